@@ -1,0 +1,24 @@
+#include "support/AllocationCounter.h"
+
+namespace TestSupport::Detail {
+extern thread_local std::size_t allocationCount;
+extern thread_local std::size_t releaseCount;
+}
+
+namespace TestSupport {
+
+std::size_t threadAllocationCount() noexcept { return Detail::allocationCount; }
+std::size_t threadReleaseCount() noexcept { return Detail::releaseCount; }
+
+AllocationCounter::AllocationCounter() noexcept
+    : allocationsAtStart_(threadAllocationCount())
+    , releasesAtStart_(threadReleaseCount())
+{
+}
+
+AllocationCounter::~AllocationCounter() = default;
+
+std::size_t AllocationCounter::allocations() const noexcept { return threadAllocationCount() - allocationsAtStart_; }
+std::size_t AllocationCounter::releases() const noexcept { return threadReleaseCount() - releasesAtStart_; }
+
+} // namespace TestSupport
