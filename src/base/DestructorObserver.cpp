@@ -1,0 +1,3 @@
+#include "base/DestructorObserver.h"
+
+DestructorObserver::~DestructorObserver() { destroyed_.emit(); }
