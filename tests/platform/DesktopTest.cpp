@@ -1,0 +1,147 @@
+#include "platform/Desktop.h"
+#include "platform/Trash.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+bool exists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Puts a stand-in opener first on PATH for as long as it lives; it records its arguments, one a line.
+class FakeOpener {
+public:
+    explicit FakeOpener(const TestSupport::TestHome& home)
+        : folder_(home.root() + "bin/")
+        , log_(home.root() + "opened.txt")
+    {
+        TestSupport::writeFile(folder_ + "xdg-open",
+                               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log_ + ".part'\n"
+                               "mv '" + log_ + ".part' '" + log_ + "'\n");
+        ::chmod((folder_ + "xdg-open").c_str(), 0755);
+        const char* path = std::getenv("PATH");
+        savedPath_ = path ? path : "";
+        setenv("PATH", (folder_.substr(0, folder_.size() - 1) + ":" + savedPath_).c_str(), 1);
+    }
+    ~FakeOpener() { setenv("PATH", savedPath_.c_str(), 1); }
+
+    // The opener runs detached, so its record appears some time after the call returns.
+    std::string waitForLog() const
+    {
+        for (int attempt = 0; attempt < 500 && !exists(log_); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return TestSupport::readFile(log_);
+    }
+
+private:
+    std::string folder_;
+    std::string log_;
+    std::string savedPath_;
+};
+
+} // namespace
+
+TEST(Desktop, XdgFoldersFollowTheEnvironmentAndFallBackUnderHome)
+{
+    TestSupport::TestHome home;
+    EXPECT_EQ(Platform::Desktop::baseFolder("XDG_DATA_HOME", "/.local/share"), home.root() + "data");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(Platform::Desktop::baseFolder("XDG_DATA_HOME", "/.local/share"), home.root() + "home/.local/share");
+    setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    EXPECT_EQ(Platform::Desktop::baseFolder("XDG_DATA_HOME", "/.local/share"), home.root() + "home/.local/share");
+
+    unsetenv("XDG_DOCUMENTS_DIR");
+    EXPECT_EQ(Platform::Desktop::userFolder("XDG_DOCUMENTS_DIR"), "");
+    TestSupport::writeFile(home.configFolder() + "user-dirs.dirs",
+                           "# written by the session\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                           "XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Papers\\\"\"\n");
+    EXPECT_EQ(Platform::Desktop::userFolder("XDG_DOCUMENTS_DIR"), home.root() + "home/My \"Papers\"");
+
+    setenv("XDG_DATA_DIRS", "/a::/b/", 1);
+    EXPECT_EQ(Platform::Desktop::searchPath("XDG_DATA_DIRS", "/x"), (std::vector<std::string>{"/a", "/b/"}));
+    unsetenv("XDG_DATA_DIRS");
+    EXPECT_EQ(Platform::Desktop::searchPath("XDG_DATA_DIRS", "/x:/y"), (std::vector<std::string>{"/x", "/y"}));
+}
+
+TEST(Desktop, HandsTheTargetToTheOpenerAsOneArgumentWithoutAShell)
+{
+    TestSupport::TestHome home;
+    FakeOpener opener(home);
+    const std::string target = "https://example.invalid/a b?q=$(touch " + home.root() + "pwned);x";
+    ASSERT_TRUE(Platform::Desktop::openWithDesktop(target));
+    EXPECT_EQ(opener.waitForLog(), target + "\n");
+    EXPECT_FALSE(exists(home.root() + "pwned"));
+
+    EXPECT_FALSE(Platform::Desktop::openWithDesktop("--version"));
+    EXPECT_FALSE(Platform::Desktop::openWithDesktop(""));
+}
+
+TEST(Desktop, OpeningFailsWhenNoOpenerIsInstalled)
+{
+    TestSupport::TestHome home;
+    const char* path = std::getenv("PATH");
+    const std::string saved = path ? path : "";
+    setenv("PATH", (home.root() + "nowhere").c_str(), 1);
+    EXPECT_FALSE(Platform::Desktop::openWithDesktop("https://example.invalid/"));
+    setenv("PATH", saved.c_str(), 1);
+}
+
+TEST(Trash, MovesItemsIntoTheHomeTrashWithARecordEach)
+{
+    TestSupport::TestHome home;
+    const std::string trash = home.dataFolder() + "Trash/";
+    ASSERT_EQ(Platform::Trash::homeTrashFolder(), trash);
+
+    const std::string item = home.tempFolder() + "take 1%.txt";
+    for (const char* contents : {"first", "second"}) {
+        ASSERT_TRUE(TestSupport::writeFile(item, contents));
+        ASSERT_EQ(Platform::Trash::moveToTrash(item), 0);
+        EXPECT_FALSE(exists(item));
+    }
+    // The second item of the same name gets a name of its own; neither overwrites the other.
+    EXPECT_EQ(TestSupport::readFile(trash + "files/take 1%.txt"), "first");
+    EXPECT_EQ(TestSupport::readFile(trash + "files/take 1% 2.txt"), "second");
+
+    const std::string record = TestSupport::readFile(trash + "info/take 1% 2.txt.trashinfo");
+    EXPECT_EQ(record.rfind("[Trash Info]\nPath=", 0), 0u) << record;
+    EXPECT_NE(record.find("Path=" + home.tempFolder() + "take%201%25.txt\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("\nDeletionDate=20"), std::string::npos) << record;
+
+    const std::string folder = home.tempFolder() + "folder/";
+    ASSERT_TRUE(TestSupport::writeFile(folder + "inside", "x"));
+    EXPECT_EQ(Platform::Trash::moveToTrash(folder), 0);
+    EXPECT_EQ(TestSupport::readFile(trash + "files/folder/inside"), "x");
+}
+
+TEST(Trash, ReportsWhatCannotBeMoved)
+{
+    TestSupport::TestHome home;
+    EXPECT_EQ(Platform::Trash::moveToTrash(home.tempFolder() + "missing"), ENOENT);
+    EXPECT_EQ(Platform::Trash::moveToTrash("relative/path"), EINVAL);
+    ASSERT_TRUE(TestSupport::writeFile(home.dataFolder() + "Trash/files/old", "x"));
+    EXPECT_EQ(Platform::Trash::moveToTrash(home.dataFolder() + "Trash"), EINVAL);
+    EXPECT_EQ(Platform::Trash::moveToTrash(home.dataFolder() + "Trash/files/old"), EINVAL);
+
+    // A folder we may not write into keeps its item, and no orphaned record stays behind.
+    if (::geteuid() != 0) {
+        const std::string locked = home.tempFolder() + "locked/";
+        ASSERT_TRUE(TestSupport::writeFile(locked + "item", "x"));
+        ::chmod(locked.c_str(), 0555);
+        EXPECT_EQ(Platform::Trash::moveToTrash(locked + "item"), EACCES);
+        ::chmod(locked.c_str(), 0755);
+        EXPECT_TRUE(exists(locked + "item"));
+        EXPECT_FALSE(exists(home.dataFolder() + "Trash/info/item.trashinfo"));
+    }
+}
