@@ -1,0 +1,70 @@
+#include "dsp/blocks/FFT.h"
+
+#include "platform/FFTBackend.h"
+
+namespace IPP {
+
+FFTState_Float::~FFTState_Float() = default;
+FFTState_Complex_Double_Deinterleaved::~FFTState_Complex_Double_Deinterleaved() = default;
+
+void FFTInitFloat(FFTState_Float** state, uint32_t order)
+{
+    if (!state || order == 0 || order > kMaxFFTOrder)
+        return;
+    auto made = std::make_unique<FFTState_Float>();
+    made->order = order;
+    made->size = 1u << order;
+    made->transform = std::make_unique<Platform::FFTBackend::RealTransform>(made->size);
+    *state = made.release();
+}
+
+void FFTGetBufferSizeFloat(const FFTState_Float*, int* bytes) noexcept
+{
+    if (bytes)
+        *bytes = 0;
+}
+
+void FFTForwardFloat(const float* src, float* dst, FFTState_Float* state, uint8_t*) noexcept
+{
+    state->transform->forward(src, dst);
+}
+
+void FFTInverseFloat(const float* src, float* dst, FFTState_Float* state, uint8_t*) noexcept
+{
+    state->transform->inverse(src, dst, 1.0f / static_cast<float>(state->size));
+}
+
+void FFTFreeFloat(FFTState_Float* state) noexcept { delete state; }
+
+void FFTInitComplexDouble(FFTState_Complex_Double_Deinterleaved** state, uint32_t order)
+{
+    if (!state || order == 0 || order > kMaxFFTOrder)
+        return;
+    auto made = std::make_unique<FFTState_Complex_Double_Deinterleaved>();
+    made->order = order;
+    made->size = 1u << order;
+    made->transform = std::make_unique<Platform::FFTBackend::ComplexDoubleTransform>(made->size);
+    *state = made.release();
+}
+
+void FFTGetBufferSizeComplexDouble(const FFTState_Complex_Double_Deinterleaved*, int* bytes) noexcept
+{
+    if (bytes)
+        *bytes = 0;
+}
+
+void FFTForwardComplexDouble(const double* srcRe, const double* srcIm, double* dstRe, double* dstIm,
+                             FFTState_Complex_Double_Deinterleaved* state, uint8_t*) noexcept
+{
+    state->transform->forward(srcRe, srcIm, dstRe, dstIm, 1.0);
+}
+
+void FFTInverseComplexDouble(const double* srcRe, const double* srcIm, double* dstRe, double* dstIm,
+                             FFTState_Complex_Double_Deinterleaved* state, uint8_t*) noexcept
+{
+    state->transform->inverse(srcRe, srcIm, dstRe, dstIm, 1.0 / static_cast<double>(state->size));
+}
+
+void FFTFreeComplexDouble(FFTState_Complex_Double_Deinterleaved* state) noexcept { delete state; }
+
+} // namespace IPP

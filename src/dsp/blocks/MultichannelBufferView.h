@@ -1,0 +1,157 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <type_traits>
+
+namespace DSP {
+
+template <typename T>
+struct ChannelRecord {
+    T* data = nullptr;
+    uint64_t frames = 0;
+};
+
+namespace multichannel_buffer_detail {
+
+class view_canary;
+
+/// Link of the list through which an owning buffer reaches the views made from it.
+struct canary_node {
+    view_canary* owner = nullptr;
+    canary_node* previous = nullptr;
+    canary_node* next = nullptr;
+
+    bool linked() const noexcept { return previous || next; }
+    /// Puts `node` right after this one.
+    void insertAfter(canary_node& node) noexcept
+    {
+        node.previous = this;
+        node.next = next;
+        if (next)
+            next->previous = &node;
+        next = &node;
+    }
+    void unlink() noexcept
+    {
+        if (previous)
+            previous->next = next;
+        if (next)
+            next->previous = previous;
+        previous = next = nullptr;
+    }
+};
+
+/// Base of every view: a buffer that is destroyed calls `invalidate` on each view still attached to it,
+/// and a view that is destroyed leaves its buffer's list.
+class view_canary {
+public:
+    virtual void invalidate() noexcept = 0;
+    virtual ~view_canary() { node_.unlink(); }
+
+    /// Attaches this view to the list that `head` belongs to.
+    void attachTo(canary_node& head) noexcept
+    {
+        node_.unlink();
+        node_.owner = this;
+        head.insertAfter(node_);
+    }
+    bool attached() const noexcept { return node_.linked(); }
+
+protected:
+    view_canary() = default;
+    view_canary(const view_canary&) noexcept {}
+    view_canary& operator=(const view_canary&) noexcept { return *this; }
+
+    canary_node node_;
+};
+
+} // namespace multichannel_buffer_detail
+
+/// Non-owning view of at most 24 channel buffers of one frame count. T is float or float const.
+/// Views live on the stack of the processing thread; they never own or free samples. A view made by a
+/// MultichannelBuffer is attached to it and reads as empty channels once the buffer is gone; a copy of
+/// an attached view is attached to the same buffer.
+template <typename T>
+class MultichannelBufferView final : public multichannel_buffer_detail::view_canary {
+public:
+    static constexpr uint32_t kMaxChannels = 24;
+
+    MultichannelBufferView() = default;
+
+    /// Views `channels` (at most 24) pointers of `frames` samples each.
+    MultichannelBufferView(uint32_t channels, uint32_t frames, T* const* pointers) noexcept
+        : channels_(std::min(channels, kMaxChannels)), frames_(frames)
+    {
+        for (uint32_t c = 0; c < channels_; ++c) {
+            records_[c] = {pointers[c], frames};
+            pointers_[c] = pointers[c];
+        }
+    }
+
+    /// A read-only view of a writable one.
+    template <typename U, typename = std::enable_if_t<std::is_same_v<T, const U>>>
+    MultichannelBufferView(const MultichannelBufferView<U>& other) noexcept
+        : channels_(other.GetNumChannels()), frames_(other.GetNumFrames())
+    {
+        for (uint32_t c = 0; c < kMaxChannels; ++c) {
+            records_[c] = {other.GetRecord(c).data, other.GetRecord(c).frames};
+            pointers_[c] = other.GetChannelPointers()[c];
+        }
+        other.attachCopy(*this);
+    }
+
+    MultichannelBufferView(const MultichannelBufferView& other) noexcept
+        : view_canary(other), channels_(other.channels_), records_(other.records_), pointers_(other.pointers_),
+          frames_(other.frames_)
+    {
+        other.attachCopy(*this);
+    }
+
+    MultichannelBufferView& operator=(const MultichannelBufferView& other) noexcept
+    {
+        if (this == &other)
+            return *this;
+        channels_ = other.channels_;
+        records_ = other.records_;
+        pointers_ = other.pointers_;
+        frames_ = other.frames_;
+        node_.unlink();
+        other.attachCopy(*this);
+        return *this;
+    }
+
+    ~MultichannelBufferView() override = default;
+
+    void invalidate() noexcept override
+    {
+        for (uint32_t c = 0; c < kMaxChannels; ++c) {
+            records_[c].data = nullptr;
+            pointers_[c] = nullptr;
+        }
+    }
+
+    uint32_t GetNumChannels() const noexcept { return channels_; }
+    uint32_t GetNumFrames() const noexcept { return frames_; }
+    /// The channel's samples, or null when it has none.
+    T* GetChannel(uint32_t c) const noexcept { return records_[c].frames ? records_[c].data : nullptr; }
+    const ChannelRecord<T>& GetRecord(uint32_t c) const noexcept { return records_[c]; }
+    /// Plain array of the channel pointers, for calls that take one.
+    T* const* GetChannelPointers() const noexcept { return pointers_.data(); }
+
+    /// Attaches `copy` wherever this view is attached.
+    void attachCopy(multichannel_buffer_detail::view_canary& copy) const noexcept
+    {
+        if (attached())
+            copy.attachTo(const_cast<multichannel_buffer_detail::canary_node&>(node_));
+    }
+
+private:
+    uint32_t channels_ = 0;
+    std::array<ChannelRecord<T>, kMaxChannels> records_{};
+    std::array<T*, kMaxChannels> pointers_{};
+    uint32_t frames_ = 0;
+};
+
+} // namespace DSP

@@ -1,0 +1,605 @@
+#include "dsp/blocks/Vector.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+// The loops here are kept simple and branch-free so that the compiler vectorises them; none relies on
+// reassociation, so results do not depend on the vector width except where a comment says so.
+
+namespace IPP {
+namespace {
+
+constexpr float kTwoTo31 = 2147483648.0f;
+
+inline void complexProduct(float ar, float ai, float br, float bi, float& re, float& im) noexcept
+{
+    re = ar * br - ai * bi;
+    im = ai * br + ar * bi;
+}
+
+// Truncation toward zero with saturation; NaN gives 0 rather than the hardware's arbitrary answer.
+inline int32_t saturateToInt32(float v) noexcept
+{
+    if (std::isnan(v))
+        return 0;
+    if (v <= -kTwoTo31)
+        return std::numeric_limits<int32_t>::min();
+    if (v >= kTwoTo31)
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(v);
+}
+
+inline float roundHalfAway(float v) noexcept { return v + (v >= 0.0f ? 0.5f : -0.5f); }
+
+} // namespace
+
+void AddScalarInPlace(uint32_t n, float* x, float c) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        x[i] += c;
+}
+
+void AddInPlace(uint32_t n, const float* src, float* srcDst) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        srcDst[i] = src[i] + srcDst[i];
+}
+
+void Add(uint32_t n, const float* a, const float* b, float* dst) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = a[i] + b[i];
+}
+
+void AddProduct(uint32_t n, const float* a, const float* b, float* srcDst) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        srcDst[i] = a[i] * b[i] + srcDst[i];
+}
+
+void AddProductComplex(uint32_t n, const float* a, const float* b, float* srcDst) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i) {
+        float re, im;
+        complexProduct(a[2 * i], a[2 * i + 1], b[2 * i], b[2 * i + 1], re, im);
+        srcDst[2 * i] += re;
+        srcDst[2 * i + 1] += im;
+    }
+}
+
+void SubtractInPlace(uint32_t n, const float* src, float* srcDst) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        srcDst[i] = srcDst[i] - src[i];
+}
+
+void SubtractFromScalarInPlace(uint32_t n, float* x, float c) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        x[i] = x[i] * -1.0f + c;
+}
+
+void ScaleInPlace(uint32_t n, float* x, float c) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        x[i] *= c;
+}
+
+void Scale(uint32_t n, const float* src, float* dst, float c) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = src[i] * c;
+}
+
+void Scale(uint32_t n, const float* src, float c, float* dst) noexcept { Scale(n, src, dst, c); }
+
+void MultiplyInPlace(uint32_t n, const float* src, float* srcDst) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        srcDst[i] = src[i] * srcDst[i];
+}
+
+void Multiply(uint32_t n, const float* a, const float* b, float* dst) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = a[i] * b[i];
+}
+
+void MultiplyComplexInPlace(uint32_t n, const float* src, float* srcDst) noexcept
+{
+    MultiplyComplex(n, src, srcDst, srcDst);
+}
+
+void MultiplyComplex(uint32_t n, const float* a, const float* b, float* dst) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i) {
+        float re, im;
+        complexProduct(a[2 * i], a[2 * i + 1], b[2 * i], b[2 * i + 1], re, im);
+        dst[2 * i] = re;
+        dst[2 * i + 1] = im;
+    }
+}
+
+void Abs(uint32_t n, const float* src, float* dst) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = std::fabs(src[i]);
+}
+
+void AbsInPlace(uint32_t n, float* x) noexcept { Abs(n, x, x); }
+
+void Sqrt(uint32_t n, const float* src, float* dst) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = std::sqrt(src[i]);
+}
+
+void SqrtInPlace(uint32_t n, float* x) noexcept { Sqrt(n, x, x); }
+
+void Ln(uint32_t n, const float* src, float* dst) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = std::log(src[i]);
+}
+
+void LnInPlace(uint32_t n, float* x) noexcept { Ln(n, x, x); }
+
+void LnDouble(uint32_t n, const double* src, double* dst) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = std::log(src[i]);
+}
+
+void ExpInPlace(uint32_t n, float* x) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        x[i] = std::exp(x[i]);
+}
+
+void ThresholdLTInPlace(uint32_t n, float* x, float level) noexcept
+{
+    // Written as "level > x" so that NaN, which compares false, is left alone.
+    for (uint32_t i = 0; i < n; ++i)
+        x[i] = level > x[i] ? level : x[i];
+}
+
+void ThresholdLTInPlaceDouble(uint32_t n, double* x, double level) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        x[i] = level > x[i] ? level : x[i];
+}
+
+void PowerSpectrum(uint32_t n, const float* src, float* dst) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = src[2 * i] * src[2 * i] + src[2 * i + 1] * src[2 * i + 1];
+}
+
+void MagnitudeDouble(uint32_t n, const double* re, const double* im, double* dst) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = std::sqrt(re[i] * re[i] + im[i] * im[i]);
+}
+
+void Imag(uint32_t n, const float* src, float* dst) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = src[2 * i + 1];
+}
+
+void RealToComplex(uint32_t n, const float* re, const float* im, float* dst) noexcept
+{
+    if (!re && !im)
+        return;
+    for (uint32_t i = 0; i < n; ++i) {
+        dst[2 * i] = re ? re[i] : 0.0f;
+        dst[2 * i + 1] = im ? im[i] : 0.0f;
+    }
+}
+
+float Sum(uint32_t n, const float* x) noexcept
+{
+    // Eight partial sums let the loop run in vector registers; the order only affects rounding.
+    constexpr uint32_t kLanes = 8;
+    float partial[kLanes] = {};
+    uint32_t i = 0;
+    for (; i + kLanes <= n; i += kLanes)
+        for (uint32_t k = 0; k < kLanes; ++k)
+            partial[k] += x[i + k];
+    float sum = 0.0f;
+    for (float p : partial)
+        sum += p;
+    for (; i < n; ++i)
+        sum += x[i];
+    return sum;
+}
+
+float Max(uint32_t n, const float* x) noexcept
+{
+    if (n == 0)
+        return 0.0f;
+    float m = x[0];
+    for (uint32_t i = 1; i < n; ++i)
+        m = x[i] > m ? x[i] : m;
+    return m;
+}
+
+float Min(uint32_t n, const float* x) noexcept
+{
+    if (n == 0)
+        return 0.0f;
+    float m = x[0];
+    for (uint32_t i = 1; i < n; ++i)
+        m = x[i] < m ? x[i] : m;
+    return m;
+}
+
+uint32_t MaxIndex(uint32_t n, const float* x, float* value) noexcept
+{
+    if (n == 0)
+        return 0;
+    uint32_t best = 0;
+    for (uint32_t i = 1; i < n; ++i)
+        if (x[i] > x[best])
+            best = i;
+    if (value)
+        *value = x[best];
+    return best;
+}
+
+uint32_t MinIndex(uint32_t n, const float* x, float* value) noexcept
+{
+    if (n == 0)
+        return 0;
+    uint32_t best = 0;
+    for (uint32_t i = 1; i < n; ++i)
+        if (x[i] < x[best])
+            best = i;
+    if (value)
+        *value = x[best];
+    return best;
+}
+
+float DotProduct(uint32_t n, const float* a, const float* b) noexcept
+{
+    constexpr uint32_t kLanes = 8;
+    float partial[kLanes] = {};
+    uint32_t i = 0;
+    for (; i + kLanes <= n; i += kLanes)
+        for (uint32_t k = 0; k < kLanes; ++k)
+            partial[k] += a[i + k] * b[i + k];
+    float sum = 0.0f;
+    for (float p : partial)
+        sum += p;
+    for (; i < n; ++i)
+        sum += a[i] * b[i];
+    return sum;
+}
+
+float NormL2(uint32_t n, const float* x) noexcept
+{
+    double sum = 0.0;
+    for (uint32_t i = 0; i < n; ++i)
+        sum += static_cast<double>(x[i] * x[i]);
+    return static_cast<float>(std::sqrt(sum));
+}
+
+float Mean(uint32_t n, const float* x) noexcept
+{
+    float sum = 0.0f;
+    for (uint32_t i = 0; i < n; ++i)
+        sum += x[i];
+    return sum / static_cast<float>(n);
+}
+
+float StdDev(uint32_t n, const float* x) noexcept
+{
+    const float mean = Mean(n, x);
+    float sum = 0.0f;
+    for (uint32_t i = 0; i < n; ++i) {
+        const float d = x[i] - mean;
+        sum += d * d;
+    }
+    return std::sqrt(sum / static_cast<float>(n));
+}
+
+void Copy8(uint32_t n, const void* src, void* dst) noexcept
+{
+    if (n)
+        std::memcpy(dst, src, n);
+}
+
+void CopyChars(uint32_t n, const char* src, char* dst) noexcept { Copy8(n, src, dst); }
+
+void Copy32(uint32_t n, const float* src, float* dst) noexcept
+{
+    if (n)
+        std::memcpy(dst, src, size_t{n} * 4);
+}
+
+void CopyInt32(uint32_t n, const int32_t* src, int32_t* dst) noexcept
+{
+    if (n)
+        std::memcpy(dst, src, size_t{n} * 4);
+}
+
+void Copy64(uint32_t n, const double* src, double* dst) noexcept
+{
+    if (n)
+        std::memcpy(dst, src, size_t{n} * 8);
+}
+
+void Move8(uint32_t n, const void* src, void* dst) noexcept
+{
+    if (n)
+        std::memmove(dst, src, n);
+}
+
+void Move32(uint32_t n, const float* src, float* dst) noexcept
+{
+    if (n)
+        std::memmove(dst, src, size_t{n} * 4);
+}
+
+void Set8(uint32_t n, void* dst, int value) noexcept
+{
+    if (n)
+        std::memset(dst, value & 0xFF, n);
+}
+
+void FillInt(uint32_t n, int32_t* dst, int32_t value) noexcept
+{
+    if (value == 0) {
+        ZeroInt32(n, dst);
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = value;
+}
+
+void FillFloat(uint32_t n, float* dst, float value) noexcept
+{
+    if (value == 0.0f) {
+        Zero32(n, dst);
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = value;
+}
+
+void FillDouble(uint32_t n, double* dst, double value) noexcept
+{
+    if (value == 0.0) {
+        Zero64(n, dst);
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = value;
+}
+
+void Zero8(uint32_t n, void* dst) noexcept
+{
+    if (n)
+        std::memset(dst, 0, n);
+}
+
+void Zero32(uint32_t n, float* dst) noexcept
+{
+    if (n)
+        std::memset(dst, 0, size_t{n} * 4);
+}
+
+void ZeroInt32(uint32_t n, int32_t* dst) noexcept
+{
+    if (n)
+        std::memset(dst, 0, size_t{n} * 4);
+}
+
+void Zero64(uint32_t n, double* dst) noexcept
+{
+    if (n)
+        std::memset(dst, 0, size_t{n} * 8);
+}
+
+void ZeroBuffer(const FloatBuffer& buffer) noexcept
+{
+    if (buffer.count)
+        std::memset(buffer.data, 0, buffer.count * sizeof(float));
+}
+
+void ZeroByteBuffer(const ByteBuffer& buffer) noexcept
+{
+    if (buffer.count)
+        std::memset(buffer.data, 0, buffer.count);
+}
+
+void Interleave(uint32_t channels, uint32_t frames, const float* const* src, float* dst) noexcept
+{
+    if (channels == 1) {
+        Copy32(frames, src[0], dst);
+        return;
+    }
+    if (channels == 2) {
+        const float* left = src[0];
+        const float* right = src[1];
+        for (uint32_t f = 0; f < frames; ++f) {
+            dst[2 * f] = left[f];
+            dst[2 * f + 1] = right[f];
+        }
+        return;
+    }
+    for (uint32_t f = 0; f < frames; ++f)
+        for (uint32_t c = 0; c < channels; ++c)
+            dst[size_t{f} * channels + c] = src[c][f];
+}
+
+void Deinterleave(uint32_t channels, uint32_t frames, const float* src, float* const* dst) noexcept
+{
+    if (channels == 1) {
+        Copy32(frames, src, dst[0]);
+        return;
+    }
+    if (channels == 2) {
+        float* left = dst[0];
+        float* right = dst[1];
+        for (uint32_t f = 0; f < frames; ++f) {
+            left[f] = src[2 * f];
+            right[f] = src[2 * f + 1];
+        }
+        return;
+    }
+    for (uint32_t f = 0; f < frames; ++f)
+        for (uint32_t c = 0; c < channels; ++c)
+            dst[c][f] = src[size_t{f} * channels + c];
+}
+
+void Interleave64(uint32_t channels, uint32_t frames, const double* const* src, double* dst) noexcept
+{
+    for (uint32_t f = 0; f < frames; ++f)
+        for (uint32_t c = 0; c < channels; ++c)
+            dst[size_t{f} * channels + c] = src[c][f];
+}
+
+void Deinterleave64(uint32_t channels, uint32_t frames, const double* src, double* const* dst) noexcept
+{
+    for (uint32_t f = 0; f < frames; ++f)
+        for (uint32_t c = 0; c < channels; ++c)
+            dst[c][f] = src[size_t{f} * channels + c];
+}
+
+void ConvertUInt8ToFloat(uint32_t n, const uint8_t* src, float* dst) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = static_cast<float>(src[i]);
+}
+
+void ConvertInt16ToFloat(uint32_t n, const int16_t* src, float* dst, int bits) noexcept
+{
+    const float s = 1.0f / static_cast<float>(1u << bits);
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = static_cast<float>(src[i]) * s;
+}
+
+void ConvertInt16ToDouble(uint32_t n, const int16_t* src, double* dst, int bits) noexcept
+{
+    const double s = 1.0 / static_cast<double>(1u << bits);
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = static_cast<double>(src[i]) * s;
+}
+
+void ConvertInt32ToFloat(uint32_t n, const int32_t* src, float* dst, int bits) noexcept
+{
+    if (bits == 0) {
+        for (uint32_t i = 0; i < n; ++i)
+            dst[i] = static_cast<float>(src[i]);
+        return;
+    }
+    const float s = static_cast<float>(std::ldexp(1.0, -bits));
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = static_cast<float>(src[i]) * s;
+}
+
+void ConvertInt32ToDouble(uint32_t n, const int32_t* src, double* dst, int bits) noexcept
+{
+    const double s = bits == 0 ? 1.0 : std::ldexp(1.0, -bits);
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = static_cast<double>(src[i]) * s;
+}
+
+void ConvertFloatToDouble(uint32_t n, const float* src, double* dst) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = src[i];
+}
+
+void ConvertDoubleToFloat(uint32_t n, const double* src, float* dst) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = static_cast<float>(src[i]);
+}
+
+void ConvertFloatToInt16(uint32_t n, const float* src, int16_t* dst, int scale, int round) noexcept
+{
+    const float factor = static_cast<float>(1u << -scale);
+    for (uint32_t i = 0; i < n; ++i) {
+        float v = src[i] * factor;
+        if (round)
+            v = src[i] >= 0.0f ? v + 0.5f : v - 0.5f;
+        const int32_t wide = saturateToInt32(v);
+        dst[i] = static_cast<int16_t>(std::clamp<int32_t>(wide, -32768, 32767));
+    }
+}
+
+void ConvertFloatToInt32(uint32_t n, const float* src, int32_t* dst, int scale, int round) noexcept
+{
+    if (scale != 0) {
+        const float f = std::ldexp(1.0f, -scale);
+        const float low = -kTwoTo31 / f;
+        const float high = kTwoTo31 / f;
+        for (uint32_t i = 0; i < n; ++i) {
+            const float v = src[i];
+            if (v <= low)
+                dst[i] = std::numeric_limits<int32_t>::min();
+            else if (v >= high)
+                dst[i] = std::numeric_limits<int32_t>::max();
+            else
+                dst[i] = saturateToInt32(round ? roundHalfAway(v * f) : v * f);
+        }
+        return;
+    }
+    if (!round) {
+        for (uint32_t i = 0; i < n; ++i)
+            dst[i] = saturateToInt32(src[i]);
+        return;
+    }
+    // Unscaled rounding follows the hardware: nearest, halves to even.
+    const int savedMode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = saturateToInt32(std::nearbyint(src[i]));
+    std::fesetround(savedMode);
+}
+
+uint8_t* Alloc8(uint32_t n) { return new uint8_t[n]; }
+
+void Free8(uint8_t* p) noexcept { delete[] p; }
+
+void AddColor32(uint32_t value, uint32_t* pixels, int strideInPixels, int width, int height) noexcept
+{
+    if (width <= 0 || height <= 0)
+        return;
+    constexpr uint32_t kOpaque = 0xFF000000u;
+    for (int y = 0; y < height; ++y) {
+        uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * strideInPixels;
+        for (int x = 0; x < width; ++x) {
+            uint32_t out = kOpaque;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const uint32_t sum = ((row[x] >> shift) & 0xFF) + ((value >> shift) & 0xFF);
+                out |= std::min<uint32_t>(sum, 255) << shift;
+            }
+            row[x] = out;
+        }
+    }
+}
+
+void ScaleColor32(uint32_t value, uint32_t* pixels, int strideInPixels, int width, int height) noexcept
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const uint32_t k = value & 0xFF;
+    for (int y = 0; y < height; ++y) {
+        uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * strideInPixels;
+        for (int x = 0; x < width; ++x) {
+            uint32_t out = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                out |= (((row[x] >> shift) & 0xFF) * k / 255) << shift;
+            row[x] = out;
+        }
+    }
+}
+
+} // namespace IPP

@@ -1,0 +1,175 @@
+#include "platform/FFTBackend.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+// FFTW is licensed under the GPL. This file is the only one that includes or links it.
+
+namespace Platform::FFTBackend {
+namespace {
+
+// FFTW's planner keeps global state; only execution is thread-safe. Every plan is made and destroyed
+// under this lock. Plans are estimated rather than measured, so creating one costs no trial runs.
+std::mutex& plannerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+template <typename T>
+struct FftwArray {
+    T* data = nullptr;
+    bool singlePrecision;
+    FftwArray(size_t count, bool single) : singlePrecision(single)
+    {
+        data = static_cast<T*>(singlePrecision ? fftwf_malloc(count * sizeof(T)) : fftw_malloc(count * sizeof(T)));
+        if (!data)
+            throw std::bad_alloc();
+        std::memset(static_cast<void*>(data), 0, count * sizeof(T));
+    }
+    ~FftwArray()
+    {
+        if (singlePrecision)
+            fftwf_free(data);
+        else
+            fftw_free(data);
+    }
+    FftwArray(const FftwArray&) = delete;
+    FftwArray& operator=(const FftwArray&) = delete;
+};
+
+bool overlaps(const void* a, size_t aBytes, const void* b, size_t bBytes) noexcept
+{
+    auto pa = reinterpret_cast<uintptr_t>(a);
+    auto pb = reinterpret_cast<uintptr_t>(b);
+    return pa < pb + bBytes && pb < pa + aBytes;
+}
+
+} // namespace
+
+struct RealTransform::Impl {
+    uint32_t size;
+    FftwArray<float> signal;
+    FftwArray<fftwf_complex> spectrum;
+    fftwf_plan forwardPlan = nullptr;
+    fftwf_plan inversePlan = nullptr;
+
+    explicit Impl(uint32_t n) : size(n), signal(n, true), spectrum(n / 2 + 1, true)
+    {
+        std::lock_guard<std::mutex> lock(plannerLock());
+        forwardPlan = fftwf_plan_dft_r2c_1d(static_cast<int>(n), signal.data, spectrum.data, FFTW_ESTIMATE);
+        inversePlan = fftwf_plan_dft_c2r_1d(static_cast<int>(n), spectrum.data, signal.data, FFTW_ESTIMATE);
+        if (!forwardPlan || !inversePlan) {
+            destroyPlans();
+            throw std::bad_alloc();
+        }
+    }
+    ~Impl()
+    {
+        std::lock_guard<std::mutex> lock(plannerLock());
+        destroyPlans();
+    }
+    void destroyPlans() noexcept
+    {
+        if (forwardPlan)
+            fftwf_destroy_plan(forwardPlan);
+        if (inversePlan)
+            fftwf_destroy_plan(inversePlan);
+        forwardPlan = inversePlan = nullptr;
+    }
+};
+
+RealTransform::RealTransform(uint32_t size) : impl_(std::make_unique<Impl>(size)) {}
+RealTransform::~RealTransform() = default;
+uint32_t RealTransform::size() const noexcept { return impl_->size; }
+
+void RealTransform::forward(const float* signal, float* spectrum) noexcept
+{
+    Impl& s = *impl_;
+    const size_t signalBytes = size_t{s.size} * sizeof(float);
+    const size_t spectrumBytes = (size_t{s.size} + 2) * sizeof(float);
+    // The plan was made on our own aligned arrays; callers' arrays are used directly when FFTW may run
+    // the same plan on them, else the data passes through ours.
+    const bool direct = fftwf_alignment_of(const_cast<float*>(signal)) == fftwf_alignment_of(s.signal.data)
+                        && fftwf_alignment_of(spectrum) == fftwf_alignment_of(reinterpret_cast<float*>(s.spectrum.data))
+                        && !overlaps(signal, signalBytes, spectrum, spectrumBytes);
+    if (direct) {
+        fftwf_execute_dft_r2c(s.forwardPlan, const_cast<float*>(signal), reinterpret_cast<fftwf_complex*>(spectrum));
+        return;
+    }
+    std::memcpy(s.signal.data, signal, signalBytes);
+    fftwf_execute_dft_r2c(s.forwardPlan, s.signal.data, s.spectrum.data);
+    std::memcpy(spectrum, s.spectrum.data, spectrumBytes);
+}
+
+void RealTransform::inverse(const float* spectrum, float* signal, float scale) noexcept
+{
+    Impl& s = *impl_;
+    const uint32_t n = s.size;
+    // The complex-to-real transform overwrites its input, so it always runs on our copy.
+    std::memcpy(s.spectrum.data, spectrum, (size_t{n} + 2) * sizeof(float));
+    s.spectrum.data[0][1] = 0.0f;
+    s.spectrum.data[n / 2][1] = 0.0f;
+    fftwf_execute_dft_c2r(s.inversePlan, s.spectrum.data, s.signal.data);
+    const float* result = s.signal.data;
+    for (uint32_t i = 0; i < n; ++i)
+        signal[i] = result[i] * scale;
+}
+
+struct ComplexDoubleTransform::Impl {
+    uint32_t size;
+    FftwArray<double> inRe, inIm, outRe, outIm;
+    fftw_plan plan = nullptr;
+
+    explicit Impl(uint32_t n) : size(n), inRe(n, false), inIm(n, false), outRe(n, false), outIm(n, false)
+    {
+        fftw_iodim dim{static_cast<int>(n), 1, 1};
+        std::lock_guard<std::mutex> lock(plannerLock());
+        plan = fftw_plan_guru_split_dft(1, &dim, 0, nullptr, inRe.data, inIm.data, outRe.data, outIm.data,
+                                        FFTW_ESTIMATE);
+        if (!plan)
+            throw std::bad_alloc();
+    }
+    ~Impl()
+    {
+        std::lock_guard<std::mutex> lock(plannerLock());
+        fftw_destroy_plan(plan);
+    }
+
+    // The inverse is the forward transform with real and imaginary parts exchanged on both sides.
+    void run(const double* re, const double* im, double* dstRe, double* dstIm, double scale, bool inverse) noexcept
+    {
+        std::memcpy(inRe.data, re, size_t{size} * sizeof(double));
+        std::memcpy(inIm.data, im, size_t{size} * sizeof(double));
+        if (inverse)
+            fftw_execute_split_dft(plan, inIm.data, inRe.data, outIm.data, outRe.data);
+        else
+            fftw_execute_split_dft(plan, inRe.data, inIm.data, outRe.data, outIm.data);
+        for (uint32_t i = 0; i < size; ++i) {
+            dstRe[i] = outRe.data[i] * scale;
+            dstIm[i] = outIm.data[i] * scale;
+        }
+    }
+};
+
+ComplexDoubleTransform::ComplexDoubleTransform(uint32_t size) : impl_(std::make_unique<Impl>(size)) {}
+ComplexDoubleTransform::~ComplexDoubleTransform() = default;
+uint32_t ComplexDoubleTransform::size() const noexcept { return impl_->size; }
+
+void ComplexDoubleTransform::forward(const double* re, const double* im, double* outRe, double* outIm,
+                                     double scale) noexcept
+{
+    impl_->run(re, im, outRe, outIm, scale, false);
+}
+
+void ComplexDoubleTransform::inverse(const double* re, const double* im, double* outRe, double* outIm,
+                                     double scale) noexcept
+{
+    impl_->run(re, im, outRe, outIm, scale, true);
+}
+
+} // namespace Platform::FFTBackend

@@ -1,0 +1,54 @@
+#pragma once
+
+// The one place that knows which FFT library computes our transforms. Everything above speaks to it
+// through these two classes, so replacing the library means replacing FFTBackend.cpp alone.
+//
+// Both transforms are unscaled in both directions. Creating and destroying a transform plans it and is
+// serialised internally, so it may happen on any thread, but it allocates and may take a while: never on
+// the audio thread. Running a transform does neither; one transform object runs on one thread at a time.
+
+#include <cstdint>
+#include <memory>
+
+namespace Platform::FFTBackend {
+
+/// Real single-precision transform of one size (a power of two, at least 2).
+class RealTransform {
+public:
+    explicit RealTransform(uint32_t size);
+    ~RealTransform();
+    RealTransform(const RealTransform&) = delete;
+    RealTransform& operator=(const RealTransform&) = delete;
+
+    uint32_t size() const noexcept;
+    /// `spectrum` receives size/2 + 1 interleaved bins {re, im}: size + 2 floats. `signal` is not changed.
+    /// The two arrays may be the same.
+    void forward(const float* signal, float* spectrum) noexcept;
+    /// Reads size + 2 floats, ignoring the imaginary parts of the first and last bins, and writes
+    /// size samples multiplied by `scale`. `spectrum` is not changed; the arrays may be the same.
+    void inverse(const float* spectrum, float* signal, float scale) noexcept;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+/// Complex double-precision transform on separate real and imaginary arrays.
+class ComplexDoubleTransform {
+public:
+    explicit ComplexDoubleTransform(uint32_t size);
+    ~ComplexDoubleTransform();
+    ComplexDoubleTransform(const ComplexDoubleTransform&) = delete;
+    ComplexDoubleTransform& operator=(const ComplexDoubleTransform&) = delete;
+
+    uint32_t size() const noexcept;
+    /// The sources are not changed; destinations may be the sources. Outputs are multiplied by `scale`.
+    void forward(const double* re, const double* im, double* outRe, double* outIm, double scale) noexcept;
+    void inverse(const double* re, const double* im, double* outRe, double* outIm, double scale) noexcept;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace Platform::FFTBackend

@@ -1,0 +1,249 @@
+#include "dsp/blocks/FFT.h"
+#include "dsp/blocks/FFTPool.h"
+#include "dsp/blocks/FFTSetup.h"
+
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<std::complex<double>> directDft(const std::vector<double>& re, const std::vector<double>& im, int sign)
+{
+    const size_t n = re.size();
+    std::vector<std::complex<double>> out(n);
+    for (size_t k = 0; k < n; ++k) {
+        std::complex<double> sum = 0.0;
+        for (size_t j = 0; j < n; ++j) {
+            const double angle = sign * 2.0 * M_PI * double((j * k) % n) / double(n);
+            sum += std::complex<double>(re[j], im[j]) * std::polar(1.0, angle);
+        }
+        out[k] = sum;
+    }
+    return out;
+}
+
+std::vector<float> randomSignal(size_t n, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    std::vector<float> x(n);
+    for (float& v : x)
+        v = dist(generator);
+    return x;
+}
+
+struct RealFFT {
+    IPP::FFTState_Float* state = nullptr;
+    explicit RealFFT(uint32_t order) { IPP::FFTInitFloat(&state, order); }
+    ~RealFFT() { IPP::FFTFreeFloat(state); }
+};
+
+TEST(RealFFT, MatchesTheDirectTransformForOrdersOneToTwelve)
+{
+    for (uint32_t order = 1; order <= 12; ++order) {
+        const size_t n = size_t{1} << order;
+        RealFFT fft(order);
+        ASSERT_NE(fft.state, nullptr);
+        const std::vector<float> x = randomSignal(n, order);
+        std::vector<float> spectrum(n + 2, 99.0f);
+        IPP::FFTForwardFloat(x.data(), spectrum.data(), fft.state, nullptr);
+
+        const auto expected = directDft(std::vector<double>(x.begin(), x.end()), std::vector<double>(n, 0.0), -1);
+        double peak = 0.0;
+        for (size_t k = 0; k <= n / 2; ++k)
+            peak = std::max(peak, std::abs(expected[k]));
+        for (size_t k = 0; k <= n / 2; ++k) {
+            EXPECT_NEAR(spectrum[2 * k], expected[k].real(), 1e-5 * peak) << "order " << order << " bin " << k;
+            EXPECT_NEAR(spectrum[2 * k + 1], expected[k].imag(), 1e-5 * peak) << "order " << order << " bin " << k;
+        }
+        EXPECT_EQ(spectrum[1], 0.0f);
+        EXPECT_EQ(spectrum[n + 1], 0.0f);
+
+        std::vector<float> back(n);
+        IPP::FFTInverseFloat(spectrum.data(), back.data(), fft.state, nullptr);
+        for (size_t j = 0; j < n; ++j)
+            EXPECT_NEAR(back[j], x[j], 1e-5f) << "order " << order << " sample " << j;
+    }
+}
+
+TEST(RealFFT, KnownSignalsGiveKnownSpectra)
+{
+    const uint32_t order = 4;
+    const size_t n = 16;
+    RealFFT fft(order);
+    std::vector<float> spectrum(n + 2);
+
+    std::vector<float> impulse(n, 0.0f);
+    impulse[0] = 1.0f;
+    IPP::FFTForwardFloat(impulse.data(), spectrum.data(), fft.state, nullptr);
+    for (size_t k = 0; k <= n / 2; ++k) {
+        EXPECT_FLOAT_EQ(spectrum[2 * k], 1.0f);
+        EXPECT_FLOAT_EQ(spectrum[2 * k + 1], 0.0f);
+    }
+
+    std::vector<float> alternating(n);
+    for (size_t j = 0; j < n; ++j)
+        alternating[j] = j % 2 ? -1.0f : 1.0f;
+    IPP::FFTForwardFloat(alternating.data(), spectrum.data(), fft.state, nullptr);
+    EXPECT_FLOAT_EQ(spectrum[n], float(n));
+    EXPECT_FLOAT_EQ(spectrum[1], 0.0f);
+    EXPECT_NEAR(spectrum[0], 0.0f, 1e-6f);
+}
+
+TEST(RealFFT, InverseIgnoresTheImaginaryPartsOfDcAndNyquist)
+{
+    for (uint32_t order : {1u, 2u, 3u, 10u}) {
+        const size_t n = size_t{1} << order;
+        RealFFT fft(order);
+        const std::vector<float> x = randomSignal(n, 7);
+        std::vector<float> spectrum(n + 2);
+        IPP::FFTForwardFloat(x.data(), spectrum.data(), fft.state, nullptr);
+        spectrum[1] = 5.0f;
+        spectrum[n + 1] = -3.0f;
+        std::vector<float> back(n);
+        IPP::FFTInverseFloat(spectrum.data(), back.data(), fft.state, nullptr);
+        for (size_t j = 0; j < n; ++j)
+            EXPECT_NEAR(back[j], x[j], 1e-5f) << order;
+        EXPECT_EQ(spectrum[1], 5.0f) << "the source spectrum is not changed";
+    }
+}
+
+TEST(RealFFT, WorksInPlaceAndOnUnalignedArraysWithoutAllocating)
+{
+    const uint32_t order = 9;
+    const size_t n = 512;
+    RealFFT fft(order);
+    const std::vector<float> x = randomSignal(n, 3);
+    std::vector<float> reference(n + 2);
+    IPP::FFTForwardFloat(x.data(), reference.data(), fft.state, nullptr);
+
+    std::vector<float> inPlace(n + 3);
+    std::vector<float> unaligned(n + 3);
+    std::copy(x.begin(), x.end(), inPlace.begin());
+    {
+        TestSupport::AllocationCounter counter;
+        IPP::FFTForwardFloat(inPlace.data(), inPlace.data(), fft.state, nullptr);
+        IPP::FFTForwardFloat(x.data(), unaligned.data() + 1, fft.state, nullptr);
+        EXPECT_EQ(counter.allocations(), 0u);
+    }
+    for (size_t i = 0; i < n + 2; ++i) {
+        EXPECT_FLOAT_EQ(inPlace[i], reference[i]) << i;
+        EXPECT_FLOAT_EQ(unaligned[i + 1], reference[i]) << i;
+    }
+    IPP::FFTInverseFloat(inPlace.data(), inPlace.data(), fft.state, nullptr);
+    for (size_t i = 0; i < n; ++i)
+        EXPECT_NEAR(inPlace[i], x[i], 1e-5f);
+}
+
+TEST(ComplexDoubleFFT, MatchesTheDirectTransformBothWays)
+{
+    for (uint32_t order : {1u, 2u, 3u, 6u, 11u}) {
+        const size_t n = size_t{1} << order;
+        IPP::FFTState_Complex_Double_Deinterleaved* state = nullptr;
+        IPP::FFTInitComplexDouble(&state, order);
+        ASSERT_NE(state, nullptr);
+        std::mt19937 generator(order);
+        std::uniform_real_distribution<double> dist(-1.0, 1.0);
+        std::vector<double> re(n), im(n);
+        for (size_t i = 0; i < n; ++i) {
+            re[i] = dist(generator);
+            im[i] = dist(generator);
+        }
+        const auto copyRe = re;
+        std::vector<double> outRe(n), outIm(n);
+        IPP::FFTForwardComplexDouble(re.data(), im.data(), outRe.data(), outIm.data(), state, nullptr);
+        const auto expected = directDft(re, im, -1);
+        for (size_t k = 0; k < n; ++k) {
+            EXPECT_NEAR(outRe[k], expected[k].real(), 1e-9) << order;
+            EXPECT_NEAR(outIm[k], expected[k].imag(), 1e-9) << order;
+        }
+        EXPECT_EQ(re, copyRe);
+        std::vector<double> backRe(n), backIm(n);
+        IPP::FFTInverseComplexDouble(outRe.data(), outIm.data(), backRe.data(), backIm.data(), state, nullptr);
+        for (size_t j = 0; j < n; ++j) {
+            EXPECT_NEAR(backRe[j], re[j], 1e-12);
+            EXPECT_NEAR(backIm[j], im[j], 1e-12);
+        }
+        IPP::FFTFreeComplexDouble(state);
+    }
+}
+
+TEST(FFTInit, RefusesOrderZeroAndNullPointers)
+{
+    IPP::FFTState_Float* state = nullptr;
+    IPP::FFTInitFloat(&state, 0);
+    EXPECT_EQ(state, nullptr);
+    IPP::FFTInitFloat(nullptr, 4);
+    IPP::FFTFreeFloat(nullptr);
+    IPP::FFTFreeComplexDouble(nullptr);
+    int bytes = -1;
+    IPP::FFTInitFloat(&state, 5);
+    IPP::FFTGetBufferSizeFloat(state, &bytes);
+    EXPECT_EQ(bytes, 0);
+    IPP::FFTFreeFloat(state);
+}
+
+TEST(FFTSetup, RoundsTheSizeUpToAPowerOfTwoOfAtLeastTwo)
+{
+    DSP::FFTSetup setup;
+    EXPECT_EQ(setup.GetState(), nullptr);
+    const std::pair<uint32_t, uint32_t> cases[] = {{1, 2}, {2, 2}, {3, 4}, {300, 512}, {1024, 1024}};
+    for (auto [asked, made] : cases) {
+        setup.Resize(asked);
+        EXPECT_EQ(setup.GetTransformSize(), made) << asked;
+        EXPECT_EQ(setup.GetSize(), asked);
+    }
+    IPP::FFTState_Float* before = setup.GetState();
+    setup.Resize(1024);
+    EXPECT_EQ(setup.GetState(), before) << "the same size keeps the state";
+
+    std::vector<float> x(1024, 0.0f), spectrum(1026);
+    x[1] = 1.0f;
+    setup.Forward(x.data(), spectrum.data());
+    EXPECT_NEAR(spectrum[2], std::cos(2 * M_PI / 1024), 1e-6);
+    setup.Inverse(spectrum.data(), x.data());
+    EXPECT_NEAR(x[1], 1.0f, 1e-6f);
+}
+
+TEST(FFTPool, SharesOneTransformPerOrder)
+{
+    Util::FFTPool pool("TestPool");
+    EXPECT_EQ(pool.Get(32), nullptr);
+    EXPECT_EQ(pool.Get(0), nullptr);
+    EXPECT_EQ(pool.Get(0), nullptr);
+    pool.Prepare(10);
+    IPP::FFTState_Float* first = pool.Get(10);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->size, 1024u);
+    {
+        TestSupport::AllocationCounter counter;
+        EXPECT_EQ(pool.Get(10), first);
+        EXPECT_EQ(counter.allocations(), 0u);
+    }
+    EXPECT_EQ(pool.GetWorkBuffer(), nullptr);
+}
+
+TEST(FFTPool, ThreadsAskingAtOnceGetTheSameTransform)
+{
+    Util::FFTPool pool("RacePool");
+    std::vector<IPP::FFTState_Float*> seen(4, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (uint32_t order = 1; order < 14; ++order)
+                seen[t] = pool.Get(order);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (IPP::FFTState_Float* state : seen)
+        EXPECT_EQ(state, pool.Get(13));
+}
+
+} // namespace

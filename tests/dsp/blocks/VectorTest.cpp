@@ -1,0 +1,255 @@
+#include "dsp/blocks/FloatingPointGuard.h"
+#include "dsp/blocks/Vector.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+#include <xmmintrin.h>
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+TEST(VectorArithmetic, ComplexProductsAreNotConjugated)
+{
+    // (1 + 2i)(3 + 4i) = -5 + 10i; (0 + 1i)(0 + 1i) = -1.
+    const float a[] = {1, 2, 0, 1};
+    const float b[] = {3, 4, 0, 1};
+    float product[4];
+    IPP::MultiplyComplex(2, a, b, product);
+    EXPECT_EQ(std::vector<float>(product, product + 4), (std::vector<float>{-5, 10, -1, 0}));
+
+    float accumulated[] = {1, 1, 1, 1};
+    IPP::AddProductComplex(2, a, b, accumulated);
+    EXPECT_EQ(std::vector<float>(accumulated, accumulated + 4), (std::vector<float>{-4, 11, 0, 1}));
+
+    float inPlace[] = {3, 4, 0, 1};
+    IPP::MultiplyComplexInPlace(2, a, inPlace);
+    EXPECT_EQ(std::vector<float>(inPlace, inPlace + 4), (std::vector<float>{-5, 10, -1, 0}));
+}
+
+TEST(VectorArithmetic, ElementWiseOperationsFollowTheirFormulas)
+{
+    const float a[] = {1, -2, 4, 9, 0.5f};
+    const float b[] = {2, 3, -1, 0.25f, 8};
+    float out[5];
+    float x[5];
+
+    IPP::Add(5, a, b, out);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(out[i], a[i] + b[i]);
+    std::memcpy(x, b, sizeof x);
+    IPP::SubtractInPlace(5, a, x);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(x[i], b[i] - a[i]);
+    std::memcpy(x, b, sizeof x);
+    IPP::AddProduct(5, a, b, x);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(x[i], a[i] * b[i] + b[i]);
+    std::memcpy(x, a, sizeof x);
+    IPP::SubtractFromScalarInPlace(5, x, 10.0f);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(x[i], 10.0f - a[i]);
+    IPP::Scale(5, a, out, 3.0f);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(out[i], 3.0f * a[i]);
+    IPP::Abs(5, a, out);
+    EXPECT_EQ(out[1], 2.0f);
+    std::memcpy(x, a, sizeof x);
+    IPP::AbsInPlace(5, x);
+    IPP::SqrtInPlace(5, x);
+    EXPECT_EQ(x[3], 3.0f);
+    float e[] = {0.0f, 1.0f};
+    IPP::ExpInPlace(2, e);
+    EXPECT_EQ(e[0], 1.0f);
+    EXPECT_NEAR(e[1], std::exp(1.0f), 1e-6f);
+}
+
+TEST(VectorArithmetic, ThresholdRaisesOnlyAndKeepsNaN)
+{
+    float x[] = {-1.0f, 0.5f, kNaN, 2.0f};
+    IPP::ThresholdLTInPlace(4, x, 1.0f);
+    EXPECT_EQ(x[0], 1.0f);
+    EXPECT_EQ(x[1], 1.0f);
+    EXPECT_TRUE(std::isnan(x[2]));
+    EXPECT_EQ(x[3], 2.0f);
+}
+
+TEST(VectorStatistics, EmptyInputsGiveZeroAndSetNothing)
+{
+    const float x[] = {5.0f};
+    EXPECT_EQ(IPP::Sum(0, x), 0.0f);
+    EXPECT_EQ(IPP::Max(0, x), 0.0f);
+    EXPECT_EQ(IPP::Min(0, x), 0.0f);
+    EXPECT_EQ(IPP::DotProduct(0, x, x), 0.0f);
+    EXPECT_EQ(IPP::NormL2(0, x), 0.0f);
+    float value = 42.0f;
+    EXPECT_EQ(IPP::MaxIndex(0, x, &value), 0u);
+    EXPECT_EQ(value, 42.0f);
+    EXPECT_TRUE(std::isnan(IPP::Mean(0, x)));
+    EXPECT_TRUE(std::isnan(IPP::StdDev(0, x)));
+}
+
+TEST(VectorStatistics, ResultsMatchTheirDefinitions)
+{
+    const float x[] = {3, -7, 9, 9, -7, 1, 2, 0, 4, 5, 6};
+    const uint32_t n = 11;
+    EXPECT_EQ(IPP::Sum(n, x), 25.0f);
+    EXPECT_EQ(IPP::Max(n, x), 9.0f);
+    EXPECT_EQ(IPP::Min(n, x), -7.0f);
+    float value = 0;
+    EXPECT_EQ(IPP::MaxIndex(n, x, &value), 2u) << "the first of equal maxima";
+    EXPECT_EQ(value, 9.0f);
+    EXPECT_EQ(IPP::MinIndex(n, x, nullptr), 1u);
+    EXPECT_EQ(IPP::DotProduct(n, x, x), 351.0f);
+    EXPECT_FLOAT_EQ(IPP::NormL2(n, x), std::sqrt(351.0f));
+    const float ones[] = {1, 1, 1, 1};
+    const float pair[] = {1, 3};
+    EXPECT_EQ(IPP::StdDev(4, ones), 0.0f);
+    EXPECT_EQ(IPP::StdDev(2, pair), 1.0f) << "population form";
+    EXPECT_EQ(IPP::Mean(2, pair), 2.0f);
+}
+
+TEST(VectorFill, ZeroIsStoredPositiveAndNaNAsNaN)
+{
+    float x[3];
+    IPP::FillFloat(3, x, -0.0f);
+    EXPECT_FALSE(std::signbit(x[0]));
+    IPP::FillFloat(3, x, kNaN);
+    EXPECT_TRUE(std::isnan(x[2]));
+    double d[2];
+    IPP::FillDouble(2, d, -0.0);
+    EXPECT_FALSE(std::signbit(d[1]));
+    int32_t i[2];
+    IPP::FillInt(2, i, 7);
+    EXPECT_EQ(i[1], 7);
+    uint8_t bytes[3];
+    IPP::Set8(3, bytes, 0x1AB);
+    EXPECT_EQ(bytes[2], 0xAB);
+    float buffer[] = {1, 2, 3};
+    IPP::ZeroBuffer({buffer, 2});
+    EXPECT_EQ(buffer[1], 0.0f);
+    EXPECT_EQ(buffer[2], 3.0f);
+    float overlapping[] = {1, 2, 3, 4};
+    IPP::Move32(3, overlapping, overlapping + 1);
+    EXPECT_EQ(std::vector<float>(overlapping, overlapping + 4), (std::vector<float>{1, 1, 2, 3}));
+}
+
+TEST(VectorComplex, RealToComplexWritesZerosForAMissingPart)
+{
+    const float im[] = {5, 6};
+    float dst[] = {9, 9, 9, 9};
+    IPP::RealToComplex(2, nullptr, nullptr, dst);
+    EXPECT_EQ(dst[0], 9.0f);
+    IPP::RealToComplex(2, nullptr, im, dst);
+    EXPECT_EQ(std::vector<float>(dst, dst + 4), (std::vector<float>{0, 5, 0, 6}));
+    float power[2];
+    const float c[] = {3, 4, 1, -1};
+    IPP::PowerSpectrum(2, c, power);
+    EXPECT_EQ(power[0], 25.0f);
+    EXPECT_EQ(power[1], 2.0f);
+}
+
+TEST(VectorInterleave, InterleavesAndSplitsAnyChannelCount)
+{
+    for (uint32_t channels : {1u, 2u, 3u, 5u}) {
+        const uint32_t frames = 3;
+        std::vector<std::vector<float>> planes(channels, std::vector<float>(frames));
+        std::vector<const float*> sources;
+        for (uint32_t c = 0; c < channels; ++c) {
+            for (uint32_t f = 0; f < frames; ++f)
+                planes[c][f] = float(c * 10 + f);
+            sources.push_back(planes[c].data());
+        }
+        std::vector<float> interleaved(channels * frames);
+        IPP::Interleave(channels, frames, sources.data(), interleaved.data());
+        for (uint32_t f = 0; f < frames; ++f)
+            for (uint32_t c = 0; c < channels; ++c)
+                EXPECT_EQ(interleaved[f * channels + c], float(c * 10 + f));
+
+        std::vector<std::vector<float>> back(channels, std::vector<float>(frames));
+        std::vector<float*> targets;
+        for (auto& plane : back)
+            targets.push_back(plane.data());
+        IPP::Deinterleave(channels, frames, interleaved.data(), targets.data());
+        EXPECT_EQ(back, planes) << channels;
+    }
+}
+
+TEST(VectorConvert, FloatToInt16RoundsHalvesAwayAndSaturates)
+{
+    const float src[] = {0.5f / 32768, -0.5f / 32768, 1.0f, -1.0f, 1.4f / 32768};
+    int16_t rounded[5], truncated[5];
+    IPP::ConvertFloatToInt16(5, src, rounded, -15, 1);
+    IPP::ConvertFloatToInt16(5, src, truncated, -15, 0);
+    EXPECT_EQ(std::vector<int16_t>(rounded, rounded + 5), (std::vector<int16_t>{1, -1, 32767, -32768, 1}));
+    EXPECT_EQ(std::vector<int16_t>(truncated, truncated + 5), (std::vector<int16_t>{0, 0, 32767, -32768, 1}));
+}
+
+TEST(VectorConvert, FloatToInt32RoundsHalvesToEvenOnlyWithoutScale)
+{
+    const float src[] = {2.5f, 3.5f, -2.5f, 1.25f, 3e9f, -3e9f};
+    int32_t unscaled[6], scaled[6], truncated[6];
+    IPP::ConvertFloatToInt32(6, src, unscaled, 0, 1);
+    IPP::ConvertFloatToInt32(6, src, scaled, -1, 1);
+    IPP::ConvertFloatToInt32(6, src, truncated, 0, 0);
+    constexpr int32_t lo = std::numeric_limits<int32_t>::min();
+    constexpr int32_t hi = std::numeric_limits<int32_t>::max();
+    EXPECT_EQ(std::vector<int32_t>(unscaled, unscaled + 6), (std::vector<int32_t>{2, 4, -2, 1, hi, lo}));
+    EXPECT_EQ(std::vector<int32_t>(scaled, scaled + 6), (std::vector<int32_t>{5, 7, -5, 3, hi, lo}));
+    EXPECT_EQ(std::vector<int32_t>(truncated, truncated + 6), (std::vector<int32_t>{2, 3, -2, 1, hi, lo}));
+}
+
+TEST(VectorConvert, IntegersScaleByPowersOfTwo)
+{
+    const int16_t s16[] = {16384, -32768};
+    float f[2];
+    IPP::ConvertInt16ToFloat(2, s16, f, 15);
+    EXPECT_EQ(f[0], 0.5f);
+    EXPECT_EQ(f[1], -1.0f);
+    const int32_t s32[] = {1 << 30, -8};
+    double d[2];
+    IPP::ConvertInt32ToDouble(2, s32, d, 31);
+    EXPECT_EQ(d[0], 0.5);
+    IPP::ConvertInt32ToFloat(2, s32, f, 0);
+    EXPECT_EQ(f[1], -8.0f);
+    const uint8_t bytes[] = {255};
+    IPP::ConvertUInt8ToFloat(1, bytes, f);
+    EXPECT_EQ(f[0], 255.0f);
+}
+
+TEST(VectorPixels, AddSaturatesAndMakesOpaqueScaleRoundsDown)
+{
+    // Rows of two pixels with a stride of three: the third pixel of each row stays untouched.
+    std::vector<uint32_t> image = {0x10C8'2040, 0x0000'0000, 0x1234'5678, 0x00FF'FFFF, 0x0001'0203, 0x1234'5678};
+    IPP::AddColor32(0x0064'0A10, image.data(), 3, 2, 2);
+    EXPECT_EQ(image[0], 0xFFFF'2A50u);
+    EXPECT_EQ(image[1], 0xFF64'0A10u);
+    EXPECT_EQ(image[2], 0x1234'5678u);
+    EXPECT_EQ(image[3], 0xFFFF'FFFFu);
+    std::vector<uint32_t> pixel = {0xFFFF'8040};
+    IPP::ScaleColor32(0x80, pixel.data(), 1, 1, 1);
+    EXPECT_EQ(pixel[0] & 0x00FF'FFFF, 0x0080'4020u); // floor(255*128/255), floor(128*128/255), floor(64*128/255)
+    IPP::AddColor32(0x01, pixel.data(), 1, 0, 1);
+    EXPECT_EQ(pixel[0] & 0x00FF'FFFF, 0x0080'4020u);
+}
+
+TEST(FloatingPointGuard, FlushesDenormalsAndRestoresTheMode)
+{
+    const unsigned before = _mm_getcsr();
+    volatile float tiny = std::numeric_limits<float>::min();
+    {
+        Util::ScopedFloatingPointGuard guard;
+        EXPECT_EQ(_mm_getcsr() & 0x8140u, 0x8140u);
+        volatile float result = tiny * 0.5f;
+        EXPECT_EQ(result, 0.0f);
+    }
+    EXPECT_EQ(_mm_getcsr(), before);
+    volatile float result = tiny * 0.5f;
+    EXPECT_GT(result, 0.0f);
+}
+
+} // namespace
