@@ -1,0 +1,52 @@
+#pragma once
+
+#include "base/String.h"
+
+#include <memory>
+#include <pthread.h>
+
+namespace Atomic {
+
+/// The program's one lock: a named, recursive mutex. The thread that holds it may take it again and must
+/// release it as often. The name is for diagnostics. Any thread; it must be free when destroyed.
+class CriticalSection {
+public:
+    explicit CriticalSection(String name);
+    ~CriticalSection();
+    CriticalSection(const CriticalSection&) = delete;
+    CriticalSection& operator=(const CriticalSection&) = delete;
+
+    void Lock();
+    void Unlock();
+    /// True when the calling thread now holds the section, also when it held it already.
+    bool TryLock();
+
+    const String& GetName() const { return name_; }
+
+    // So that standard guards work too.
+    void lock() { Lock(); }
+    void unlock() { Unlock(); }
+    bool try_lock() { return TryLock(); }
+
+private:
+    String name_;
+    std::unique_ptr<pthread_mutex_t> mutex_;
+};
+
+/// Holds a section for the rest of a scope, whichever way the scope is left.
+class ScopedLock {
+public:
+    explicit ScopedLock(CriticalSection& section)
+        : section_(section)
+    {
+        section_.Lock();
+    }
+    ~ScopedLock() { section_.Unlock(); }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+    CriticalSection& section_;
+};
+
+} // namespace Atomic

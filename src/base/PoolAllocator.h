@@ -1,0 +1,52 @@
+#pragma once
+
+#include "base/Allocator.h"
+#include "base/CriticalSection.h"
+#include "base/String.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Util {
+
+/// An arena sized before processing: allocation bumps a top offset, `Free` gives nothing back, and rewinding
+/// to a saved mark (`GetPosition`, later `SetPosition`) returns everything allocated since at once. Requests
+/// that do not fit come from the heap; those are freed when the arena is rewound past them or destroyed.
+/// Any thread: the section guards the top. `GetPosition` and `SetPosition` belong to the arena's owner.
+class PoolAllocator final : public Allocator {
+public:
+    PoolAllocator(String name, std::uint32_t bytes);
+    ~PoolAllocator() override;
+
+    void* Allocate(std::uint32_t bytes) override;
+    void Free(void* block) override;
+    std::uint32_t MaxSize() const override { return kUnlimitedSize; }
+    bool IsValid() const override { return true; }
+
+    std::uint32_t GetPosition() const;
+    void SetPosition(std::uint32_t mark);
+
+    const String& GetName() const { return name_; }
+    std::uint32_t GetCapacity() const { return static_cast<std::uint32_t>(buffer_.size()); }
+
+private:
+    struct HeapBlock {
+        std::unique_ptr<std::byte[]> memory;
+        std::uint32_t top = 0; // the top when it was taken
+        std::uint64_t sequence = 0;
+    };
+
+    String name_;
+    std::unique_ptr<Atomic::CriticalSection> section_;
+    std::vector<std::byte> buffer_;
+    std::uint32_t top_ = 0;
+    std::vector<HeapBlock> heapBlocks_;
+    std::uint64_t heapSequence_ = 0;
+    // The last mark handed out, so that a rewind to it can also free heap blocks taken at that same top.
+    mutable std::uint32_t lastMarkTop_ = 0;
+    mutable std::uint64_t lastMarkSequence_ = 0;
+};
+
+} // namespace Util

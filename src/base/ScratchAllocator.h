@@ -1,0 +1,42 @@
+#pragma once
+
+#include "base/CriticalSection.h"
+#include "base/String.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Util {
+
+/// A stack of temporary blocks for the audio thread: `Allocate` bumps a top offset, `Release` lowers it again,
+/// blocks coming back in the reverse order of their allocation. Requests that do not fit come from the heap and
+/// go back to it on release. `Reserve` sizes the buffer before processing, while no block is outstanding.
+/// Any thread: the section guards the top.
+class ScratchAllocator {
+public:
+    ScratchAllocator(String name, std::uint32_t bytes);
+    ~ScratchAllocator();
+    ScratchAllocator(const ScratchAllocator&) = delete;
+    ScratchAllocator& operator=(const ScratchAllocator&) = delete;
+
+    /// Grows the buffer to at least `bytes`; never shrinks it.
+    void Reserve(std::uint32_t bytes);
+    void* Allocate(std::uint32_t bytes);
+    void Release(void* block, std::uint32_t bytes);
+
+    std::uint32_t GetCapacity() const;
+    std::uint32_t GetBytesInUse() const;
+    const String& GetName() const { return name_; }
+
+private:
+    bool InBuffer(const void* block) const;
+
+    String name_;
+    std::unique_ptr<Atomic::CriticalSection> section_;
+    std::vector<std::byte> buffer_;
+    std::uint32_t top_ = 0;
+};
+
+} // namespace Util

@@ -1,0 +1,58 @@
+#include "base/Time.h"
+
+#include <ctime>
+
+namespace Util::Time {
+
+namespace {
+constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+}
+
+std::uint64_t RoundToMilliseconds(std::chrono::nanoseconds sinceEpoch)
+{
+    const std::int64_t ns = sinceEpoch.count();
+    const std::int64_t half = kNanosecondsPerMillisecond / 2;
+    const std::int64_t rounded = ns >= 0 ? (ns + half) / kNanosecondsPerMillisecond : (ns - half) / kNanosecondsPerMillisecond;
+    return static_cast<std::uint64_t>(rounded);
+}
+
+std::uint64_t GetMilliseconds()
+{
+    return RoundToMilliseconds(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()));
+}
+
+double GetSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t GetUnixTime() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+} // namespace Util::Time
+
+namespace Util {
+
+Stopwatch::Stopwatch(bool startNow)
+{
+    if (startNow)
+        Start();
+}
+
+void Stopwatch::Start()
+{
+    if (running_)
+        return;
+    running_ = true;
+    startSeconds_ = Time::GetSeconds();
+}
+
+double Stopwatch::Stop()
+{
+    if (!running_)
+        return 0.0;
+    running_ = false;
+    return Time::GetSeconds() - startSeconds_;
+}
+
+} // namespace Util

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace Util::Time {
+
+/// Wall-clock milliseconds since 1970, rounded to the nearest millisecond (halves away from zero).
+std::uint64_t GetMilliseconds();
+/// Seconds of the monotonic clock, for measuring intervals.
+double GetSeconds();
+/// Whole seconds since 1970.
+std::int64_t GetUnixTime();
+
+/// The rounding `GetMilliseconds` applies, exposed so that it can be checked at its edges.
+std::uint64_t RoundToMilliseconds(std::chrono::nanoseconds sinceEpoch);
+
+} // namespace Util::Time
+
+namespace Util {
+
+/// Measures one interval on the monotonic clock. Belongs to one thread.
+class Stopwatch {
+public:
+    explicit Stopwatch(bool startNow = false);
+
+    /// Starts timing unless already running.
+    void Start();
+    /// Stops and returns the seconds since `Start`; 0 when it was not running.
+    double Stop();
+    bool IsRunning() const { return running_; }
+
+private:
+    bool running_ = false;
+    double startSeconds_ = 0.0;
+};
+
+} // namespace Util

@@ -1,0 +1,164 @@
+#include "base/DefaultAllocator.h"
+#include "base/PoolAllocator.h"
+#include "base/RandUniform.h"
+#include "base/ScratchAllocator.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::byte* bytes(void* p) { return static_cast<std::byte*>(p); }
+
+} // namespace
+
+TEST(ScratchAllocator, ServesFromTheBufferAndFallsBackToTheHeap)
+{
+    Util::ScratchAllocator scratch("Scratch", 100);
+    void* inBuffer = scratch.Allocate(60);
+    EXPECT_EQ(scratch.GetBytesInUse(), 60u);
+    TestSupport::AllocationCounter counter;
+    void* onHeap = scratch.Allocate(60);
+    EXPECT_EQ(counter.allocations(), 1u);
+    EXPECT_EQ(scratch.GetBytesInUse(), 60u);
+
+    scratch.Release(onHeap, 60);
+    EXPECT_EQ(counter.releases(), 1u);
+    EXPECT_EQ(scratch.GetBytesInUse(), 60u);
+    scratch.Release(inBuffer, 60);
+    EXPECT_EQ(scratch.GetBytesInUse(), 0u);
+
+    void* late = scratch.Allocate(200);
+    scratch.Release(late, 200); // the top is 0: the heap block is freed all the same
+    EXPECT_EQ(counter.releases(), 2u);
+    EXPECT_EQ(scratch.GetBytesInUse(), 0u);
+}
+
+TEST(ScratchAllocator, FittingRequestsDoNotTouchTheHeap)
+{
+    Util::ScratchAllocator scratch("PluginMemoryPool", 0);
+    scratch.Reserve(4096);
+    scratch.Reserve(16); // never shrinks
+    EXPECT_EQ(scratch.GetCapacity(), 4096u);
+    TestSupport::AllocationCounter counter;
+    void* a = scratch.Allocate(1024);
+    void* b = scratch.Allocate(3072);
+    void* empty = scratch.Allocate(0); // at the very end of the buffer
+    EXPECT_EQ(bytes(b), bytes(a) + 1024);
+    scratch.Release(empty, 0);
+    scratch.Release(b, 3072);
+    scratch.Release(a, 1024);
+    EXPECT_EQ(counter.allocations(), 0u);
+    EXPECT_EQ(counter.releases(), 0u);
+    EXPECT_EQ(scratch.GetBytesInUse(), 0u);
+}
+
+TEST(PoolAllocator, RewindingToAMarkReusesTheSameMemory)
+{
+    Util::PoolAllocator pool("ElementHost PoolAllocator", 64);
+    void* first = pool.Allocate(16);
+    EXPECT_EQ(pool.GetPosition(), 16u);
+    const auto mark = pool.GetPosition();
+    void* second = pool.Allocate(32);
+    EXPECT_EQ(bytes(second), bytes(first) + 16);
+    EXPECT_EQ(pool.GetPosition(), 48u);
+    pool.Free(second); // gives nothing back
+    EXPECT_EQ(pool.GetPosition(), 48u);
+    pool.SetPosition(mark);
+    EXPECT_EQ(pool.Allocate(32), second);
+}
+
+TEST(PoolAllocator, AMarkBeyondTheBufferStartsAgainAtZero)
+{
+    Util::PoolAllocator pool("Pool", 64);
+    void* start = pool.Allocate(8);
+    pool.SetPosition(1000);
+    EXPECT_EQ(pool.Allocate(8), start);
+    EXPECT_EQ(pool.GetPosition(), 8u);
+}
+
+TEST(PoolAllocator, HeapBlocksAreFreedWhenRewoundPast)
+{
+    Util::PoolAllocator pool("ScaleHolder Allocator", 32);
+    const auto mark = pool.GetPosition();
+    TestSupport::AllocationCounter counter;
+    void* fits = pool.Allocate(24);
+    void* spills = pool.Allocate(24);
+    EXPECT_NE(fits, nullptr);
+    EXPECT_NE(spills, nullptr);
+    const auto taken = counter.allocations();
+    EXPECT_GE(taken, 1u);
+    pool.SetPosition(mark);
+    EXPECT_EQ(counter.releases(), taken) << "everything since the mark is given back";
+    EXPECT_EQ(pool.Allocate(24), fits);
+}
+
+TEST(PoolAllocator, KeepsHeapBlocksTakenBeforeTheMark)
+{
+    Util::PoolAllocator pool("Pool", 16);
+    auto* older = static_cast<int*>(pool.Allocate(64)); // spills while the top is 0
+    *older = 7;
+    const auto mark = pool.GetPosition();
+    pool.Allocate(64);
+    pool.SetPosition(mark);
+    EXPECT_EQ(*older, 7) << "a block from before the mark must survive the rewind";
+}
+
+TEST(DefaultAllocator, IsThePlainHeap)
+{
+    std::unique_ptr<Util::Allocator> allocator = std::make_unique<Util::DefaultAllocator>();
+    EXPECT_EQ(allocator->MaxSize(), 0xFFFFFFFFu);
+    EXPECT_TRUE(allocator->IsValid());
+    EXPECT_FALSE(allocator->IsInvalid());
+    void* block = allocator->Allocate(128);
+    ASSERT_NE(block, nullptr);
+    allocator->Free(block);
+}
+
+TEST(RandUniform, FollowsTheLinearCongruentialSequence)
+{
+    // With 32767 as the top of the range every level is one unit apart, so the outputs are the raw levels.
+    IPP::RandUniformState* state = nullptr;
+    IPP::RandUniformInit(&state, 0, 0.0f, 32767.0f);
+    float out[4] = {-1, -1, -1, -1};
+    IPP::RandUniform(state, 3, out);
+    EXPECT_EQ(out[0], 38.0f);
+    EXPECT_EQ(out[1], 7719.0f);
+    EXPECT_EQ(out[2], 21238.0f);
+    EXPECT_EQ(out[3], -1.0f);
+
+    const auto kept = state->state;
+    IPP::RandUniform(state, 0, out);
+    EXPECT_EQ(state->state, kept);
+    EXPECT_EQ(out[0], 38.0f);
+    IPP::RandUniformFree(state);
+}
+
+TEST(RandUniform, ReachesBothEndsOfTheRangeExactly)
+{
+    // Seeds whose first step gives the lowest and the highest level (found by running the recurrence).
+    struct Case {
+        int seed;
+        float expected;
+    };
+    for (const Case& c : {Case{20057, 0.0f}, Case{30091, 1.0f}}) {
+        IPP::RandUniformState* state = nullptr;
+        IPP::RandUniformInit(&state, c.seed, 0.0f, 1.0f);
+        float value = -1.0f;
+        IPP::RandUniform(state, 1, &value);
+        EXPECT_EQ(value, c.expected) << c.seed;
+        IPP::RandUniformFree(state);
+    }
+
+    IPP::RandUniformState* state = nullptr;
+    IPP::RandUniformInit(&state, 12345, 0.0f, 1.0f);
+    std::vector<float> many(100000);
+    IPP::RandUniform(state, static_cast<std::uint32_t>(many.size()), many.data());
+    for (float v : many)
+        ASSERT_TRUE(v >= 0.0f && v <= 1.0f) << v;
+    IPP::RandUniformFree(state);
+}

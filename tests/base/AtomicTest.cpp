@@ -1,0 +1,92 @@
+#include "base/Atomic.h"
+#include "base/ContextBase.h"
+#include "base/CriticalSection.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+TEST(Atomic, CountersWrapAndSwapOnlyOnAMatch)
+{
+    std::int32_t counter = INT32_MAX;
+    EXPECT_EQ(Atomic::Increment(&counter), INT32_MIN);
+    EXPECT_EQ(Atomic::Decrement(&counter), INT32_MAX);
+
+    counter = 5;
+    EXPECT_FALSE(Atomic::CompareAndSwap(&counter, 9, 4));
+    EXPECT_EQ(Atomic::Load(&counter), 5);
+    EXPECT_TRUE(Atomic::CompareAndSwap(&counter, 9, 5));
+    EXPECT_EQ(Atomic::Load(&counter), 9);
+}
+
+TEST(Atomic, ConcurrentIncrementsAreNotLost)
+{
+    std::int32_t counter = 0;
+    constexpr int kThreads = 4;
+    constexpr int kEach = 20000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i)
+                Atomic::Increment(&counter);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(Atomic::Load(&counter), kThreads * kEach);
+}
+
+TEST(Atomic, AStoredFlagPublishesWhatWasWrittenBeforeIt)
+{
+    // Run under the thread sanitizer, a plain flag would be reported here.
+    std::int32_t flag = 0;
+    std::uint32_t payload[64] = {};
+    std::thread writer([&] {
+        for (std::uint32_t i = 0; i < 64; ++i)
+            payload[i] = i * 3;
+        Atomic::Store(&flag, 1);
+    });
+    while (Atomic::Load(&flag) == 0)
+        std::this_thread::yield();
+    for (std::uint32_t i = 0; i < 64; ++i)
+        EXPECT_EQ(payload[i], i * 3);
+    writer.join();
+}
+
+TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads)
+{
+    Atomic::CriticalSection section("Test critical section");
+    EXPECT_EQ(std::string(section.GetName().c_str()), "Test critical section");
+    section.Lock();
+    EXPECT_TRUE(section.TryLock()) << "the holder may enter again";
+    section.Unlock();
+
+    bool otherGot = true;
+    std::thread([&] { otherGot = section.TryLock(); }).join();
+    EXPECT_FALSE(otherGot) << "one level is still held";
+
+    section.Unlock();
+    std::thread([&] {
+        otherGot = section.TryLock();
+        if (otherGot)
+            section.Unlock();
+    }).join();
+    EXPECT_TRUE(otherGot);
+}
+
+TEST(ContextBase, HoldsItsPayloadAndItsHooksDoNothing)
+{
+    auto payload = std::make_shared<int>(42);
+    {
+        Context::ContextBase holder(payload);
+        EXPECT_EQ(payload.use_count(), 2);
+        holder.OnAttach();
+        holder.OnReset();
+        holder.OnDetach();
+        EXPECT_TRUE(holder.GetStateProperties().empty());
+        EXPECT_TRUE(holder.GetDiagnosticProperties().empty());
+    }
+    EXPECT_EQ(payload.use_count(), 1);
+}
