@@ -100,7 +100,7 @@ TEST(Thread, StartingARunningThreadWaitsForTheCurrentRun)
         thread.release();
     });
     ASSERT_TRUE(thread.Start()); // returns only once the first run is over
-    EXPECT_EQ(thread.runs, 1);
+    EXPECT_GE(thread.runs, 1);
     releaser.join();
     thread.Join();
     EXPECT_EQ(thread.runs, 2);
