@@ -1,0 +1,259 @@
+#include "dsp/blocks/IIRCascade.h"
+#include "dsp/blocks/MultirateFIR.h"
+#include "dsp/blocks/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::vector<float> randomSignal(size_t n, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    std::vector<float> x(n);
+    for (float& v : x)
+        v = dist(generator);
+    return x;
+}
+
+std::vector<float> window(void (*apply)(uint32_t, float*), uint32_t n)
+{
+    std::vector<float> w(n, 1.0f);
+    apply(n, w.data());
+    return w;
+}
+
+TEST(Windows, CosineWindowsFollowTheirFormulas)
+{
+    const uint32_t n = 9;
+    const auto hann = window(IPP::WindowHann, n);
+    const auto hamming = window(IPP::WindowHamming, n);
+    std::vector<float> blackman(n, 1.0f);
+    IPP::WindowBlackman(n, blackman.data(), -0.16f);
+    for (uint32_t i = 0; i < n; ++i) {
+        const double t = 2 * M_PI * i / (n - 1);
+        EXPECT_NEAR(hann[i], 0.5 - 0.5 * std::cos(t), 1e-6) << i;
+        EXPECT_NEAR(hamming[i], 0.54 - 0.46 * std::cos(t), 1e-6) << i;
+        EXPECT_NEAR(blackman[i], 0.42 - 0.5 * std::cos(t) + 0.08 * std::cos(2 * t), 1e-6) << i;
+    }
+    EXPECT_NEAR(hann[0], 0.0f, 1e-7f);
+    EXPECT_NEAR(hann[8], 0.0f, 1e-6f);
+    EXPECT_EQ(hann[4], 1.0f);
+    EXPECT_EQ(window(IPP::WindowBartlett, 5), (std::vector<float>{0, 0.5f, 1, 0.5f, 0}));
+}
+
+TEST(Windows, KaiserMatchesTheBesselFunction)
+{
+    for (float alpha : {0.0f, 2.5f, 8.0f}) {
+        const uint32_t n = 12;
+        std::vector<float> w(n, 1.0f);
+        IPP::WindowKaiser(n, w.data(), alpha);
+        const double a = (n - 1) / 2.0;
+        for (uint32_t i = 0; i < n; ++i) {
+            const double expected = std::cyl_bessel_i(0.0, alpha * std::sqrt(a * a - (i - a) * (i - a)))
+                                    / std::cyl_bessel_i(0.0, alpha * a);
+            EXPECT_NEAR(w[i], expected, 2e-6 * std::max(1.0, expected)) << alpha << " sample " << i;
+        }
+    }
+    float one = 3.0f;
+    IPP::WindowKaiser(1, &one, 4.0f);
+    EXPECT_EQ(one, 3.0f);
+}
+
+// Direct form I of a cascade of sections {b..., a...}, in double.
+std::vector<double> referenceCascade(const std::vector<double>& taps, uint32_t order, uint32_t sections,
+                                     std::vector<double> x)
+{
+    for (uint32_t s = 0; s < sections; ++s) {
+        const double* b = taps.data() + s * (2 * order + 2);
+        const double* a = b + order + 1;
+        std::vector<double> y(x.size());
+        for (size_t i = 0; i < x.size(); ++i) {
+            double acc = 0;
+            for (uint32_t k = 0; k <= order && k <= i; ++k)
+                acc += b[k] * x[i - k] / a[0];
+            for (uint32_t k = 1; k <= order && k <= i; ++k)
+                acc -= a[k] * y[i - k] / a[0];
+            y[i] = acc;
+        }
+        x = y;
+    }
+    return x;
+}
+
+TEST(IIRCascade, EveryShapeMatchesTheDifferenceEquation)
+{
+    struct Case {
+        uint32_t order;
+        uint32_t sections;
+    };
+    const Case cases[] = {{1, 1}, {2, 1}, {2, 2}, {2, 3}, {3, 1}, {5, 1}};
+    const auto input = randomSignal(200, 1);
+    const std::vector<double> x(input.begin(), input.end());
+    for (const Case& c : cases) {
+        // Stable sections: poles well inside the unit circle, built from products of first-order terms.
+        std::vector<double> taps;
+        for (uint32_t s = 0; s < c.sections; ++s) {
+            std::vector<double> b = {1.0}, a = {1.0};
+            for (uint32_t k = 0; k < c.order; ++k) {
+                const double pole = 0.3 + 0.1 * k - 0.05 * s, zero = -0.5 + 0.2 * k;
+                std::vector<double> nb(b.size() + 1, 0.0), na(a.size() + 1, 0.0);
+                for (size_t j = 0; j < b.size(); ++j) {
+                    nb[j] += b[j];
+                    nb[j + 1] -= zero * b[j];
+                    na[j] += a[j];
+                    na[j + 1] -= pole * a[j];
+                }
+                b = nb;
+                a = na;
+            }
+            taps.insert(taps.end(), b.begin(), b.end());
+            taps.insert(taps.end(), a.begin(), a.end());
+        }
+        const auto expected = referenceCascade(taps, c.order, c.sections, x);
+
+        IPP::IIRState_Double* state = nullptr;
+        if (c.order == 2)
+            IPP::IIRInitBiquadDouble(&state, taps.data(), c.sections, nullptr);
+        else if (c.sections == 1)
+            IPP::IIRInitDouble(&state, taps.data(), c.order, nullptr);
+        ASSERT_NE(state, nullptr);
+        std::vector<double> block = x;
+        IPP::IIRInPlaceDouble(100, block.data(), state);
+        for (size_t i = 100; i < block.size(); ++i)
+            block[i] = IPP::IIROneDouble(state, block[i]);
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_NEAR(block[i], expected[i], 1e-12) << c.order << "x" << c.sections << " sample " << i;
+        IPP::IIRFreeDouble(state);
+
+        std::vector<float> ftaps(taps.begin(), taps.end());
+        IPP::IIRState_Float* fstate = nullptr;
+        if (c.order == 2)
+            IPP::IIRInitBiquadFloat(&fstate, ftaps.data(), c.sections, nullptr);
+        else
+            IPP::IIRInitFloat(&fstate, ftaps.data(), c.order, nullptr);
+        std::vector<float> out(input.size());
+        IPP::IIRFloat(static_cast<uint32_t>(input.size()), input.data(), out.data(), fstate);
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_NEAR(out[i], expected[i], 1e-4) << "float " << c.order << "x" << c.sections << " sample " << i;
+        IPP::IIRFreeFloat(fstate);
+    }
+}
+
+TEST(IIRCascade, BiquadCascadesShareTheFirstSectionsA0)
+{
+    const double taps[] = {2, 4, 6, 2, 8, 10, 12, 14, 16, 4, 18, 20};
+    IPP::IIRState_Double* state = nullptr;
+    IPP::IIRInitBiquadDouble(&state, taps, 2, nullptr);
+    ASSERT_NE(state, nullptr);
+    for (size_t i = 0; i < 12; ++i)
+        EXPECT_EQ(state->taps[i], taps[i] / 2) << i;
+    IPP::IIRFreeDouble(state);
+
+    IPP::IIRState_Double* untouched = nullptr;
+    IPP::IIRInitBiquadDouble(&untouched, taps, 0, nullptr);
+    IPP::IIRInitDouble(&untouched, nullptr, 2, nullptr);
+    EXPECT_EQ(untouched, nullptr);
+    IPP::IIRFreeDouble(nullptr);
+}
+
+TEST(IIRCascade, SimpleSectionsPassAndDelay)
+{
+    const float identity[] = {1, 0, 0, 1, 0, 0};
+    const float delay[] = {0, 1, 1, 0};
+    const float x[] = {1, 2, 3, 4};
+    float y[4];
+    IPP::IIRState_Float* state = nullptr;
+    IPP::IIRInitBiquadFloat(&state, identity, 1, nullptr);
+    IPP::IIRFloat(4, x, y, state);
+    EXPECT_EQ(std::vector<float>(y, y + 4), (std::vector<float>{1, 2, 3, 4}));
+    IPP::IIRFreeFloat(state);
+    state = nullptr;
+    const float startDelay[] = {9};
+    IPP::IIRInitFloat(&state, delay, 1, startDelay);
+    IPP::IIRFloat(4, x, y, state);
+    EXPECT_EQ(std::vector<float>(y, y + 4), (std::vector<float>{9, 1, 2, 3}));
+    IPP::IIRSetDelayLineFloat(state, nullptr);
+    IPP::IIRInPlaceFloat(1, y, state);
+    EXPECT_EQ(y[0], 0.0f);
+    IPP::IIRFreeFloat(state);
+}
+
+// Up-sample by U (zero stuffing), filter with h and keep every D-th sample.
+std::vector<float> referenceResample(const std::vector<float>& x, const std::vector<float>& h, int U, int D)
+{
+    std::vector<double> up(x.size() * U, 0.0);
+    for (size_t i = 0; i < x.size(); ++i)
+        up[i * U] = x[i];
+    std::vector<float> out;
+    for (size_t m = 0; m < up.size(); m += D) {
+        double acc = 0;
+        for (size_t k = 0; k < h.size() && k <= m; ++k)
+            acc += h[k] * up[m - k];
+        out.push_back(static_cast<float>(acc));
+    }
+    return out;
+}
+
+struct MRF {
+    IPP::MRFState_Float* state = nullptr;
+    MRF(int up, int down, const std::vector<float>& taps)
+    {
+        IPP::MRFInit(&state, up, down, taps.data(), static_cast<int>(taps.size()), nullptr, 0, 0);
+    }
+    ~MRF() { IPP::MRFFree(state); }
+    std::vector<float> run(const std::vector<float>& x, int iterations, size_t start = 0)
+    {
+        std::vector<float> out(static_cast<size_t>(iterations * state->up));
+        IPP::MRFProcess(x.data() + start, out.data(), iterations, state);
+        return out;
+    }
+};
+
+TEST(MultirateFIR, HoldsAndDecimatesWithTrivialTaps)
+{
+    MRF hold(2, 1, {1, 1});
+    EXPECT_EQ(hold.run({1, 2, 3}, 3), (std::vector<float>{1, 1, 2, 2, 3, 3}));
+    MRF decimate(1, 2, {1});
+    EXPECT_EQ(decimate.run({1, 2, 3, 4, 5, 6}, 3), (std::vector<float>{1, 3, 5}));
+    EXPECT_EQ(IPP::MRFGetBufferSize(10, 2, 1), 1);
+}
+
+TEST(MultirateFIR, PiecewiseCallsMatchOneCallAndTheReference)
+{
+    struct Case {
+        int up, down, taps;
+    };
+    for (const Case c : {Case{3, 2, 10}, Case{2, 3, 7}, Case{4, 1, 32}, Case{1, 1, 5}, Case{3, 1, 40}}) {
+        const auto h = randomSignal(static_cast<size_t>(c.taps), 11);
+        const int iterations = 24;
+        const auto x = randomSignal(static_cast<size_t>(iterations * c.down), 12);
+        const auto expected = referenceResample(x, h, c.up, c.down);
+
+        MRF whole(c.up, c.down, h);
+        const auto once = whole.run(x, iterations);
+        MRF pieces(c.up, c.down, h);
+        auto first = pieces.run(x, 5);
+        const auto second = pieces.run(x, iterations - 5, static_cast<size_t>(5 * c.down));
+        first.insert(first.end(), second.begin(), second.end());
+        ASSERT_EQ(once.size(), expected.size());
+        for (size_t i = 0; i < once.size(); ++i) {
+            EXPECT_NEAR(once[i], expected[i], 1e-5) << c.up << "/" << c.down << " output " << i;
+            EXPECT_NEAR(first[i], once[i], 1e-6) << c.up << "/" << c.down << " output " << i;
+        }
+
+        // In place, and after a reset the state starts afresh.
+        IPP::MRFReset(&pieces.state, c.up, c.down, h.data(), c.taps, 0, 0);
+        std::vector<float> buffer(static_cast<size_t>(iterations * std::max(c.up, c.down)), 0.0f);
+        std::copy(x.begin(), x.end(), buffer.begin());
+        IPP::MRFProcess(buffer.data(), buffer.data(), iterations, pieces.state);
+        for (size_t i = 0; i < once.size(); ++i)
+            EXPECT_NEAR(buffer[i], once[i], 1e-6) << "in place after reset, output " << i;
+    }
+}
+
+} // namespace
