@@ -2,6 +2,7 @@
 #include "base/CRC16.h"
 #include "base/LCGRandom.h"
 #include "base/OperationStatus.h"
+#include "base/Random.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -120,4 +121,21 @@ TEST(OperationStatus, KeepsTheFirstFailure)
     EXPECT_EQ(status.GetCode(), checked_value<int>(2));
     EXPECT_EQ(status.GetDetail(), 13);
     EXPECT_EQ(status.GetLabel(), "Opening clip");
+}
+
+TEST(Random, DrawsFromTheRangeWithTheGeneratorsSequence)
+{
+    struct Range {
+        float min;
+        float max;
+    };
+    Util::Random random(Range {-1.0f, 1.0f}, 0);
+    EXPECT_EQ(random.GetSeed(), 0);
+    // The draws 38, 7719 and 21238 of seed 0, spread over [-1, 1] in steps of 2/32767.
+    const float step = 2.0f / 32767.0f;
+    for (unsigned draw : {38u, 7719u, 21238u})
+        EXPECT_FLOAT_EQ(random.NextFloat(), -1.0f + float(draw) * step);
+
+    Util::Random constant(0.25f, 0.25f, 5);
+    EXPECT_EQ(constant.NextFloat(), 0.25f);
 }
