@@ -1,0 +1,31 @@
+#pragma once
+
+#include <locale.h>
+
+namespace TestSupport {
+
+/// A locale whose decimal separator is a comma (German), for checking that number text does not
+/// depend on the caller's locale. Debian ships locale sources but rarely a compiled comma locale, so
+/// the first call compiles one with localedef into the test home and points LOCPATH at it. Null when
+/// that is impossible on this machine; tests then skip. Main thread only.
+locale_t commaLocale();
+
+/// The name under which `commaLocale` can also be opened with std::locale, or null.
+const char* commaLocaleName();
+
+/// Makes the comma locale the calling thread's C locale for its lifetime (uselocale), as a host that
+/// uses a comma separator would. Does nothing when there is no comma locale.
+class ScopedCommaLocale {
+public:
+    ScopedCommaLocale();
+    ~ScopedCommaLocale();
+    ScopedCommaLocale(const ScopedCommaLocale&) = delete;
+    ScopedCommaLocale& operator=(const ScopedCommaLocale&) = delete;
+
+    bool active() const noexcept { return previous_ != nullptr; }
+
+private:
+    locale_t previous_ = nullptr;
+};
+
+} // namespace TestSupport
