@@ -130,8 +130,6 @@ TEST(DictionaryJSON, WritesTheStoredLayout)
 
 TEST(DictionaryJSON, AllSevenTypesParseInPython)
 {
-    if (std::system("command -v python3 >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3 is not installed";
     Dictionary dictionary = allSevenTypes();
     dictionary.SetFloat("not a number", std::numeric_limits<float>::quiet_NaN());
     const std::string path = tempPath("seven-types.json");
@@ -188,8 +186,7 @@ TEST(DictionaryJSON, RoundTripsOnBothRoadsInAnyLocale)
     roundTrips("C locale");
 
     TestSupport::ScopedCommaLocale comma;
-    if (!comma.active())
-        GTEST_SKIP() << "no comma locale can be made here";
+    ASSERT_TRUE(comma.active()) << "no comma locale could be made (localedef and the locales package)";
     roundTrips("comma locale of the thread");
 
     // A host may also change the C++ global locale, which streams pick up.

@@ -21,17 +21,10 @@ std::string tempPath(const std::string& name)
     return folder + name;
 }
 
-bool haveSox()
-{
-    return std::system("command -v sox >/dev/null 2>&1") == 0;
-}
-
 } // namespace
 
 TEST(ConvertPCMToFloat, MatchesSoxAtEveryWidth)
 {
-    if (!haveSox())
-        GTEST_SKIP() << "sox is not installed";
     struct Width {
         int bits;
         const char* encoding;

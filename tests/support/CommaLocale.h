@@ -7,7 +7,7 @@ namespace TestSupport {
 /// A locale whose decimal separator is a comma (German), for checking that number text does not
 /// depend on the caller's locale. Debian ships locale sources but rarely a compiled comma locale, so
 /// the first call compiles one with localedef into the test home and points LOCPATH at it. Null when
-/// that is impossible on this machine; tests then skip. Main thread only.
+/// that is impossible on this machine. Main thread only.
 locale_t commaLocale();
 
 /// The name under which `commaLocale` can also be opened with std::locale, or null.
