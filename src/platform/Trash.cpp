@@ -72,8 +72,15 @@ int makeFolderIfMissing(const std::string& path)
     return errno;
 }
 
+// Missing parents are made too, so that a fresh home gets its Trash; a missing folder must never be mistaken for
+// a missing item.
 int makeTrashFolders(const std::string& trash)
 {
+    for (std::size_t slash = trash.find('/', 1); slash != std::string::npos; slash = trash.find('/', slash + 1)) {
+        const std::string level = trash.substr(0, slash);
+        if (::mkdir(level.c_str(), kTrashFolderMode) != 0 && errno != EEXIST)
+            return errno == ENOENT ? ENOTDIR : errno;
+    }
     if (int error = makeFolderIfMissing(trash))
         return error;
     if (int error = makeFolderIfMissing(trash + "/files"))
@@ -151,7 +158,7 @@ int reserveRecord(const std::string& trash, const std::string& name, const std::
         if (descriptor < 0) {
             if (errno == EEXIST)
                 continue;
-            return errno;
+            return errno == ENOENT ? ENOTDIR : errno;
         }
         struct stat existing {};
         if (::lstat((trash + "/files/" + candidate).c_str(), &existing) == 0) {
