@@ -214,6 +214,9 @@ public:
     friend bool operator==(const String& a, const String& b) noexcept;
     /// C-string comparison; a null pointer equals no String.
     friend bool operator==(const String& a, const char* b) noexcept;
+    /// The C-string view against the bytes of `b`.
+    friend bool operator==(const String& a, std::string_view b) noexcept { return std::string_view(a.c_str()) == b; }
+    friend bool operator==(const String& a, const std::string& b) noexcept { return a == std::string_view(b); }
     /// The key order of ordered maps: the null String first, then byte-wise order, shorter first.
     friend bool operator<(const String& a, const String& b) noexcept;
     friend bool operator<=(const String& a, const String& b) noexcept;
