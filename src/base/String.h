@@ -155,16 +155,16 @@ public:
     String Arg(const String& argument) const;
     String Arg(const char* argument) const { return Arg(String(argument)); }
     /// Base 16 shows the value's 32 bits unsigned.
-    String Arg(int value, unsigned base = 10, checked_value<int> width = {}) const;
-    String Arg(unsigned value, unsigned base = 10, checked_value<int> width = {}) const;
+    String Arg(int value, int base = 10, checked_value<int> width = {}) const;
+    String Arg(unsigned value, int base = 10, checked_value<int> width = {}) const;
     /// Widened to int: a negative value keeps its sign in every base.
-    String Arg(short value, unsigned base = 10, checked_value<int> width = {}) const;
-    String Arg(unsigned short value, unsigned base = 10, checked_value<int> width = {}) const;
+    String Arg(short value, int base = 10, checked_value<int> width = {}) const;
+    String Arg(unsigned short value, int base = 10, checked_value<int> width = {}) const;
     /// Base 16 shows the 64 bits in two's complement; otherwise decimal, zero-padded after the sign.
-    String Arg(long value, unsigned base = 10, checked_value<int> width = {}) const;
-    String Arg(long long value, unsigned base = 10, checked_value<int> width = {}) const;
-    String Arg(unsigned long value, unsigned base = 10, checked_value<int> width = {}) const;
-    String Arg(unsigned long long value, unsigned base = 10, checked_value<int> width = {}) const;
+    String Arg(long value, int base = 10, checked_value<int> width = {}) const;
+    String Arg(long long value, int base = 10, checked_value<int> width = {}) const;
+    String Arg(unsigned long value, int base = 10, checked_value<int> width = {}) const;
+    String Arg(unsigned long long value, int base = 10, checked_value<int> width = {}) const;
     String Arg(char c) const;
     String Arg(float value, int precision = -1, checked_value<char> format = {}) const;
     String Arg(double value, int precision = -1, checked_value<char> format = {}) const;
@@ -173,12 +173,12 @@ public:
 
     /// Digits in `base` (2 to 36, else 10; upper-case letters), at least `width` of them (zero-padded
     /// after the sign). A negative value shows '-' and its magnitude in every base.
-    static String Number(int value, unsigned base = 10, checked_value<int> width = {});
-    static String Number(unsigned value, unsigned base = 10, checked_value<int> width = {});
-    static String Number(long value, unsigned base = 10, checked_value<int> width = {});
-    static String Number(long long value, unsigned base = 10, checked_value<int> width = {});
-    static String Number(unsigned long value, unsigned base = 10, checked_value<int> width = {});
-    static String Number(unsigned long long value, unsigned base = 10, checked_value<int> width = {});
+    static String Number(int value, int base = 10, checked_value<int> width = {});
+    static String Number(unsigned value, int base = 10, checked_value<int> width = {});
+    static String Number(long value, int base = 10, checked_value<int> width = {});
+    static String Number(long long value, int base = 10, checked_value<int> width = {});
+    static String Number(unsigned long value, int base = 10, checked_value<int> width = {});
+    static String Number(unsigned long long value, int base = 10, checked_value<int> width = {});
     /// printf with `format` ('e', 'f', 'g', 'E', 'F' or 'G'; anything else is 'f') and `precision`
     /// (-1: none; at most 99), shown with the user's decimal separator.
     static String Number(double value, int precision = -1, checked_value<char> format = {});
@@ -188,10 +188,10 @@ public:
     // full-width digits, minus signs and stops are understood ------------------------------------------
 
     /// Blank bytes, an optional sign and digits of `base`; the empty text is a valid 0.
-    checked_value<int> ToInt(unsigned base = 10) const;
+    checked_value<int> ToInt(int base = 10) const;
     /// Blank bytes, an optional '+' and digits of `base`; the empty text is invalid.
-    checked_value<unsigned> ToUInt(unsigned base = 10) const;
-    checked_value<unsigned long long> ToUInt64(unsigned base = 10) const;
+    checked_value<unsigned> ToUInt(int base = 10) const;
+    checked_value<unsigned long long> ToUInt64(int base = 10) const;
     /// The whole text must be a floating-point number; "inf" and "nan" are accepted.
     checked_value<double> ToDouble() const;
     checked_value<float> ToFloat() const;

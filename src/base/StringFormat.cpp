@@ -23,13 +23,14 @@ constexpr std::size_t kFloatBufferBytes = 1024;
 std::atomic<char> g_decimalSeparator{'.'};
 std::once_flag g_decimalSeparatorCaptured;
 
-unsigned validBase(unsigned base)
+/// Bases outside 2 to 36 read and write as decimal.
+unsigned validBase(int base)
 {
-    return (base < kMinBase || base > kMaxBase) ? 10u : base;
+    return (base < static_cast<int>(kMinBase) || base > static_cast<int>(kMaxBase)) ? 10u : static_cast<unsigned>(base);
 }
 
 /// The digits of `magnitude` in `base`, zero-padded to `width`, behind a '-' when `negative`.
-String formatInteger(unsigned long long magnitude, bool negative, unsigned base, checked_value<int> width)
+String formatInteger(unsigned long long magnitude, bool negative, int base, checked_value<int> width)
 {
     // 64 binary digits at most, so a stack buffer holds any value.
     char digits[64];
@@ -50,7 +51,7 @@ String formatInteger(unsigned long long magnitude, bool negative, unsigned base,
     return String(std::move(text));
 }
 
-String formatSigned(long long value, unsigned base, checked_value<int> width)
+String formatSigned(long long value, int base, checked_value<int> width)
 {
     // The magnitude is taken in unsigned arithmetic so that the most negative value needs no special case.
     unsigned long long magnitude =
@@ -59,7 +60,7 @@ String formatSigned(long long value, unsigned base, checked_value<int> width)
 }
 
 /// The 64-bit forms of Arg know only hexadecimal and decimal.
-String formatArg64(unsigned long long bits, bool negative, unsigned base, checked_value<int> width)
+String formatArg64(unsigned long long bits, bool negative, int base, checked_value<int> width)
 {
     if (base == 16)
         return formatInteger(bits, false, 16, width);
@@ -156,44 +157,44 @@ String String::Arg(const String& argument) const
     return result;
 }
 
-String String::Arg(int value, unsigned base, checked_value<int> width) const
+String String::Arg(int value, int base, checked_value<int> width) const
 {
     if (base == 16)
         return Arg(Number(static_cast<unsigned>(value), 16, width));
     return Arg(Number(value, base, width));
 }
 
-String String::Arg(unsigned value, unsigned base, checked_value<int> width) const
+String String::Arg(unsigned value, int base, checked_value<int> width) const
 {
     return Arg(Number(value, base, width));
 }
 
-String String::Arg(short value, unsigned base, checked_value<int> width) const
+String String::Arg(short value, int base, checked_value<int> width) const
 {
     return Arg(Number(static_cast<int>(value), base, width));
 }
 
-String String::Arg(unsigned short value, unsigned base, checked_value<int> width) const
+String String::Arg(unsigned short value, int base, checked_value<int> width) const
 {
     return Arg(Number(static_cast<int>(value), base, width));
 }
 
-String String::Arg(long value, unsigned base, checked_value<int> width) const
+String String::Arg(long value, int base, checked_value<int> width) const
 {
     return Arg(static_cast<long long>(value), base, width);
 }
 
-String String::Arg(long long value, unsigned base, checked_value<int> width) const
+String String::Arg(long long value, int base, checked_value<int> width) const
 {
     return Arg(formatArg64(static_cast<unsigned long long>(value), value < 0, base, width));
 }
 
-String String::Arg(unsigned long value, unsigned base, checked_value<int> width) const
+String String::Arg(unsigned long value, int base, checked_value<int> width) const
 {
     return Arg(static_cast<unsigned long long>(value), base, width);
 }
 
-String String::Arg(unsigned long long value, unsigned base, checked_value<int> width) const
+String String::Arg(unsigned long long value, int base, checked_value<int> width) const
 {
     return Arg(formatArg64(value, false, base, width));
 }
@@ -215,32 +216,32 @@ String String::Arg(double value, int precision, checked_value<char> format) cons
 
 // Number formatting --------------------------------------------------------------------------------
 
-String String::Number(int value, unsigned base, checked_value<int> width)
+String String::Number(int value, int base, checked_value<int> width)
 {
     return formatSigned(value, base, width);
 }
 
-String String::Number(unsigned value, unsigned base, checked_value<int> width)
+String String::Number(unsigned value, int base, checked_value<int> width)
 {
     return formatInteger(value, false, validBase(base), width);
 }
 
-String String::Number(long value, unsigned base, checked_value<int> width)
+String String::Number(long value, int base, checked_value<int> width)
 {
     return formatSigned(value, base, width);
 }
 
-String String::Number(long long value, unsigned base, checked_value<int> width)
+String String::Number(long long value, int base, checked_value<int> width)
 {
     return formatSigned(value, base, width);
 }
 
-String String::Number(unsigned long value, unsigned base, checked_value<int> width)
+String String::Number(unsigned long value, int base, checked_value<int> width)
 {
     return formatInteger(value, false, validBase(base), width);
 }
 
-String String::Number(unsigned long long value, unsigned base, checked_value<int> width)
+String String::Number(unsigned long long value, int base, checked_value<int> width)
 {
     return formatInteger(value, false, validBase(base), width);
 }
@@ -316,14 +317,14 @@ String String::NormalizeNumberText() const
     return String(units.get(), kEncodingUTF8);
 }
 
-checked_value<int> String::ToInt(unsigned base) const
+checked_value<int> String::ToInt(int base) const
 {
     String text = NormalizeNumberText();
     if (text.IsEmpty())
         return checked_value<int>(0);
     unsigned long long magnitude = 0;
     bool negative = false;
-    if (!parseUnsigned(text.c_str(), base, true, std::numeric_limits<unsigned>::max(), magnitude, negative))
+    if (!parseUnsigned(text.c_str(), validBase(base), true, std::numeric_limits<unsigned>::max(), magnitude, negative))
         return {};
     const unsigned long long limit = negative ? 2147483648ull : 2147483647ull;
     if (magnitude > limit)
@@ -332,26 +333,26 @@ checked_value<int> String::ToInt(unsigned base) const
     return checked_value<int>(static_cast<int>(value));
 }
 
-checked_value<unsigned> String::ToUInt(unsigned base) const
+checked_value<unsigned> String::ToUInt(int base) const
 {
     String text = NormalizeNumberText();
     if (text.IsEmpty())
         return {};
     unsigned long long magnitude = 0;
     bool negative = false;
-    if (!parseUnsigned(text.c_str(), base, false, std::numeric_limits<unsigned>::max(), magnitude, negative))
+    if (!parseUnsigned(text.c_str(), validBase(base), false, std::numeric_limits<unsigned>::max(), magnitude, negative))
         return {};
     return checked_value<unsigned>(static_cast<unsigned>(magnitude));
 }
 
-checked_value<unsigned long long> String::ToUInt64(unsigned base) const
+checked_value<unsigned long long> String::ToUInt64(int base) const
 {
     String text = NormalizeNumberText();
     if (text.IsEmpty())
         return {};
     unsigned long long magnitude = 0;
     bool negative = false;
-    if (!parseUnsigned(text.c_str(), base, false, std::numeric_limits<unsigned long long>::max(), magnitude,
+    if (!parseUnsigned(text.c_str(), validBase(base), false, std::numeric_limits<unsigned long long>::max(), magnitude,
                        negative))
         return {};
     return checked_value<unsigned long long>(magnitude);
