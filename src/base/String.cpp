@@ -127,28 +127,28 @@ std::size_t String::Hash() const noexcept
     return std::hash<std::string_view>()(std::string_view(c_str()));
 }
 
+namespace {
+
+/// Compares a piece cut from a text with the wanted piece, folding ASCII case when asked.
+bool samePiece(const String& piece, const String& wanted, bool caseSensitive)
+{
+    return caseSensitive ? piece == wanted : piece.ToLower() == wanted.ToLower();
+}
+
+} // namespace
+
 bool String::StartsWith(const String& prefix, bool caseSensitive) const
 {
     if (Length() < prefix.Length())
         return false;
-    if (prefix.IsEmpty())
-        return true;
-    String head = Left(prefix.Length());
-    if (!caseSensitive)
-        return head.ToLower() == prefix.ToLower();
-    return head == prefix;
+    return prefix.IsEmpty() || samePiece(Left(prefix.Length()), prefix, caseSensitive);
 }
 
 bool String::EndsWith(const String& suffix, bool caseSensitive) const
 {
     if (Length() < suffix.Length())
         return false;
-    if (suffix.IsEmpty())
-        return true;
-    String tail = Right(suffix.Length());
-    if (!caseSensitive)
-        return tail.ToLower() == suffix.ToLower();
-    return tail == suffix;
+    return suffix.IsEmpty() || samePiece(Right(suffix.Length()), suffix, caseSensitive);
 }
 
 checked_value<unsigned> String::FindChar(char c, unsigned from, bool caseSensitive) const

@@ -149,8 +149,7 @@ TEST(StringParse, ReadsFloatsWithAnyDecimalMark)
 TEST(StringCommaLocale, UserSeparatorShowsInNumbersAndParsesBack)
 {
     TestSupport::CommaLocale comma;
-    if (!comma.available())
-        GTEST_SKIP() << "no German locale could be compiled (package 'locales')";
+    ASSERT_TRUE(comma.available()) << "a German locale must compile with localedef (package 'locales')";
     EXPECT_EQ(String::DecimalSeparator(), ',');
     EXPECT_EQ(String::Number(1.5, 2), "1,50");
     EXPECT_EQ(String("%1 dB").Arg(-3.25, 2), "-3,25 dB");
@@ -162,8 +161,7 @@ TEST(StringCommaLocale, UserSeparatorShowsInNumbersAndParsesBack)
 TEST(StringCommaLocale, HostCLocaleWithCommaStillParsesBothMarks)
 {
     TestSupport::CommaLocale comma(true);
-    if (!comma.available())
-        GTEST_SKIP() << "no German locale could be compiled (package 'locales')";
+    ASSERT_TRUE(comma.available()) << "a German locale must compile with localedef (package 'locales')";
     // printf now writes ',', strtod wants ',': both marks must still read, and text must still show ','.
     EXPECT_EQ(String("2.5").ToFloat(), checked_value<float>(2.5f));
     EXPECT_EQ(String("2,5").ToFloat(), checked_value<float>(2.5f));
