@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <limits>
 
 TEST(StringNumber, FormatsIntegersInAnyBase)
@@ -146,10 +148,50 @@ TEST(StringParse, ReadsFloatsWithAnyDecimalMark)
     EXPECT_FALSE(String().ToFloat().m_bValid);
 }
 
+namespace {
+
+/// Points the environment's numeric locale at the comma locale and has String read the user's separator
+/// again, as if the user had chosen a German number format; undone on destruction.
+class CommaUserSeparator {
+public:
+    CommaUserSeparator()
+    {
+        if (!TestSupport::commaLocaleName())
+            return;
+        if (const char* old = std::getenv("LC_ALL"))
+            saved_ = old;
+        hadValue_ = std::getenv("LC_ALL") != nullptr;
+        ::setenv("LC_ALL", TestSupport::commaLocaleName(), 1);
+        String::CaptureDecimalSeparator();
+        active_ = true;
+    }
+    ~CommaUserSeparator()
+    {
+        if (!active_)
+            return;
+        if (hadValue_)
+            ::setenv("LC_ALL", saved_.c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
+        String::CaptureDecimalSeparator();
+    }
+    CommaUserSeparator(const CommaUserSeparator&) = delete;
+    CommaUserSeparator& operator=(const CommaUserSeparator&) = delete;
+
+    bool active() const { return active_; }
+
+private:
+    std::string saved_;
+    bool hadValue_ = false;
+    bool active_ = false;
+};
+
+} // namespace
+
 TEST(StringCommaLocale, UserSeparatorShowsInNumbersAndParsesBack)
 {
-    TestSupport::CommaLocale comma;
-    ASSERT_TRUE(comma.available()) << "a German locale must compile with localedef (package 'locales')";
+    CommaUserSeparator comma;
+    ASSERT_TRUE(comma.active()) << "a German locale must compile with localedef (package 'locales')";
     EXPECT_EQ(String::DecimalSeparator(), ',');
     EXPECT_EQ(String::Number(1.5, 2), "1,50");
     EXPECT_EQ(String("%1 dB").Arg(-3.25, 2), "-3,25 dB");
@@ -160,20 +202,20 @@ TEST(StringCommaLocale, UserSeparatorShowsInNumbersAndParsesBack)
 
 TEST(StringCommaLocale, HostCLocaleWithCommaStillParsesBothMarks)
 {
-    TestSupport::CommaLocale comma(true);
-    ASSERT_TRUE(comma.available()) << "a German locale must compile with localedef (package 'locales')";
-    // printf now writes ',', strtod wants ',': both marks must still read, and text must still show ','.
+    TestSupport::ScopedCommaLocale host;
+    ASSERT_TRUE(host.active()) << "a German locale must compile with localedef (package 'locales')";
+    // printf now writes ',' and strtod wants ',': both marks must still read, and the user's '.' must show.
     EXPECT_EQ(String("2.5").ToFloat(), checked_value<float>(2.5f));
     EXPECT_EQ(String("2,5").ToFloat(), checked_value<float>(2.5f));
     EXPECT_EQ(String(" 0.125 ").NormalizeNumberText(), "0,125");
-    EXPECT_EQ(String::Number(0.5, 1), "0,5");
+    EXPECT_EQ(String::Number(0.5, 1), "0.5");
     EXPECT_FALSE(String("1,000.5").ToDouble().m_bValid);
 }
 
-TEST(StringCommaLocale, LocaleIsRestoredAfterwards)
+TEST(StringCommaLocale, SeparatorIsRestoredAfterwards)
 {
     {
-        TestSupport::CommaLocale comma(true);
+        CommaUserSeparator comma;
     }
     EXPECT_EQ(String::DecimalSeparator(), '.');
     EXPECT_EQ(String::Number(0.5, 1), "0.5");
