@@ -1,10 +1,15 @@
 #include "dsp/blocks/FFTPool.h"
 
+#include "base/CriticalSection.h"
+
 #include <utility>
 
 namespace Util {
 
-FFTPool::FFTPool(std::string name) : name_(std::move(name)) {}
+FFTPool::FFTPool(String name)
+    : name_(std::move(name)), lock_(std::make_unique<Atomic::CriticalSection>(String("%1 Critical Section").Arg(name_)))
+{
+}
 
 FFTPool::~FFTPool()
 {
@@ -31,7 +36,7 @@ IPP::FFTState_Float* FFTPool::create(uint32_t order)
 {
     if (IPP::FFTState_Float* existing = slots_[order].load(std::memory_order_acquire))
         return existing;
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    Atomic::ScopedLock hold(*lock_);
     // Another thread may have made it while we waited.
     if (IPP::FFTState_Float* existing = slots_[order].load(std::memory_order_acquire))
         return existing;

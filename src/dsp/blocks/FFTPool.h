@@ -1,13 +1,17 @@
 #pragma once
 
+#include "base/String.h"
 #include "dsp/blocks/FFT.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <string>
+#include <memory>
 #include <vector>
+
+namespace Atomic {
+class CriticalSection;
+}
 
 namespace Util {
 
@@ -20,7 +24,7 @@ class FFTPool {
 public:
     static constexpr uint32_t kSlots = 32;
 
-    explicit FFTPool(std::string name);
+    explicit FFTPool(String name);
     ~FFTPool();
     FFTPool(const FFTPool&) = delete;
     FFTPool& operator=(const FFTPool&) = delete;
@@ -31,13 +35,13 @@ public:
     IPP::FFTState_Float* Get(uint32_t order);
     /// Work memory to pass beside the pool's transforms; null, since they need none.
     uint8_t* GetWorkBuffer() const noexcept { return workPointer_.load(std::memory_order_acquire); }
-    const std::string& GetName() const noexcept { return name_; }
+    const String& GetName() const noexcept { return name_; }
 
 private:
     IPP::FFTState_Float* create(uint32_t order);
 
-    std::string name_;
-    std::recursive_mutex lock_;
+    String name_;
+    std::unique_ptr<Atomic::CriticalSection> lock_;
     std::array<std::atomic<IPP::FFTState_Float*>, kSlots> slots_{};
     std::vector<uint8_t> work_;
     std::atomic<uint8_t*> workPointer_{nullptr};

@@ -35,6 +35,19 @@ inline int32_t saturateToInt32(float v) noexcept
 
 inline float roundHalfAway(float v) noexcept { return v + (v >= 0.0f ? 0.5f : -0.5f); }
 
+// Fills whose value compares equal to zero clear the bytes instead, so -0 is stored as +0.
+template <typename T>
+void fillOrClear(uint32_t n, T* dst, T value) noexcept
+{
+    if (value == T(0)) {
+        if (n)
+            std::memset(dst, 0, size_t{n} * sizeof(T));
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = value;
+}
+
 } // namespace
 
 void AddScalarInPlace(uint32_t n, float* x, float c) noexcept
@@ -351,35 +364,11 @@ void Set8(uint32_t n, void* dst, int value) noexcept
         std::memset(dst, value & 0xFF, n);
 }
 
-void FillInt(uint32_t n, int32_t* dst, int32_t value) noexcept
-{
-    if (value == 0) {
-        ZeroInt32(n, dst);
-        return;
-    }
-    for (uint32_t i = 0; i < n; ++i)
-        dst[i] = value;
-}
+void FillInt(uint32_t n, int32_t* dst, int32_t value) noexcept { fillOrClear(n, dst, value); }
 
-void FillFloat(uint32_t n, float* dst, float value) noexcept
-{
-    if (value == 0.0f) {
-        Zero32(n, dst);
-        return;
-    }
-    for (uint32_t i = 0; i < n; ++i)
-        dst[i] = value;
-}
+void FillFloat(uint32_t n, float* dst, float value) noexcept { fillOrClear(n, dst, value); }
 
-void FillDouble(uint32_t n, double* dst, double value) noexcept
-{
-    if (value == 0.0) {
-        Zero64(n, dst);
-        return;
-    }
-    for (uint32_t i = 0; i < n; ++i)
-        dst[i] = value;
-}
+void FillDouble(uint32_t n, double* dst, double value) noexcept { fillOrClear(n, dst, value); }
 
 void Zero8(uint32_t n, void* dst) noexcept
 {

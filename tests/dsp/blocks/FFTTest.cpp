@@ -4,6 +4,8 @@
 
 #include "support/AllocationCounter.h"
 
+#include "TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,15 +31,7 @@ std::vector<std::complex<double>> directDft(const std::vector<double>& re, const
     return out;
 }
 
-std::vector<float> randomSignal(size_t n, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (float& v : x)
-        v = dist(generator);
-    return x;
-}
+using TestSignals::randomSignal;
 
 struct RealFFT {
     IPP::FFTState_Float* state = nullptr;

@@ -1,3 +1,4 @@
+#include "dsp/blocks/DataTailT.h"
 #include "dsp/blocks/EnvelopeFollower.h"
 #include "dsp/blocks/Enveloper.h"
 #include "dsp/blocks/KaiserWindow.h"
@@ -269,6 +270,32 @@ TEST(SmoothExpParam, SnapsUntilProcessingThenRampsOntoTheTarget)
     for (int i = 0; i < 100; ++i)
         gain.Next();
     EXPECT_EQ(gain.GetCurrent(), 1.0f) << "lands exactly once no progress is left";
+}
+
+TEST(DataTailT, ANewLengthKeepsTheHistoryAndClearsTheRest)
+{
+    DSP::DataTailT<float> tail(2, 4);
+    tail.Configure(2, 7, 4, 3, true);
+    EXPECT_EQ(tail.fill, 3);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 7; ++i)
+            tail.channelData[c][i] = float(10 * c + i + 1);
+    tail.fill = 6;
+
+    const DSP::DataTailT<float> copy(tail);
+    EXPECT_EQ(copy.fill, 6);
+    EXPECT_EQ(copy.channelData[1][6], 17.0f);
+
+    tail.SetLength(5);
+    EXPECT_EQ(tail.fill, 3);
+    EXPECT_EQ(tail.tag, 7u);
+    EXPECT_EQ(tail.storage[1], (std::vector<float>{11, 12, 13, 0, 0, 0, 0, 0}));
+
+    DSP::DataTailT<float> plain(1, 4);
+    plain.channelData[0][0] = 5.0f;
+    plain.SetLength(0);
+    EXPECT_EQ(plain.length, 1) << "never shrinks to nothing";
+    EXPECT_EQ(plain.storage[0], (std::vector<float>{0}));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "dsp/blocks/MultirateFIR.h"
 #include "dsp/blocks/Windows.h"
 
+#include "TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,15 +12,7 @@
 
 namespace {
 
-std::vector<float> randomSignal(size_t n, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (float& v : x)
-        v = dist(generator);
-    return x;
-}
+using TestSignals::randomSignal;
 
 std::vector<float> window(void (*apply)(uint32_t, float*), uint32_t n)
 {
