@@ -1,0 +1,162 @@
+#include "dsp/blocks/BiquadDesign.h"
+#include "dsp/blocks/IIRFilter.h"
+
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+using Precision = DSP::IIRFilter::Precision;
+
+std::vector<float> noise(size_t n, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    std::vector<float> x(n);
+    for (float& v : x)
+        v = dist(generator);
+    return x;
+}
+
+// The difference equation of one general-layout section, run in double.
+std::vector<float> directForm(const std::vector<float>& x, const double* c, unsigned order)
+{
+    std::vector<double> in(x.begin(), x.end()), out(x.size(), 0.0);
+    for (size_t n = 0; n < x.size(); ++n) {
+        double y = 0;
+        for (unsigned k = 0; k <= order && k <= n; ++k)
+            y += c[k] * in[n - k];
+        for (unsigned k = 1; k <= order && k <= n; ++k)
+            y -= c[order + 1 + k] * out[n - k];
+        out[n] = y / c[order + 1];
+    }
+    return {out.begin(), out.end()};
+}
+
+TEST(IIRFilter, RunsBiquadCascadesAndDirectFormsLikeTheirDifferenceEquations)
+{
+    const auto x = noise(1000, 1);
+    const auto low = DSP::BiquadDesign::LowPass(48000, 3000, 0.9);
+    const auto peak = DSP::BiquadDesign::Peak(48000, 500, 6, 2);
+    const double cascade[12] = {low.b0, low.b1, low.b2, 1, low.a1, low.a2, peak.b0, peak.b1, peak.b2, 1, peak.a1, peak.a2};
+    // The product of the two sections as one fourth-order direct form.
+    double direct[10] = {};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            direct[i + j] += low.data()[i] * peak.data()[j];
+            direct[5 + i + j] += low.data()[3 + i] * peak.data()[3 + j];
+        }
+    const auto want = directForm(x, direct, 4);
+
+    for (Precision precision : {Precision::Double, Precision::Single}) {
+        const float tolerance = precision == Precision::Double ? 1e-5f : 1e-3f;
+        DSP::IIRFilter biquads(2, cascade, 2, 1, precision), fourth(4, direct, 1, 1, precision);
+        std::vector<float> a(x.size()), b(x.size());
+        biquads.ProcessBlock(1000, x.data(), a.data());
+        for (size_t i = 0; i < x.size(); ++i)
+            b[i] = fourth.ProcessSample(x[i]);
+        for (size_t i = 0; i < x.size(); ++i) {
+            ASSERT_NEAR(a[i], want[i], tolerance) << i;
+            ASSERT_NEAR(b[i], want[i], tolerance) << i;
+        }
+    }
+}
+
+TEST(IIRFilter, FiltersEveryChannelOnItsOwnWithoutAllocating)
+{
+    const auto high = DSP::BiquadDesign::HighPass(44100, 200, 0.7);
+    DSP::IIRFilter filter(2, high.data(), 1, 3);
+    const auto left = noise(700, 2), right = noise(700, 3), centre = noise(700, 4);
+    std::vector<float> l = left, r = right, c = centre;
+    float* channels[] = {l.data(), r.data(), c.data()};
+    {
+        TestSupport::AllocationCounter counter;
+        filter.ProcessChannelsInPlace(700, channels);
+        EXPECT_EQ(counter.allocations(), 0u);
+    }
+    const auto wantRight = directForm(right, high.data(), 2);
+    for (size_t i = 0; i < r.size(); ++i)
+        ASSERT_NEAR(r[i], wantRight[i], 1e-5f) << i;
+
+    // Process reads one set of buffers and writes another.
+    DSP::IIRFilter again(2, high.data(), 1, 3);
+    std::vector<float> o0(700), o1(700), o2(700);
+    const float* ins[] = {left.data(), right.data(), centre.data()};
+    float* outs[] = {o0.data(), o1.data(), o2.data()};
+    again.Process(700, ins, outs);
+    EXPECT_EQ(o2, c);
+}
+
+TEST(IIRFilter, KeepsOrClearsItsStateWhenCoefficientsChange)
+{
+    const auto first = DSP::BiquadDesign::LowPass(48000, 1000, 0.7);
+    const auto second = DSP::BiquadDesign::LowPass(48000, 1200, 0.7);
+    const auto x = noise(512, 5);
+    std::vector<float> joined(x.begin(), x.begin() + 256);
+    std::vector<float> kept(512), cleared(512);
+
+    DSP::IIRFilter filter(2, first.data(), 1, 1);
+    filter.ProcessBlock(256, x.data(), kept.data());
+    filter.SetCoefficients(second.data(), true);
+    filter.ProcessBlock(256, x.data() + 256, kept.data() + 256);
+
+    // Continuing from the state: the same as a filter whose history was built by the first filter.
+    DSP::IIRFilter restart(2, first.data(), 1, 1);
+    restart.ProcessBlock(256, x.data(), cleared.data());
+    restart.SetCoefficients(second.data(), false);
+    restart.ProcessBlock(256, x.data() + 256, cleared.data() + 256);
+    DSP::IIRFilter fresh(2, second.data(), 1, 1);
+    std::vector<float> freshOut(256);
+    fresh.ProcessBlock(256, x.data() + 256, freshOut.data());
+    for (size_t i = 0; i < 256; ++i)
+        EXPECT_EQ(cleared[256 + i], freshOut[i]) << i;
+    EXPECT_GT(std::abs(kept[256] - freshOut[0]), 1e-4f);
+
+    restart.Reset();
+    std::vector<float> afterReset(256);
+    restart.ProcessBlock(256, x.data() + 256, afterReset.data());
+    EXPECT_EQ(afterReset, freshOut);
+}
+
+TEST(IIRFilter, PassesThroughUntilCoefficientsArriveAndNormalisesEachSection)
+{
+    const auto x = noise(300, 6);
+    DSP::IIRFilter filter(2, nullptr, 2, 1);
+    std::vector<float> y(300);
+    filter.ProcessBlock(300, x.data(), y.data());
+    EXPECT_EQ(y, x);
+
+    // The first section is a gain of 1 once divided by its a0 of 2; the second has a0 = 0 and is
+    // taken as it stands, a gain of 3.
+    const double sections[12] = {2, 0, 0, 2, 0, 0, 3, 0, 0, 0, 0, 0};
+    filter.SetCoefficients(sections, false);
+    EXPECT_FLOAT_EQ(filter.ProcessSample(0.5f), 1.5f);
+    filter.SetCoefficients(nullptr, false);
+    EXPECT_FLOAT_EQ(filter.ProcessSample(0.5f), 0.5f);
+}
+
+TEST(IIRFilter, UnsupportedShapesHaveNoEffect)
+{
+    const double coefficients[16] = {1, 0, 0, 0, 1, 0.5, 0, 0, 1, 0, 0, 0, 1, 0.5, 0, 0};
+    const auto x = noise(64, 7);
+    struct Shape {
+        unsigned order, sections, channels;
+    };
+    for (auto [order, sections, channels] : {Shape{3, 2, 1}, Shape{0, 1, 1}, Shape{2, 1, 0}, Shape{2, 0, 1}}) {
+        DSP::IIRFilter filter(order, coefficients, sections, channels);
+        EXPECT_FALSE(filter.HasEffect());
+        filter.SetCoefficients(coefficients, false);
+        std::vector<float> out(64, 9.0f), inPlace = x;
+        filter.ProcessBlock(64, x.data(), out.data());
+        filter.ProcessInPlace(64, inPlace.data());
+        EXPECT_EQ(out, std::vector<float>(64, 9.0f));
+        EXPECT_EQ(inPlace, x);
+        EXPECT_EQ(filter.ProcessSample(0.25f), 0.25f);
+    }
+}
+
+} // namespace
