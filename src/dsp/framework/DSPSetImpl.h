@@ -1,0 +1,92 @@
+#pragma once
+
+#include "base/Signal.h"
+#include "controller/KeyValueCoding.h"
+#include "dsp/blocks/ChannelConfig.h"
+
+#include <map>
+#include <memory>
+
+namespace Controller {
+class PersistentParamsHolder;
+}
+namespace Preset {
+class PresetDSPSetInterface;
+}
+
+namespace DSP {
+
+class Element;
+class ElementHost;
+struct SharedDataLink;
+namespace Meter {
+class MeterSet;
+}
+
+/// What code outside holds an element set as.
+class DSPSetBase : public Controller::KeyValueCoding {
+};
+
+/// The reusable base of an instance's element set: the named elements, the meter set that makes
+/// their meters reachable, and one holder of persistent parameters per element key, so that a view
+/// bound by the key path "key.parameter" survives the element being rebuilt. It also drives the
+/// elements' UI-side housekeeping. UI thread only (or with the instance's UI section held).
+class DSPSetImpl : public DSPSetBase {
+public:
+    using ElementMap = std::map<String, std::shared_ptr<Element>>;
+    using ElementSignal = Signal<const String&, const std::shared_ptr<Element>&>;
+
+    explicit DSPSetImpl(ElementHost* host);
+    ~DSPSetImpl() override;
+
+    /// The persistent holder of the key as a `Controller::KeyValueCoding*`; empty when none.
+    std::any ValueForKey(const String& key) override;
+    std::set<String> Keys() override;
+
+    virtual void SetAudioConfiguration(float sampleRate, ChannelConfig config) = 0;
+    /// The UI timer's tick: shared-data mailboxes, then every element's UI drain in key order.
+    virtual void ProcessUICommands();
+    /// Every element's UI-side parameter pass, in key order.
+    virtual void UpdateParamsUIThread();
+    virtual void* GetEditorAccessory() { return nullptr; }
+    virtual void* GetRenderAccessory() { return nullptr; }
+    virtual Preset::PresetDSPSetInterface* GetPresetInterface() { return nullptr; }
+    virtual std::shared_ptr<Element> GetElement(const String& key) const;
+    virtual const ElementMap& GetElements() const;
+    virtual std::shared_ptr<Meter::MeterSet> GetMeterSet() const;
+    virtual void BeforeUICommands() {}
+    virtual void AfterUICommands() {}
+
+    /// Binds the element's parameters to the persistent parameters of the key (made when new).
+    void RegisterPersistentParams(const String& key, const std::shared_ptr<Element>& element);
+    /// Switches the persistent parameters the element had to their fallbacks.
+    void ReleasePersistentParams(const String& key, const std::shared_ptr<Element>& element);
+
+    ElementSignal& GetElementRemovedSignal();
+    ElementSignal& GetElementAddingSignal();
+    ElementSignal& GetElementAddedSignal();
+
+    void SetSharedDataLink(std::shared_ptr<SharedDataLink> link);
+    ElementHost* GetHost() const { return host_; }
+
+protected:
+    /// Files a new element under the key: stored, announced as adding, registered, announced as
+    /// added.
+    void AddElement(const String& key, std::shared_ptr<Element> element);
+    /// Takes the element of the key out: announced as removed, then released.
+    void RemoveElement(const String& key);
+
+private:
+    void DrainSharedData();
+
+    std::unique_ptr<ElementSignal> removedSignal_;
+    std::unique_ptr<ElementSignal> addingSignal_;
+    std::unique_ptr<ElementSignal> addedSignal_;
+    ElementMap elements_;
+    ElementHost* host_ = nullptr;
+    std::shared_ptr<SharedDataLink> sharedData_;
+    std::map<String, std::shared_ptr<Controller::PersistentParamsHolder>> holders_;
+    std::shared_ptr<Meter::MeterSet> meterSet_;
+};
+
+} // namespace DSP

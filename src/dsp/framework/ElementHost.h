@@ -1,0 +1,146 @@
+#pragma once
+
+#include "base/CheckedValue.h"
+#include "base/String.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Atomic {
+class CriticalSection;
+}
+namespace IPP {
+struct FFTState_Float;
+}
+namespace Util {
+class PoolAllocator;
+class TaskQueue;
+} // namespace Util
+
+namespace DSP {
+
+class Element;
+class DSPCommand;
+
+/// Scratch memory for block processing: reserved on the UI thread while elements are built,
+/// taken and given back in reverse order on the audio thread inside a block.
+class ProcessingMemoryPool {
+public:
+    virtual ~ProcessingMemoryPool() = default;
+    /// Makes at least this many bytes available; the largest request counts, requests do not add.
+    virtual void ReserveScratch(unsigned bytes) = 0;
+    virtual void* AllocateScratch(unsigned bytes) = 0;
+    virtual void FreeScratch(void* memory, unsigned bytes) = 0;
+    virtual unsigned GetScratchBytesInUse() const = 0;
+};
+
+/// Real-FFT set-ups shared by all elements of an instance.
+class ProcessingFFTPool {
+public:
+    virtual ~ProcessingFFTPool() = default;
+    virtual void PrepareFFT(unsigned order) = 0;
+    /// Null for an order beyond the pool.
+    virtual IPP::FFTState_Float* GetFFT(unsigned order) = 0;
+    virtual std::uint8_t* GetFFTWorkBuffer() = 0;
+};
+
+/// Transport flag and position as the host reported them for the current block.
+struct TransportFlagAndPosition {
+    unsigned value = 0;
+    bool valueValid = false;
+    std::int64_t position = 0;
+    bool positionValid = false;
+};
+
+/// A pair of host time values; both 0 when the host gives none.
+struct HostTimeRange {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+};
+
+/// Everything an element may ask of its environment. The plug-in instance implements it for all
+/// of its elements; the defaults here are what an environment without host time, without split
+/// blocks and without deferred work answers.
+///
+/// Threads: scratch allocation, the processing lock, `IsAudioRunning`, the block-size and offset
+/// queries, the FFT set-ups and the transport queries are called on the audio thread inside a
+/// block and must neither wait for the UI thread nor allocate (beyond the scratch fallback).
+/// `ReserveScratch` and the parameter gestures are called on the UI thread; `CommandPosted` and
+/// `CommandFinished` on whichever thread posts or finishes a command.
+class ElementHost : public ProcessingMemoryPool, public ProcessingFFTPool {
+public:
+    static constexpr unsigned kDefaultMaxBlockSize = 8192;
+
+    ElementHost();
+    ~ElementHost() override;
+    ElementHost(const ElementHost&) = delete;
+    ElementHost& operator=(const ElementHost&) = delete;
+
+    /// True while a process or event call of the audio context runs, or the last one started less
+    /// than 2500 ms ago. While false, posted commands run at once on the posting thread.
+    virtual bool IsAudioRunning() const = 0;
+    /// Held by the audio thread for each element's block; taken by reconfiguration, resets and
+    /// commands that run at once.
+    virtual Atomic::CriticalSection* GetProcessingLock() = 0;
+    virtual bool GetBlockFlagA() const { return false; }
+    virtual bool GetBlockFlagB() const { return false; }
+    /// Sent by nobody in this system; part of the contract for hosts that track structure.
+    virtual void NotifyStructureChanged() = 0;
+    /// An element's latency changed in the given context.
+    virtual void NotifyLatencyChanged(unsigned context) = 0;
+    virtual bool IsReconfiguring() const = 0;
+    virtual void NotifyStateDirty() {}
+    virtual bool IsNotProcessingThread() const = 0;
+    virtual bool IsDSPAccessAllowed() const = 0;
+    virtual bool IsChangingState() const = 0;
+    virtual void CommandPosted(Element* element, DSPCommand* command) = 0;
+    /// Called just before the command is deleted.
+    virtual void CommandFinished(Element* element, DSPCommand* command) = 0;
+    /// Asks for the UI-side parameter pass (and the latency recomputation that comes with it) at
+    /// the instance's next deferred work.
+    virtual void RequestDeferredRefresh() {}
+    virtual Util::TaskQueue* GetTaskQueue() = 0;
+    /// The longest block any element is given; longer ones are split.
+    virtual unsigned GetMaxBlockSize() const { return kDefaultMaxBlockSize; }
+    /// Frames from the start of the host's block to the sub-block being processed.
+    virtual unsigned GetBlockOffset() const { return 0; }
+    virtual void SetSubBlockOffset(unsigned frames) {}
+    virtual unsigned GetSubBlockOffset() const { return 0; }
+    virtual bool HasEditor() const = 0;
+    virtual void GetTransportFlagAndPosition(TransportFlagAndPosition& record) const {}
+    virtual checked_value<std::int64_t> GetSamplePosition() const { return {}; }
+    virtual HostTimeRange GetHostTimeRange() const { return {}; }
+    virtual void BeginParamGesture(const Element* element, const String& name) = 0;
+    virtual void EndParamGesture(const Element* element, const String& name) = 0;
+    virtual void ParamChanged(const Element* element, const String& name) = 0;
+    /// 0 to 4; 0 without host time.
+    virtual unsigned GetTransportState() const { return 0; }
+    virtual checked_value<double> GetTempo() const { return {}; }
+    virtual void GetHostFlagAndRange(bool& flag, bool& flagValid, checked_value<float>& first,
+                                     checked_value<float>& second) const
+    {
+        flag = false;
+        flagValid = false;
+        first = {};
+        second = {};
+    }
+    virtual void GetHostCounts(checked_value<int>& first, checked_value<int>& second) const
+    {
+        first = {};
+        second = {};
+    }
+    virtual checked_value<std::int64_t> GetCycleStartPosition() const { return {}; }
+    virtual checked_value<std::int64_t> GetCycleEndPosition() const { return {}; }
+    virtual checked_value<std::int64_t> GetBarStartPosition() const { return {}; }
+    virtual checked_value<double> GetSamplesToNextBeat() const { return {}; }
+    virtual checked_value<std::int64_t> GetBeatPosition() const { return {}; }
+    virtual checked_value<std::int32_t> GetTimeSignatureCode() const { return {}; }
+
+    /// The arena elements may take temporary memory from between a saved position and a rewind.
+    Util::PoolAllocator& GetPoolAllocator() { return *poolAllocator_; }
+
+private:
+    std::unique_ptr<Util::PoolAllocator> poolAllocator_;
+};
+
+} // namespace DSP

@@ -1,0 +1,593 @@
+#include "dsp/framework/ElementImpl.h"
+
+#include "base/CriticalSection.h"
+#include "base/PoolAllocator.h"
+#include "dsp/blocks/FadeSwitch.h"
+#include "dsp/framework/BlockAdapter.h"
+#include "dsp/framework/DryDelayLine.h"
+#include "dsp/framework/ElementCommandFifo.h"
+#include "dsp/framework/ElementHost.h"
+#include "dsp/framework/ScopedSection.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace DSP {
+
+namespace {
+
+constexpr std::uint32_t kFifoSlots = 512;
+constexpr float kBypassFadeSeconds = 0.01f;
+constexpr unsigned kScratchAlignment = 16;
+constexpr unsigned kFadeSwitchStateOn = 2;
+
+// Scratch blocks are rounded up so that the block after them stays aligned: an odd mono dry copy
+// would otherwise misalign the pointer array taken behind it.
+constexpr unsigned RoundUpToAlignment(unsigned bytes)
+{
+    return (bytes + kScratchAlignment - 1) / kScratchAlignment * kScratchAlignment;
+}
+
+unsigned DryCopyBytes(unsigned channels, unsigned frames)
+{
+    return RoundUpToAlignment(channels * frames * static_cast<unsigned>(sizeof(float)));
+}
+
+unsigned DryPointerBytes(unsigned channels)
+{
+    return RoundUpToAlignment(channels * static_cast<unsigned>(sizeof(float*)));
+}
+
+unsigned FadeLengthRounded(float fadeSeconds, float sampleRate)
+{
+    const float length = fadeSeconds * sampleRate;
+    return length > 0.0f ? static_cast<unsigned>(std::lround(length)) : 0u;
+}
+
+unsigned FadeLengthTruncated(float fadeSeconds, float sampleRate)
+{
+    const float length = fadeSeconds * sampleRate;
+    return length > 0.0f ? static_cast<unsigned>(length) : 0u;
+}
+
+/// Gives back the scratch blocks of one block, in reverse order of taking them.
+class ScratchBlocks {
+public:
+    explicit ScratchBlocks(ElementHost& host) : host_(host) {}
+    ~ScratchBlocks()
+    {
+        if (pointers_ != nullptr)
+            host_.FreeScratch(pointers_, pointerBytes_);
+        if (dry_ != nullptr)
+            host_.FreeScratch(dry_, dryBytes_);
+    }
+    ScratchBlocks(const ScratchBlocks&) = delete;
+    ScratchBlocks& operator=(const ScratchBlocks&) = delete;
+
+    void Take(unsigned channels, unsigned frames)
+    {
+        if (channels * frames != 0) {
+            dryBytes_ = DryCopyBytes(channels, frames);
+            dry_ = static_cast<float*>(host_.AllocateScratch(dryBytes_));
+        }
+        if (channels != 0) {
+            pointerBytes_ = DryPointerBytes(channels);
+            pointers_ = static_cast<float**>(host_.AllocateScratch(pointerBytes_));
+        }
+    }
+    float* Dry() const { return dry_; }
+    float** Pointers() const { return pointers_; }
+
+private:
+    ElementHost& host_;
+    float* dry_ = nullptr;
+    float** pointers_ = nullptr;
+    unsigned dryBytes_ = 0;
+    unsigned pointerBytes_ = 0;
+};
+
+/// Rewinds the host's arena to where it stood, also when a command or a block throws.
+class PoolMark {
+public:
+    explicit PoolMark(Util::PoolAllocator& pool) : pool_(pool), position_(pool.GetPosition()) {}
+    ~PoolMark() { pool_.SetPosition(position_); }
+    PoolMark(const PoolMark&) = delete;
+    PoolMark& operator=(const PoolMark&) = delete;
+
+private:
+    Util::PoolAllocator& pool_;
+    unsigned position_ = 0;
+};
+
+} // namespace
+
+struct ElementImpl::Impl {
+    Impl(const String& elementName, float rate, ChannelConfig layout, unsigned extraIn, unsigned extraOut,
+         unsigned laneCount)
+        : name(elementName)
+        , sampleRate(rate)
+        , config(layout)
+        , channels(ChannelCountOf(layout))
+        , extraInputBuses(extraIn)
+        , extraOutputBuses(extraOut)
+        , lanes(laneCount)
+        , processFifo(String("%1 Process FIFO").Arg(elementName), kFifoSlots, true)
+        , uiFifo(String("%1 UI FIFO").Arg(elementName), kFifoSlots, true)
+        , dryLines(laneCount)
+    {
+        ResizePointerArrays();
+    }
+
+    unsigned InputCount() const { return channels * (1 + extraInputBuses); }
+    unsigned OutputCount() const { return channels * (1 + extraOutputBuses); }
+
+    void ResizePointerArrays()
+    {
+        inputPointers.assign(InputCount(), nullptr);
+        busInputPointers.assign(InputCount(), nullptr);
+        outputPointers.assign(OutputCount(), nullptr);
+        busOutputPointers.assign(OutputCount(), nullptr);
+    }
+
+    String name;
+    float sampleRate = 0.0f;
+    ChannelConfig config{};
+    unsigned channels = 0;
+    unsigned extraInputBuses = 0;
+    unsigned extraOutputBuses = 0;
+    unsigned lanes = 1;
+    std::vector<std::unique_ptr<BlockAdapter>> adapters;
+    std::vector<float*> inputPointers;
+    std::vector<float*> outputPointers;
+    std::vector<float*> busInputPointers;
+    std::vector<float*> busOutputPointers;
+    int nestingDepth = 0;
+    bool resetClean = false;
+    int tag = 0;
+    std::vector<Element*> children;
+    std::vector<ElementImpl*> childImpls;
+    ElementCommandFifo processFifo;
+    ElementCommandFifo uiFifo;
+    bool bypassFadeEnabled = false;
+    std::vector<std::vector<std::unique_ptr<DryDelayLine>>> dryLines;
+    std::unique_ptr<FadeSwitch> crossfader;
+    float fadeTime = kBypassFadeSeconds;
+    bool lastActive = true;
+    ElementImpl* parent = nullptr;
+};
+
+ElementImpl::ElementImpl(ElementHost* host, String name, float sampleRate, ChannelConfig config,
+                         unsigned extraInputBuses, unsigned extraOutputBuses, unsigned lanes)
+    : host_(host)
+    , impl_(std::make_unique<Impl>(name, sampleRate, config, extraInputBuses, extraOutputBuses, lanes == 0 ? 1 : lanes))
+{
+    Impl& d = *impl_;
+    d.crossfader = std::make_unique<FadeSwitch>(d.channels, FadeLengthRounded(d.fadeTime, sampleRate));
+    const unsigned maxBlock = GetMaxBlockSize();
+    for (unsigned lane = 0; lane < d.lanes; ++lane) {
+        auto adapter = std::make_unique<BlockAdapter>(d.InputCount(), d.OutputCount());
+        adapter->Reserve(maxBlock, 0);
+        d.adapters.push_back(std::move(adapter));
+    }
+    ElementHook(this);
+}
+
+ElementImpl::~ElementImpl()
+{
+    // Whatever is still on its way is dropped unexecuted, but the host still hears that each
+    // command finished, so it can forget it.
+    DSPCommand* command = nullptr;
+    while (impl_->processFifo.Pop(command))
+        ReportFinishedAndDelete(command);
+    while (impl_->uiFifo.Pop(command))
+        ReportFinishedAndDelete(command);
+}
+
+void ElementImpl::ReportFinishedAndDelete(DSPCommand* command)
+{
+    host_->CommandFinished(this, command);
+    delete command;
+}
+
+String ElementImpl::GetName() const { return impl_->name; }
+unsigned ElementImpl::GetNumChildren() const { return static_cast<unsigned>(impl_->children.size()); }
+
+Element* ElementImpl::GetChild(unsigned index)
+{
+    return index < impl_->children.size() ? impl_->children[index] : nullptr;
+}
+
+const Element* ElementImpl::GetChild(unsigned index) const
+{
+    return index < impl_->children.size() ? impl_->children[index] : nullptr;
+}
+
+float ElementImpl::GetSampleRate() const { return impl_->sampleRate; }
+ChannelConfig ElementImpl::GetChannelConfig() const { return impl_->config; }
+unsigned ElementImpl::GetNumChannels() const { return impl_->channels; }
+void ElementImpl::SetTag(int tag) { impl_->tag = tag; }
+int ElementImpl::GetTag() const { return impl_->tag; }
+unsigned ElementImpl::GetNumLanes() const { return impl_->lanes; }
+const std::vector<Element*>& ElementImpl::GetChildren() const { return impl_->children; }
+ElementImpl* ElementImpl::GetParent() const { return impl_->parent; }
+unsigned ElementImpl::GetMaxBlockSize() const { return host_->GetMaxBlockSize(); }
+bool ElementImpl::IsBypassFadeEnabled() const { return impl_->bypassFadeEnabled; }
+
+bool ElementImpl::IsBypassFadeOn() const
+{
+    return impl_->bypassFadeEnabled && impl_->crossfader->GetState() == FadeSwitch::kStateOn;
+}
+
+void ElementImpl::AddChild(ElementImpl* child)
+{
+    if (child == nullptr)
+        return;
+    impl_->children.push_back(child);
+    impl_->childImpls.push_back(child);
+    child->impl_->parent = this;
+}
+
+void ElementImpl::SetAudioConfiguration(float sampleRate, ChannelConfig config)
+{
+    if (!CanChangeAudioConfiguration())
+        return;
+    Impl& d = *impl_;
+    if (sampleRate == d.sampleRate && config == d.config)
+        return;
+
+    const unsigned channels = ChannelCountOf(config);
+    if (channels == d.channels)
+        d.crossfader->SetLength(FadeLengthTruncated(d.fadeTime, sampleRate));
+    else
+        d.crossfader = std::make_unique<FadeSwitch>(channels, FadeLengthRounded(d.fadeTime, sampleRate));
+
+    d.sampleRate = sampleRate;
+    d.config = config;
+    d.channels = channels;
+
+    for (auto& adapter : d.adapters) {
+        auto replacement = std::make_unique<BlockAdapter>(d.InputCount(), d.OutputCount());
+        replacement->Reserve(adapter->GetHostFrameCapacity(), adapter->GetBlockCapacity());
+        if (adapter->GetBlockSize() != 0)
+            replacement->SetBlockSize(adapter->GetBlockSize());
+        adapter = std::move(replacement);
+    }
+    d.ResizePointerArrays();
+
+    // Keep one dry line per channel in every lane, so a fading element stays whole.
+    if (d.bypassFadeEnabled)
+        for (auto& lines : d.dryLines)
+            while (lines.size() < channels)
+                lines.push_back(std::make_unique<DryDelayLine>(GetMaxLatency()));
+
+    OnAudioConfigurationChanged();
+}
+
+void ElementImpl::BeginStateChange()
+{
+    if (impl_->nestingDepth++ != 0)
+        return;
+    OnBeginStateChange();
+    for (Element* child : impl_->children)
+        child->BeginStateChange();
+}
+
+void ElementImpl::EndStateChange()
+{
+    if (impl_->nestingDepth > 0 && --impl_->nestingDepth != 0)
+        return;
+    OnEndStateChange();
+    for (Element* child : impl_->children)
+        child->EndStateChange();
+}
+
+unsigned ElementImpl::GetDefaultExtraBytesSize()
+{
+    HasExtraState();
+    return GetExtraBytesSize();
+}
+
+void ElementImpl::Reset()
+{
+    Impl& d = *impl_;
+    ScopedSection lock(*host_->GetProcessingLock());
+    for (auto& adapter : d.adapters)
+        adapter->Reset();
+    if (!d.resetClean)
+        OnReset();
+    for (auto& lines : d.dryLines)
+        for (auto& line : lines)
+            line->Clear();
+    d.lastActive = IsActive(kDSPThread);
+    d.crossfader->SetOn(!d.lastActive);
+    d.crossfader->Jump();
+    d.resetClean = true;
+}
+
+void ElementImpl::ForceReset()
+{
+    impl_->resetClean = false;
+    for (auto& adapter : impl_->adapters)
+        adapter->MarkDirty();
+    Reset();
+}
+
+void ElementImpl::ResetBuffers()
+{
+    ScopedSection lock(*host_->GetProcessingLock());
+    for (auto& adapter : impl_->adapters)
+        adapter->Reset();
+    OnResetBuffers();
+}
+
+void ElementImpl::ProcessBlock(unsigned frames, float* const* channels) { ProcessLane(0, frames, channels); }
+
+void ElementImpl::ProcessLaneBlock(unsigned lane, unsigned frames, float* const* channels)
+{
+    if (lane == 0)
+        processInPlace(frames, channels);
+}
+
+void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* channels)
+{
+    Impl& d = *impl_;
+    if (lane >= GetNumLanes())
+        return;
+
+    const unsigned channelCount = d.channels;
+    const bool fading = d.bypassFadeEnabled;
+    ScratchBlocks scratch(*host_);
+    if (fading)
+        scratch.Take(channelCount, frames);
+
+    ScopedSection lock(*host_->GetProcessingLock());
+    Util::PoolAllocator& pool = host_->GetPoolAllocator();
+    {
+        PoolMark mark(pool);
+        if (!SkipsCommandsInBlock())
+            ProcessDSPCommands();
+    }
+    if (frames == 0 || channels == nullptr)
+        return;
+
+    const bool process = ShouldProcess();
+    if (process)
+        d.resetClean = false;
+
+    float* const* inputs = channels;
+    float* const* outputs = nullptr;
+    if (d.extraInputBuses != 0) {
+        if (float* const* extra = GetExtraInputBuffers()) {
+            std::copy(channels, channels + channelCount, d.busInputPointers.begin());
+            std::copy(extra, extra + channelCount * d.extraInputBuses, d.busInputPointers.begin() + channelCount);
+            inputs = d.busInputPointers.data();
+        }
+    }
+    if (d.extraOutputBuses != 0) {
+        if (float* const* extra = GetExtraOutputBuffers()) {
+            std::copy(channels, channels + channelCount, d.busOutputPointers.begin());
+            std::copy(extra, extra + channelCount * d.extraOutputBuses, d.busOutputPointers.begin() + channelCount);
+            outputs = d.busOutputPointers.data();
+        }
+    }
+
+    float** dryPointers = scratch.Pointers();
+    if (fading && scratch.Dry() != nullptr) {
+        auto& lines = d.dryLines[lane];
+        const unsigned latency = GetLatency(kDSPThread);
+        for (unsigned i = 0; i < channelCount; ++i) {
+            float* dry = scratch.Dry() + static_cast<std::size_t>(i) * frames;
+            std::memcpy(dry, channels[i], frames * sizeof(float));
+            if (i < lines.size()) {
+                lines[i]->SetDelay(latency);
+                lines[i]->Process(frames, dry);
+            }
+            dryPointers[i] = dry;
+        }
+    }
+
+    BlockAdapter& adapter = *d.adapters[lane];
+    adapter.Begin(frames, inputs, outputs);
+    const unsigned maxBlock = GetMaxBlockSize();
+    const bool fixedBlocks = adapter.GetBlockSize() != 0;
+    host_->SetSubBlockOffset(0);
+    float** inputArray = d.inputPointers.data();
+    float** outputArray = outputs != nullptr ? d.outputPointers.data() : nullptr;
+    const unsigned inputCount = static_cast<unsigned>(d.inputPointers.size());
+    const unsigned outputCount = outputArray != nullptr ? static_cast<unsigned>(d.outputPointers.size()) : 0;
+    unsigned offset = 0;
+    unsigned chunk = 0;
+    while (adapter.Next(chunk, inputArray, outputArray)) {
+        while (chunk != 0) {
+            const unsigned sub = (fixedBlocks || maxBlock == 0) ? chunk : std::min(chunk, maxBlock);
+            if (process) {
+                PoolMark mark(pool);
+                ProcessLaneBlock(lane, sub, inputArray);
+            }
+            if (sub < frames) {
+                offset += sub;
+                host_->SetSubBlockOffset(offset);
+            }
+            for (unsigned c = 0; c < inputCount; ++c)
+                if (inputArray[c] != nullptr)
+                    inputArray[c] += sub;
+            for (unsigned c = 0; c < outputCount; ++c)
+                if (outputArray[c] != nullptr)
+                    outputArray[c] += sub;
+            chunk -= sub;
+        }
+    }
+    adapter.End(ModifiesAudio());
+
+    if (fading && dryPointers != nullptr) {
+        OnWetBlock(frames, channels);
+        OnDryBlock(frames, dryPointers);
+        if (IsActive(kDSPThread) != d.lastActive) {
+            d.lastActive = IsActive(kDSPThread);
+            // The crossfader is on, giving the dry signal, while the element is bypassed.
+            d.crossfader->SetOn(!d.lastActive);
+        }
+        d.crossfader->Process(frames, dryPointers, channels);
+    }
+}
+
+void ElementImpl::EnableBypassFade(bool enable)
+{
+    Impl& d = *impl_;
+    // Only top-level elements fade; a child's output is its parent's business.
+    if (d.parent != nullptr)
+        return;
+    d.bypassFadeEnabled = enable;
+    if (!enable || d.dryLines[0].size() == d.channels)
+        return;
+    const unsigned maxLatency = GetMaxLatency();
+    for (auto& lines : d.dryLines)
+        for (unsigned c = 0; c < d.channels; ++c)
+            lines.push_back(std::make_unique<DryDelayLine>(maxLatency));
+    ReserveScratchWithHost();
+}
+
+unsigned ElementImpl::GetScratchBytes() const
+{
+    const Impl& d = *impl_;
+    unsigned largestChild = 0;
+    for (const ElementImpl* child : d.childImpls)
+        largestChild = std::max(largestChild, child->GetScratchBytes());
+    unsigned bytes = largestChild;
+    if (d.bypassFadeEnabled)
+        bytes += DryCopyBytes(d.channels, host_->GetMaxBlockSize()) + DryPointerBytes(d.channels);
+    return bytes + GetOwnScratchBytes();
+}
+
+void ElementImpl::ReserveScratchWithHost() { host_->ReserveScratch(GetScratchBytes()); }
+
+void ElementImpl::GetNonDefaultParams(std::map<String, float>& floats, std::map<String, bool>& bools,
+                                      std::map<String, String>& labels)
+{
+    class HumanReadableParamVisitor : public ParamVisitor {
+    public:
+        HumanReadableParamVisitor(std::map<String, float>& f, std::map<String, bool>& b, std::map<String, String>& l)
+            : floats_(f), bools_(b), labels_(l)
+        {
+        }
+        void VisitFloatParam(const String& name, const ElementParam<float>& param) override
+        {
+            if (param.GetInfo().GetKind() != ElementParamInfo::kKindState)
+                return;
+            const float value = param.GetValue(kUIThread);
+            if (value != param.GetDefault() || std::isnan(value))
+                floats_[name] = value;
+        }
+        void VisitBoolParam(const String& name, const ElementParam<bool>& param) override
+        {
+            if (param.GetInfo().GetKind() != ElementParamInfo::kKindState)
+                return;
+            const bool value = param.GetValue(kUIThread);
+            if (value != param.GetDefault())
+                bools_[name] = value;
+        }
+        void VisitEnumParam(const String& name, const ElementParamEnum& param) override
+        {
+            if (param.GetInfo().GetKind() != ElementParamInfo::kKindState)
+                return;
+            const unsigned value = param.GetValue(kUIThread);
+            if (value != param.GetDefault())
+                labels_[name] = param.GetValueName(value);
+        }
+
+    private:
+        std::map<String, float>& floats_;
+        std::map<String, bool>& bools_;
+        std::map<String, String>& labels_;
+    };
+    HumanReadableParamVisitor visitor(floats, bools, labels);
+    VisitParams(visitor);
+}
+
+void ElementImpl::PostCommand(DSPCommand* command)
+{
+    host_->CommandPosted(this, command);
+    if (host_->IsAudioRunning()) {
+        impl_->processFifo.Push(command);
+        return;
+    }
+    Atomic::CriticalSection& lock = *host_->GetProcessingLock();
+    if (!lock.TryLock()) {
+        impl_->processFifo.Push(command);
+        return;
+    }
+    struct Unlock {
+        Atomic::CriticalSection& section;
+        ~Unlock() { section.Unlock(); }
+    } unlock{lock};
+
+    // Commands posted earlier run first, so order is kept.
+    ProcessDSPCommands();
+    if (!command->executeDSP())
+        command->deactivate();
+    if (command->isActive() && !command->executeUI())
+        command->deactivate();
+    if (command->isActive())
+        impl_->processFifo.Push(command);
+    else
+        ReportFinishedAndDelete(command);
+}
+
+void ElementImpl::ProcessDSPCommands()
+{
+    for (ElementImpl* child : impl_->childImpls)
+        child->ProcessDSPCommands();
+    DSPCommand* command = nullptr;
+    while (impl_->processFifo.Pop(command)) {
+        if (command->isActive() && !command->executeDSP())
+            command->deactivate();
+        impl_->uiFifo.Push(command);
+    }
+    OnDSPCommandsProcessed();
+}
+
+void ElementImpl::ProcessUICommands()
+{
+    Impl& d = *impl_;
+    DSPCommand* command = nullptr;
+    while (d.uiFifo.Pop(command)) {
+        if (command->isDone())
+            command->deactivate();
+        if (command->isActive() && !command->executeUI())
+            command->deactivate();
+        if (command->isActive())
+            d.processFifo.Push(command);
+        else
+            ReportFinishedAndDelete(command);
+    }
+
+    // With the audio thread stopped nobody else would run what waits for it.
+    Atomic::CriticalSection& lock = *host_->GetProcessingLock();
+    if (!host_->IsAudioRunning() && lock.TryLock()) {
+        struct Unlock {
+            Atomic::CriticalSection& section;
+            ~Unlock() { section.Unlock(); }
+        } unlock{lock};
+        std::vector<DSPCommand*> stillActive;
+        while (d.processFifo.Pop(command)) {
+            if (command->isActive() && !command->executeDSP())
+                command->deactivate();
+            if (command->isDone())
+                command->deactivate();
+            if (command->isActive() && !command->executeUI())
+                command->deactivate();
+            if (command->isActive())
+                stillActive.push_back(command);
+            else
+                ReportFinishedAndDelete(command);
+        }
+        for (DSPCommand* active : stillActive)
+            d.processFifo.Push(active);
+    }
+
+    for (Element* child : d.children)
+        child->ProcessUICommands();
+    OnUICommandsProcessed();
+}
+
+} // namespace DSP

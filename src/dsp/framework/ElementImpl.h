@@ -1,0 +1,140 @@
+#pragma once
+
+#include "dsp/framework/DSPCommand.h"
+#include "dsp/framework/Element.h"
+
+#include <memory>
+#include <vector>
+
+namespace DSP {
+
+class ElementHost;
+
+/// The standard implementation every element derives from: environment, configuration,
+/// children, the two command FIFOs, the per-lane block adapters and the bypass crossfader.
+/// Derived elements override the `On...` hooks and `processInPlace`.
+///
+/// Threads: construction, `AddChild`, `EnableBypassFade`, `SetAudioConfiguration`,
+/// `ProcessUICommands`, the state-change brackets and the parameter visitors run on the UI thread.
+/// `ProcessBlock`/`ProcessLane` and the DSP parts of commands run on the audio thread, under the
+/// host's processing lock. `Reset` and `ResetBuffers` take that lock themselves and may be called
+/// from either thread.
+class ElementImpl : public Element, public DSPCommandMailbox {
+public:
+    ElementImpl(ElementHost* host, String name, float sampleRate, ChannelConfig config,
+                unsigned extraInputBuses = 0, unsigned extraOutputBuses = 0, unsigned lanes = 1);
+    ~ElementImpl() override;
+
+    String GetName() const override;
+    void ProcessUICommands() override;
+    unsigned GetNumChildren() const override;
+    Element* GetChild(unsigned index) override;
+    const Element* GetChild(unsigned index) const override;
+    bool CanChangeAudioConfiguration() const override { return false; }
+    void SetAudioConfiguration(float sampleRate, ChannelConfig config) override;
+    float GetSampleRate() const override;
+    ChannelConfig GetChannelConfig() const override;
+    unsigned GetNumChannels() const override;
+    unsigned GetLatency(ElementThreadID side) const override { return OnGetLatency(side); }
+    unsigned GetMaxLatency() const override { return OnGetMaxLatency(); }
+    unsigned WantsFullOfflineBlocks() const override { return OnWantsFullOfflineBlocks(); }
+    void SetTag(int tag) override;
+    int GetTag() const override;
+    unsigned GetNumLanes() const override;
+    unsigned GetParamVersion() const override { return 0; }
+    void UpgradeParams(ElementParamData& data) override {}
+    void BeginStateChange() override;
+    void EndStateChange() override;
+    bool HasExtraState() override { return false; }
+    unsigned GetExtraBytesSize() const override { return 0; }
+    void WriteDefaultExtraBytes(std::span<std::uint8_t> buffer) override {}
+    unsigned GetDefaultExtraBytesSize() override;
+    void WriteExtraBytes(std::span<std::uint8_t> buffer) override {}
+    void ReadExtraBytes(std::span<const std::uint8_t> buffer) override {}
+    ElementTimeRange GetRenderedRange() const override { return {}; }
+    ElementTimeRange GetRequestedRange() const override { return {}; }
+    void Reset() override;
+    void ProcessBlock(unsigned frames, float* const* channels) override;
+    void ProcessLane(unsigned lane, unsigned frames, float* const* channels) override;
+    void PostCommand(DSPCommand* command) override;
+    void CommandCancelled(DSPCommand* command) override { OnCommandCancelled(command); }
+    bool IsActive(ElementThreadID side) const override { return true; }
+    ElementProperties GetProperties() const override { return properties_; }
+    ElementKeyedValues& GetKeyedValues() override { return keyedValues_; }
+    using Element::GetKeyedValues;
+    void EnableBypassFade(bool enable) override;
+    void OnWetBlock(unsigned frames, float* const* channels) override {}
+    void OnDryBlock(unsigned frames, float* const* channels) override {}
+    void ForceReset() override;
+
+    /// Scratch bytes one block takes from the host: the largest child's, the bypass fade's dry
+    /// copy and pointer array (each rounded to 16 bytes), and the element's own.
+    virtual unsigned GetScratchBytes() const;
+    virtual void ResetBuffers();
+    /// Saved parameters whose UI-side value differs from the default: floats, bools, and enum
+    /// values as their labels.
+    virtual void GetNonDefaultParams(std::map<String, float>& floats, std::map<String, bool>& bools,
+                                     std::map<String, String>& labels);
+    virtual unsigned GetMaxBlockSize() const;
+
+    ElementHost* GetHost() { return host_; }
+    const ElementHost* GetHost() const { return host_; }
+    /// Children are not owned: whoever adds one keeps it alive as long as this element.
+    void AddChild(ElementImpl* child);
+    const std::vector<Element*>& GetChildren() const;
+    ElementImpl* GetParent() const;
+    /// True while the bypass fade is enabled and the crossfader outputs the dry signal.
+    bool IsBypassFadeOn() const;
+    bool IsBypassFadeEnabled() const;
+    /// Audio-thread drain of the Process FIFO, children first.
+    void ProcessDSPCommands();
+
+    void SetTimeOffset(std::uint32_t offset) { timeOffset_ = offset; }
+    std::uint32_t GetTimeOffset() const { return timeOffset_; }
+
+protected:
+    virtual unsigned OnGetLatency(ElementThreadID side) const { return 0; }
+    virtual unsigned OnGetMaxLatency() const { return 0; }
+    virtual void OnReset() {}
+    virtual void processInPlace(unsigned int frames, float* const* channels) {}
+    virtual void ProcessLaneBlock(unsigned lane, unsigned frames, float* const* channels);
+    virtual void OnAudioConfigurationChanged() {}
+    virtual float* const* GetExtraInputBuffers() { return nullptr; }
+    virtual float* const* GetExtraOutputBuffers() { return nullptr; }
+    virtual void OnHostNotification() {}
+    /// False for an element whose output nobody uses: a fixed-size block adapter then delivers
+    /// nothing back to the host buffers.
+    virtual bool ModifiesAudio() const { return true; }
+    virtual bool ResetFullyBetweenRegions() const { return true; }
+    virtual void OnResetBuffers() {}
+    /// Asked once per block; false skips the processing but not the commands or the bypass fade.
+    virtual bool ShouldProcess() const { return true; }
+    virtual bool SkipsCommandsInBlock() const { return false; }
+    virtual void OnParamsUpdated(bool changed) {}
+    virtual void OnUICommandsProcessed() {}
+    virtual void OnDSPCommandsProcessed() {}
+    virtual void OnCommandCancelled(DSPCommand* command) {}
+    virtual void OnBeginStateChange() {}
+    virtual void OnEndStateChange() {}
+    /// Non-zero keeps every offline block at full length.
+    virtual unsigned OnWantsFullOfflineBlocks() const { return 0; }
+    virtual void GetOfflineSettings(unsigned& blockSize, bool& flag) const
+    {
+        blockSize = 32;
+        flag = true;
+    }
+    virtual unsigned GetOwnScratchBytes() const { return 0; }
+
+    /// Asks the host for this element's scratch memory.
+    void ReserveScratchWithHost();
+
+private:
+    struct Impl;
+    void ReportFinishedAndDelete(DSPCommand* command);
+
+    ElementHost* host_ = nullptr;
+    std::uint32_t timeOffset_ = 0;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace DSP
