@@ -1,7 +1,7 @@
 #include "dsp/framework/ElementCommandFifo.h"
 
 #include "base/CriticalSection.h"
-#include "dsp/framework/ScopedSection.h"
+
 
 namespace DSP {
 
@@ -18,13 +18,13 @@ ElementCommandFifo::~ElementCommandFifo() = default;
 
 std::uint32_t ElementCommandFifo::GetCapacity() const
 {
-    ScopedSection lock(*writeLock_);
+    Atomic::ScopedLock lock(*writeLock_);
     return static_cast<std::uint32_t>(slots_.size());
 }
 
 bool ElementCommandFifo::Push(DSPCommand* command)
 {
-    ScopedSection lock(*writeLock_);
+    Atomic::ScopedLock lock(*writeLock_);
     for (;;) {
         const std::uint32_t write = writeIndex_.load(std::memory_order_relaxed);
         const std::uint32_t read = readIndex_.load(std::memory_order_acquire);
@@ -45,7 +45,7 @@ bool ElementCommandFifo::Push(DSPCommand* command)
 
 bool ElementCommandFifo::Pop(DSPCommand*& command)
 {
-    ScopedSection lock(*readLock_);
+    Atomic::ScopedLock lock(*readLock_);
     for (;;) {
         std::uint32_t read = readIndex_.load(std::memory_order_relaxed);
         if (read == writeIndex_.load(std::memory_order_acquire))
@@ -65,7 +65,7 @@ void ElementCommandFifo::Grow()
 {
     std::vector<DSPCommand*> larger(slots_.size() * 2, nullptr);
     {
-        ScopedSection lock(*readLock_);
+        Atomic::ScopedLock lock(*readLock_);
         // A pop may have happened since the push found the ring full, so only what is still
         // queued between the two indices is carried over.
         std::uint32_t read = readIndex_.load(std::memory_order_acquire);

@@ -285,7 +285,7 @@ void ElementDispatcher::CompleteParamRegistration()
     for (std::uint32_t i = 0; i < state.registration.size(); ++i) {
         RegistrationEntry& entry = state.registration[i];
         if (std::holds_alternative<std::monostate>(entry.registration)) {
-            state.problems.push_back(String("Parameter index %1 has not been registered").Arg(String::FromUInt(i)));
+            state.problems.push_back(String("Parameter index %1 has not been registered").Arg(i));
             continue;
         }
         const String name = std::visit(
@@ -300,7 +300,7 @@ void ElementDispatcher::CompleteParamRegistration()
             state.problems.push_back(String("Parameter \"%1\" has already been registered").Arg(name));
             state.problems.push_back(
                 String("Parameter registration for parameter index %1 failed. Was there already a parameter with the same ID?")
-                    .Arg(String::FromUInt(i)));
+                    .Arg(i));
             continue;
         }
 
@@ -336,8 +336,8 @@ void ElementDispatcher::CompleteParamRegistration()
 
         if (position != i) {
             state.problems.push_back(String("Parameter registration for parameter index %1 returned in the wrong index: %2")
-                                         .Arg(String::FromUInt(i))
-                                         .Arg(String::FromUInt(position)));
+                                         .Arg(i)
+                                         .Arg(position));
             continue;
         }
         for (const auto& action : entry.actions)

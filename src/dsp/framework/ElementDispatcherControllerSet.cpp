@@ -51,7 +51,7 @@ template <class T, class C>
 void ForwardChanges(DSP::ElementDispatcher& owner, std::uint32_t index, C* controller)
 {
     if (Signal<T>* changed = owner.GetDispatchTable().template GetChangedSignal<T>(index))
-        changed->connect(controller, [controller](T value) { controller->GetValueChangedSignal().emit(value); });
+        changed->connect(controller, [controller](T value) { controller->ValueChangedSignal().emit(value); });
 }
 
 template <class Controller, class Entry, class Make>

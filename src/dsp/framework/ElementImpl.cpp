@@ -7,7 +7,7 @@
 #include "dsp/framework/DryDelayLine.h"
 #include "dsp/framework/ElementCommandFifo.h"
 #include "dsp/framework/ElementHost.h"
-#include "dsp/framework/ScopedSection.h"
+
 
 #include <cmath>
 #include <cstring>
@@ -19,7 +19,6 @@ namespace {
 constexpr std::uint32_t kFifoSlots = 512;
 constexpr float kBypassFadeSeconds = 0.01f;
 constexpr unsigned kScratchAlignment = 16;
-constexpr unsigned kFadeSwitchStateOn = 2;
 
 // Scratch blocks are rounded up so that the block after them stays aligned: an odd mono dry copy
 // would otherwise misalign the pointer array taken behind it.
@@ -107,7 +106,7 @@ struct ElementImpl::Impl {
         : name(elementName)
         , sampleRate(rate)
         , config(layout)
-        , channels(ChannelCountOf(layout))
+        , channels(GetChannelCount(layout))
         , extraInputBuses(extraIn)
         , extraOutputBuses(extraOut)
         , lanes(laneCount)
@@ -215,7 +214,7 @@ bool ElementImpl::IsBypassFadeEnabled() const { return impl_->bypassFadeEnabled;
 
 bool ElementImpl::IsBypassFadeOn() const
 {
-    return impl_->bypassFadeEnabled && impl_->crossfader->GetState() == FadeSwitch::kStateOn;
+    return impl_->bypassFadeEnabled && impl_->crossfader->GetState() == FadeSwitch::State::On;
 }
 
 void ElementImpl::AddChild(ElementImpl* child)
@@ -235,7 +234,7 @@ void ElementImpl::SetAudioConfiguration(float sampleRate, ChannelConfig config)
     if (sampleRate == d.sampleRate && config == d.config)
         return;
 
-    const unsigned channels = ChannelCountOf(config);
+    const unsigned channels = GetChannelCount(config);
     if (channels == d.channels)
         d.crossfader->SetLength(FadeLengthTruncated(d.fadeTime, sampleRate));
     else
@@ -290,7 +289,7 @@ unsigned ElementImpl::GetDefaultExtraBytesSize()
 void ElementImpl::Reset()
 {
     Impl& d = *impl_;
-    ScopedSection lock(*host_->GetProcessingLock());
+    Atomic::ScopedLock lock(*host_->GetProcessingLock());
     for (auto& adapter : d.adapters)
         adapter->Reset();
     if (!d.resetClean)
@@ -314,7 +313,7 @@ void ElementImpl::ForceReset()
 
 void ElementImpl::ResetBuffers()
 {
-    ScopedSection lock(*host_->GetProcessingLock());
+    Atomic::ScopedLock lock(*host_->GetProcessingLock());
     for (auto& adapter : impl_->adapters)
         adapter->Reset();
     OnResetBuffers();
@@ -340,7 +339,7 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
     if (fading)
         scratch.Take(channelCount, frames);
 
-    ScopedSection lock(*host_->GetProcessingLock());
+    Atomic::ScopedLock lock(*host_->GetProcessingLock());
     Util::PoolAllocator& pool = host_->GetPoolAllocator();
     {
         PoolMark mark(pool);

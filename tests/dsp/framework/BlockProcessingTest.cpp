@@ -1,0 +1,323 @@
+#include "support/AllocationCounter.h"
+#include "TestElements.h"
+#include "dsp/framework/BlockAdapter.h"
+#include "dsp/framework/DryDelayLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using FrameworkTest::CountingCommand;
+using FrameworkTest::ProbeElement;
+using TestSupport::TestElementHost;
+
+namespace {
+
+constexpr DSP::ChannelConfig kMono = 0;
+constexpr DSP::ChannelConfig kStereo = 1;
+
+/// Host-side channel buffers for one block.
+struct Block {
+    Block(unsigned channels, unsigned frames) : samples(channels, std::vector<float>(frames, 0.0f))
+    {
+        for (auto& channel : samples)
+            pointers.push_back(channel.data());
+    }
+    float* const* data() { return pointers.data(); }
+    std::vector<std::vector<float>> samples;
+    std::vector<float*> pointers;
+};
+
+class ReconfigurableProbe final : public ProbeElement {
+public:
+    using ProbeElement::ProbeElement;
+    bool CanChangeAudioConfiguration() const override { return true; }
+    int configurationChanges = 0;
+
+protected:
+    void OnAudioConfigurationChanged() override { ++configurationChanges; }
+};
+
+// Feeds ones through a bypassed element whose own output is silence and counts the samples of the
+// fade, i.e. those not yet fully the dry signal.
+unsigned MeasureFadeLength(ProbeElement& element)
+{
+    element.process = [](unsigned frames, float* const* channels) {
+        for (unsigned c = 0; c < 2; ++c)
+            std::fill(channels[c], channels[c] + frames, 0.0f);
+    };
+    Block first(2, 64);
+    element.ProcessBlock(64, first.data());
+    element.bypass = true;
+    Block block(2, 1000);
+    for (auto& channel : block.samples)
+        std::fill(channel.begin(), channel.end(), 1.0f);
+    element.ProcessBlock(1000, block.data());
+    unsigned fading = 0;
+    while (fading < 1000 && block.samples[0][fading] < 1.0f)
+        ++fading;
+    return fading;
+}
+
+} // namespace
+
+TEST(BlockProcessing, ALongBlockRunsAsSubBlocksAndReportsEachOffset)
+{
+    TestElementHost host;
+    ProbeElement element(&host, "Split", 44100.0f, kMono);
+    element.processedFrames.reserve(8);
+
+    Block block(1, 20000);
+    element.ProcessBlock(20000, block.data());
+    EXPECT_EQ(element.processedFrames, (std::vector<unsigned>{8192, 8192, 3616}));
+    EXPECT_EQ(host.TakeSubBlockOffsets(), (std::vector<unsigned>{0, 8192, 16384, 20000}));
+
+    element.processedFrames.clear();
+    element.ProcessBlock(5000, block.data());
+    EXPECT_EQ(element.processedFrames, std::vector<unsigned>{5000});
+    EXPECT_EQ(host.TakeSubBlockOffsets(), std::vector<unsigned>{0});
+}
+
+TEST(BlockProcessing, SubBlocksSeeConsecutiveSamples)
+{
+    TestElementHost host;
+    host.SetMaxBlockSize(100);
+    ProbeElement element(&host, "Split", 44100.0f, kMono);
+    std::vector<float> seen;
+    seen.reserve(250);
+    element.process = [&seen](unsigned frames, float* const* channels) { seen.insert(seen.end(), channels[0], channels[0] + frames); };
+    Block block(1, 250);
+    for (unsigned i = 0; i < 250; ++i)
+        block.samples[0][i] = static_cast<float>(i);
+    element.ProcessBlock(250, block.data());
+    EXPECT_EQ(seen, block.samples[0]);
+}
+
+TEST(BlockProcessing, BypassFadesAlongARaisedCosineToTheInputDelayedByTheLatency)
+{
+    constexpr unsigned kLatency = 5;
+    constexpr unsigned kFade = 441;
+    TestElementHost host;
+    ProbeElement element(&host, "Fader", 44100.0f, kStereo);
+    element.latency = kLatency;
+    element.maxLatency = 16;
+    element.EnableBypassFade(true);
+    // The element's own output is silence, so the output is the dry share alone.
+    element.process = [](unsigned frames, float* const* channels) {
+        for (unsigned c = 0; c < 2; ++c)
+            std::fill(channels[c], channels[c] + frames, 0.0f);
+    };
+    auto input = [](unsigned n) { return static_cast<float>(n % 97) + 1.0f; };
+
+    unsigned position = 0;
+    auto run = [&](unsigned frames) {
+        Block block(2, frames);
+        for (unsigned i = 0; i < frames; ++i)
+            block.samples[0][i] = block.samples[1][i] = input(position + i);
+        element.ProcessBlock(frames, block.data());
+        position += frames;
+        return block;
+    };
+    run(300);
+    element.bypass = true;
+    const unsigned start = position;
+    Block fading = run(600);
+    Block settled = run(256);
+
+    for (unsigned i = 0; i < 600; ++i) {
+        const unsigned n = start + i;
+        const double dry = n >= kLatency ? input(n - kLatency) : 0.0;
+        const double ramp = i < kFade ? 0.5 - 0.5 * std::cos(std::numbers::pi * i / kFade) : 1.0;
+        ASSERT_NEAR(fading.samples[0][i], ramp * dry, 2e-5 * dry) << "sample " << i;
+        ASSERT_EQ(fading.samples[1][i], fading.samples[0][i]);
+    }
+    for (unsigned i = 0; i < 256; ++i)
+        ASSERT_EQ(settled.samples[0][i], input(start + 600 + i - kLatency)) << "sample " << i;
+    EXPECT_TRUE(element.IsBypassFadeOn());
+}
+
+TEST(BlockProcessing, FadeLengthIsRoundedWhenNewAndTruncatedWhenReconfigured)
+{
+    TestElementHost host;
+    ProbeElement fresh(&host, "New", 22050.0f, kStereo);
+    fresh.EnableBypassFade(true);
+    EXPECT_EQ(MeasureFadeLength(fresh), 221u);
+
+    ReconfigurableProbe reconfigured(&host, "Reconfigured", 44100.0f, kStereo);
+    reconfigured.EnableBypassFade(true);
+    reconfigured.SetAudioConfiguration(22050.0f, kStereo);
+    EXPECT_EQ(reconfigured.configurationChanges, 1);
+    EXPECT_EQ(MeasureFadeLength(reconfigured), 220u);
+}
+
+TEST(BlockProcessing, SetAudioConfigurationIgnoresNoChangeAndFixedElements)
+{
+    TestElementHost host;
+    ReconfigurableProbe element(&host, "Same", 44100.0f, kStereo);
+    element.SetAudioConfiguration(44100.0f, kStereo);
+    EXPECT_EQ(element.configurationChanges, 0);
+    element.SetAudioConfiguration(48000.0f, kMono);
+    EXPECT_EQ(element.configurationChanges, 1);
+    EXPECT_EQ(element.GetNumChannels(), 1u);
+    EXPECT_EQ(element.GetSampleRate(), 48000.0f);
+
+    ProbeElement fixed(&host, "Fixed", 44100.0f, kStereo);
+    fixed.SetAudioConfiguration(48000.0f, kMono);
+    EXPECT_EQ(fixed.GetSampleRate(), 44100.0f);
+    EXPECT_EQ(fixed.GetNumChannels(), 2u);
+}
+
+TEST(BlockProcessing, ScratchCoversTheDryCopyAndPointersRoundedTo16Bytes)
+{
+    TestElementHost host;
+    ProbeElement stereo(&host, "Stereo", 44100.0f, kStereo);
+    EXPECT_EQ(stereo.GetScratchBytes(), 0u);
+    stereo.EnableBypassFade(true);
+    EXPECT_EQ(stereo.GetScratchBytes(), 65552u);
+    EXPECT_EQ(host.GetReservedScratchBytes(), 65552u);
+
+    // An odd mono block would leave the pointer array behind it misaligned without rounding.
+    ProbeElement mono(&host, "Mono", 44100.0f, kMono);
+    mono.EnableBypassFade(true);
+    EXPECT_EQ(mono.GetScratchBytes(), 32768u + 16u);
+    Block block(1, 333);
+    host.TakeScratchAddresses();
+    mono.ProcessBlock(333, block.data());
+    const auto addresses = host.TakeScratchAddresses();
+    ASSERT_EQ(addresses.size(), 2u);
+    for (auto address : addresses)
+        EXPECT_EQ(address % 16, 0u);
+    EXPECT_EQ(host.GetScratchBytesInUse(), 0u);
+}
+
+TEST(BlockProcessing, TheBlockPathDoesNotAllocate)
+{
+    TestElementHost host;
+    host.SetAudioRunning(true);
+    ProbeElement element(&host, "Quiet", 44100.0f, kStereo);
+    element.maxLatency = 32;
+    element.latency = 7;
+    element.EnableBypassFade(true);
+    element.processedFrames.reserve(16);
+    element.gainSetterCalls.reserve(16);
+    Block block(2, 20000);
+    element.ProcessBlock(20000, block.data());
+    // A queued parameter change rides along, as in normal running.
+    element.SetFloatParamValue(DSP::kUIThread, ProbeElement::kGain, 0.5f);
+    element.bypass = true;
+
+    // Blocks reach elements at most the maximum block size long, which the scratch was sized for.
+    TestSupport::AllocationCounter counter;
+    element.ProcessBlock(8192, block.data());
+    element.ProcessBlock(512, block.data());
+    EXPECT_EQ(counter.allocations(), 0u);
+    EXPECT_EQ(element.gain, 0.5f);
+}
+
+TEST(BlockProcessing, NotProcessingStillRunsCommandsAndTheFade)
+{
+    TestElementHost host;
+    host.SetAudioRunning(true);
+    ProbeElement element(&host, "Idle", 44100.0f, kStereo);
+    element.EnableBypassFade(true);
+    element.shouldProcess = false;
+    std::vector<int> log;
+    element.PostCommand(new CountingCommand(&log, 1));
+    Block block(2, 64);
+    element.ProcessBlock(64, block.data());
+    EXPECT_TRUE(element.processedFrames.empty());
+    EXPECT_EQ(log, std::vector<int>{1});
+
+    element.bypass = true;
+    element.ProcessBlock(64, block.data());
+    element.ProcessBlock(512, block.data());
+    EXPECT_TRUE(element.IsBypassFadeOn());
+}
+
+TEST(BlockProcessing, ChildrenDoNotFadeAndLanesBeyondTheCountDoNothing)
+{
+    TestElementHost host;
+    ProbeElement parent(&host, "Parent");
+    ProbeElement child(&host, "Child");
+    parent.AddChild(&child);
+    child.EnableBypassFade(true);
+    EXPECT_FALSE(child.IsBypassFadeEnabled());
+    EXPECT_EQ(parent.GetScratchBytes(), 0u);
+
+    Block block(2, 16);
+    parent.ProcessLane(1, 16, block.data());
+    EXPECT_TRUE(parent.processedFrames.empty());
+    EXPECT_TRUE(host.TakeSubBlockOffsets().empty());
+}
+
+TEST(BlockProcessing, ResetCallsTheHookOnceUntilProcessedAgainUnlessForced)
+{
+    TestElementHost host;
+    ProbeElement element(&host, "Reset", 44100.0f, kMono);
+    element.Reset();
+    element.Reset();
+    EXPECT_EQ(element.resets, 1);
+    element.ForceReset();
+    EXPECT_EQ(element.resets, 2);
+    Block block(1, 8);
+    element.ProcessBlock(8, block.data());
+    element.Reset();
+    EXPECT_EQ(element.resets, 3);
+}
+
+TEST(BlockAdapter, AFixedBlockSizeDelaysByOneLessThanTheBlockAndServesEveryHostBlock)
+{
+    constexpr unsigned kBlock = 4;
+    DSP::BlockAdapter adapter(1, 1);
+    adapter.Reserve(16, kBlock);
+    adapter.SetBlockSize(kBlock);
+
+    std::vector<float> output;
+    unsigned next = 1;
+    for (unsigned hostFrames : {3u, 5u, 2u, 7u, 1u, 6u}) {
+        std::vector<float> samples(hostFrames);
+        for (auto& s : samples)
+            s = static_cast<float>(next++);
+        float* pointer = samples.data();
+        adapter.Begin(hostFrames, &pointer, nullptr);
+        unsigned frames = 0;
+        float* in = nullptr;
+        while (adapter.Next(frames, &in, nullptr)) {
+            ASSERT_EQ(frames, kBlock);
+            for (unsigned i = 0; i < frames; ++i)
+                in[i] *= 10.0f;
+        }
+        adapter.End(true);
+        output.insert(output.end(), samples.begin(), samples.end());
+    }
+    ASSERT_EQ(output.size(), 24u);
+    for (unsigned n = 0; n < output.size(); ++n) {
+        const float expected = n < kBlock - 1 ? 0.0f : 10.0f * static_cast<float>(n - (kBlock - 1) + 1);
+        EXPECT_EQ(output[n], expected) << "sample " << n;
+    }
+}
+
+TEST(DryDelayLine, ANewDelayWhileRunningIsReachedThrough128SampleCrossfade)
+{
+    DSP::DryDelayLine line(64);
+    line.SetDelay(3);
+    auto x = [](unsigned n) { return static_cast<float>(n) + 1.0f; };
+    std::vector<float> samples(400);
+    for (unsigned n = 0; n < 400; ++n)
+        samples[n] = x(n);
+    line.Process(100, samples.data());
+    for (unsigned n = 3; n < 100; ++n)
+        ASSERT_EQ(samples[n], x(n - 3));
+
+    line.SetDelay(10);
+    line.Process(300, samples.data() + 100);
+    for (unsigned k = 0; k < 300; ++k) {
+        const unsigned n = 100 + k;
+        const float gain = k < 128 ? static_cast<float>(k + 1) / 128.0f : 1.0f;
+        ASSERT_NEAR(samples[n], gain * x(n - 10) + (1.0f - gain) * x(n - 3), 1e-3f) << "sample " << n;
+    }
+
+    line.SetDelay(65);
+    EXPECT_EQ(line.GetDelay(), 10u) << "a delay as long as the line is ignored";
+}

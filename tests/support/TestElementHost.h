@@ -1,0 +1,94 @@
+#pragma once
+
+#include "base/CriticalSection.h"
+#include "base/ScratchAllocator.h"
+#include "dsp/framework/ElementHost.h"
+
+#include <array>
+#include <cstddef>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace TestSupport {
+
+/// An element environment for tests: real scratch memory and a real processing lock, audio that
+/// counts as running only when a test says so, and a record of everything elements tell it
+/// (gestures, parameter changes, commands in flight, sub-block offsets). Offsets are recorded into
+/// fixed storage so that the block path stays free of allocations.
+class TestElementHost final : public DSP::ElementHost {
+public:
+    enum class Event { BeginGesture, Changed, EndGesture };
+    struct ParamEvent {
+        Event event;
+        const DSP::Element* element;
+        String name;
+    };
+
+    TestElementHost();
+    ~TestElementHost() override;
+
+    void SetAudioRunning(bool running) { audioRunning_ = running; }
+    void SetMaxBlockSize(unsigned frames) { maxBlockSize_ = frames; }
+
+    bool IsAudioRunning() const override { return audioRunning_; }
+    Atomic::CriticalSection* GetProcessingLock() override { return &processingLock_; }
+    void NotifyStructureChanged() override {}
+    void NotifyLatencyChanged(unsigned context) override { ++latencyNotifications_; }
+    bool IsReconfiguring() const override { return false; }
+    bool IsNotProcessingThread() const override { return true; }
+    bool IsDSPAccessAllowed() const override { return true; }
+    bool IsChangingState() const override { return false; }
+    void CommandPosted(DSP::Element* element, DSP::DSPCommand* command) override;
+    void CommandFinished(DSP::Element* element, DSP::DSPCommand* command) override;
+    Util::TaskQueue* GetTaskQueue() override { return nullptr; }
+    unsigned GetMaxBlockSize() const override { return maxBlockSize_; }
+    unsigned GetBlockOffset() const override { return subBlockOffset_; }
+    void SetSubBlockOffset(unsigned frames) override;
+    unsigned GetSubBlockOffset() const override { return subBlockOffset_; }
+    bool HasEditor() const override { return false; }
+    void BeginParamGesture(const DSP::Element* element, const String& name) override;
+    void EndParamGesture(const DSP::Element* element, const String& name) override;
+    void ParamChanged(const DSP::Element* element, const String& name) override;
+
+    void ReserveScratch(unsigned bytes) override;
+    void* AllocateScratch(unsigned bytes) override;
+    void FreeScratch(void* memory, unsigned bytes) override;
+    unsigned GetScratchBytesInUse() const override;
+
+    void PrepareFFT(unsigned order) override {}
+    IPP::FFTState_Float* GetFFT(unsigned order) override { return nullptr; }
+    std::uint8_t* GetFFTWorkBuffer() override { return nullptr; }
+
+    /// The largest scratch request so far.
+    unsigned GetReservedScratchBytes() const { return reservedScratch_; }
+    /// Addresses handed out by `AllocateScratch`, in order (fixed storage; the first 64).
+    std::vector<std::uintptr_t> TakeScratchAddresses();
+
+    std::vector<unsigned> TakeSubBlockOffsets();
+    std::vector<ParamEvent> TakeParamEvents();
+    std::size_t GetCommandsPosted() const { return commandsPosted_; }
+    std::size_t GetCommandsFinished() const { return commandsFinished_; }
+    std::size_t GetCommandsInFlight() const { return inFlight_.size(); }
+
+private:
+    static constexpr std::size_t kRecordCapacity = 64;
+
+    Atomic::CriticalSection processingLock_{String("TestElementHost Processing Lock")};
+    Util::ScratchAllocator scratch_{String("PluginMemoryPool"), 0};
+    unsigned reservedScratch_ = 0;
+    bool audioRunning_ = false;
+    unsigned maxBlockSize_ = kDefaultMaxBlockSize;
+    unsigned subBlockOffset_ = 0;
+    std::array<unsigned, kRecordCapacity> offsets_{};
+    std::size_t offsetCount_ = 0;
+    std::array<std::uintptr_t, kRecordCapacity> scratchAddresses_{};
+    std::size_t scratchAddressCount_ = 0;
+    std::vector<ParamEvent> paramEvents_;
+    std::size_t commandsPosted_ = 0;
+    std::size_t commandsFinished_ = 0;
+    std::set<std::pair<DSP::Element*, DSP::DSPCommand*>> inFlight_;
+    unsigned latencyNotifications_ = 0;
+};
+
+} // namespace TestSupport
