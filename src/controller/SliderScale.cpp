@@ -215,28 +215,24 @@ int ValueToPosition(SliderScaleType taper, int minPosition, int maxPosition, val
         return roundToPosition(span.min + (span.max - span.min) * (c - lo) / (hi - lo));
     case SliderScaleType::Log:
         return static_cast<int>(logPosition(span, values, value));
-    case SliderScaleType::RatioLinear: {
-        const float s = splitPosition(span, splitPercent);
-        if (c <= 0.0f)
-            return minPosition;
-        if (c == 1.0f)
-            return static_cast<int>(s);
-        if (c > 1.0f)
-            return hi == 1.0f ? static_cast<int>(s) : roundToPosition(s + (span.max - s) * (c - 1.0f) / (hi - 1.0f));
-        if (1.0f / lo == 1.0f)
-            return minPosition;
-        return static_cast<int>(
-            s + span.min - roundHalfAway(span.min + (s - span.min) * (1.0f / c - 1.0f) / (1.0f / lo - 1.0f)));
-    }
+    case SliderScaleType::RatioLinear:
     case SliderScaleType::RatioLog: {
         const float s = splitPosition(span, splitPercent);
         if (c <= 0.0f)
             return minPosition;
         if (c == 1.0f)
             return static_cast<int>(s);
+        if (taper == SliderScaleType::RatioLog) {
+            if (c > 1.0f)
+                return static_cast<int>(logPosition({s, span.max}, {1.0f, hi}, c));
+            return static_cast<int>(s + span.min - logPosition({span.min, s}, {1.0f, 1.0f / lo}, 1.0f / c));
+        }
         if (c > 1.0f)
-            return static_cast<int>(logPosition({s, span.max}, {1.0f, hi}, c));
-        return static_cast<int>(s + span.min - logPosition({span.min, s}, {1.0f, 1.0f / lo}, 1.0f / c));
+            return hi == 1.0f ? static_cast<int>(s) : roundToPosition(s + (span.max - s) * (c - 1.0f) / (hi - 1.0f));
+        if (1.0f / lo == 1.0f)
+            return minPosition;
+        return static_cast<int>(
+            s + span.min - roundHalfAway(span.min + (s - span.min) * (1.0f / c - 1.0f) / (1.0f / lo - 1.0f)));
     }
     case SliderScaleType::SquareRoot:
     case SliderScaleType::CubeRoot:
