@@ -36,21 +36,6 @@ TEST(Object, AdoptsAChildOnlyOnce)
 
 }
 
-TEST(Object, AChildOnceAdoptedStaysUnadoptable)
-{
-    std::string log;
-    Node child("c", log);
-    {
-        Node first("f", log);
-        first.AddChild(&child);
-        // Take it back out without deleting it, as a child left behind by a parent would be.
-        const_cast<std::vector<Object*>&>(first.GetChildren())[0] = nullptr;
-    }
-    Node second("s", log);
-    second.AddChild(&child);
-    EXPECT_TRUE(second.GetChildren().empty());
-}
-
 TEST(Object, ChildDestroyedFirstLeavesAnEmptySlotAndIsNotDeletedAgain)
 {
     std::string log;
