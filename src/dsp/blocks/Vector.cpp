@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <xmmintrin.h>
 
 // The loops here are kept simple and branch-free so that the compiler vectorises them; none relies on
 // reassociation, so results do not depend on the vector width except where a comment says so.
@@ -19,6 +20,17 @@ inline void complexProduct(float ar, float ai, float br, float bi, float& re, fl
 {
     re = ar * br - ai * bi;
     im = ai * br + ar * bi;
+}
+
+// Two interleaved complex products at once, rounded exactly as complexProduct rounds them: the
+// convolution's spectral multiply-add spends most of its time here.
+inline __m128 complexProduct2(__m128 a, __m128 b) noexcept
+{
+    const __m128 bRe = _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128 bIm = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 1, 1));
+    const __m128 aSwapped = _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m128 signs = _mm_set_ps(1.0f, -1.0f, 1.0f, -1.0f);
+    return _mm_add_ps(_mm_mul_ps(a, bRe), _mm_mul_ps(_mm_mul_ps(aSwapped, bIm), signs));
 }
 
 // Truncation toward zero with saturation; NaN gives 0 rather than the hardware's arbitrary answer.
@@ -76,7 +88,12 @@ void AddProduct(uint32_t n, const float* a, const float* b, float* srcDst) noexc
 
 void AddProductComplex(uint32_t n, const float* a, const float* b, float* srcDst) noexcept
 {
-    for (uint32_t i = 0; i < n; ++i) {
+    uint32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m128 product = complexProduct2(_mm_loadu_ps(a + 2 * i), _mm_loadu_ps(b + 2 * i));
+        _mm_storeu_ps(srcDst + 2 * i, _mm_add_ps(_mm_loadu_ps(srcDst + 2 * i), product));
+    }
+    for (; i < n; ++i) {
         float re, im;
         complexProduct(a[2 * i], a[2 * i + 1], b[2 * i], b[2 * i + 1], re, im);
         srcDst[2 * i] += re;
@@ -129,7 +146,10 @@ void MultiplyComplexInPlace(uint32_t n, const float* src, float* srcDst) noexcep
 
 void MultiplyComplex(uint32_t n, const float* a, const float* b, float* dst) noexcept
 {
-    for (uint32_t i = 0; i < n; ++i) {
+    uint32_t i = 0;
+    for (; i + 2 <= n; i += 2)
+        _mm_storeu_ps(dst + 2 * i, complexProduct2(_mm_loadu_ps(a + 2 * i), _mm_loadu_ps(b + 2 * i)));
+    for (; i < n; ++i) {
         float re, im;
         complexProduct(a[2 * i], a[2 * i + 1], b[2 * i], b[2 * i + 1], re, im);
         dst[2 * i] = re;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 #include <xmmintrin.h>
 
@@ -29,6 +30,30 @@ TEST(VectorArithmetic, ComplexProductsAreNotConjugated)
     float inPlace[] = {3, 4, 0, 1};
     IPP::MultiplyComplexInPlace(2, a, inPlace);
     EXPECT_EQ(std::vector<float>(inPlace, inPlace + 4), (std::vector<float>{-5, 10, -1, 0}));
+}
+
+TEST(VectorArithmetic, ComplexProductsRoundLikeTheScalarFormula)
+{
+    std::mt19937 generator(9);
+    std::uniform_real_distribution<float> dist(-3.0f, 3.0f);
+    const uint32_t n = 7; // pairs and a single tail value
+    std::vector<float> a(2 * n), b(2 * n), sum(2 * n), product(2 * n);
+    for (uint32_t i = 0; i < 2 * n; ++i) {
+        a[i] = dist(generator);
+        b[i] = dist(generator);
+        sum[i] = dist(generator);
+    }
+    std::vector<float> expectedSum = sum;
+    IPP::AddProductComplex(n, a.data(), b.data(), sum.data());
+    IPP::MultiplyComplex(n, a.data(), b.data(), product.data());
+    for (uint32_t i = 0; i < n; ++i) {
+        const float re = a[2 * i] * b[2 * i] - a[2 * i + 1] * b[2 * i + 1];
+        const float im = a[2 * i + 1] * b[2 * i] + a[2 * i] * b[2 * i + 1];
+        EXPECT_EQ(product[2 * i], re) << i;
+        EXPECT_EQ(product[2 * i + 1], im) << i;
+        EXPECT_EQ(sum[2 * i], expectedSum[2 * i] + re) << i;
+        EXPECT_EQ(sum[2 * i + 1], expectedSum[2 * i + 1] + im) << i;
+    }
 }
 
 TEST(VectorArithmetic, ElementWiseOperationsFollowTheirFormulas)
