@@ -2,6 +2,7 @@
 
 #include "platform/FileContents.h"
 #include "platform/FileLock.h"
+#include "platform/FileSystem.h"
 #include "platform/UserSettingsLocation.h"
 
 #include <json/json.h>
@@ -336,7 +337,7 @@ void SettingsStore::synchronizeLayer(Layer& layer)
     applyChanges(layer.pending, merged);
     bool written = false;
     // Only write over a file we could read and merge into; an unreadable one is kept aside first.
-    if (readable || Platform::renameFile(layer.path, layer.path + ".bad"))
+    if (readable || Platform::FileSystem::renameEntry(layer.path, layer.path + ".bad") == 0)
         written = Platform::replaceFileContents(layer.path, serializeSettings(merged));
     layer.values = std::move(merged);
     if (written) {

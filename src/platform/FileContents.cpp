@@ -140,11 +140,6 @@ bool replaceFileContents(const std::string& path, std::string_view bytes)
     return true;
 }
 
-bool renameFile(const std::string& from, const std::string& to)
-{
-    return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
 bool makeFolders(const std::string& path)
 {
     std::error_code error;

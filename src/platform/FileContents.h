@@ -20,9 +20,6 @@ ReadOutcome readFileContents(const std::string& path, std::string& bytes, std::u
 /// leaves `path` untouched when any step fails.
 bool replaceFileContents(const std::string& path, std::string_view bytes);
 
-/// Renames `from` to `to`, replacing `to`. False when the rename fails.
-bool renameFile(const std::string& from, const std::string& to);
-
 /// Creates the folder and every missing folder above it. True when the folder exists afterwards.
 bool makeFolders(const std::string& path);
 
