@@ -1,10 +1,10 @@
 #include "base/SettingsStore.h"
 
+#include "support/CommandOutput.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
@@ -27,15 +27,8 @@ struct SettingsFolder {
 
 std::string runPython(const std::string& script, const std::string& path)
 {
-    const std::string command = "python3 -c '" + script + "' '" + path + "'";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            output += buffer;
-        pclose(pipe);
-    }
-    return output;
+    using TestSupport::shellQuoted;
+    return TestSupport::commandOutput("python3 -c " + shellQuoted(script) + " " + shellQuoted(path));
 }
 
 TEST(SettingsStore, EveryKindOfValueSurvivesTheFileAndReadsAsPlainJson)
