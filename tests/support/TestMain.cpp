@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+// glibc's newlocale leaks its parsed copy of LOCPATH on every call while that variable is set, and the
+// comma-locale fixture sets it. The leak is the C library's, so the leak checker is told to pass over it.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:__argz_add_sep\n";
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
