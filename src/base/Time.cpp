@@ -1,12 +1,18 @@
 #include "base/Time.h"
 
+#include "platform/RunLoop.h"
+
+#include <atomic>
 #include <ctime>
 
 namespace Util::Time {
 
 namespace {
 constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
-}
+std::atomic<const Platform::Clock*> overridingClock{nullptr};
+} // namespace
+
+void OverrideClock(const Platform::Clock* clock) { overridingClock.store(clock); }
 
 std::uint64_t RoundToMilliseconds(std::chrono::nanoseconds sinceEpoch)
 {
@@ -18,12 +24,16 @@ std::uint64_t RoundToMilliseconds(std::chrono::nanoseconds sinceEpoch)
 
 std::uint64_t GetMilliseconds()
 {
+    if (const auto* clock = overridingClock.load())
+        return RoundToMilliseconds(clock->now());
     return RoundToMilliseconds(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()));
 }
 
 double GetSeconds()
 {
+    if (const auto* clock = overridingClock.load())
+        return std::chrono::duration<double>(clock->now()).count();
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 

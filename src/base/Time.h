@@ -3,6 +3,10 @@
 #include <chrono>
 #include <cstdint>
 
+namespace Platform {
+class Clock;
+}
+
 namespace Util::Time {
 
 /// Wall-clock milliseconds since 1970, rounded to the nearest millisecond (halves away from zero).
@@ -11,6 +15,11 @@ std::uint64_t GetMilliseconds();
 double GetSeconds();
 /// Whole seconds since 1970.
 std::int64_t GetUnixTime();
+
+/// Makes `GetMilliseconds` and `GetSeconds` read `clock` (its time counts as milliseconds since 1970) until
+/// called again with null, so that behaviour that depends on elapsed time can be checked without waiting.
+/// The clock must outlive the override.
+void OverrideClock(const Platform::Clock* clock);
 
 /// The rounding `GetMilliseconds` applies, exposed so that it can be checked at its edges.
 std::uint64_t RoundToMilliseconds(std::chrono::nanoseconds sinceEpoch);

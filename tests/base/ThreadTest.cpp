@@ -1,6 +1,7 @@
 #include "base/TaskQueue.h"
 #include "base/Thread.h"
 #include "base/Time.h"
+#include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,19 @@ TEST(Time, MillisecondsRoundHalvesAwayFromZero)
 
     const auto wall = Util::Time::GetMilliseconds();
     EXPECT_NEAR(static_cast<double>(wall) / 1000.0, static_cast<double>(Util::Time::GetUnixTime()), 2.0);
+}
+
+TEST(Time, ClocksCanBeDrivenByHand)
+{
+    TestSupport::ManualClock clock;
+    Util::Time::OverrideClock(&clock);
+    const std::uint64_t start = Util::Time::GetMilliseconds();
+    Util::Stopwatch watch(true);
+    clock.advance(std::chrono::microseconds(2'500'500));
+    EXPECT_EQ(Util::Time::GetMilliseconds() - start, 2501u);
+    EXPECT_NEAR(watch.Stop(), 2.5005, 1e-9);
+    Util::Time::OverrideClock(nullptr);
+    EXPECT_GT(Util::Time::GetMilliseconds(), start) << "back on the machine's clock";
 }
 
 TEST(Stopwatch, ReportsTheIntervalOnce)
