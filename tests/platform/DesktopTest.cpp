@@ -1,5 +1,6 @@
 #include "platform/Desktop.h"
 #include "platform/Trash.h"
+#include "support/FakeOpener.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -19,37 +18,6 @@ bool exists(const std::string& path)
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
 }
-
-// Puts a stand-in opener first on PATH for as long as it lives; it records its arguments, one a line.
-class FakeOpener {
-public:
-    explicit FakeOpener(const TestSupport::TestHome& home)
-        : folder_(home.root() + "bin/")
-        , log_(home.root() + "opened.txt")
-    {
-        TestSupport::writeFile(folder_ + "xdg-open",
-                               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log_ + ".part'\n"
-                               "mv '" + log_ + ".part' '" + log_ + "'\n");
-        ::chmod((folder_ + "xdg-open").c_str(), 0755);
-        const char* path = std::getenv("PATH");
-        savedPath_ = path ? path : "";
-        setenv("PATH", (folder_.substr(0, folder_.size() - 1) + ":" + savedPath_).c_str(), 1);
-    }
-    ~FakeOpener() { setenv("PATH", savedPath_.c_str(), 1); }
-
-    // The opener runs detached, so its record appears some time after the call returns.
-    std::string waitForLog() const
-    {
-        for (int attempt = 0; attempt < 500 && !exists(log_); ++attempt)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return TestSupport::readFile(log_);
-    }
-
-private:
-    std::string folder_;
-    std::string log_;
-    std::string savedPath_;
-};
 
 } // namespace
 
@@ -78,10 +46,10 @@ TEST(Desktop, XdgFoldersFollowTheEnvironmentAndFallBackUnderHome)
 TEST(Desktop, HandsTheTargetToTheOpenerAsOneArgumentWithoutAShell)
 {
     TestSupport::TestHome home;
-    FakeOpener opener(home);
+    TestSupport::FakeOpener opener(home);
     const std::string target = "https://example.invalid/a b?q=$(touch " + home.root() + "pwned);x";
     ASSERT_TRUE(Platform::Desktop::openWithDesktop(target));
-    EXPECT_EQ(opener.waitForLog(), target + "\n");
+    EXPECT_EQ(opener.takeArguments(), target + "\n");
     EXPECT_FALSE(exists(home.root() + "pwned"));
 
     EXPECT_FALSE(Platform::Desktop::openWithDesktop("--version"));
