@@ -25,6 +25,8 @@ std::shared_ptr<std::string> makeBuffer(const char* bytes, std::size_t count)
 
 } // namespace
 
+static_assert(sizeof(String) == 2 * sizeof(void*), "a String is one shared pointer");
+
 // Construction -------------------------------------------------------------------------------------
 
 String::String(const char* text)

@@ -110,7 +110,8 @@ public:
     /// `count` bytes from `position` (the rest when not given); null when `position` is past the text.
     String Mid(unsigned position, checked_value<int> count = {}) const;
 
-    /// Appends; an empty String takes over the right side's buffer instead of copying it.
+    /// Appends; an empty String takes over the right side's buffer instead of copying it. Each append makes
+    /// a new buffer, so long texts are better built with `Join` or in a std::string.
     String& operator+=(const String& other);
     String& operator+=(const char* other) { return *this += String(other); }
     String& operator+=(char c);

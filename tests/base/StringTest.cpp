@@ -1,4 +1,5 @@
 #include "base/String.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -311,4 +312,24 @@ TEST(StringUnicode, LengthLimitsOfTheWideConversions)
 
     EXPECT_TRUE(String(std::string(100000, 'a')).Unicode());
     EXPECT_FALSE(String(std::string(100001, 'a')).Unicode());
+}
+
+TEST(String, JoinAndReplaceBuildOneBufferWhateverTheSize)
+{
+    // Growing the result by appends would allocate once per piece and copy quadratically.
+    const std::vector<String> parts(2000, String("part"));
+    const String comma(","), spaced(" ; ");
+    const String text = String::Join(comma, parts);
+    ASSERT_EQ(text.Length(), 2000u * 5 - 1);
+    {
+        TestSupport::AllocationCounter counter;
+        String joined = String::Join(comma, parts);
+        EXPECT_LE(counter.allocations(), 2u);
+    }
+    {
+        TestSupport::AllocationCounter counter;
+        String replaced = text.ReplaceString(comma, spaced);
+        EXPECT_EQ(replaced.Length(), text.Length() + 2u * 1999);
+        EXPECT_LE(counter.allocations(), 16u); // the result's growth, logarithmic in its length
+    }
 }
