@@ -119,8 +119,9 @@ TEST(Dictionary, CopiesAreDeepAndMovesEmptyTheSource)
 
     Dictionary copy = original;
     copy.Find("middle").EditDictionary()->Find("leaf").EditDictionary()->SetFloat("gain", 2.0f);
-    const Dictionary* originalLeaf = original.Lookup("middle").m_val.AsDictionary()->Lookup("leaf").m_val.AsDictionary();
-    EXPECT_EQ(*originalLeaf->Lookup("gain").m_val.AsFloat(), 0.5f);
+    const DictionaryValue originalMiddle = original.Lookup("middle").m_val;
+    const DictionaryValue originalLeaf = originalMiddle.AsDictionary()->Lookup("leaf").m_val;
+    EXPECT_EQ(*originalLeaf.AsDictionary()->Lookup("gain").m_val.AsFloat(), 0.5f);
     EXPECT_NE(copy, original);
 
     Dictionary handed = middle;
