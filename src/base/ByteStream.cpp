@@ -74,23 +74,7 @@ void ByteStream::Put(const void* source, std::uint32_t count)
     position_ = std::uint32_t(end);
 }
 
-#define TESSALY_DEFINE_TYPED(Type, Name)                                                                               \
-    DataStream& ByteStream::Extract(Type& value)                                                                       \
-    {                                                                                                                  \
-        ExtractValue(value);                                                                                           \
-        return *this;                                                                                                  \
-    }                                                                                                                  \
-    Type ByteStream::Extract##Name()                                                                                   \
-    {                                                                                                                  \
-        Type value {};                                                                                                 \
-        static_cast<DataStream&>(*this).Extract(value);                                                                \
-        return value;                                                                                                  \
-    }                                                                                                                  \
-    DataStream& ByteStream::Insert(Type value)                                                                         \
-    {                                                                                                                  \
-        InsertValue(value);                                                                                            \
-        return *this;                                                                                                  \
-    }
+#define TESSALY_DEFINE_TYPED(Type, Name) TESSALY_DATA_STREAM_DEFINE_TYPED_IN(ByteStream, Type, Name)
 TESSALY_DATA_STREAM_TYPES(TESSALY_DEFINE_TYPED)
 #undef TESSALY_DEFINE_TYPED
 
@@ -156,6 +140,27 @@ DataStream& ByteStream::InsertBytes(const std::vector<std::uint8_t>& bytes)
 void ByteStream::Write(std::uint32_t count, const void* source)
 {
     Put(source, count);
+}
+
+bool ByteStream::AtEnd() const
+{
+    return position_ >= content_.size();
+}
+
+std::uint32_t ByteStream::GetPosition() const
+{
+    return position_;
+}
+
+std::uint32_t ByteStream::GetSize() const
+{
+    return std::uint32_t(content_.size());
+}
+
+std::uint32_t ByteStream::GetRemaining() const
+{
+    // Past the end this wraps, as the 32-bit sizes do.
+    return GetSize() - position_;
 }
 
 void ByteStream::SetPosition(std::uint64_t position)

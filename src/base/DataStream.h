@@ -1,12 +1,10 @@
 #pragma once
 
+#include "base/ByteOrder.h"
 #include "base/Exception.h"
 #include "base/String.h"
 
-#include <algorithm>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -29,6 +27,46 @@ namespace Util {
     X(unsigned long long, UnsignedLongLong)                                                                            \
     X(float, Float)                                                                                                    \
     X(double, Double)
+
+// The overrides every implementation declares: all operations but the two settings.
+#define TESSALY_DATA_STREAM_DECLARE_TYPED(Type, Name)                                                                  \
+    DataStream& Extract(Type& value) override;                                                                         \
+    Type Extract##Name() override;                                                                                     \
+    DataStream& Insert(Type value) override;
+#define TESSALY_DATA_STREAM_OVERRIDES                                                                                  \
+    TESSALY_DATA_STREAM_TYPES(TESSALY_DATA_STREAM_DECLARE_TYPED)                                                       \
+    DataStream& ExtractString(String& value) override;                                                                 \
+    DataStream& ExtractBytes(std::vector<std::uint8_t>& bytes) override;                                               \
+    void Read(std::uint32_t count, void* destination) override;                                                        \
+    DataStream& InsertString(const String& value) override;                                                            \
+    DataStream& InsertBytes(const std::vector<std::uint8_t>& bytes) override;                                          \
+    void Write(std::uint32_t count, const void* source) override;                                                      \
+    bool AtEnd() const override;                                                                                       \
+    std::uint32_t GetPosition() const override;                                                                        \
+    std::uint32_t GetSize() const override;                                                                            \
+    std::uint32_t GetRemaining() const override;                                                                       \
+    void SetPosition(std::uint64_t position) override;                                                                 \
+    void Skip(std::uint32_t count) override;
+
+// Defines an implementation's typed operations on its `ExtractValue<T>` and `InsertValue<T>`; the by-value
+// extractors go through the interface, as callers' overrides of the reference form expect.
+#define TESSALY_DATA_STREAM_DEFINE_TYPED_IN(Class, Type, Name)                                                         \
+    DataStream& Class::Extract(Type& value)                                                                            \
+    {                                                                                                                  \
+        ExtractValue(value);                                                                                           \
+        return *this;                                                                                                  \
+    }                                                                                                                  \
+    Type Class::Extract##Name()                                                                                        \
+    {                                                                                                                  \
+        Type value {};                                                                                                 \
+        static_cast<DataStream&>(*this).Extract(value);                                                                \
+        return value;                                                                                                  \
+    }                                                                                                                  \
+    DataStream& Class::Insert(Type value)                                                                              \
+    {                                                                                                                  \
+        InsertValue(value);                                                                                            \
+        return *this;                                                                                                  \
+    }
 
 /// A typed binary stream: numbers, strings and byte blocks at a current position, in a chosen byte order. The
 /// bytes are the same whatever the stream stands on (memory or a file), so this is the binary format of all
@@ -91,32 +129,13 @@ public:
     template <typename T>
     void ExtractArray(std::vector<T>& values);
 
-    /// Puts the bytes of a value in the order that `mode` stores, or takes them back out: the same reversal.
+    /// Puts the bytes of a value in the order that `mode` stores, or takes them back out: the same step.
     template <typename T>
-    static T Reorder(T value, int mode) noexcept;
-
-protected:
-    static bool ReversesBytes(int mode) noexcept
+    static T Reorder(T value, int mode) noexcept
     {
-        const bool storesBig = !(mode == kByteOrderLittle || mode == kByteOrderFile);
-        return storesBig != (std::endian::native == std::endian::big);
+        return ToStoredOrder(value, mode);
     }
 };
-
-template <typename T>
-T DataStream::Reorder(T value, int mode) noexcept
-{
-    static_assert(std::is_trivially_copyable_v<T>);
-    if constexpr (sizeof(T) > 1) {
-        if (ReversesBytes(mode)) {
-            unsigned char bytes[sizeof(T)];
-            std::memcpy(bytes, &value, sizeof(T));
-            std::reverse(bytes, bytes + sizeof(T));
-            std::memcpy(&value, bytes, sizeof(T));
-        }
-    }
-    return value;
-}
 
 template <typename T>
 void DataStream::ExtractArray(std::vector<T>& values)
@@ -134,5 +153,18 @@ void DataStream::ExtractArray(std::vector<T>& values)
     for (T& value : values)
         value = Reorder(value, mode);
 }
+
+/// The two settings every stream keeps, for the implementations to share.
+class BasicDataStream : public DataStream {
+public:
+    int GetByteOrder() const override { return byteOrder_; }
+    void SetByteOrder(int mode) override { byteOrder_ = mode; }
+    bool GetStringLengthPrefix() const override { return lengthPrefix_; }
+    void SetStringLengthPrefix(bool prefix) override { lengthPrefix_ = prefix; }
+
+protected:
+    int byteOrder_ = kByteOrderLittle;
+    bool lengthPrefix_ = true;
+};
 
 } // namespace Util

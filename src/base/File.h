@@ -1,13 +1,12 @@
 #pragma once
 
+#include "base/ByteOrder.h"
 #include "base/CheckedValue.h"
 #include "base/Error.h"
 #include "base/String.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -107,8 +106,6 @@ public:
     static Result<> MoveToTrash(const String& path);
 
 private:
-    template <typename T>
-    static T Reordered(T value, int mode) noexcept;
     String SystemPath() const;
 
     String path_;
@@ -179,31 +176,18 @@ private:
 };
 
 template <typename T>
-T File::Reordered(T value, int mode) noexcept
-{
-    static_assert(std::is_trivially_copyable_v<T>);
-    if (mode != 0 && mode != 1 && sizeof(T) > 1) {
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        std::reverse(bytes, bytes + sizeof(T));
-        std::memcpy(&value, bytes, sizeof(T));
-    }
-    return value;
-}
-
-template <typename T>
 File::Result<T> File::ReadValue()
 {
     T value {};
     if (Result<> read = Read(&value, sizeof(T)); !read)
         return read.GetError();
-    return Reordered(value, byteOrder_);
+    return IsLittleEndianMode(byteOrder_) ? value : ReverseBytes(value);
 }
 
 template <typename T>
 File::Result<> File::WriteValue(T value)
 {
-    const T stored = Reordered(value, byteOrder_);
+    const T stored = IsLittleEndianMode(byteOrder_) ? value : ReverseBytes(value);
     return Write(&stored, sizeof(T));
 }
 

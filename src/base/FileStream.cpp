@@ -64,23 +64,7 @@ void FileStream::InsertValue(T value)
                       String("Can't insert %1: %2").Arg(shown(value)).Arg(written.GetError().GetText()));
 }
 
-#define TESSALY_DEFINE_TYPED(Type, Name)                                                                               \
-    DataStream& FileStream::Extract(Type& value)                                                                       \
-    {                                                                                                                  \
-        ExtractValue(value);                                                                                           \
-        return *this;                                                                                                  \
-    }                                                                                                                  \
-    Type FileStream::Extract##Name()                                                                                   \
-    {                                                                                                                  \
-        Type value {};                                                                                                 \
-        static_cast<DataStream&>(*this).Extract(value);                                                                \
-        return value;                                                                                                  \
-    }                                                                                                                  \
-    DataStream& FileStream::Insert(Type value)                                                                         \
-    {                                                                                                                  \
-        InsertValue(value);                                                                                            \
-        return *this;                                                                                                  \
-    }
+#define TESSALY_DEFINE_TYPED(Type, Name) TESSALY_DATA_STREAM_DEFINE_TYPED_IN(FileStream, Type, Name)
 TESSALY_DATA_STREAM_TYPES(TESSALY_DEFINE_TYPED)
 #undef TESSALY_DEFINE_TYPED
 

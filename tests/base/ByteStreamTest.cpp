@@ -1,4 +1,5 @@
 #include "base/ByteStream.h"
+#include "StreamSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -6,46 +7,12 @@
 #include <functional>
 #include <limits>
 
+using StreamSamples::failureOf;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The message of the stream failure that `action` throws; empty when it throws nothing.
-std::string failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Util::Exception::DataStreamIO& failure) {
-        return failure.GetMessage().ToStdString();
-    }
-    return {};
-}
-
-void writeEveryType(Util::DataStream& stream)
-{
-    stream.Insert(true).Insert('x').Insert((signed char)-5).Insert((unsigned char)250);
-    stream.Insert((short)-1234).Insert((unsigned short)65000).Insert(-123456789).Insert(4000000000u);
-    stream.Insert(-1234567890123L).Insert(18000000000000000000UL).Insert(-9000000000000000000LL);
-    stream.Insert(0x0102030405060708ULL).Insert(1.5f).Insert(-2.25);
-}
-
-void expectEveryType(Util::DataStream& stream)
-{
-    EXPECT_EQ(stream.ExtractBool(), true);
-    EXPECT_EQ(stream.ExtractChar(), 'x');
-    EXPECT_EQ(stream.ExtractSignedChar(), -5);
-    EXPECT_EQ(stream.ExtractUnsignedChar(), 250);
-    EXPECT_EQ(stream.ExtractShort(), -1234);
-    EXPECT_EQ(stream.ExtractUnsignedShort(), 65000);
-    EXPECT_EQ(stream.ExtractInt(), -123456789);
-    EXPECT_EQ(stream.ExtractUnsignedInt(), 4000000000u);
-    EXPECT_EQ(stream.ExtractLong(), -1234567890123L);
-    EXPECT_EQ(stream.ExtractUnsignedLong(), 18000000000000000000UL);
-    EXPECT_EQ(stream.ExtractLongLong(), -9000000000000000000LL);
-    EXPECT_EQ(stream.ExtractUnsignedLongLong(), 0x0102030405060708ULL);
-    EXPECT_EQ(stream.ExtractFloat(), 1.5f);
-    EXPECT_EQ(stream.ExtractDouble(), -2.25);
-}
 
 } // namespace
 
@@ -54,13 +21,12 @@ TEST(ByteStream, EveryTypeRoundTripsInEveryByteOrderWithFixedWidths)
     for (int mode : {0, 1, 2}) {
         Util::ByteStream writer;
         writer.SetByteOrder(mode);
-        writeEveryType(writer);
-        // 4 one-byte values, 2 shorts, 2 ints, 4 eight-byte integers, a float and a double.
-        EXPECT_EQ(writer.GetSize(), 4u + 4u + 8u + 32u + 4u + 8u) << "mode " << mode;
+        StreamSamples::write(writer);
+        EXPECT_EQ(writer.GetSize(), StreamSamples::kBytes) << "mode " << mode;
 
         Util::ByteStream reader(Bytes(writer.GetBytes()));
         reader.SetByteOrder(mode);
-        expectEveryType(reader);
+        StreamSamples::expect(reader);
         EXPECT_TRUE(reader.AtEnd());
     }
 }
@@ -200,11 +166,7 @@ TEST(ByteStream, SkipSaturatesInsteadOfWrappingRound)
     EXPECT_EQ(stream.GetPosition(), 20u);
     EXPECT_FALSE(failureOf([&] { stream.ExtractChar(); }).empty());
 
-    // From position 8, a count that would wrap the 32-bit sum round to 4 must not land back inside the data.
-    stream.SetPosition(8);
-    stream.Skip(std::numeric_limits<std::uint32_t>::max() - 3);
-    EXPECT_EQ(stream.GetPosition(), std::numeric_limits<std::uint32_t>::max());
-    EXPECT_FALSE(failureOf([&] { stream.ExtractInt(); }).empty());
+    StreamSamples::expectSkipSaturates(stream, 8);
 
     stream.SetPosition(std::uint64_t(1) << 32 | 2);
     EXPECT_EQ(stream.GetPosition(), std::numeric_limits<std::uint32_t>::max());

@@ -1,6 +1,7 @@
 #include "base/ByteStream.h"
 #include "base/File.h"
 #include "base/FileStream.h"
+#include "StreamSamples.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -8,28 +9,11 @@
 #include <functional>
 #include <limits>
 
+using StreamSamples::failureOf;
+
 namespace {
 
 using Util::File;
-
-std::string failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Util::Exception::DataStreamIO& failure) {
-        return failure.GetMessage().ToStdString();
-    }
-    return {};
-}
-
-void writeSample(Util::DataStream& stream)
-{
-    stream.Insert(true).Insert('q').Insert((signed char)-7).Insert((unsigned char)200).Insert((short)-300);
-    stream.Insert((unsigned short)60000).Insert(-70000).Insert(3000000000u).Insert(-5000000000L);
-    stream.Insert(0x0102030405060708UL).Insert(-1LL).Insert(0x1122334455667788ULL).Insert(0.1f).Insert(1e300);
-    stream.InsertString("text").InsertString("").InsertBytes({9, 8, 7});
-    stream.Write(2, "wr");
-}
 
 class FileStreamTest : public ::testing::Test {
 protected:
@@ -44,11 +28,11 @@ TEST_F(FileStreamTest, WritesTheSameBytesAsAByteStreamInEveryMode)
     for (int mode : {0, 1, 2}) {
         Util::ByteStream memory;
         memory.SetByteOrder(mode);
-        writeSample(memory);
+        StreamSamples::write(memory);
         {
             Util::FileStream file(path("sample"), File::OpenWrite);
             file.SetByteOrder(mode);
-            writeSample(file);
+            StreamSamples::write(file);
             EXPECT_EQ(file.GetPosition(), memory.GetSize());
         }
         const std::string written = TestSupport::readFile(home.tempFolder() + "sample");
@@ -56,31 +40,7 @@ TEST_F(FileStreamTest, WritesTheSameBytesAsAByteStreamInEveryMode)
 
         Util::FileStream reader(path("sample"), File::OpenRead);
         reader.SetByteOrder(mode);
-        EXPECT_EQ(reader.ExtractBool(), true);
-        EXPECT_EQ(reader.ExtractChar(), 'q');
-        EXPECT_EQ(reader.ExtractSignedChar(), -7);
-        EXPECT_EQ(reader.ExtractUnsignedChar(), 200);
-        EXPECT_EQ(reader.ExtractShort(), -300);
-        EXPECT_EQ(reader.ExtractUnsignedShort(), 60000);
-        EXPECT_EQ(reader.ExtractInt(), -70000);
-        EXPECT_EQ(reader.ExtractUnsignedInt(), 3000000000u);
-        EXPECT_EQ(reader.ExtractLong(), -5000000000L);
-        EXPECT_EQ(reader.ExtractUnsignedLong(), 0x0102030405060708UL);
-        EXPECT_EQ(reader.ExtractLongLong(), -1LL);
-        EXPECT_EQ(reader.ExtractUnsignedLongLong(), 0x1122334455667788ULL);
-        EXPECT_EQ(reader.ExtractFloat(), 0.1f);
-        EXPECT_EQ(reader.ExtractDouble(), 1e300);
-        String text = "before";
-        reader.ExtractString(text);
-        EXPECT_EQ(text, "text");
-        reader.ExtractString(text);
-        EXPECT_TRUE(text.IsEmpty());
-        std::vector<std::uint8_t> bytes(3);
-        reader.ExtractBytes(bytes);
-        EXPECT_EQ(bytes, (std::vector<std::uint8_t> {9, 8, 7}));
-        char raw[2];
-        reader.Read(2, raw);
-        EXPECT_EQ(std::string(raw, 2), "wr");
+        StreamSamples::expect(reader);
 
         // Everything read exactly: not at the end until a read runs into it.
         EXPECT_FALSE(reader.AtEnd());
@@ -155,11 +115,7 @@ TEST_F(FileStreamTest, SeekingAndSkippingPastTheEndMakeTheNextReadFail)
     EXPECT_EQ(stream.GetPosition(), 100u);
     EXPECT_FALSE(failureOf([&] { stream.ExtractChar(); }).empty());
 
-    // A count that would wrap the 32-bit sum round to 2 must not land back on the data.
-    stream.SetPosition(6);
-    stream.Skip(std::numeric_limits<std::uint32_t>::max() - 3);
-    EXPECT_EQ(stream.GetPosition(), std::numeric_limits<std::uint32_t>::max());
-    EXPECT_FALSE(failureOf([&] { stream.ExtractChar(); }).empty());
+    StreamSamples::expectSkipSaturates(stream, 6);
 
     std::vector<float> floats(3);
     stream.SetPosition(0);
