@@ -2,7 +2,7 @@
 
 #include "dsp/blocks/FFT.h"
 #include "dsp/blocks/Vector.h"
-#include "dsp/blocks/Windows.h"
+#include "dsp/blocks/KaiserWindow.h"
 
 #include <cmath>
 
@@ -14,15 +14,6 @@ uint32_t orderFor(uint32_t size) noexcept
     while (order < 31 && (1u << order) < size)
         ++order;
     return order;
-}
-
-// Unnormalised Kaiser taper I0(beta sqrt(1 - ((i - c)/c)^2)) / I0(beta), c = (n - 1)/2.
-void taperKaiser(float* taps, uint32_t n, float beta) noexcept
-{
-    if (n < 2)
-        return;
-    const float centre = static_cast<float>(n - 1) / 2.0f;
-    IPP::WindowKaiser(n, taps, beta / centre);
 }
 
 } // namespace
@@ -115,7 +106,8 @@ void Fir::Design(const float* magnitudes, uint32_t size, float* out, const float
             out[centre + j] = impulse[j];
         }
     }
-    taperKaiser(out, taps, beta);
+    if (taps >= 2)
+        DSP::KaiserWindow(out, taps, DSP::KaiserNormalisation::None, beta);
 }
 
 void Fir::DesignMinimumPhase(const float* magnitudes, uint32_t size, float* out, uint32_t fftSize, float beta)

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "dsp/blocks/ProcessingPools.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace IPP {
+struct FFTState_Float;
+}
+namespace Util {
+class FFTPool;
+}
+
+namespace DSP {
+
+/// Convolves input channels with impulse responses block by block, without latency and without locks.
+/// The impulse is cut into partitions that double from 2^minOrder to 2^maxOrder and then stay at the
+/// largest size. The first partition is applied to every piece of input as it arrives, so each output
+/// sample is complete in the call that brings its input; the later partitions run when the input has
+/// filled a block of their size, and the largest ones share a delay line of input spectra.
+///
+/// Processing allocates nothing: scratch comes from the memory pool or from buffers sized when the
+/// impulse is set, and every transform is prepared at construction. The owner serialises all calls;
+/// the pools passed in are not owned and must outlive the convolver.
+class PartConvNoLock {
+public:
+    /// capacityLength is the impulse length memory is set aside for; longer impulses are accepted and
+    /// grow the buffers on the calling thread. Without host pools, the convolver uses its own.
+    PartConvNoLock(uint32_t capacityLength, uint32_t inputCount, uint32_t outputCount, uint32_t minOrder,
+                   uint32_t maxOrder, ProcessingMemoryPool* memoryPool, ProcessingFFTPool* fftPool, bool useHostPools);
+    /// For a host that is both pools (an element host).
+    template <typename Host>
+    PartConvNoLock(uint32_t capacityLength, uint32_t inputCount, uint32_t outputCount, uint32_t minOrder,
+                   uint32_t maxOrder, Host* host, bool useHostPools)
+        : PartConvNoLock(capacityLength, inputCount, outputCount, minOrder, maxOrder,
+                         static_cast<ProcessingMemoryPool*>(host), static_cast<ProcessingFFTPool*>(host), useHostPools)
+    {
+    }
+    ~PartConvNoLock();
+    PartConvNoLock(const PartConvNoLock&) = delete;
+    PartConvNoLock& operator=(const PartConvNoLock&) = delete;
+
+    /// Scratch bytes that one processing call takes from the memory pool.
+    uint32_t GetScratchBytes() const noexcept { return 16 * largestSize_ + 8; }
+
+    /// impulses: outputCount pointers to length samples. A new length replans and clears the stream;
+    /// the same length clears it unless keepState, in which case the new impulse applies from the
+    /// next partition computations on.
+    void SetImpulse(uint32_t length, const float* const* impulses, bool keepState, bool useHostPools);
+    void Reset();
+
+    /// outputs[j][i] receives input i convolved with impulse j; an output may be its input's buffer.
+    void ProcessMatrix(uint32_t frames, const float* const* inputs, float* const* const* outputs);
+    /// Impulse 0 only: outputs[i] receives input i convolved with it.
+    void Process(uint32_t frames, const float* const* inputs, float* const* outputs);
+    void ProcessInPlace(uint32_t frames, float* const* channels);
+
+    uint32_t GetImpulseLength() const noexcept { return impulseLength_; }
+    uint32_t GetInputCount() const noexcept { return inputCount_; }
+    uint32_t GetMaxOrder() const noexcept { return maxOrder_; }
+    const std::vector<uint32_t>& GetPartitionSizes() const noexcept { return partitionSizes_; }
+
+private:
+    struct Transform {
+        IPP::FFTState_Float* state = nullptr;
+        uint8_t* work = nullptr;
+    };
+
+    uint32_t countPartitions(uint32_t length) const noexcept;
+    void plan();
+    void loadImpulse(const float* const* impulses, bool useHostPools);
+    const Transform& transformFor(uint32_t partitionSize) const noexcept;
+    void processAll(uint32_t frames, const float* const* inputs, float* const* const* outputs, uint32_t impulses);
+    void processChunk(uint32_t chunk, uint32_t readOffset, const float* const* inputs, float* const* const* outputs,
+                      float* time, float* spectrum);
+    void runLevel(uint32_t level, float* time, float* spectrum);
+    void runDelayLine(uint32_t level, float* time);
+    float* accumulator(uint32_t input, uint32_t output) noexcept { return outputAccumulators_[input * outputCount_ + output].data(); }
+
+    ProcessingMemoryPool* memoryPool_ = nullptr;
+    ProcessingFFTPool* fftPool_ = nullptr;
+    bool hostTransforms_ = false;
+    std::unique_ptr<Util::FFTPool> localFFTPool_;
+    std::vector<int32_t> fftSizes_;
+    std::vector<Transform> transforms_;
+
+    uint32_t impulseLength_ = 0;
+    uint32_t inputCount_ = 0;
+    uint32_t outputCount_ = 0;
+    uint32_t minOrder_ = 0;
+    uint32_t maxOrder_ = 0;
+    std::vector<uint32_t> partitionSizes_;
+    uint32_t firstSize_ = 0;
+    uint32_t largestSize_ = 0;
+
+    std::vector<float> localTime_;
+    std::vector<std::vector<float>> inputHistory_;
+    std::vector<std::vector<float>> outputAccumulators_;
+    std::vector<uint32_t> levelSizes_;
+    std::vector<uint32_t> levelPositions_;
+    uint32_t inputPosition_ = 0;
+    std::vector<float> localSpectrum_;
+    std::vector<std::vector<float>> impulseSpectra_;
+    std::vector<std::vector<float>> delayLines_;
+    std::vector<std::vector<float>> delayLineAccumulators_;
+    std::vector<uint32_t> partitionOffsets_;
+    std::vector<uint32_t> slotOffsets_;
+    uint32_t slotCount_ = 0;
+    uint32_t outputPosition_ = 0;
+    uint32_t delayLineIndex_ = 0;
+    /// Impulses that the running call convolves with: all of them, or only the first.
+    uint32_t activeOutputs_ = 0;
+};
+
+} // namespace DSP

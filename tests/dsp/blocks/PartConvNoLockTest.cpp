@@ -1,0 +1,220 @@
+#include "dsp/blocks/FFTPool.h"
+#include "dsp/blocks/PartConvNoLock.h"
+
+#include "base/String.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::vector<float> noise(size_t n, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    std::vector<float> x(n);
+    for (float& v : x)
+        v = dist(generator);
+    return x;
+}
+
+std::vector<float> directConvolution(const std::vector<float>& x, const std::vector<float>& h)
+{
+    std::vector<double> y(x.size(), 0.0);
+    for (size_t n = 0; n < x.size(); ++n)
+        for (size_t k = 0; k < h.size() && k <= n; ++k)
+            y[n] += double(h[k]) * x[n - k];
+    return {y.begin(), y.end()};
+}
+
+// Both pools of an element host: scratch from one preallocated stack, transforms from a pool.
+class TestHost : public DSP::ProcessingMemoryPool, public DSP::ProcessingFFTPool {
+public:
+    void ReserveScratch(unsigned bytes) override { memory_.resize(std::max<size_t>(memory_.size(), bytes)); }
+    void* AllocateScratch(unsigned bytes) override
+    {
+        void* block = memory_.data() + used_;
+        used_ += (bytes + 15) / 16 * 16;
+        EXPECT_LE(used_, memory_.size() + 16);
+        return block;
+    }
+    void FreeScratch(void*, unsigned bytes) override { used_ -= (bytes + 15) / 16 * 16; }
+    unsigned GetScratchBytesInUse() const override { return unsigned(used_); }
+    void PrepareFFT(unsigned order) override { pool_.Prepare(order); }
+    IPP::FFTState_Float* GetFFT(unsigned order) override { return pool_.Get(order); }
+    uint8_t* GetFFTWorkBuffer() override { return pool_.GetWorkBuffer(); }
+
+private:
+    std::vector<uint8_t> memory_ = std::vector<uint8_t>(64);
+    size_t used_ = 0;
+    Util::FFTPool pool_{String("Test host FFT pool")};
+};
+
+// Runs x through the convolver in calls of the given sizes, cycling through them.
+std::vector<float> convolveInCalls(DSP::PartConvNoLock& conv, const std::vector<float>& x, std::vector<uint32_t> calls)
+{
+    std::vector<float> y(x.size());
+    size_t done = 0;
+    for (size_t call = 0; done < x.size(); ++call) {
+        const uint32_t n = uint32_t(std::min<size_t>(calls[call % calls.size()], x.size() - done));
+        const float* in[] = {x.data() + done};
+        float* out[] = {y.data() + done};
+        conv.Process(n, in, out);
+        done += n;
+    }
+    return y;
+}
+
+void expectClose(const std::vector<float>& got, const std::vector<float>& want, const char* what)
+{
+    float peak = 0;
+    for (float v : want)
+        peak = std::max(peak, std::fabs(v));
+    for (size_t i = 0; i < want.size(); ++i)
+        ASSERT_NEAR(got[i], want[i], 1e-4f * peak) << what << " at sample " << i;
+}
+
+TEST(PartConvNoLock, NewConvolverPassesItsInputThrough)
+{
+    DSP::PartConvNoLock conv(1000, 1, 1, 7, 9, nullptr, nullptr, false);
+    const auto x = noise(700, 1);
+    const auto y = convolveInCalls(conv, x, {300});
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR(y[i], x[i], 1e-6f) << i;
+}
+
+TEST(PartConvNoLock, MatchesDirectConvolutionWithoutDelayWhateverTheCallSizes)
+{
+    const auto h = noise(5000, 2);
+    const auto x = noise(14000, 3);
+    const auto want = directConvolution(x, h);
+    for (uint32_t call : {1u, 127u, 128u, 1000u}) {
+        DSP::PartConvNoLock conv(5000, 1, 1, 7, 9, nullptr, nullptr, false);
+        const float* impulse[] = {h.data()};
+        conv.SetImpulse(5000, impulse, true, false);
+        EXPECT_EQ(conv.GetPartitionSizes(), (std::vector<uint32_t>{128, 128, 256, 512, 512, 512, 512, 512, 512, 512, 512, 512}));
+        const std::string what = "calls of " + std::to_string(call);
+        expectClose(convolveInCalls(conv, x, {call}), want, what.c_str());
+    }
+}
+
+TEST(PartConvNoLock, EqualOrdersRunEveryPartitionThroughTheDelayLine)
+{
+    // The crossover's shape: one size throughout, two channels, odd call sizes.
+    const auto h = noise(1500, 4);
+    const auto left = noise(6000, 5), right = noise(6000, 6);
+    DSP::PartConvNoLock conv(1500, 2, 1, 8, 8, nullptr, nullptr, false);
+    const float* impulse[] = {h.data()};
+    conv.SetImpulse(1500, impulse, false, false);
+    EXPECT_EQ(conv.GetPartitionSizes(), (std::vector<uint32_t>{256, 256, 256, 256, 256, 256}));
+
+    std::vector<float> l = left, r = right;
+    for (size_t done = 0; done < l.size();) {
+        const uint32_t n = uint32_t(std::min<size_t>(333, l.size() - done));
+        float* channels[] = {l.data() + done, r.data() + done};
+        conv.ProcessInPlace(n, channels);
+        done += n;
+    }
+    expectClose(l, directConvolution(left, h), "left");
+    expectClose(r, directConvolution(right, h), "right");
+}
+
+TEST(PartConvNoLock, ConvolvesEachInputWithEachImpulseFromHostPoolsWithoutAllocating)
+{
+    const auto h0 = noise(3000, 7), h1 = noise(2000, 8);
+    const auto x0 = noise(5000, 9), x1 = noise(5000, 10);
+    TestHost host;
+    DSP::PartConvNoLock conv(3000, 2, 2, 7, 9, &host, true);
+    std::vector<float> longer = h1;
+    longer.resize(3000, 0.0f);
+    const float* impulses[] = {h0.data(), longer.data()};
+    conv.SetImpulse(3000, impulses, false, true);
+
+    std::vector<float> y00(5000), y01(5000), y10(5000), y11(5000);
+    {
+        TestSupport::AllocationCounter counter;
+        for (size_t done = 0; done < 5000; done += 500) {
+            const float* in[] = {x0.data() + done, x1.data() + done};
+            float* out0[] = {y00.data() + done, y01.data() + done};
+            float* out1[] = {y10.data() + done, y11.data() + done};
+            float* const* outs[] = {out0, out1};
+            conv.ProcessMatrix(500, in, outs);
+        }
+        EXPECT_EQ(counter.allocations(), 0u);
+    }
+    EXPECT_EQ(host.GetScratchBytesInUse(), 0u);
+    expectClose(y00, directConvolution(x0, h0), "input 0, impulse 0");
+    expectClose(y01, directConvolution(x1, h0), "input 1, impulse 0");
+    expectClose(y10, directConvolution(x0, h1), "input 0, impulse 1");
+    expectClose(y11, directConvolution(x1, h1), "input 1, impulse 1");
+
+    // Processing with local buffers allocates nothing either.
+    DSP::PartConvNoLock local(3000, 1, 1, 7, 9, nullptr, nullptr, false);
+    local.SetImpulse(3000, impulses, false, false);
+    std::vector<float> y(1000);
+    TestSupport::AllocationCounter counter;
+    for (size_t done = 0; done < 1000; done += 100) {
+        const float* in[] = {x0.data() + done};
+        float* out[] = {y.data() + done};
+        local.Process(100, in, out);
+    }
+    EXPECT_EQ(counter.allocations(), 0u);
+}
+
+TEST(PartConvNoLock, ShortAndEmptyImpulses)
+{
+    DSP::PartConvNoLock conv(128, 1, 1, 7, 9, nullptr, nullptr, false);
+    const auto x = noise(600, 11);
+    const std::vector<float> h{0.5f, -0.25f, 0.125f};
+    const float* impulse[] = {h.data()};
+    conv.SetImpulse(3, impulse, false, false);
+    EXPECT_EQ(conv.GetPartitionSizes(), std::vector<uint32_t>{128});
+    expectClose(convolveInCalls(conv, x, {50, 200}), directConvolution(x, h), "three taps");
+
+    conv.SetImpulse(0, impulse, false, false);
+    EXPECT_EQ(convolveInCalls(conv, x, {77}), std::vector<float>(x.size(), 0.0f));
+
+    std::vector<float> untouched(10, 3.0f);
+    const float* in[] = {x.data()};
+    float* out[] = {untouched.data()};
+    conv.Process(0, in, out);
+    EXPECT_EQ(untouched, std::vector<float>(10, 3.0f));
+}
+
+TEST(PartConvNoLock, KeepStateLetsTheStreamRunAcrossANewImpulse)
+{
+    const auto a = noise(1000, 12), b = noise(1000, 13);
+    const auto x = noise(3000, 14);
+    const float* impulseA[] = {a.data()};
+    const float* impulseB[] = {b.data()};
+    const std::vector<float> head(x.begin(), x.begin() + 1500), tail(x.begin() + 1500, x.end());
+
+    auto run = [&](bool keepState, uint32_t secondLength) {
+        DSP::PartConvNoLock conv(1000, 1, 1, 7, 9, nullptr, nullptr, false);
+        conv.SetImpulse(1000, impulseA, false, false);
+        convolveInCalls(conv, head, {256});
+        conv.SetImpulse(secondLength, impulseB, keepState, false);
+        return convolveInCalls(conv, tail, {256});
+    };
+    // Cleared: the second half alone through the new impulse.
+    expectClose(run(false, 1000), directConvolution(tail, b), "reset");
+    const std::vector<float> shorter(b.begin(), b.begin() + 999);
+    expectClose(run(true, 999), directConvolution(tail, shorter), "new length");
+
+    // Kept: the first impulse's ringing from the first half is still there.
+    const auto kept = run(true, 1000);
+    const auto cleared = directConvolution(tail, b);
+    float difference = 0;
+    for (size_t i = 0; i < 100; ++i)
+        difference = std::max(difference, std::fabs(kept[i] - cleared[i]));
+    EXPECT_GT(difference, 0.5f);
+    const auto whole = directConvolution(x, a);
+    EXPECT_NEAR(kept[0], whole[1500] - directConvolution(tail, a)[0] + cleared[0], 1e-3f);
+}
+
+} // namespace
