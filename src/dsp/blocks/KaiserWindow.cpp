@@ -24,6 +24,9 @@ double BesselI0(double x) noexcept
 
 void KaiserWindow(float* values, uint32_t n, KaiserNormalisation mode, double beta) noexcept
 {
+    // A single sample's window is 1 in every mode.
+    if (n < 2)
+        return;
     const double i0Beta = beta == 0.0 ? 1.0 : BesselI0(beta);
     const double middle = (n - 1) / 2.0;
     const bool squares = mode == KaiserNormalisation::UnitRms;

@@ -488,14 +488,14 @@ void ConvertUInt8ToFloat(uint32_t n, const uint8_t* src, float* dst) noexcept
 
 void ConvertInt16ToFloat(uint32_t n, const int16_t* src, float* dst, int bits) noexcept
 {
-    const float s = 1.0f / static_cast<float>(1u << bits);
+    const float s = 1.0f / std::ldexp(1.0f, bits);
     for (uint32_t i = 0; i < n; ++i)
         dst[i] = static_cast<float>(src[i]) * s;
 }
 
 void ConvertInt16ToDouble(uint32_t n, const int16_t* src, double* dst, int bits) noexcept
 {
-    const double s = 1.0 / static_cast<double>(1u << bits);
+    const double s = 1.0 / std::ldexp(1.0, bits);
     for (uint32_t i = 0; i < n; ++i)
         dst[i] = static_cast<double>(src[i]) * s;
 }
@@ -533,7 +533,7 @@ void ConvertDoubleToFloat(uint32_t n, const double* src, float* dst) noexcept
 
 void ConvertFloatToInt16(uint32_t n, const float* src, int16_t* dst, int scale, int round) noexcept
 {
-    const float factor = static_cast<float>(1u << -scale);
+    const float factor = std::ldexp(1.0f, -scale);
     for (uint32_t i = 0; i < n; ++i) {
         float v = src[i] * factor;
         if (round)

@@ -27,9 +27,12 @@ double besselI0Series(double y)
     return sum;
 }
 
+// Windows of fewer than two samples have no shape; they are left as they are rather than turned to NaN.
 template <typename Weight>
 void applyWindow(uint32_t n, float* x, Weight weight) noexcept
 {
+    if (n < 2)
+        return;
     for (uint32_t i = 0; i < n; ++i)
         x[i] *= weight(static_cast<float>(i));
 }
@@ -38,6 +41,8 @@ void applyWindow(uint32_t n, float* x, Weight weight) noexcept
 
 void WindowBartlett(uint32_t n, float* x) noexcept
 {
+    if (n < 2)
+        return;
     const float slope = 2.0f / static_cast<float>(n - 1);
     const uint32_t middle = (n - 1) / 2;
     for (uint32_t i = 0; i < n; ++i) {
