@@ -1,0 +1,38 @@
+#pragma once
+
+#include "dsp/blocks/FFTSetup.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace DSP {
+
+/// The type-I discrete cosine transform of M + 1 points (M a power of two), unnormalised:
+/// y[k] = (x[0] + (-1)^k x[M]) / 2 + sum_{j=1}^{M-1} x[j] cos(pi j k / M),
+/// computed with one real FFT of M points and a pre- and post-pass. Setup allocates; Transform does not.
+/// One thread at a time.
+class CosineTransform {
+public:
+    void Setup(uint32_t points);
+    /// in and out may be the same buffer (every caller transforms in place).
+    void Transform(const float* in, float* out) noexcept;
+
+    /// The transform on caller-owned buffers and tables: fold holds M floats (it may be in or out),
+    /// sine and cosine of i pi / M for i < M, an FFT of M points and an FFT output of M + 2 floats.
+    /// Writes out[0 .. lastOut] (lastOut at most M). With flushTiny, odd outputs below the smallest
+    /// normal float become 0.
+    static void Run(const float* in, float* fold, float* out, uint32_t m, const float* sine, const float* cosine, FFTSetup& fft,
+                    float* fftOut, uint32_t lastOut, bool flushTiny) noexcept;
+
+    uint32_t GetPointCount() const noexcept { return points_; }
+
+private:
+    uint32_t points_ = 0;
+    uint32_t m_ = 0;
+    FFTSetup fft_;
+    std::vector<float> fftOut_;
+    std::vector<float> sine_;
+    std::vector<float> cosine_;
+};
+
+} // namespace DSP

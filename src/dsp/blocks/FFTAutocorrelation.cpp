@@ -1,0 +1,111 @@
+#include "dsp/blocks/FFTAutocorrelation.h"
+
+#include "dsp/blocks/CosineTransform.h"
+#include "dsp/blocks/Vector.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace DSP {
+namespace {
+
+constexpr double kSmallestWindowCorrelation = 1e-12;
+constexpr float kLargestCorrection = 1e12f;
+
+} // namespace
+
+void FFTAutocorrelation::Configure(uint32_t frameLength, int maxLag, bool)
+{
+    const uint32_t n = frameLength;
+    const uint32_t lags = maxLag < 0 ? n : uint32_t(maxLag);
+    const uint32_t needed = n + lags;
+    uint32_t m = 8;
+    if (needed > 8) {
+        m = 16;
+        while (m < needed)
+            m *= 2;
+    }
+    frameLength_ = n;
+    fftSize_ = m;
+    binCount_ = m / 2 + 1;
+    fft_.Resize(m);
+    halfFft_.Resize(m / 2);
+    work_.assign(m, 0.0f);
+    spectrum_.assign(size_t{m} + 2, 0.0f);
+    window_.resize(n);
+    for (uint32_t i = 0; i < n; ++i)
+        window_[i] = float(1.0 - std::cos(2.0 * M_PI * (i + 0.5) / n));
+    sine_.resize(m / 2);
+    cosine_.resize(m / 2);
+    for (uint32_t i = 0; i < m / 2; ++i) {
+        sine_[i] = float(std::sin(2.0 * M_PI * i / m));
+        cosine_[i] = float(std::cos(2.0 * M_PI * i / m));
+    }
+
+    // The window's own autocorrelation, through the same path, gives the correction for each lag.
+    correction_.assign(2 * size_t{n}, 1.0f);
+    if (n == 0)
+        return;
+    std::vector<float> ones(n, 1.0f), own(n);
+    AutocorrelatePower(ones.data(), own.data(), n - 1, -1, true);
+    for (uint32_t i = 0; i < n; ++i) {
+        const float v = own[i] > kSmallestWindowCorrelation ? 1.0f / own[i] : kLargestCorrection;
+        correction_[n + i] = v;
+        correction_[n - i] = v;
+    }
+    correction_[0] = correction_[n + n - 1];
+}
+
+void FFTAutocorrelation::AutocorrelateMagnitude(const float* frame, float* out, int lastLag, int length,
+                                                bool applyWindow, bool correct) noexcept
+{
+    const uint32_t used = length < 0 ? frameLength_ : uint32_t(length);
+    const int last = lastLag < 0 ? int(used) - 1 : lastLag;
+    if (last < 0)
+        return;
+    autocorrelate(frame, out, uint32_t(last), used, applyWindow, false, correct);
+}
+
+void FFTAutocorrelation::AutocorrelatePower(const float* frame, float* out, uint32_t lastLag, int length,
+                                            bool applyWindow) noexcept
+{
+    const uint32_t used = length < 0 ? frameLength_ : uint32_t(length);
+    if (used == 0)
+        return;
+    autocorrelate(frame, out, std::min(lastLag, used - 1), used, applyWindow, true, true);
+}
+
+void FFTAutocorrelation::autocorrelate(const float* frame, float* out, uint32_t last, uint32_t length, bool applyWindow,
+                                       bool power, bool correct) noexcept
+{
+    const uint32_t m = fftSize_;
+    const uint32_t half = m / 2;
+    length = std::min(length, m);
+    last = std::min(last, m - 1);
+    if (applyWindow && length == frameLength_)
+        IPP::Multiply(length, frame, window_.data(), work_.data());
+    else
+        IPP::Copy32(length, frame, work_.data());
+    IPP::Zero32(m - length, work_.data() + length);
+
+    fft_.Forward(work_.data(), spectrum_.data());
+    float* p = work_.data();
+    IPP::PowerSpectrum(binCount_, spectrum_.data(), p);
+    if (!power)
+        IPP::SqrtInPlace(binCount_, p);
+
+    // A cosine transform of the half spectrum gives M/2 times the circular autocorrelation at lags
+    // 0 .. M/2; the lags above mirror those below, since the circular autocorrelation is even.
+    CosineTransform::Run(p, p, out, half, sine_.data(), cosine_.data(), halfFft_, spectrum_.data(), std::min(last, half),
+                         power);
+    for (uint32_t lag = half + 1; lag <= last; ++lag)
+        out[lag] = out[m - lag];
+
+    if (correct) {
+        const uint32_t corrected = std::min(last, frameLength_ - 1);
+        for (uint32_t i = 0; i <= corrected; ++i)
+            out[i] *= correction_[frameLength_ + i];
+    }
+}
+
+} // namespace DSP

@@ -1,0 +1,169 @@
+#include "dsp/blocks/CosineTransform.h"
+#include "dsp/blocks/FFTAutocorrelation.h"
+#include "dsp/blocks/LpcCoeffs.h"
+
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::vector<float> noise(size_t n, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    std::vector<float> x(n);
+    for (float& v : x)
+        v = dist(generator);
+    return x;
+}
+
+// Linear autocorrelation sum_n x[n] x[n + lag].
+std::vector<double> directAutocorrelation(const std::vector<double>& x)
+{
+    std::vector<double> r(x.size(), 0.0);
+    for (size_t lag = 0; lag < x.size(); ++lag)
+        for (size_t n = 0; n + lag < x.size(); ++n)
+            r[lag] += x[n] * x[n + lag];
+    return r;
+}
+
+TEST(FFTAutocorrelation, ChoosesAnFFTLongEnoughForTheLags)
+{
+    struct Case {
+        uint32_t frame;
+        int maxLag;
+        uint32_t fftSize;
+    };
+    for (auto [frame, maxLag, fftSize] : {Case{512, -1, 1024}, {5, 2, 8}, {3, 3, 8}, {6, 4, 16}, {1500, 100, 2048}}) {
+        DSP::FFTAutocorrelation ac;
+        ac.Configure(frame, maxLag);
+        EXPECT_EQ(ac.GetFFTSize(), fftSize) << frame << ", " << maxLag;
+    }
+}
+
+TEST(FFTAutocorrelation, PowerFormDividesByTheWindowsOwnAutocorrelation)
+{
+    constexpr uint32_t n = 256;
+    DSP::FFTAutocorrelation ac;
+    ac.Configure(n, -1);
+    std::vector<float> out(n);
+    const std::vector<float> constant(n, 1.0f);
+    ac.AutocorrelatePower(constant.data(), out.data(), n - 1, -1, true);
+    // Near the frame's length the window's correlation sinks below the transform's rounding.
+    for (uint32_t lag = 0; lag < 3 * n / 4; ++lag)
+        EXPECT_NEAR(out[lag], 1.0f, 1e-6f) << lag;
+
+    const auto x = noise(n, 1);
+    std::vector<double> windowed(n), window(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        window[i] = 1.0 - std::cos(2.0 * M_PI * (i + 0.5) / n);
+        windowed[i] = x[i] * window[i];
+    }
+    const auto rx = directAutocorrelation(windowed), rw = directAutocorrelation(window);
+    ac.AutocorrelatePower(x.data(), out.data(), 100, -1, true);
+    for (uint32_t lag = 0; lag <= 100; ++lag)
+        EXPECT_NEAR(out[lag], rx[lag] / rw[lag], 1e-3 * rx[0] / rw[0]) << lag;
+}
+
+TEST(FFTAutocorrelation, MagnitudeFormCoversLagsBeyondHalfTheFFT)
+{
+    // As the pitch tracker asks: all lags of the frame, no window, no correction; here the FFT is
+    // 2048 points, so lags above 1024 come from the mirrored half.
+    constexpr uint32_t n = 1500, m = 2048;
+    DSP::FFTAutocorrelation ac;
+    ac.Configure(n, 100);
+    const auto x = noise(n, 2);
+    std::vector<float> out(n + 1, 123.0f);
+    {
+        TestSupport::AllocationCounter counter;
+        ac.AutocorrelateMagnitude(x.data(), out.data(), -1, -1, false, false);
+        EXPECT_EQ(counter.allocations(), 0u);
+    }
+    EXPECT_EQ(out[n], 123.0f) << "wrote past the last lag";
+
+    // The expected values: (M/2) times the inverse DFT of the magnitude spectrum.
+    std::vector<double> magnitude(m / 2 + 1);
+    for (uint32_t k = 0; k <= m / 2; ++k) {
+        double re = 0, im = 0;
+        for (uint32_t j = 0; j < n; ++j) {
+            re += x[j] * std::cos(2 * M_PI * double(j * k % m) / m);
+            im -= x[j] * std::sin(2 * M_PI * double(j * k % m) / m);
+        }
+        magnitude[k] = std::hypot(re, im);
+    }
+    for (uint32_t lag : {0u, 1u, 2u, 99u, 512u, 1023u, 1024u, 1025u, 1300u, 1499u}) {
+        double want = 0.5 * (magnitude[0] + ((lag % 2) ? -1 : 1) * magnitude[m / 2]);
+        for (uint32_t k = 1; k < m / 2; ++k)
+            want += magnitude[k] * std::cos(2 * M_PI * double(uint64_t(k) * lag % m) / m);
+        EXPECT_NEAR(out[lag], want, 1e-4 * magnitude[0] * m / 2) << lag;
+    }
+}
+
+TEST(LpcCoeffs, LevinsonDurbinRecoversKnownPredictors)
+{
+    DSP::LpcCoeffs lpc;
+    lpc.Reserve(3);
+    {
+        const float r[] = {1.0f, 0.5f};
+        float a[2], k[1], error;
+        lpc.Solve(1, r, a, k, &error, 0.0);
+        EXPECT_FLOAT_EQ(k[0], 0.5f);
+        EXPECT_FLOAT_EQ(a[0], 1.0f);
+        EXPECT_FLOAT_EQ(a[1], 0.5f);
+        EXPECT_FLOAT_EQ(error, 0.75f);
+    }
+    {
+        // A first-order process with pole 0.9: r[k] = 0.9^k needs no further coefficients.
+        const float r[] = {1.0f, 0.9f, 0.81f, 0.729f};
+        float a[4], k[3], error;
+        TestSupport::AllocationCounter counter;
+        lpc.Solve(3, r, a, k, &error, 1e-12);
+        EXPECT_EQ(counter.allocations(), 0u);
+        EXPECT_NEAR(a[1], 0.9f, 1e-6f);
+        EXPECT_NEAR(a[2], 0.0f, 1e-6f);
+        EXPECT_NEAR(a[3], 0.0f, 1e-6f);
+        EXPECT_NEAR(k[0], 0.9f, 1e-6f);
+        EXPECT_NEAR(k[1], 0.0f, 1e-6f);
+        EXPECT_NEAR(error, 0.19f, 1e-6f);
+    }
+    {
+        const float r[] = {0.0f, 0.3f, 0.2f};
+        float a[3] = {9, 9, 9}, k[2] = {9, 9}, error = 9;
+        lpc.Solve(2, r, a, k, &error, 1e-12);
+        EXPECT_EQ(std::vector<float>(a, a + 3), (std::vector<float>{1, 0, 0}));
+        EXPECT_EQ(std::vector<float>(k, k + 2), (std::vector<float>{0, 0}));
+        EXPECT_EQ(error, 0.0f);
+    }
+}
+
+TEST(CosineTransform, MatchesTheDirectSum)
+{
+    DSP::CosineTransform dct;
+    dct.Setup(17);
+    std::vector<float> ones(17, 1.0f);
+    dct.Transform(ones.data(), ones.data());
+    EXPECT_NEAR(ones[0], 16.0f, 1e-5f);
+    for (int k = 1; k <= 16; ++k)
+        EXPECT_NEAR(ones[k], 0.0f, 1e-5f) << k;
+
+    for (uint32_t points : {3u, 5u, 9u, 33u, 257u}) {
+        const uint32_t m = points - 1;
+        dct.Setup(points);
+        const auto x = noise(points, points);
+        std::vector<float> y = x;
+        dct.Transform(y.data(), y.data());
+        for (uint32_t k = 0; k <= m; ++k) {
+            double want = 0.5 * (x[0] + ((k % 2) ? -1.0 : 1.0) * x[m]);
+            for (uint32_t j = 1; j < m; ++j)
+                want += x[j] * std::cos(M_PI * double(j * k % (2 * m)) / m);
+            EXPECT_NEAR(y[k], want, 1e-5 * points) << points << " points, k = " << k;
+        }
+    }
+}
+
+} // namespace
