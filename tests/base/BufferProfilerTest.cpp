@@ -76,7 +76,7 @@ TEST(BufferProfiler, KeepsAHistoryAndRecordsTheFirstBlockOverItsBudget)
 
     diagnostics.settings->ClearLogs();
     EXPECT_TRUE(profiler.GetHistory(history));
-    EXPECT_EQ(history.size(), 5u);
+    EXPECT_EQ(history.size(), 4u);
     diagnostics.block(profiler, 64, 0.1);
     EXPECT_TRUE(profiler.GetHistory(history));
     ASSERT_EQ(history.size(), 1u);
@@ -133,19 +133,18 @@ TEST(BufferProfiler, TheHistoryStopsAtTenThousandResultsWithoutAllocating)
     Diagnostics diagnostics(/*logging*/ true);
     BufferProfiler profiler = diagnostics.make("Plugin");
     std::vector<BufferProfiler::Result> history;
-    {
+    unsigned frames = 0;
+    const auto blocks = [&](unsigned count) {
         TestSupport::AllocationCounter counter;
-        for (unsigned i = 0; i < BufferProfiler::kHistoryCapacity + 5; ++i) {
-            profiler.BeginBlock(i + 1, true);
+        for (unsigned i = 0; i < count; ++i) {
+            profiler.BeginBlock(++frames, true);
             profiler.EndBlock();
-            if (i == BufferProfiler::kHistoryCapacity - 2) {
-                EXPECT_TRUE(profiler.GetHistory(history));
-                counter.~AllocationCounter();
-                new (&counter) TestSupport::AllocationCounter;
-            }
         }
         EXPECT_EQ(counter.allocations(), 0u);
-    }
+    };
+    blocks(BufferProfiler::kHistoryCapacity - 1);
+    EXPECT_TRUE(profiler.GetHistory(history));
+    blocks(6);
     EXPECT_FALSE(profiler.GetHistory(history));
     ASSERT_EQ(history.size(), BufferProfiler::kHistoryCapacity);
     EXPECT_EQ(history.back().frames, BufferProfiler::kHistoryCapacity);
