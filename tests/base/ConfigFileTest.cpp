@@ -169,6 +169,7 @@ TEST(ConfigFile, TypedSettersKeepTheirFormsAcrossProcessRestarts)
         config.SetBool("Bool", true);
         config.SetString("Name", "Caf\xC3\xA9");
         config.SetString("Invalid", "\xFF\xFE");
+        config.SetString("Surrogate", "a\xED\xA0\x80");
     }
     const std::string stored = pythonOutput("import json; d = json.load(open(\"" + settings.file + "\"));"
                                             "print(d[\"Int\"], d[\"UInt\"], d[\"Int64\"], d[\"Bool\"], d[\"Invalid\"] == \"\")");
@@ -182,6 +183,7 @@ TEST(ConfigFile, TypedSettersKeepTheirFormsAcrossProcessRestarts)
     EXPECT_EQ(config.GetString("Name", ""), "Caf\xC3\xA9");
     // Text that is not UTF-8 is stored empty, and an empty text reads back as the null String.
     EXPECT_TRUE(config.GetString("Invalid", "default").IsNull());
+    EXPECT_TRUE(config.GetString("Surrogate", "default").IsNull());
     EXPECT_EQ(config.GetString("Bool", "default"), "default");
 }
 

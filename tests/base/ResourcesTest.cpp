@@ -99,9 +99,6 @@ TEST(Resources, LoadsAnArchivePackedByAnotherProgram)
 
 TEST(Resources, OurPackerWritesTheSameBytesEveryTimeAndTheLoaderAgrees)
 {
-#ifndef TESSALY_RESOURCE_PACKER
-    GTEST_SKIP() << "the packer is not part of this build";
-#else
     ResourceFolder folder;
     const std::string tree = folder.home.root() + "tree/";
     const std::vector<std::pair<std::string, std::string>> files = {
@@ -151,7 +148,6 @@ sys.stdout.buffer.write((index + b"\0" + b"".join(datas)).hex().encode())
     EXPECT_EQ(resources.GetNames().size(), files.size());
     for (const auto& [name, bytes] : files)
         EXPECT_EQ(lookup(resources, name.c_str()), bytes.empty() ? "" : bytes) << name;
-#endif
 }
 
 TEST(Resources, TheSecondLocationWinsAndTheFirstLoadHoldsForGood)
