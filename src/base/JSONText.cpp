@@ -310,7 +310,8 @@ private:
                 Json::Int64 parsed = 0;
                 const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), parsed);
                 if (error == std::errc() && end == token.data() + token.size()) {
-                    value = Json::Value(parsed);
+                    // "-0" is how a negative zero float is written; keep its sign.
+                    value = parsed == 0 ? Json::Value(-0.0) : Json::Value(parsed);
                     return true;
                 }
             } else {

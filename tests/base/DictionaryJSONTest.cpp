@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <locale>
 #include <string>
@@ -400,4 +401,51 @@ TEST(DictionaryReaderJSON, ReplaysInOrderAndFlattensWithoutAChildReceiver)
     auto skipped = std::make_shared<RecordingActions>(true);
     reader.Read(skipped, numberAsBytes.data(), numberAsBytes.data() + numberAsBytes.size());
     EXPECT_TRUE(skipped->log.empty());
+}
+
+TEST(DictionaryJSON, EveryTruncationOfAStoredTextIsRefusedSafely)
+{
+    const std::string text = Util::DictionaryToJSON(allSevenTypes());
+    Util::DictionaryReaderJSON reader;
+    for (size_t length = 1; length < text.size(); ++length) {
+        // The copy ends exactly at the cut, so a read past it is caught by the address checker.
+        const std::vector<char> cut(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
+        EXPECT_FALSE(Util::JSONToDictionary(cut.data(), cut.size()).m_bValid) << length;
+        EXPECT_TRUE(Util::ReadDictionary(reader, cut.data(), cut.data() + cut.size()).IsEmpty()) << length;
+    }
+    EXPECT_TRUE(Util::JSONToDictionary(text).m_bValid);
+}
+
+TEST(DictionaryJSON, FloatsComeBackBitForBit)
+{
+    // Spread over every exponent, subnormals included: 17 significant digits must carry each one exactly.
+    uint32_t state = 12345;
+    Dictionary dictionary;
+    std::vector<float> written{-0.0f};
+    dictionary.SetFloat("negative zero", -0.0f);
+    for (int i = 0; i < 2000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        float value;
+        std::memcpy(&value, &state, sizeof value);
+        if (!std::isfinite(value))
+            continue;
+        written.push_back(value);
+        dictionary.SetFloat(String::Number(i), value);
+    }
+    const Dictionary read = viaStrict(Util::DictionaryToJSON(dictionary));
+    ASSERT_EQ(read.Size(), written.size());
+    size_t index = 0;
+    for (const auto& entry : dictionary) {
+        const float* original = entry.second.AsFloat();
+        const auto back = read.Lookup(entry.first);
+        ASSERT_TRUE(back.m_bValid);
+        ASSERT_NE(back.m_val.AsFloat(), nullptr);
+        uint32_t originalBits;
+        uint32_t backBits;
+        std::memcpy(&originalBits, original, 4);
+        std::memcpy(&backBits, back.m_val.AsFloat(), 4);
+        EXPECT_EQ(backBits, originalBits) << entry.first.c_str();
+        ++index;
+    }
+    EXPECT_EQ(index, written.size());
 }
