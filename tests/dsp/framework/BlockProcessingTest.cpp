@@ -230,8 +230,9 @@ TEST(BlockProcessing, NotProcessingStillRunsCommandsAndTheFade)
     EXPECT_EQ(log, std::vector<int>{1});
 
     element.bypass = true;
+    Block longer(2, 512);
     element.ProcessBlock(64, block.data());
-    element.ProcessBlock(512, block.data());
+    element.ProcessBlock(512, longer.data());
     EXPECT_TRUE(element.IsBypassFadeOn());
 }
 

@@ -117,9 +117,10 @@ TEST_F(MailboxFixture, APingPongCommandTravelsUntilMarkedDone)
     element.ProcessBlock(0, nullptr);
     EXPECT_EQ(command->dspRuns, 4);
     EXPECT_EQ(deleted, 0);
+    const int uiRunsBefore = command->uiRuns;
     element.ProcessUICommands();
     EXPECT_EQ(deleted, 1);
-    EXPECT_EQ(command->uiRuns, 3);
+    EXPECT_EQ(uiRunsBefore, 3);
 }
 
 TEST_F(MailboxFixture, TheUIDrainRunsQueuedCommandsOnceAudioHasStopped)
