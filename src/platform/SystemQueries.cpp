@@ -1,5 +1,7 @@
 #include "platform/SystemQueries.h"
 
+#include <climits>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
 #include <sched.h>
@@ -47,9 +49,20 @@ bool kernelRelease(KernelRelease& out)
 std::string modulePathContaining(const void* address)
 {
     Dl_info info {};
-    if (::dladdr(address, &info) == 0 || !info.dli_fname)
+    if (::dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname)
         return {};
-    return info.dli_fname;
+    // The main program is named as it was started ("./x", or a bare name found along PATH), so the file is
+    // resolved; a bare name can only be the running program itself.
+    const std::string named = info.dli_fname;
+    char resolved[PATH_MAX];
+    if (named.find('/') != std::string::npos && ::realpath(named.c_str(), resolved))
+        return resolved;
+    if (named.find('/') == std::string::npos) {
+        const ssize_t length = ::readlink("/proc/self/exe", resolved, sizeof resolved - 1);
+        if (length > 0)
+            return std::string(resolved, std::size_t(length));
+    }
+    return named;
 }
 
 void pinModuleContaining(const void* address)

@@ -21,8 +21,8 @@ struct KernelRelease {
 };
 bool kernelRelease(KernelRelease& out);
 
-/// The file of the loaded module (shared library or executable) that contains `address`; empty when the
-/// dynamic loader does not know it.
+/// The file of the loaded module (shared library or executable) that contains `address`, with links and dot
+/// segments resolved; empty when the dynamic loader does not know it.
 std::string modulePathContaining(const void* address);
 
 /// Opens the module that contains `address` once more with RTLD_NODELETE, so its code stays mapped even after
