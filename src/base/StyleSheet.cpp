@@ -2,6 +2,7 @@
 
 #include "base/JSONText.h"
 #include "base/PropertySerializer.h"
+#include "base/Resources.h"
 
 namespace Util {
 
@@ -55,6 +56,14 @@ bool StyleSheet::Load(const String& text, const PropertySerializer& serializer)
         }
     }
     return true;
+}
+
+bool StyleSheet::LoadResource(Resources& resources, const PropertySerializer& serializer)
+{
+    const array_ref<uint8_t> bytes = resources.Find(kResourceName);
+    if (bytes.empty())
+        return false;
+    return Load(String::FromBytes(bytes.data(), bytes.size()), serializer);
 }
 
 void StyleSheet::Set(const String& className, const String& propertyName, const String& typeName, std::any value)

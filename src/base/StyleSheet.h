@@ -10,6 +10,7 @@
 namespace Util {
 
 class PropertySerializer;
+class Resources;
 
 /// Default property values per style class: for a (class name, property name) pair, a typed value
 /// read from the editor's style sheet resource. Property holders take their initial values and their
@@ -21,6 +22,9 @@ public:
         String typeName; // the type name the value was read as
     };
 
+    /// The resource every editor canvas reads its style sheet from.
+    static constexpr const char* kResourceName = "UI/StyleSheet.json";
+
     StyleSheet() = default;
     StyleSheet(const StyleSheet&) = delete;
     StyleSheet& operator=(const StyleSheet&) = delete;
@@ -31,6 +35,10 @@ public:
     /// false at the first problem (bad JSON, a missing member, a member that is not text, a type without
     /// converter, a text that does not convert), keeping the entries read before it.
     bool Load(const String& text, const PropertySerializer& serializer);
+
+    /// `Load` of the resource `kResourceName`. A missing or empty resource leaves the sheet as it was
+    /// (empty, for a new sheet) and gives false.
+    bool LoadResource(Resources& resources, const PropertySerializer& serializer);
 
     /// Stores an entry, replacing an earlier one of the same pair.
     void Set(const String& className, const String& propertyName, const String& typeName, std::any value);

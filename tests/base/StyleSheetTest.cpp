@@ -1,6 +1,8 @@
 #include "PropertyTestSupport.h"
 #include "base/PropertySerializer.h"
+#include "base/Resources.h"
 #include "base/StyleSheet.h"
+#include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -94,4 +96,24 @@ TEST(StyleSheet, StopsAtTheFirstFaultKeepingWhatCameBefore)
         EXPECT_EQ(styles.Size(), c.entriesKept) << c.what;
         EXPECT_FALSE(styles.Find("Button", "After")) << c.what;
     }
+}
+
+TEST(StyleSheet, ReadsTheEditorResourceAndStaysEmptyWithoutIt)
+{
+    Util::PropertySerializer serializer;
+    TestSupport::registerPlainConverters(serializer);
+    TestSupport::TestHome home;
+    const std::string folder = home.root() + "override/";
+    Util::Resources resources;
+    resources.SetOverrideFolder({String(folder.c_str()), true});
+
+    StyleSheet missing;
+    EXPECT_FALSE(missing.LoadResource(resources, serializer));
+    EXPECT_EQ(missing.Size(), 0u);
+
+    ASSERT_TRUE(TestSupport::writeFile(folder + StyleSheet::kResourceName,
+        sheet(styleClass("Knob", property("Size", "Int", "\"48\"")))));
+    StyleSheet styles;
+    EXPECT_TRUE(styles.LoadResource(resources, serializer));
+    EXPECT_EQ(styles.GetProperty<int>("Knob", "Size").m_val, 48);
 }
