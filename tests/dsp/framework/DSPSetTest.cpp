@@ -93,6 +93,26 @@ TEST(DSPSet, LooksUpOnlyWhatItHolds)
     EXPECT_EQ(As<Controller::KeyValueCoding>(meters->ValueForKey("E")), nullptr);
 }
 
+TEST(DSPSet, MeterStreamsAreReachedByElementNameAndStreamName)
+{
+    TestElementHost host;
+    int stream = 0;
+    TestSet set(&host, {{"Spectrum", [&stream](DSP::ElementHost* h, float rate, DSP::ChannelConfig config) {
+                             auto element = std::make_shared<ProbeElement>(h, "Spectrum Meter", rate, config);
+                             element->SetProperty("Spectrum meter stream", &stream);
+                             return std::shared_ptr<DSP::Element>(element);
+                         }}});
+    set.SetAudioConfiguration(44100.0f, 1);
+    const auto meters = set.GetMeterSet();
+    EXPECT_EQ(As<int>(meters->ValueForKeyPath("Spectrum Meter.Spectrum meter stream")), &stream);
+    EXPECT_FALSE(meters->ValueForKeyPath("Spectrum.Spectrum meter stream").has_value());
+    EXPECT_FALSE(meters->ValueForKeyPath("Spectrum Meter.Other").has_value());
+
+    // Adding an element of the same name again replaces its collection.
+    set.SetAudioConfiguration(48000.0f, 1);
+    EXPECT_EQ(meters->Keys(), std::set<String>{"Spectrum Meter"});
+}
+
 TEST(DSPSet, TheHousekeepingTickDrainsElementsAndSharedMailboxes)
 {
     TestElementHost host;

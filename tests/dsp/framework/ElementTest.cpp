@@ -111,3 +111,14 @@ TEST(Element, PublishedMapsAreWritable)
     EXPECT_EQ(std::any_cast<int*>(element.GetProperties().at("Stream")), &stream);
     EXPECT_EQ(element.GetKeyedValues().count("Stream"), 1u);
 }
+
+TEST(Element, AnnouncesItsDestructionOnce)
+{
+    TestElementHost host;
+    int announced = 0;
+    {
+        ProbeElement element(&host);
+        element.GetDestroyedSignal().connect([&announced] { ++announced; });
+    }
+    EXPECT_EQ(announced, 1);
+}
