@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -111,5 +112,40 @@ TEST(Trash, ReportsWhatCannotBeMoved)
         ::chmod(locked.c_str(), 0755);
         EXPECT_TRUE(exists(locked + "item"));
         EXPECT_FALSE(exists(home.dataFolder() + "Trash/info/item.trashinfo"));
+    }
+}
+
+TEST(Trash, ItemsOnAnotherVolumeGoToThatVolumesTrash)
+{
+    TestSupport::TestHome home;
+    // /dev/shm is a volume of its own on most machines; without one there is nothing to show here.
+    const std::string volume = "/dev/shm";
+    struct stat volumeInfo {};
+    struct stat homeInfo {};
+    if (::stat(volume.c_str(), &volumeInfo) != 0 || ::stat(home.root().c_str(), &homeInfo) != 0
+        || volumeInfo.st_dev == homeInfo.st_dev || ::access(volume.c_str(), W_OK) != 0)
+        GTEST_SKIP() << "no second writable volume";
+
+    const std::string trash = volume + "/.Trash-" + std::to_string(::getuid());
+    const bool trashExisted = exists(trash);
+    char pattern[] = "/dev/shm/tessaly-trash-XXXXXX";
+    const int descriptor = ::mkstemp(pattern);
+    ASSERT_GE(descriptor, 0);
+    ::close(descriptor);
+    const std::string item = pattern;
+    const std::string name = item.substr(volume.size() + 1);
+
+    EXPECT_EQ(Platform::Trash::moveToTrash(item), 0);
+    EXPECT_FALSE(exists(item));
+    EXPECT_TRUE(exists(trash + "/files/" + name));
+    // That Trash records where the item was relative to the volume's top.
+    const std::string record = TestSupport::readFile(trash + "/info/" + name + ".trashinfo");
+    EXPECT_NE(record.find("\nPath=" + name + "\n"), std::string::npos) << record;
+
+    if (trashExisted) {
+        std::remove((trash + "/files/" + name).c_str());
+        std::remove((trash + "/info/" + name + ".trashinfo").c_str());
+    } else {
+        TestSupport::removeTree(trash);
     }
 }
