@@ -34,7 +34,7 @@ TEST(Desktop, XdgFoldersFollowTheEnvironmentAndFallBackUnderHome)
     unsetenv("XDG_DOCUMENTS_DIR");
     EXPECT_EQ(Platform::Desktop::userFolder("XDG_DOCUMENTS_DIR"), "");
     TestSupport::writeFile(home.configFolder() + "user-dirs.dirs",
-                           "# written by the session\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                           "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
                            "XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Papers\\\"\"\n");
     EXPECT_EQ(Platform::Desktop::userFolder("XDG_DOCUMENTS_DIR"), home.root() + "home/My \"Papers\"");
 
