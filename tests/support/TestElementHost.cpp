@@ -72,9 +72,6 @@ std::vector<unsigned> TestElementHost::TakeSubBlockOffsets()
     return taken;
 }
 
-std::vector<TestElementHost::ParamEvent> TestElementHost::TakeParamEvents()
-{
-    return std::exchange(paramEvents_, {});
-}
+std::vector<TestElementHost::ParamEvent> TestElementHost::TakeParamEvents() { return std::exchange(paramEvents_, {}); }
 
 } // namespace TestSupport

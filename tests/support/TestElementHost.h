@@ -33,7 +33,7 @@ public:
 
     bool IsAudioRunning() const override { return audioRunning_; }
     Atomic::CriticalSection* GetProcessingLock() override { return &processingLock_; }
-    void NotifyStructureChanged() override {}
+    void NotifyStructureChanged() override { }
     void NotifyLatencyChanged(unsigned context) override { ++latencyNotifications_; }
     bool IsReconfiguring() const override { return false; }
     bool IsNotProcessingThread() const override { return true; }
@@ -56,7 +56,7 @@ public:
     void FreeScratch(void* memory, unsigned bytes) override;
     unsigned GetScratchBytesInUse() const override;
 
-    void PrepareFFT(unsigned order) override {}
+    void PrepareFFT(unsigned order) override { }
     IPP::FFTState_Float* GetFFT(unsigned order) override { return nullptr; }
     std::uint8_t* GetFFTWorkBuffer() override { return nullptr; }
 

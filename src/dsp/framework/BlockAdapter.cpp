@@ -6,7 +6,9 @@
 namespace DSP {
 
 BlockAdapter::BlockAdapter(unsigned inputs, unsigned outputs, unsigned blockSize)
-    : inputQueues_(inputs), outputQueues_(outputs), outputBlocks_(outputs)
+    : inputQueues_(inputs)
+    , outputQueues_(outputs)
+    , outputBlocks_(outputs)
 {
     if (blockSize != 0)
         SetBlockSize(blockSize);
@@ -120,8 +122,8 @@ void BlockAdapter::End(bool deliver)
         const unsigned processed = consumed_;
         for (unsigned c = 0; c < outputCount_; ++c) {
             auto& queue = outputQueues_[c];
-            const float* fresh = separate ? outputBlocks_[c].data()
-                                          : (c < inputQueues_.size() ? inputQueues_[c].data() : nullptr);
+            const float* fresh
+                = separate ? outputBlocks_[c].data() : (c < inputQueues_.size() ? inputQueues_[c].data() : nullptr);
             const unsigned waiting = static_cast<unsigned>(queue.size()) - readPosition_;
             const unsigned fromQueue = std::min(waiting, hostFrames_);
             const unsigned fromFresh = std::min(hostFrames_ - fromQueue, processed);

@@ -35,7 +35,10 @@ private:
 /// The function object must be set: an empty one throws `std::bad_function_call` when run.
 class FunctionObjectCommand : public DSPCommand {
 public:
-    explicit FunctionObjectCommand(std::function<void()> function) : function_(std::move(function)) {}
+    explicit FunctionObjectCommand(std::function<void()> function)
+        : function_(std::move(function))
+    {
+    }
 
     bool executeDSP() override
     {

@@ -16,7 +16,9 @@ public:
     enum class Mode { Bind, Release };
 
     PersistentRegistrationVisitor(Controller::PersistentParamsHolder& holder, Element& element, Mode mode)
-        : holder_(holder), element_(element), mode_(mode)
+        : holder_(holder)
+        , element_(element)
+        , mode_(mode)
     {
     }
 
@@ -41,7 +43,11 @@ private:
 
 } // namespace
 
-DSPSetImpl::DSPSetImpl(ElementHost* host) : host_(host), meterSet_(std::make_shared<Meter::MeterSet>()) {}
+DSPSetImpl::DSPSetImpl(ElementHost* host)
+    : host_(host)
+    , meterSet_(std::make_shared<Meter::MeterSet>())
+{
+}
 
 // Members go in reverse order: meter set, holders (before the elements whose controllers they
 // point at), the shared-data link, the elements, then the signals.

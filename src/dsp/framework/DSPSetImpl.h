@@ -24,8 +24,7 @@ class MeterSet;
 }
 
 /// What code outside holds an element set as.
-class DSPSetBase : public Controller::KeyValueCoding {
-};
+class DSPSetBase : public Controller::KeyValueCoding { };
 
 /// The reusable base of an instance's element set: the named elements, the meter set that makes
 /// their meters reachable, and one holder of persistent parameters per element key, so that a view
@@ -54,8 +53,8 @@ public:
     virtual std::shared_ptr<Element> GetElement(const String& key) const;
     virtual const ElementMap& GetElements() const;
     virtual std::shared_ptr<Meter::MeterSet> GetMeterSet() const;
-    virtual void BeforeUICommands() {}
-    virtual void AfterUICommands() {}
+    virtual void BeforeUICommands() { }
+    virtual void AfterUICommands() { }
 
     /// Binds the element's parameters to the persistent parameters of the key (made when new).
     void RegisterPersistentParams(const String& key, const std::shared_ptr<Element>& element);

@@ -2,7 +2,6 @@
 
 #include "base/CriticalSection.h"
 
-
 namespace DSP {
 
 ElementCommandFifo::ElementCommandFifo(const String& name, std::uint32_t capacity, bool mayGrow)

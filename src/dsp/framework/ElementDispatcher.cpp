@@ -45,7 +45,9 @@ struct EnumParamRegistrationInfo {
 /// Sets an element's current source of one side for a scope and puts the previous one back.
 class CurrentSourceScope {
 public:
-    CurrentSourceScope(std::optional<ParamValueSource>& slot, ParamValueSource source) : slot_(slot), saved_(slot)
+    CurrentSourceScope(std::optional<ParamValueSource>& slot, ParamValueSource source)
+        : slot_(slot)
+        , saved_(slot)
     {
         slot_ = source;
     }
@@ -61,8 +63,8 @@ private:
 /// While the setter runs, the element knows which change it is carrying out, so writes the setter
 /// makes to other parameters pass the same source on.
 template <class T>
-std::function<void(T, ParamValueSource)> BindSetterIfNotNull(std::function<void(T)> setter,
-                                                             std::optional<ParamValueSource>* current)
+std::function<void(T, ParamValueSource)> BindSetterIfNotNull(
+    std::function<void(T)> setter, std::optional<ParamValueSource>* current)
 {
     if (!setter)
         return {};
@@ -82,7 +84,10 @@ struct ElementDispatcher::RegistrationEntry {
 };
 
 struct ElementDispatcher::ParamState {
-    explicit ParamState(DSPCommandMailbox* mailbox) : table(mailbox) {}
+    explicit ParamState(DSPCommandMailbox* mailbox)
+        : table(mailbox)
+    {
+    }
 
     std::optional<ParamValueSource>& CurrentSource(ElementThreadID side)
     {
@@ -106,7 +111,7 @@ struct ElementDispatcher::ParamState {
 };
 
 ElementDispatcher::ElementDispatcher(ElementHost* host, String name, float sampleRate, ChannelConfig config,
-                                     unsigned extraInputBuses, unsigned extraOutputBuses, unsigned lanes)
+    unsigned extraInputBuses, unsigned extraOutputBuses, unsigned lanes)
     : ElementImpl(host, std::move(name), sampleRate, config, extraInputBuses, extraOutputBuses, lanes)
     , params_(std::make_unique<ParamState>(this))
 {
@@ -116,13 +121,15 @@ ElementDispatcher::~ElementDispatcher() = default;
 
 // ---- registration handles
 
-ElementDispatcher::RegisterFloatParamHandle ElementDispatcher::RegisterFloatParamHandle::SetKind(std::int32_t kind) const
+ElementDispatcher::RegisterFloatParamHandle ElementDispatcher::RegisterFloatParamHandle::SetKind(
+    std::int32_t kind) const
 {
     element_->EntryAt(index_).info.SetKind(kind);
     return *this;
 }
 
-ElementDispatcher::RegisterFloatParamHandle ElementDispatcher::RegisterFloatParamHandle::Units(const String& units) const
+ElementDispatcher::RegisterFloatParamHandle ElementDispatcher::RegisterFloatParamHandle::Units(
+    const String& units) const
 {
     element_->EntryAt(index_).info.SetUnits(units);
     return *this;
@@ -154,10 +161,11 @@ ElementDispatcher::RegisterEnumParamHandle ElementDispatcher::RegisterEnumParamH
 
 namespace {
 
-std::function<void(ElementThreadID, unsigned int, ParamValueSource)>
-MakeBindForwardingFunction(ElementDispatcher* target, std::uint32_t targetIndex, ElementDispatcher::ValueMap map)
+std::function<void(ElementThreadID, unsigned int, ParamValueSource)> MakeBindForwardingFunction(
+    ElementDispatcher* target, std::uint32_t targetIndex, ElementDispatcher::ValueMap map)
 {
-    return [target, targetIndex, map = std::move(map)](ElementThreadID thread, unsigned int value, ParamValueSource source) {
+    return [target, targetIndex, map = std::move(map)](
+               ElementThreadID thread, unsigned int value, ParamValueSource source) {
         // A change is forwarded on the side where it entered only; when a command later applies
         // it on the DSP side, it is not forwarded a second time.
         if (source.thread != thread)
@@ -170,15 +178,15 @@ MakeBindForwardingFunction(ElementDispatcher* target, std::uint32_t targetIndex,
             ~Restore() { target->ExchangeCurrentSource(thread, saved); }
         } restore{target, thread, saved};
         const unsigned int mapped = map(value);
-        target->GetDispatchTable().SetValue(thread, targetIndex, ElementParamValue(mapped),
-                                            target->GetCurrentSource(thread).value_or(source));
+        target->GetDispatchTable().SetValue(
+            thread, targetIndex, ElementParamValue(mapped), target->GetCurrentSource(thread).value_or(source));
     };
 }
 
 } // namespace
 
-ElementDispatcher::RegisterEnumParamHandle
-ElementDispatcher::RegisterEnumParamHandle::Bind(ElementDispatcher* target, std::uint32_t targetIndex, ValueMap map) const
+ElementDispatcher::RegisterEnumParamHandle ElementDispatcher::RegisterEnumParamHandle::Bind(
+    ElementDispatcher* target, std::uint32_t targetIndex, ValueMap map) const
 {
     ElementDispatcher* element = element_;
     const std::uint32_t index = index_;
@@ -198,48 +206,43 @@ ElementDispatcher::RegistrationEntry& ElementDispatcher::EntryAt(unsigned index)
     return table[index];
 }
 
-ElementDispatcher::RegisterFloatParamHandle
-ElementDispatcher::RegisterFloatParamFn(unsigned index, String name, value_range<float> range, float defaultValue,
-                                        float* storage, FloatSetter dspSetter, FloatSetter uiSetter)
+ElementDispatcher::RegisterFloatParamHandle ElementDispatcher::RegisterFloatParamFn(unsigned index, String name,
+    value_range<float> range, float defaultValue, float* storage, FloatSetter dspSetter, FloatSetter uiSetter)
 {
     *storage = defaultValue;
     RegistrationEntry& entry = EntryAt(index);
     params_->nameIndex[name] = index;
-    entry.registration = FloatParamRegistrationInfo{std::move(name), range, defaultValue, storage,
-                                                    std::move(dspSetter), std::move(uiSetter)};
+    entry.registration = FloatParamRegistrationInfo{
+        std::move(name), range, defaultValue, storage, std::move(dspSetter), std::move(uiSetter)};
     return {this, index};
 }
 
-ElementDispatcher::RegisterBoolParamHandle ElementDispatcher::RegisterBoolParamFn(unsigned index, String name,
-                                                                                  bool defaultValue, bool* storage,
-                                                                                  BoolSetter dspSetter,
-                                                                                  BoolSetter uiSetter)
+ElementDispatcher::RegisterBoolParamHandle ElementDispatcher::RegisterBoolParamFn(
+    unsigned index, String name, bool defaultValue, bool* storage, BoolSetter dspSetter, BoolSetter uiSetter)
 {
     *storage = defaultValue;
     RegistrationEntry& entry = EntryAt(index);
     params_->nameIndex[name] = index;
-    entry.registration =
-        BoolParamRegistrationInfo{std::move(name), defaultValue, storage, std::move(dspSetter), std::move(uiSetter)};
+    entry.registration
+        = BoolParamRegistrationInfo{std::move(name), defaultValue, storage, std::move(dspSetter), std::move(uiSetter)};
     return {this, index};
 }
 
-ElementDispatcher::RegisterEnumParamHandle
-ElementDispatcher::RegisterEnumParamFn(unsigned index, String name, value_range<unsigned int> range,
-                                       unsigned int defaultValue, const char* const* valueLabels, unsigned int* storage,
-                                       EnumSetter dspSetter, EnumSetter uiSetter)
+ElementDispatcher::RegisterEnumParamHandle ElementDispatcher::RegisterEnumParamFn(unsigned index, String name,
+    value_range<unsigned int> range, unsigned int defaultValue, const char* const* valueLabels, unsigned int* storage,
+    EnumSetter dspSetter, EnumSetter uiSetter)
 {
     *storage = defaultValue;
     RegistrationEntry& entry = EntryAt(index);
     params_->nameIndex[name] = index;
-    entry.registration = EnumParamRegistrationInfo{std::move(name), range,     defaultValue,          valueLabels,
-                                                   storage,         std::move(dspSetter), std::move(uiSetter)};
+    entry.registration = EnumParamRegistrationInfo{
+        std::move(name), range, defaultValue, valueLabels, storage, std::move(dspSetter), std::move(uiSetter)};
     return {this, index};
 }
 
 void ElementDispatcher::RegisterEnumParamMirror(unsigned index, String name, ElementDispatcher* source,
-                                                const String& sourceName, ValueMap map, value_range<unsigned int> range,
-                                                checked_value<unsigned int>& defaultValue,
-                                                std::span<const char* const> valueLabels)
+    const String& sourceName, ValueMap map, value_range<unsigned int> range, checked_value<unsigned int>& defaultValue,
+    std::span<const char* const> valueLabels)
 {
     const ElementDispatcherParamEnum* sourceParam = source->FindEnumParam(sourceName);
     if (sourceParam == nullptr)
@@ -298,9 +301,9 @@ void ElementDispatcher::CompleteParamRegistration()
             entry.registration);
         if (state.params.count(name) != 0) {
             state.problems.push_back(String("Parameter \"%1\" has already been registered").Arg(name));
-            state.problems.push_back(
-                String("Parameter registration for parameter index %1 failed. Was there already a parameter with the same ID?")
-                    .Arg(i));
+            state.problems.push_back(String(
+                "Parameter registration for parameter index %1 failed. Was there already a parameter with the same ID?")
+                                         .Arg(i));
             continue;
         }
 
@@ -309,35 +312,38 @@ void ElementDispatcher::CompleteParamRegistration()
         if (auto* f = std::get_if<FloatParamRegistrationInfo>(&entry.registration)) {
             *f->storage = f->defaultValue;
             position = state.table.Add<float>(f->storage, f->range,
-                                              BindSetterIfNotNull<float>(f->dspSetter, &state.dspCurrentSource),
-                                              BindSetterIfNotNull<float>(f->uiSetter, &state.uiCurrentSource));
-            state.table.SetHostNotification<float>(position, [host, this, name](float) { host->ParamChanged(this, name); });
+                BindSetterIfNotNull<float>(f->dspSetter, &state.dspCurrentSource),
+                BindSetterIfNotNull<float>(f->uiSetter, &state.uiCurrentSource));
+            state.table.SetHostNotification<float>(
+                position, [host, this, name](float) { host->ParamChanged(this, name); });
             state.params[name] = ElementParam<float>(std::make_shared<ElementDispatcherParam<float>>(
                 name, this, state.table, position, f->range, f->defaultValue, entry.info));
         } else if (auto* b = std::get_if<BoolParamRegistrationInfo>(&entry.registration)) {
             *b->storage = b->defaultValue;
             const value_range<bool> range{false, true};
             position = state.table.Add<bool>(b->storage, range,
-                                             BindSetterIfNotNull<bool>(b->dspSetter, &state.dspCurrentSource),
-                                             BindSetterIfNotNull<bool>(b->uiSetter, &state.uiCurrentSource));
-            state.table.SetHostNotification<bool>(position, [host, this, name](bool) { host->ParamChanged(this, name); });
+                BindSetterIfNotNull<bool>(b->dspSetter, &state.dspCurrentSource),
+                BindSetterIfNotNull<bool>(b->uiSetter, &state.uiCurrentSource));
+            state.table.SetHostNotification<bool>(
+                position, [host, this, name](bool) { host->ParamChanged(this, name); });
             state.params[name] = ElementParam<bool>(std::make_shared<ElementDispatcherParam<bool>>(
                 name, this, state.table, position, range, b->defaultValue, entry.info));
         } else if (auto* e = std::get_if<EnumParamRegistrationInfo>(&entry.registration)) {
             *e->storage = e->defaultValue;
             position = state.table.Add<unsigned int>(e->storage, e->range,
-                                                     BindSetterIfNotNull<unsigned int>(e->dspSetter, &state.dspCurrentSource),
-                                                     BindSetterIfNotNull<unsigned int>(e->uiSetter, &state.uiCurrentSource));
-            state.table.SetHostNotification<unsigned int>(position,
-                                                          [host, this, name](unsigned int) { host->ParamChanged(this, name); });
+                BindSetterIfNotNull<unsigned int>(e->dspSetter, &state.dspCurrentSource),
+                BindSetterIfNotNull<unsigned int>(e->uiSetter, &state.uiCurrentSource));
+            state.table.SetHostNotification<unsigned int>(
+                position, [host, this, name](unsigned int) { host->ParamChanged(this, name); });
             state.params[name] = ElementParamEnum(std::make_shared<ElementDispatcherParamEnum>(
                 name, this, state.table, position, e->range, e->defaultValue, e->valueLabels, entry.info));
         }
 
         if (position != i) {
-            state.problems.push_back(String("Parameter registration for parameter index %1 returned in the wrong index: %2")
-                                         .Arg(i)
-                                         .Arg(position));
+            state.problems.push_back(
+                String("Parameter registration for parameter index %1 returned in the wrong index: %2")
+                    .Arg(i)
+                    .Arg(position));
             continue;
         }
         for (const auto& action : entry.actions)
@@ -384,7 +390,8 @@ const ElementParamInfo& ElementDispatcher::GetParamInfo(const String& name) cons
     if (state.completed) {
         auto it = state.params.find(name);
         if (it != state.params.end())
-            return std::visit([](const auto& handle) -> const ElementParamInfo& { return handle.GetInfo(); }, it->second);
+            return std::visit(
+                [](const auto& handle) -> const ElementParamInfo& { return handle.GetInfo(); }, it->second);
         return SharedDefaultParamInfo();
     }
     auto it = state.nameIndex.find(name);
@@ -532,8 +539,8 @@ std::unique_ptr<Controller::ControllerSet> ElementDispatcher::CreateControllerSe
 
 ParamValueSource ElementDispatcher::SourceForWrite(ElementThreadID side) const
 {
-    const std::optional<ParamValueSource>& current =
-        side == kUIThread ? params_->uiCurrentSource : params_->dspCurrentSource;
+    const std::optional<ParamValueSource>& current
+        = side == kUIThread ? params_->uiCurrentSource : params_->dspCurrentSource;
     return current.value_or(ParamValueSource{kOriginSystem, side});
 }
 
@@ -542,8 +549,8 @@ std::optional<ParamValueSource> ElementDispatcher::GetCurrentSource(ElementThrea
     return side == kUIThread ? params_->uiCurrentSource : params_->dspCurrentSource;
 }
 
-std::optional<ParamValueSource> ElementDispatcher::ExchangeCurrentSource(ElementThreadID side,
-                                                                         std::optional<ParamValueSource> source)
+std::optional<ParamValueSource> ElementDispatcher::ExchangeCurrentSource(
+    ElementThreadID side, std::optional<ParamValueSource> source)
 {
     std::optional<ParamValueSource>& slot = params_->CurrentSource(side);
     std::optional<ParamValueSource> previous = slot;
@@ -605,7 +612,13 @@ bool ElementDispatcher::IsParamChangePending(unsigned index) const
     return record != nullptr && record->IsPending();
 }
 
-void ElementDispatcher::StoreFloatParamUIValue(unsigned index, float value) { params_->table.StoreUIValue(index, value); }
-void ElementDispatcher::StoreFloatParamDSPValue(unsigned index, float value) { params_->table.StoreDSPValue(index, value); }
+void ElementDispatcher::StoreFloatParamUIValue(unsigned index, float value)
+{
+    params_->table.StoreUIValue(index, value);
+}
+void ElementDispatcher::StoreFloatParamDSPValue(unsigned index, float value)
+{
+    params_->table.StoreDSPValue(index, value);
+}
 
 } // namespace DSP

@@ -11,8 +11,7 @@
 
 namespace DSP {
 
-template <class T>
-class ElementDispatcherParam;
+template <class T> class ElementDispatcherParam;
 class ElementDispatcherParamEnum;
 class ParamDispatchTable;
 
@@ -34,7 +33,11 @@ public:
     /// Chained settings for a float parameter while it registers.
     class RegisterFloatParamHandle {
     public:
-        RegisterFloatParamHandle(ElementDispatcher* element, std::uint32_t index) : element_(element), index_(index) {}
+        RegisterFloatParamHandle(ElementDispatcher* element, std::uint32_t index)
+            : element_(element)
+            , index_(index)
+        {
+        }
         RegisterFloatParamHandle SetKind(std::int32_t kind) const;
         RegisterFloatParamHandle Config() const { return SetKind(ElementParamInfo::kKindConfig); }
         RegisterFloatParamHandle Internal() const { return SetKind(ElementParamInfo::kKindInternal); }
@@ -49,7 +52,11 @@ public:
 
     class RegisterBoolParamHandle {
     public:
-        RegisterBoolParamHandle(ElementDispatcher* element, std::uint32_t index) : element_(element), index_(index) {}
+        RegisterBoolParamHandle(ElementDispatcher* element, std::uint32_t index)
+            : element_(element)
+            , index_(index)
+        {
+        }
         RegisterBoolParamHandle SetKind(std::int32_t kind) const;
         RegisterBoolParamHandle Config() const { return SetKind(ElementParamInfo::kKindConfig); }
         RegisterBoolParamHandle Internal() const { return SetKind(ElementParamInfo::kKindInternal); }
@@ -63,7 +70,11 @@ public:
 
     class RegisterEnumParamHandle {
     public:
-        RegisterEnumParamHandle(ElementDispatcher* element, std::uint32_t index) : element_(element), index_(index) {}
+        RegisterEnumParamHandle(ElementDispatcher* element, std::uint32_t index)
+            : element_(element)
+            , index_(index)
+        {
+        }
         RegisterEnumParamHandle SetKind(std::int32_t kind) const;
         RegisterEnumParamHandle Config() const { return SetKind(ElementParamInfo::kKindConfig); }
         RegisterEnumParamHandle Internal() const { return SetKind(ElementParamInfo::kKindInternal); }
@@ -78,7 +89,7 @@ public:
     };
 
     ElementDispatcher(ElementHost* host, String name, float sampleRate, ChannelConfig config,
-                      unsigned extraInputBuses = 0, unsigned extraOutputBuses = 0, unsigned lanes = 1);
+        unsigned extraInputBuses = 0, unsigned extraOutputBuses = 0, unsigned lanes = 1);
     ~ElementDispatcher() override;
 
     void UpdateParamsUIThread() override;
@@ -96,50 +107,45 @@ public:
     // side's copy changed.
     template <class E = ElementDispatcher>
     RegisterFloatParamHandle RegisterFloatParam(unsigned index, String name, value_range<float> range,
-                                                float defaultValue, float* storage,
-                                                void (E::*dspSetter)(float) = nullptr,
-                                                void (E::*uiSetter)(float) = nullptr)
+        float defaultValue, float* storage, void (E::*dspSetter)(float) = nullptr, void (E::*uiSetter)(float) = nullptr)
     {
-        return RegisterFloatParamFn(index, std::move(name), range, defaultValue, storage, BindMember(dspSetter),
-                                    BindMember(uiSetter));
+        return RegisterFloatParamFn(
+            index, std::move(name), range, defaultValue, storage, BindMember(dspSetter), BindMember(uiSetter));
     }
     RegisterFloatParamHandle RegisterFloatParamFn(unsigned index, String name, value_range<float> range,
-                                                  float defaultValue, float* storage, FloatSetter dspSetter,
-                                                  FloatSetter uiSetter = {});
+        float defaultValue, float* storage, FloatSetter dspSetter, FloatSetter uiSetter = {});
 
     template <class E = ElementDispatcher>
     RegisterBoolParamHandle RegisterBoolParam(unsigned index, String name, bool defaultValue, bool* storage,
-                                              void (E::*dspSetter)(bool) = nullptr,
-                                              void (E::*uiSetter)(bool) = nullptr)
+        void (E::*dspSetter)(bool) = nullptr, void (E::*uiSetter)(bool) = nullptr)
     {
-        return RegisterBoolParamFn(index, std::move(name), defaultValue, storage, BindMember(dspSetter),
-                                   BindMember(uiSetter));
+        return RegisterBoolParamFn(
+            index, std::move(name), defaultValue, storage, BindMember(dspSetter), BindMember(uiSetter));
     }
-    RegisterBoolParamHandle RegisterBoolParamFn(unsigned index, String name, bool defaultValue, bool* storage,
-                                                BoolSetter dspSetter, BoolSetter uiSetter = {});
+    RegisterBoolParamHandle RegisterBoolParamFn(
+        unsigned index, String name, bool defaultValue, bool* storage, BoolSetter dspSetter, BoolSetter uiSetter = {});
 
     /// `valueLabels` holds one C string per value from min to max and must stay valid until
     /// registration completes.
     template <class E = ElementDispatcher>
     RegisterEnumParamHandle RegisterEnumParam(unsigned index, String name, value_range<unsigned int> range,
-                                              unsigned int defaultValue, const char* const* valueLabels,
-                                              unsigned int* storage, void (E::*dspSetter)(unsigned int) = nullptr,
-                                              void (E::*uiSetter)(unsigned int) = nullptr)
+        unsigned int defaultValue, const char* const* valueLabels, unsigned int* storage,
+        void (E::*dspSetter)(unsigned int) = nullptr, void (E::*uiSetter)(unsigned int) = nullptr)
     {
         return RegisterEnumParamFn(index, std::move(name), range, defaultValue, valueLabels, storage,
-                                   BindMember(dspSetter), BindMember(uiSetter));
+            BindMember(dspSetter), BindMember(uiSetter));
     }
     RegisterEnumParamHandle RegisterEnumParamFn(unsigned index, String name, value_range<unsigned int> range,
-                                                unsigned int defaultValue, const char* const* valueLabels,
-                                                unsigned int* storage, EnumSetter dspSetter, EnumSetter uiSetter = {});
+        unsigned int defaultValue, const char* const* valueLabels, unsigned int* storage, EnumSetter dspSetter,
+        EnumSetter uiSetter = {});
 
     /// Registers an enum parameter that mirrors and drives the enum parameter `sourceName` of
     /// `source`. An empty range (min above max) takes the source's range, an unset default the
     /// source's default (and reports it back), no labels the source's value names. Nothing is
     /// registered when the source has no such parameter.
     void RegisterEnumParamMirror(unsigned index, String name, ElementDispatcher* source, const String& sourceName,
-                                 ValueMap map, value_range<unsigned int> range, checked_value<unsigned int>& defaultValue,
-                                 std::span<const char* const> valueLabels);
+        ValueMap map, value_range<unsigned int> range, checked_value<unsigned int>& defaultValue,
+        std::span<const char* const> valueLabels);
 
     /// Turns the declarations into dispatch records and handles; a second call does nothing.
     void CompleteParamRegistration();
@@ -185,8 +191,7 @@ private:
     struct ParamState;
     struct RegistrationEntry;
 
-    template <class E, class V>
-    std::function<void(V)> BindMember(void (E::*setter)(V))
+    template <class E, class V> std::function<void(V)> BindMember(void (E::*setter)(V))
     {
         if (setter == nullptr)
             return {};

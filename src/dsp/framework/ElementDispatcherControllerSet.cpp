@@ -12,17 +12,29 @@ constexpr DSP::ParamValueSource kEditorSource{DSP::kOriginSystem, DSP::kUIThread
 
 } // namespace
 
-ElementDispatcherFloatController::ElementDispatcherFloatController(DSP::ElementDispatcherParam<float>* param) : param_(param) {}
-void ElementDispatcherFloatController::Set(const float& value) { param_->SetValue(DSP::kUIThread, value, kEditorSource); }
+ElementDispatcherFloatController::ElementDispatcherFloatController(DSP::ElementDispatcherParam<float>* param)
+    : param_(param)
+{
+}
+void ElementDispatcherFloatController::Set(const float& value)
+{
+    param_->SetValue(DSP::kUIThread, value, kEditorSource);
+}
 float ElementDispatcherFloatController::Get() const { return param_->GetValue(DSP::kUIThread); }
 void ElementDispatcherFloatController::Grab() { param_->BeginChange(); }
 void ElementDispatcherFloatController::Ungrab() { param_->EndChange(); }
 value_range<float> ElementDispatcherFloatController::GetRange() const { return param_->GetRange(); }
 float ElementDispatcherFloatController::GetDefault() const { return param_->GetDefault(); }
 String ElementDispatcherFloatController::GetUnits() const { return param_->GetInfo().GetUnits(); }
-bool ElementDispatcherFloatController::HasMinusInfinityFloor() const { return param_->GetInfo().HasMinusInfinityFloor(); }
+bool ElementDispatcherFloatController::HasMinusInfinityFloor() const
+{
+    return param_->GetInfo().HasMinusInfinityFloor();
+}
 
-ElementDispatcherBoolController::ElementDispatcherBoolController(DSP::ElementDispatcherParam<bool>* param) : param_(param) {}
+ElementDispatcherBoolController::ElementDispatcherBoolController(DSP::ElementDispatcherParam<bool>* param)
+    : param_(param)
+{
+}
 void ElementDispatcherBoolController::Set(const bool& value) { param_->SetValue(DSP::kUIThread, value, kEditorSource); }
 bool ElementDispatcherBoolController::Get() const { return param_->GetValue(DSP::kUIThread); }
 void ElementDispatcherBoolController::Grab() { param_->BeginChange(); }
@@ -30,8 +42,14 @@ void ElementDispatcherBoolController::Ungrab() { param_->EndChange(); }
 value_range<bool> ElementDispatcherBoolController::GetRange() const { return param_->GetRange(); }
 bool ElementDispatcherBoolController::GetDefault() const { return param_->GetDefault(); }
 
-ElementDispatcherEnumController::ElementDispatcherEnumController(DSP::ElementDispatcherParamEnum* param) : param_(param) {}
-void ElementDispatcherEnumController::Set(const unsigned int& value) { param_->SetValue(DSP::kUIThread, value, kEditorSource); }
+ElementDispatcherEnumController::ElementDispatcherEnumController(DSP::ElementDispatcherParamEnum* param)
+    : param_(param)
+{
+}
+void ElementDispatcherEnumController::Set(const unsigned int& value)
+{
+    param_->SetValue(DSP::kUIThread, value, kEditorSource);
+}
 unsigned int ElementDispatcherEnumController::Get() const { return param_->GetValue(DSP::kUIThread); }
 void ElementDispatcherEnumController::Grab() { param_->BeginChange(); }
 void ElementDispatcherEnumController::Ungrab() { param_->EndChange(); }
@@ -39,7 +57,10 @@ value_range<unsigned int> ElementDispatcherEnumController::GetRange() const { re
 unsigned int ElementDispatcherEnumController::GetDefault() const { return param_->GetDefault(); }
 String ElementDispatcherEnumController::GetValueName(unsigned int value) const { return param_->GetValueName(value); }
 
-ElementDispatcherControllerSet::ElementDispatcherControllerSet(DSP::ElementDispatcher* owner) : owner_(owner) {}
+ElementDispatcherControllerSet::ElementDispatcherControllerSet(DSP::ElementDispatcher* owner)
+    : owner_(owner)
+{
+}
 ElementDispatcherControllerSet::~ElementDispatcherControllerSet() = default;
 
 namespace {
@@ -47,8 +68,7 @@ namespace {
 // Every change of the UI copy that the dispatch table announces, whoever made it, reaches the
 // controller's observers; the controller's own `Set` emits nothing itself. The connection is
 // owned by the controller, so it ends with whichever of the two goes first.
-template <class T, class C>
-void ForwardChanges(DSP::ElementDispatcher& owner, std::uint32_t index, C* controller)
+template <class T, class C> void ForwardChanges(DSP::ElementDispatcher& owner, std::uint32_t index, C* controller)
 {
     if (Signal<T>* changed = owner.GetDispatchTable().template GetChangedSignal<T>(index))
         changed->connect(controller, [controller](T value) { controller->ValueChangedSignal().emit(value); });

@@ -9,8 +9,7 @@
 
 namespace DSP {
 class ElementDispatcher;
-template <class T>
-class ElementDispatcherParam;
+template <class T> class ElementDispatcherParam;
 class ElementDispatcherParamEnum;
 } // namespace DSP
 
@@ -77,8 +76,7 @@ public:
 
 private:
     using Entry = std::variant<std::shared_ptr<ElementDispatcherFloatController>,
-                               std::shared_ptr<ElementDispatcherBoolController>,
-                               std::shared_ptr<ElementDispatcherEnumController>>;
+        std::shared_ptr<ElementDispatcherBoolController>, std::shared_ptr<ElementDispatcherEnumController>>;
 
     DSP::ElementDispatcher* owner_ = nullptr;
     std::map<String, Entry> controllers_;

@@ -8,8 +8,7 @@ namespace DSP {
 
 template <class T>
 ElementDispatcherParam<T>::ElementDispatcherParam(String name, ElementDispatcher* owner, ParamDispatchTable& table,
-                                                  std::uint32_t index, value_range<T> range, T defaultValue,
-                                                  const ElementParamInfo& info)
+    std::uint32_t index, value_range<T> range, T defaultValue, const ElementParamInfo& info)
     : name_(std::move(name))
     , owner_(owner)
     , table_(table)
@@ -20,8 +19,7 @@ ElementDispatcherParam<T>::ElementDispatcherParam(String name, ElementDispatcher
 {
 }
 
-template <class T>
-T ElementDispatcherParam<T>::GetValue(ElementThreadID side) const
+template <class T> T ElementDispatcherParam<T>::GetValue(ElementThreadID side) const
 {
     const ElementParamValue value = table_.GetValue(side, index_);
     if (const T* typed = std::get_if<T>(&value))
@@ -35,26 +33,20 @@ void ElementDispatcherParam<T>::SetValue(ElementThreadID side, const T& value, P
     table_.SetValue(side, index_, ElementParamValue(std::in_place_type<T>, value), source);
 }
 
-template <class T>
-void ElementDispatcherParam<T>::BeginChange()
+template <class T> void ElementDispatcherParam<T>::BeginChange()
 {
     owner_->GetHost()->BeginParamGesture(owner_, name_);
 }
 
-template <class T>
-void ElementDispatcherParam<T>::EndChange()
-{
-    owner_->GetHost()->EndParamGesture(owner_, name_);
-}
+template <class T> void ElementDispatcherParam<T>::EndChange() { owner_->GetHost()->EndParamGesture(owner_, name_); }
 
 template class ElementDispatcherParam<float>;
 template class ElementDispatcherParam<bool>;
 template class ElementDispatcherParam<unsigned int>;
 
 ElementDispatcherParamEnum::ElementDispatcherParamEnum(String name, ElementDispatcher* owner, ParamDispatchTable& table,
-                                                       std::uint32_t index, value_range<unsigned int> range,
-                                                       unsigned int defaultValue, const char* const* valueNames,
-                                                       const ElementParamInfo& info)
+    std::uint32_t index, value_range<unsigned int> range, unsigned int defaultValue, const char* const* valueNames,
+    const ElementParamInfo& info)
     : param_(std::move(name), owner, table, index, range, defaultValue, info)
 {
     if (valueNames == nullptr || range.max < range.min)

@@ -12,11 +12,10 @@ class ParamDispatchTable;
 /// The implementation behind the handles of one registered parameter: its fixed description, and
 /// its value read and written per side through the owner's dispatch table. The description never
 /// changes after construction and may be read from either thread.
-template <class T>
-class ElementDispatcherParam final : public ElementParamImplBase<T> {
+template <class T> class ElementDispatcherParam final : public ElementParamImplBase<T> {
 public:
     ElementDispatcherParam(String name, ElementDispatcher* owner, ParamDispatchTable& table, std::uint32_t index,
-                           value_range<T> range, T defaultValue, const ElementParamInfo& info);
+        value_range<T> range, T defaultValue, const ElementParamInfo& info);
     ElementDispatcherParam(const ElementDispatcherParam&) = delete;
     ElementDispatcherParam& operator=(const ElementDispatcherParam&) = delete;
 
@@ -48,8 +47,8 @@ class ElementDispatcherParamEnum final : public ElementParamEnumImplBase {
 public:
     /// `valueNames` holds max - min + 1 strings, or is null for a parameter without names.
     ElementDispatcherParamEnum(String name, ElementDispatcher* owner, ParamDispatchTable& table, std::uint32_t index,
-                               value_range<unsigned int> range, unsigned int defaultValue,
-                               const char* const* valueNames, const ElementParamInfo& info);
+        value_range<unsigned int> range, unsigned int defaultValue, const char* const* valueNames,
+        const ElementParamInfo& info);
 
     unsigned int GetValue(ElementThreadID side) const override { return param_.GetValue(side); }
     void SetValue(ElementThreadID side, const unsigned int& value, ParamValueSource source) override

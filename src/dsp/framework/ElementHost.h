@@ -68,7 +68,7 @@ public:
     /// An element's latency changed in the given context.
     virtual void NotifyLatencyChanged(unsigned context) = 0;
     virtual bool IsReconfiguring() const = 0;
-    virtual void NotifyStateDirty() {}
+    virtual void NotifyStateDirty() { }
     virtual bool IsNotProcessingThread() const = 0;
     virtual bool IsDSPAccessAllowed() const = 0;
     virtual bool IsChangingState() const = 0;
@@ -77,16 +77,16 @@ public:
     virtual void CommandFinished(Element* element, DSPCommand* command) = 0;
     /// Asks for the UI-side parameter pass (and the latency recomputation that comes with it) at
     /// the instance's next deferred work.
-    virtual void RequestDeferredRefresh() {}
+    virtual void RequestDeferredRefresh() { }
     virtual Util::TaskQueue* GetTaskQueue() = 0;
     /// The longest block any element is given; longer ones are split.
     virtual unsigned GetMaxBlockSize() const { return kDefaultMaxBlockSize; }
     /// Frames from the start of the host's block to the sub-block being processed.
     virtual unsigned GetBlockOffset() const { return 0; }
-    virtual void SetSubBlockOffset(unsigned frames) {}
+    virtual void SetSubBlockOffset(unsigned frames) { }
     virtual unsigned GetSubBlockOffset() const { return 0; }
     virtual bool HasEditor() const = 0;
-    virtual void GetTransportFlagAndPosition(TransportFlagAndPosition& record) const {}
+    virtual void GetTransportFlagAndPosition(TransportFlagAndPosition& record) const { }
     virtual checked_value<std::int64_t> GetSamplePosition() const { return {}; }
     virtual HostTimeRange GetHostTimeRange() const { return {}; }
     virtual void BeginParamGesture(const Element* element, const String& name) = 0;
@@ -95,8 +95,8 @@ public:
     /// 0 to 4; 0 without host time.
     virtual unsigned GetTransportState() const { return 0; }
     virtual checked_value<double> GetTempo() const { return {}; }
-    virtual void GetHostFlagAndRange(bool& flag, bool& flagValid, checked_value<float>& first,
-                                     checked_value<float>& second) const
+    virtual void GetHostFlagAndRange(
+        bool& flag, bool& flagValid, checked_value<float>& first, checked_value<float>& second) const
     {
         flag = false;
         flagValid = false;

@@ -8,7 +8,6 @@
 #include "dsp/framework/ElementCommandFifo.h"
 #include "dsp/framework/ElementHost.h"
 
-
 #include <cmath>
 #include <cstring>
 
@@ -52,7 +51,10 @@ unsigned FadeLengthTruncated(float fadeSeconds, float sampleRate)
 /// Gives back the scratch blocks of one block, in reverse order of taking them.
 class ScratchBlocks {
 public:
-    explicit ScratchBlocks(ElementHost& host) : host_(host) {}
+    explicit ScratchBlocks(ElementHost& host)
+        : host_(host)
+    {
+    }
     ~ScratchBlocks()
     {
         if (pointers_ != nullptr)
@@ -88,7 +90,11 @@ private:
 /// Rewinds the host's arena to where it stood, also when a command or a block throws.
 class PoolMark {
 public:
-    explicit PoolMark(Util::PoolAllocator& pool) : pool_(pool), position_(pool.GetPosition()) {}
+    explicit PoolMark(Util::PoolAllocator& pool)
+        : pool_(pool)
+        , position_(pool.GetPosition())
+    {
+    }
     ~PoolMark() { pool_.SetPosition(position_); }
     PoolMark(const PoolMark&) = delete;
     PoolMark& operator=(const PoolMark&) = delete;
@@ -102,7 +108,7 @@ private:
 
 struct ElementImpl::Impl {
     Impl(const String& elementName, float rate, ChannelConfig layout, unsigned extraIn, unsigned extraOut,
-         unsigned laneCount)
+        unsigned laneCount)
         : name(elementName)
         , sampleRate(rate)
         , config(layout)
@@ -156,7 +162,7 @@ struct ElementImpl::Impl {
 };
 
 ElementImpl::ElementImpl(ElementHost* host, String name, float sampleRate, ChannelConfig config,
-                         unsigned extraInputBuses, unsigned extraOutputBuses, unsigned lanes)
+    unsigned extraInputBuses, unsigned extraOutputBuses, unsigned lanes)
     : host_(host)
     , impl_(std::make_unique<Impl>(name, sampleRate, config, extraInputBuses, extraOutputBuses, lanes == 0 ? 1 : lanes))
 {
@@ -460,13 +466,15 @@ unsigned ElementImpl::GetScratchBytes() const
 
 void ElementImpl::ReserveScratchWithHost() { host_->ReserveScratch(GetScratchBytes()); }
 
-void ElementImpl::GetNonDefaultParams(std::map<String, float>& floats, std::map<String, bool>& bools,
-                                      std::map<String, String>& labels)
+void ElementImpl::GetNonDefaultParams(
+    std::map<String, float>& floats, std::map<String, bool>& bools, std::map<String, String>& labels)
 {
     class HumanReadableParamVisitor : public ParamVisitor {
     public:
         HumanReadableParamVisitor(std::map<String, float>& f, std::map<String, bool>& b, std::map<String, String>& l)
-            : floats_(f), bools_(b), labels_(l)
+            : floats_(f)
+            , bools_(b)
+            , labels_(l)
         {
         }
         void VisitFloatParam(const String& name, const ElementParam<float>& param) override

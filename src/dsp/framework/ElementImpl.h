@@ -21,8 +21,8 @@ class ElementHost;
 /// from either thread.
 class ElementImpl : public Element, public DSPCommandMailbox {
 public:
-    ElementImpl(ElementHost* host, String name, float sampleRate, ChannelConfig config,
-                unsigned extraInputBuses = 0, unsigned extraOutputBuses = 0, unsigned lanes = 1);
+    ElementImpl(ElementHost* host, String name, float sampleRate, ChannelConfig config, unsigned extraInputBuses = 0,
+        unsigned extraOutputBuses = 0, unsigned lanes = 1);
     ~ElementImpl() override;
 
     String GetName() const override;
@@ -42,15 +42,15 @@ public:
     int GetTag() const override;
     unsigned GetNumLanes() const override;
     unsigned GetParamVersion() const override { return 0; }
-    void UpgradeParams(ElementParamData& data) override {}
+    void UpgradeParams(ElementParamData& data) override { }
     void BeginStateChange() override;
     void EndStateChange() override;
     bool HasExtraState() override { return false; }
     unsigned GetExtraBytesSize() const override { return 0; }
-    void WriteDefaultExtraBytes(std::span<std::uint8_t> buffer) override {}
+    void WriteDefaultExtraBytes(std::span<std::uint8_t> buffer) override { }
     unsigned GetDefaultExtraBytesSize() override;
-    void WriteExtraBytes(std::span<std::uint8_t> buffer) override {}
-    void ReadExtraBytes(std::span<const std::uint8_t> buffer) override {}
+    void WriteExtraBytes(std::span<std::uint8_t> buffer) override { }
+    void ReadExtraBytes(std::span<const std::uint8_t> buffer) override { }
     ElementTimeRange GetRenderedRange() const override { return {}; }
     ElementTimeRange GetRequestedRange() const override { return {}; }
     void Reset() override;
@@ -63,8 +63,8 @@ public:
     ElementKeyedValues& GetKeyedValues() override { return keyedValues_; }
     using Element::GetKeyedValues;
     void EnableBypassFade(bool enable) override;
-    void OnWetBlock(unsigned frames, float* const* channels) override {}
-    void OnDryBlock(unsigned frames, float* const* channels) override {}
+    void OnWetBlock(unsigned frames, float* const* channels) override { }
+    void OnDryBlock(unsigned frames, float* const* channels) override { }
     void ForceReset() override;
 
     /// Scratch bytes one block takes from the host: the largest child's, the bypass fade's dry
@@ -73,8 +73,8 @@ public:
     virtual void ResetBuffers();
     /// Saved parameters whose UI-side value differs from the default: floats, bools, and enum
     /// values as their labels.
-    virtual void GetNonDefaultParams(std::map<String, float>& floats, std::map<String, bool>& bools,
-                                     std::map<String, String>& labels);
+    virtual void GetNonDefaultParams(
+        std::map<String, float>& floats, std::map<String, bool>& bools, std::map<String, String>& labels);
     virtual unsigned GetMaxBlockSize() const;
 
     ElementHost* GetHost() { return host_; }
@@ -95,27 +95,27 @@ public:
 protected:
     virtual unsigned OnGetLatency(ElementThreadID side) const { return 0; }
     virtual unsigned OnGetMaxLatency() const { return 0; }
-    virtual void OnReset() {}
-    virtual void processInPlace(unsigned int frames, float* const* channels) {}
+    virtual void OnReset() { }
+    virtual void processInPlace(unsigned int frames, float* const* channels) { }
     virtual void ProcessLaneBlock(unsigned lane, unsigned frames, float* const* channels);
-    virtual void OnAudioConfigurationChanged() {}
+    virtual void OnAudioConfigurationChanged() { }
     virtual float* const* GetExtraInputBuffers() { return nullptr; }
     virtual float* const* GetExtraOutputBuffers() { return nullptr; }
-    virtual void OnHostNotification() {}
+    virtual void OnHostNotification() { }
     /// False for an element whose output nobody uses: a fixed-size block adapter then delivers
     /// nothing back to the host buffers.
     virtual bool ModifiesAudio() const { return true; }
     virtual bool ResetFullyBetweenRegions() const { return true; }
-    virtual void OnResetBuffers() {}
+    virtual void OnResetBuffers() { }
     /// Asked once per block; false skips the processing but not the commands or the bypass fade.
     virtual bool ShouldProcess() const { return true; }
     virtual bool SkipsCommandsInBlock() const { return false; }
-    virtual void OnParamsUpdated(bool changed) {}
-    virtual void OnUICommandsProcessed() {}
-    virtual void OnDSPCommandsProcessed() {}
-    virtual void OnCommandCancelled(DSPCommand* command) {}
-    virtual void OnBeginStateChange() {}
-    virtual void OnEndStateChange() {}
+    virtual void OnParamsUpdated(bool changed) { }
+    virtual void OnUICommandsProcessed() { }
+    virtual void OnDSPCommandsProcessed() { }
+    virtual void OnCommandCancelled(DSPCommand* command) { }
+    virtual void OnBeginStateChange() { }
+    virtual void OnEndStateChange() { }
     /// Non-zero keeps every offline block at full length.
     virtual unsigned OnWantsFullOfflineBlocks() const { return 0; }
     virtual void GetOfflineSettings(unsigned& blockSize, bool& flag) const

@@ -43,8 +43,7 @@ private:
 
 /// What a parameter handle reaches: one registered parameter of an element, read and written per
 /// side. Side 0 belongs to the audio thread, any other side to the UI thread.
-template <class T>
-class ElementParamImplBase {
+template <class T> class ElementParamImplBase {
 public:
     virtual ~ElementParamImplBase() = default;
     virtual T GetValue(ElementThreadID side) const = 0;
@@ -66,8 +65,7 @@ public:
 };
 
 namespace Detail {
-template <class T>
-const ElementParamInfo& UnboundParamInfo()
+template <class T> const ElementParamInfo& UnboundParamInfo()
 {
     static const ElementParamInfo info;
     return info;
@@ -76,11 +74,13 @@ const ElementParamInfo& UnboundParamInfo()
 
 /// A small value type sharing ownership of one parameter's implementation. An unbound handle
 /// stays usable and answers with neutral values: 0, an empty range {1, 0}, a default info.
-template <class T>
-class ElementParam {
+template <class T> class ElementParam {
 public:
     ElementParam() = default;
-    explicit ElementParam(std::shared_ptr<ElementParamImplBase<T>> impl) : impl_(std::move(impl)) {}
+    explicit ElementParam(std::shared_ptr<ElementParamImplBase<T>> impl)
+        : impl_(std::move(impl))
+    {
+    }
     virtual ~ElementParam() = default;
     ElementParam(const ElementParam&) = default;
     ElementParam& operator=(const ElementParam&) = default;
@@ -128,7 +128,8 @@ class ElementParamEnum : public ElementParam<unsigned int> {
 public:
     ElementParamEnum() = default;
     explicit ElementParamEnum(std::shared_ptr<ElementParamEnumImplBase> impl)
-        : ElementParam<unsigned int>(impl), enumImpl_(std::move(impl))
+        : ElementParam<unsigned int>(impl)
+        , enumImpl_(std::move(impl))
     {
     }
 

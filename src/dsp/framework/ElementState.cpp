@@ -17,8 +17,7 @@ const String kExtraBytesKey("Extra Bytes");
 
 constexpr ParamValueSource kRestoreSource{kOriginSystem, kUIThread};
 
-template <class T>
-checked_value<T> GetTyped(const ElementParamData::Params& params, const String& name)
+template <class T> checked_value<T> GetTyped(const ElementParamData::Params& params, const String& name)
 {
     auto it = params.find(name);
     if (it == params.end())
@@ -37,7 +36,11 @@ Element* FindElementByName(DSPSetImpl& set, const String& name)
 /// Closes a batch of parameter changes on every way out.
 class StateChangeScope {
 public:
-    explicit StateChangeScope(Element& element) : element_(element) { element_.BeginStateChange(); }
+    explicit StateChangeScope(Element& element)
+        : element_(element)
+    {
+        element_.BeginStateChange();
+    }
     ~StateChangeScope() { element_.EndStateChange(); }
     StateChangeScope(const StateChangeScope&) = delete;
     StateChangeScope& operator=(const StateChangeScope&) = delete;
@@ -142,7 +145,10 @@ ElementParamData::Params ElementParamData::GetParams() const { return params_; }
 
 // ---- writing
 
-Util::Dictionary WriteElementParamDictionary(Element& element) { return WriteElementDictionary(element, Values::Current); }
+Util::Dictionary WriteElementParamDictionary(Element& element)
+{
+    return WriteElementDictionary(element, Values::Current);
+}
 
 Util::Dictionary WriteElementDefaultParamDictionary(Element& element)
 {
@@ -280,7 +286,7 @@ void SaveElementConfigParams(const String& elementKey, Element& element, Util::C
             const auto& param = std::get<2>(handle);
             if (param.GetInfo().GetKind() == ElementParamInfo::kKindConfig)
                 settings.SetInt(ElementConfigParamKey(elementKey, "Enum", name),
-                                static_cast<std::int32_t>(param.GetValue(kUIThread)));
+                    static_cast<std::int32_t>(param.GetValue(kUIThread)));
             break;
         }
         }
@@ -294,22 +300,24 @@ void LoadElementConfigParams(const String& elementKey, Element& element, Util::C
         case 0: {
             const auto& param = std::get<0>(handle);
             if (param.GetInfo().GetKind() == ElementParamInfo::kKindConfig)
-                param.SetValue(kUIThread, settings.GetFloat(ElementConfigParamKey(elementKey, "Float", name), param.GetDefault()),
-                               kRestoreSource);
+                param.SetValue(kUIThread,
+                    settings.GetFloat(ElementConfigParamKey(elementKey, "Float", name), param.GetDefault()),
+                    kRestoreSource);
             break;
         }
         case 1: {
             const auto& param = std::get<1>(handle);
             if (param.GetInfo().GetKind() == ElementParamInfo::kKindConfig)
-                param.SetValue(kUIThread, settings.GetBool(ElementConfigParamKey(elementKey, "Bool", name), param.GetDefault()),
-                               kRestoreSource);
+                param.SetValue(kUIThread,
+                    settings.GetBool(ElementConfigParamKey(elementKey, "Bool", name), param.GetDefault()),
+                    kRestoreSource);
             break;
         }
         default: {
             const auto& param = std::get<2>(handle);
             if (param.GetInfo().GetKind() == ElementParamInfo::kKindConfig) {
-                const std::int32_t stored = settings.GetInt(ElementConfigParamKey(elementKey, "Enum", name),
-                                                            static_cast<std::int32_t>(param.GetDefault()));
+                const std::int32_t stored = settings.GetInt(
+                    ElementConfigParamKey(elementKey, "Enum", name), static_cast<std::int32_t>(param.GetDefault()));
                 param.SetValue(kUIThread, static_cast<unsigned int>(stored), kRestoreSource);
             }
             break;

@@ -16,7 +16,10 @@ namespace DSP::Meter {
 /// stream's typed delegate, which the element owns. UI thread only.
 class MeterDelegatesCollection final : public Controller::KeyValueCoding {
 public:
-    explicit MeterDelegatesCollection(std::map<String, std::any> delegates) : delegates_(std::move(delegates)) {}
+    explicit MeterDelegatesCollection(std::map<String, std::any> delegates)
+        : delegates_(std::move(delegates))
+    {
+    }
 
     /// A copy of the stream's value; empty when there is none.
     std::any ValueForKey(const String& key) override;

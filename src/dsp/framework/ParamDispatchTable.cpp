@@ -23,8 +23,8 @@ ElementParamValue ParamDispatchTable::GetValue(ElementThreadID side, unsigned po
     }
 }
 
-void ParamDispatchTable::SetValue(ElementThreadID side, unsigned position, const ElementParamValue& value,
-                                  ParamValueSource source)
+void ParamDispatchTable::SetValue(
+    ElementThreadID side, unsigned position, const ElementParamValue& value, ParamValueSource source)
 {
     DispatchInfoBase* record = GetRecord(position);
     if (record == nullptr || record->GetTypeIndex() != value.index())

@@ -42,8 +42,7 @@ private:
     std::atomic<std::int32_t> pending_{0};
 };
 
-template <class T>
-class DispatchInfo final : public DispatchInfoBase {
+template <class T> class DispatchInfo final : public DispatchInfoBase {
 public:
     using Setter = std::function<void(T, ParamValueSource)>;
     using Forwarder = std::function<void(ElementThreadID, T, ParamValueSource)>;
@@ -79,7 +78,10 @@ public:
     ParamValueSource GetLastDSPSource() const { return lastDSPSource_.load(std::memory_order_relaxed); }
 
 private:
-    static T LoadStorage(const T* storage) { return std::atomic_ref<T>(*const_cast<T*>(storage)).load(std::memory_order_relaxed); }
+    static T LoadStorage(const T* storage)
+    {
+        return std::atomic_ref<T>(*const_cast<T*>(storage)).load(std::memory_order_relaxed);
+    }
     void StoreStorage(T value) { std::atomic_ref<T>(*storage_).store(value, std::memory_order_relaxed); }
     static bool Differs(T a, T b)
     {
@@ -104,11 +106,12 @@ private:
 };
 
 /// Carries one UI-side write down to the DSP copy.
-template <class T>
-class DispatcherCommand final : public DSPCommand {
+template <class T> class DispatcherCommand final : public DSPCommand {
 public:
     DispatcherCommand(DispatchInfo<T>* target, T value, ParamValueSource source)
-        : target_(target), value_(value), source_(source)
+        : target_(target)
+        , value_(value)
+        , source_(source)
     {
     }
 
@@ -129,13 +132,17 @@ private:
 /// while registration completes and live as long as the element.
 class ParamDispatchTable {
 public:
-    explicit ParamDispatchTable(DSPCommandMailbox* mailbox) : mailbox_(mailbox) {}
+    explicit ParamDispatchTable(DSPCommandMailbox* mailbox)
+        : mailbox_(mailbox)
+    {
+    }
 
     template <class T>
     unsigned Add(T* storage, value_range<T> range, typename DispatchInfo<T>::Setter dspSetter,
-                 typename DispatchInfo<T>::Setter uiSetter)
+        typename DispatchInfo<T>::Setter uiSetter)
     {
-        records_.push_back(std::make_unique<DispatchInfo<T>>(storage, range, std::move(dspSetter), std::move(uiSetter), mailbox_));
+        records_.push_back(
+            std::make_unique<DispatchInfo<T>>(storage, range, std::move(dspSetter), std::move(uiSetter), mailbox_));
         return static_cast<unsigned>(records_.size() - 1);
     }
 
@@ -161,8 +168,7 @@ public:
     void NotifyAll();
     void PushAll();
 
-    template <class T>
-    Signal<T>* GetChangedSignal(unsigned position) const
+    template <class T> Signal<T>* GetChangedSignal(unsigned position) const
     {
         const auto* record = Find<T>(position);
         return record != nullptr ? record->GetChangedSignal() : nullptr;
@@ -184,8 +190,7 @@ public:
         return position < records_.size() ? records_[position].get() : nullptr;
     }
 
-    template <class T>
-    DispatchInfo<T>* Find(unsigned position) const
+    template <class T> DispatchInfo<T>* Find(unsigned position) const
     {
         DispatchInfoBase* record = GetRecord(position);
         if (record == nullptr || record->GetTypeIndex() != TypeIndexOf<T>())
@@ -195,8 +200,7 @@ public:
 
     unsigned GetSize() const { return static_cast<unsigned>(records_.size()); }
 
-    template <class T>
-    static constexpr std::size_t TypeIndexOf()
+    template <class T> static constexpr std::size_t TypeIndexOf()
     {
         if constexpr (std::is_same_v<T, float>)
             return 0;
@@ -211,8 +215,7 @@ private:
     std::vector<std::unique_ptr<DispatchInfoBase>> records_;
 };
 
-template <class T>
-T DispatchInfo<T>::Clamp(T value) const
+template <class T> T DispatchInfo<T>::Clamp(T value) const
 {
     if constexpr (std::is_same_v<T, float>) {
         if (value < range_.min || std::isnan(value))
@@ -225,8 +228,7 @@ T DispatchInfo<T>::Clamp(T value) const
     return value;
 }
 
-template <class T>
-void DispatchInfo<T>::Set(T value, ElementThreadID side, ParamValueSource source)
+template <class T> void DispatchInfo<T>::Set(T value, ElementThreadID side, ParamValueSource source)
 {
     const T clamped = Clamp(value);
     for (const Forwarder& forward : forwarders_)
@@ -257,8 +259,7 @@ void DispatchInfo<T>::Set(T value, ElementThreadID side, ParamValueSource source
         hostNotification_(uiValue_);
 }
 
-template <class T>
-bool DispatchInfo<T>::SyncFromDSP()
+template <class T> bool DispatchInfo<T>::SyncFromDSP()
 {
     if (IsPending())
         return false;
@@ -270,8 +271,7 @@ bool DispatchInfo<T>::SyncFromDSP()
     return true;
 }
 
-template <class T>
-void DispatchInfo<T>::NotifyUI()
+template <class T> void DispatchInfo<T>::NotifyUI()
 {
     if (!uiChanged_)
         return;
@@ -281,8 +281,7 @@ void DispatchInfo<T>::NotifyUI()
         hostNotification_(uiValue_);
 }
 
-template <class T>
-void DispatchInfo<T>::PushToSetters()
+template <class T> void DispatchInfo<T>::PushToSetters()
 {
     const T value = LoadStorage(storage_);
     if (dspSetter_)
@@ -291,14 +290,9 @@ void DispatchInfo<T>::PushToSetters()
         forward(kDSPThread, value, ParamValueSource{});
 }
 
-template <class T>
-std::size_t DispatchInfo<T>::GetTypeIndex() const
-{
-    return ParamDispatchTable::TypeIndexOf<T>();
-}
+template <class T> std::size_t DispatchInfo<T>::GetTypeIndex() const { return ParamDispatchTable::TypeIndexOf<T>(); }
 
-template <class T>
-void DispatchInfo<T>::StoreUIValue(T value)
+template <class T> void DispatchInfo<T>::StoreUIValue(T value)
 {
     if (!Differs(uiValue_, value))
         return;

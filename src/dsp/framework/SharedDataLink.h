@@ -14,7 +14,8 @@ namespace DSP {
 /// commands with us: one towards the UI side, one towards the DSP side.
 struct SharedDataMailbox {
     explicit SharedDataMailbox(const String& name)
-        : toUI(String("%1 UI FIFO").Arg(name), 512, true), toDSP(String("%1 Process FIFO").Arg(name), 512, true)
+        : toUI(String("%1 UI FIFO").Arg(name), 512, true)
+        , toDSP(String("%1 Process FIFO").Arg(name), 512, true)
     {
     }
 

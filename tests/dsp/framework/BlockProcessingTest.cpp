@@ -1,7 +1,7 @@
-#include "support/AllocationCounter.h"
 #include "TestElements.h"
 #include "dsp/framework/BlockAdapter.h"
 #include "dsp/framework/DryDelayLine.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,8 @@ constexpr DSP::ChannelConfig kStereo = 1;
 
 /// Host-side channel buffers for one block.
 struct Block {
-    Block(unsigned channels, unsigned frames) : samples(channels, std::vector<float>(frames, 0.0f))
+    Block(unsigned channels, unsigned frames)
+        : samples(channels, std::vector<float>(frames, 0.0f))
     {
         for (auto& channel : samples)
             pointers.push_back(channel.data());
@@ -86,7 +87,9 @@ TEST(BlockProcessing, SubBlocksSeeConsecutiveSamples)
     ProbeElement element(&host, "Split", 44100.0f, kMono);
     std::vector<float> seen;
     seen.reserve(250);
-    element.process = [&seen](unsigned frames, float* const* channels) { seen.insert(seen.end(), channels[0], channels[0] + frames); };
+    element.process = [&seen](unsigned frames, float* const* channels) {
+        seen.insert(seen.end(), channels[0], channels[0] + frames);
+    };
     Block block(1, 250);
     for (unsigned i = 0; i < 250; ++i)
         block.samples[0][i] = static_cast<float>(i);

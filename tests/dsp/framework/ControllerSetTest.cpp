@@ -1,5 +1,5 @@
-#include "TestElements.h"
 #include "controller/ControllerSet.h"
+#include "TestElements.h"
 #include "dsp/framework/ElementDispatcherControllerSet.h"
 
 #include <gtest/gtest.h>
@@ -92,8 +92,9 @@ TEST(ElementControllerSet, RecursiveCreationIsALogicErrorAndAFailedOneCanBeRetri
         element.GetControllerSet();
         FAIL() << "expected a logic error";
     } catch (const std::logic_error& error) {
-        EXPECT_STREQ(error.what(), "Calling ElementDispatcher::GetControllerSet() recursively. Make sure your custom "
-                                   "controller set's constructor does not call through to GetControllerSet()!");
+        EXPECT_STREQ(error.what(),
+            "Calling ElementDispatcher::GetControllerSet() recursively. Make sure your custom "
+            "controller set's constructor does not call through to GetControllerSet()!");
     }
 
     element.recurse = false;

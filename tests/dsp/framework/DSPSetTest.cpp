@@ -21,7 +21,8 @@ std::shared_ptr<DSP::Element> MakeProbe(DSP::ElementHost* host, float rate, DSP:
 /// The same element under the same name, but without the "Mode" parameter.
 class SlimProbe final : public DSP::ElementDispatcher {
 public:
-    SlimProbe(DSP::ElementHost* host, float rate) : DSP::ElementDispatcher(host, "Probe", rate, 1)
+    SlimProbe(DSP::ElementHost* host, float rate)
+        : DSP::ElementDispatcher(host, "Probe", rate, 1)
     {
         RegisterFloatParamFn(0, "Gain", {0.0f, 2.0f}, 1.0f, &gain, {});
         CompleteParamRegistration();
@@ -29,8 +30,7 @@ public:
     float gain = 0.0f;
 };
 
-template <class T>
-T* As(const std::any& value)
+template <class T> T* As(const std::any& value)
 {
     T* const* held = std::any_cast<T*>(&value);
     return held != nullptr ? *held : nullptr;
@@ -42,15 +42,19 @@ TEST(DSPSet, AKeyPathReachesTheSamePersistentParameterAcrossARebuild)
 {
     TestElementHost host;
     bool slim = false;
-    TestSet set(&host, {{"E", [&slim](DSP::ElementHost* h, float rate, DSP::ChannelConfig config) -> std::shared_ptr<DSP::Element> {
-                             if (slim)
-                                 return std::make_shared<SlimProbe>(h, rate);
-                             return MakeProbe(h, rate, config);
-                         }}});
+    TestSet set(&host,
+        {{"E", [&slim](DSP::ElementHost* h, float rate, DSP::ChannelConfig config) -> std::shared_ptr<DSP::Element> {
+              if (slim)
+                  return std::make_shared<SlimProbe>(h, rate);
+              return MakeProbe(h, rate, config);
+          }}});
     std::vector<String> signals;
-    set.GetElementRemovedSignal().connect([&](const String& key, const std::shared_ptr<DSP::Element>&) { signals.push_back("removed " + key); });
-    set.GetElementAddingSignal().connect([&](const String& key, const std::shared_ptr<DSP::Element>&) { signals.push_back("adding " + key); });
-    set.GetElementAddedSignal().connect([&](const String& key, const std::shared_ptr<DSP::Element>&) { signals.push_back("added " + key); });
+    set.GetElementRemovedSignal().connect(
+        [&](const String& key, const std::shared_ptr<DSP::Element>&) { signals.push_back("removed " + key); });
+    set.GetElementAddingSignal().connect(
+        [&](const String& key, const std::shared_ptr<DSP::Element>&) { signals.push_back("adding " + key); });
+    set.GetElementAddedSignal().connect(
+        [&](const String& key, const std::shared_ptr<DSP::Element>&) { signals.push_back("added " + key); });
     set.SetAudioConfiguration(44100.0f, 1);
 
     auto* gain = As<Controller::FloatParam>(set.ValueForKeyPath("E.Gain"));

@@ -1,7 +1,7 @@
+#include "dsp/framework/ElementState.h"
 #include "TestSet.h"
 #include "base/ConfigFile.h"
 #include "base/DictionaryJSON.h"
-#include "dsp/framework/ElementState.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,8 @@ namespace {
 class Stateful final : public DSP::ElementDispatcher {
 public:
     Stateful(DSP::ElementHost* host, const String& name = "Stateful", unsigned version = 0)
-        : DSP::ElementDispatcher(host, name, 44100.0f, 0), version_(version)
+        : DSP::ElementDispatcher(host, name, 44100.0f, 0)
+        , version_(version)
     {
         RegisterFloatParamFn(0, "Level", {-96.0f, 12.0f}, 0.0f, &level, {});
         RegisterBoolParam(1, "On", true, &on);
@@ -43,7 +44,10 @@ public:
         }
     }
     unsigned GetExtraBytesSize() const override { return static_cast<unsigned>(extra.size()); }
-    void WriteExtraBytes(std::span<std::uint8_t> buffer) override { std::copy(extra.begin(), extra.end(), buffer.begin()); }
+    void WriteExtraBytes(std::span<std::uint8_t> buffer) override
+    {
+        std::copy(extra.begin(), extra.end(), buffer.begin());
+    }
     void ReadExtraBytes(std::span<const std::uint8_t> buffer) override { extra.assign(buffer.begin(), buffer.end()); }
 
     float level = 0, cutoff = 0, meter = 0;
@@ -64,8 +68,9 @@ std::shared_ptr<DSP::Element> MakeStateful(DSP::ElementHost* host, float, DSP::C
 struct StateFixture : ::testing::Test {
     TestElementHost host;
     TestSet set{&host, {{"Main", MakeStateful}, {"Other", [](DSP::ElementHost* h, float r, DSP::ChannelConfig c) {
-                             return std::shared_ptr<DSP::Element>(std::make_shared<ProbeElement>(h, "Probe", r, c));
-                         }}}};
+                                                     return std::shared_ptr<DSP::Element>(
+                                                         std::make_shared<ProbeElement>(h, "Probe", r, c));
+                                                 }}}};
     StateFixture() { set.SetAudioConfiguration(44100.0f, 0); }
     Stateful& Main() { return static_cast<Stateful&>(*set.GetElement("Main")); }
 };
@@ -86,9 +91,11 @@ TEST_F(StateFixture, AStateRestoresIntoAFreshSetAndComparesEqualAtToleranceZero)
     ASSERT_TRUE(parsed.m_bValid);
 
     TestElementHost freshHost;
-    TestSet fresh(&freshHost, {{"Main", MakeStateful}, {"Other", [](DSP::ElementHost* h, float r, DSP::ChannelConfig c) {
-                                   return std::shared_ptr<DSP::Element>(std::make_shared<ProbeElement>(h, "Probe", r, c));
-                               }}});
+    TestSet fresh(
+        &freshHost, {{"Main", MakeStateful}, {"Other", [](DSP::ElementHost* h, float r, DSP::ChannelConfig c) {
+                                                  return std::shared_ptr<DSP::Element>(
+                                                      std::make_shared<ProbeElement>(h, "Probe", r, c));
+                                              }}});
     fresh.SetAudioConfiguration(44100.0f, 0);
     EXPECT_FALSE(DSP::CompareElementStates(fresh, parsed.m_val, 0.0f).equal);
     std::vector<DSP::ElementParamData> states = DSP::ReadElementStates(Util::Dictionary(parsed.m_val));
@@ -116,7 +123,8 @@ TEST_F(StateFixture, TheSectionHoldsSavedParametersOnlyAndExtraBytesWhenThereAre
     EXPECT_EQ(*main->Lookup("Shape").m_val.AsUInt(), 1u) << "an enum is stored as its unsigned value";
 
     Main().extra = {9};
-    EXPECT_EQ(*DSP::WriteElementParamDictionary(Main()).Lookup("Extra Bytes").m_val.AsBytes(), Util::DictionaryBytes{9});
+    EXPECT_EQ(
+        *DSP::WriteElementParamDictionary(Main()).Lookup("Extra Bytes").m_val.AsBytes(), Util::DictionaryBytes{9});
     // The default state has extra bytes of the same size, as the element's default writer fills them.
     const Util::Dictionary defaults = DSP::WriteElementDefaultParamDictionary(Main());
     EXPECT_EQ(*defaults.Lookup("Extra Bytes").m_val.AsBytes(), Util::DictionaryBytes{0});
@@ -142,7 +150,7 @@ TEST_F(StateFixture, SavedElementsAreMatchedByNameAndLaterDuplicatesWin)
     Util::Dictionary elements;
     elements.SetDictionary("A", byName);
     elements.SetDictionary("B", later);
-    elements.SetDictionary("Other", stranger);  // the key of an element, but not its name
+    elements.SetDictionary("Other", stranger); // the key of an element, but not its name
     elements.SetDictionary("Z", unversioned);
     elements.SetString("Junk", "skipped");
     Util::Dictionary state;
@@ -168,7 +176,7 @@ TEST_F(StateFixture, ComparisonIsExactAtToleranceZeroAndNeverEqualForNaN)
         bool equal;
     };
     for (const Case& c : {Case{current, 0.0f, true}, Case{std::nextafter(current, 1.0f), 0.0f, false},
-                          Case{current + 0.5f, 0.5f, true}, Case{std::numeric_limits<float>::quiet_NaN(), 1e9f, false}}) {
+             Case{current + 0.5f, 0.5f, true}, Case{std::numeric_limits<float>::quiet_NaN(), 1e9f, false}}) {
         element.SetFloat("Level", c.saved);
         const auto result = DSP::CompareElementParamData(Main(), DSP::ElementParamData(element), c.tolerance);
         EXPECT_TRUE(result.matched);

@@ -10,7 +10,8 @@ namespace {
 class Bracketed final : public ProbeElement {
 public:
     Bracketed(DSP::ElementHost* host, const String& name, std::vector<String>* log)
-        : ProbeElement(host, name), log_(log)
+        : ProbeElement(host, name)
+        , log_(log)
     {
     }
 
@@ -64,7 +65,8 @@ namespace {
 
 class Mixed final : public DSP::ElementDispatcher {
 public:
-    explicit Mixed(DSP::ElementHost* host) : DSP::ElementDispatcher(host, "Mixed", 44100.0f, 0)
+    explicit Mixed(DSP::ElementHost* host)
+        : DSP::ElementDispatcher(host, "Mixed", 44100.0f, 0)
     {
         RegisterFloatParamFn(0, "Saved", {0, 10}, 1, &saved, {});
         RegisterFloatParamFn(1, "Setting", {0, 10}, 1, &setting, {}).Config();

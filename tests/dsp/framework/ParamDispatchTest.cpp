@@ -9,9 +9,9 @@
 #include <limits>
 
 using DSP::ElementThreadID;
-using DSP::ParamValueSource;
 using DSP::kDSPThread;
 using DSP::kUIThread;
+using DSP::ParamValueSource;
 using FrameworkTest::ProbeElement;
 using TestSupport::TestElementHost;
 using Event = TestElementHost::Event;
@@ -104,7 +104,7 @@ TEST_F(DispatchFixture, WritesAreClampedAndNotANumberBecomesTheMinimum)
         float stored;
     };
     for (const Case& c : {Case{5.0f, 2.0f}, Case{-1.0f, 0.0f}, Case{std::numeric_limits<float>::quiet_NaN(), 0.0f},
-                          Case{1.25f, 1.25f}}) {
+             Case{1.25f, 1.25f}}) {
         Gain().SetValue(kUIThread, 0.5f, kEditor);
         Gain().SetValue(kUIThread, c.written, kEditor);
         element.ProcessBlock(0, nullptr);
@@ -166,7 +166,8 @@ namespace {
 /// A parameter that moves its DSP copy by a command of its own, through a UI setter.
 class OwnCommandElement final : public DSP::ElementDispatcher {
 public:
-    explicit OwnCommandElement(DSP::ElementHost* host) : DSP::ElementDispatcher(host, "Shaper", 44100.0f, 0)
+    explicit OwnCommandElement(DSP::ElementHost* host)
+        : DSP::ElementDispatcher(host, "Shaper", 44100.0f, 0)
     {
         RegisterFloatParamFn(0, "Tension", {0.0f, 1.0f}, 0.5f, &tension, {}, [this](float v) {
             BeginPendingParamChange(0);

@@ -33,7 +33,8 @@ namespace {
 
 class Enums final : public DSP::ElementDispatcher {
 public:
-    explicit Enums(DSP::ElementHost* host) : DSP::ElementDispatcher(host, "Enums", 44100.0f, 0)
+    explicit Enums(DSP::ElementHost* host)
+        : DSP::ElementDispatcher(host, "Enums", 44100.0f, 0)
     {
         RegisterEnumParam(0, "Named", {2u, 4u}, 2u, kNames, &named);
         RegisterEnumParam(1, "Unnamed", {0u, 3u}, 0u, nullptr, &unnamed);

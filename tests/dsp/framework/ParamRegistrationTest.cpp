@@ -6,9 +6,9 @@
 
 using DSP::ElementDispatcher;
 using DSP::ElementParamInfo;
-using DSP::ParamValueSource;
 using DSP::kDSPThread;
 using DSP::kUIThread;
+using DSP::ParamValueSource;
 using TestSupport::TestElementHost;
 
 namespace {
@@ -21,10 +21,7 @@ public:
     }
     using ElementDispatcher::RegisterBoolParam;
 
-    void Record(const char* what, float value)
-    {
-        calls.push_back({what, value, GetCurrentSource(kDSPThread)});
-    }
+    void Record(const char* what, float value) { calls.push_back({what, value, GetCurrentSource(kDSPThread)}); }
     struct Call {
         String what;
         float value;
@@ -128,8 +125,8 @@ TEST(ParamRegistration, AMirrorTakesTheSourcesRangeDefaultAndMappedLabelsAndDriv
     parent.AddChild(&child);
     checked_value<unsigned> defaultValue;
     // The mirror shows values 0..2 as the source's 1..3.
-    parent.RegisterEnumParamMirror(0, "Mirror", &child, "Range", [](unsigned v) { return v + 1; }, {0u, 2u},
-                                   defaultValue, {});
+    parent.RegisterEnumParamMirror(
+        0, "Mirror", &child, "Range", [](unsigned v) { return v + 1; }, {0u, 2u}, defaultValue, {});
     parent.CompleteParamRegistration();
 
     // An unset default takes the source's, reported back, and the source is driven to its image.
@@ -166,8 +163,8 @@ TEST(ParamRegistration, AnEmptyMirrorRangeAndDefaultComeFromTheSource)
     child.CompleteParamRegistration();
     Registering parent(&host, "Parent");
     checked_value<unsigned> defaultValue;
-    parent.RegisterEnumParamMirror(0, "Vocal Range", &child, "Vocal Range", [](unsigned v) { return v; }, {1u, 0u},
-                                   defaultValue, {});
+    parent.RegisterEnumParamMirror(
+        0, "Vocal Range", &child, "Vocal Range", [](unsigned v) { return v; }, {1u, 0u}, defaultValue, {});
     parent.CompleteParamRegistration();
     ASSERT_TRUE(defaultValue.m_bValid);
     EXPECT_EQ(defaultValue.m_val, 1u);

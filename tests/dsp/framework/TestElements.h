@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/TestElementHost.h"
 #include "dsp/framework/ElementDispatcher.h"
+#include "support/TestElementHost.h"
 
 #include <functional>
 #include <vector>
@@ -12,7 +12,10 @@ namespace FrameworkTest {
 class CountingCommand final : public DSP::DSPCommand {
 public:
     CountingCommand(std::vector<int>* log, int id, bool keepAfterDSP = false, bool keepAfterUI = false)
-        : log_(log), id_(id), keepAfterDSP_(keepAfterDSP), keepAfterUI_(keepAfterUI)
+        : log_(log)
+        , id_(id)
+        , keepAfterDSP_(keepAfterDSP)
+        , keepAfterUI_(keepAfterUI)
     {
     }
     ~CountingCommand() override
@@ -53,11 +56,12 @@ public:
     static constexpr unsigned kMode = 2;
 
     ProbeElement(DSP::ElementHost* host, const String& name = "Probe", float sampleRate = 44100.0f,
-                 DSP::ChannelConfig config = 1)
+        DSP::ChannelConfig config = 1)
         : DSP::ElementDispatcher(host, name, sampleRate, config)
     {
-        RegisterFloatParamFn(kGain, "Gain", {0.0f, 2.0f}, 1.0f, &gain, [this](float v) { gainSetterCalls.push_back(v); })
-            .Units("dB");
+        RegisterFloatParamFn(kGain, "Gain", {0.0f, 2.0f}, 1.0f, &gain, [this](float v) {
+            gainSetterCalls.push_back(v);
+        }).Units("dB");
         RegisterBoolParam(kBypass, "Bypass", false, &bypass);
         RegisterEnumParam(kMode, "Mode", {0u, 2u}, 0u, kModeNames, &mode);
         CompleteParamRegistration();

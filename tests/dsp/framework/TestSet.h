@@ -14,7 +14,8 @@ public:
     using Factory = std::function<std::shared_ptr<DSP::Element>(DSP::ElementHost*, float, DSP::ChannelConfig)>;
 
     TestSet(DSP::ElementHost* host, std::vector<std::pair<String, Factory>> factories)
-        : DSP::DSPSetImpl(host), factories_(std::move(factories))
+        : DSP::DSPSetImpl(host)
+        , factories_(std::move(factories))
     {
     }
 
