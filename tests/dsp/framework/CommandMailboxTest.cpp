@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 using FrameworkTest::CountingCommand;
@@ -88,13 +89,16 @@ TEST_F(MailboxFixture, ACommandThatEndsOnTheDSPSideIsFinishedOnTheUISideWithoutI
 {
     host.SetAudioRunning(true);
     int deleted = 0;
+    int uiRuns = 0;
     auto* command = Post(1);
     command->CountDeletionIn(&deleted);
+    command->CountUIRunsIn(&uiRuns);
     element.ProcessBlock(0, nullptr);
     EXPECT_EQ(command->dspRuns, 1);
     EXPECT_EQ(deleted, 0);
     element.ProcessUICommands();
     EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(uiRuns, 0);
     EXPECT_EQ(host.GetCommandsFinished(), 1u);
 }
 
@@ -102,8 +106,10 @@ TEST_F(MailboxFixture, APingPongCommandTravelsUntilMarkedDone)
 {
     host.SetAudioRunning(true);
     int deleted = 0;
+    int uiRuns = 0;
     auto* command = Post(1, true, true);
     command->CountDeletionIn(&deleted);
+    command->CountUIRunsIn(&uiRuns);
     for (int round = 0; round < 3; ++round) {
         element.ProcessBlock(0, nullptr);
         element.ProcessUICommands();
@@ -117,10 +123,9 @@ TEST_F(MailboxFixture, APingPongCommandTravelsUntilMarkedDone)
     element.ProcessBlock(0, nullptr);
     EXPECT_EQ(command->dspRuns, 4);
     EXPECT_EQ(deleted, 0);
-    const int uiRunsBefore = command->uiRuns;
     element.ProcessUICommands();
     EXPECT_EQ(deleted, 1);
-    EXPECT_EQ(uiRunsBefore, 3);
+    EXPECT_EQ(uiRuns, 3);
 }
 
 TEST_F(MailboxFixture, TheUIDrainRunsQueuedCommandsOnceAudioHasStopped)
@@ -166,4 +171,37 @@ TEST(ElementCommands, AnEmptyFunctionObjectCommandThrowsWhenRun)
     DSP::FunctionObjectCommand counting([&calls] { ++calls; });
     EXPECT_FALSE(counting.executeDSP());
     EXPECT_EQ(calls, 1);
+}
+
+namespace {
+
+class ThrowingCommand final : public DSP::DSPCommand {
+public:
+    bool executeDSP() override { throw std::runtime_error("broken command"); }
+};
+
+} // namespace
+
+TEST(ElementCommands, ACommandThatThrowsLeavesTheLockAndScratchFree)
+{
+    TestElementHost host;
+    host.SetAudioRunning(true);
+    ProbeElement element(&host, "Thrower", 44100.0f, 1);
+    element.EnableBypassFade(true);
+    auto* thrower = new ThrowingCommand;
+    element.PostCommand(thrower);
+    std::vector<float> left(64), right(64);
+    float* channels[] = {left.data(), right.data()};
+    EXPECT_THROW(element.ProcessBlock(64, channels), std::runtime_error);
+    EXPECT_EQ(host.GetScratchBytesInUse(), 0u);
+
+    std::atomic<bool> free{false};
+    std::thread([&] {
+        if (host.GetProcessingLock()->TryLock()) {
+            free.store(true);
+            host.GetProcessingLock()->Unlock();
+        }
+    }).join();
+    EXPECT_TRUE(free.load());
+    delete thrower; // the drain neither passes on nor deletes the command it was running
 }

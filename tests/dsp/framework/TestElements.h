@@ -33,9 +33,12 @@ public:
     bool executeUI() override
     {
         ++uiRuns;
+        if (uiRunsOut_ != nullptr)
+            ++*uiRunsOut_;
         return keepAfterUI_;
     }
     void CountDeletionIn(int* counter) { deleted_ = counter; }
+    void CountUIRunsIn(int* counter) { uiRunsOut_ = counter; }
 
     int dspRuns = 0;
     int uiRuns = 0;
@@ -46,6 +49,7 @@ private:
     bool keepAfterDSP_ = false;
     bool keepAfterUI_ = false;
     int* deleted_ = nullptr;
+    int* uiRunsOut_ = nullptr;
 };
 
 /// An element with one parameter of each kind and hooks a test can observe.
