@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace DSP {
+
+/// Gaussian white noise (standard deviation 0.2) from a seeded Mersenne Twister: the same seed always
+/// gives the same sequence. Generating allocates nothing. One thread at a time.
+class NoiseGenerator {
+public:
+    enum class Type : uint32_t { Gaussian = 0 };
+
+    NoiseGenerator(Type type, uint32_t seed);
+    ~NoiseGenerator();
+    NoiseGenerator(const NoiseGenerator&) = delete;
+    NoiseGenerator& operator=(const NoiseGenerator&) = delete;
+
+    float Next() noexcept;
+    void Generate(uint32_t count, float* output) noexcept;
+    /// The sequence runs on: the engine is never reseeded.
+    void Reset() noexcept {}
+
+private:
+    struct Engine;
+
+    Type type_ = Type::Gaussian;
+    std::unique_ptr<Engine> engine_;
+    float gaussianScale_ = 0.2f;
+    float gaussianOffset_ = 0.0f;
+};
+
+} // namespace DSP

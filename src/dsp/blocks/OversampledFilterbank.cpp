@@ -1,0 +1,184 @@
+#include "dsp/blocks/OversampledFilterbank.h"
+
+#include "dsp/blocks/KaiserWindow.h"
+#include "dsp/blocks/Vector.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace DSP {
+
+void OversampledFilterbank::Configure(int32_t channelCount, int32_t sampleRate, uint32_t maxBlockSize)
+{
+    channelCount_ = channelCount;
+    sampleRate_ = sampleRate;
+    maxBlockSize_ = maxBlockSize;
+    if (fftSize_ > 0)
+        sizeForChannels();
+    Reset();
+}
+
+void OversampledFilterbank::Reset()
+{
+    inputHistory_.Reset(0.0f);
+    outputTail_.Reset(0.0f);
+}
+
+int32_t OversampledFilterbank::FFTSizeFor(int32_t sampleRate, float seconds) noexcept
+{
+    const double span = 0.7 * double(seconds) * double(sampleRate);
+    int32_t size = 8;
+    while (size < span && size < (1 << 30))
+        size *= 2;
+    return size;
+}
+
+int32_t OversampledFilterbank::LatencyFor(int32_t overlap, int32_t windowLength, int32_t sampleRate, float seconds) noexcept
+{
+    const int32_t length = windowLength == -1 ? FFTSizeFor(sampleRate, seconds) : windowLength;
+    return length - length / overlap;
+}
+
+int32_t OversampledFilterbank::HopFor(int32_t overlap, int32_t sampleRate, float seconds) noexcept
+{
+    return FFTSizeFor(sampleRate, seconds) / overlap;
+}
+
+void OversampledFilterbank::SetResolution(int32_t overlap, int32_t windowLength, float seconds, float window)
+{
+    const int32_t size = FFTSizeFor(sampleRate_, seconds);
+    Init(size, size / overlap, windowLength, window);
+}
+
+void OversampledFilterbank::Init(int32_t fftSize, int32_t hop, int32_t windowLength, float window)
+{
+    fftSize_ = fftSize;
+    hop_ = hop;
+    windowLength_ = windowLength == -1 ? fftSize : windowLength;
+    historyLength_ = windowLength_ - hop_;
+    latency_ = windowLength_ - hop_;
+    fft_.Resize(uint32_t(fftSize_));
+    time_.assign(size_t(fftSize_), 0.0f);
+    makeWindows(window);
+    if (channelCount_ > 0)
+        sizeForChannels();
+}
+
+void OversampledFilterbank::makeWindows(float window)
+{
+    const int32_t n = windowLength_;
+    analysisWindow_.assign(size_t(n), 0.0f);
+    if (window >= 0.0f) {
+        // Kaiser-Bessel-derived: the running sum of a Kaiser kernel, so that the squares of two halves
+        // that overlap by half a window add up to 1.
+        const double alpha = window;
+        std::vector<double> runningSum(size_t(n / 2));
+        double sum = 0.0;
+        for (int32_t j = 0; j < n / 2; ++j) {
+            const double t = 4.0 * j / n - 1.0;
+            sum += BesselI0(M_PI * alpha * std::sqrt(std::max(0.0, 1.0 - t * t)));
+            runningSum[size_t(j)] = sum;
+        }
+        const double total = sum + 1.0;
+        for (int32_t j = 0; j < n / 2; ++j) {
+            const float w = float(std::sqrt(runningSum[size_t(j)] / total));
+            analysisWindow_[size_t(j)] = w;
+            analysisWindow_[size_t(n - 1 - j)] = w;
+        }
+    } else {
+        for (int32_t j = 0; j < n; ++j) {
+            const double phase = 2.0 * M_PI * (j + 0.5) / n;
+            analysisWindow_[size_t(j)] = float(0.42 - 0.5 * std::cos(phase) + 0.08 * std::cos(2.0 * phase));
+        }
+    }
+    synthesisWindow_ = analysisWindow_;
+
+    // Scaled so that the window products sum to the hop: frames a hop apart then add up to the input.
+    double products = 0.0;
+    for (int32_t j = 0; j < n; ++j)
+        products += double(analysisWindow_[size_t(j)]) * synthesisWindow_[size_t(j)];
+    const float analysisScale = float((n / 2.0) / products);
+    const float synthesisScale = float(hop_ / (n / 2.0));
+    IPP::ScaleInPlace(uint32_t(n), analysisWindow_.data(), analysisScale);
+    IPP::ScaleInPlace(uint32_t(n), synthesisWindow_.data(), synthesisScale);
+}
+
+void OversampledFilterbank::sizeForChannels()
+{
+    inputHistory_.Configure(channelCount_, 0, historyLength_, 0, true);
+    outputTail_.Configure(channelCount_, 0, historyLength_, 0, true);
+    const int32_t bins = fftSize_ / 2 + 1;
+    binLowHz_.resize(size_t(bins));
+    binHighHz_.resize(size_t(bins));
+    const float binHz = float(sampleRate_) / float(fftSize_);
+    for (int32_t k = 0; k < bins; ++k) {
+        binLowHz_[size_t(k)] = k == 0 ? 0.0f : (float(k) - 0.5f) * binHz;
+        binHighHz_[size_t(k)] = k == bins - 1 ? float(sampleRate_) / 2.0f : (float(k) + 0.5f) * binHz;
+    }
+}
+
+void OversampledFilterbank::Analyze(const float* const* inputs, uint32_t frames, float* const* spectra,
+                                    uint32_t inputOffset, uint32_t spectrumOffset) noexcept
+{
+    if (hop_ <= 0)
+        return;
+    const uint32_t count = frames / uint32_t(hop_);
+    const uint32_t history = uint32_t(historyLength_);
+    const uint32_t window = uint32_t(windowLength_);
+    const uint32_t frameFloats = uint32_t(fftSize_) + 2;
+    for (int32_t c = 0; c < channelCount_; ++c) {
+        const float* input = inputs[c] + inputOffset;
+        float* past = inputHistory_.GetChannel(c);
+        for (uint32_t f = 0; f < count; ++f) {
+            // The frame ends at sample (f + 1) x hop of this call; what lies before the call comes from
+            // the end of the history.
+            const int64_t start = int64_t(f + 1) * hop_ - int64_t(window);
+            const uint32_t fromHistory = start < 0 ? uint32_t(std::min<int64_t>(-start, window)) : 0;
+            if (fromHistory > 0)
+                IPP::Multiply(fromHistory, past + (history - uint32_t(-start)), analysisWindow_.data(), time_.data());
+            const uint32_t fromInput = window - fromHistory;
+            IPP::Multiply(fromInput, input + (start < 0 ? 0 : start), analysisWindow_.data() + fromHistory,
+                          time_.data() + fromHistory);
+            IPP::Zero32(uint32_t(fftSize_) - window, time_.data() + window);
+            fft_.Forward(time_.data(), spectra[c] + spectrumOffset + size_t(f) * frameFloats);
+        }
+        // The history becomes the last samples of history and input together.
+        if (frames >= history) {
+            IPP::Copy32(history, input + (frames - history), past);
+        } else if (frames > 0) {
+            IPP::Move32(history - frames, past + frames, past);
+            IPP::Copy32(frames, input, past + (history - frames));
+        }
+    }
+}
+
+void OversampledFilterbank::Synthesize(float* const* outputs, uint32_t frames, const float* const* spectra,
+                                       uint32_t outputOffset, uint32_t spectrumOffset) noexcept
+{
+    if (fftSize_ <= 0)
+        return;
+    const uint32_t history = uint32_t(std::max(0, historyLength_));
+    const uint32_t count = hop_ > 0 ? frames / uint32_t(hop_) : 0;
+    const uint32_t window = uint32_t(windowLength_);
+    const uint32_t frameFloats = uint32_t(fftSize_) + 2;
+    for (int32_t c = 0; c < channelCount_; ++c) {
+        float* output = outputs[c] + outputOffset;
+        float* tail = outputTail_.GetChannel(c);
+        const uint32_t carried = std::min(frames, history);
+        IPP::Copy32(carried, tail, output);
+        IPP::Zero32(frames - carried, output + carried);
+        if (frames < history)
+            IPP::Move32(history - frames, tail + frames, tail);
+        IPP::Zero32(carried, tail + (history - carried));
+
+        for (uint32_t j = 0; j < count; ++j) {
+            fft_.Inverse(spectra[c] + spectrumOffset + size_t(j) * frameFloats, time_.data());
+            const uint32_t at = j * uint32_t(hop_);
+            const uint32_t inBlock = std::min(window, frames - at);
+            IPP::AddProduct(inBlock, time_.data(), synthesisWindow_.data(), output + at);
+            IPP::AddProduct(window - inBlock, time_.data() + inBlock, synthesisWindow_.data() + inBlock, tail);
+        }
+    }
+}
+
+} // namespace DSP

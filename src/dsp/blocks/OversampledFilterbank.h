@@ -1,0 +1,73 @@
+#pragma once
+
+#include "dsp/blocks/DataTail.h"
+#include "dsp/blocks/FFTSetup.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace DSP {
+
+/// Short-time Fourier analysis and overlap-add synthesis with a hop of a fraction of the FFT size.
+/// Analysis followed by synthesis of unchanged spectra returns the input delayed by window length
+/// minus hop. A spectrum frame is fftSize + 2 floats (fftSize/2 + 1 interleaved bins); the frames of one
+/// call lie one after another. Callers pass frame counts that are multiples of the hop.
+///
+/// Configure, SetResolution and Init allocate; Analyze and Synthesize do not. One thread at a time.
+class OversampledFilterbank {
+public:
+    /// Window kinds besides a Kaiser-Bessel-derived alpha of 0 or more.
+    static constexpr float kBlackman = -2.0f;
+
+    OversampledFilterbank() = default;
+    virtual ~OversampledFilterbank() = default;
+
+    virtual void Configure(int32_t channelCount, int32_t sampleRate, uint32_t maxBlockSize);
+    virtual void Reset();
+
+    /// The FFT is the smallest power of two from 8 up that spans 0.7 x seconds at the configured rate,
+    /// and the hop that divided by overlap. windowLength -1 means the FFT size.
+    void SetResolution(int32_t overlap, int32_t windowLength, float seconds, float window);
+    void Init(int32_t fftSize, int32_t hop, int32_t windowLength, float window);
+
+    /// frames / hop spectrum frames per channel, written at spectra[channel] + spectrumOffset.
+    void Analyze(const float* const* inputs, uint32_t frames, float* const* spectra, uint32_t inputOffset,
+                 uint32_t spectrumOffset) noexcept;
+    /// Overlap-adds frames / hop spectrum frames per channel, writing exactly frames samples.
+    void Synthesize(float* const* outputs, uint32_t frames, const float* const* spectra, uint32_t outputOffset,
+                    uint32_t spectrumOffset) noexcept;
+
+    static int32_t FFTSizeFor(int32_t sampleRate, float seconds) noexcept;
+    static int32_t LatencyFor(int32_t overlap, int32_t windowLength, int32_t sampleRate, float seconds) noexcept;
+    static int32_t HopFor(int32_t overlap, int32_t sampleRate, float seconds) noexcept;
+
+    int32_t GetFFTSize() const noexcept { return fftSize_; }
+    int32_t GetHop() const noexcept { return hop_; }
+    int32_t GetWindowLength() const noexcept { return windowLength_; }
+    int32_t GetLatency() const noexcept { return latency_; }
+    const std::vector<float>& GetBinLowEdges() const noexcept { return binLowHz_; }
+    const std::vector<float>& GetBinHighEdges() const noexcept { return binHighHz_; }
+
+private:
+    void sizeForChannels();
+    void makeWindows(float window);
+
+    std::vector<float> binLowHz_;
+    std::vector<float> binHighHz_;
+    uint32_t maxBlockSize_ = 0;
+    int32_t channelCount_ = 0;
+    int32_t sampleRate_ = 0;
+    int32_t latency_ = 0;
+    int32_t fftSize_ = 0;
+    int32_t windowLength_ = 0;
+    int32_t hop_ = 0;
+    int32_t historyLength_ = 0;
+    FFTSetup fft_;
+    std::vector<float> time_;
+    std::vector<float> analysisWindow_;
+    std::vector<float> synthesisWindow_;
+    DataTailCirc inputHistory_;
+    DataTailCirc outputTail_;
+};
+
+} // namespace DSP

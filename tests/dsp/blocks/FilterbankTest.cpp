@@ -1,0 +1,179 @@
+#include "dsp/blocks/HoldReleaseFollower.h"
+#include "dsp/blocks/MultibandParamMapper.h"
+#include "dsp/blocks/NoiseGenerator.h"
+#include "dsp/blocks/OversampledFilterbank.h"
+
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::vector<float> noise(size_t n, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    std::vector<float> x(n);
+    for (float& v : x)
+        v = dist(generator);
+    return x;
+}
+
+// Analysis straight into synthesis, in calls of `block` frames; returns the output and counts the
+// allocations made while processing.
+std::vector<float> roundTrip(DSP::OversampledFilterbank& bank, const std::vector<float>& x, uint32_t block,
+                             size_t* allocations = nullptr)
+{
+    std::vector<float> y(x.size());
+    std::vector<float> spectra((block / uint32_t(bank.GetHop()) + 1) * size_t(bank.GetFFTSize() + 2));
+    TestSupport::AllocationCounter counter;
+    for (size_t done = 0; done + block <= x.size(); done += block) {
+        const float* in[] = {x.data()};
+        float* frames[] = {spectra.data()};
+        float* out[] = {y.data()};
+        bank.Analyze(in, block, frames, uint32_t(done), 0);
+        bank.Synthesize(out, block, frames, uint32_t(done), 0);
+    }
+    if (allocations)
+        *allocations = counter.allocations();
+    return y;
+}
+
+TEST(OversampledFilterbank, ResolutionFromSecondsAndItsLatency)
+{
+    DSP::OversampledFilterbank bank;
+    bank.Configure(1, 48000, 4096);
+    bank.SetResolution(8, -1, 0.05f, DSP::OversampledFilterbank::kBlackman);
+    EXPECT_EQ(bank.GetFFTSize(), 2048);
+    EXPECT_EQ(bank.GetHop(), 256);
+    EXPECT_EQ(bank.GetLatency(), 1792);
+    EXPECT_EQ(DSP::OversampledFilterbank::LatencyFor(8, -1, 48000, 0.05f), 1792);
+    EXPECT_EQ(DSP::OversampledFilterbank::HopFor(8, 48000, 0.05f), 256);
+    EXPECT_EQ(DSP::OversampledFilterbank::HopFor(4, 44100, 0.035f), 512);
+    EXPECT_EQ(DSP::OversampledFilterbank::LatencyFor(4, 512, 44100, 0.035f), 384);
+
+    const auto& low = bank.GetBinLowEdges();
+    const auto& high = bank.GetBinHighEdges();
+    ASSERT_EQ(low.size(), 1025u);
+    EXPECT_EQ(low[0], 0.0f);
+    EXPECT_FLOAT_EQ(low[1], 0.5f * 48000 / 2048);
+    EXPECT_FLOAT_EQ(high[1], 1.5f * 48000 / 2048);
+    EXPECT_EQ(high[1024], 24000.0f);
+}
+
+TEST(OversampledFilterbank, UnchangedSpectraReturnTheInputLateByItsLatency)
+{
+    struct Case {
+        const char* name;
+        int32_t fftSize, hop, windowLength;
+        float window;
+        uint32_t block;
+    };
+    const Case cases[] = {
+        {"Blackman, an eighth of the window", 2048, 256, -1, DSP::OversampledFilterbank::kBlackman, 512},
+        {"Kaiser-Bessel-derived, a quarter of the FFT", 1024, 256, -1, 3.0f, 256},
+        {"Kaiser-Bessel-derived, half of a half-length window", 1024, 256, 512, 3.0f, 1024},
+    };
+    const auto x = noise(16384, 1);
+    for (const auto& c : cases) {
+        DSP::OversampledFilterbank bank;
+        bank.Configure(1, 48000, 1024);
+        bank.Init(c.fftSize, c.hop, c.windowLength, c.window);
+        const int32_t latency = bank.GetLatency();
+        EXPECT_EQ(latency, (c.windowLength == -1 ? c.fftSize : c.windowLength) - c.hop) << c.name;
+        size_t allocations = 0;
+        const auto y = roundTrip(bank, x, c.block, &allocations);
+        EXPECT_EQ(allocations, 0u) << c.name;
+        for (size_t i = 0; i < x.size(); ++i) {
+            const float want = i >= size_t(latency) ? x[i - size_t(latency)] : 0.0f;
+            ASSERT_NEAR(y[i], want, 1e-3f) << c.name << " at " << i;
+        }
+    }
+}
+
+TEST(OversampledFilterbank, ABlockShorterThanAHopOnlyEmitsTheTail)
+{
+    // Two banks in the same state: one gets 5 frames, the other a whole hop of empty spectra, which
+    // adds nothing to what its tail already holds.
+    DSP::OversampledFilterbank a, b;
+    for (auto* bank : {&a, &b}) {
+        bank->Configure(1, 48000, 1024);
+        bank->Init(64, 8, -1, DSP::OversampledFilterbank::kBlackman);
+        roundTrip(*bank, noise(64, 2), 64);
+    }
+    const auto x = noise(8, 3);
+    std::vector<float> spectra(66, 7.0f), outA(5, 9.0f), outB(8, 9.0f), empty(66, 0.0f);
+    const float* in[] = {x.data()};
+    float* frames[] = {spectra.data()};
+    a.Analyze(in, 5, frames, 0, 0);
+    EXPECT_EQ(spectra, std::vector<float>(66, 7.0f));
+    float* outsA[] = {outA.data()};
+    float* outsB[] = {outB.data()};
+    const float* emptyFrames[] = {empty.data()};
+    a.Synthesize(outsA, 5, frames, 0, 0);
+    b.Synthesize(outsB, 8, emptyFrames, 0, 0);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(outA[i], outB[i]) << i;
+    EXPECT_NE(outA[0], 0.0f);
+}
+
+TEST(NoiseGenerator, SeededNoiseRepeatsAndRunsOnThroughReset)
+{
+    DSP::NoiseGenerator a(DSP::NoiseGenerator::Type::Gaussian, 12345), b(DSP::NoiseGenerator::Type::Gaussian, 12345);
+    std::vector<float> first(20000), second(20000);
+    a.Generate(20000, first.data());
+    b.Generate(20000, second.data());
+    EXPECT_EQ(first, second);
+
+    double sum = 0, squares = 0;
+    for (float v : first) {
+        sum += v;
+        squares += double(v) * v;
+    }
+    EXPECT_NEAR(sum / 20000, 0.0, 0.01);
+    EXPECT_NEAR(std::sqrt(squares / 20000), 0.2, 0.005);
+
+    const float next = b.Next();
+    a.Reset();
+    EXPECT_EQ(a.Next(), next);
+    DSP::NoiseGenerator other(DSP::NoiseGenerator::Type::Gaussian, 54321);
+    EXPECT_NE(other.Next(), first[0]);
+}
+
+TEST(MultibandParamMapper, StoresPerBandParametersParameterMajor)
+{
+    const DSP::MultibandParamMapper mapper(4, 21, 0);
+    for (auto [band, param, index] : {std::tuple{0, 21, 21}, {1, 21, 22}, {3, 21, 24}, {0, 22, 25}, {2, 23, 31}})
+        EXPECT_EQ(mapper.GetParamIndex(band, param), index) << band << ", " << param;
+}
+
+TEST(HoldReleaseFollower, HoldsAPeakThenReleasesToRest)
+{
+    DSP::HoldReleaseFollower follower;
+    follower.Configure(2, 10, true, false, 1000, 0.0f, 0.001f); // hold 2 samples, release 10 ms at 1 kHz
+    std::vector<float> x(80, 0.0f);
+    x[0] = 1.0f;
+    x[1] = 0.5f;
+    x[40] = -1.0f; // falls are ignored
+    follower.Process(uint32_t(x.size()), x.data());
+    EXPECT_EQ(x[0], 1.0f);
+    EXPECT_EQ(x[1], 1.0f);
+    const float coefficient = float(1.0 - std::exp(-0.1));
+    float level = 1.0f;
+    for (size_t i = 2; i < 80; ++i) {
+        level = std::fabs(level) > 0.001f ? level + (0.0f - level) * coefficient : 0.0f;
+        ASSERT_FLOAT_EQ(x[i], level) << i;
+    }
+    EXPECT_EQ(x[79], 0.0f);
+
+    follower.Configure(0, 0, false, false, 48000, 1.0f, 0.001f);
+    std::vector<float> y{0.5f, 1.0f, 1.5f, 1.0f};
+    follower.Process(4, y.data());
+    EXPECT_EQ(y, (std::vector<float>{0.5f, 1.0f, 1.5f, 1.0f})) << "no hold and an instant release";
+}
+
+} // namespace
