@@ -30,6 +30,7 @@ public:
 
     void SetAudioRunning(bool running) { audioRunning_ = running; }
     void SetMaxBlockSize(unsigned frames) { maxBlockSize_ = frames; }
+    void SetHasEditor(bool hasEditor) { hasEditor_ = hasEditor; }
 
     bool IsAudioRunning() const override { return audioRunning_; }
     Atomic::CriticalSection* GetProcessingLock() override { return &processingLock_; }
@@ -46,7 +47,8 @@ public:
     unsigned GetBlockOffset() const override { return subBlockOffset_; }
     void SetSubBlockOffset(unsigned frames) override;
     unsigned GetSubBlockOffset() const override { return subBlockOffset_; }
-    bool HasEditor() const override { return false; }
+    bool HasEditor() const override { return hasEditor_; }
+    void RequestDeferredRefresh() override { ++refreshRequests_; }
     void BeginParamGesture(const DSP::Element* element, const String& name) override;
     void EndParamGesture(const DSP::Element* element, const String& name) override;
     void ParamChanged(const DSP::Element* element, const String& name) override;
@@ -70,6 +72,8 @@ public:
     std::size_t GetCommandsPosted() const { return commandsPosted_; }
     std::size_t GetCommandsFinished() const { return commandsFinished_; }
     std::size_t GetCommandsInFlight() const { return inFlight_.size(); }
+    unsigned GetLatencyNotifications() const { return latencyNotifications_; }
+    unsigned GetRefreshRequests() const { return refreshRequests_; }
 
 private:
     static constexpr std::size_t kRecordCapacity = 64;
@@ -89,6 +93,8 @@ private:
     std::size_t commandsFinished_ = 0;
     std::set<std::pair<DSP::Element*, DSP::DSPCommand*>> inFlight_;
     unsigned latencyNotifications_ = 0;
+    unsigned refreshRequests_ = 0;
+    bool hasEditor_ = false;
 };
 
 } // namespace TestSupport
