@@ -74,6 +74,7 @@ template <class T> const ElementParamInfo& UnboundParamInfo()
 
 /// A small value type sharing ownership of one parameter's implementation. An unbound handle
 /// stays usable and answers with neutral values: 0, an empty range {1, 0}, a default info.
+/// A handle touches only the side it names; copies may be made on any thread.
 template <class T> class ElementParam {
 public:
     ElementParam() = default;

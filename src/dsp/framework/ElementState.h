@@ -20,7 +20,8 @@ class Element;
 
 /// One element's saved state between the instance state's dictionary and the element: its
 /// parameter values by name, its name, the version they were saved with, and its extra bytes.
-/// An element's `UpgradeParams` receives it before it is applied and may rewrite it.
+/// An element's `UpgradeParams` receives it before it is applied and may rewrite it. UI thread, like
+/// everything that saves and restores element state.
 class ElementParamData {
 public:
     using Value = std::variant<float, bool, std::uint32_t>;
