@@ -219,6 +219,8 @@ TEST(ElementState, ConfigurationParametersLiveInTheSettingsUnderTheirKeys)
     Stateful element(&host);
     EXPECT_EQ(DSP::ElementConfigParamKey("Filter", "Float", "Cutoff/Low"), "Params.Filter.Float.Cutoff-Low");
     EXPECT_EQ(DSP::ElementConfigParamKey("X/Y", "Bool", "A\\B"), "Params.X-Y.Bool.A-B");
+    // Names are taken as they stand, never as placeholders for the pieces after them.
+    EXPECT_EQ(DSP::ElementConfigParamKey("Key %3", "Enum", "%4"), "Params.Key %3.Enum.%4");
 
     Util::ConfigFile settings("com.halvorn.audioplugins.Tessaly");
     element.SetParamValue(kUIThread, "Cutoff/Low", 440.0f);
