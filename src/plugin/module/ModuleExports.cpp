@@ -1,0 +1,32 @@
+// The module's four exported functions. Everything else inside the module is hidden.
+
+#include "TessalyPlugin.h"
+#include "platform/RunLoop.h"
+#include "plugin/PluginCore.h"
+
+#define TESSALY_EXPORT extern "C" __attribute__((visibility("default")))
+
+TESSALY_EXPORT int32_t PluginCoreCallback(int32_t version, int32_t operation, uint32_t context, void* instance,
+                                          void* argument)
+{
+    return PluginCore::dispatch(version, operation, context, static_cast<PluginCore*>(instance), argument);
+}
+
+TESSALY_EXPORT int TessalyRunLoopDescriptor(void)
+{
+    return Platform::RunLoop::shared().descriptor();
+}
+
+TESSALY_EXPORT void TessalyRunLoopPump(uint32_t skipMilliseconds)
+{
+    Platform::RunLoop::shared().pump(skipMilliseconds);
+}
+
+// Hosts that install exception ports expect this handler to exist. This system has no exception ports to
+// forward to, so every exception is answered as not handled (KERN_FAILURE) and takes its usual course.
+TESSALY_EXPORT int32_t catch_exception_raise(uint32_t exceptionPort, uint32_t thread, uint32_t task,
+                                             int32_t exception, int32_t* code, uint32_t codeCount)
+{
+    constexpr int32_t kNotHandled = 5;
+    return kNotHandled;
+}
