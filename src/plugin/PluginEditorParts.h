@@ -18,7 +18,7 @@ public:
 
     /// Gives `canvas` the product's window creators; a null canvas is ignored.
     virtual void setCanvasTheme(UI::Canvas* canvas) = 0;
-    /// A new main window for `plugin`, owned by the caller, or null when it cannot be made.
-    virtual std::unique_ptr<UI::Window> createMainWindow(UI::Canvas* canvas, UI::Window* parent, const UI::Size& size,
+    /// A new main window for `plugin`, which the caller owns (and deletes), or null when it cannot be made.
+    virtual UI::Window* createMainWindow(UI::Canvas* canvas, UI::Window* parent, const UI::Size& size,
                                                          Plugin* plugin, std::shared_ptr<void> nativeState) = 0;
 };

@@ -33,8 +33,8 @@ public:
     virtual DSP::TransformBase* createTransform(Plugin* plugin) = 0;
     /// Main thread.
     virtual void SetCanvasTheme(UI::Canvas* canvas) = 0;
-    /// Main thread. Gives the canvas its theme first; null when no editor can be made.
-    virtual std::unique_ptr<UI::Window> createMainWindow(UI::Canvas* canvas, UI::Window* parent, const UI::Size& size,
+    /// Main thread. Gives the canvas its theme first; the caller owns the window. Null when no editor can be made.
+    virtual UI::Window* createMainWindow(UI::Canvas* canvas, UI::Window* parent, const UI::Size& size,
                                                          Plugin* plugin, std::shared_ptr<void> nativeState) = 0;
     /// A new instance; null when the product cannot make one.
     virtual std::unique_ptr<PluginCore> createPlugin(const PluginCore::CreationArguments& arguments) = 0;

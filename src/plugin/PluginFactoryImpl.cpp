@@ -52,7 +52,7 @@ void PluginFactoryImpl::SetCanvasTheme(UI::Canvas* canvas)
         editorParts_->setCanvasTheme(canvas);
 }
 
-std::unique_ptr<UI::Window> PluginFactoryImpl::createMainWindow(UI::Canvas* canvas, UI::Window* parent,
+UI::Window* PluginFactoryImpl::createMainWindow(UI::Canvas* canvas, UI::Window* parent,
                                                                 const UI::Size& size, Plugin* plugin,
                                                                 std::shared_ptr<void> nativeState)
 {

@@ -27,7 +27,7 @@ public:
     const PluginDefinition& getDefinition() const override { return definition_; }
     DSP::TransformBase* createTransform(Plugin* plugin) override;
     void SetCanvasTheme(UI::Canvas* canvas) override;
-    std::unique_ptr<UI::Window> createMainWindow(UI::Canvas* canvas, UI::Window* parent, const UI::Size& size,
+    UI::Window* createMainWindow(UI::Canvas* canvas, UI::Window* parent, const UI::Size& size,
                                                  Plugin* plugin, std::shared_ptr<void> nativeState) override;
     std::unique_ptr<PluginCore> createPlugin(const PluginCore::CreationArguments& arguments) override;
     std::unique_ptr<Util::DictionaryReader> createDictionaryReader() override;
