@@ -1,0 +1,265 @@
+#include "dsp/blocks/Resampler.h"
+
+#include "dsp/blocks/Vector.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace DSP {
+
+namespace {
+
+constexpr float kResamplerKaiserBeta = 12.0f;
+constexpr int32_t kBufferPhases = 8192;
+constexpr float kDefaultBufferCrossings = 16.0f;
+
+/// Four-lane single-precision dot product; the lanes keep the compiler free to vectorise.
+inline float dot(const float* taps, const float* x, size_t n) noexcept
+{
+    float lane[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    size_t j = 0;
+    for (; j + 4 <= n; j += 4)
+        for (size_t l = 0; l < 4; ++l)
+            lane[l] += taps[j + l] * x[j + l];
+    for (; j < n; ++j)
+        lane[0] += taps[j] * x[j];
+    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+}
+
+int64_t wrapIndex(int64_t index, uint32_t length) noexcept
+{
+    index %= static_cast<int64_t>(length);
+    return index < 0 ? index + length : index;
+}
+
+} // namespace
+
+void Resampler::Init(bool direct, float crossings, float rateIn, float rateOut)
+{
+    if (!(crossings > 0.0f && rateIn > 0.0f && rateOut > 0.0f) || phaseCount <= 0)
+        return;
+    const uint32_t phases = static_cast<uint32_t>(phaseCount);
+    const double ratio = std::max(1.0, static_cast<double>(rateIn) / rateOut);
+    auto length = static_cast<uint32_t>(std::round(phases * static_cast<double>(crossings) * 2.0 * ratio));
+    if (length % 2 == 0)
+        ++length;
+    std::vector<float> taps(length);
+    const uint32_t centre = length / 2;
+    if (direct) {
+        const double step = std::numbers::pi / (phases * ratio);
+        for (uint32_t n = 0; n < length; ++n) {
+            const double x = (static_cast<double>(n) - centre) * step;
+            taps[n] = n == centre ? 1.0f : static_cast<float>(std::sin(x) / x);
+        }
+        polyphase_detail::WindowAndNormalise(taps.data(), length, phases, kResamplerKaiserBeta);
+        table_ = PolyphaseTable::Decompose(phases, taps.data(), length, centre);
+    } else {
+        table_ = DesignPolyphaseSinc({.phases = phases,
+                                      .length = length,
+                                      .lengthGiven = true,
+                                      .cutoff = static_cast<float>(1.0 / ratio),
+                                      .kaiserBeta = kResamplerKaiserBeta});
+    }
+    halfPhase_ = 0.5 / phases;
+}
+
+uint32_t Resampler::GetReach() const noexcept
+{
+    return table_.IsEmpty() ? 2u : static_cast<uint32_t>(table_.GetBranch(0).taps.size() / 2 + 2);
+}
+
+Resampler::Phase Resampler::locate(double position) const noexcept
+{
+    // The nearest of the P phases is used: no interpolation between neighbouring phases.
+    const double u = position + halfPhase_;
+    const double whole = std::floor(u);
+    auto phase = static_cast<uint32_t>((u - whole) * table_.GetPhaseCount());
+    phase = std::min(phase, table_.GetPhaseCount());
+    return {&table_.GetBranch(phase), static_cast<int64_t>(whole)};
+}
+
+float Resampler::readDirect(const float* x, double position) const noexcept
+{
+    const Phase p = locate(position);
+    const auto& taps = p.branch->taps;
+    return dot(taps.data(), x + (p.index - p.branch->offset), taps.size());
+}
+
+float Resampler::readWrapped(const float* x, uint32_t length, double position) const noexcept
+{
+    if (length == 0)
+        return 0.0f;
+    const Phase p = locate(position);
+    const auto& taps = p.branch->taps;
+    auto index = wrapIndex(p.index - p.branch->offset, length);
+    float lane[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (size_t j = 0; j < taps.size(); ++j) {
+        lane[j & 3] += taps[j] * x[index];
+        if (++index == length)
+            index = 0;
+    }
+    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+}
+
+bool Resampler::fitsInside(double position, uint32_t length) const noexcept
+{
+    if (!(position >= 0.0))
+        return false;
+    const Phase p = locate(position);
+    const int64_t first = p.index - p.branch->offset;
+    return first >= 0 && first + static_cast<int64_t>(p.branch->taps.size()) <= static_cast<int64_t>(length);
+}
+
+void Resampler::readEdge(const float* x, uint32_t length, float* out, double position, double step,
+                         uint32_t count) const noexcept
+{
+    // Whether a read wraps is decided from its actual taps: a margin test on the position alone lets a
+    // read that starts one sample before the buffer through when the step is not a whole number.
+    while (position >= length)
+        position -= length;
+    for (uint32_t k = 0; k < count; ++k) {
+        out[k] = fitsInside(position, length) ? readDirect(x, position) : readWrapped(x, length, position);
+        position += step;
+        while (position >= length)
+            position -= length;
+    }
+}
+
+void Resampler::Interpolate(const float* const* inputs, uint32_t channels, uint32_t inputLength,
+                            float* const* outputs, uint32_t outputOffset, double position, double step, uint32_t count,
+                            bool allowCopy) const noexcept
+{
+    if (count == 0 || channels == 0 || inputLength == 0 || table_.IsEmpty())
+        return;
+    if (step == 1.0 && allowCopy) {
+        const auto start = static_cast<uint32_t>(wrapIndex(static_cast<int64_t>(std::floor(position + 0.5)),
+                                                           inputLength));
+        for (uint32_t c = 0; c < channels; ++c) {
+            uint32_t s = start;
+            float* out = outputs[c] + outputOffset;
+            for (uint32_t done = 0; done < count;) {
+                const uint32_t run = std::min(count - done, inputLength - s);
+                IPP::Copy32(run, inputs[c] + s, out + done);
+                done += run;
+                s = 0;
+            }
+        }
+        return;
+    }
+    const double last = static_cast<double>(count) * step + position;
+    const bool interior = position >= 0.0 && table_.GetReachBefore() < static_cast<int64_t>(position) &&
+                          last >= 0.0 &&
+                          static_cast<int64_t>(last) + table_.GetReachAfter() < static_cast<int64_t>(inputLength);
+    if (channels == 1) {
+        float* out = outputs[0] + outputOffset;
+        if (interior) {
+            for (uint32_t k = 0; k < count; ++k)
+                out[k] = readDirect(inputs[0], position + k * step);
+        } else {
+            readEdge(inputs[0], inputLength, out, position, step, count);
+        }
+        return;
+    }
+    channels = std::min(channels, MultichannelBufferView<float>::kMaxChannels);
+    std::array<float*, MultichannelBufferView<float>::kMaxChannels> shifted{};
+    for (uint32_t c = 0; c < channels; ++c)
+        shifted[c] = outputs[c] + outputOffset;
+    const MultichannelBufferView<const float> in(channels, inputLength, inputs);
+    const MultichannelBufferView<float> out(channels, count, shifted.data());
+    if (interior)
+        ReadInterior(in, out, position, step);
+    else
+        ReadWrapping(in, out, position, step);
+}
+
+float Resampler::InterpolateAt(const float* buffer, uint32_t length, double position) const noexcept
+{
+    if (length == 0 || table_.IsEmpty())
+        return 0.0f;
+    while (position < 0.0)
+        position += length;
+    return readWrapped(buffer, length, position);
+}
+
+double Resampler::ReadInterior(const MultichannelBufferView<const float>& input,
+                               const MultichannelBufferView<float>& output, double position, double step) const noexcept
+{
+    const uint32_t frames = output.GetNumFrames();
+    const uint32_t channels = std::min(input.GetNumChannels(), output.GetNumChannels());
+    if (table_.IsEmpty())
+        return position + frames * step;
+    for (uint32_t k = 0; k < frames; ++k) {
+        const Phase p = locate(position + k * step);
+        const auto& taps = p.branch->taps;
+        const int64_t first = p.index - p.branch->offset;
+        for (uint32_t c = 0; c < channels; ++c)
+            output.GetChannelPointers()[c][k] = dot(taps.data(), input.GetChannelPointers()[c] + first, taps.size());
+    }
+    return position + frames * step;
+}
+
+double Resampler::ReadWrapping(const MultichannelBufferView<const float>& input,
+                               const MultichannelBufferView<float>& output, double position, double step) const noexcept
+{
+    const uint32_t frames = output.GetNumFrames();
+    const uint32_t length = input.GetNumFrames();
+    const uint32_t channels = std::min(input.GetNumChannels(), output.GetNumChannels());
+    if (table_.IsEmpty() || length == 0)
+        return position;
+    while (position >= length)
+        position -= length;
+    for (uint32_t k = 0; k < frames; ++k) {
+        const bool inside = fitsInside(position, length);
+        for (uint32_t c = 0; c < channels; ++c) {
+            const float* x = input.GetChannelPointers()[c];
+            output.GetChannelPointers()[c][k] = inside ? readDirect(x, position) : readWrapped(x, length, position);
+        }
+        position += step;
+        while (position >= length)
+            position -= length;
+    }
+    return position;
+}
+
+void ResampleBuffer(uint32_t rateIn, uint32_t rateOut, uint32_t count, const float* input, std::vector<float>& output,
+                    std::optional<float> quality)
+{
+    if (rateIn == rateOut) {
+        output.assign(input, input + count);
+        return;
+    }
+    if (rateIn == 0 || rateOut == 0) {
+        output.clear();
+        return;
+    }
+    float crossings = kDefaultBufferCrossings;
+    if (quality) {
+        const float q = *quality;
+        crossings = q < 0.0f ? 4.0f : q > 1.0f ? 28.0f : 24.0f * q + 4.0f;
+    }
+    Resampler resampler;
+    resampler.phaseCount = kBufferPhases;
+    resampler.Init(false, crossings, static_cast<float>(rateIn), static_cast<float>(rateOut));
+
+    const float outCountF = static_cast<float>(rateOut) * static_cast<float>(count) / static_cast<float>(rateIn);
+    const auto outCount = static_cast<uint32_t>(std::round(outCountF));
+    output.assign(outCount, 0.0f);
+    if (outCount == 0)
+        return;
+
+    // The signal is finite: silence lies on both sides of it. Padding with more zeros than the table
+    // reaches keeps the circular read from folding the end of the signal onto its start.
+    const double step = static_cast<double>(rateIn) / rateOut;
+    const auto& table = resampler.GetTable();
+    const uint32_t before = static_cast<uint32_t>(table.GetReachBefore()) + 2;
+    const uint32_t after = static_cast<uint32_t>(table.GetReachAfter()) + 2 + static_cast<uint32_t>(std::ceil(step));
+    std::vector<float> padded(static_cast<size_t>(before) + count + after, 0.0f);
+    std::copy(input, input + count, padded.begin() + before);
+    const float* channel = padded.data();
+    float* out = output.data();
+    resampler.Interpolate(&channel, 1, static_cast<uint32_t>(padded.size()), &out, 0, before, step, outCount, true);
+}
+
+} // namespace DSP
