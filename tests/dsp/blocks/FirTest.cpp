@@ -41,7 +41,7 @@ TEST(Fir, OddLengthsAreSymmetricAndEvenLengthsTheRawShiftedImpulse)
         EXPECT_EQ(odd[7 - k], odd[7 + k]) << k;
 
     // Without taper (beta 0) an even length is the circular impulse turned around its start.
-    std::vector<float> even(8), full(31);
+    std::vector<float> even(8), full(32);
     fir.Design(magnitudes.data(), 32, even.data(), nullptr, 8, 0.0f);
     fir.Design(magnitudes.data(), 32, full.data(), nullptr, 0, 0.0f);
     // The zero-phase impulse is symmetric, so both layouts agree around their centres.
