@@ -331,51 +331,43 @@ void IIRDesign::FromAnalogHighPass(BiquadCoefficients& out, const AnalogBiquad& 
 
 void IIRDesign::ButterworthLowPass(unsigned order, BiquadCoefficients* sections, double frequencyHz)
 {
-    const unsigned count = (order + 1) / 2;
-    auto* analog = reinterpret_cast<AnalogBiquad*>(sections);
-    Butterworth::AnalogLowPassSections(order, analog, frequencyHz);
-    for (unsigned i = 0; i < count; ++i) {
-        const AnalogBiquad section = analog[i];
-        FromAnalogLowPass(sections[i], section, frequencyHz);
-    }
+    for (unsigned i = 0; i < (order + 1) / 2; ++i)
+        FromAnalogLowPass(sections[i], Butterworth::AnalogSection(order, i, frequencyHz, false), frequencyHz);
 }
 
 void IIRDesign::ButterworthHighPass(unsigned order, BiquadCoefficients* sections, double frequencyHz)
 {
-    const unsigned count = (order + 1) / 2;
-    auto* analog = reinterpret_cast<AnalogBiquad*>(sections);
-    Butterworth::AnalogHighPassSections(order, analog, frequencyHz);
-    for (unsigned i = 0; i < count; ++i) {
-        const AnalogBiquad section = analog[i];
-        FromAnalogHighPass(sections[i], section, frequencyHz);
-    }
+    for (unsigned i = 0; i < (order + 1) / 2; ++i)
+        FromAnalogHighPass(sections[i], Butterworth::AnalogSection(order, i, frequencyHz, true), frequencyHz);
 }
 
 namespace Butterworth {
 
-// Section i of n has the pole pair at angle (2i + n - 1) pi / (2n); -2 cos of it is the damping term.
-static double sectionDamping(unsigned i, unsigned n) noexcept
+AnalogBiquad AnalogSection(unsigned order, unsigned index, double frequencyHz, bool highPass) noexcept
 {
-    return -2.0 * std::cos((2.0 * i + n - 1.0) * kPi / (2.0 * n));
+    const double x = 2.0 * kPi * frequencyHz;
+    const double tau = 1.0 / x;
+    if (index < order / 2) {
+        // Pole pair i + 1 of n lies at angle (2i + n + 1) pi / (2n); -2 cos of it is the damping term.
+        const double damping = -2.0 * std::cos((2.0 * (index + 1) + order - 1.0) * kPi / (2.0 * order));
+        return highPass ? AnalogBiquad{0.0, 0.0, 1.0, x * x, damping * x, 1.0}
+                        : AnalogBiquad{1.0, 0.0, 0.0, 1.0, damping * tau, tau * tau};
+    }
+    // The first-order part of an odd order. The high-pass is written (s/x)/(1 + s/x): as
+    // s^2/(x s + s^2) it would be 0/0 at 0 Hz.
+    return highPass ? AnalogBiquad{0.0, 1.0 / x, 0.0, 1.0, 1.0 / x, 0.0} : AnalogBiquad{1.0, 0.0, 0.0, 1.0, tau, 0.0};
 }
 
 void AnalogLowPassSections(unsigned order, AnalogBiquad* sections, double frequencyHz) noexcept
 {
-    const double tau = 1.0 / (2.0 * kPi * frequencyHz);
-    for (unsigned i = 1; i <= order / 2; ++i)
-        sections[i - 1] = {1.0, 0.0, 0.0, 1.0, sectionDamping(i, order) * tau, tau * tau};
-    if (order % 2 == 1)
-        sections[order / 2] = {1.0, 0.0, 0.0, 1.0, tau, 0.0};
+    for (unsigned i = 0; i < (order + 1) / 2; ++i)
+        sections[i] = AnalogSection(order, i, frequencyHz, false);
 }
 
 void AnalogHighPassSections(unsigned order, AnalogBiquad* sections, double frequencyHz) noexcept
 {
-    const double x = 2.0 * kPi * frequencyHz;
-    for (unsigned i = 1; i <= order / 2; ++i)
-        sections[i - 1] = {0.0, 0.0, 1.0, x * x, sectionDamping(i, order) * x, 1.0};
-    // The first-order part as (s/x)/(1 + s/x): written as s^2/(x s + s^2) it would be 0/0 at 0 Hz.
-    if (order % 2 == 1)
-        sections[order / 2] = {0.0, 1.0 / x, 0.0, 1.0, 1.0 / x, 0.0};
+    for (unsigned i = 0; i < (order + 1) / 2; ++i)
+        sections[i] = AnalogSection(order, i, frequencyHz, true);
 }
 
 } // namespace Butterworth

@@ -74,6 +74,9 @@ private:
 
 namespace Butterworth {
 
+/// Section index (0 .. ceil(order / 2) - 1) of a Butterworth low-pass or high-pass.
+AnalogBiquad AnalogSection(unsigned order, unsigned index, double frequencyHz, bool highPass) noexcept;
+
 /// The analog sections of a Butterworth low-pass or high-pass of any order: ceil(order / 2) records.
 void AnalogLowPassSections(unsigned order, AnalogBiquad* sections, double frequencyHz) noexcept;
 void AnalogHighPassSections(unsigned order, AnalogBiquad* sections, double frequencyHz) noexcept;

@@ -4,6 +4,8 @@
 
 #include "support/AllocationCounter.h"
 
+#include "TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,15 +14,7 @@
 
 namespace {
 
-std::vector<float> noise(size_t n, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (float& v : x)
-        v = dist(generator);
-    return x;
-}
+using TestSignals::randomSignal;
 
 // Linear autocorrelation sum_n x[n] x[n + lag].
 std::vector<double> directAutocorrelation(const std::vector<double>& x)
@@ -58,7 +52,7 @@ TEST(FFTAutocorrelation, PowerFormDividesByTheWindowsOwnAutocorrelation)
     for (uint32_t lag = 0; lag < 3 * n / 4; ++lag)
         EXPECT_NEAR(out[lag], 1.0f, 1e-6f) << lag;
 
-    const auto x = noise(n, 1);
+    const auto x = randomSignal(n, 1);
     std::vector<double> windowed(n), window(n);
     for (uint32_t i = 0; i < n; ++i) {
         window[i] = 1.0 - std::cos(2.0 * M_PI * (i + 0.5) / n);
@@ -77,7 +71,7 @@ TEST(FFTAutocorrelation, MagnitudeFormCoversLagsBeyondHalfTheFFT)
     constexpr uint32_t n = 1500, m = 2048;
     DSP::FFTAutocorrelation ac;
     ac.Configure(n, 100);
-    const auto x = noise(n, 2);
+    const auto x = randomSignal(n, 2);
     std::vector<float> out(n + 1, 123.0f);
     {
         TestSupport::AllocationCounter counter;
@@ -154,7 +148,7 @@ TEST(CosineTransform, MatchesTheDirectSum)
     for (uint32_t points : {3u, 5u, 9u, 33u, 257u}) {
         const uint32_t m = points - 1;
         dct.Setup(points);
-        const auto x = noise(points, points);
+        const auto x = randomSignal(points, points);
         std::vector<float> y = x;
         dct.Transform(y.data(), y.data());
         for (uint32_t k = 0; k <= m; ++k) {

@@ -4,6 +4,8 @@
 
 #include "support/AllocationCounter.h"
 
+#include "TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,15 +18,7 @@ constexpr float kRate = 48000.0f;
 constexpr uint32_t kLength = 1024;
 constexpr uint32_t kDelay = (kLength - 1) / 2;
 
-std::vector<float> noise(size_t n, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (float& v : x)
-        v = dist(generator);
-    return x;
-}
+using TestSignals::randomSignal;
 
 std::vector<float> sine(size_t n, double hz)
 {
@@ -87,7 +81,7 @@ TEST(Crossover, BandsAddUpToTheDelayedInputAndHoldTheirFrequencies)
 {
     auto crossover = threeBands(256, 500, 4000);
     EXPECT_EQ(crossover.GetLatency(), int32_t(kLength / 2 - 1));
-    const auto x = noise(6000, 1);
+    const auto x = randomSignal(6000, 1);
     expectSumIsDelayedInput(split(crossover, x, {256}), x, "blocks of 256");
 
     for (auto [hz, band] : {std::pair{120.0, 0}, {1500.0, 1}, {12000.0, 2}}) {
@@ -106,14 +100,14 @@ TEST(Crossover, BandsAddUpToTheDelayedInputAndHoldTheirFrequencies)
 TEST(Crossover, BlocksLargerThanConfiguredGrowTheDryDelayWithoutLosingHistory)
 {
     auto crossover = threeBands(128, 300, 3000);
-    const auto x = noise(8000, 2);
+    const auto x = randomSignal(8000, 2);
     expectSumIsDelayedInput(split(crossover, x, {128, 128, 1000, 77, 2048}), x, "growing blocks");
 }
 
 TEST(Crossover, StackedLayoutInPlaceAndOneBand)
 {
     auto crossover = threeBands(512, 700, 7000);
-    const auto x = noise(2048, 3);
+    const auto x = randomSignal(2048, 3);
     std::vector<float> buffer(3 * 512);
     std::vector<std::vector<float>> bands(3, std::vector<float>(x.size()));
     {
@@ -133,7 +127,7 @@ TEST(Crossover, StackedLayoutInPlaceAndOneBand)
     single.Configure(2, int32_t(kRate), 64);
     single.SetImpulse(1, kLength, nullptr, true, kRate, 1.0f, 15.0f);
     EXPECT_EQ(single.GetLatency(), 0);
-    std::vector<float> a = noise(64, 4), b = noise(64, 5), outA(64), outB(64);
+    std::vector<float> a = randomSignal(64, 4), b = randomSignal(64, 5), outA(64), outB(64);
     float* in[] = {a.data(), b.data()};
     float* out[] = {outA.data(), outB.data()};
     single.Process(in, 64, out);
@@ -143,7 +137,7 @@ TEST(Crossover, StackedLayoutInPlaceAndOneBand)
 
 TEST(Crossover, EdgesOutsideTheSpectrumEmptyTheirBandsAndOverlongFiltersAreIgnored)
 {
-    const auto x = noise(5000, 6);
+    const auto x = randomSignal(5000, 6);
     {
         auto crossover = threeBands(256, 1000, 30000);
         const auto bands = split(crossover, x, {256});
@@ -164,7 +158,7 @@ TEST(Crossover, EdgesOutsideTheSpectrumEmptyTheirBandsAndOverlongFiltersAreIgnor
 TEST(DataTail, WorksAsADelayLine)
 {
     constexpr int32_t head = 37;
-    const auto x = noise(3000, 7);
+    const auto x = randomSignal(3000, 7);
     for (int32_t block : {1, 50, 256}) {
         DSP::DataTail tail;
         tail.Configure(1, 48000, 256, head, true);

@@ -5,6 +5,8 @@
 
 #include "support/AllocationCounter.h"
 
+#include "TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,15 +15,7 @@
 
 namespace {
 
-std::vector<float> noise(size_t n, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (float& v : x)
-        v = dist(generator);
-    return x;
-}
+using TestSignals::randomSignal;
 
 // Analysis straight into synthesis, in calls of `block` frames; returns the output and counts the
 // allocations made while processing.
@@ -78,7 +72,7 @@ TEST(OversampledFilterbank, UnchangedSpectraReturnTheInputLateByItsLatency)
         {"Kaiser-Bessel-derived, a quarter of the FFT", 1024, 256, -1, 3.0f, 256},
         {"Kaiser-Bessel-derived, half of a half-length window", 1024, 256, 512, 3.0f, 1024},
     };
-    const auto x = noise(16384, 1);
+    const auto x = randomSignal(16384, 1);
     for (const auto& c : cases) {
         DSP::OversampledFilterbank bank;
         bank.Configure(1, 48000, 1024);
@@ -103,9 +97,9 @@ TEST(OversampledFilterbank, ABlockShorterThanAHopOnlyEmitsTheTail)
     for (auto* bank : {&a, &b}) {
         bank->Configure(1, 48000, 1024);
         bank->Init(64, 8, -1, DSP::OversampledFilterbank::kBlackman);
-        roundTrip(*bank, noise(64, 2), 64);
+        roundTrip(*bank, randomSignal(64, 2), 64);
     }
-    const auto x = noise(8, 3);
+    const auto x = randomSignal(8, 3);
     std::vector<float> spectra(66, 7.0f), outA(5, 9.0f), outB(8, 9.0f), empty(66, 0.0f);
     const float* in[] = {x.data()};
     float* frames[] = {spectra.data()};

@@ -3,6 +3,8 @@
 
 #include "support/AllocationCounter.h"
 
+#include "TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -12,15 +14,7 @@ namespace {
 
 using Precision = DSP::IIRFilter::Precision;
 
-std::vector<float> noise(size_t n, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (float& v : x)
-        v = dist(generator);
-    return x;
-}
+using TestSignals::randomSignal;
 
 // The difference equation of one general-layout section, run in double.
 std::vector<float> directForm(const std::vector<float>& x, const double* c, unsigned order)
@@ -39,7 +33,7 @@ std::vector<float> directForm(const std::vector<float>& x, const double* c, unsi
 
 TEST(IIRFilter, RunsBiquadCascadesAndDirectFormsLikeTheirDifferenceEquations)
 {
-    const auto x = noise(1000, 1);
+    const auto x = randomSignal(1000, 1);
     const auto low = DSP::BiquadDesign::LowPass(48000, 3000, 0.9);
     const auto peak = DSP::BiquadDesign::Peak(48000, 500, 6, 2);
     const double cascade[12] = {low.b0, low.b1, low.b2, 1, low.a1, low.a2, peak.b0, peak.b1, peak.b2, 1, peak.a1, peak.a2};
@@ -70,7 +64,7 @@ TEST(IIRFilter, FiltersEveryChannelOnItsOwnWithoutAllocating)
 {
     const auto high = DSP::BiquadDesign::HighPass(44100, 200, 0.7);
     DSP::IIRFilter filter(2, high.data(), 1, 3);
-    const auto left = noise(700, 2), right = noise(700, 3), centre = noise(700, 4);
+    const auto left = randomSignal(700, 2), right = randomSignal(700, 3), centre = randomSignal(700, 4);
     std::vector<float> l = left, r = right, c = centre;
     float* channels[] = {l.data(), r.data(), c.data()};
     {
@@ -95,7 +89,7 @@ TEST(IIRFilter, KeepsOrClearsItsStateWhenCoefficientsChange)
 {
     const auto first = DSP::BiquadDesign::LowPass(48000, 1000, 0.7);
     const auto second = DSP::BiquadDesign::LowPass(48000, 1200, 0.7);
-    const auto x = noise(512, 5);
+    const auto x = randomSignal(512, 5);
     std::vector<float> joined(x.begin(), x.begin() + 256);
     std::vector<float> kept(512), cleared(512);
 
@@ -124,7 +118,7 @@ TEST(IIRFilter, KeepsOrClearsItsStateWhenCoefficientsChange)
 
 TEST(IIRFilter, PassesThroughUntilCoefficientsArriveAndNormalisesEachSection)
 {
-    const auto x = noise(300, 6);
+    const auto x = randomSignal(300, 6);
     DSP::IIRFilter filter(2, nullptr, 2, 1);
     std::vector<float> y(300);
     filter.ProcessBlock(300, x.data(), y.data());
@@ -142,7 +136,7 @@ TEST(IIRFilter, PassesThroughUntilCoefficientsArriveAndNormalisesEachSection)
 TEST(IIRFilter, UnsupportedShapesHaveNoEffect)
 {
     const double coefficients[16] = {1, 0, 0, 0, 1, 0.5, 0, 0, 1, 0, 0, 0, 1, 0.5, 0, 0};
-    const auto x = noise(64, 7);
+    const auto x = randomSignal(64, 7);
     struct Shape {
         unsigned order, sections, channels;
     };

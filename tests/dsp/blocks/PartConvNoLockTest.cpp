@@ -4,6 +4,8 @@
 #include "base/String.h"
 #include "support/AllocationCounter.h"
 
+#include "TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,15 +15,7 @@
 
 namespace {
 
-std::vector<float> noise(size_t n, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (float& v : x)
-        v = dist(generator);
-    return x;
-}
+using TestSignals::randomSignal;
 
 std::vector<float> directConvolution(const std::vector<float>& x, const std::vector<float>& h)
 {
@@ -82,7 +76,7 @@ void expectClose(const std::vector<float>& got, const std::vector<float>& want, 
 TEST(PartConvNoLock, NewConvolverPassesItsInputThrough)
 {
     DSP::PartConvNoLock conv(1000, 1, 1, 7, 9, nullptr, nullptr, false);
-    const auto x = noise(700, 1);
+    const auto x = randomSignal(700, 1);
     const auto y = convolveInCalls(conv, x, {300});
     for (size_t i = 0; i < x.size(); ++i)
         ASSERT_NEAR(y[i], x[i], 1e-6f) << i;
@@ -90,8 +84,8 @@ TEST(PartConvNoLock, NewConvolverPassesItsInputThrough)
 
 TEST(PartConvNoLock, MatchesDirectConvolutionWithoutDelayWhateverTheCallSizes)
 {
-    const auto h = noise(5000, 2);
-    const auto x = noise(14000, 3);
+    const auto h = randomSignal(5000, 2);
+    const auto x = randomSignal(14000, 3);
     const auto want = directConvolution(x, h);
     for (uint32_t call : {1u, 127u, 128u, 1000u}) {
         DSP::PartConvNoLock conv(5000, 1, 1, 7, 9, nullptr, nullptr, false);
@@ -106,8 +100,8 @@ TEST(PartConvNoLock, MatchesDirectConvolutionWithoutDelayWhateverTheCallSizes)
 TEST(PartConvNoLock, EqualOrdersRunEveryPartitionThroughTheDelayLine)
 {
     // The crossover's shape: one size throughout, two channels, odd call sizes.
-    const auto h = noise(1500, 4);
-    const auto left = noise(6000, 5), right = noise(6000, 6);
+    const auto h = randomSignal(1500, 4);
+    const auto left = randomSignal(6000, 5), right = randomSignal(6000, 6);
     DSP::PartConvNoLock conv(1500, 2, 1, 8, 8, nullptr, nullptr, false);
     const float* impulse[] = {h.data()};
     conv.SetImpulse(1500, impulse, false, false);
@@ -126,8 +120,8 @@ TEST(PartConvNoLock, EqualOrdersRunEveryPartitionThroughTheDelayLine)
 
 TEST(PartConvNoLock, ConvolvesEachInputWithEachImpulseFromHostPoolsWithoutAllocating)
 {
-    const auto h0 = noise(3000, 7), h1 = noise(2000, 8);
-    const auto x0 = noise(5000, 9), x1 = noise(5000, 10);
+    const auto h0 = randomSignal(3000, 7), h1 = randomSignal(2000, 8);
+    const auto x0 = randomSignal(5000, 9), x1 = randomSignal(5000, 10);
     TestHost host;
     DSP::PartConvNoLock conv(3000, 2, 2, 7, 9, &host, true);
     std::vector<float> longer = h1;
@@ -169,7 +163,7 @@ TEST(PartConvNoLock, ConvolvesEachInputWithEachImpulseFromHostPoolsWithoutAlloca
 TEST(PartConvNoLock, ShortAndEmptyImpulses)
 {
     DSP::PartConvNoLock conv(128, 1, 1, 7, 9, nullptr, nullptr, false);
-    const auto x = noise(600, 11);
+    const auto x = randomSignal(600, 11);
     const std::vector<float> h{0.5f, -0.25f, 0.125f};
     const float* impulse[] = {h.data()};
     conv.SetImpulse(3, impulse, false, false);
@@ -188,8 +182,8 @@ TEST(PartConvNoLock, ShortAndEmptyImpulses)
 
 TEST(PartConvNoLock, KeepStateLetsTheStreamRunAcrossANewImpulse)
 {
-    const auto a = noise(1000, 12), b = noise(1000, 13);
-    const auto x = noise(3000, 14);
+    const auto a = randomSignal(1000, 12), b = randomSignal(1000, 13);
+    const auto x = randomSignal(3000, 14);
     const float* impulseA[] = {a.data()};
     const float* impulseB[] = {b.data()};
     const std::vector<float> head(x.begin(), x.begin() + 1500), tail(x.begin() + 1500, x.end());
