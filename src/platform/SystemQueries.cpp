@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cerrno>
 #include <dlfcn.h>
 #include <fstream>
 #include <sched.h>
@@ -30,10 +31,10 @@ int processId()
 
 std::string processName()
 {
-    std::ifstream file("/proc/self/comm");
-    std::string name;
-    std::getline(file, name);
-    return name;
+    // The C library's copy of the program's own name: unlike the kernel's, it is never cut to 15 bytes,
+    // and a thread renaming itself does not change it.
+    const char* name = program_invocation_short_name;
+    return name ? std::string(name) : std::string();
 }
 
 bool kernelRelease(KernelRelease& out)

@@ -165,6 +165,7 @@ String HostEnvironment::getHelpFilePath(const PluginDefinition& definition, cons
 
     // Help is content like the rest, so it lies in the user's data folder, where the content is installed.
     const String base = Util::Path::Normalize(Util::GetApplicationSupportFolder());
-    const String helpFolder = Util::Path::MakeFolder(String("%1/%2").Arg(base).Arg(definition.getMakerName()));
+    const String helpFolder =
+        Util::Path::Normalize(Util::Path::MakeFolder(String("%1/%2").Arg(base).Arg(definition.getMakerName())));
     return Util::Path::Join(helpFolder, name);
 }

@@ -3,7 +3,7 @@
 #include "plugin/PluginDefinition.h"
 
 /// Tessaly's own answers to the definition's questions. Any thread.
-class PluginDefinitionImpl final : public PluginDefinition {
+class PluginDefinitionImpl : public PluginDefinition {
 public:
     String getMakerName() const override { return "Halvorn"; }
     String getMakerFullName() const override { return "Halvorn, Inc."; }
