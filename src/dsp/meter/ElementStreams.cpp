@@ -51,8 +51,7 @@ void MinMaxStreamer::publish(MinMaxStream& stream, std::uint32_t frames, const f
             return;
         const std::uint32_t length = std::min(chunkFrames_, frames - start);
         // Records are sized when the pool is made; a record narrower than the element gets what fits.
-        const std::size_t count
-            = std::min<std::size_t>({channelCount_, result->minima.size(), result->maxima.size()});
+        const std::size_t count = std::min<std::size_t>({channelCount_, result->minima.size(), result->maxima.size()});
         for (std::size_t c = 0; c < count; ++c) {
             const float* chunk = channels[c] + start;
             const auto [low, high] = std::minmax_element(chunk, chunk + length);

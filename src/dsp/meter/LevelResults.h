@@ -82,10 +82,7 @@ public:
     static constexpr std::size_t kValueCount = 4;
     enum Index : std::size_t { kMomentary = 0, kShortTerm = 1, kIntegrated = 2, kMeanSquare = 3 };
 
-    std::uint32_t getByteSize() const override
-    {
-        return kFixedBytes + 4u * static_cast<std::uint32_t>(values.size());
-    }
+    std::uint32_t getByteSize() const override { return kFixedBytes + 4u * static_cast<std::uint32_t>(values.size()); }
 
     std::uint32_t frames = 0;
     /// Frames processed since the measurements were last reset, before this block.
@@ -101,10 +98,7 @@ class SurroundResult : public ResultBase {
 public:
     static constexpr std::uint32_t kFixedBytes = 80;
 
-    std::uint32_t getByteSize() const override
-    {
-        return kFixedBytes + 4u * static_cast<std::uint32_t>(rms.size());
-    }
+    std::uint32_t getByteSize() const override { return kFixedBytes + 4u * static_cast<std::uint32_t>(rms.size()); }
 
     std::uint32_t frames = 0;
     /// Written for the element's channels, never resized by the producer.

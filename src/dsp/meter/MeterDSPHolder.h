@@ -44,8 +44,7 @@ public:
 };
 
 /// The holder over an element of type `E`, which derives from `DSP::ElementImpl`.
-template <class E>
-class MeterDSPHolderImpl final : public MeterDSPHolder {
+template <class E> class MeterDSPHolderImpl final : public MeterDSPHolder {
 public:
     MeterDSPHolderImpl(String name, E* element)
         : MeterDSPHolder(std::move(name))

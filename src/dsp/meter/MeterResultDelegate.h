@@ -29,8 +29,7 @@
 
 namespace DSP::Meter {
 
-template <class R>
-class MeterResultDelegate;
+template <class R> class MeterResultDelegate;
 
 /// The untyped face of a result stream, for code that does not know the record type.
 class MeterResultDelegateBase {
@@ -72,8 +71,7 @@ private:
 };
 
 /// The pool of one stream and its two lists.
-template <class R>
-class MeterResultManager {
+template <class R> class MeterResultManager {
 public:
     /// Installs fresh lists on the audio side: every pool record free, nothing filled. Runs once.
     /// The lists it replaces are freed with the command, on the UI thread.
@@ -156,8 +154,7 @@ public:
 /// The command that carries a stream's records between the threads for as long as it has subscribers.
 /// Once stopped it runs neither part again and is deleted at its next UI-side visit. The instance's
 /// sweep that marks every command done before a rebuild leaves it running: only its stream stops it.
-template <class R>
-class MeterDataShuttle final : public DSPCommand {
+template <class R> class MeterDataShuttle final : public DSPCommand {
 public:
     MeterDataShuttle(MeterResultDelegate<R>* delegate, std::uint32_t capacity)
         : delegate_(delegate)
@@ -184,8 +181,7 @@ private:
 /// One named result stream of an element, for record type `R`. Built while its element is built,
 /// destroyed with it. The producer fields (`enabled`, `subscriberCount`, `started`,
 /// `productionInterval`, `productionPhase`) are read by the element's block processing.
-template <class R>
-class MeterResultDelegate : public MeterResultDelegateBase {
+template <class R> class MeterResultDelegate : public MeterResultDelegateBase {
 public:
     using Configure = std::function<void(R&)>;
     using Manager = MeterResultManager<R>;
@@ -281,8 +277,7 @@ public:
     /// Calls `fill(record, frame)` for every frame of a block of `frames` whose running frame count
     /// is a multiple of the interval; a point without a free record is dropped, the later ones keep
     /// their frames. Only while publishing.
-    template <class Fill>
-    void publishPerFrame(std::uint32_t frames, Fill&& fill) noexcept
+    template <class Fill> void publishPerFrame(std::uint32_t frames, Fill&& fill) noexcept
     {
         if (!isPublishing(false))
             return;
@@ -347,8 +342,8 @@ void MeterResultManager<R>::addFilledResult(R* result, checked_value<unsigned in
         const checked_value<std::int64_t> transport = host->GetSamplePosition();
         const std::int64_t subBlock = host->GetSubBlockOffset();
         // The running count already includes the sub-block offset; the transport position does not.
-        const std::int64_t base = transport.IsValid() && transport.Value() != 0 ? transport.Value() + subBlock
-                                                                                : host->GetBlockOffset();
+        const std::int64_t base
+            = transport.IsValid() && transport.Value() != 0 ? transport.Value() + subBlock : host->GetBlockOffset();
         result->time = base + std::int64_t(result->holder->getTimeOffset()) + std::int64_t(frameOffset.ValueOr(0));
         result->timeSet = true;
     }
@@ -357,8 +352,7 @@ void MeterResultManager<R>::addFilledResult(R* result, checked_value<unsigned in
     filledList.push_back(result);
 }
 
-template <class R>
-bool MeterDataShuttle<R>::executeDSP()
+template <class R> bool MeterDataShuttle<R>::executeDSP()
 {
     // A stopped shuttle may still be on its way; its records were handed back by the setup command.
     if (stopped_.load(std::memory_order_acquire) || delegate_->shuttle.load(std::memory_order_acquire) != this)
@@ -371,8 +365,7 @@ bool MeterDataShuttle<R>::executeDSP()
     return true;
 }
 
-template <class R>
-bool MeterDataShuttle<R>::executeUI()
+template <class R> bool MeterDataShuttle<R>::executeUI()
 {
     if (!carried.empty())
         delegate_->deliverResults(this, carried);

@@ -2,10 +2,7 @@
 
 namespace DSP::Meter {
 
-Util::DictionaryValue ResultBase::getValue() const
-{
-    return Util::DictionaryValue(Util::Dictionary());
-}
+Util::DictionaryValue ResultBase::getValue() const { return Util::DictionaryValue(Util::Dictionary()); }
 
 Util::Dictionary ResultBase::toDictionary() const
 {

@@ -62,8 +62,8 @@ TEST_F(Streams, PointsFallOnEveryMultipleOfTheIntervalAcrossBlocks)
     std::vector<float> expected;
     for (float f : {0.0f, 500.0f, 1000.0f})
         expected.push_back(start + f);
-    EXPECT_EQ(tracedFrames(element, blocks, {64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64}),
-        expected);
+    EXPECT_EQ(
+        tracedFrames(element, blocks, {64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64}), expected);
 }
 
 TEST_F(Streams, ADisabledOrUnheardStreamDoesNotCountItsFrames)

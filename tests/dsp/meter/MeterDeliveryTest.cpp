@@ -49,8 +49,8 @@ TEST(MeterPool, HoldsAboutHalfAMegabyteAndAtMost4096Records)
         streamer.configure(48000.0f, 10.0f, channels);
         EXPECT_EQ(poolSizeOf<AudioStreamer::MinMaxResult>(element, streamer.recordConfiguration()), expected);
     }
-    EXPECT_EQ(poolSizeOf<SpectrumMeter::SpectrumMeterResult>(element,
-                  [](SpectrumMeter::SpectrumMeterResult& r) { r.spectra[0].resize(257); }),
+    EXPECT_EQ(poolSizeOf<SpectrumMeter::SpectrumMeterResult>(
+                  element, [](SpectrumMeter::SpectrumMeterResult& r) { r.spectra[0].resize(257); }),
         512000u / (176u + 4u * 257u));
 }
 
@@ -151,8 +151,8 @@ TEST_F(Fixture, SubscribingAgainReusesThePoolAndTheOldShuttleNeverDelivers)
     ASSERT_EQ(views.received.size(), 128u);
     EXPECT_EQ(views.received.front().value, 2.0f * 128) << "what was pending at the change is discarded";
     const auto& manager = *element.trace.manager;
-    EXPECT_EQ(manager.freeList.size() + manager.filledList.size() + element.trace.shuttle.load()->carried.size(),
-        4096u) << "every record in exactly one place";
+    EXPECT_EQ(manager.freeList.size() + manager.filledList.size() + element.trace.shuttle.load()->carried.size(), 4096u)
+        << "every record in exactly one place";
 }
 
 TEST(MeterDelivery, CommandsRunAtOnceWhileAudioIsStopped)

@@ -17,8 +17,7 @@ public:
         CompleteParamRegistration();
         if (chunkMs > 0.0f) {
             streamer.configure(GetSampleRate(), chunkMs, GetNumChannels());
-            minMax = std::make_unique<DSP::Meter::MinMaxStream>(
-                this, "Min/Max", streamer.recordConfiguration());
+            minMax = std::make_unique<DSP::Meter::MinMaxStream>(this, "Min/Max", streamer.recordConfiguration());
         }
     }
 
@@ -92,8 +91,7 @@ private:
 };
 
 /// Collects what a stream delivers, as copies.
-template <class R>
-struct Collector {
+template <class R> struct Collector {
     explicit Collector(DSP::Meter::MeterResultDelegate<R>& stream)
     {
         connection = stream.resultsSignal.connect([this](void*, const std::vector<R*>& results) {
