@@ -1,3 +1,4 @@
+#include "plugin/Plugin.h"
 #include "plugin/PluginFactoryImpl.h"
 
 // The product's transform and instance classes are linked in here as they arrive.
@@ -9,5 +10,7 @@ PluginFactoryImpl::TransformMaker ProductTransformMaker()
 
 PluginFactoryImpl::PluginMaker ProductPluginMaker()
 {
-    return {};
+    return [](const PluginCore::CreationArguments& arguments) -> std::unique_ptr<PluginCore> {
+        return std::make_unique<Plugin>(arguments);
+    };
 }

@@ -1,0 +1,1577 @@
+#include "plugin/Plugin.h"
+
+#include "base/Atomic.h"
+#include "base/ConfigFile.h"
+#include "base/ContextBase.h"
+#include "base/CriticalSection.h"
+#include "base/Dictionary.h"
+#include "base/DictionaryIO.h"
+#include "base/Path.h"
+#include "base/Resources.h"
+#include "base/ScratchAllocator.h"
+#include "base/TaskQueue.h"
+#include "base/Time.h"
+#include "base/Thread.h"
+#include "dsp/blocks/ChannelConfig.h"
+#include "dsp/blocks/FFTPool.h"
+#include "dsp/blocks/FloatingPointGuard.h"
+#include "dsp/framework/DSPCommand.h"
+#include "dsp/framework/DSPSetImpl.h"
+#include "dsp/framework/Element.h"
+#include "dsp/framework/ElementDispatcher.h"
+#include "dsp/framework/ElementState.h"
+#include "plugin/HostEnvironment.h"
+#include "plugin/ParamSetImpl.h"
+#include "plugin/PluginDefinition.h"
+#include "plugin/PluginFactoryImpl.h"
+#include "plugin/PluginUICodeToken.h"
+#include "plugin/StateChunk.h"
+#include "plugin/TransformBase.h"
+#include "platform/RunLoop.h"
+#include "ui/core/SimpleTimer.h"
+#include "ui/core/Translator.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr std::uint32_t kUIContext = 1;
+constexpr std::uint32_t kProcessingContext = 0;
+constexpr std::uint32_t kFormatDPMAS = 4;
+constexpr std::uint32_t kFormatAU = 9;
+constexpr std::uint32_t kRecordListConstant = 200;
+constexpr std::size_t kRecordCaptureBytes = 100000;
+constexpr std::uint32_t kMaxMainChannels = TESSALY_MAX_BUS_CHANNELS;
+constexpr float kFallbackSampleRate = 44100.0f;
+
+const char* const kMajorVersionKey = "Major Version";
+const char* const kMinorVersionKey = "Minor Version";
+const char* const kDSPStateKey = "DSP State";
+const char* const kContextStateKey = "Context State";
+constexpr std::uint32_t kMajorVersion = 1;
+constexpr std::uint32_t kMinorVersion = 0;
+
+std::mutex& EditorMakerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+PluginEditor::Maker& EditorMaker()
+{
+    static PluginEditor::Maker maker;
+    return maker;
+}
+
+// The drawing switches of operation 37 (types 3 to 5) are process-wide; the editor layer reads them.
+struct DrawSettings {
+    std::uint32_t hotDrawMode = 0;
+    bool textOnly = false;
+    void* textObserver = nullptr;
+    void* observerContext = nullptr;
+};
+DrawSettings& ProcessDrawSettings()
+{
+    static DrawSettings settings;
+    return settings;
+}
+
+bool IsUsableSampleRate(float rate) { return std::isfinite(rate) && rate > 0.0f; }
+
+void CopyText(char* field, std::size_t fieldSize, const String& text)
+{
+    const std::size_t length = std::min<std::size_t>(text.Length(), fieldSize - 1);
+    std::memcpy(field, text.c_str(), length);
+    field[length] = '\0';
+}
+
+const DSP::ElementParamInfo& InfoOf(const DSP::ElementParamHandle& handle)
+{
+    return std::visit([](const auto& param) -> const DSP::ElementParamInfo& { return param.GetInfo(); }, handle);
+}
+
+bool SameParam(const DSP::ElementParamHandle& a, const DSP::ElementParamHandle& b)
+{
+    if (a.index() != b.index())
+        return false;
+    return std::visit(
+        [&b](const auto& param) {
+            using Handle = std::decay_t<decltype(param)>;
+            return param == std::get<Handle>(b);
+        },
+        a);
+}
+
+void DeferredWorkTick(void* instance) { static_cast<Plugin*>(instance)->doDeferredWork(); }
+
+/// Sets a flag for the rest of a scope, whichever way it is left.
+class ScopedFlag {
+public:
+    explicit ScopedFlag(bool& flag)
+        : flag_(flag)
+    {
+        flag_ = true;
+    }
+    ~ScopedFlag() { flag_ = false; }
+    ScopedFlag(const ScopedFlag&) = delete;
+    ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
+bool Plugin::ThreadMarker::is(pthread_t other) const { return valid && pthread_equal(thread, other); }
+
+std::uint32_t Plugin::ChannelCountFor(std::uint32_t config)
+{
+    if (DSP::IsDiscreteChannelConfig(config))
+        return config - 8;
+    return DSP::GetChannelCount(config);
+}
+
+void Plugin::setEditorMaker(PluginEditor::Maker maker)
+{
+    std::lock_guard lock(EditorMakerMutex());
+    EditorMaker() = std::move(maker);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Construction and teardown
+
+Plugin::Plugin(const PluginCore::CreationArguments& arguments)
+    : PluginCore(arguments.hostFunction, arguments.hostHandle, arguments.resourcePath, arguments.location)
+{
+    PluginFactoryImpl& factory = PluginFactoryImpl::getInstance();
+    const PluginDefinition& definition = getDefinition();
+
+    capture_ = arguments.capture;
+    reconfigureGuard_ = true;
+    initialized_ = false;
+    // A creation block with a nonsensical rate must not reach the elements' filter designs.
+    sampleRate_ = IsUsableSampleRate(arguments.sampleRate) ? arguments.sampleRate : kFallbackSampleRate;
+    channelConfig_ = arguments.channelConfig;
+    mainChannels_ = std::min(ChannelCountFor(channelConfig_), kMaxMainChannels);
+
+    scratch_ = std::make_unique<Util::ScratchAllocator>(String("PluginMemoryPool"), 0);
+    fftPool_ = std::make_unique<Util::FFTPool>(String("PluginFFTPool"));
+    taskQueue_ = std::make_unique<Util::TaskQueue>(true);
+    dictionaryReader_ = factory.createDictionaryReader();
+
+    token_ = std::make_shared<PluginUICodeToken>(std::shared_ptr<Atomic::CriticalSection>(&getThreadController().uiSection(), [](Atomic::CriticalSection*) {}), this);
+    context_ = factory.createContext(token_);
+
+    if (!getResourcePath().IsEmpty())
+        Util::Resources::Instance().SetBaseLocation(Util::Path::MakeFolder(getResourcePath()));
+
+    settings_ = std::make_unique<Util::ConfigFile>(
+        String("%1.%2").Arg(definition.getBundleIdPrefix()).Arg(definition.getProductName()));
+    const String makerSettings = definition.getMakerSettingsName();
+    if (!makerSettings.IsEmpty())
+        makerSettings_ = std::make_unique<Util::ConfigFile>(String("com.halvorn.%1").Arg(makerSettings.ToLower()));
+
+    if (capture_) {
+        recordList_.reserve(kRecordCaptureBytes / sizeof(std::uint64_t));
+        storedValue1_ = 0; // the platform's clock stamp, which is 0 here
+    }
+
+    delayCompensation_ = settings_->GetBool(String("DelayCompensationEnable"), true);
+    const std::int32_t frozen = settings_->GetInt(String("FrozenSystemDelay"), -1);
+    frozenDelayValid_ = frozen >= 0;
+    frozenDelay_ = frozenDelayValid_ ? static_cast<std::uint32_t>(frozen) : 0;
+
+    transform_.reset(factory.createTransform(this));
+    if (transform_)
+        transform_->createPresetObjects();
+
+    updateLatency(kUIContext, false);
+    updateLatency(kProcessingContext, false);
+    rebuildElementParamList();
+
+    if (const std::uint32_t interval = definition.getTimerInterval(); interval != 0)
+        timer_ = std::make_unique<UI::SimpleTimer>(&DeferredWorkTick, this, static_cast<int>(interval),
+                                                   UI::SimpleTimer::LockMode::TryLock, token_);
+
+    loadElementConfigParams();
+    capture_ = false;
+    reconfigureGuard_ = false;
+
+    resourceOverrideKey_ = std::make_unique<Util::ConfigFileKey>(settings_.get(), String("ResourceOverridePath"), String());
+    const String overridePath = resourceOverrideKey_->GetValue();
+    Util::Resources::OverrideFolder folder;
+    if (!overridePath.IsEmpty())
+        folder = {Util::Path::MakeFolder(overridePath), true};
+    Util::Resources::Instance().SetOverrideFolder(folder);
+}
+
+Plugin::~Plugin()
+{
+    configurationLock_ = true;
+    if (token_)
+        token_->detach();
+    timer_.reset(); // no tick may run while the rest goes
+    if (transform_)
+        saveElementConfigParams();
+
+    resourceOverrideKey_.reset();
+    editor_.reset();
+    token_.reset();
+    keepAlive_.clear();
+    pendingState_.clear();
+    transform_.reset();
+    recordList_.clear();
+    paramChangeHook_ = nullptr;
+    elementParams_.clear();
+    context_.reset();
+    dictionaryReader_.reset();
+    taskQueue_.reset();
+    fftPool_.reset();
+    scratch_.reset();
+    pendingCommands_.clear();
+    makerSettings_.reset();
+    settings_.reset();
+}
+
+DSP::DSPSetImpl* Plugin::getDSPSet() const { return transform_ ? transform_->getDSPSet() : nullptr; }
+DSP::ParamSetBase* Plugin::getParamSet() const { return transform_ ? transform_->getParamSet() : nullptr; }
+std::uint32_t Plugin::getMaxSubBlockSize() const { return getDefinition().getMaxSubBlockSize(); }
+
+String Plugin::getVersionString(bool multiLine) const
+{
+    const PluginDefinition& definition = getDefinition();
+    const String version = String("v%1.%2").Arg(definition.getVersionText()).Arg(definition.getBuildNumber());
+    const String suffix = String("OSX64.") + "Intel." + getFormatName();
+    return version + (multiLine ? "\n" : ".") + suffix;
+}
+
+void Plugin::requestReinstantiate() { sendHostMessage(kUIContext, kReinstantiateMessage, 0, nullptr); }
+
+// ---------------------------------------------------------------------------------------------------------
+// Latency
+
+void Plugin::updateLatency(std::uint32_t context, bool notify)
+{
+    std::uint32_t sum = 0;
+    if (DSP::DSPSetImpl* set = getDSPSet()) {
+        for (const auto& [name, element] : set->GetElements())
+            if (transform_->countsTowardLatency(context, name, false))
+                sum += element->GetLatency(context == kProcessingContext ? DSP::kDSPThread : DSP::kUIThread);
+    }
+    const std::uint32_t reported = !delayCompensation_ ? 0 : frozenDelayValid_ ? frozenDelay_ : sum;
+    if (context == kUIContext) {
+        if (reported != latencyUI_) {
+            latencyUI_ = reported;
+            if (notify)
+                notifyHostLatency(kUIContext, reported);
+        }
+        rawLatencyUI_ = sum;
+    } else if (context == kProcessingContext) {
+        if (reported != latencyProcessing_) {
+            latencyProcessing_ = reported;
+            if (notify)
+                notifyHostLatency(kProcessingContext, reported);
+        }
+        rawLatencyProcessing_ = sum;
+    }
+}
+
+void Plugin::requestLatencyUpdate(std::uint32_t context)
+{
+    if (!transform_)
+        return;
+    if (context != kProcessingContext) {
+        Atomic::Store(&latencyRequestProcessing_, 1u);
+        updateLatency(context, true);
+        if (!reconfigureGuard_ && IsAudioRunning())
+            return; // the audio thread takes the request after its next block
+        if (Atomic::CompareAndSwap(&latencyRequestProcessing_, 0u, 1u))
+            updateLatency(kProcessingContext, true);
+    } else {
+        Atomic::Store(&latencyRequestUI_, 1u);
+        updateLatency(kProcessingContext, true);
+        if (!reconfigureGuard_ && IsAudioRunning()) {
+            requestElementRefresh(); // the main thread's deferred work refreshes and takes the request
+            return;
+        }
+        refreshDSPSet();
+        if (Atomic::CompareAndSwap(&latencyRequestUI_, 0u, 1u)) {
+            refreshDSPSet();
+            updateLatency(kUIContext, true);
+        }
+    }
+}
+
+void Plugin::refreshDSPSet()
+{
+    if (DSP::DSPSetImpl* set = getDSPSet())
+        set->UpdateParamsUIThread();
+}
+
+void Plugin::rebuildElementParamList()
+{
+    elementParams_.clear();
+    DSP::DSPSetImpl* set = getDSPSet();
+    if (!set)
+        return;
+    std::size_t count = 0;
+    for (const auto& [name, element] : set->GetElements())
+        count += element->GetParams().size();
+    elementParams_.reserve(count);
+    for (const auto& [name, element] : set->GetElements())
+        for (const auto& [paramName, handle] : element->GetParams())
+            elementParams_.push_back({static_cast<std::uint32_t>(handle.index()), handle});
+}
+
+void Plugin::saveElementConfigParams()
+{
+    if (DSP::DSPSetImpl* set = getDSPSet())
+        for (const auto& [name, element] : set->GetElements())
+            DSP::SaveElementConfigParams(name, *element, *settings_);
+}
+
+void Plugin::loadElementConfigParams()
+{
+    if (DSP::DSPSetImpl* set = getDSPSet())
+        for (const auto& [name, element] : set->GetElements())
+            DSP::LoadElementConfigParams(name, *element, *settings_);
+}
+
+void Plugin::markPendingCommandsDone()
+{
+    // Copied first: a command hook may post or finish commands, which changes the list.
+    const auto pending = pendingCommands_;
+    for (const auto& [element, command] : pending) {
+        command->markDone();
+        element->CommandCancelled(command);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Element host services
+
+void Plugin::ReserveScratch(unsigned bytes) { scratch_->Reserve(bytes); }
+void* Plugin::AllocateScratch(unsigned bytes) { return scratch_->Allocate(bytes); }
+void Plugin::FreeScratch(void* memory, unsigned bytes) { scratch_->Release(memory, bytes); }
+unsigned Plugin::GetScratchBytesInUse() const { return scratch_->GetBytesInUse(); }
+void Plugin::PrepareFFT(unsigned order) { fftPool_->Prepare(order); }
+IPP::FFTState_Float* Plugin::GetFFT(unsigned order) { return fftPool_->Get(order); }
+std::uint8_t* Plugin::GetFFTWorkBuffer() { return fftPool_->GetWorkBuffer(); }
+
+bool Plugin::IsAudioRunning() const
+{
+    if (inBlock_)
+        return true;
+    const std::uint32_t last = lastBlockTimeMs_;
+    if (last == 0)
+        return false;
+    const auto now = static_cast<std::uint32_t>(Util::Time::GetMilliseconds());
+    return now < last + kActivityWindowMs;
+}
+
+Atomic::CriticalSection* Plugin::GetProcessingLock() { return &getThreadController().processingSection(); }
+
+bool Plugin::IsNotProcessingThread() const { return !currentProcessingThread_.is(Util::Thread::CurrentThread()); }
+
+bool Plugin::IsDSPAccessAllowed() const
+{
+    const pthread_t self = Util::Thread::CurrentThread();
+    if (currentProcessingThread_.is(self) || lastProcessingThread_.is(self))
+        return true;
+    const std::uint32_t format = getFormatKind();
+    if (format == kFormatDPMAS || format == kFormatAU)
+        return true;
+    return !IsNotProcessingThread() || configurationLock_ || reconfigureGuard_ || !IsAudioRunning();
+}
+
+void Plugin::CommandPosted(DSP::Element* element, DSP::DSPCommand* command)
+{
+    if (element && command)
+        pendingCommands_.emplace_back(element, command);
+}
+
+void Plugin::CommandFinished(DSP::Element* element, DSP::DSPCommand* command)
+{
+    auto found = std::find(pendingCommands_.begin(), pendingCommands_.end(), std::make_pair(element, command));
+    if (found != pendingCommands_.end())
+        pendingCommands_.erase(found);
+}
+
+std::uint64_t Plugin::getSampleCount() const
+{
+    return transform_ ? transform_->getSampleCount() + transform_->getBlockOffset() : 0;
+}
+
+void Plugin::SetSubBlockOffset(unsigned frames)
+{
+    if (transform_)
+        transform_->setBlockOffset(frames);
+}
+
+unsigned Plugin::GetSubBlockOffset() const { return transform_ ? transform_->getBlockOffset() : 0; }
+
+void Plugin::GetTransportFlagAndPosition(DSP::TransportFlagAndPosition& record) const
+{
+    const checked_value<std::int64_t> position = hostTime_.getSamplePosition();
+    record.position = position.m_val;
+    record.positionValid = position.m_bValid;
+    const checked_value<HostTime::PlayState> state = hostTime_.getPlayState();
+    if (!state.m_bValid) {
+        record.valueValid = false;
+        return;
+    }
+    record.value = state.m_val == HostTime::PlayState::Playing ? 1 : 0;
+    record.valueValid = true;
+}
+
+void Plugin::GetHostFlagAndRange(bool& flag, bool& flagValid, checked_value<float>& first,
+                                 checked_value<float>& second) const
+{
+    hostTime_.getLoopRange(flag, flagValid, first, second);
+}
+
+void Plugin::GetHostCounts(checked_value<int>& first, checked_value<int>& second) const
+{
+    hostTime_.getTimeSignature(first, second);
+}
+
+checked_value<double> Plugin::GetSamplesToNextBeat() const
+{
+    return hostTime_.getSamplesToNextBeat(static_cast<double>(sampleRate_));
+}
+
+Plugin::BusView Plugin::getChannelBufferView(std::uint32_t bus) const
+{
+    if (!busPointers_ || bus >= busCount_)
+        return {};
+    return {busCounts_[bus], subBlockFrames_, busPointers_[bus]};
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Processing life
+
+void Plugin::initialize()
+{
+    if (transform_)
+        transform_->initialize();
+    if (context_)
+        context_->OnAttach();
+    bool flag = false;
+    std::uint32_t second = 0, third = 0;
+    if (queryHostConfig(flag, second, third)) {
+        hostConfigFlag_ = flag;
+        hostConfigValue1_ = second;
+        hostConfigValue2_ = third;
+    } else {
+        hostConfigFlag_ = false;
+        hostConfigValue1_ = 0;
+        hostConfigValue2_ = 0;
+    }
+    initialized_ = true;
+}
+
+void Plugin::uninitialize()
+{
+    if (transform_)
+        transform_->uninitialize();
+}
+
+void Plugin::takeRecordList(std::uint32_t* counter, std::uint32_t* capacityCode, std::uint32_t* entryCount,
+                            void* entries, std::uint64_t* storedValue1, std::uint64_t* storedValue2)
+{
+    if (counter)
+        *counter = recordCounter_;
+    if (capacityCode)
+        *capacityCode = kRecordListConstant;
+    if (entryCount)
+        *entryCount = static_cast<std::uint32_t>(recordList_.size());
+    if (storedValue1)
+        *storedValue1 = storedValue1_;
+    if (storedValue2)
+        *storedValue2 = storedValue2_;
+    if (entries) {
+        if (!recordList_.empty())
+            std::memcpy(entries, recordList_.data(), recordList_.size() * sizeof(std::uint64_t));
+        std::vector<std::uint64_t>().swap(recordList_);
+        recordCounter_ = 0;
+    }
+}
+
+void Plugin::setSampleRateAndChannelConfig(std::uint32_t context, float sampleRate, std::uint32_t channelConfig)
+{
+    if (!IsUsableSampleRate(sampleRate))
+        return;
+    if (sampleRate == sampleRate_ && channelConfig == channelConfig_)
+        return;
+    if (reconfigureGuard_)
+        return;
+    ScopedFlag guard(reconfigureGuard_);
+    reconfigure(channelConfig, false, sampleRate);
+}
+
+void Plugin::forceReconfigure()
+{
+    if (reconfigureGuard_)
+        return;
+    ScopedFlag guard(reconfigureGuard_);
+    reconfigure(channelConfig_, true, sampleRate_);
+}
+
+void Plugin::reconfigure(std::uint32_t config, bool force, float sampleRate)
+{
+    if (!force && config == channelConfig_ && sampleRate == sampleRate_)
+        return;
+
+    ThreadController& threads = getThreadController();
+    Atomic::ScopedLock processing(threads.processingSection());
+    Atomic::ScopedLock ui(threads.uiSection());
+    ScopedFlag configurationLock(configurationLock_);
+    ScopedFlag reconfiguring(reconfiguring_);
+    inBlock_ = false;
+    lastBlockTimeMs_ = 0;
+
+    std::vector<std::uint8_t> saved(getStateSize(), 0);
+    if (!getChunk(static_cast<std::uint32_t>(saved.size()), saved.data()))
+        saved.clear();
+    saveElementConfigParams();
+    if (transform_)
+        transform_->beginReconfigure();
+
+    const bool onMainThread = Platform::RunLoop::shared().isOwnerThread();
+    const bool editorOpen = editor_ != nullptr;
+    PluginEditor::Placement placement;
+    if (editorOpen) {
+        if (onMainThread) {
+            placement = editor_->getPlacement();
+            closeEditor(false);
+        } else {
+            if (keepAlive_.empty()) {
+                if (DSP::DSPSetImpl* set = getDSPSet()) {
+                    keepAlive_.reserve(set->GetElements().size());
+                    for (const auto& [name, element] : set->GetElements())
+                        keepAlive_.push_back(element);
+                }
+            }
+            markPendingCommandsDone();
+        }
+    }
+
+    sampleRate_ = sampleRate;
+    channelConfig_ = config;
+    mainChannels_ = std::min(ChannelCountFor(config), kMaxMainChannels);
+    if (transform_)
+        transform_->setAudioConfiguration(config, sampleRate);
+    rebuildElementParamList();
+    requestLatencyUpdate(kProcessingContext);
+
+    if (!editorOpen || onMainThread) {
+        loadElementConfigParams();
+        if (!saved.empty())
+            setState(static_cast<std::uint32_t>(saved.size()), saved.data(), getDefinition().getVersionNumber());
+    } else if (pendingState_.empty()) {
+        pendingState_ = std::move(saved);
+    }
+    if (transform_)
+        transform_->endReconfigure();
+
+    if (editorOpen) {
+        if (onMainThread)
+            openEditor(placement, false);
+        else
+            editorRebuildPending_ = true;
+    }
+}
+
+std::uint32_t Plugin::getLatency(std::uint32_t context)
+{
+    if (context == kUIContext)
+        return latencyUI_;
+    if (context == kProcessingContext)
+        return latencyProcessing_;
+    return 0;
+}
+
+std::uint32_t Plugin::resetAndGetLatency(std::uint32_t context)
+{
+    {
+        ThreadController& threads = getThreadController();
+        Atomic::ScopedLock processing(threads.processingSection());
+        Atomic::ScopedLock ui(threads.uiSection());
+        if (DSP::DSPSetImpl* set = getDSPSet())
+            for (const auto& [name, element] : set->GetElements())
+                element->ProcessBlock(0, nullptr);
+        updateLatency(kProcessingContext, false);
+        updateLatency(kUIContext, false);
+    }
+    return getLatency(context);
+}
+
+void Plugin::setActive(std::uint32_t context, bool active, bool secondFlag)
+{
+    ThreadController& threads = getThreadController();
+    Atomic::ScopedLock processing(threads.processingSection());
+    Atomic::ScopedLock ui(threads.uiSection());
+    if (active && !secondFlag) {
+        if (context == kProcessingContext) {
+            onSettle();
+        } else {
+            ScopedFlag configurationLock(configurationLock_);
+            onSettle();
+        }
+    }
+    if (!active && !secondFlag) {
+        inBlock_ = false;
+        lastBlockTimeMs_ = 0;
+    }
+    if (context == kProcessingContext) {
+        if (transform_)
+            transform_->activateProcessing(active);
+        if (editor_)
+            editor_->setActiveFromProcessing(active);
+    } else {
+        if (transform_)
+            transform_->activateUI(active);
+        if (editor_)
+            editor_->setActive(active, !secondFlag);
+    }
+}
+
+void Plugin::onSettle()
+{
+    if (transform_)
+        transform_->reset();
+}
+
+void Plugin::preProcess(std::uint32_t word, void* area)
+{
+    if (transform_)
+        transform_->preProcess(word, area);
+}
+
+void Plugin::postProcess()
+{
+    if (transform_)
+        transform_->postProcess();
+}
+
+void Plugin::process(std::uint32_t frames, float** channels, const TessalyTimeInfo* timeInfo, bool blockFlag1,
+                     bool blockFlag2, std::uint32_t busCount, float** const* busChannels,
+                     const std::uint32_t* busChannelCounts)
+{
+    Util::FloatingPointGuard guard;
+    guard.Enter();
+    struct BlockEnd {
+        Plugin& plugin;
+        Util::FloatingPointGuard& guard;
+        ~BlockEnd()
+        {
+            // Also on the way out of an exception: audio must not count as running for ever.
+            plugin.busPointers_ = nullptr;
+            plugin.busCounts_ = nullptr;
+            plugin.subBlockFrames_ = 0;
+            plugin.inBlock_ = false;
+            plugin.blockFlag1_ = false;
+            plugin.blockFlag2_ = false;
+            plugin.hostTime_.endBlock();
+            plugin.currentProcessingThread_.valid = false;
+            guard.Leave();
+        }
+    } blockEnd{*this, guard};
+
+    blockFlag1_ = blockFlag1;
+    blockFlag2_ = blockFlag2;
+    lastBlockTimeMs_ = static_cast<std::uint32_t>(Util::Time::GetMilliseconds());
+    inBlock_ = true;
+    const pthread_t self = Util::Thread::CurrentThread();
+    currentProcessingThread_ = {self, true};
+    lastProcessingThread_ = {self, true};
+    hostTime_.beginBlock(timeInfo);
+    busCount_ = std::min<std::uint32_t>(busCount, TESSALY_MAX_SIDE_BUSES);
+
+    DSP::DSPSetImpl* set = getDSPSet();
+    if (set)
+        for (const auto& [name, element] : set->GetElements())
+            element->ProcessBlock(0, nullptr);
+
+    // The sub-block tables live here, on the audio thread's stack: nothing is allocated per block.
+    std::array<float*, kMaxMainChannels> main{};
+    std::array<std::array<float*, TESSALY_MAX_BUS_CHANNELS>, TESSALY_MAX_SIDE_BUSES> buses{};
+    std::array<float* const*, TESSALY_MAX_SIDE_BUSES> busTable{};
+    std::array<std::uint32_t, TESSALY_MAX_SIDE_BUSES> counts{};
+    const std::uint32_t maxSubBlock = std::max<std::uint32_t>(1, getMaxSubBlockSize());
+    const std::uint32_t mainCount = channels ? mainChannels_ : 0;
+
+    std::uint32_t offset = 0;
+    std::uint32_t remaining = frames;
+    while (remaining != 0) {
+        const std::uint32_t n = std::min(maxSubBlock, remaining);
+        for (std::uint32_t c = 0; c < mainCount; ++c)
+            main[c] = channels[c] ? channels[c] + offset : nullptr;
+
+        for (std::uint32_t b = 0; b < TESSALY_MAX_SIDE_BUSES; ++b) {
+            busTable[b] = nullptr;
+            counts[b] = 0;
+        }
+        for (std::uint32_t b = 0; b < busCount_; ++b) {
+            buses[b].fill(nullptr);
+            busTable[b] = buses[b].data();
+            const std::uint32_t hostCount = busChannelCounts ? busChannelCounts[b] : 0;
+            counts[b] = std::min<std::uint32_t>(hostCount, TESSALY_MAX_BUS_CHANNELS);
+            float* const* hostPointers = busChannels ? busChannels[b] : nullptr;
+            if (!hostPointers || counts[b] == 0)
+                continue;
+            bool anyNull = false;
+            for (std::uint32_t c = 0; c < counts[b]; ++c)
+                anyNull = anyNull || hostPointers[c] == nullptr;
+            if (anyNull) {
+                if (hostPointers[0]) {
+                    buses[b][0] = hostPointers[0] + offset;
+                    counts[b] = 1;
+                }
+            } else {
+                for (std::uint32_t c = 0; c < counts[b]; ++c)
+                    buses[b][c] = hostPointers[c] + offset;
+            }
+        }
+        busPointers_ = busTable.data();
+        busCounts_ = counts.data();
+        subBlockFrames_ = n;
+
+        if (transform_)
+            transform_->processBlock(n, main.data());
+        hostTime_.advance(n);
+        offset += n;
+        remaining -= n;
+    }
+
+    busPointers_ = nullptr;
+    busCounts_ = nullptr;
+    subBlockFrames_ = 0;
+    inBlock_ = false;
+    blockFlag1_ = false;
+    blockFlag2_ = false;
+    if (Atomic::CompareAndSwap(&latencyRequestProcessing_, 0u, 1u))
+        updateLatency(kProcessingContext, true);
+}
+
+void Plugin::processEvents(std::uint32_t count, const std::int32_t* messages, const std::int32_t* offsets)
+{
+    Util::ScopedFloatingPointGuard guard;
+    struct EventsEnd {
+        Plugin& plugin;
+        ~EventsEnd()
+        {
+            plugin.inBlock_ = false;
+            plugin.currentProcessingThread_.valid = false;
+        }
+    } end{*this};
+    lastBlockTimeMs_ = static_cast<std::uint32_t>(Util::Time::GetMilliseconds());
+    inBlock_ = true;
+    const pthread_t self = Util::Thread::CurrentThread();
+    currentProcessingThread_ = {self, true};
+    lastProcessingThread_ = {self, true};
+    if (transform_)
+        transform_->queueMIDI(count, messages, offsets);
+}
+
+std::uint32_t Plugin::transformRequest1(std::uint32_t word) { return transform_ ? transform_->hostOperation24(word) : 0; }
+void Plugin::transformRequest2(float value)
+{
+    if (transform_)
+        transform_->hostOperation25(value);
+}
+void Plugin::transformRequest3()
+{
+    if (transform_)
+        transform_->hostOperation26();
+}
+bool Plugin::transformRequest4(std::uint32_t word1, std::uint32_t word2, std::uint32_t word3, void* pointer,
+                               void* area24, std::uint8_t* flag, void* area36)
+{
+    return transform_ && transform_->hostOperation27(word1, word2, word3, pointer, area24, flag, area36);
+}
+
+bool Plugin::applyTransformChunk(std::uint32_t size, const void* chunk)
+{
+    if (!transform_)
+        return false;
+    const bool applied = transform_->applyChunk(size, chunk);
+    transform_->onStateChanged();
+    return applied;
+}
+
+std::int32_t Plugin::request34(TessalyWordBlock* block)
+{
+    block->word = 0;
+    return TESSALY_OK;
+}
+std::int32_t Plugin::request35(void*) { return TESSALY_BAD_REQUEST; }
+std::int32_t Plugin::request36(void*) { return TESSALY_BAD_REQUEST; }
+
+std::int32_t Plugin::storeHostValue(TessalyWordBlock* block)
+{
+    hostValue_ = block->word;
+    hostValueSet_ = true;
+    return TESSALY_OK;
+}
+
+std::int32_t Plugin::handleCustomMessage(std::uint32_t context, std::uint32_t message, std::uint32_t value,
+                                         void* pointer)
+{
+    if (message == kIgnoredCustomMessage)
+        return TESSALY_OK;
+    if (transform_ && transform_->handleCustomMessage(context, message, value, pointer))
+        return TESSALY_OK;
+    if (context == kUIContext && editor_ && editor_->onCustomMessage(message, value, pointer))
+        return TESSALY_OK;
+    return TESSALY_BAD_REQUEST;
+}
+
+std::int32_t Plugin::queryElements(TessalyElementQueryBlock* block)
+{
+    DSP::DSPSetImpl* set = getDSPSet();
+    const std::uint32_t elementCount = set ? static_cast<std::uint32_t>(set->GetElements().size()) : 0;
+    switch (block->type) {
+    case 0:
+        block->count = elementCount;
+        return TESSALY_OK;
+    case 1: {
+        if (block->count != elementCount || block->index >= elementCount)
+            return TESSALY_BAD_REQUEST;
+        auto it = set->GetElements().begin();
+        std::advance(it, block->index);
+        CopyText(block->name, sizeof block->name, it->first);
+        block->element = it->second.get();
+        return TESSALY_OK;
+    }
+    case 2:
+        if (transform_)
+            transform_->setResetHook(reinterpret_cast<DSP::TransformBase::ResetHook>(block->settleHook),
+                                     block->settleHookData, (block->resetFlag & 0xFF) != 0);
+        return TESSALY_OK;
+    case 3:
+        ProcessDrawSettings().hotDrawMode = block->hotDrawMode;
+        return TESSALY_OK;
+    case 4:
+        ProcessDrawSettings().textOnly = (block->textOnly & 0xFF) != 0;
+        return TESSALY_OK;
+    case 5:
+        ProcessDrawSettings().textObserver = block->textObserver;
+        ProcessDrawSettings().observerContext = block->observerContext;
+        return TESSALY_OK;
+    default:
+        return TESSALY_BAD_REQUEST;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Host parameters
+
+String Plugin::translate(const String& text) const
+{
+    const std::shared_ptr<Language::Translator>& translator = getDefinition().getTranslator();
+    if (!translator || translator->getLanguage() == Language::LanguageIndex::English)
+        return text;
+    return translator->translate(text);
+}
+
+float Plugin::readParamValue(const DSP::ElementParamHandle& handle, DSP::ElementThreadID side) const
+{
+    switch (handle.index()) {
+    case 0:
+        return std::get<0>(handle).GetValue(side);
+    case 1:
+        return std::get<1>(handle).GetValue(side) ? 1.0f : 0.0f;
+    default:
+        return static_cast<float>(std::get<2>(handle).GetValue(side));
+    }
+}
+
+void Plugin::writeParamValue(std::uint32_t context, const DSP::ElementParamHandle& handle, float value)
+{
+    const bool processing = context == kProcessingContext;
+    const DSP::ElementThreadID side = processing ? DSP::kDSPThread : DSP::kUIThread;
+    const bool markThread = processing;
+    if (markThread)
+        currentProcessingThread_ = {Util::Thread::CurrentThread(), true};
+    struct Unmark {
+        Plugin& plugin;
+        bool active;
+        ~Unmark()
+        {
+            if (active)
+                plugin.currentProcessingThread_.valid = false;
+        }
+    } unmark{*this, markThread};
+    Util::ScopedFloatingPointGuard guard;
+
+    const DSP::ParamValueSource source{DSP::kOriginHost, side};
+    bool changed = false;
+    // A NaN passes every clamp, so it never reaches an element.
+    if (!std::isnan(value)) {
+        switch (handle.index()) {
+        case 0: {
+            const auto& param = std::get<0>(handle);
+            if (!(param.GetValue(side) == value)) {
+                param.SetValue(side, value, source);
+                changed = true;
+            }
+            break;
+        }
+        case 1: {
+            const auto& param = std::get<1>(handle);
+            const bool on = value >= 0.5f;
+            if (param.GetValue(side) != on) {
+                param.SetValue(side, on, source);
+                changed = true;
+            }
+            break;
+        }
+        default: {
+            const auto& param = std::get<2>(handle);
+            const double rounded = value >= 0.0f ? std::floor(double(value) + 0.5) : std::ceil(double(value) - 0.5);
+            const double clampedToWord = std::clamp(rounded, 0.0, double(UINT32_MAX));
+            const auto index = static_cast<unsigned int>(clampedToWord);
+            if (param.GetValue(side) != index) {
+                param.SetValue(side, index, source);
+                changed = true;
+            }
+            break;
+        }
+        }
+    }
+    if (changed) {
+        if (processing)
+            requestElementRefresh();
+        else
+            requestEditorRefresh();
+    }
+    if (!processing) {
+        if (Atomic::CompareAndSwap(&latencyRequestUI_, 0u, 1u)) {
+            refreshDSPSet();
+            updateLatency(kUIContext, true);
+        }
+    } else if (Atomic::CompareAndSwap(&latencyRequestProcessing_, 0u, 1u)) {
+        updateLatency(kProcessingContext, true);
+    }
+}
+
+template <class Record>
+void Plugin::describeParam(const String& name, const DSP::ElementParamHandle& handle, Record& record) const
+{
+    CopyText(record.name, sizeof record.name, translate(name));
+    String labels;
+    float minimum = 0.0f, maximum = 0.0f, defaultValue = 0.0f;
+    switch (handle.index()) {
+    case 0: {
+        const auto& param = std::get<0>(handle);
+        minimum = param.GetRange().min;
+        maximum = param.GetRange().max;
+        defaultValue = param.GetDefault();
+        break;
+    }
+    case 1: {
+        const auto& param = std::get<1>(handle);
+        minimum = param.GetRange().min ? 1.0f : 0.0f;
+        maximum = param.GetRange().max ? 1.0f : 0.0f;
+        defaultValue = param.GetDefault() ? 1.0f : 0.0f;
+        break;
+    }
+    default: {
+        const auto& param = std::get<2>(handle);
+        const auto range = param.GetRange();
+        for (unsigned i = range.min; i <= range.max && range.min <= range.max; ++i) {
+            if (i != range.min)
+                labels += '\t';
+            labels += translate(param.GetValueName(i));
+            if (i == UINT32_MAX)
+                break;
+        }
+        minimum = static_cast<float>(range.min);
+        maximum = static_cast<float>(range.max);
+        defaultValue = static_cast<float>(param.GetDefault());
+        break;
+    }
+    }
+    CopyText(record.labels, sizeof record.labels, labels);
+    const DSP::ElementParamInfo& info = InfoOf(handle);
+    CopyText(record.units, sizeof record.units, info.GetUnits());
+    record.kind = static_cast<std::uint32_t>(handle.index());
+    record.infoKind = static_cast<std::uint32_t>(info.GetKind());
+    record.minimum = minimum;
+    record.maximum = maximum;
+    record.defaultValue = defaultValue;
+    record.infoFlag = info.HasMinusInfinityFloor() ? 1 : 0;
+    record.infoValue = std::min(info.GetNumber(), DSP::ElementParamInfo::kDefaultNumber);
+}
+
+std::int32_t Plugin::getParamCount(TessalyCountBlock* block)
+{
+    const DSP::ParamSetBase* params = getParamSet();
+    block->count = params ? static_cast<std::uint32_t>(params->getEntries().size()) : 0;
+    return TESSALY_OK;
+}
+
+std::int32_t Plugin::getParamInfo(std::uint32_t count, TessalyParamInfo* records)
+{
+    const DSP::ParamSetBase* params = getParamSet();
+    const std::size_t size = params ? params->getEntries().size() : 0;
+    if (count != size)
+        return TESSALY_BAD_REQUEST;
+    if (size != 0 && records == nullptr)
+        return TESSALY_NO_ARGUMENT;
+    for (std::size_t i = 0; i < size; ++i) {
+        const DSP::ParamSetEntry& entry = params->getEntries()[i];
+        TessalyParamInfo& record = records[i];
+        describeParam(entry.name, entry.handle, record);
+        record.automatable = 1;
+        record.automatable2 = 1;
+        record.zero = 0;
+    }
+    return TESSALY_OK;
+}
+
+std::int32_t Plugin::getParamValue(std::uint32_t context, TessalyParamValueBlock* block)
+{
+    const DSP::ParamSetBase* params = getParamSet();
+    if (!params || block->index >= params->getEntries().size())
+        return TESSALY_BAD_REQUEST;
+    const bool processing = context == kProcessingContext;
+    if (processing)
+        currentProcessingThread_ = {Util::Thread::CurrentThread(), true};
+    block->value = readParamValue(params->getEntries()[block->index].handle, processing ? DSP::kDSPThread : DSP::kUIThread);
+    if (processing)
+        currentProcessingThread_.valid = false;
+    return TESSALY_OK;
+}
+
+std::int32_t Plugin::setParamValue(std::uint32_t context, TessalyParamValueBlock* block)
+{
+    DSP::ParamSetBase* params = getParamSet();
+    if (!params || block->index >= params->getEntries().size())
+        return TESSALY_BAD_REQUEST;
+    if (paramChangeHook_ && paramChangeHook_(context, block->index) == 1)
+        return TESSALY_OK;
+    // The handle is copied: the write may run element code that rebuilds nothing, but the list is not ours.
+    const DSP::ElementParamHandle handle = params->getEntries()[block->index].handle;
+    writeParamValue(context, handle, block->value);
+    return TESSALY_OK;
+}
+
+std::int32_t Plugin::getElementParamCount(TessalyCountBlock* block)
+{
+    std::uint32_t count = 0;
+    if (DSP::DSPSetImpl* set = getDSPSet())
+        for (const auto& [name, element] : set->GetElements())
+            count += static_cast<std::uint32_t>(element->GetParams().size());
+    block->count = count;
+    return TESSALY_OK;
+}
+
+std::int32_t Plugin::getElementParamInfo(std::uint32_t count, TessalyElementParamInfo* records)
+{
+    TessalyCountBlock total{};
+    getElementParamCount(&total);
+    if (count != total.count)
+        return TESSALY_BAD_REQUEST;
+    if (count != 0 && records == nullptr)
+        return TESSALY_NO_ARGUMENT;
+    const DSP::ParamSetBase* params = getParamSet();
+    std::size_t i = 0;
+    for (const auto& [elementName, element] : getDSPSet()->GetElements()) {
+        for (const auto& [paramName, handle] : element->GetParams()) {
+            TessalyElementParamInfo& record = records[i++];
+            describeParam(String("%1 %2").Arg(elementName).Arg(paramName), handle, record);
+            record.automatable = 0;
+            record.automatable2 = 0;
+            record.zero = 0;
+            if (params) {
+                const auto& entries = params->getEntries();
+                for (std::size_t a = 0; a < entries.size(); ++a) {
+                    if (SameParam(entries[a].handle, handle)) {
+                        record.automatable = 1;
+                        record.automatable2 = 1;
+                        record.automatableIndex = static_cast<std::uint32_t>(a);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    return TESSALY_OK;
+}
+
+std::int32_t Plugin::getElementParamValue(std::uint32_t context, TessalyParamValueBlock* block)
+{
+    if (block->index >= elementParams_.size())
+        return TESSALY_BAD_REQUEST;
+    const bool processing = context == kProcessingContext;
+    if (processing)
+        currentProcessingThread_ = {Util::Thread::CurrentThread(), true};
+    block->value = readParamValue(elementParams_[block->index].handle, processing ? DSP::kDSPThread : DSP::kUIThread);
+    if (processing)
+        currentProcessingThread_.valid = false;
+    return TESSALY_OK;
+}
+
+std::int32_t Plugin::setElementParamValue(std::uint32_t context, TessalyParamValueBlock* block)
+{
+    if (block->index >= elementParams_.size())
+        return TESSALY_BAD_REQUEST;
+    const DSP::ElementParamHandle handle = elementParams_[block->index].handle;
+    writeParamValue(context, handle, block->value);
+    return TESSALY_OK;
+}
+
+bool Plugin::gesturesSuppressed() const { return reconfiguring_ || !pendingState_.empty() || reconfigureGuard_; }
+
+checked_value<unsigned> Plugin::findAutomatable(const DSP::Element* element, const String& name) const
+{
+    const DSP::ParamSetBase* params = getParamSet();
+    if (!params)
+        return checked_value<unsigned>(0, false);
+    return params->findParam(element, name);
+}
+
+void Plugin::onParamBeginEdit(const DSP::Element* element, const String& name)
+{
+    if (gesturesSuppressed() || !hasEditorView())
+        return;
+    if (const checked_value<unsigned> index = findAutomatable(element, name); index.m_bValid)
+        notifyHostParam(kUIContext, TESSALY_PARAM_BEGIN, static_cast<std::int32_t>(index.m_val),
+                        readParamValue(getParamSet()->getEntries()[index.m_val].handle, DSP::kUIThread));
+}
+
+void Plugin::onParamEndEdit(const DSP::Element* element, const String& name)
+{
+    if (gesturesSuppressed() || !hasEditorView())
+        return;
+    if (const checked_value<unsigned> index = findAutomatable(element, name); index.m_bValid)
+        notifyHostParam(kUIContext, TESSALY_PARAM_END, static_cast<std::int32_t>(index.m_val),
+                        readParamValue(getParamSet()->getEntries()[index.m_val].handle, DSP::kUIThread));
+}
+
+void Plugin::onParamChanged(const DSP::Element* element, const String& name)
+{
+    if (gesturesSuppressed())
+        return;
+    if (editor_)
+        editor_->onParamChanged(element, name);
+    if (const checked_value<unsigned> index = findAutomatable(element, name); index.m_bValid)
+        notifyHostParam(kUIContext, TESSALY_PARAM_CHANGE, static_cast<std::int32_t>(index.m_val),
+                        readParamValue(getParamSet()->getEntries()[index.m_val].handle, DSP::kUIThread));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// State
+
+String Plugin::getHistoryFilePath() const
+{
+    const String name = String("Hv%1.hst").Arg(getDefinition().getProductName());
+    return Util::Path::Normalize(Util::Path::Join(HostEnvironment::getProductDataFolder(getDefinition()), name));
+}
+
+std::uint32_t Plugin::getStateVersion() const { return getDefinition().getStateFormatVersion(); }
+
+Util::Dictionary Plugin::buildState()
+{
+    Util::Dictionary state;
+    if (DSP::DSPSetImpl* set = getDSPSet())
+        state.SetDictionary(String(kDSPStateKey), DSP::WriteElementStates(*set));
+    Util::Dictionary contextState;
+    if (context_)
+        for (const auto& [key, value] : context_->GetStateProperties())
+            contextState.SetString(key, value);
+    state.SetDictionary(String(kContextStateKey), std::move(contextState));
+    state.SetUInt(String(kMajorVersionKey), kMajorVersion);
+    state.SetUInt(String(kMinorVersionKey), kMinorVersion);
+    return state;
+}
+
+Util::Dictionary Plugin::buildDefaultState()
+{
+    Util::Dictionary state;
+    if (DSP::DSPSetImpl* set = getDSPSet())
+        state.SetDictionary(String(kDSPStateKey), DSP::WriteElementDefaultStates(*set));
+    state.SetDictionary(String(kContextStateKey), Util::Dictionary());
+    state.SetUInt(String(kMajorVersionKey), kMajorVersion);
+    state.SetUInt(String(kMinorVersionKey), kMinorVersion);
+    return state;
+}
+
+std::string Plugin::writeStateText(const Util::Dictionary& state)
+{
+    // A fresh writer each time: a writer keeps adding to its document.
+    std::unique_ptr<Util::DictionaryWriter> writer = PluginFactoryImpl::getInstance().createDictionaryWriter();
+    Util::WriteDictionary(state, *writer);
+    std::string text = writer->Finish();
+    // The reader never parses the last byte, so the text must end with its line feed.
+    if (text.empty() || text.back() != '\n')
+        text += '\n';
+    return text;
+}
+
+std::uint32_t Plugin::getStateSize()
+{
+    // Values written from the processing context since the last timer tick reach the UI side first,
+    // so that a save or a reconfiguration does not lose them.
+    refreshDSPSet();
+    const std::optional<std::vector<std::uint8_t>> compressed = StateChunk::Compress(writeStateText(buildState()));
+    return compressed ? static_cast<std::uint32_t>(compressed->size()) + StateChunk::kHeaderBytes : 0;
+}
+
+std::uint32_t Plugin::getDefaultStateSize()
+{
+    const std::optional<std::vector<std::uint8_t>> compressed = StateChunk::Compress(writeStateText(buildDefaultState()));
+    return compressed ? static_cast<std::uint32_t>(compressed->size()) + StateChunk::kHeaderBytes : 0;
+}
+
+bool Plugin::writeChunk(const std::string& text, std::uint32_t size, void* buffer)
+{
+    const std::optional<std::vector<std::uint8_t>> chunk = StateChunk::Encode(text);
+    if (!chunk || chunk->size() != size || buffer == nullptr)
+        return false;
+    std::memcpy(buffer, chunk->data(), chunk->size());
+    return true;
+}
+
+bool Plugin::getDefaultChunk(std::uint32_t size, void* chunk) { return writeChunk(writeStateText(buildDefaultState()), size, chunk); }
+
+bool Plugin::getChunk(std::uint32_t size, void* chunk)
+{
+    if (transform_)
+        transform_->onSaveState();
+    return writeChunk(writeStateText(buildState()), size, chunk);
+}
+
+void Plugin::applyElementSection(Util::Dictionary&& section)
+{
+    if (DSP::DSPSetImpl* set = getDSPSet()) {
+        std::vector<DSP::ElementParamData> states = DSP::ReadElementStates(std::move(section));
+        DSP::ApplyElementStates(*set, states);
+    }
+}
+
+bool Plugin::applyState(const std::string& text)
+{
+    Util::Dictionary state;
+    try {
+        state = Util::ReadDictionary(*dictionaryReader_, text);
+    } catch (const std::exception&) {
+        return false;
+    }
+    // Every state this system writes has entries; an empty result means the text did not parse.
+    if (state.IsEmpty())
+        return false;
+    checked_value<Util::DictionaryValue> major = state.Lookup(String(kMajorVersionKey));
+    if (!major.m_bValid || !Util::Dictionary::GetUInt(major.m_val).m_bValid) {
+        applyElementSection(std::move(state));
+        return true;
+    }
+    if (Util::Dictionary::GetUInt(major.m_val).m_val != kMajorVersion)
+        return false;
+    if (checked_value<Util::DictionaryValue> dsp = state.Lookup(String(kDSPStateKey)); dsp.m_bValid) {
+        checked_value<Util::Dictionary> section = Util::Dictionary::GetDictionary(dsp.m_val);
+        if (section.m_bValid)
+            applyElementSection(std::move(section.m_val));
+    }
+    return true; // the context state has nowhere to go in this product
+}
+
+bool Plugin::setState(std::uint32_t size, const void* chunk, std::uint32_t stateVersion)
+{
+    if (chunk == nullptr)
+        return false;
+    const std::optional<std::string> text =
+        StateChunk::Decode(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(chunk), size));
+    if (!text)
+        return false;
+    if (editor_)
+        editor_->onStateRestoreBegin();
+    refreshDSPSet();
+    bool result = false;
+    if (stateVersion < getStateVersion())
+        result = transform_ && transform_->loadOlderState(static_cast<std::uint32_t>(text->size()), text->data(), stateVersion);
+    else
+        result = applyState(*text);
+    if (transform_)
+        transform_->onStateChanged();
+    requestEditorRefresh();
+    if (editor_)
+        editor_->onStateRestoreEnd();
+    return result;
+}
+
+bool Plugin::loadElementState(std::uint32_t size, const void* chunk, float tolerance, bool& complete)
+{
+    complete = true;
+    if (chunk == nullptr)
+        return false;
+    const std::optional<std::string> text =
+        StateChunk::Decode(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(chunk), size));
+    if (!text)
+        return false;
+    Util::Dictionary state;
+    try {
+        state = Util::ReadDictionary(*dictionaryReader_, *text);
+    } catch (const std::exception&) {
+        return false;
+    }
+    DSP::DSPSetImpl* set = getDSPSet();
+    if (!set)
+        return false;
+    // The element section of the chunk is compared with the current values; nothing is restored.
+    Util::Dictionary section = state;
+    if (checked_value<Util::DictionaryValue> dsp = state.Lookup(String(kDSPStateKey)); dsp.m_bValid) {
+        checked_value<Util::Dictionary> nested = Util::Dictionary::GetDictionary(dsp.m_val);
+        if (nested.m_bValid)
+            section = std::move(nested.m_val);
+    }
+    const DSP::ElementStateComparison comparison = DSP::CompareElementStates(*set, section, tolerance);
+    complete = comparison.matched && comparison.equal;
+    return comparison.matched;
+}
+
+std::int32_t Plugin::handleStateCommand(TessalyStateBlock* block)
+{
+    if (block->subType > 4)
+        return TESSALY_BAD_REQUEST;
+    bool ok = true;
+    switch (block->subType) {
+    case 0:
+        block->size = getStateSize();
+        break;
+    case 1:
+        ok = getDefaultChunk(block->size, block->chunk);
+        break;
+    case 2:
+        ok = getChunk(block->size, block->chunk);
+        break;
+    case 3:
+        ok = setState(block->size, block->chunk, block->stateVersion);
+        break;
+    case 4: {
+        bool complete = false;
+        ok = loadElementState(block->size, block->chunk, block->tolerance, complete);
+        if (ok)
+            block->complete = complete ? 1 : 0;
+        break;
+    }
+    }
+    if (!ok)
+        block->failed = 1;
+    return TESSALY_OK;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Editor hosting (the windowless half: the editor itself is reached only through PluginEditor)
+
+bool Plugin::hasEditorView() const { return editor_ != nullptr && editor_->getNativeView() != nullptr; }
+
+void Plugin::requestEditorRefresh()
+{
+    if (!hasEditorView() || refreshPending_)
+        return;
+    refreshPending_ = true;
+    editor_->postRefresh();
+}
+
+bool Plugin::openEditor(const PluginEditor::Placement& placement, bool capture)
+{
+    if (editor_)
+        return false;
+    UI::ScopedUICode code(token_.get());
+    if (capture) {
+        recordList_.reserve(kRecordCaptureBytes / sizeof(std::uint64_t));
+        storedValue2_ = 0;
+    }
+    PluginEditor::Maker maker;
+    {
+        std::lock_guard lock(EditorMakerMutex());
+        maker = EditorMaker();
+    }
+    if (maker)
+        editor_ = maker(*this, placement);
+    if (editor_ && editor_->getNativeView() == nullptr)
+        editor_.reset();
+    return editor_ != nullptr;
+}
+
+void Plugin::closeEditor(bool saveSettings)
+{
+    if (!editor_)
+        return;
+    UI::ScopedUICode code(token_.get());
+    if (saveSettings)
+        saveElementConfigParams();
+    std::unique_ptr<PluginEditor> closing = std::move(editor_);
+    closing.reset();
+    refreshPending_ = false;
+    if (DSP::DSPSetImpl* set = getDSPSet())
+        set->ProcessUICommands();
+    markPendingCommandsDone();
+}
+
+void Plugin::rebuildUI()
+{
+    if (!editor_)
+        return;
+    const PluginEditor::Placement placement = editor_->getPlacement();
+    closeEditor(false);
+    keepAlive_.clear();
+    loadElementConfigParams();
+    if (!pendingState_.empty()) {
+        std::vector<std::uint8_t> state = std::move(pendingState_);
+        pendingState_.clear();
+        setState(static_cast<std::uint32_t>(state.size()), state.data(), getDefinition().getVersionNumber());
+    }
+    openEditor(placement, false);
+}
+
+void Plugin::doDeferredWork()
+{
+    if (!initialized_)
+        return;
+    if (editorRebuildPending_) {
+        editorRebuildPending_ = false;
+        rebuildUI();
+    }
+    if (elementRefreshRequested_) {
+        elementRefreshRequested_ = false;
+        refreshDSPSet();
+        requestEditorRefresh();
+    }
+    if (DSP::DSPSetImpl* set = getDSPSet())
+        set->ProcessUICommands();
+    if (transform_)
+        transform_->onIdle();
+    if (Atomic::CompareAndSwap(&latencyRequestUI_, 0u, 1u)) {
+        refreshDSPSet();
+        updateLatency(kUIContext, true);
+    }
+}
+
+void Plugin::beforeHostCallback()
+{
+    if (token_)
+        token_->beforeHostCallback();
+}
+
+void Plugin::afterHostCallback()
+{
+    if (token_)
+        token_->afterHostCallback();
+}
+
+std::int32_t Plugin::countEditorWindows(TessalyEditorWindowsBlock* block)
+{
+    block->count = 0;
+    return TESSALY_OK;
+}
+
+void Plugin::editorCommand2()
+{
+    if (editor_)
+        editor_->command2();
+}
+void Plugin::editorCommand3()
+{
+    if (editor_)
+        editor_->command3();
+}
+void Plugin::invalidateEditor()
+{
+    if (editor_)
+        editor_->invalidate();
+}
+bool Plugin::queryEditor() { return editor_ ? editor_->query() : true; }
+void* Plugin::getEditorView() { return editor_ ? editor_->getNativeView() : nullptr; }
+void Plugin::setEditorViewOffset(std::int32_t x, std::int32_t y)
+{
+    if (editor_)
+        editor_->setViewOffset(x, y);
+}
+void Plugin::setEditorWindowRect(std::int32_t width, std::int32_t height)
+{
+    if (editor_)
+        editor_->setWindowRect(width, height);
+}
+
+bool Plugin::handleKeyEvent(TessalyKeyBlock* block)
+{
+    const bool handled =
+        editor_ && editor_->handleKey(block->kind, block->virtualKey, block->character, block->modifiers, block->repeat != 0);
+    block->handled = handled ? 1 : 0;
+    return false;
+}
+
+bool Plugin::handleMouseEvent(TessalyMouseBlock* block)
+{
+    const bool handled = editor_ && editor_->handleMouse(block->x, block->y, block->wheelDelta, block->kind,
+                                                         block->modifiers, block->useCurrentPosition != 0);
+    block->handled = handled ? 1 : 0;
+    return false;
+}
+
+std::int32_t Plugin::handleEditorCommand(TessalyEditorBlock* block)
+{
+    const PluginDefinition& definition = getDefinition();
+    switch (block->command) {
+    case 0: {
+        PluginEditor::Placement placement;
+        placement.parentView = block->parentView;
+        placement.x = block->x;
+        placement.y = block->y;
+        placement.hostFlags = block->hostFlags;
+        placement.activateOnClick = block->activateOnClick != 0;
+        return openEditor(placement, block->capture != 0) ? TESSALY_OK : TESSALY_EDITOR_FAILED;
+    }
+    case 1:
+        closeEditor(true);
+        return TESSALY_OK;
+    case 2:
+        editorCommand2();
+        return TESSALY_OK;
+    case 3:
+        editorCommand3();
+        return TESSALY_OK;
+    case 4:
+        invalidateEditor();
+        return TESSALY_OK;
+    case 5:
+        block->result = queryEditor() ? 1 : 0;
+        return TESSALY_OK;
+    case 6:
+        block->view = getEditorView();
+        return TESSALY_OK;
+    case 7:
+        block->field56 = 0;
+        return TESSALY_OK;
+    case 8:
+        setEditorViewOffset(block->x, block->y);
+        return TESSALY_OK;
+    case 9:
+        setEditorWindowRect(block->width, block->height);
+        return TESSALY_OK;
+    case 10: {
+        auto clamp = [](std::int32_t requested, checked_value<std::int32_t> low, checked_value<std::int32_t> high) {
+            const float lo = static_cast<float>(low.m_bValid ? low.m_val : requested);
+            const float hi = static_cast<float>(high.m_bValid ? high.m_val : requested);
+            return static_cast<std::int32_t>(std::min(hi, std::max(lo, static_cast<float>(requested))));
+        };
+        block->width = clamp(block->width, definition.getMinEditorWidth(), definition.getMaxEditorWidth());
+        block->height = clamp(block->height, definition.getMinEditorHeight(), definition.getMaxEditorHeight());
+        return TESSALY_OK;
+    }
+    case 11:
+        block->platformKind = 2;
+        block->result = 1;
+        return TESSALY_OK;
+    default:
+        return TESSALY_BAD_REQUEST;
+    }
+}

@@ -1,0 +1,332 @@
+#pragma once
+
+#include "dsp/framework/ElementHost.h"
+#include "dsp/framework/ElementParam.h"
+#include "plugin/HostTime.h"
+#include "plugin/PluginCore.h"
+#include "plugin/PluginEditor.h"
+#include "base/Trackable.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Context {
+class ContextBase;
+}
+namespace DSP {
+class DSPSetImpl;
+class DSPCommand;
+class Element;
+class ParamSetBase;
+class TransformBase;
+} // namespace DSP
+namespace UI {
+class SimpleTimer;
+}
+namespace Util {
+class ConfigFile;
+class ConfigFileKey;
+class Dictionary;
+class DictionaryReader;
+class FFTPool;
+class ScratchAllocator;
+class TaskQueue;
+
+/// What the undo history asks of the object whose states it keeps.
+class HistoryDelegate {
+public:
+    virtual ~HistoryDelegate() = default;
+    virtual std::uint32_t historyStateSize() = 0;
+    virtual std::uint32_t historyDefaultStateSize() = 0;
+    virtual std::uint32_t historyStateVersion() = 0;
+    virtual bool historySaveState(std::uint32_t size, void* buffer) = 0;
+    virtual bool historyLoadState(std::uint32_t size, const void* buffer, std::uint32_t version) = 0;
+    virtual bool historySaveDefaultState(std::uint32_t size, void* buffer) = 0;
+    virtual String historyFilePath() = 0;
+    virtual void historyRefresh() = 0;
+};
+} // namespace Util
+class PluginUICodeToken;
+
+/// One plug-in instance: what the adapter's `PluginCore` pointer really is, and the environment of its
+/// DSP elements. It owns the transform (and through it the elements and the host-visible parameters),
+/// cuts host blocks into sub-blocks, answers the host's parameter, state and editor requests, keeps the
+/// latency the host is told, and runs deferred work on the main thread every timer tick.
+///
+/// Threads: every request runs with its context's section held (see PluginCore). Requests that hold
+/// both sections take the processing section first. The element-host queries are answered on whichever
+/// thread asks; inside a block that is the audio thread, where nothing here allocates.
+class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, public Util::HistoryDelegate {
+public:
+    static constexpr std::uint32_t kActivityWindowMs = 2500;
+    static constexpr std::uint32_t kReinstantiateMessage = 0x800523BB;
+    static constexpr std::uint32_t kIgnoredCustomMessage = 0x8070a002;
+
+    explicit Plugin(const PluginCore::CreationArguments& arguments);
+    ~Plugin() override;
+
+    /// Installs what opens editors, for every instance made afterwards; an empty maker means none.
+    static void setEditorMaker(PluginEditor::Maker maker);
+
+    DSP::TransformBase* getTransform() const { return transform_.get(); }
+    DSP::DSPSetImpl* getDSPSet() const;
+    DSP::ParamSetBase* getParamSet() const;
+    Util::ConfigFile& getSettings() const { return *settings_; }
+    float getSampleRate() const { return sampleRate_; }
+    std::uint32_t getChannelConfig() const { return channelConfig_; }
+    std::uint32_t getMainChannelCount() const { return mainChannels_; }
+    std::uint32_t getMaxSubBlockSize() const;
+    bool isInitialized() const { return initialized_; }
+
+    // ---- Latency (the host is told only when a reported value changes) ----
+    void updateLatency(std::uint32_t context, bool notify);
+    void requestLatencyUpdate(std::uint32_t context);
+    void rebuildElementParamList();
+
+    // ---- Block services for the elements and the transform ----
+    std::uint64_t getSampleCount() const;
+    /// One side bus of the current sub-block (at most 24 channels); empty outside a block.
+    struct BusView {
+        std::uint32_t channels = 0;
+        std::uint32_t frames = 0;
+        float* const* pointers = nullptr;
+    };
+    BusView getChannelBufferView(std::uint32_t bus) const;
+    std::uint32_t getBusCount() const { return busCount_; }
+    const HostTime& getHostTime() const { return hostTime_; }
+
+    // ---- Editor side ----
+    bool hasEditorView() const;
+    void requestEditorRefresh();
+    void requestElementRefresh() { elementRefreshRequested_ = true; }
+    void clearEditorRefreshPending() { refreshPending_ = false; }
+    bool openEditor(const PluginEditor::Placement& placement, bool capture);
+    void doDeferredWork();
+    void rebuildUI();
+    const std::shared_ptr<PluginUICodeToken>& getUICodeToken() const { return token_; }
+    void requestReinstantiate();
+    String getVersionString(bool multiLine) const;
+
+    // ---- State ----
+    String getHistoryFilePath() const;
+    std::uint32_t getStateVersion() const;
+    std::uint32_t getDefaultStateSize();
+    Util::Dictionary buildState();
+    Util::Dictionary buildDefaultState();
+
+    // ---- PluginCore ----
+    std::uint32_t getStateSize() override;
+    bool getDefaultChunk(std::uint32_t size, void* chunk) override;
+    bool getChunk(std::uint32_t size, void* chunk) override;
+    bool setState(std::uint32_t size, const void* chunk, std::uint32_t stateVersion) override;
+    bool loadElementState(std::uint32_t size, const void* chunk, float tolerance, bool& complete) override;
+    void onParamBeginEdit(const DSP::Element* element, const String& name) override;
+    void onParamEndEdit(const DSP::Element* element, const String& name) override;
+    void onParamChanged(const DSP::Element* element, const String& name) override;
+    void beforeHostCallback() override;
+    void afterHostCallback() override;
+    void initialize() override;
+    void uninitialize() override;
+    void takeRecordList(std::uint32_t* counter, std::uint32_t* capacityCode, std::uint32_t* entryCount, void* entries,
+                        std::uint64_t* storedValue1, std::uint64_t* storedValue2) override;
+    std::int32_t getParamCount(TessalyCountBlock* block) override;
+    std::int32_t getParamInfo(std::uint32_t count, TessalyParamInfo* records) override;
+    std::int32_t getParamValue(std::uint32_t context, TessalyParamValueBlock* block) override;
+    std::int32_t setParamValue(std::uint32_t context, TessalyParamValueBlock* block) override;
+    std::int32_t getElementParamCount(TessalyCountBlock* block) override;
+    std::int32_t getElementParamInfo(std::uint32_t count, TessalyElementParamInfo* records) override;
+    std::int32_t getElementParamValue(std::uint32_t context, TessalyParamValueBlock* block) override;
+    std::int32_t setElementParamValue(std::uint32_t context, TessalyParamValueBlock* block) override;
+    std::int32_t countEditorWindows(TessalyEditorWindowsBlock* block) override;
+    void setSampleRateAndChannelConfig(std::uint32_t context, float sampleRate, std::uint32_t channelConfig) override;
+    void forceReconfigure() override;
+    std::uint32_t getLatency(std::uint32_t context) override;
+    std::uint32_t resetAndGetLatency(std::uint32_t context) override;
+    void setActive(std::uint32_t context, bool active, bool secondFlag) override;
+    void onSettle() override;
+    void process(std::uint32_t frames, float** channels, const TessalyTimeInfo* timeInfo, bool blockFlag1,
+                 bool blockFlag2, std::uint32_t busCount, float** const* busChannels,
+                 const std::uint32_t* busChannelCounts) override;
+    void preProcess(std::uint32_t word, void* area) override;
+    void postProcess() override;
+    void processEvents(std::uint32_t count, const std::int32_t* messages, const std::int32_t* offsets) override;
+    std::uint32_t transformRequest1(std::uint32_t word) override;
+    void transformRequest2(float value) override;
+    void transformRequest3() override;
+    bool transformRequest4(std::uint32_t word1, std::uint32_t word2, std::uint32_t word3, void* pointer, void* area24,
+                           std::uint8_t* flag, void* area36) override;
+    std::int32_t handleEditorCommand(TessalyEditorBlock* block) override;
+    void closeEditor(bool saveSettings) override;
+    void editorCommand2() override;
+    void editorCommand3() override;
+    void invalidateEditor() override;
+    bool queryEditor() override;
+    void* getEditorView() override;
+    void setEditorViewOffset(std::int32_t x, std::int32_t y) override;
+    void setEditorWindowRect(std::int32_t width, std::int32_t height) override;
+    bool handleKeyEvent(TessalyKeyBlock* block) override;
+    bool handleMouseEvent(TessalyMouseBlock* block) override;
+    std::int32_t handleStateCommand(TessalyStateBlock* block) override;
+    std::int32_t request34(TessalyWordBlock* block) override;
+    std::int32_t request35(void* block) override;
+    std::int32_t request36(void* block) override;
+    std::int32_t handleCustomMessage(std::uint32_t context, std::uint32_t message, std::uint32_t value,
+                                     void* pointer) override;
+    bool applyTransformChunk(std::uint32_t size, const void* chunk) override;
+    std::int32_t queryElements(TessalyElementQueryBlock* block) override;
+    std::int32_t storeHostValue(TessalyWordBlock* block) override;
+
+    // ---- DSP::ElementHost ----
+    void ReserveScratch(unsigned bytes) override;
+    void* AllocateScratch(unsigned bytes) override;
+    void FreeScratch(void* memory, unsigned bytes) override;
+    unsigned GetScratchBytesInUse() const override;
+    void PrepareFFT(unsigned order) override;
+    IPP::FFTState_Float* GetFFT(unsigned order) override;
+    std::uint8_t* GetFFTWorkBuffer() override;
+    bool IsAudioRunning() const override;
+    Atomic::CriticalSection* GetProcessingLock() override;
+    bool GetBlockFlagA() const override { return blockFlag1_; }
+    bool GetBlockFlagB() const override { return blockFlag2_; }
+    void NotifyStructureChanged() override {}
+    void NotifyLatencyChanged(unsigned context) override { requestLatencyUpdate(context); }
+    bool IsReconfiguring() const override { return reconfigureGuard_; }
+    bool IsNotProcessingThread() const override;
+    bool IsDSPAccessAllowed() const override;
+    bool IsChangingState() const override { return configurationLock_; }
+    void CommandPosted(DSP::Element* element, DSP::DSPCommand* command) override;
+    void CommandFinished(DSP::Element* element, DSP::DSPCommand* command) override;
+    void RequestDeferredRefresh() override { requestElementRefresh(); }
+    Util::TaskQueue* GetTaskQueue() override { return taskQueue_.get(); }
+    unsigned GetMaxBlockSize() const override { return getMaxSubBlockSize(); }
+    std::uint64_t GetBlockOffset() const override { return getSampleCount(); }
+    void SetSubBlockOffset(unsigned frames) override;
+    unsigned GetSubBlockOffset() const override;
+    bool HasEditor() const override { return hasEditorView(); }
+    void GetTransportFlagAndPosition(DSP::TransportFlagAndPosition& record) const override;
+    checked_value<std::int64_t> GetSamplePosition() const override { return hostTime_.getSamplePosition(); }
+    void BeginParamGesture(const DSP::Element* element, const String& name) override { onParamBeginEdit(element, name); }
+    void EndParamGesture(const DSP::Element* element, const String& name) override { onParamEndEdit(element, name); }
+    void ParamChanged(const DSP::Element* element, const String& name) override { onParamChanged(element, name); }
+    unsigned GetTransportState() const override { return hostTime_.getTransportState(); }
+    checked_value<double> GetTempo() const override { return hostTime_.getTempo(); }
+    void GetHostFlagAndRange(bool& flag, bool& flagValid, checked_value<float>& first,
+                             checked_value<float>& second) const override;
+    void GetHostCounts(checked_value<int>& first, checked_value<int>& second) const override;
+    checked_value<std::int64_t> GetCycleStartPosition() const override { return hostTime_.getHostValue1(); }
+    checked_value<std::int64_t> GetCycleEndPosition() const override { return hostTime_.getHostValue2(); }
+    checked_value<std::int64_t> GetBarStartPosition() const override { return hostTime_.getHostValue3(); }
+    checked_value<double> GetSamplesToNextBeat() const override;
+    checked_value<std::int64_t> GetBeatPosition() const override { return hostTime_.getHostValue4(); }
+
+    // ---- Util::HistoryDelegate ----
+    std::uint32_t historyStateSize() override { return getStateSize(); }
+    std::uint32_t historyDefaultStateSize() override { return getDefaultStateSize(); }
+    std::uint32_t historyStateVersion() override { return getStateVersion(); }
+    bool historySaveState(std::uint32_t size, void* buffer) override { return getChunk(size, buffer); }
+    bool historyLoadState(std::uint32_t size, const void* buffer, std::uint32_t version) override
+    {
+        return setState(size, buffer, version);
+    }
+    bool historySaveDefaultState(std::uint32_t size, void* buffer) override { return getDefaultChunk(size, buffer); }
+    String historyFilePath() override { return getHistoryFilePath(); }
+    void historyRefresh() override { requestEditorRefresh(); }
+
+private:
+    struct ElementParamEntry {
+        std::uint32_t kind = 0;
+        DSP::ElementParamHandle handle;
+    };
+    struct ThreadMarker {
+        pthread_t thread{};
+        bool valid = false;
+        bool is(pthread_t other) const;
+    };
+
+    void reconfigure(std::uint32_t config, bool force, float sampleRate);
+    void refreshDSPSet();
+    void saveElementConfigParams();
+    void loadElementConfigParams();
+    void markPendingCommandsDone();
+    float readParamValue(const DSP::ElementParamHandle& handle, DSP::ElementThreadID side) const;
+    void writeParamValue(std::uint32_t context, const DSP::ElementParamHandle& handle, float value);
+    template <class Record>
+    void describeParam(const String& name, const DSP::ElementParamHandle& handle, Record& record) const;
+    String translate(const String& text) const;
+    checked_value<unsigned> findAutomatable(const DSP::Element* element, const String& name) const;
+    bool gesturesSuppressed() const;
+    std::string writeStateText(const Util::Dictionary& state);
+    bool writeChunk(const std::string& text, std::uint32_t size, void* buffer);
+    bool applyState(const std::string& text);
+    void applyElementSection(Util::Dictionary&& section);
+    static std::uint32_t ChannelCountFor(std::uint32_t config);
+
+    // Creation order; the destructor releases in reverse.
+    bool capture_ = false;
+    bool reconfigureGuard_ = true;
+    bool initialized_ = false;
+    std::unique_ptr<Util::ConfigFile> settings_;
+    std::unique_ptr<Util::ConfigFile> makerSettings_;
+    float sampleRate_ = 0.0f;
+    std::uint32_t channelConfig_ = 0;
+    std::uint32_t mainChannels_ = 0;
+    bool delayCompensation_ = true;
+    std::uint32_t latencyUI_ = 0;
+    std::uint32_t latencyProcessing_ = 0;
+    std::uint32_t rawLatencyUI_ = 0;
+    std::uint32_t rawLatencyProcessing_ = 0;
+    std::uint32_t frozenDelay_ = 0;
+    bool frozenDelayValid_ = false;
+    std::uint32_t latencyRequestUI_ = 0;
+    std::uint32_t latencyRequestProcessing_ = 0;
+    std::vector<std::pair<DSP::Element*, DSP::DSPCommand*>> pendingCommands_;
+    std::unique_ptr<Util::ScratchAllocator> scratch_;
+    std::unique_ptr<Util::FFTPool> fftPool_;
+    std::unique_ptr<Util::TaskQueue> taskQueue_;
+    std::unique_ptr<Util::DictionaryReader> dictionaryReader_;
+    std::unique_ptr<Context::ContextBase> context_;
+    std::vector<ElementParamEntry> elementParams_;
+
+    // Block road.
+    bool inBlock_ = false;
+    std::uint32_t lastBlockTimeMs_ = 0;
+    ThreadMarker currentProcessingThread_;
+    ThreadMarker lastProcessingThread_;
+    bool configurationLock_ = false;
+    bool reconfiguring_ = false;
+    bool blockFlag1_ = false;
+    bool blockFlag2_ = false;
+    HostTime hostTime_;
+    float* const* const* busPointers_ = nullptr;
+    const std::uint32_t* busCounts_ = nullptr;
+    std::uint32_t subBlockFrames_ = 0;
+    std::uint32_t busCount_ = 0;
+    std::uint32_t subBlockOffset_ = 0;
+    bool hostConfigFlag_ = false;
+    std::uint32_t hostConfigValue1_ = 0;
+    std::uint32_t hostConfigValue2_ = 0;
+    std::vector<std::uint64_t> recordList_;
+    std::uint32_t recordCounter_ = 0;
+    std::uint64_t storedValue1_ = 0;
+    std::uint64_t storedValue2_ = 0;
+    std::uint64_t hostValue_ = 0;
+    bool hostValueSet_ = false;
+    std::function<std::int32_t(std::uint32_t, std::uint32_t)> paramChangeHook_;
+
+    // Deferred reconfiguration while an editor stays open off the main thread.
+    bool editorRebuildPending_ = false;
+    std::vector<std::uint8_t> pendingState_;
+    std::vector<std::shared_ptr<DSP::Element>> keepAlive_;
+
+    std::unique_ptr<DSP::TransformBase> transform_;
+
+    // Editor side.
+    std::shared_ptr<PluginUICodeToken> token_;
+    std::unique_ptr<UI::SimpleTimer> timer_;
+    std::unique_ptr<PluginEditor> editor_;
+    bool refreshPending_ = false;
+    bool elementRefreshRequested_ = false;
+    std::unique_ptr<Util::ConfigFileKey> resourceOverrideKey_;
+};

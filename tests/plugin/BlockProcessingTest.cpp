@@ -1,0 +1,105 @@
+#include "InstanceDriver.h"
+#include "platform/RunLoop.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+using InstanceTest::Instance;
+
+TEST(BlockProcessing, ALongHostBlockRunsAsSubBlocksOfAtMost8192WithoutAllocating)
+{
+    Instance instance;
+    std::vector<std::vector<float>> buffers(2, std::vector<float>(20000));
+    std::vector<float*> pointers{buffers[0].data(), buffers[1].data()};
+    TessalyTimeInfo time{};
+    time.tempo = 120.0;
+    time.samplePosition = 1000.0;
+    time.samplePositionValid = 1;
+    TessalyProcessBlock block{};
+    block.frames = 20000;
+    block.channels = pointers.data();
+    block.timeInfo = &time;
+
+    instance.call(TESSALY_OP_PROCESS, 0, &block); // first block: lazily made things settle
+    const std::size_t before = instance.set().amp()->getBlockCount();
+    {
+        TestSupport::AllocationCounter counter;
+        EXPECT_EQ(instance.call(TESSALY_OP_PROCESS, 0, &block), TESSALY_OK);
+        EXPECT_EQ(counter.allocations(), 0u);
+        EXPECT_EQ(counter.releases(), 0u);
+    }
+    auto* amp = instance.set().amp();
+    ASSERT_EQ(amp->getBlockCount(), before + 3);
+    const unsigned expected[] = {8192, 8192, 3616};
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(amp->getBlockFrames(before + i), expected[i]);
+        EXPECT_EQ(amp->getFirstSampleSeen(before + i), buffers[0].data() + 8192 * i);
+    }
+    // The running count is that of the frames processed since the last settle.
+    EXPECT_EQ(instance.plugin().getSampleCount(), 40000u);
+    EXPECT_TRUE(instance.plugin().IsNotProcessingThread()) << "outside a block";
+}
+
+TEST(BlockProcessing, ElementsSeeTheBlockAndAFrameCountOfZeroReachesNothing)
+{
+    Instance instance;
+    std::vector<std::vector<float>> buffers(2);
+    instance.setParam(0, 0.5f); // "Amp Gain"
+    instance.processOnes(buffers, 64);
+    EXPECT_FLOAT_EQ(buffers[1][63], 0.5f);
+
+    const std::size_t blocks = instance.set().amp()->getBlockCount();
+    TessalyProcessBlock empty{};
+    EXPECT_EQ(instance.call(TESSALY_OP_PROCESS, 0, &empty), TESSALY_OK);
+    EXPECT_EQ(instance.set().amp()->getBlockCount(), blocks);
+    EXPECT_TRUE(instance.plugin().IsAudioRunning());
+
+    // Deactivation makes audio count as stopped at once.
+    TessalyActivateBlock inactive{0, 0};
+    instance.call(TESSALY_OP_ACTIVATE, 0, &inactive);
+    EXPECT_FALSE(instance.plugin().IsAudioRunning());
+}
+
+TEST(BlockProcessing, SideBusesAreCheckedAndCutAsTheHostGivesThem)
+{
+    Instance instance;
+    std::vector<float> a(100, 0.0f), b(100, 0.0f);
+    float* stereo[2] = {a.data(), b.data()};
+    float* secondMissing[2] = {a.data(), nullptr};
+    float* firstMissing[2] = {nullptr, b.data()};
+    float* many[30];
+    std::fill(std::begin(many), std::end(many), a.data());
+    std::vector<std::vector<float>> main(2, std::vector<float>(100, 1.0f));
+    float* mainPointers[2] = {main[0].data(), main[1].data()};
+
+    struct Case {
+        float** bus;
+        std::uint32_t count;
+        std::uint32_t expectedChannels;
+        bool expectFirst;
+    };
+    const Case cases[] = {
+        {stereo, 2, 2, true},
+        {secondMissing, 2, 1, true},  // taken as mono on its first channel
+        {firstMissing, 2, 2, false},  // no pointers, and the host's count
+        {many, 30, 24, true},         // never more than 24 channels are taken
+    };
+    for (const Case& c : cases) {
+        Plugin::BusView seen{};
+        Plugin& plugin = instance.plugin();
+        instance.set().amp()->onBlock = [&](unsigned) { seen = plugin.getChannelBufferView(0); };
+        TessalyProcessBlock block{};
+        block.frames = 100;
+        block.channels = mainPointers;
+        block.sideBusCount = 40; // more than the table holds
+        block.sideBuses[0] = c.bus;
+        block.sideBusChannels[0] = c.count;
+        EXPECT_EQ(instance.call(TESSALY_OP_PROCESS, 0, &block), TESSALY_OK);
+        EXPECT_EQ(seen.channels, c.expectedChannels);
+        EXPECT_EQ(seen.frames, 100u);
+        ASSERT_NE(seen.pointers, nullptr);
+        EXPECT_EQ(seen.pointers[0], c.expectFirst ? a.data() : nullptr);
+        EXPECT_EQ(plugin.getChannelBufferView(0).pointers, nullptr) << "the bus view ends with the block";
+    }
+    instance.set().amp()->onBlock = nullptr;
+}
