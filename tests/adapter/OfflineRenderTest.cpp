@@ -1,0 +1,58 @@
+#include "AdapterError.h"
+#include "OfflineRender.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstdlib>
+
+using Adapter::AdapterError;
+using Adapter::OfflineRender;
+
+TEST(OfflineRender, ChoosesTheOutputFormatFromTheName)
+{
+    const int floatWav = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    struct Case {
+        const char* name;
+        int format;
+    };
+    const Case cases[] = {
+        {"out.wav", floatWav},
+        {"OUT.WAV", floatWav},
+        {"out.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+        // FLAC holds no floats, so it gets 24-bit samples.
+        {"out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {"out.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OfflineRender::OutputFormat(c.name, floatWav, 2, 48000), c.format) << c.name;
+    EXPECT_THROW(OfflineRender::OutputFormat("out.mp4", floatWav, 2, 48000), AdapterError);
+    EXPECT_THROW(OfflineRender::OutputFormat("out", floatWav, 2, 48000), AdapterError);
+}
+
+TEST(OfflineRender, ReadsChannelMessagesOfAMidiFileAtTheirFrames)
+{
+    TestSupport::TestHome home;
+    // One track, 480 ticks a beat, the default tempo of 120: a note on at beat 1 and off at beat 2, with a
+    // tempo meta event that must not reach the module.
+    const unsigned char file[] = {
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
+        'M', 'T', 'r', 'k', 0, 0, 0, 20,
+        0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // tempo 500000 us a beat
+        0x83, 0x60, 0x90, 60, 100,                 // after 480 ticks: note on
+        0x83, 0x60, 0x80, 60, 0,                   // after 480 more: note off
+        0x00, 0xFF, 0x2F, 0x00,
+    };
+    const std::string path = home.root() + "notes.mid";
+    ASSERT_TRUE(TestSupport::writeFile(path, std::string(reinterpret_cast<const char*>(file), sizeof file)));
+
+    const auto events = OfflineRender::ReadMidiFile(path, 48000.0);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].frame, 24000u);
+    EXPECT_EQ(std::uint32_t(events[0].message), 0x903C6400u);
+    EXPECT_EQ(events[1].frame, 48000u);
+    EXPECT_EQ(std::uint32_t(events[1].message), 0x803C0000u);
+
+    EXPECT_THROW(OfflineRender::ReadMidiFile(home.root() + "missing.mid", 48000.0), AdapterError);
+}
