@@ -1,0 +1,84 @@
+#include "dsp/voice/MIDIEventFifo.h"
+
+#include "base/CriticalSection.h"
+
+namespace Instrument {
+
+MIDIEventFifo::MIDIEventFifo(const String& name, std::uint32_t slots, bool growable)
+    : name_(name)
+    , growable_(growable)
+    , slots_(slots < 2 ? 2 : slots)
+    , readLock_(std::make_unique<Atomic::CriticalSection>(String("%1 Read Lock").Arg(name)))
+    , writeLock_(std::make_unique<Atomic::CriticalSection>(String("%1 Write Lock").Arg(name)))
+{
+}
+
+MIDIEventFifo::~MIDIEventFifo() = default;
+
+std::uint32_t MIDIEventFifo::GetSlotCount() const
+{
+    Atomic::ScopedLock lock(*readLock_);
+    return static_cast<std::uint32_t>(slots_.size());
+}
+
+bool MIDIEventFifo::Push(const MIDIEvent& event)
+{
+    Atomic::ScopedLock lock(*writeLock_);
+    for (;;) {
+        const std::uint32_t read = readIndex_.load(std::memory_order_acquire);
+        const std::uint32_t write = writeIndex_.load(std::memory_order_relaxed);
+        std::uint32_t next = write + 1;
+        if (next >= slots_.size())
+            next = 0;
+        if (next == read) {
+            if (!growable_)
+                return false;
+            Grow();
+            continue;
+        }
+        slots_[write] = event;
+        writeIndex_.store(next, std::memory_order_release);
+        return true;
+    }
+}
+
+bool MIDIEventFifo::Pop(MIDIEvent& event)
+{
+    Atomic::ScopedLock lock(*readLock_);
+    for (;;) {
+        std::uint32_t read = readIndex_.load(std::memory_order_relaxed);
+        if (read == writeIndex_.load(std::memory_order_acquire))
+            return false;
+        const MIDIEvent taken = slots_[read];
+        const std::uint32_t next = read + 1 >= slots_.size() ? 0 : read + 1;
+        if (readIndex_.compare_exchange_strong(read, next, std::memory_order_acq_rel)) {
+            event = taken;
+            return true;
+        }
+    }
+}
+
+bool MIDIEventFifo::IsEmpty() const
+{
+    Atomic::ScopedLock lock(*readLock_);
+    return readIndex_.load(std::memory_order_relaxed) == writeIndex_.load(std::memory_order_acquire);
+}
+
+void MIDIEventFifo::Grow()
+{
+    const std::size_t oldCount = slots_.size();
+    std::vector<MIDIEvent> larger(oldCount * 2);
+    Atomic::ScopedLock lock(*readLock_);
+    const std::uint32_t read = readIndex_.load(std::memory_order_relaxed);
+    const std::uint32_t write = writeIndex_.load(std::memory_order_relaxed);
+    std::size_t out = 0;
+    for (std::size_t i = read; i < oldCount; ++i)
+        larger[out++] = slots_[i];
+    for (std::size_t i = 0; i < write; ++i)
+        larger[out++] = slots_[i];
+    slots_.swap(larger);
+    readIndex_.store(0, std::memory_order_relaxed);
+    writeIndex_.store(static_cast<std::uint32_t>(oldCount - 1), std::memory_order_release);
+}
+
+} // namespace Instrument

@@ -1,0 +1,109 @@
+#include "dsp/voice/MIDIDispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+using Instrument::MIDIDispatcher;
+using Instrument::MIDIListenerKind;
+
+namespace {
+
+int Word(unsigned status, unsigned data1, unsigned data2)
+{
+    return static_cast<int>((status << 24) | (data1 << 16) | (data2 << 8));
+}
+
+/// Records every (data1, offset) delivered to a kind-0 listener that accepts everything.
+struct Recorder {
+    explicit Recorder(MIDIDispatcher& dispatcher)
+    {
+        dispatcher.addListener([](const MIDI::MIDIMessage&) { return true; },
+            std::any(MIDIDispatcher::MessageCallback(
+                [this](const MIDI::MIDIMessage& m, unsigned offset) { seen.push_back({m.data1, offset}); })),
+            MIDIListenerKind::Message);
+    }
+    std::vector<std::pair<unsigned, unsigned>> seen;
+};
+
+} // namespace
+
+TEST(MIDIDispatcher, DeliversEachEventInTheSliceThatHoldsIt)
+{
+    MIDIDispatcher dispatcher;
+    Recorder recorder(dispatcher);
+    // Queue order, not offset order, decides delivery; offset 32 belongs to the second slice.
+    const int messages[] = {Word(0x90, 1, 100), Word(0x90, 2, 100), Word(0x90, 3, 100), Word(0x90, 4, 100), Word(0x90, 5, 100)};
+    const int offsets[] = {40, 5, 32, 31, 70};
+    dispatcher.queueMessages(5, messages, offsets);
+
+    dispatcher.dispatch(32);
+    EXPECT_EQ(recorder.seen, (std::vector<std::pair<unsigned, unsigned>>{{2, 5}, {4, 31}}));
+    recorder.seen.clear();
+    dispatcher.dispatch(0);
+    EXPECT_TRUE(recorder.seen.empty()) << "a slice of no frames delivers nothing";
+    dispatcher.dispatch(32);
+    EXPECT_EQ(recorder.seen, (std::vector<std::pair<unsigned, unsigned>>{{1, 8}, {3, 0}}));
+    recorder.seen.clear();
+    // Beyond the host block: carried on to the next block at the matching position.
+    dispatcher.dispatch(4);
+    dispatcher.dispatch(32);
+    EXPECT_EQ(recorder.seen, (std::vector<std::pair<unsigned, unsigned>>{{5, 2}}));
+}
+
+TEST(MIDIDispatcher, GrowsItsRingForLargeBurstsKeepingQueueOrder)
+{
+    MIDIDispatcher dispatcher;
+    Recorder recorder(dispatcher);
+    std::vector<int> messages, offsets;
+    for (unsigned i = 0; i < 1100; ++i) {
+        messages.push_back(Word(0x90, i % 128, 1));
+        offsets.push_back(static_cast<int>(i % 7));
+    }
+    dispatcher.queueMessages(1100, messages.data(), offsets.data());
+    EXPECT_EQ(dispatcher.GetEventFifo().GetSlotCount(), 2048u);
+    dispatcher.dispatch(32);
+    ASSERT_EQ(recorder.seen.size(), 1100u);
+    for (unsigned i = 0; i < 1100; ++i)
+        ASSERT_EQ(recorder.seen[i], (std::pair<unsigned, unsigned>{i % 128, i % 7})) << i;
+}
+
+TEST(MIDIDispatcher, CallsListenersInOrderWithTheArgumentsOfTheirKind)
+{
+    MIDIDispatcher dispatcher;
+    std::vector<std::string> log;
+    float frequency = 0.0f;
+    int filterOnlyCalls = 0;
+    auto notes = [](const MIDI::MIDIMessage& m) { return m.type == 0x90; };
+    dispatcher.addListener(notes,
+        std::any(MIDIDispatcher::Data1Callback([&](unsigned d1, unsigned off) { log.push_back("d1 " + std::to_string(d1) + "@" + std::to_string(off)); })),
+        MIDIListenerKind::Data1);
+    dispatcher.addListener(notes,
+        std::any(MIDIDispatcher::FrequencyCallback([&](float hz, unsigned) { frequency = hz; log.push_back("hz"); })),
+        MIDIListenerKind::NoteFrequency);
+    dispatcher.addListener([&](const MIDI::MIDIMessage&) { ++filterOnlyCalls; return true; }, std::any(), MIDIListenerKind::FilterOnly);
+    dispatcher.addListener(notes,
+        std::any(MIDIDispatcher::Data2Callback([&](unsigned d1, unsigned d2, unsigned) { log.push_back("d2 " + std::to_string(d2)); })),
+        MIDIListenerKind::Data1AndData2);
+
+    const int messages[] = {Word(0x93, 69, 99), Word(0xB0, 7, 1)};
+    const int offsets[] = {3, 4};
+    dispatcher.queueMessages(2, messages, offsets);
+    dispatcher.dispatch(32);
+    EXPECT_EQ(log, (std::vector<std::string>{"d1 69@3", "hz", "d2 99"}));
+    EXPECT_EQ(frequency, 440.0f);
+    EXPECT_EQ(filterOnlyCalls, 2);
+    EXPECT_NEAR(MIDIDispatcher::NoteFrequency(0), 440.0 * std::pow(2.0, -69.0 / 12.0), 1e-5);
+}
+
+TEST(MIDIDispatcher, ACallbackOfTheWrongTypeIsRefused)
+{
+    MIDIDispatcher dispatcher;
+    dispatcher.addListener([](const MIDI::MIDIMessage&) { return true; },
+        std::any(MIDIDispatcher::FrequencyCallback([](float, unsigned) {})), MIDIListenerKind::Message);
+    const int message = Word(0x90, 60, 1), offset = 0;
+    dispatcher.queueMessages(1, &message, &offset);
+    EXPECT_THROW(dispatcher.dispatch(32), std::bad_any_cast);
+}
