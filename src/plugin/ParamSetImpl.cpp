@@ -68,7 +68,8 @@ std::vector<ParamSetImpl::Record> ParamSetImpl::readParamList(DSPSetImpl& set, s
     std::unique_ptr<Util::TabDelimitedValues> table;
     try {
         table = std::make_unique<Util::TabDelimitedValues>(bytes.data(), bytes.size());
-    } catch (const std::exception&) {
+    } catch (...) {
+        // The parser's own exceptions: a malformed resource contributes nothing.
         return records;
     }
 

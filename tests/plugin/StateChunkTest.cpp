@@ -1,0 +1,192 @@
+#include "InstanceDriver.h"
+#include "base/Dictionary.h"
+#include "base/DictionaryIO.h"
+#include "plugin/StateChunk.h"
+#include "support/CommandOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+using InstanceTest::Instance;
+
+namespace {
+
+constexpr std::uint32_t kAmpGain = 0, kAmpMute = 1, kToneShape = 2, kToneGain = 3;
+
+std::vector<std::uint8_t> ChunkOf(const std::string& text)
+{
+    return StateChunk::Encode(text).value();
+}
+
+} // namespace
+
+TEST(StateChunk, ASavedChunkIsALengthAndAZlibStreamOfJSONThatPythonReads)
+{
+    Instance instance;
+    instance.setParam(kAmpGain, 0.75f);
+    instance.setParam(kToneShape, 3.0f);
+    const std::vector<std::uint8_t> chunk = instance.save();
+
+    const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/state.chunk";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(chunk.data()), std::streamsize(chunk.size()));
+    const std::string script =
+        "import json,struct,sys,zlib\n"
+        "b=open(sys.argv[1],'rb').read()\n"
+        "n=struct.unpack('<I',b[:4])[0]\n"
+        "t=zlib.decompress(b[4:])\n"
+        "assert len(t)==n and t.endswith(b'\\n')\n"
+        "d=json.loads(t)\n"
+        "print(sorted(d.keys()))\n"
+        "print('ok')\n";
+    std::ofstream(path + ".py") << script;
+    const std::string output = TestSupport::commandOutput(
+        "python3 " + TestSupport::shellQuoted(path + ".py") + " " + TestSupport::shellQuoted(path) + " 2>&1");
+    EXPECT_EQ(output, "['Context State', 'DSP State', 'Major Version', 'Minor Version']\nok\n");
+}
+
+TEST(StateChunk, ValuesSurviveANewInstanceAndARateChange)
+{
+    std::vector<std::uint8_t> chunk;
+    {
+        Instance first;
+        first.setParam(kAmpGain, 0.75f);
+        first.setParam(kAmpMute, 1.0f);
+        first.setParam(kToneShape, 0.0f);
+        first.setParam(kToneGain, 2.5f);
+        chunk = first.save();
+    }
+    Instance second;
+    EXPECT_EQ(second.getParam(kAmpGain), 1.0f);
+    ASSERT_TRUE(second.restore(chunk));
+    const float expected[] = {0.75f, 1.0f, 0.0f, 2.5f};
+    for (std::uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(second.getParam(i), expected[i]) << i;
+
+    std::weak_ptr<DSP::Element> oldAmp = second.set().GetElement(String("Amp"));
+    second.configure(96000.0f, TESSALY_CHANNELS_MONO);
+    EXPECT_TRUE(oldAmp.expired()) << "the elements are rebuilt";
+    EXPECT_EQ(second.set().amp()->GetSampleRate(), 96000.0f);
+    for (std::uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(second.getParam(i), expected[i]) << i;
+    // The host's handles follow the new elements.
+    second.setParam(kAmpGain, 0.5f);
+    EXPECT_EQ(second.set().amp()->GetFloatParamValue(DSP::kUIThread, TestSupport::TestGainElement::kGain), 0.5f);
+}
+
+TEST(StateChunk, AValueWrittenOnTheAudioSideIsSavedBeforeAnyTimerTick)
+{
+    Instance instance;
+    instance.setParam(kAmpGain, 0.125f, 0);
+    const std::vector<std::uint8_t> chunk = instance.save();
+    Instance other;
+    ASSERT_TRUE(other.restore(chunk));
+    EXPECT_EQ(other.getParam(kAmpGain), 0.125f);
+}
+
+TEST(StateChunk, DamagedOrForeignChunksSetTheFailureFlagAndChangeNothing)
+{
+    Instance instance;
+    instance.setParam(kAmpGain, 0.75f);
+    const std::vector<std::uint8_t> good = instance.save();
+
+    std::vector<std::uint8_t> hugeClaim = good;
+    const std::uint32_t claim = 0xFFFFFFF0u;
+    std::memcpy(hugeClaim.data(), &claim, 4);
+    std::vector<std::uint8_t> truncated(good.begin(), good.begin() + good.size() / 2);
+    std::vector<std::uint8_t> garbage = good;
+    for (std::size_t i = 4; i < garbage.size(); ++i)
+        garbage[i] ^= 0xA5;
+
+    const std::string major2 = "{\"Major Version\":{\"Type\":\"UInt\",\"Value\":2},"
+                               "\"DSP State\":{\"Type\":\"Dictionary\",\"Value\":{}}}\n";
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> chunk;
+        std::uint32_t version;
+    };
+    const Case cases[] = {
+        {"three bytes", {1, 2, 3}, 1000},
+        {"a length its stream cannot yield", hugeClaim, 1000},
+        {"a cut stream", truncated, 1000},
+        {"not zlib", garbage, 1000},
+        {"not JSON", ChunkOf("this is not json at all\n"), 1000},
+        {"an unknown major version", ChunkOf(major2), 1000},
+        {"an older state version", good, 0},
+    };
+    instance.setParam(kAmpGain, 0.5f);
+    for (const Case& c : cases) {
+        EXPECT_FALSE(instance.restore(c.chunk, c.version)) << c.what;
+        EXPECT_EQ(instance.getParam(kAmpGain), 0.5f) << c.what;
+    }
+    EXPECT_TRUE(instance.restore(good));
+    EXPECT_EQ(instance.getParam(kAmpGain), 0.75f);
+}
+
+TEST(StateChunk, SavesNeedTheExactSizeAndTheFlagIsNeverCleared)
+{
+    Instance instance;
+    TessalyStateBlock block{};
+    block.subType = 0;
+    instance.call(TESSALY_OP_STATE, 1, &block);
+    std::vector<std::uint8_t> chunk(block.size + 1, 0xEE);
+    block.subType = 2;
+    block.size += 1;
+    block.chunk = chunk.data();
+    instance.call(TESSALY_OP_STATE, 1, &block);
+    EXPECT_EQ(block.failed, 1);
+    EXPECT_EQ(chunk[0], 0xEE) << "nothing written";
+
+    block.subType = 1; // the default state has a size of its own
+    block.size = instance.plugin().getDefaultStateSize();
+    instance.call(TESSALY_OP_STATE, 1, &block);
+    EXPECT_EQ(block.failed, 1) << "a success does not clear an earlier failure";
+    block.failed = 0;
+    instance.call(TESSALY_OP_STATE, 1, &block);
+    EXPECT_EQ(block.failed, 0);
+
+    block.subType = 5;
+    EXPECT_EQ(instance.call(TESSALY_OP_STATE, 1, &block), TESSALY_BAD_REQUEST);
+}
+
+TEST(StateChunk, SubTypeFourComparesWithTheCurrentValuesAndRestoresNothing)
+{
+    Instance instance;
+    instance.setParam(kAmpGain, 0.75f);
+    std::vector<std::uint8_t> chunk = instance.save();
+    instance.setParam(kAmpGain, 0.70f);
+
+    TessalyStateBlock block{};
+    block.subType = 4;
+    block.size = static_cast<std::uint32_t>(chunk.size());
+    block.chunk = chunk.data();
+    for (auto [tolerance, complete] : {std::pair{0.01f, 0u}, {0.1f, 1u}}) {
+        block.tolerance = tolerance;
+        block.complete = 9;
+        instance.call(TESSALY_OP_STATE, 1, &block);
+        EXPECT_EQ(block.failed, 0);
+        EXPECT_EQ(block.complete, complete) << tolerance;
+    }
+    EXPECT_EQ(instance.getParam(kAmpGain), 0.70f);
+}
+
+TEST(StateChunk, AChunkWithoutAMajorVersionIsReadAsTheOlderLayout)
+{
+    Instance source;
+    source.setParam(kToneGain, 3.5f);
+    const std::vector<std::uint8_t> chunk = source.save();
+    // Keep only the element section: the whole document of the older layout.
+    const Util::Dictionary state = source.plugin().buildState();
+    checked_value<Util::DictionaryValue> dsp = state.Lookup(String("DSP State"));
+    ASSERT_TRUE(dsp.m_bValid);
+    Util::Dictionary section = Util::Dictionary::GetDictionary(dsp.m_val).m_val;
+    std::unique_ptr<Util::DictionaryWriter> writer = PluginFactoryImpl::getInstance().createDictionaryWriter();
+    Util::WriteDictionary(section, *writer);
+
+    Instance target;
+    ASSERT_TRUE(target.restore(ChunkOf(writer->Finish())));
+    EXPECT_EQ(target.getParam(kToneGain), 3.5f);
+}
