@@ -201,7 +201,7 @@ public:
     void RequestDeferredRefresh() override { requestElementRefresh(); }
     Util::TaskQueue* GetTaskQueue() override { return taskQueue_.get(); }
     unsigned GetMaxBlockSize() const override { return getMaxSubBlockSize(); }
-    std::uint64_t GetBlockOffset() const override { return getSampleCount(); }
+    std::int64_t GetBlockOffset() const override { return std::int64_t(getSampleCount()); }
     void SetSubBlockOffset(unsigned frames) override;
     unsigned GetSubBlockOffset() const override;
     bool HasEditor() const override { return hasEditorView(); }

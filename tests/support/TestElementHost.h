@@ -31,6 +31,12 @@ public:
     void SetAudioRunning(bool running) { audioRunning_ = running; }
     void SetMaxBlockSize(unsigned frames) { maxBlockSize_ = frames; }
     void SetHasEditor(bool hasEditor) { hasEditor_ = hasEditor; }
+    /// The running frame count behind `GetBlockOffset`; tests advance it after each block they run.
+    void SetProcessedFrames(std::int64_t frames) { processedFrames_ = frames; }
+    void AddProcessedFrames(std::int64_t frames) { processedFrames_ += frames; }
+    /// The host's transport position; invalid (no host time) unless set.
+    void SetTransportPosition(checked_value<std::int64_t> position) { transportPosition_ = position; }
+    checked_value<std::int64_t> GetSamplePosition() const override { return transportPosition_; }
 
     bool IsAudioRunning() const override { return audioRunning_; }
     Atomic::CriticalSection* GetProcessingLock() override { return &processingLock_; }
@@ -44,7 +50,7 @@ public:
     void CommandFinished(DSP::Element* element, DSP::DSPCommand* command) override;
     Util::TaskQueue* GetTaskQueue() override { return nullptr; }
     unsigned GetMaxBlockSize() const override { return maxBlockSize_; }
-    std::uint64_t GetBlockOffset() const override { return subBlockOffset_; }
+    std::int64_t GetBlockOffset() const override { return processedFrames_ + subBlockOffset_; }
     void SetSubBlockOffset(unsigned frames) override;
     unsigned GetSubBlockOffset() const override { return subBlockOffset_; }
     bool HasEditor() const override { return hasEditor_; }
@@ -95,6 +101,8 @@ private:
     unsigned latencyNotifications_ = 0;
     unsigned refreshRequests_ = 0;
     bool hasEditor_ = false;
+    std::int64_t processedFrames_ = 0;
+    checked_value<std::int64_t> transportPosition_;
 };
 
 } // namespace TestSupport

@@ -187,11 +187,11 @@ void PartConvNoLock::loadImpulse(const float* const* impulses, bool useHostPools
     const uint32_t largestUsed = *std::max_element(partitionSizes_.begin(), partitionSizes_.end());
     const bool fromHost = useHostPools && memoryPool_ && fftPool_;
 
-    std::unique_ptr<PoolScratch> pooled;
+    std::optional<PoolScratch> pooled;
     std::vector<float> ownTime;
     float* time = nullptr;
     if (fromHost) {
-        pooled = std::make_unique<PoolScratch>(*memoryPool_, 2 * largestSize_, 0);
+        pooled.emplace(*memoryPool_, 2 * largestSize_, 0);
         time = pooled->time;
     } else if (memoryPool_) {
         ownTime.resize(2 * size_t{largestSize_});

@@ -81,9 +81,9 @@ public:
     virtual Util::TaskQueue* GetTaskQueue() = 0;
     /// The longest block any element is given; longer ones are split.
     virtual unsigned GetMaxBlockSize() const { return kDefaultMaxBlockSize; }
-    /// The instance's running frame count: frames processed since the last reset up to the sub-block
-    /// being processed. 64 bits, so that it never wraps within a session.
-    virtual std::uint64_t GetBlockOffset() const { return 0; }
+    /// Frames processed since the instance started, up to the current sub-block, plus the current
+    /// sub-block offset: a running 64-bit sample count for stamping results without host time.
+    virtual std::int64_t GetBlockOffset() const { return 0; }
     virtual void SetSubBlockOffset(unsigned frames) { }
     virtual unsigned GetSubBlockOffset() const { return 0; }
     virtual bool HasEditor() const = 0;

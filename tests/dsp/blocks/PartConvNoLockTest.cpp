@@ -127,7 +127,11 @@ TEST(PartConvNoLock, ConvolvesEachInputWithEachImpulseFromHostPoolsWithoutAlloca
     std::vector<float> longer = h1;
     longer.resize(3000, 0.0f);
     const float* impulses[] = {h0.data(), longer.data()};
-    conv.SetImpulse(3000, impulses, false, true);
+    {
+        TestSupport::AllocationCounter counter;
+        conv.SetImpulse(3000, impulses, false, true);
+        EXPECT_EQ(counter.allocations(), 0u) << "loading within the capacity from host pools";
+    }
 
     std::vector<float> y00(5000), y01(5000), y10(5000), y11(5000);
     {

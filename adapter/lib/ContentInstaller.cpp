@@ -1,0 +1,55 @@
+#include "ContentInstaller.h"
+
+#include "AdapterError.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace Adapter {
+
+namespace fs = std::filesystem;
+
+std::string ContentInstaller::UserContentFolder()
+{
+    fs::path data;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        data = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        data = fs::path(home) / ".local" / "share";
+    else
+        throw AdapterError("neither XDG_DATA_HOME nor HOME is set; set one so that Tessaly can keep its content");
+    return (data / "Halvorn" / "Tessaly").string() + "/";
+}
+
+std::vector<std::string> ContentInstaller::InstallMissing(const std::string& factoryFolder,
+                                                          const std::string& userFolder)
+{
+    std::vector<std::string> copied;
+    std::error_code error;
+    if (!fs::is_directory(factoryFolder, error))
+        return copied;
+
+    for (const fs::directory_entry& entry : fs::directory_iterator(factoryFolder, error)) {
+        if (!entry.is_directory())
+            continue;
+        const fs::path target = fs::path(userFolder) / entry.path().filename();
+        if (fs::exists(target, error))
+            continue;
+        // Copy into a hidden sibling and rename, so that a folder the user sees is always complete.
+        const fs::path partial = fs::path(userFolder) / ("." + entry.path().filename().string() + ".partial");
+        fs::remove_all(partial, error);
+        fs::create_directories(userFolder, error);
+        fs::copy(entry.path(), partial, fs::copy_options::recursive, error);
+        if (!error)
+            fs::rename(partial, target, error);
+        if (error) {
+            fs::remove_all(partial, error);
+            throw AdapterError("cannot copy the factory content " + entry.path().string() + " to " + target.string() +
+                               "; check that " + userFolder + " is writable");
+        }
+        copied.push_back(entry.path().filename().string());
+    }
+    return copied;
+}
+
+} // namespace Adapter

@@ -1,0 +1,367 @@
+#include "OfflineRender.h"
+
+#include "AdapterError.h"
+#include "ContentInstaller.h"
+#include "ParamTable.h"
+#include "Session.h"
+
+#include <sndfile.h>
+#include <smf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace Adapter {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kMaxBlockFrames = 65536;
+constexpr std::uint32_t kPlayingTransport = 2;
+
+/// An open sound file, closed on every way out.
+class SoundFile {
+public:
+    SoundFile(const std::string& path, int mode, SF_INFO& info)
+        : file_(sf_open(path.c_str(), mode, &info))
+    {
+    }
+    ~SoundFile()
+    {
+        if (file_)
+            sf_close(file_);
+    }
+    SoundFile(const SoundFile&) = delete;
+    SoundFile& operator=(const SoundFile&) = delete;
+    SNDFILE* get() const { return file_; }
+    explicit operator bool() const { return file_ != nullptr; }
+    void close()
+    {
+        if (file_ && sf_close(file_) != 0) {
+            file_ = nullptr;
+            throw AdapterError("could not finish writing the output; check the free space and try again");
+        }
+        file_ = nullptr;
+    }
+
+private:
+    SNDFILE* file_;
+};
+
+/// A file written under a hidden name beside its target and renamed onto it only when kept.
+class FileBeside {
+public:
+    explicit FileBeside(const std::string& target)
+        : target_(target)
+    {
+        const fs::path path = fs::absolute(target);
+        std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0)
+            throw AdapterError("cannot write beside " + target + "; check that its folder exists and is writable");
+        ::close(fd);
+        temporary_ = pattern;
+    }
+    ~FileBeside()
+    {
+        if (!kept_)
+            std::remove(temporary_.c_str());
+    }
+    FileBeside(const FileBeside&) = delete;
+    FileBeside& operator=(const FileBeside&) = delete;
+
+    const std::string& path() const { return temporary_; }
+    void keep()
+    {
+        std::error_code error;
+        fs::rename(temporary_, target_, error);
+        if (error)
+            throw AdapterError("cannot replace " + target_ + " (" + error.message() + "); nothing was changed");
+        kept_ = true;
+    }
+
+private:
+    std::string target_;
+    std::string temporary_;
+    bool kept_ = false;
+};
+
+std::string lowerExtension(const std::string& path)
+{
+    std::string extension = fs::path(path).extension().string();
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+SF_INFO openForReading(const std::string& path, const char* role, std::unique_ptr<SoundFile>& file)
+{
+    SF_INFO info{};
+    file = std::make_unique<SoundFile>(path, SFM_READ, info);
+    if (!*file)
+        throw AdapterError("cannot read the " + std::string(role) + " " + path + " (" + sf_strerror(nullptr) +
+                           "); give a WAV, AIFF, FLAC or Ogg file");
+    if (info.channels < 1 || info.channels > 2)
+        throw AdapterError("the " + std::string(role) + " " + path + " has " + std::to_string(info.channels) +
+                           " channels; give a mono or stereo file");
+    return info;
+}
+
+std::vector<std::uint8_t> readWholeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw AdapterError("cannot read the state file " + path + "; check the name");
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+void writeWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    file.close();
+    if (!file)
+        throw AdapterError("cannot write the state to " + path + "; check the free space and try again");
+}
+
+/// Reads up to `frames` frames into per-channel buffers, zero beyond the end; returns the frames read.
+std::uint32_t readBlock(SoundFile* file, int fileChannels, std::uint32_t frames, std::vector<float>& interleaved,
+                        std::vector<std::vector<float>>& channels, const std::string& path)
+{
+    std::uint32_t got = 0;
+    if (file) {
+        interleaved.resize(std::size_t(frames) * std::size_t(fileChannels));
+        const sf_count_t read = sf_readf_float(file->get(), interleaved.data(), frames);
+        if (read < 0 || sf_error(file->get()) != SF_ERR_NO_ERROR)
+            throw AdapterError("reading " + path + " failed (" + sf_strerror(file->get()) + "); nothing was written");
+        got = std::uint32_t(read);
+    }
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        // A mono file feeds every channel; a stereo file feeds a mono instance its left channel.
+        const int source = std::min<int>(int(c), fileChannels - 1);
+        for (std::uint32_t i = 0; i < frames; ++i)
+            channels[c][i] = i < got ? interleaved[std::size_t(i) * std::size_t(fileChannels) + std::size_t(source)] : 0.0f;
+    }
+    return got;
+}
+
+} // namespace
+
+std::vector<OfflineRender::TimedEvent> OfflineRender::ReadMidiFile(const std::string& path, double sampleRate)
+{
+    smf_t* smf = smf_load(path.c_str());
+    if (!smf)
+        throw AdapterError("cannot read the MIDI file " + path + "; give a standard MIDI file (.mid)");
+    std::vector<TimedEvent> events;
+    while (smf_event_t* event = smf_get_next_event(smf)) {
+        if (smf_event_is_metadata(event) || smf_event_is_sysex(event) || event->midi_buffer_length < 1)
+            continue;
+        const unsigned char* bytes = event->midi_buffer;
+        if (bytes[0] < 0x80 || bytes[0] >= 0xF0)
+            continue;
+        const int data1 = event->midi_buffer_length > 1 ? bytes[1] : 0;
+        const int data2 = event->midi_buffer_length > 2 ? bytes[2] : 0;
+        TimedEvent timed;
+        timed.frame = std::uint64_t(std::llround(std::max(0.0, event->time_seconds) * sampleRate));
+        timed.message = TESSALY_MIDI_MESSAGE(bytes[0], data1, data2);
+        events.push_back(timed);
+    }
+    smf_delete(smf);
+    std::stable_sort(events.begin(), events.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.frame < b.frame; });
+    return events;
+}
+
+int OfflineRender::OutputFormat(const std::string& path, int inputFormat, int channels, int sampleRate)
+{
+    const std::string extension = lowerExtension(path);
+    int major = 0;
+    int fallback = SF_FORMAT_PCM_24;
+    if (extension == ".wav")
+        major = SF_FORMAT_WAV;
+    else if (extension == ".aif" || extension == ".aiff")
+        major = SF_FORMAT_AIFF;
+    else if (extension == ".flac")
+        major = SF_FORMAT_FLAC;
+    else if (extension == ".caf")
+        major = SF_FORMAT_CAF;
+    else if (extension == ".w64")
+        major = SF_FORMAT_W64;
+    else if (extension == ".ogg") {
+        major = SF_FORMAT_OGG;
+        fallback = SF_FORMAT_VORBIS;
+    } else
+        throw AdapterError("cannot tell the format of " + path + "; end its name in .wav, .aiff, .flac, .ogg or .caf");
+
+    SF_INFO check{};
+    check.channels = channels;
+    check.samplerate = sampleRate;
+    for (int subtype : {inputFormat & SF_FORMAT_SUBMASK, fallback}) {
+        check.format = major | subtype;
+        if (sf_format_check(&check))
+            return check.format;
+    }
+    throw AdapterError("cannot write " + path + " in its format at " + std::to_string(sampleRate) +
+                       " Hz; try a .wav name");
+}
+
+void OfflineRender::Run(const Module& module, const RenderOptions& options, const RenderProgress& progress)
+{
+    if (options.blockFrames < 1 || options.blockFrames > kMaxBlockFrames)
+        throw AdapterError("--block takes 1 to " + std::to_string(kMaxBlockFrames) + " frames");
+    if (!std::isfinite(options.tailSeconds) || options.tailSeconds < 0.0)
+        throw AdapterError("--tail takes a number of seconds, 0 or more");
+    if (!std::isfinite(options.tempoBpm) || options.tempoBpm <= 0.0)
+        throw AdapterError("--tempo takes a number of beats per minute above 0");
+
+    // Every file is opened and every name and value checked before anything runs or is written.
+    std::unique_ptr<SoundFile> input;
+    const SF_INFO inputInfo = openForReading(options.input, "input", input);
+    const int sampleRate = inputInfo.samplerate;
+
+    std::unique_ptr<SoundFile> sidechain;
+    SF_INFO sideInfo{};
+    if (!options.sidechainFile.empty()) {
+        sideInfo = openForReading(options.sidechainFile, "side-chain", sidechain);
+        if (sideInfo.samplerate != sampleRate)
+            throw AdapterError("the side-chain runs at " + std::to_string(sideInfo.samplerate) + " Hz and the input at " +
+                               std::to_string(sampleRate) + " Hz; convert one to the other's rate");
+    }
+
+    std::vector<TimedEvent> events;
+    if (!options.midiFile.empty())
+        events = ReadMidiFile(options.midiFile, sampleRate);
+
+    const int outputFormat = OutputFormat(options.output, inputInfo.format, inputInfo.channels, sampleRate);
+    std::vector<std::uint8_t> state;
+    if (!options.stateFile.empty())
+        state = readWholeFile(options.stateFile);
+
+    ContentInstaller::InstallMissing(module.folder() + "Content", ContentInstaller::UserContentFolder());
+
+    SessionOptions sessionOptions;
+    sessionOptions.sampleRate = float(sampleRate);
+    sessionOptions.channelConfig = inputInfo.channels == 1 ? TESSALY_CHANNELS_MONO : TESSALY_CHANNELS_STEREO;
+    Session session(module, sessionOptions);
+
+    std::vector<std::pair<const ParamInfo*, float>> settings;
+    for (const std::string& assignment : options.assignments) {
+        const auto [name, value] = ParamTable::SplitAssignment(assignment);
+        const ParamInfo* param = session.params().find(name);
+        if (!param) {
+            std::string hint;
+            for (const std::string& near : session.params().nearest(name))
+                hint += (hint.empty() ? "" : ", ") + ("\"" + near + "\"");
+            throw AdapterError("no parameter is named \"" + name + "\"" + (hint.empty() ? "" : "; nearest: " + hint) +
+                               " (tessaly params lists them)");
+        }
+        settings.emplace_back(param, ParamTable::ParseValue(*param, value));
+    }
+
+    if (!state.empty() && !session.restoreState(state))
+        throw AdapterError(options.stateFile + " is not a state this Tessaly can read; save one with --save-state");
+    for (const auto& [param, value] : settings)
+        session.setParam(param->index, value);
+
+    session.start();
+    session.pump(0);
+    const std::uint64_t latency = session.latency();
+
+    FileBeside output(options.output);
+    SF_INFO outputInfo{};
+    outputInfo.samplerate = sampleRate;
+    outputInfo.channels = inputInfo.channels;
+    outputInfo.format = outputFormat;
+    SoundFile writer(output.path(), SFM_WRITE, outputInfo);
+    if (!writer)
+        throw AdapterError("cannot write " + options.output + " (" + sf_strerror(nullptr) + "); check its folder");
+    sf_command(writer.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+
+    const std::uint64_t inputFrames = std::uint64_t(std::max<sf_count_t>(inputInfo.frames, 0));
+    const std::uint64_t tailFrames = std::uint64_t(std::llround(options.tailSeconds * sampleRate));
+    const std::uint64_t outputFrames = inputFrames + tailFrames;
+    const std::uint64_t feedFrames = outputFrames + latency;
+
+    const std::uint32_t block = options.blockFrames;
+    const std::uint32_t channelCount = session.channelCount();
+    std::vector<std::vector<float>> channels(channelCount, std::vector<float>(block));
+    std::vector<float*> channelPointers(channelCount);
+    const std::uint32_t sideChannels = sidechain ? std::uint32_t(sideInfo.channels) : 0;
+    std::vector<std::vector<float>> side(sideChannels, std::vector<float>(block));
+    std::vector<float*> sidePointers(sideChannels);
+    std::vector<float> interleaved, sideInterleaved, outInterleaved(std::size_t(block) * channelCount);
+    std::vector<std::int32_t> messages, offsets;
+    messages.reserve(events.size());
+    offsets.reserve(events.size());
+
+    TessalyTimeInfo time{};
+    time.tempo = options.tempoBpm;
+    time.transportState = kPlayingTransport;
+    time.timeSigNumerator = 4;
+    time.timeSigDenominator = 4;
+    time.samplePositionValid = 1;
+
+    std::size_t nextEvent = 0;
+    std::uint64_t fed = 0, written = 0;
+    double pendingMilliseconds = 0.0;
+    while (fed < feedFrames) {
+        const std::uint32_t frames = std::uint32_t(std::min<std::uint64_t>(block, feedFrames - fed));
+        readBlock(input.get(), inputInfo.channels, frames, interleaved, channels, options.input);
+        if (sidechain)
+            readBlock(sidechain.get(), sideInfo.channels, frames, sideInterleaved, side, options.sidechainFile);
+        for (std::uint32_t c = 0; c < channelCount; ++c)
+            channelPointers[c] = channels[c].data();
+        for (std::uint32_t c = 0; c < sideChannels; ++c)
+            sidePointers[c] = side[c].data();
+
+        messages.clear();
+        offsets.clear();
+        while (nextEvent < events.size() && events[nextEvent].frame < fed + frames) {
+            messages.push_back(events[nextEvent].message);
+            offsets.push_back(std::int32_t(events[nextEvent].frame > fed ? events[nextEvent].frame - fed : 0));
+            ++nextEvent;
+        }
+
+        time.samplePosition = double(fed);
+        session.process(frames, channelPointers.data(), sideChannels ? sidePointers.data() : nullptr, sideChannels,
+                        time, messages.data(), offsets.data(), std::uint32_t(messages.size()));
+
+        // The first `latency` frames are the instance's delay, not the input's start.
+        const std::uint64_t skip = fed < latency ? std::min<std::uint64_t>(latency - fed, frames) : 0;
+        const std::uint64_t keep = std::min<std::uint64_t>(frames - skip, outputFrames - written);
+        for (std::uint64_t i = 0; i < keep; ++i)
+            for (std::uint32_t c = 0; c < channelCount; ++c)
+                outInterleaved[i * channelCount + c] = channels[c][skip + i];
+        if (keep > 0 && sf_writef_float(writer.get(), outInterleaved.data(), sf_count_t(keep)) != sf_count_t(keep))
+            throw AdapterError("writing " + options.output + " failed; check the free space and try again");
+        written += keep;
+        fed += frames;
+
+        // Offline, the module's timers follow the audio: loads it has started finish at their audio time.
+        pendingMilliseconds += 1000.0 * frames / sampleRate;
+        const std::uint32_t whole = std::uint32_t(pendingMilliseconds);
+        pendingMilliseconds -= whole;
+        session.pump(whole);
+
+        if (progress)
+            progress(double(fed) / double(std::max<std::uint64_t>(feedFrames, 1)));
+    }
+    writer.close();
+
+    std::unique_ptr<FileBeside> savedState;
+    if (!options.saveStateFile.empty()) {
+        const std::vector<std::uint8_t> chunk = session.saveState();
+        savedState = std::make_unique<FileBeside>(options.saveStateFile);
+        writeWholeFile(savedState->path(), chunk);
+    }
+    output.keep();
+    if (savedState)
+        savedState->keep();
+}
+
+} // namespace Adapter

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Module.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Adapter {
+
+/// What `tessaly render` was asked to do.
+struct RenderOptions {
+    std::string input;
+    std::string output;
+    std::string midiFile;
+    std::string sidechainFile;
+    std::vector<std::string> assignments; // "NAME=VALUE"
+    std::string stateFile;
+    std::string saveStateFile;
+    double tempoBpm = 120.0;
+    std::uint32_t blockFrames = 512;
+    double tailSeconds = 0.0;
+};
+
+/// What a render reports as it goes: the fraction done, 0 to 1.
+using RenderProgress = std::function<void(double fraction)>;
+
+/// Renders a voice file through one instance, offline and streaming: a block is read, its MIDI events
+/// are sent, it is processed in place and written, and the module's timers move on by the block's audio
+/// time. The reported latency is removed, so the output lines up with the input, and the tail is rendered
+/// after the input ends. Everything the user gave (files, names, values) is checked before the instance
+/// runs; OUT and the saved state are written beside their final names and renamed only once complete, so
+/// a failure leaves every file as it was. Failures are AdapterErrors with a one-line message.
+class OfflineRender {
+public:
+    static void Run(const Module& module, const RenderOptions& options, const RenderProgress& progress = {});
+
+    /// The MIDI channel messages of a standard MIDI file, at their frames for `sampleRate`, in time order.
+    struct TimedEvent {
+        std::uint64_t frame = 0;
+        std::int32_t message = 0;
+    };
+    static std::vector<TimedEvent> ReadMidiFile(const std::string& path, double sampleRate);
+
+    /// The file format for an output name, from its extension, keeping the input's encoding where the
+    /// format can hold it. Throws AdapterError for an extension it does not know.
+    static int OutputFormat(const std::string& path, int inputFormat, int channels, int sampleRate);
+};
+
+} // namespace Adapter

@@ -1,0 +1,215 @@
+#include "Session.h"
+
+#include "AdapterError.h"
+
+#include <cstring>
+
+namespace Adapter {
+
+namespace {
+
+template <std::size_t N>
+void putText(char (&field)[N], const std::string& text)
+{
+    const std::size_t length = std::min(text.size(), N - 1);
+    std::memcpy(field, text.data(), length);
+    field[length] = '\0';
+}
+
+const char* const kLocation = "tessaly standalone";
+
+} // namespace
+
+Session::Session(const Module& module, const SessionOptions& options)
+    : module_(module)
+    , options_(options)
+{
+    if (options_.resourcePath.empty())
+        options_.resourcePath = module_.folder();
+
+    auto describe = std::make_unique<TessalyDescribeBlock>();
+    putText(describe->location, kLocation);
+    describe->formatKind = TESSALY_FORMAT_STANDALONE;
+    describe->description = description_.get();
+    if (module_.call(TESSALY_OP_DESCRIBE, 0, nullptr, describe.get()) != TESSALY_OK)
+        throw AdapterError(module_.path() + " refused to describe itself; rebuild it with ./run build");
+
+    auto create = std::make_unique<TessalyCreateBlock>();
+    create->hostCallback = &Session::hostCallback;
+    create->hostHandle = this;
+    putText(create->resourcePath, options_.resourcePath);
+    putText(create->location, kLocation);
+    create->formatKind = TESSALY_FORMAT_STANDALONE;
+    create->instance = &instance_;
+    create->sampleRate = options_.sampleRate;
+    create->channelConfig = options_.channelConfig;
+    const std::int32_t status = module_.call(TESSALY_OP_CREATE, 0, nullptr, create.get());
+    if (status != TESSALY_OK || !instance_)
+        throw AdapterError(module_.path() + " could not make an instance (status " + std::to_string(status) +
+                           "); rebuild it with ./run build");
+
+    TessalyConfigureBlock configure{options_.sampleRate, options_.channelConfig};
+    request(TESSALY_OP_CONFIGURE, 1, &configure, "the sample rate and channel layout");
+    refreshParams();
+}
+
+Session::~Session()
+{
+    if (!instance_)
+        return;
+    if (started_)
+        module_.call(TESSALY_OP_UNINITIALIZE, 1, instance_, nullptr);
+    module_.call(TESSALY_OP_DESTROY, 0, instance_, nullptr);
+}
+
+void Session::start()
+{
+    request(TESSALY_OP_INITIALIZE, 1, nullptr, "initialising");
+    TessalyActivateBlock activate{1, 0};
+    request(TESSALY_OP_ACTIVATE, 1, &activate, "activation");
+    started_ = true;
+    askLatency();
+}
+
+std::uint32_t Session::askLatency()
+{
+    TessalyLatencyBlock block{};
+    request(TESSALY_OP_LATENCY, 0, &block, "the latency");
+    std::lock_guard<std::mutex> lock(noticesMutex_);
+    latenciesSeen_ = notices_.latencies.size();
+    latency_ = block.latencyFrames;
+    return latency_;
+}
+
+std::uint32_t Session::latency()
+{
+    std::lock_guard<std::mutex> lock(noticesMutex_);
+    if (notices_.latencies.size() > latenciesSeen_) {
+        latency_ = notices_.latencies.back();
+        latenciesSeen_ = notices_.latencies.size();
+    }
+    return latency_;
+}
+
+const ParamTable& Session::refreshParams()
+{
+    TessalyCountBlock count{};
+    request(TESSALY_OP_ELEMENT_PARAM_COUNT, 1, &count, "the parameter count");
+    std::vector<TessalyElementParamInfo> records(count.count);
+    TessalyParamInfoBlock info{count.count, 0, records.data()};
+    request(TESSALY_OP_ELEMENT_PARAM_INFO, 1, &info, "the parameter list");
+    params_ = ParamTable::FromRecords(records);
+    return params_;
+}
+
+float Session::getParam(std::uint32_t index, std::uint32_t context) const
+{
+    TessalyParamValueBlock block{index, 0.0f};
+    request(TESSALY_OP_GET_ELEMENT_PARAM, context, &block, "reading a parameter");
+    return block.value;
+}
+
+void Session::setParam(std::uint32_t index, float value, std::uint32_t context) const
+{
+    TessalyParamValueBlock block{index, value};
+    request(TESSALY_OP_SET_ELEMENT_PARAM, context, &block, "setting a parameter");
+}
+
+std::vector<std::uint8_t> Session::saveState() const
+{
+    TessalyStateBlock block{};
+    block.subType = TESSALY_STATE_SIZE;
+    request(TESSALY_OP_STATE, 1, &block, "the state size");
+    std::vector<std::uint8_t> chunk(block.size);
+    block.subType = TESSALY_STATE_SAVE;
+    block.failed = 0;
+    block.chunk = chunk.data();
+    request(TESSALY_OP_STATE, 1, &block, "saving the state");
+    if (block.failed)
+        throw AdapterError("the module could not save its state; nothing was written");
+    return chunk;
+}
+
+bool Session::restoreState(const std::vector<std::uint8_t>& chunk) const
+{
+    std::vector<std::uint8_t> copy = chunk;
+    TessalyStateBlock block{};
+    block.subType = TESSALY_STATE_RESTORE;
+    block.failed = 0; // the module only ever sets it
+    block.size = std::uint32_t(copy.size());
+    block.chunk = copy.data();
+    block.stateVersion = description_->versionNumber;
+    request(TESSALY_OP_STATE, 1, &block, "restoring the state");
+    return block.failed == 0;
+}
+
+void Session::process(std::uint32_t frames, float** channels, float** sideBus, std::uint32_t sideChannels,
+                      const TessalyTimeInfo& time, const std::int32_t* messages, const std::int32_t* offsets,
+                      std::uint32_t eventCount) const
+{
+    TessalyEventsBlock events{};
+    events.count = messages && offsets ? eventCount : 0;
+    events.messages = messages;
+    events.offsets = offsets;
+    request(TESSALY_OP_EVENTS, 0, &events, "passing events");
+
+    TessalyProcessBlock block{};
+    block.frames = frames;
+    block.channels = channels;
+    block.timeInfo = &time;
+    if (sideBus && sideChannels > 0) {
+        block.sideBusCount = 1;
+        block.sideBuses[0] = sideBus;
+        block.sideBusChannels[0] = sideChannels;
+    }
+    request(TESSALY_OP_PROCESS, 0, &block, "processing");
+}
+
+void Session::request(std::int32_t operation, std::uint32_t context, void* block, const char* what) const
+{
+    const std::int32_t status = module_.call(operation, context, instance_, block);
+    if (status != TESSALY_OK)
+        throw AdapterError(std::string("the module refused ") + what + " (operation " + std::to_string(operation) +
+                           ", status " + std::to_string(status) + ")");
+}
+
+Session::Notices Session::notices() const
+{
+    std::lock_guard<std::mutex> lock(noticesMutex_);
+    return notices_;
+}
+
+std::int32_t Session::hostCallback(std::int32_t version, std::int32_t operation, std::int32_t context, void* handle,
+                                   void* argument)
+{
+    constexpr std::int32_t kRefused = TESSALY_BAD_OPERATION;
+    if (version != TESSALY_INTERFACE_VERSION || !handle)
+        return TESSALY_WRONG_VERSION;
+    auto& session = *static_cast<Session*>(handle);
+    // Only the notices are kept; the lock is never held while the module runs, so the module may call
+    // here from inside any request, on any thread.
+    std::lock_guard<std::mutex> lock(session.noticesMutex_);
+    session.notices_.operations.push_back(operation);
+    switch (operation) {
+    case TESSALY_HOST_PARAM:
+        if (argument)
+            session.notices_.params.push_back(*static_cast<const TessalyHostParamRecord*>(argument));
+        return TESSALY_OK;
+    case TESSALY_HOST_LATENCY:
+        if (argument)
+            session.notices_.latencies.push_back(*static_cast<const std::uint32_t*>(argument));
+        return TESSALY_OK;
+    case TESSALY_HOST_MESSAGE:
+        if (argument)
+            session.notices_.messages.push_back(*static_cast<const TessalyHostMessageRecord*>(argument));
+        return TESSALY_OK;
+    case TESSALY_HOST_UI_END:
+    case TESSALY_HOST_UI_BEGIN:
+        return TESSALY_OK;
+    default:
+        // A standalone host has nothing to tell about itself (13) or its configuration and load (16 to 18).
+        return kRefused;
+    }
+}
+
+} // namespace Adapter

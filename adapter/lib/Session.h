@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Module.h"
+#include "ParamTable.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Adapter {
+
+/// How an instance is made.
+struct SessionOptions {
+    float sampleRate = 48000.0f;
+    /// TESSALY_CHANNELS_MONO or TESSALY_CHANNELS_STEREO.
+    std::uint32_t channelConfig = TESSALY_CHANNELS_STEREO;
+    /// Defaults to the module's folder.
+    std::string resourcePath;
+};
+
+/// One instance of the module, driven as a standalone host: described, created, configured, started,
+/// then fed blocks, and finally stopped and destroyed. The host callback records parameter notices,
+/// latency changes and messages; it may run before creation returns and from inside any request, and it
+/// never calls back into the module. Use it from one thread: the one that created it, which also pumps the
+/// module's run loop.
+class Session {
+public:
+    /// Describes the module (0), creates an instance (1) and configures it (17).
+    Session(const Module& module, const SessionOptions& options);
+    /// Stops (6) a started instance and destroys it (7).
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    /// Initialises (5), activates (20, active, second flag false) and asks the latency (18).
+    void start();
+    bool started() const { return started_; }
+
+    const TessalyDescription& description() const { return *description_; }
+    void* instance() const { return instance_; }
+    const Module& module() const { return module_; }
+    std::uint32_t channelCount() const { return options_.channelConfig == TESSALY_CHANNELS_MONO ? 1 : 2; }
+
+    /// Operation 18 now, or the latest change the host callback was told of since.
+    std::uint32_t latency();
+    std::uint32_t askLatency();
+
+    /// The element parameters, asked again (12, 13). Configuring rebuilds them, so ask after it.
+    const ParamTable& refreshParams();
+    const ParamTable& params() const { return params_; }
+    float getParam(std::uint32_t index, std::uint32_t context = 1) const;
+    void setParam(std::uint32_t index, float value, std::uint32_t context = 1) const;
+
+    /// The current state as a chunk: the size first (31, 0), then the chunk of exactly that size (31, 2).
+    std::vector<std::uint8_t> saveState() const;
+    /// Restores a chunk (31, 3) with the module's own version; false when the module refuses it.
+    bool restoreState(const std::vector<std::uint8_t>& chunk) const;
+
+    /// The events of the next block (23), then the block itself (22), in place. `sideBus` may be null.
+    void process(std::uint32_t frames, float** channels, float** sideBus, std::uint32_t sideChannels,
+                 const TessalyTimeInfo& time, const std::int32_t* messages = nullptr,
+                 const std::int32_t* offsets = nullptr, std::uint32_t eventCount = 0) const;
+
+    /// Runs the module's due timers after moving its clock `milliseconds` ahead.
+    void pump(std::uint32_t milliseconds) const { module_.pumpRunLoop(milliseconds); }
+
+    /// A request with this session's instance; throws AdapterError naming `what` when the status is not 0.
+    void request(std::int32_t operation, std::uint32_t context, void* block, const char* what) const;
+
+    /// What the host callback was told.
+    struct Notices {
+        std::vector<TessalyHostParamRecord> params;
+        std::vector<std::uint32_t> latencies;
+        std::vector<TessalyHostMessageRecord> messages;
+        std::vector<std::int32_t> operations;
+    };
+    Notices notices() const;
+
+private:
+    static std::int32_t hostCallback(std::int32_t version, std::int32_t operation, std::int32_t context,
+                                     void* handle, void* argument);
+
+    const Module& module_;
+    SessionOptions options_;
+    std::unique_ptr<TessalyDescription> description_ = std::make_unique<TessalyDescription>();
+    void* instance_ = nullptr;
+    bool started_ = false;
+    ParamTable params_;
+    mutable std::mutex noticesMutex_;
+    Notices notices_;
+    std::size_t latenciesSeen_ = 0;
+    std::uint32_t latency_ = 0;
+};
+
+} // namespace Adapter

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "dsp/blocks/AllpassUpsampler3.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace DSP::Filter {
+
+/// The ladder's input nonlinearity: the root of the quadratic that solves the saturating feedback loop
+/// for feedback gain g, in the form that stays accurate near 0 (where it is v / (1 - g)).
+double LadderSaturate(double g, double v) noexcept;
+
+/// Four-pole ladder with a saturating feedback path, run at three times the sample rate so that the
+/// nonlinearity does not alias audibly. Cutoff and resonance may change every sample. One channel, one
+/// thread; Step and Process allocate nothing.
+class NonlinearLadder {
+public:
+    enum class Mode : int32_t { LowPass = 0, HighPass = 1, BandPass = 2 };
+
+    explicit NonlinearLadder(float sampleRate);
+    ~NonlinearLadder();
+
+    void Reset() noexcept;
+    /// One sample; resonance k of 4 is the self-oscillation limit of the linear ladder.
+    float Step(Mode mode, float x, double cutoffHz, double resonance) noexcept;
+    void Process(uint32_t count, const float* input, float* output, const float* cutoffHz, const float* resonance,
+                 Mode mode) noexcept;
+
+private:
+    /// Cutoff in Hz to the stages' coefficient at the high rate (no prewarping).
+    double k_;
+    double s1_ = 0.0;
+    double s2_ = 0.0;
+    double s3_ = 0.0;
+    double s4_ = 0.0;
+    std::unique_ptr<AllpassUpsampler3> upsampler_;
+    std::unique_ptr<AllpassDownsampler3> downsampler_;
+};
+
+} // namespace DSP::Filter

@@ -1,0 +1,137 @@
+#include "dsp/effects/LoomcraftElement.h"
+
+#include "controller/Param.h"
+#include "dsp/framework/ElementHost.h"
+
+namespace DSP {
+
+namespace {
+constexpr unsigned kGlobalBypassIndex = 0;
+constexpr unsigned kGlobalTrueBypassIndex = 4;
+const char* const kTrueBypassName = "True Bypass";
+} // namespace
+
+/// Travels between the two queues for the element's life, carrying the audio side's
+/// fully-bypassed state up on every round.
+class LoomcraftElement::StateSyncCommand final : public DSPCommand {
+public:
+    explicit StateSyncCommand(LoomcraftElement* element)
+        : element_(element)
+    {
+    }
+    bool executeDSP() override
+    {
+        fullyBypassed_ = element_->IsFullyBypassed(false);
+        return true;
+    }
+    bool executeUI() override
+    {
+        element_->fullyBypassedUI_ = fullyBypassed_;
+        return true;
+    }
+
+private:
+    LoomcraftElement* element_ = nullptr;
+    bool fullyBypassed_ = false;
+};
+
+class LoomcraftElement::UpdateProcessingStateCommand final : public DSPCommand {
+public:
+    explicit UpdateProcessingStateCommand(LoomcraftElement* element)
+        : element_(element)
+    {
+    }
+    bool executeDSP() override
+    {
+        element_->UpdateProcessingState();
+        return false;
+    }
+
+private:
+    LoomcraftElement* element_ = nullptr;
+};
+
+LoomcraftElement::LoomcraftElement(ElementHost* host, String name, float sampleRate, ChannelConfig config,
+    std::shared_ptr<ElementDispatcher> global, bool enabled)
+    : ElementDispatcher(host, std::move(name), sampleRate, config)
+    , global_(std::move(global))
+{
+    if (global_) {
+        if (Controller::BoolParam* controller = global_->GetBoolController(String(kTrueBypassName)))
+            controller->ValueChangedSignal().connect(this, &LoomcraftElement::FollowGlobalTrueBypass);
+    }
+    RegisterBoolParamFn(kEnabled, String("Enabled"), enabled, &enabled_, [this](bool) { UpdateProcessingState(); });
+    RegisterBoolParamFn(kPresetChangingBypass, String("Preset Changing Bypass"), false, &presetChangingBypass_, {})
+        .Internal();
+    RegisterBoolParamFn(kIsProcessing, String("Is Processing"), true, &isProcessing_, {}).Internal();
+    RegisterBoolParamFn(kTrueBypass, String(kTrueBypassName), true, &trueBypass_, [this](bool value) {
+        if (trueBypassCallback_)
+            trueBypassCallback_(value);
+    }).Internal();
+    if (global_)
+        trueBypass_ = global_->GetBoolParamByName(kDSPThread, String(kTrueBypassName));
+    PostCommand(new StateSyncCommand(this));
+}
+
+LoomcraftElement::~LoomcraftElement()
+{
+    global_.reset();
+    trueBypassCallback_ = nullptr;
+}
+
+bool LoomcraftElement::IsActive(ElementThreadID side) const
+{
+    if (!GetBoolParamValue(side, kEnabled))
+        return false;
+    if (GetBoolParamValue(side, kPresetChangingBypass))
+        return false;
+    if (global_ && global_->GetBoolParamValue(side, kGlobalBypassIndex))
+        return false;
+    return true;
+}
+
+bool LoomcraftElement::IsFullyBypassed(bool fromUI) const
+{
+    if (fromUI)
+        return fullyBypassedUI_;
+    return IsBypassFadeOn();
+}
+
+bool LoomcraftElement::IsTrueBypass(ElementThreadID side) const
+{
+    return GetBoolParamValue(side, kTrueBypass);
+}
+
+void LoomcraftElement::SetTrueBypassCallback(std::function<void(bool)> callback)
+{
+    trueBypassCallback_ = std::move(callback);
+    if (trueBypassCallback_)
+        trueBypassCallback_(trueBypass_);
+}
+
+void LoomcraftElement::SetPresetChangingBypass(ElementThreadID side, bool value)
+{
+    SetBoolParamValue(side, kPresetChangingBypass, value);
+}
+
+void LoomcraftElement::UpdateProcessingState()
+{
+    bool processing = true;
+    if (global_)
+        processing = enabled_ || !global_->GetBoolParamValue(kDSPThread, kGlobalTrueBypassIndex);
+    if (processing == isProcessing_)
+        return;
+    isProcessing_ = processing;
+    if (ElementHost* host = GetHost()) {
+        host->RequestDeferredRefresh();
+        host->NotifyLatencyChanged(0);
+    }
+}
+
+void LoomcraftElement::FollowGlobalTrueBypass(bool value)
+{
+    SetBoolParamValue(kUIThread, kTrueBypass, value);
+    PostCommand(new UpdateProcessingStateCommand(this));
+}
+
+} // namespace DSP

@@ -1,0 +1,151 @@
+#include "dsp/blocks/NonlinearLadder.h"
+#include "dsp/blocks/NonlinearSVF.h"
+#include "dsp/blocks/ToneControl.h"
+
+#include "TestSignals.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+
+/// Steady-state gain in dB of a per-sample filter for a sine of the given frequency and amplitude.
+double sineGainDb(const std::function<float(float)>& filter, double hz, double amplitude = 0.01)
+{
+    const int settle = 24000;
+    const int measure = 9600;
+    double inPower = 0.0, outPower = 0.0;
+    for (int n = 0; n < settle + measure; ++n) {
+        const double x = amplitude * std::sin(2.0 * std::numbers::pi * hz * n / kRate);
+        const double y = filter(static_cast<float>(x));
+        if (n >= settle) {
+            inPower += x * x;
+            outPower += y * y;
+        }
+    }
+    return 10.0 * std::log10(outPower / inPower);
+}
+
+} // namespace
+
+TEST(NonlinearSVF, CoefficientsFollowTheCutoffAndResonanceLimits)
+{
+    DSP::Filter::NonlinearSVF svf(kRate);
+    svf.Step(0.5f, -100.0, 0.0);
+    EXPECT_EQ(svf.GetFrequencyCoefficient(), 0.0);
+    // 2 / f - f / 2 is infinite without a frequency, so the resonance alone sets the damping.
+    EXPECT_NEAR(svf.GetDamping(), 2.0 * (1.0 - std::pow(0.2, 0.25)), 1e-12);
+    for (double cutoff : {24000.0, 30000.0}) {
+        svf.Step(0.0f, cutoff, 0.0);
+        EXPECT_DOUBLE_EQ(svf.GetFrequencyCoefficient(), std::sqrt(2.0));
+    }
+    svf.Step(0.0f, 1000.0, 1.0);
+    EXPECT_EQ(svf.GetDamping(), 0.0);
+    svf.Step(0.0f, 1000.0, 0.0);
+    EXPECT_NEAR(svf.GetDamping(), 2.0 * (1.0 - std::pow(0.2, 0.25)), 1e-12);
+
+    // With no frequency the integrators stay still and the output is the inverted input.
+    svf.Reset();
+    EXPECT_FLOAT_EQ(svf.Step(0.25f, -1.0, 0.5), -0.25f);
+}
+
+TEST(NonlinearSVF, PassesLowFrequenciesAndStaysBoundedWhenSelfOscillating)
+{
+    DSP::Filter::NonlinearSVF svf(kRate);
+    EXPECT_NEAR(sineGainDb([&](float x) { return svf.Step(x, 5000.0, 0.0); }, 100.0), 0.0, 0.5);
+
+    svf.Reset();
+    const auto noise = TestSignals::randomSignal(48000, 3);
+    std::vector<float> cutoff(noise.size(), 2000.0f), resonance(noise.size(), 1.0f), out(noise.size());
+    TestSupport::AllocationCounter counter;
+    svf.Process(static_cast<uint32_t>(noise.size()), noise.data(), out.data(), cutoff.data(), resonance.data());
+    EXPECT_EQ(counter.allocations(), 0u);
+    float peak = 0.0f;
+    for (float y : out) {
+        ASSERT_TRUE(std::isfinite(y));
+        peak = std::max(peak, std::abs(y));
+    }
+    EXPECT_LT(peak, 100.0f);
+}
+
+TEST(LadderSaturate, IsZeroAtZeroAndLinearNearIt)
+{
+    for (double g : {0.0, -0.5, -3.0}) {
+        EXPECT_EQ(DSP::Filter::LadderSaturate(g, 0.0), 0.0);
+        for (double v : {1e-6, -1e-6})
+            EXPECT_NEAR(DSP::Filter::LadderSaturate(g, v), v / (1.0 - g), 1e-5 * std::abs(v / (1.0 - g))) << g;
+    }
+    // Large inputs are compressed and keep their sign.
+    EXPECT_LT(DSP::Filter::LadderSaturate(-1.0, 10.0), 10.0 / 2.0);
+    EXPECT_GT(DSP::Filter::LadderSaturate(-1.0, -10.0), -10.0 / 2.0);
+    EXPECT_LT(DSP::Filter::LadderSaturate(-1.0, -10.0), 0.0);
+}
+
+TEST(NonlinearLadder, ModesShapeTheSpectrumAroundTheCutoff)
+{
+    using Mode = DSP::Filter::NonlinearLadder::Mode;
+    struct Case {
+        Mode mode;
+        double cutoffHz;
+        double sineHz;
+        double minDb;
+        double maxDb;
+    };
+    // Four poles: 24 dB per octave, so two octaves beyond the cutoff is about -48 dB.
+    for (const Case& c : {Case{Mode::LowPass, 4000.0, 100.0, -0.3, 0.3}, Case{Mode::LowPass, 500.0, 2000.0, -52.0, -40.0},
+                          Case{Mode::HighPass, 4000.0, 250.0, -200.0, -80.0}, Case{Mode::HighPass, 500.0, 8000.0, -0.5, 0.5},
+                          Case{Mode::BandPass, 1000.0, 1000.0, -20.0, -8.0}, Case{Mode::BandPass, 1000.0, 60.0, -80.0, -40.0}}) {
+        DSP::Filter::NonlinearLadder ladder(kRate);
+        const double db = sineGainDb([&](float x) { return ladder.Step(c.mode, x, c.cutoffHz, 0.0); }, c.sineHz);
+        EXPECT_GE(db, c.minDb) << static_cast<int>(c.mode) << " " << c.sineHz;
+        EXPECT_LE(db, c.maxDb) << static_cast<int>(c.mode) << " " << c.sineHz;
+    }
+}
+
+TEST(NonlinearLadder, ResonanceLiftsTheCutoffAndResetClearsTheTail)
+{
+    using Mode = DSP::Filter::NonlinearLadder::Mode;
+    DSP::Filter::NonlinearLadder flat(kRate), resonant(kRate);
+    const double flatDb = sineGainDb([&](float x) { return flat.Step(Mode::LowPass, x, 1000.0, 0.0); }, 1000.0);
+    const double peakDb = sineGainDb([&](float x) { return resonant.Step(Mode::LowPass, x, 1000.0, 3.5); }, 1000.0);
+    EXPECT_GT(peakDb - flatDb, 10.0);
+
+    resonant.Reset();
+    EXPECT_EQ(resonant.Step(Mode::LowPass, 0.0f, 1000.0, 3.5), 0.0f);
+    const auto noise = TestSignals::randomSignal(4800, 9);
+    std::vector<float> cutoff(noise.size(), 3000.0f), k(noise.size(), 3.9f), out(noise.size());
+    TestSupport::AllocationCounter counter;
+    resonant.Process(static_cast<uint32_t>(noise.size()), noise.data(), out.data(), cutoff.data(), k.data(), Mode::LowPass);
+    EXPECT_EQ(counter.allocations(), 0u);
+    for (float y : out)
+        ASSERT_TRUE(std::isfinite(y));
+}
+
+TEST(ToneControl, IsFlatAtFiftyAndTiltsAtTheEnds)
+{
+    {
+        DSP::Filter::ToneControl tone(kRate);
+        const auto noise = TestSignals::randomSignal(4800, 1);
+        for (float x : noise)
+            ASSERT_NEAR(tone.Process(x, 50.0f), x, 1e-5f);
+    }
+    // The shelves move by twice their gain settings: +6 and -20 dB dark, -6 and +20 dB bright.
+    struct Case {
+        float tone;
+        double hz;
+        double wantedDb;
+    };
+    for (const Case& c : {Case{0.0f, 30.0, 6.0}, Case{0.0f, 16000.0, -20.0}, Case{100.0f, 30.0, -6.0},
+                          Case{100.0f, 16000.0, 20.0}, Case{25.0f, 30.0, 3.0}, Case{25.0f, 16000.0, -10.0}}) {
+        DSP::Filter::ToneControl tone(kRate);
+        const double db = sineGainDb([&](float x) { return tone.Process(x, c.tone); }, c.hz, 0.001);
+        EXPECT_NEAR(db, c.wantedDb, 1.0) << c.tone << " " << c.hz;
+    }
+}
