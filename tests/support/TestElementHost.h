@@ -2,6 +2,7 @@
 
 #include "base/CriticalSection.h"
 #include "base/ScratchAllocator.h"
+#include "dsp/blocks/FFTPool.h"
 #include "dsp/framework/ElementHost.h"
 
 #include <array>
@@ -64,9 +65,9 @@ public:
     void FreeScratch(void* memory, unsigned bytes) override;
     unsigned GetScratchBytesInUse() const override;
 
-    void PrepareFFT(unsigned order) override { }
-    IPP::FFTState_Float* GetFFT(unsigned order) override { return nullptr; }
-    std::uint8_t* GetFFTWorkBuffer() override { return nullptr; }
+    void PrepareFFT(unsigned order) override { fftPool_.Prepare(order); }
+    IPP::FFTState_Float* GetFFT(unsigned order) override { return fftPool_.Get(order); }
+    std::uint8_t* GetFFTWorkBuffer() override { return fftPool_.GetWorkBuffer(); }
 
     /// The largest scratch request so far.
     unsigned GetReservedScratchBytes() const { return reservedScratch_; }
@@ -86,6 +87,7 @@ private:
 
     Atomic::CriticalSection processingLock_{String("TestElementHost Processing Lock")};
     Util::ScratchAllocator scratch_{String("PluginMemoryPool"), 0};
+    Util::FFTPool fftPool_{String("TestElementHost FFT Pool")};
     unsigned reservedScratch_ = 0;
     bool audioRunning_ = false;
     unsigned maxBlockSize_ = kDefaultMaxBlockSize;
