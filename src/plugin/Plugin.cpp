@@ -373,6 +373,8 @@ bool Plugin::IsAudioRunning() const
     return now < last + kActivityWindowMs;
 }
 
+bool Plugin::isIdleBetweenBlocks() const { return !inBlock_ && IsAudioRunning(); }
+
 Atomic::CriticalSection* Plugin::GetProcessingLock() { return &getThreadController().processingSection(); }
 
 bool Plugin::IsNotProcessingThread() const { return !currentProcessingThread_.is(Util::Thread::CurrentThread()); }
@@ -598,9 +600,11 @@ std::uint32_t Plugin::getLatency(std::uint32_t context)
 std::uint32_t Plugin::resetAndGetLatency(std::uint32_t context)
 {
     {
+        // Only the processing side is touched: from the audio context the UI section is left alone, so
+        // that UI code waiting for the processing section cannot hold it against this request.
         ThreadController& threads = getThreadController();
         Atomic::ScopedLock processing(threads.processingSection());
-        Atomic::ScopedLock ui(threads.uiSection());
+        Atomic::ScopedLock ui(*threads.getLock(context == kUIContext ? kUIContext : kProcessingContext));
         if (DSP::DSPSetImpl* set = getDSPSet())
             for (const auto& [name, element] : set->GetElements())
                 element->ProcessBlock(0, nullptr);
@@ -612,9 +616,11 @@ std::uint32_t Plugin::resetAndGetLatency(std::uint32_t context)
 
 void Plugin::setActive(std::uint32_t context, bool active, bool secondFlag)
 {
+    // As for a reset: the UI section is taken from the UI context, and from the audio context only for
+    // the editor's notice, so that UI code waiting for the processing section is not held up without need.
     ThreadController& threads = getThreadController();
     Atomic::ScopedLock processing(threads.processingSection());
-    Atomic::ScopedLock ui(threads.uiSection());
+    Atomic::ScopedLock ui(*threads.getLock(context == kUIContext ? kUIContext : kProcessingContext));
     if (active && !secondFlag) {
         if (context == kProcessingContext) {
             onSettle();
@@ -630,8 +636,10 @@ void Plugin::setActive(std::uint32_t context, bool active, bool secondFlag)
     if (context == kProcessingContext) {
         if (transform_)
             transform_->activateProcessing(active);
-        if (editor_)
+        if (editor_) {
+            Atomic::ScopedLock editorLock(threads.uiSection());
             editor_->setActiveFromProcessing(active);
+        }
     } else {
         if (transform_)
             transform_->activateUI(active);

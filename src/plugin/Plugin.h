@@ -5,6 +5,7 @@
 #include "plugin/HostTime.h"
 #include "plugin/PluginCore.h"
 #include "plugin/PluginEditor.h"
+#include "base/HistoryDelegate.h"
 #include "base/Trackable.h"
 
 #include <cstdint>
@@ -34,19 +35,6 @@ class FFTPool;
 class ScratchAllocator;
 class TaskQueue;
 
-/// What the undo history asks of the object whose states it keeps.
-class HistoryDelegate {
-public:
-    virtual ~HistoryDelegate() = default;
-    virtual std::uint32_t historyStateSize() = 0;
-    virtual std::uint32_t historyDefaultStateSize() = 0;
-    virtual std::uint32_t historyStateVersion() = 0;
-    virtual bool historySaveState(std::uint32_t size, void* buffer) = 0;
-    virtual bool historyLoadState(std::uint32_t size, const void* buffer, std::uint32_t version) = 0;
-    virtual bool historySaveDefaultState(std::uint32_t size, void* buffer) = 0;
-    virtual String historyFilePath() = 0;
-    virtual void historyRefresh() = 0;
-};
 } // namespace Util
 class PluginUICodeToken;
 
@@ -101,6 +89,8 @@ public:
     bool hasEditorView() const;
     void requestEditorRefresh();
     void requestElementRefresh() { elementRefreshRequested_ = true; }
+    /// True between blocks while audio still counts as running.
+    bool isIdleBetweenBlocks() const;
     void clearEditorRefreshPending() { refreshPending_ = false; }
     bool openEditor(const PluginEditor::Placement& placement, bool capture);
     void doDeferredWork();

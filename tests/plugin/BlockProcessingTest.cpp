@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <thread>
+#include <xmmintrin.h>
+
 using InstanceTest::Instance;
 
 TEST(BlockProcessing, ALongHostBlockRunsAsSubBlocksOfAtMost8192WithoutAllocating)
@@ -102,4 +106,33 @@ TEST(BlockProcessing, SideBusesAreCheckedAndCutAsTheHostGivesThem)
         EXPECT_EQ(plugin.getChannelBufferView(0).pointers, nullptr) << "the bus view ends with the block";
     }
     instance.set().amp()->onBlock = nullptr;
+}
+
+TEST(BlockProcessing, DenormalsAreFlushedInsideABlockAndAnExceptionRestoresEverything)
+{
+    Instance instance;
+    constexpr unsigned kFlushBits = 0x8040; // flush-to-zero and denormals-are-zero
+    const unsigned outside = _mm_getcsr();
+    unsigned inside = 0;
+    instance.set().amp()->onBlock = [&](unsigned) {
+        inside = _mm_getcsr();
+        throw std::runtime_error("element failed");
+    };
+    std::vector<std::vector<float>> buffers(2, std::vector<float>(64, 1.0f));
+    std::vector<float*> pointers{buffers[0].data(), buffers[1].data()};
+    TessalyProcessBlock block{};
+    block.frames = 64;
+    block.channels = pointers.data();
+    block.blockFlag1 = 1;
+    EXPECT_THROW(instance.call(TESSALY_OP_PROCESS, 0, &block), std::runtime_error);
+    instance.set().amp()->onBlock = nullptr;
+    EXPECT_EQ(inside & kFlushBits, kFlushBits);
+    EXPECT_EQ(_mm_getcsr(), outside);
+    EXPECT_TRUE(instance.plugin().IsNotProcessingThread());
+    EXPECT_FALSE(instance.plugin().GetBlockFlagA());
+    // The processing section was released on the way out: another thread can take it.
+    std::thread([&] {
+        ASSERT_TRUE(instance.plugin().GetProcessingLock()->TryLock());
+        instance.plugin().GetProcessingLock()->Unlock();
+    }).join();
 }
