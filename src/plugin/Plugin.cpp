@@ -1137,30 +1137,28 @@ std::int32_t Plugin::setElementParamValue(std::uint32_t context, TessalyParamVal
 
 bool Plugin::gesturesSuppressed() const { return reconfiguring_ || !pendingState_.empty() || reconfigureGuard_; }
 
-checked_value<unsigned> Plugin::findAutomatable(const DSP::Element* element, const String& name) const
+void Plugin::notifyGesture(std::int32_t kind, const DSP::Element* element, const String& name)
 {
     const DSP::ParamSetBase* params = getParamSet();
     if (!params)
-        return checked_value<unsigned>(0, false);
-    return params->findParam(element, name);
+        return;
+    const checked_value<unsigned> index = params->findParam(element, name);
+    if (!index.m_bValid)
+        return; // not automatable: the host never hears of it
+    notifyHostParam(kUIContext, kind, static_cast<std::int32_t>(index.m_val),
+                    readParamValue(params->getEntries()[index.m_val].handle, DSP::kUIThread));
 }
 
 void Plugin::onParamBeginEdit(const DSP::Element* element, const String& name)
 {
-    if (gesturesSuppressed() || !hasEditorView())
-        return;
-    if (const checked_value<unsigned> index = findAutomatable(element, name); index.m_bValid)
-        notifyHostParam(kUIContext, TESSALY_PARAM_BEGIN, static_cast<std::int32_t>(index.m_val),
-                        readParamValue(getParamSet()->getEntries()[index.m_val].handle, DSP::kUIThread));
+    if (!gesturesSuppressed() && hasEditorView())
+        notifyGesture(TESSALY_PARAM_BEGIN, element, name);
 }
 
 void Plugin::onParamEndEdit(const DSP::Element* element, const String& name)
 {
-    if (gesturesSuppressed() || !hasEditorView())
-        return;
-    if (const checked_value<unsigned> index = findAutomatable(element, name); index.m_bValid)
-        notifyHostParam(kUIContext, TESSALY_PARAM_END, static_cast<std::int32_t>(index.m_val),
-                        readParamValue(getParamSet()->getEntries()[index.m_val].handle, DSP::kUIThread));
+    if (!gesturesSuppressed() && hasEditorView())
+        notifyGesture(TESSALY_PARAM_END, element, name);
 }
 
 void Plugin::onParamChanged(const DSP::Element* element, const String& name)
@@ -1169,9 +1167,7 @@ void Plugin::onParamChanged(const DSP::Element* element, const String& name)
         return;
     if (editor_)
         editor_->onParamChanged(element, name);
-    if (const checked_value<unsigned> index = findAutomatable(element, name); index.m_bValid)
-        notifyHostParam(kUIContext, TESSALY_PARAM_CHANGE, static_cast<std::int32_t>(index.m_val),
-                        readParamValue(getParamSet()->getEntries()[index.m_val].handle, DSP::kUIThread));
+    notifyGesture(TESSALY_PARAM_CHANGE, element, name);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -245,7 +245,7 @@ private:
     template <class Record>
     void describeParam(const String& name, const DSP::ElementParamHandle& handle, Record& record) const;
     String translate(const String& text) const;
-    checked_value<unsigned> findAutomatable(const DSP::Element* element, const String& name) const;
+    void notifyGesture(std::int32_t kind, const DSP::Element* element, const String& name);
     bool gesturesSuppressed() const;
     std::string writeStateText(const Util::Dictionary& state);
     bool writeChunk(const std::string& text, std::uint32_t size, void* buffer);
