@@ -38,6 +38,8 @@ public:
     /// The host's transport position; invalid (no host time) unless set.
     void SetTransportPosition(checked_value<std::int64_t> position) { transportPosition_ = position; }
     checked_value<std::int64_t> GetSamplePosition() const override { return transportPosition_; }
+    /// The tempo reported for the blocks that follow; unset (the default) means no host time.
+    void SetTempo(checked_value<double> bpm) { tempo_ = bpm; }
 
     bool IsAudioRunning() const override { return audioRunning_; }
     Atomic::CriticalSection* GetProcessingLock() override { return &processingLock_; }
@@ -55,6 +57,7 @@ public:
     void SetSubBlockOffset(unsigned frames) override;
     unsigned GetSubBlockOffset() const override { return subBlockOffset_; }
     bool HasEditor() const override { return hasEditor_; }
+    checked_value<double> GetTempo() const override { return tempo_; }
     void RequestDeferredRefresh() override { ++refreshRequests_; }
     void BeginParamGesture(const DSP::Element* element, const String& name) override;
     void EndParamGesture(const DSP::Element* element, const String& name) override;
@@ -105,6 +108,7 @@ private:
     bool hasEditor_ = false;
     std::int64_t processedFrames_ = 0;
     checked_value<std::int64_t> transportPosition_;
+    checked_value<double> tempo_;
 };
 
 } // namespace TestSupport
