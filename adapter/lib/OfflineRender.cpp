@@ -155,6 +155,11 @@ std::uint32_t readBlock(SoundFile* file, int fileChannels, std::uint32_t frames,
 
 std::vector<OfflineRender::TimedEvent> OfflineRender::ReadMidiFile(const std::string& path, double sampleRate)
 {
+    // The MIDI library reports bad files on standard error itself; our own one-line message says it better.
+    static const unsigned kQuietMidiLibrary = g_log_set_handler(
+        "libsmf", GLogLevelFlags(G_LOG_LEVEL_MASK), [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
+        nullptr);
+    (void)kQuietMidiLibrary;
     smf_t* smf = smf_load(path.c_str());
     if (!smf)
         throw AdapterError("cannot read the MIDI file " + path + "; give a standard MIDI file (.mid)");

@@ -38,7 +38,7 @@ TEST(OfflineRender, ReadsChannelMessagesOfAMidiFileAtTheirFrames)
     // tempo meta event that must not reach the module.
     const unsigned char file[] = {
         'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
-        'M', 'T', 'r', 'k', 0, 0, 0, 20,
+        'M', 'T', 'r', 'k', 0, 0, 0, 21,
         0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // tempo 500000 us a beat
         0x83, 0x60, 0x90, 60, 100,                 // after 480 ticks: note on
         0x83, 0x60, 0x80, 60, 0,                   // after 480 more: note off

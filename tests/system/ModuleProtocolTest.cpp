@@ -1,0 +1,192 @@
+#include "AdapterError.h"
+#include "Module.h"
+#include "Session.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using Adapter::Module;
+using Adapter::Session;
+using Adapter::SessionOptions;
+
+namespace {
+
+const Module& testingModule()
+{
+    static const Module module(TESSALY_TESTING_MODULE);
+    return module;
+}
+
+std::uint32_t indexOf(const Session& session, const char* name)
+{
+    const Adapter::ParamInfo* param = session.params().find(name);
+    EXPECT_NE(param, nullptr) << name;
+    return param ? param->index : 0;
+}
+
+/// Stereo channels filled with one constant, and the pointers a block passes.
+struct StereoBuffer {
+    explicit StereoBuffer(std::uint32_t frames, float value = 1.0f)
+        : left(frames, value)
+        , right(frames, value)
+    {
+    }
+    float** pointers()
+    {
+        table[0] = left.data();
+        table[1] = right.data();
+        return table;
+    }
+    std::vector<float> left, right;
+    float* table[2] = {};
+};
+
+} // namespace
+
+TEST(ModuleProtocol, ExportsOnlyItsFourFunctions)
+{
+    // A product module that exported more would clash with whatever else its host loads.
+    const std::string symbols = TESSALY_PRODUCT_MODULE;
+    FILE* pipe = ::popen(("nm -D --defined-only '" + symbols + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> names;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string text(line);
+        text.erase(text.find_last_not_of("\n") + 1);
+        names.push_back(text.substr(text.rfind(' ') + 1));
+    }
+    ::pclose(pipe);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"PluginCoreCallback", "TessalyRunLoopDescriptor", "TessalyRunLoopPump",
+                                               "catch_exception_raise"}));
+}
+
+TEST(ModuleProtocol, RefusesBadCallsWithTheStatusOfTheirFirstFailingCheck)
+{
+    const Module& module = testingModule();
+    Session session(module, SessionOptions{});
+    void* instance = session.instance();
+    TessalyCountBlock count{};
+    TessalyDefinitionQueryBlock query{};
+    query.query = 6;
+    TessalyParamValueBlock value{1u << 20, 0.0f};
+    auto describe = std::make_unique<TessalyDescribeBlock>();
+
+    struct Case {
+        const char* what;
+        std::int32_t version;
+        std::int32_t op;
+        std::uint32_t context;
+        void* instance;
+        void* block;
+        std::int32_t status;
+    };
+    const Case cases[] = {
+        {"old version", 1074, TESSALY_OP_PARAM_COUNT, 0, instance, &count, TESSALY_WRONG_VERSION},
+        {"version before code", 1074, 99, 0, nullptr, nullptr, TESSALY_WRONG_VERSION},
+        {"initialise on context 2", TESSALY_INTERFACE_VERSION, TESSALY_OP_INITIALIZE, 2, instance, nullptr, TESSALY_BAD_CONTEXT},
+        {"block on the UI context", TESSALY_INTERFACE_VERSION, TESSALY_OP_PROCESS, 1, instance, nullptr, TESSALY_BAD_CONTEXT},
+        {"code after the last", TESSALY_INTERFACE_VERSION, 40, 0, instance, &count, TESSALY_BAD_OPERATION},
+        {"code before the instance", TESSALY_INTERFACE_VERSION, -1, 0, nullptr, nullptr, TESSALY_BAD_OPERATION},
+        {"no instance", TESSALY_INTERFACE_VERSION, TESSALY_OP_PARAM_COUNT, 0, nullptr, nullptr, TESSALY_NO_INSTANCE},
+        {"no block", TESSALY_INTERFACE_VERSION, TESSALY_OP_PROCESS, 0, instance, nullptr, TESSALY_NO_ARGUMENT},
+        {"no record to describe into", TESSALY_INTERFACE_VERSION, TESSALY_OP_DESCRIBE, 0, nullptr, describe.get(), TESSALY_NO_ARGUMENT},
+        {"unknown query", TESSALY_INTERFACE_VERSION, TESSALY_OP_DEFINITION_QUERY, 0, instance, &query, TESSALY_BAD_REQUEST},
+        {"parameter index past the end", TESSALY_INTERFACE_VERSION, TESSALY_OP_GET_ELEMENT_PARAM, 1, instance, &value, TESSALY_BAD_REQUEST},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(module.callWithVersion(c.version, c.op, c.context, c.instance, c.block), c.status) << c.what;
+}
+
+TEST(ModuleProtocol, RunsALongBlockWithoutAllocating)
+{
+    Session session(testingModule(), SessionOptions{});
+    session.setParam(indexOf(session, "Amp Gain"), 2.0f);
+    session.start();
+    session.pump(0);
+
+    constexpr std::uint32_t kFrames = 20000;
+    StereoBuffer buffer(kFrames, 0.25f);
+    TessalyTimeInfo time{};
+    time.tempo = 120.0;
+    time.samplePositionValid = 1;
+    // One block first, so that the change of gain has reached the audio side.
+    session.process(kFrames, buffer.pointers(), nullptr, 0, time);
+    std::fill(buffer.left.begin(), buffer.left.end(), 0.25f);
+    std::fill(buffer.right.begin(), buffer.right.end(), 0.25f);
+    {
+        TestSupport::AllocationCounter counter;
+        session.process(kFrames, buffer.pointers(), nullptr, 0, time);
+        EXPECT_EQ(counter.allocations(), 0u);
+    }
+    // Every sub-block went through: the last sample too is doubled.
+    for (std::uint32_t i : {0u, 8191u, 8192u, 16384u, kFrames - 1})
+        EXPECT_EQ(buffer.left[i], 0.5f) << i;
+}
+
+TEST(ModuleProtocol, AStateSurvivesANewInstanceAndDamagedStatesChangeNothing)
+{
+    std::vector<std::uint8_t> chunk;
+    {
+        Session session(testingModule(), SessionOptions{});
+        session.setParam(indexOf(session, "Tone Gain"), 3.0f);
+        session.setParam(indexOf(session, "Amp Shape"), 2.0f);
+        chunk = session.saveState();
+        ASSERT_GT(chunk.size(), 4u);
+    }
+    SessionOptions otherRate;
+    otherRate.sampleRate = 44100.0f;
+    Session session(testingModule(), otherRate);
+    ASSERT_TRUE(session.restoreState(chunk));
+    EXPECT_EQ(session.getParam(indexOf(session, "Tone Gain")), 3.0f);
+    EXPECT_EQ(session.getParam(indexOf(session, "Amp Shape")), 2.0f);
+
+    session.setParam(indexOf(session, "Tone Gain"), 1.5f);
+    std::vector<std::uint8_t> damaged = chunk;
+    damaged[damaged.size() / 2] ^= 0xFF;
+    std::vector<std::uint8_t> shortened(chunk.begin(), chunk.begin() + 3);
+    for (const auto& bad : {damaged, shortened}) {
+        EXPECT_FALSE(session.restoreState(bad));
+        EXPECT_EQ(session.getParam(indexOf(session, "Tone Gain")), 1.5f);
+    }
+}
+
+TEST(ModuleProtocol, KeepsValuesAcrossARateChangeAndReportsTheLatencyOfItsElements)
+{
+    Session session(testingModule(), SessionOptions{});
+    session.setParam(indexOf(session, "Amp Latency"), 100.0f);
+    session.setParam(indexOf(session, "Tone Latency"), 28.0f);
+    session.setParam(indexOf(session, "Tone Gain"), 0.5f);
+    // A new rate rebuilds every element; what was set comes back, and the latency is summed afresh.
+    TessalyConfigureBlock configure{44100.0f, TESSALY_CHANNELS_STEREO};
+    session.request(TESSALY_OP_CONFIGURE, 1, &configure, "a new rate");
+    session.refreshParams();
+    EXPECT_EQ(session.getParam(indexOf(session, "Tone Gain")), 0.5f);
+    session.start();
+    // The audio side takes the new values with its first block; the instance then tells the host.
+    StereoBuffer buffer(64);
+    TessalyTimeInfo time{};
+    session.process(64, buffer.pointers(), nullptr, 0, time);
+    session.pump(200);
+    TessalyLatencyBlock reset{};
+    session.request(TESSALY_OP_RESET, 0, &reset, "a reset");
+    EXPECT_EQ(reset.latencyFrames, 128u);
+    EXPECT_EQ(session.askLatency(), 128u);
+}
+
+TEST(ModuleProtocol, AllocationsInsideTheModuleAreCounted)
+{
+    // Without this, a block test that sees no allocations could simply be blind to the module's.
+    Session session(testingModule(), SessionOptions{});
+    std::vector<TessalyElementParamInfo> records(session.params().params().size());
+    TessalyParamInfoBlock block{std::uint32_t(records.size()), 0, records.data()};
+    TestSupport::AllocationCounter counter;
+    ASSERT_EQ(session.module().call(TESSALY_OP_ELEMENT_PARAM_INFO, 1, session.instance(), &block), TESSALY_OK);
+    EXPECT_GT(counter.allocations(), 0u);
+}
