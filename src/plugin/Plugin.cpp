@@ -126,7 +126,7 @@ private:
 
 } // namespace
 
-bool Plugin::ThreadMarker::is(pthread_t other) const { return valid && pthread_equal(thread, other); }
+bool Plugin::ThreadMarker::is(pthread_t other) const { return valid.load() && pthread_equal(thread.load(), other); }
 
 std::uint32_t Plugin::ChannelCountFor(std::uint32_t config)
 {
@@ -695,8 +695,8 @@ void Plugin::process(std::uint32_t frames, float** channels, const TessalyTimeIn
     lastBlockTimeMs_ = static_cast<std::uint32_t>(Util::Time::GetMilliseconds());
     inBlock_ = true;
     const pthread_t self = Util::Thread::CurrentThread();
-    currentProcessingThread_ = {self, true};
-    lastProcessingThread_ = {self, true};
+    currentProcessingThread_.set(self);
+    lastProcessingThread_.set(self);
     hostTime_.beginBlock(timeInfo);
     busCount_ = std::min<std::uint32_t>(busCount, TESSALY_MAX_SIDE_BUSES);
 
@@ -780,8 +780,8 @@ void Plugin::processEvents(std::uint32_t count, const std::int32_t* messages, co
     lastBlockTimeMs_ = static_cast<std::uint32_t>(Util::Time::GetMilliseconds());
     inBlock_ = true;
     const pthread_t self = Util::Thread::CurrentThread();
-    currentProcessingThread_ = {self, true};
-    lastProcessingThread_ = {self, true};
+    currentProcessingThread_.set(self);
+    lastProcessingThread_.set(self);
     if (transform_)
         transform_->queueMIDI(count, messages, offsets);
 }
@@ -905,7 +905,7 @@ void Plugin::writeParamValue(std::uint32_t context, const DSP::ElementParamHandl
     const DSP::ElementThreadID side = processing ? DSP::kDSPThread : DSP::kUIThread;
     const bool markThread = processing;
     if (markThread)
-        currentProcessingThread_ = {Util::Thread::CurrentThread(), true};
+        currentProcessingThread_.set(Util::Thread::CurrentThread());
     struct Unmark {
         Plugin& plugin;
         bool active;
@@ -1050,7 +1050,7 @@ std::int32_t Plugin::getParamValue(std::uint32_t context, TessalyParamValueBlock
         return TESSALY_BAD_REQUEST;
     const bool processing = context == kProcessingContext;
     if (processing)
-        currentProcessingThread_ = {Util::Thread::CurrentThread(), true};
+        currentProcessingThread_.set(Util::Thread::CurrentThread());
     block->value = readParamValue(params->getEntries()[block->index].handle, processing ? DSP::kDSPThread : DSP::kUIThread);
     if (processing)
         currentProcessingThread_.valid = false;
@@ -1119,7 +1119,7 @@ std::int32_t Plugin::getElementParamValue(std::uint32_t context, TessalyParamVal
         return TESSALY_BAD_REQUEST;
     const bool processing = context == kProcessingContext;
     if (processing)
-        currentProcessingThread_ = {Util::Thread::CurrentThread(), true};
+        currentProcessingThread_.set(Util::Thread::CurrentThread());
     block->value = readParamValue(elementParams_[block->index].handle, processing ? DSP::kDSPThread : DSP::kUIThread);
     if (processing)
         currentProcessingThread_.valid = false;
@@ -1440,12 +1440,9 @@ void Plugin::doDeferredWork()
 {
     if (!initialized_)
         return;
-    if (editorRebuildPending_) {
-        editorRebuildPending_ = false;
+    if (editorRebuildPending_.exchange(false))
         rebuildUI();
-    }
-    if (elementRefreshRequested_) {
-        elementRefreshRequested_ = false;
+    if (elementRefreshRequested_.exchange(false)) {
         refreshDSPSet();
         requestEditorRefresh();
     }

@@ -8,6 +8,7 @@
 #include "base/HistoryDelegate.h"
 #include "base/Trackable.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -229,10 +230,17 @@ private:
         std::uint32_t kind = 0;
         DSP::ElementParamHandle handle;
     };
+    // Written by the processing calls, read by any thread's element-host queries: atomic, though the
+    // answers are hints rather than synchronisation.
     struct ThreadMarker {
-        pthread_t thread{};
-        bool valid = false;
+        std::atomic<pthread_t> thread{};
+        std::atomic<bool> valid{false};
         bool is(pthread_t other) const;
+        void set(pthread_t self)
+        {
+            thread = self;
+            valid = true;
+        }
     };
 
     void reconfigure(std::uint32_t config, bool force, float sampleRate);
@@ -280,8 +288,8 @@ private:
     std::vector<ElementParamEntry> elementParams_;
 
     // Block road.
-    bool inBlock_ = false;
-    std::uint32_t lastBlockTimeMs_ = 0;
+    std::atomic<bool> inBlock_{false};
+    std::atomic<std::uint32_t> lastBlockTimeMs_{0};
     ThreadMarker currentProcessingThread_;
     ThreadMarker lastProcessingThread_;
     bool configurationLock_ = false;
@@ -306,7 +314,7 @@ private:
     std::function<std::int32_t(std::uint32_t, std::uint32_t)> paramChangeHook_;
 
     // Deferred reconfiguration while an editor stays open off the main thread.
-    bool editorRebuildPending_ = false;
+    std::atomic<bool> editorRebuildPending_{false};
     std::vector<std::uint8_t> pendingState_;
     std::vector<std::shared_ptr<DSP::Element>> keepAlive_;
 
@@ -317,6 +325,6 @@ private:
     std::unique_ptr<UI::SimpleTimer> timer_;
     std::unique_ptr<PluginEditor> editor_;
     bool refreshPending_ = false;
-    bool elementRefreshRequested_ = false;
+    std::atomic<bool> elementRefreshRequested_{false};
     std::unique_ptr<Util::ConfigFileKey> resourceOverrideKey_;
 };
