@@ -1,0 +1,348 @@
+#include "dsp/voice/PitchTracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace DSP::Synapse {
+namespace {
+
+constexpr uint32_t kInitialDepth = 64;
+constexpr uint32_t kInitialSmootherHalfWidth = 64;
+constexpr float kFollowerRiseSeconds = 0.001f;
+constexpr float kFollowerFallSeconds = 0.015f;
+constexpr float kClaritySeconds = 0.02f;
+constexpr float kClarityStart = 0.5f;
+constexpr float kContinuitySeconds = 0.06f;
+constexpr float kSilentZeroLag = 1e-6f;
+constexpr float kNoiseFloorShare = 0.01f;
+constexpr float kHoldBelowClarity = 0.15f;
+constexpr float kTakeAboveClarity = 0.3f;
+constexpr float kFlushBelow = 1e-30f;
+constexpr float kLatticeKnee = 9.6f;
+constexpr float kLatticeSlope = 0.25f;
+
+uint32_t frameLengthFor(uint32_t maxLag) { return uint32_t(1.8f * float(maxLag)); }
+
+float positionOf(float rate, float lag) noexcept
+{
+    const float ratio = rate / lag;
+    if (std::fabs(ratio) < 1e-36f)
+        return PitchTracker::kUnitsPerLn * -1e35f;
+    return PitchTracker::kUnitsPerLn * std::log(ratio);
+}
+
+} // namespace
+
+PitchTracker::PitchTracker(uint32_t minLag, uint32_t maxLag, bool useDP, uint32_t historyCapacity,
+                           uint32_t latticePeriod, float sampleRate)
+    : minLag_(minLag), maxLag_(maxLag), capacityLag_(maxLag), lag_(float(minLag)), rate_(sampleRate),
+      depth_(kInitialDepth), candidateCount_(useDP ? 4 : 1), useDP_(useDP)
+{
+    const uint32_t n = frameLengthFor(maxLag);
+    frame_.reserve(n);
+    window_.reserve(n);
+    lagWeight_.reserve(size_t{maxLag} + 1);
+    continuity_.reserve(maxLag);
+    weighted_.reserve(maxLag);
+    candidates_.resize(candidateCount_);
+    lagHistory_.reserve(size_t{historyCapacity} + 1);
+    clarityHistory_.reserve(size_t{historyCapacity} + 1);
+    lagHistory_.assign(kInitialDepth, 0.0f);
+    clarityHistory_.assign(kInitialDepth, 0.0f);
+    costSmoother_.configure(kInitialSmootherHalfWidth, 0.0f);
+    std::fill(std::begin(costRing_), std::end(costRing_), kUnreachableCost);
+    lattice_.setPeriod(latticePeriod);
+    // The first configure must run whatever the stored values are.
+    configured_ = false;
+    configure(minLag, maxLag, 1);
+}
+
+void PitchTracker::setLatticePeriod(uint32_t period) noexcept { lattice_.setPeriod(period); }
+
+void PitchTracker::configure(uint32_t minLag, uint32_t maxLag, uint32_t hop)
+{
+    if (configured_ && minLag == minLag_ && maxLag == maxLag_ && hop == hop_ && lattice_.states() == candidateCount_ &&
+        lattice_.rows() == depth_ + 1)
+        return;
+    configured_ = true;
+    minLag_ = minLag;
+    maxLag_ = maxLag;
+    hop_ = hop;
+
+    const uint32_t n = frameLengthFor(maxLag);
+    frameLength_ = n;
+    autocorr_.Configure(n, int(maxLag));
+    frame_.assign(n, 0.0f);
+    window_.resize(n);
+    for (uint32_t i = 0; i < n; ++i)
+        window_[i] = float(1.0 - std::cos(2.0 * std::numbers::pi * (i + 0.5) / n));
+    continuity_.assign(maxLag, 1.0f);
+    weighted_.assign(maxLag, 0.0f);
+
+    const float analysesPerSecond = rate_ / float(hop);
+    followers_.setup(capacityLag_, kFollowerRiseSeconds, kFollowerFallSeconds, analysesPerSecond, 0.0f);
+    claritySmoother_.timeConstant = kClaritySeconds;
+    claritySmoother_.initial = kClarityStart;
+    claritySmoother_.coefficient = float(1.0 - std::exp(-1.0 / (double(analysesPerSecond) * kClaritySeconds)));
+    claritySmoother_.value = kClarityStart;
+    continuityRelax_ = float(1.0 - std::exp(-1.0 / (double(analysesPerSecond) * kContinuitySeconds)));
+
+    lagWeight_.resize(size_t{maxLag} + 1);
+    for (uint32_t k = 0; k <= maxLag; ++k)
+        lagWeight_[k] = float(1.0 + 4.0 * (1.0 - std::cos(std::numbers::pi * k / (2.0 * n))));
+
+    lattice_.configure(candidateCount_, depth_ + 1);
+}
+
+void PitchTracker::setDynamicProgramming(bool enabled, uint32_t depth)
+{
+    useDP_ = enabled;
+    depth_ = depth;
+    candidateCount_ = enabled ? 4 : 1;
+    candidates_.resize(candidateCount_);
+    costSmoother_.configure(depth, 0.0f);
+    costSmoother_.reset();
+    std::fill(std::begin(costRing_), std::end(costRing_), kUnreachableCost);
+    costRingPosition_ = 0;
+}
+
+void PitchTracker::resizeHistories(uint32_t entries)
+{
+    // Within the reserved capacity these keep their storage.
+    lagHistory_.resize(entries);
+    clarityHistory_.resize(entries);
+}
+
+void PitchTracker::setGatedOutput(bool enabled)
+{
+    gateEnabled_ = enabled;
+    if (!enabled)
+        return;
+    resizeHistories(std::max(1u, costSmoother_.halfWidth() + 1));
+    historyPosition_ = 0;
+    reset();
+}
+
+void PitchTracker::reset()
+{
+    lag_ = float(minLag_);
+    clarity_ = 0;
+    bestCost_ = kUnreachableCost;
+    gatedVoiced_ = false;
+    gatedClarity_ = 0;
+    std::fill(lagHistory_.begin(), lagHistory_.end(), 0.0f);
+    std::fill(clarityHistory_.begin(), clarityHistory_.end(), 0.0f);
+    historyPosition_ = 0;
+    costSmoother_.reset();
+    std::fill(std::begin(costRing_), std::end(costRing_), kUnreachableCost);
+    costRingPosition_ = 0;
+    lattice_.reset();
+    std::fill(continuity_.begin(), continuity_.end(), 1.0f);
+    followers_.reset();
+    claritySmoother_.reset();
+    gateCountdown_ = gateEnabled_ ? int((useDP_ ? depth_ : 0) + 2 * costSmoother_.halfWidth() + 1) : 0;
+}
+
+float PitchTracker::candidateClarity(float value, float zeroLag) const noexcept
+{
+    if (zeroLag <= kSilentZeroLag || value <= kNoiseFloorShare * zeroLag)
+        return 0.0f;
+    if (value >= zeroLag + kSilentZeroLag)
+        return 1.0f;
+    return (value - kNoiseFloorShare * zeroLag) / (zeroLag + kSilentZeroLag - kNoiseFloorShare * zeroLag);
+}
+
+void PitchTracker::removeLobe(float* values, int centre) const noexcept
+{
+    const int top = int(maxLag_);
+    // The peak and four neighbours on each side always go; beyond them, as long as the slope keeps falling.
+    if (centre != 1)
+        for (int k = centre; k >= 2; --k) {
+            if (k > centre - 5 || values[k] > values[k - 1])
+                values[k] = 0.0f;
+            else
+                break;
+        }
+    for (int j = centre + 1; j < top; ++j) {
+        if (j < centre + 6 || values[j - 1] > values[j])
+            values[j - 1] = 0.0f;
+        else
+            break;
+    }
+}
+
+void PitchTracker::reinforce(int centre, float exact, float d0) noexcept
+{
+    const int w = std::max(8, int(std::lround(1e-4f * rate_)));
+    const int first = std::max(0, centre - w + 1);
+    const int last = std::min(centre + w, int(maxLag_));
+    for (int k = first; k < last; ++k) {
+        const float offset = std::trunc(float(k) - exact);
+        const float b = (0.5f * std::cos(offset * std::numbers::pi_v<float> / float(w)) + 0.5f) * (d0 + 0.5f) + 1.0f;
+        continuity_[k] = std::max(continuity_[k], b);
+    }
+}
+
+void PitchTracker::penalise(int centre, float exact, float d0) noexcept
+{
+    const int w = std::max(8, int(std::lround(1e-4f * rate_)));
+    const int first = std::max(0, centre - w + 1);
+    const int last = std::min(centre + w, int(maxLag_));
+    const float depth = -0.9f * std::sqrt(d0);
+    for (int k = first; k < last; ++k) {
+        const float offset = std::trunc(float(k) - exact);
+        const float b = (0.5f * std::cos(offset * std::numbers::pi_v<float> / float(w)) + 0.5f) * depth + 1.0f;
+        continuity_[k] = std::min(continuity_[k], b);
+    }
+}
+
+void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end) noexcept
+{
+    const uint32_t n = frameLength_;
+    const uint32_t maxLag = maxLag_;
+    float* r = frame_.data();
+    const float previousLag = lag_;
+
+    // Windowed copy of the newest frame, which may wrap at the ring's end.
+    const uint32_t start = uint32_t((int64_t(end) - int64_t(n)) % int64_t(ringLength) + ringLength) % ringLength;
+    const uint32_t head = std::min(n, ringLength - start);
+    for (uint32_t i = 0; i < head; ++i)
+        r[i] = ring[start + i] * window_[i];
+    for (uint32_t i = head; i < n; ++i)
+        r[i] = ring[i - head] * window_[i];
+
+    autocorr_.AutocorrelateMagnitude(r, r, int(n) - 1, int(n), false, false);
+
+    for (uint32_t k = 0; k <= maxLag; ++k)
+        r[k] = std::max(0.0f, r[k] * lagWeight_[k]);
+
+    // Skip the zero-lag lobe: search from its first minimum, or from minLag if that lies further out.
+    uint32_t firstMinimum = 0;
+    if (minLag_ + maxLag >= 4) {
+        const uint32_t limit = (minLag_ + maxLag) / 2;
+        uint32_t k = 0;
+        while (r[k] > r[k + 1] && k + 1 < limit)
+            ++k;
+        firstMinimum = k;
+    }
+    const uint32_t lo = std::max(firstMinimum, minLag_);
+
+    // Subtract a share of the value at half the lag, so that a sub-octave peak does not outbid the true
+    // period. Descending, each step still reads the unreduced half-lag values.
+    for (int64_t k = maxLag; k >= int64_t(lo); --k) {
+        const float s = std::min((r[k / 2] + r[(k + 1) / 2]) * 0.125f, 0.5f * r[k]);
+        if (s > 0.0f)
+            r[k] -= s;
+    }
+
+    for (uint32_t k = 0; k < maxLag; ++k) {
+        auto& follower = followers_.elements[k];
+        follower.update(std::max(r[k], 0.0f));
+        if (follower.state < kFlushBelow)
+            follower.state = 0.0f;
+        weighted_[k] = follower.state * continuity_[k];
+    }
+
+    const int w = std::max(8, int(std::lround(1e-4f * rate_)));
+    for (auto& c : continuity_)
+        c += (1.0f - c) * continuityRelax_;
+
+    const float zeroLag = r[0];
+    const uint32_t searched = useDP_ ? candidateCount_ - 1 : 1;
+    float d0 = 0.0f;
+    for (uint32_t m = 0; m < searched && lo < maxLag; ++m) {
+        const auto top = std::max_element(weighted_.begin() + lo, weighted_.begin() + maxLag);
+        const int kStar = int(top - weighted_.begin());
+
+        int i = kStar;
+        while (i >= 2 && i > kStar - w && r[i - 1] > r[i])
+            --i;
+        while (i < kStar + w && i + 2 < int(maxLag) && r[i + 1] > r[i])
+            ++i;
+        const float v = r[i];
+
+        float exact = float(kStar);
+        if (i >= 1) {
+            const float d = 2.0f * v - r[i + 1] - r[i - 1];
+            if (d > 1e-30f)
+                exact = float(i) + std::clamp((r[i + 1] - r[i - 1]) / (2.0f * d), -1.0f, 1.0f);
+        }
+        const float clarity = candidateClarity(v, zeroLag);
+        if (m == 0) {
+            lag_ = exact;
+            clarity_ = clarity;
+            d0 = clarity;
+        }
+        candidates_[m] = {positionOf(rate_, exact), 1.0f - clarity, clarity};
+        if (m == 0 && candidateCount_ >= 2) {
+            const float octave =
+                zeroLag > kSilentZeroLag ? std::max(candidateClarity(r[i / 2], zeroLag), 0.5f * clarity) : 0.0f;
+            candidates_[candidateCount_ - 1] = {positionOf(2.0f * rate_, exact), 1.0f - octave, octave};
+        }
+
+        removeLobe(weighted_.data(), kStar);
+        removeLobe(r, i);
+        reinforce(kStar, exact, d0);
+        penalise(kStar / 2, exact / 2.0f, d0);
+        penalise(2 * kStar, 2.0f * exact, d0);
+    }
+
+    if (useDP_) {
+        const PitchCandidate& chosen = lattice_.push(candidates_.data(), candidateCount_, kLatticeKnee, kLatticeSlope, 0);
+        bestCost_ = lattice_.bestCost();
+        lag_ = rate_ / std::exp(chosen.x / kUnitsPerLn);
+        clarity_ = chosen.clarity;
+    }
+
+    // Hold the lag through weak frames, take it from clear ones and blend in between.
+    const float s = claritySmoother_.update(clarity_);
+    clarity_ = s;
+    float take = 1.0f;
+    if (s <= kHoldBelowClarity)
+        take = 0.0f;
+    else if (s < kTakeAboveClarity)
+        take = (s - kHoldBelowClarity) / (kTakeAboveClarity - kHoldBelowClarity);
+    lag_ = lag_ + (previousLag - lag_) * (1.0f - take);
+
+    if (!lagHistory_.empty()) {
+        lagHistory_[historyPosition_] = lag_;
+        clarityHistory_[historyPosition_] = clarity_;
+        if (++historyPosition_ == lagHistory_.size())
+            historyPosition_ = 0;
+    }
+
+    gate();
+}
+
+void PitchTracker::gate() noexcept
+{
+    if (!gateEnabled_) {
+        gatedLag_ = lag_;
+        gatedVoiced_ = true;
+        gatedClarity_ = clarity_;
+        return;
+    }
+    costRing_[costRingPosition_] = costSmoother_.update(bestCost_ / float(std::max(1u, depth_)));
+    if (++costRingPosition_ == kCostRingLength)
+        costRingPosition_ = 0;
+    const float lowest = *std::min_element(std::begin(costRing_), std::end(costRing_));
+    if (lowest < gateThreshold_ && gateCountdown_ == 0) {
+        // The histories delay the output by the smoother's half-width, to line it up with the cost.
+        if (lagHistory_.empty()) {
+            gatedLag_ = lag_;
+            gatedClarity_ = clarity_;
+        } else {
+            gatedLag_ = lagHistory_[historyPosition_];
+            gatedClarity_ = clarityHistory_[historyPosition_];
+        }
+        gatedVoiced_ = gatedLag_ != 0.0f;
+    } else {
+        gatedVoiced_ = false;
+        gatedClarity_ = 0.0f;
+    }
+    if (gateCountdown_ > 0)
+        --gateCountdown_;
+}
+
+} // namespace DSP::Synapse

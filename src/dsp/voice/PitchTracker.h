@@ -1,0 +1,110 @@
+#pragma once
+
+#include "dsp/blocks/FFTAutocorrelation.h"
+#include "dsp/blocks/RunningAverages.h"
+#include "dsp/voice/PitchLattice.h"
+#include "dsp/voice/RunningExp2.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace DSP::Synapse {
+
+/// Estimates the period of a monophonic voice once per analysis hop, from the newest frame of a circular
+/// buffer. Each analysis builds a weighted autocorrelation of the frame, picks peak candidates (favouring
+/// lags near recent picks and penalising their octave relatives), optionally lets a sliding lattice choose
+/// among them, smooths the clarity, holds the lag through weak frames and can gate the result by the
+/// lattice's path cost. All buffers are sized by the constructor, `configure` and `setDynamicProgramming`;
+/// `analyze` never allocates. Audio thread only.
+class PitchTracker {
+public:
+    /// Lags are in samples at `sampleRate`, the rate of the analysed samples. `historyCapacity` bounds the
+    /// gate's delay line; `latticePeriod` is how often (in analyses) the lattice re-derives its costs.
+    PitchTracker(uint32_t minLag, uint32_t maxLag, bool useDP, uint32_t historyCapacity, uint32_t latticePeriod,
+                 float sampleRate);
+
+    /// `hop` is the number of caller samples between analyses; it only scales the time constants.
+    /// Does nothing when nothing changed.
+    void configure(uint32_t minLag, uint32_t maxLag, uint32_t hop);
+    /// Takes effect on the lattice at the next `configure`.
+    void setDynamicProgramming(bool enabled, uint32_t depth);
+    void setGatedOutput(bool enabled);
+    void reset();
+
+    /// Analyses the frame of N samples ending just before `end` in `ring` (wrapping at ringLength >= N).
+    void analyze(const float* ring, uint32_t ringLength, uint32_t end) noexcept;
+
+    float lag() const noexcept { return lag_; }
+    float clarity() const noexcept { return clarity_; }
+    float bestCost() const noexcept { return bestCost_; }
+    float gatedLag() const noexcept { return gatedLag_; }
+    bool gatedVoiced() const noexcept { return gatedVoiced_; }
+    float gatedClarity() const noexcept { return gatedClarity_; }
+
+    void setGateThreshold(float threshold) noexcept { gateThreshold_ = threshold; }
+    /// Sets how often the lattice re-derives its cumulative costs, and restarts its countdown.
+    void setLatticePeriod(uint32_t period) noexcept;
+
+    uint32_t frameLength() const noexcept { return frameLength_; }
+    uint32_t minLag() const noexcept { return minLag_; }
+    uint32_t maxLag() const noexcept { return maxLag_; }
+    uint32_t depth() const noexcept { return depth_; }
+    uint32_t candidateCount() const noexcept { return candidateCount_; }
+    const std::vector<PitchCandidate>& candidates() const noexcept { return candidates_; }
+
+    /// Position x of a candidate: 32 units per natural-log unit of frequency.
+    static constexpr float kUnitsPerLn = 32.0f;
+
+private:
+    float candidateClarity(float value, float zeroLag) const noexcept;
+    void removeLobe(float* values, int centre) const noexcept;
+    void reinforce(int centre, float exact, float d0) noexcept;
+    void penalise(int centre, float exact, float d0) noexcept;
+    void gate() noexcept;
+    void resizeHistories(uint32_t entries);
+
+    uint32_t minLag_ = 0;
+    uint32_t maxLag_ = 0;
+    uint32_t capacityLag_ = 0;
+    uint32_t hop_ = 1;
+    float lag_ = 0;
+    float clarity_ = 0;
+    float bestCost_ = kUnreachableCost;
+    float rate_ = 0;
+    float gatedLag_ = 0;
+    bool gatedVoiced_ = false;
+    float gatedClarity_ = 0;
+
+    FFTAutocorrelation autocorr_;
+    uint32_t frameLength_ = 0;
+    std::vector<float> frame_;
+    std::vector<float> window_;
+    std::vector<float> lagWeight_;
+    std::vector<float> continuity_;
+    std::vector<float> weighted_;
+    float continuityRelax_ = 1;
+    RunningExps2<float> followers_;
+
+    uint32_t depth_ = 64;
+    uint32_t candidateCount_ = 1;
+    std::vector<PitchCandidate> candidates_;
+    PitchLattice lattice_;
+    uint32_t latticeStates_ = 0;
+    uint32_t latticeRows_ = 0;
+    RunningExp<float> claritySmoother_;
+    bool gateEnabled_ = false;
+    bool useDP_ = false;
+
+    std::vector<float> lagHistory_;
+    std::vector<float> clarityHistory_;
+    uint32_t historyPosition_ = 0;
+    DSP::SlidingWindowSmoother costSmoother_;
+    static constexpr uint32_t kCostRingLength = 33;
+    float costRing_[kCostRingLength] = {};
+    uint32_t costRingPosition_ = 0;
+    float gateThreshold_ = 0.9f;
+    int gateCountdown_ = 0;
+    bool configured_ = false;
+};
+
+} // namespace DSP::Synapse

@@ -1,0 +1,115 @@
+#include "dsp/voice/PitchTracker.h"
+
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+using DSP::Synapse::PitchTracker;
+
+namespace {
+
+constexpr float kRate = 12000.0f; // the decimated rate of a 48 kHz voice
+constexpr uint32_t kHop = 32;     // input samples between analyses, at 48 kHz
+constexpr uint32_t kStep = kHop / 4;
+
+double centsBetween(double hz, double reference) { return 1200.0 * std::log2(hz / reference); }
+
+/// Band-limited sawtooth (harmonics below half the rate), or a sine with one harmonic.
+std::vector<float> tone(double hz, uint32_t frames, int harmonics = 0)
+{
+    std::vector<float> out(frames);
+    const int count = harmonics > 0 ? harmonics : int(kRate / 2 / hz);
+    for (uint32_t i = 0; i < frames; ++i) {
+        double v = 0;
+        for (int h = 1; h <= count; ++h)
+            v += std::sin(2 * std::numbers::pi * hz * h * i / kRate) / h;
+        out[i] = float(0.3 * v);
+    }
+    return out;
+}
+
+/// Runs the tracker over a signal held in a ring, one analysis every kStep samples, as the element does.
+struct TrackerRun {
+    explicit TrackerRun(PitchTracker& t, uint32_t ringLength = 4096) : tracker(t), ring(ringLength, 0.0f) {}
+
+    void feed(const std::vector<float>& signal)
+    {
+        for (float x : signal) {
+            ring[pos] = x;
+            pos = (pos + 1) % ring.size();
+            if (pos % kStep == 0)
+                tracker.analyze(ring.data(), uint32_t(ring.size()), pos);
+        }
+    }
+
+    PitchTracker& tracker;
+    std::vector<float> ring;
+    uint32_t pos = 0;
+};
+
+std::unique_ptr<PitchTracker> makeTenorAltoTracker(bool dp)
+{
+    auto tracker = std::make_unique<PitchTracker>(14, 121, true, 64, 4, kRate);
+    tracker->setDynamicProgramming(dp, dp ? 64 : 0);
+    tracker->configure(14, 120, kHop);
+    tracker->reset();
+    return tracker;
+}
+
+} // namespace
+
+// The lag function comes from the magnitude spectrum, which pulls a pure tone's peak towards shorter lags:
+// a 220 Hz sine reads about 45 cents sharp, while harmonic-rich voices read close to their pitch.
+TEST(PitchTracker, TracksTonesOfTheTenorAltoRange)
+{
+    struct Case {
+        double hz;
+        int harmonics;
+        double expectedCents;
+        double toleranceCents;
+    };
+    for (auto c : {Case{220, 0, 0, 25}, Case{440, 0, 0, 25}, Case{880, 0, 0, 25}, Case{150, 0, 0, 25},
+                   Case{220, 1, 45, 10}}) {
+        auto owned = makeTenorAltoTracker(false);
+        PitchTracker& tracker = *owned;
+        TrackerRun run(tracker);
+        run.feed(tone(c.hz, 12000, c.harmonics));
+        EXPECT_NEAR(centsBetween(kRate / tracker.lag(), c.hz), c.expectedCents, c.toleranceCents) << c.hz << " Hz";
+        EXPECT_GT(tracker.clarity(), 0.3f) << c.hz << " Hz";
+        EXPECT_TRUE(tracker.gatedVoiced());
+        EXPECT_EQ(tracker.gatedLag(), tracker.lag());
+    }
+}
+
+TEST(PitchTracker, HoldsTheLagThroughSilenceAndStartsAtTheShortestLag)
+{
+    auto owned = makeTenorAltoTracker(false);
+    PitchTracker& tracker = *owned;
+    TrackerRun run(tracker);
+    run.feed(std::vector<float>(4000, 0.0f));
+    EXPECT_EQ(tracker.lag(), 14.0f);
+    EXPECT_LT(tracker.clarity(), 0.15f);
+
+    run.feed(tone(300, 6000));
+    EXPECT_NEAR(centsBetween(kRate / tracker.lag(), 300), 0.0, 25.0);
+    run.feed(std::vector<float>(3000, 0.0f));
+    const float held = tracker.lag();
+    EXPECT_NEAR(centsBetween(kRate / held, 300), 0.0, 100.0);
+    run.feed(std::vector<float>(6000, 0.0f));
+    EXPECT_EQ(tracker.lag(), held) << "silent frames must not move the estimate";
+}
+
+TEST(PitchTracker, AnalysesWithoutTouchingTheHeap)
+{
+    auto owned = makeTenorAltoTracker(false);
+    TrackerRun run(*owned);
+    const auto signal = tone(220, 4000);
+    TestSupport::AllocationCounter counter;
+    run.feed(signal);
+    EXPECT_EQ(counter.allocations(), 0u);
+}
