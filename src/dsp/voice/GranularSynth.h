@@ -1,0 +1,70 @@
+#pragma once
+
+#include "dsp/blocks/Resampler.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace DSP::Synapse {
+
+/// What the two pitch-synchronous resynthesis engines share: they read the element's input ring at a
+/// position trailing the newest sample, keep per-voice pitch ratio, delay, gain and on/off state that the
+/// element sets every sample, advance one step per input sample (`tick`) and deliver one block per voice
+/// (`render`). Audio thread only; the constructor allocates.
+class GranularSynth {
+public:
+    /// The quality picks the reader: 0 linear, 1 and 2 windowed sinc with 3 and 8 zero crossings.
+    enum class Quality : uint32_t { Low = 0, Medium = 1, High = 2 };
+    /// The largest block that `render` accepts.
+    static constexpr uint32_t kMaxBlockFrames = 8192;
+
+    GranularSynth(std::span<const float> inputRing, uint32_t voices, uint32_t minLag, uint32_t maxLag);
+    virtual ~GranularSynth();
+    GranularSynth(const GranularSynth&) = delete;
+    GranularSynth& operator=(const GranularSynth&) = delete;
+
+    virtual void setLagRange(uint32_t minLag, uint32_t maxLag) = 0;
+    /// One input-sample step, reading the ring around `readPosition`.
+    virtual void tick(uint32_t readPosition) noexcept = 0;
+    /// Writes `frames` (at most kMaxBlockFrames) samples into each voice's buffer.
+    virtual void render(uint32_t frames, float* const* voiceBuffers) noexcept = 0;
+    /// The detected period in input samples.
+    virtual void setPeriod(float periodSamples) noexcept = 0;
+    virtual void setClarity(float clarity) noexcept = 0;
+    virtual void setVoiceGain(uint32_t voice, float gain) noexcept = 0;
+    virtual void setVoiceActive(uint32_t voice, bool active) noexcept = 0;
+    virtual void setVoicePitchRatio(uint32_t voice, float ratio) noexcept = 0;
+    virtual float getVoicePitchRatio(uint32_t voice) const noexcept = 0;
+    virtual void setVoiceDelay(uint32_t voice, float delaySamples) noexcept = 0;
+    virtual float getVoiceDelay(uint32_t voice) const noexcept = 0;
+    virtual void reset() noexcept = 0;
+
+    void setQuality(uint32_t quality) noexcept { quality_ = quality > 2 ? 2 : quality; }
+    uint32_t getQuality() const noexcept { return quality_; }
+    uint32_t getVoiceCount() const noexcept { return voiceCount_; }
+
+protected:
+    /// One value of the ring at a fractional position in [0, L).
+    float readSample(double position) const noexcept;
+    /// n values from `position` on, `step` apart; each position is wrapped once into the ring.
+    void readBlock(double position, double step, uint32_t n, float* out) const noexcept;
+    /// How far around a read position the reader reaches: 1 for linear reads.
+    uint32_t interpolatorLength() const noexcept;
+    uint32_t ringLength() const noexcept { return uint32_t(ring_.size()); }
+    float ringAt(uint32_t index) const noexcept { return ring_[index]; }
+
+    std::span<const float> ring_;
+    uint32_t voiceCount_ = 1;
+    uint32_t minLag_ = 1;
+    uint32_t maxLag_ = 1;
+
+private:
+    const Resampler& reader() const noexcept { return quality_ == 1 ? *sinc3_ : *sinc8_; }
+
+    std::shared_ptr<Resampler> sinc3_;
+    std::shared_ptr<Resampler> sinc8_;
+    uint32_t quality_ = 2;
+};
+
+} // namespace DSP::Synapse

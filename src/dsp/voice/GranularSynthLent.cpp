@@ -1,0 +1,449 @@
+#include "dsp/voice/GranularSynthLent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace DSP::Synapse {
+namespace {
+
+constexpr uint32_t kWindowLength = 1024;
+constexpr float kWindowTop = float(kWindowLength) - 1.01f;
+// A mark is the peak nearest to one period after the previous mark: a narrow Gaussian weighs the samples.
+constexpr float kMarkSpread = 3e-4f;
+constexpr float kMarkWeightCutoff = 40.0f;
+constexpr float kSearchEndPeriods = 1.2f;
+constexpr float kGrainLeadPeriods = 0.4f;
+constexpr float kOverlapShare = 0.7f;
+constexpr float kShortestShiftedPeriod = 4.0f;
+constexpr float kLookBackSpan = 1.5f;
+constexpr float kLookBackFactor = 1.7f;
+
+} // namespace
+
+void GranuleMarker::reset(uint32_t minLag, uint32_t maxLag) noexcept
+{
+    *this = GranuleMarker{};
+    minLag_ = minLag;
+    maxLag_ = maxLag;
+    period_ = float(minLag);
+}
+
+float GranuleMarker::weighted(const float* ring, uint32_t length, uint32_t j) const noexcept
+{
+    const float magnitude = std::fabs(ring[j]);
+    if (period_ == 0.0f)
+        return magnitude;
+    const float unwrapped = float(j) + (lastMarkIndex_ >= j ? float(length) : 0.0f);
+    const float d = std::fabs(unwrapped - lastMark_ - period_);
+    const float m = d * d / (period_ * period_ * kMarkSpread);
+    return m >= kMarkWeightCutoff ? 0.0f : magnitude * std::exp(-m);
+}
+
+void GranuleMarker::advance(const float* ring, uint32_t length, uint32_t i, float period) noexcept
+{
+    const uint32_t u = i + (lastMarkIndex_ >= i ? length : 0u);
+    if (!searching_)
+        period_ = period;
+    const float c = float(u) - float(lastMarkIndex_);
+    if (!searching_) {
+        if (c < float(minLag_))
+            return;
+        searching_ = true;
+        searchStart_ = i;
+        bestIndex_ = i;
+        bestValue_ = weighted(ring, length, i);
+        return;
+    }
+    if (c <= kSearchEndPeriods * period_) {
+        const float g = weighted(ring, length, i);
+        if (g > bestValue_) {
+            bestValue_ = g;
+            bestIndex_ = i;
+        }
+        return;
+    }
+    const uint32_t k = bestIndex_;
+    const float here = weighted(ring, length, k);
+    const float after = weighted(ring, length, k + 1 == length ? 0 : k + 1);
+    const float before = weighted(ring, length, k == 0 ? length - 1 : k - 1);
+    const float t = 2.0f * here - after - before;
+    const float centre = t != 0.0f ? float(k) + (after - before) / (2.0f * t) : float(k);
+    const float e = std::clamp(centre, float(k) - 0.5f, float(k) + 0.5f);
+    roundedPeriod_ = int(std::lround(period_));
+    markSpacing_ = e - lastMark_ + (e > lastMark_ ? 0.0f : float(length));
+    lastMark_ = e;
+    if (lastMark_ >= float(length))
+        lastMark_ -= float(length);
+    if (lastMark_ < 0.0f)
+        lastMark_ += float(length);
+    lastMarkIndex_ = uint32_t(std::lround(e));
+    if (lastMarkIndex_ >= length)
+        lastMarkIndex_ = 0;
+    searching_ = false;
+    float start = e - kGrainLeadPeriods * period_ + float(length);
+    while (start >= float(length))
+        start -= float(length);
+    grainStart_ = start;
+}
+
+GranularSynthLent::GranularSynthLent(std::span<const float> inputRing, uint32_t voices, uint32_t minLag,
+                                     uint32_t maxLag, float maxDelaySamples)
+    : GranularSynth(inputRing, voices, minLag, maxLag), maxDelay_(maxDelaySamples)
+{
+    historySpan_ = uint32_t(std::ceil(std::max(0.0f, maxDelaySamples)));
+    // Marks are at least a shortest lag apart; the ring is sized for ranges down to a quarter of the
+    // construction's, and drops its oldest mark rather than grow when it is full.
+    const uint32_t spacing = std::max(1u, minLag / 4);
+    marks_.resize(historySpan_ / spacing + 4);
+    history_.resize(size_t{historySpan_} + 1);
+    const uint32_t perVoice = (minLag > 0 ? 8 * maxLag / minLag : 8 * maxLag) + 16;
+    grains_.reserve(size_t{voices} * perVoice * 8);
+    voices_.resize(voices);
+    window_.resize(kWindowLength);
+    for (uint32_t i = 0; i < kWindowLength; ++i)
+        window_[i] = float(0.5 + 0.5 * std::cos(std::numbers::pi * (i + 0.5) / kWindowLength));
+    scratch_.resize(kMaxBlockFrames + 1);
+    reset();
+}
+
+void GranularSynthLent::clearMarks() noexcept
+{
+    markFirst_ = 0;
+    markCount_ = 0;
+    historyWrite_ = 0;
+    std::fill(history_.begin(), history_.end(), Moment{float(minLag_), 0.0f});
+}
+
+void GranularSynthLent::setLagRange(uint32_t minLag, uint32_t maxLag)
+{
+    minLag_ = minLag;
+    maxLag_ = maxLag;
+    marker_.reset(minLag, maxLag);
+    clearMarks();
+}
+
+void GranularSynthLent::setVoiceActive(uint32_t voice, bool active) noexcept
+{
+    Voice& v = voices_[voice];
+    if (v.active == active)
+        return;
+    v.active = active;
+    if (active) {
+        v.scheduled = false;
+        v.continuing = false;
+    }
+}
+
+void GranularSynthLent::setVoiceDelay(uint32_t voice, float delay) noexcept
+{
+    voices_[voice].delay = std::min(maxDelay_, delay);
+}
+
+void GranularSynthLent::setDetectPeaks(bool enabled) noexcept
+{
+    detectPeaks_ = enabled;
+    if (!enabled)
+        hasFixedMark_ = false;
+}
+
+void GranularSynthLent::reset() noexcept
+{
+    for (auto& grain : grains_)
+        grain.active = false;
+    activeGrains_ = 0;
+    period_ = float(minLag_);
+    clearMarks();
+    clarity_ = 0;
+    ticks_ = 0;
+    blockIndex_ = 0;
+    hasFixedMark_ = false;
+    marker_.reset(minLag_, maxLag_);
+    for (auto& v : voices_) {
+        v.scheduled = false;
+        v.continuing = false;
+        v.lastWasPassThrough = false;
+        v.hasRun = false;
+        v.fading = false;
+        v.hasPassThroughPeriod = false;
+        v.hasLastDelay = false;
+        v.hasLastNormalGrain = false;
+    }
+}
+
+int GranularSynthLent::ageOf(int index, uint32_t o) const noexcept
+{
+    int age = int(o) - index;
+    if (age < 0)
+        age += int(ringLength());
+    return age;
+}
+
+float GranularSynthLent::wrap(double position) const noexcept
+{
+    const double length = ringLength();
+    while (position >= length)
+        position -= length;
+    while (position < 0.0)
+        position += length;
+    return float(position);
+}
+
+void GranularSynthLent::placeMark(uint32_t o) noexcept
+{
+    float current;
+    if (detectPeaks_) {
+        current = marker_.grainStart();
+    } else {
+        if (!hasFixedMark_ || float(ageOf(int(lastFixedMark_), o)) >= period_) {
+            lastFixedMark_ = o;
+            hasFixedMark_ = true;
+        }
+        current = float(lastFixedMark_);
+    }
+    const uint32_t capacity = uint32_t(marks_.size());
+    if (markCount_ == 0 || marks_[(markFirst_ + markCount_ - 1) % capacity].position != current) {
+        if (markCount_ == capacity) {
+            markFirst_ = (markFirst_ + 1) % capacity;
+            --markCount_;
+        }
+        marks_[(markFirst_ + markCount_) % capacity] = {int(o), current};
+        ++markCount_;
+    }
+    // Keep the marks from the first one younger than the history span; at least the newest one.
+    uint32_t drop = 0;
+    while (drop < markCount_ && uint32_t(ageOf(marks_[(markFirst_ + drop) % capacity].index, o)) >= historySpan_)
+        ++drop;
+    if (drop == markCount_)
+        drop = markCount_ - 1;
+    markFirst_ = (markFirst_ + drop) % capacity;
+    markCount_ -= drop;
+}
+
+GranularSynthLent::Grain& GranularSynthLent::takeGrain() noexcept
+{
+    // Active grains sit at the front of the pool; the pool grows past its reservation only in extremes.
+    if (activeGrains_ == grains_.size())
+        grains_.emplace_back();
+    Grain& grain = grains_[activeGrains_];
+    grain = Grain{};
+    return grain;
+}
+
+void GranularSynthLent::tick(uint32_t o) noexcept
+{
+    const uint32_t length = ringLength();
+    marker_.advance(ring_.data(), length, o, period_);
+    placeMark(o);
+    history_[historyWrite_] = {period_, clarity_};
+    historyWrite_ = (historyWrite_ + 1) % uint32_t(history_.size());
+    ++ticks_;
+    for (uint32_t k = 0; k < uint32_t(voices_.size()); ++k)
+        if (voices_[k].active)
+            startGrain(k, o);
+    ++blockIndex_;
+}
+
+void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
+{
+    Voice& v = voices_[k];
+    const double counter = ticks_;
+    if (v.scheduled && counter < v.nextGrainTime)
+        return;
+    const double t = v.scheduled ? v.nextGrainTime : counter;
+    v.scheduled = true;
+
+    const float e = v.pitchRatio;
+    const float lnE = std::fabs(e) < 1e-36f ? -1e35f : std::log(e);
+    const float rate = std::exp(v.formantExponent * lnE) * v.formantRatio;
+    float lookBack = v.delay;
+    if (rate > 1.0f) {
+        // A grain read faster than real time must start far enough back not to overtake the input.
+        const float span = kLookBackSpan * float(maxLag_);
+        lookBack = std::max(lookBack, kLookBackFactor * span - kLookBackFactor * span / rate);
+    }
+
+    const uint32_t capacity = uint32_t(marks_.size());
+    Mark mark = marks_[markFirst_ % capacity];
+    for (uint32_t n = markCount_; n-- > 0;) {
+        const Mark& candidate = marks_[(markFirst_ + n) % capacity];
+        if (float(ageOf(candidate.index, o)) >= lookBack) {
+            mark = candidate;
+            break;
+        }
+    }
+    const uint32_t historySize = uint32_t(history_.size());
+    const uint32_t age = std::min(uint32_t(ageOf(mark.index, o)), historySize - 1);
+    const uint32_t newest = (historyWrite_ + historySize - 1) % historySize;
+    const Moment& moment = history_[historySize == 1 ? 0 : (newest + historySize - age) % historySize];
+    const float p = moment.period;
+    const float q = moment.clarity;
+
+    if (!(p / e >= kShortestShiftedPeriod)) {
+        v.scheduled = false;
+        v.continuing = false;
+        return;
+    }
+
+    const bool passThrough = e == 1.0f && v.formantRatio == 1.0f && (!v.hasLastDelay || v.lastDelay == v.delay);
+    Grain& grain = takeGrain();
+    grain.gain = v.gain;
+    grain.voice = k;
+    grain.startIndex = blockIndex_;
+
+    if (passThrough) {
+        if (!v.hasPassThroughPeriod) {
+            v.passThroughPeriod = float(maxLag_);
+            v.hasPassThroughPeriod = true;
+        }
+        const float K = v.passThroughPeriod;
+        double start = v.continuing ? double(v.lastSourceStart) : wrap(double(o) - K - 1.0 - v.delay);
+        const Grain* previous = nullptr;
+        if (!v.lastWasPassThrough && v.hasRun && v.hasLastNormalGrain && v.lastNormalGrain < activeGrains_) {
+            const Grain& candidate = grains_[v.lastNormalGrain];
+            if (candidate.active && candidate.voice == k)
+                previous = &candidate;
+        }
+        if (previous) {
+            // Continue the normal grain that is fading out, from where it reads now.
+            grain.rise = previous->fall;
+            start = previous->sourcePosition + (counter - previous->startIndex) * previous->rate;
+        } else {
+            grain.rise = K;
+            start += K;
+        }
+        grain.sourceStart = wrap(start);
+        grain.length = K;
+        grain.fall = K;
+        grain.rate = 1.0f;
+        grain.sourcePosition = grain.sourceStart + (counter - t);
+        v.nextGrainTime = t + K;
+    } else {
+        const float s = 4.0f * p / (3.0f * e + 1.0f);
+        float u = s + (4.0f * p / (e + 3.0f) - s) * q;
+        u = std::clamp(u, float(minLag_), kLookBackSpan * float(maxLag_));
+        grain.sourceStart = mark.position;
+        grain.length = u;
+        grain.rise = kOverlapShare * u;
+        grain.fall = kOverlapShare * u;
+        grain.rate = rate;
+        if (v.lastWasPassThrough) {
+            // Leaving pass-through: line the first shifted grain up with the source period and fade the
+            // shifted voice in over one pass-through period, while the last copy grain fades out.
+            const float K = v.passThroughPeriod;
+            v.fadeEnd = float(t + K);
+            v.fading = true;
+            v.fadePeriod = K;
+            double h = t - K + std::fmod(0.5f * p + mark.position - v.lastSourceStart, p) - 0.5f * u;
+            while (h < counter)
+                h += p;
+            v.nextGrainTime = h;
+            v.hasPassThroughPeriod = false;
+            v.lastWasPassThrough = false;
+            return;
+        }
+        if (v.fading) {
+            if (t < v.fadeEnd) {
+                const float K = v.fadePeriod;
+                const double phase = ((0.5 * u + t) - (v.fadeEnd - 2.0 * K)) * std::numbers::pi / K;
+                grain.gain *= float(0.5 + 0.5 * std::cos(phase));
+            } else {
+                v.fading = false;
+            }
+        }
+        grain.sourcePosition = mark.position + (counter - t) * rate;
+        v.nextGrainTime = t + p / e;
+    }
+
+    const uint32_t index = uint32_t(activeGrains_);
+    grain.active = true;
+    ++activeGrains_;
+    v.lastSourceStart = grain.sourceStart;
+    v.lastWasPassThrough = passThrough;
+    if (!passThrough) {
+        v.lastNormalGrain = index;
+        v.hasLastNormalGrain = true;
+    }
+    v.continuing = true;
+    v.hasRun = true;
+    v.lastDelay = v.delay;
+    v.hasLastDelay = true;
+
+    const double read = grain.sourcePosition - grain.sourceStart;
+    const double tail = std::max(grain.rise, grain.fall);
+    grain.windowEnd = int(std::ceil(std::max(0.0, (grain.length + tail - read) / grain.rate + grain.startIndex)));
+    grain.lifetimeEnd =
+        int(std::ceil(std::max(0.0, (tail + 2.0 * maxLag_ - read) / grain.rate + grain.startIndex)));
+}
+
+float GranularSynthLent::weightAt(const Grain& grain, double h) const noexcept
+{
+    auto falling = [this](double x) {
+        const float at = std::clamp(float(x), 0.0f, kWindowTop);
+        const uint32_t i = uint32_t(at);
+        const float frac = at - float(i);
+        return window_[i] + (window_[i + 1] - window_[i]) * frac;
+    };
+    // Past the end of its fall a grain contributes nothing.
+    if (h >= double(grain.length) + grain.fall)
+        return 0.0f;
+    if (h >= grain.length)
+        return falling((h - grain.length) * 1023.0 / grain.fall);
+    if (h < grain.rise)
+        return 1.0f - falling(h * 1023.0 / grain.rise);
+    return 1.0f;
+}
+
+void GranularSynthLent::render(uint32_t frames, float* const* voiceBuffers) noexcept
+{
+    frames = std::min(frames, kMaxBlockFrames);
+    for (size_t v = 0; v < voices_.size(); ++v)
+        std::fill(voiceBuffers[v], voiceBuffers[v] + frames, 0.0f);
+
+    for (size_t i = 0; i < activeGrains_; ++i) {
+        Grain& grain = grains_[i];
+        const int end = std::min(int(frames), std::max(0, grain.windowEnd));
+        const int n = end - int(grain.startIndex);
+        if (n > 0) {
+            readBlock(grain.sourcePosition, grain.rate, uint32_t(n), scratch_.data());
+            float* out = voiceBuffers[grain.voice] + grain.startIndex;
+            const double h0 = grain.sourcePosition - grain.sourceStart;
+            for (int j = 0; j < n; ++j)
+                out[j] += weightAt(grain, h0 + double(j) * grain.rate) * scratch_[j] * grain.gain;
+            grain.sourcePosition += double(n) * grain.rate;
+        }
+        grain.windowEnd -= int(frames);
+        grain.lifetimeEnd -= int(frames);
+        if (grain.lifetimeEnd < 1)
+            grain.active = false;
+        grain.startIndex = 0;
+    }
+
+    // Compact: live grains move to the front in order, and the voices' references follow them.
+    size_t kept = 0;
+    for (size_t i = 0; i < activeGrains_; ++i) {
+        Voice& owner = voices_[grains_[i].voice];
+        const bool referenced = owner.hasLastNormalGrain && owner.lastNormalGrain == i;
+        if (!grains_[i].active) {
+            if (referenced)
+                owner.hasLastNormalGrain = false;
+            continue;
+        }
+        if (referenced)
+            owner.lastNormalGrain = uint32_t(kept);
+        if (kept != i)
+            grains_[kept] = grains_[i];
+        ++kept;
+    }
+    activeGrains_ = kept;
+
+    for (auto& v : voices_) {
+        if (v.scheduled)
+            v.nextGrainTime = std::max(0.0, v.nextGrainTime - ticks_);
+        v.fadeEnd -= float(ticks_);
+    }
+    ticks_ = 0;
+    blockIndex_ = 0;
+}
+
+} // namespace DSP::Synapse

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "dsp/voice/GranularSynth.h"
+
+#include <vector>
+
+namespace DSP::Synapse {
+
+/// Finds one mark per period of the voice: the peak of the waveform near where the next period is
+/// expected, refined between samples. Grains start a fixed share of a period before each mark.
+class GranuleMarker {
+public:
+    void reset(uint32_t minLag, uint32_t maxLag) noexcept;
+    /// Looks at sample i of the ring; `period` is the current period estimate.
+    void advance(const float* ring, uint32_t length, uint32_t i, float period) noexcept;
+
+    float grainStart() const noexcept { return grainStart_; }
+    float lastMark() const noexcept { return lastMark_; }
+    float markSpacing() const noexcept { return markSpacing_; }
+
+private:
+    float weighted(const float* ring, uint32_t length, uint32_t j) const noexcept;
+
+    uint32_t minLag_ = 1;
+    uint32_t maxLag_ = 1;
+    float period_ = 0;
+    bool searching_ = false;
+    uint32_t searchStart_ = 0;
+    uint32_t bestIndex_ = 0;
+    float bestValue_ = 0;
+    float lastMark_ = 0;
+    float markSpacing_ = 0;
+    int roundedPeriod_ = 0;
+    uint32_t lastMarkIndex_ = 0;
+    float grainStart_ = 0;
+};
+
+/// Pitch-synchronous overlap-add with formant preservation: grains cut around the voice's period marks
+/// are laid out at the shifted period and read at the formant rate, so the pitch moves while the spectral
+/// envelope stays. At unity ratios the voice passes through as a plain delayed copy, and leaving that
+/// state fades the shifted grains in over one period. Audio thread only; the constructor reserves the
+/// grain pool and the marks.
+class GranularSynthLent final : public GranularSynth {
+public:
+    GranularSynthLent(std::span<const float> inputRing, uint32_t voices, uint32_t minLag, uint32_t maxLag,
+                      float maxDelaySamples);
+
+    void setLagRange(uint32_t minLag, uint32_t maxLag) override;
+    void tick(uint32_t readPosition) noexcept override;
+    void render(uint32_t frames, float* const* voiceBuffers) noexcept override;
+    void setPeriod(float periodSamples) noexcept override { period_ = periodSamples; }
+    void setClarity(float clarity) noexcept override { clarity_ = clarity; }
+    void setVoiceGain(uint32_t voice, float gain) noexcept override { voices_[voice].gain = gain; }
+    void setVoiceActive(uint32_t voice, bool active) noexcept override;
+    void setVoicePitchRatio(uint32_t voice, float ratio) noexcept override { voices_[voice].pitchRatio = ratio; }
+    float getVoicePitchRatio(uint32_t voice) const noexcept override { return voices_[voice].pitchRatio; }
+    void setVoiceDelay(uint32_t voice, float delay) noexcept override;
+    float getVoiceDelay(uint32_t voice) const noexcept override { return voices_[voice].delay; }
+    void reset() noexcept override;
+
+    /// The exponent s of the formant rate E^s G; 0 keeps the formants in place.
+    void setVoiceFormantExponent(uint32_t voice, float exponent) noexcept { voices_[voice].formantExponent = exponent; }
+    void setVoiceFormantRatio(uint32_t voice, float ratio) noexcept { voices_[voice].formantRatio = ratio; }
+    /// Off: marks fall every period whatever the waveform.
+    void setDetectPeaks(bool enabled) noexcept;
+
+    size_t activeGrainCount() const noexcept { return activeGrains_; }
+
+private:
+    struct Grain {
+        bool active = false;
+        float sourceStart = 0;
+        float length = 0;
+        float rise = 0;
+        float fall = 0;
+        float rate = 1;
+        float gain = 1;
+        uint32_t voice = 0;
+        uint32_t startIndex = 0;
+        int windowEnd = 0;
+        int lifetimeEnd = 0;
+        double sourcePosition = 0;
+    };
+    struct Voice {
+        float formantExponent = 0;
+        float formantRatio = 1;
+        float gain = 0;
+        float pitchRatio = 1;
+        float delay = 0;
+        bool active = false;
+        double nextGrainTime = 0;
+        bool scheduled = false;
+        float lastSourceStart = 0;
+        bool continuing = false;
+        bool lastWasPassThrough = false;
+        bool hasRun = false;
+        float fadeEnd = 0;
+        bool fading = false;
+        float fadePeriod = 0;
+        float passThroughPeriod = 0;
+        bool hasPassThroughPeriod = false;
+        float lastDelay = 0;
+        bool hasLastDelay = false;
+        uint32_t lastNormalGrain = 0;
+        bool hasLastNormalGrain = false;
+    };
+    struct Mark {
+        int index = 0;
+        float position = 0;
+    };
+    struct Moment {
+        float period = 0;
+        float clarity = 0;
+    };
+
+    void placeMark(uint32_t o) noexcept;
+    void startGrain(uint32_t k, uint32_t o) noexcept;
+    Grain& takeGrain() noexcept;
+    int ageOf(int index, uint32_t o) const noexcept;
+    float wrap(double position) const noexcept;
+    float weightAt(const Grain& grain, double h) const noexcept;
+    void clearMarks() noexcept;
+
+    float maxDelay_ = 0;
+    float period_ = 0;
+    float clarity_ = 0;
+    GranuleMarker marker_;
+
+    // Marks: a ring of fixed capacity, oldest first.
+    std::vector<Mark> marks_;
+    uint32_t markFirst_ = 0;
+    uint32_t markCount_ = 0;
+    uint32_t historySpan_ = 0;
+    std::vector<Moment> history_;
+    uint32_t historyWrite_ = 0;
+    bool detectPeaks_ = true;
+    uint32_t lastFixedMark_ = 0;
+    bool hasFixedMark_ = false;
+
+    std::vector<Grain> grains_;
+    size_t activeGrains_ = 0;
+    std::vector<Voice> voices_;
+    std::vector<float> window_;
+    std::vector<float> scratch_;
+    uint32_t ticks_ = 0;
+    uint32_t blockIndex_ = 0;
+};
+
+} // namespace DSP::Synapse

@@ -1,0 +1,280 @@
+#include "dsp/voice/GranularSynthLent.h"
+#include "dsp/voice/GranularSynthPSOLA.h"
+
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+using namespace DSP::Synapse;
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+constexpr uint32_t kMinLag = 73;  // 48000 / 650
+constexpr uint32_t kMaxLag = 1066; // 48000 / 45
+constexpr uint32_t kRingLength = 48000;
+constexpr uint32_t kBlock = 256;
+
+/// Drives an engine as the element does: each sample is written to the ring, then the engine ticks at
+/// the newest sample; each block is rendered at its end.
+struct EngineRun {
+    EngineRun() : ring(kRingLength, 0.0f) {}
+
+    std::vector<float> run(GranularSynth& engine, const std::vector<float>& input, float periodSamples,
+                           float clarity = 1.0f, uint32_t voices = 1)
+    {
+        std::vector<float> output;
+        std::vector<std::vector<float>> buffers(voices, std::vector<float>(kBlock));
+        std::vector<float*> pointers;
+        for (auto& b : buffers)
+            pointers.push_back(b.data());
+        output.reserve(input.size());
+        for (size_t start = 0; start < input.size(); start += kBlock) {
+            const uint32_t frames = uint32_t(std::min<size_t>(kBlock, input.size() - start));
+            TestSupport::AllocationCounter counter;
+            for (uint32_t i = 0; i < frames; ++i) {
+                ring[pos] = input[start + i];
+                engine.setPeriod(periodSamples);
+                engine.setClarity(clarity);
+                engine.tick(pos);
+                pos = (pos + 1) % kRingLength;
+            }
+            engine.render(frames, pointers.data());
+            engineAllocations += counter.allocations();
+            output.insert(output.end(), buffers[0].begin(), buffers[0].begin() + frames);
+        }
+        return output;
+    }
+
+    std::vector<float> ring;
+    uint32_t pos = 0;
+    size_t engineAllocations = 0;
+};
+
+/// A vowel-like tone: a pulse train at f0 through two resonances (700 and 1200 Hz).
+std::vector<float> vowel(double f0, size_t frames)
+{
+    std::vector<float> out(frames);
+    double y1[2] = {0, 0}, y2[2] = {0, 0};
+    const double formants[2] = {700, 1200}, bandwidths[2] = {80, 100};
+    double phase = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        phase += f0 / kRate;
+        double x = 0;
+        if (phase >= 1) {
+            phase -= 1;
+            x = 1;
+        }
+        double sum = 0;
+        for (int k = 0; k < 2; ++k) {
+            const double r = std::exp(-std::numbers::pi * bandwidths[k] / kRate);
+            const double c = 2 * r * std::cos(2 * std::numbers::pi * formants[k] / kRate);
+            const double y = x + c * y1[k] - r * r * y2[k];
+            y2[k] = y1[k];
+            y1[k] = y;
+            sum += y * (k == 0 ? 1.0 : 0.5);
+        }
+        out[i] = float(0.05 * sum);
+    }
+    return out;
+}
+
+/// Period by autocorrelation over lags in [minLag, maxLag], refined by a parabola.
+double periodOf(const std::vector<float>& x, size_t from, size_t count, int minLag, int maxLag)
+{
+    std::vector<double> r(maxLag + 2, 0.0);
+    for (int lag = minLag - 1; lag <= maxLag + 1; ++lag) {
+        double s = 0, e0 = 0, e1 = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            s += double(x[i]) * x[i + lag];
+            e0 += double(x[i]) * x[i];
+            e1 += double(x[i + lag]) * x[i + lag];
+        }
+        r[lag] = s / std::sqrt(e0 * e1 + 1e-30);
+    }
+    int best = minLag;
+    for (int lag = minLag; lag <= maxLag; ++lag)
+        if (r[lag] > r[best])
+            best = lag;
+    const double d = 2 * r[best] - r[best + 1] - r[best - 1];
+    return best + (d > 0 ? (r[best + 1] - r[best - 1]) / (2 * d) : 0.0);
+}
+
+/// The strongest resonance below 2 kHz of an order-12 linear-prediction envelope.
+double firstFormantOf(const std::vector<float>& x, size_t from, size_t count)
+{
+    constexpr int order = 12;
+    std::vector<double> w(count), r(order + 1, 0.0), a(order + 1, 0.0), tmp(order + 1);
+    for (size_t i = 0; i < count; ++i)
+        w[i] = x[from + i] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / (count - 1)));
+    for (int k = 0; k <= order; ++k)
+        for (size_t i = k; i < count; ++i)
+            r[k] += w[i] * w[i - k];
+    a[0] = 1;
+    double e = r[0];
+    for (int i = 1; i <= order; ++i) {
+        double acc = r[i];
+        for (int j = 1; j < i; ++j)
+            acc += a[j] * r[i - j];
+        const double k = -acc / e;
+        tmp = a;
+        for (int j = 1; j < i; ++j)
+            a[j] = tmp[j] + k * tmp[i - j];
+        a[i] = k;
+        e *= 1 - k * k;
+    }
+    double bestHz = 0, bestGain = 0;
+    for (double hz = 300; hz < 2000; hz += 5) {
+        std::complex<double> sum = 0;
+        for (int k = 0; k <= order; ++k)
+            sum += a[k] * std::polar(1.0, -2 * std::numbers::pi * hz / kRate * k);
+        const double gain = 1 / std::abs(sum);
+        if (gain > bestGain) {
+            bestGain = gain;
+            bestHz = hz;
+        }
+    }
+    return bestHz;
+}
+
+template <typename Engine>
+void prepareVoice(Engine& engine, float ratio, float delay)
+{
+    engine.setVoiceActive(0, true);
+    engine.setVoiceGain(0, 1.0f);
+    engine.setVoicePitchRatio(0, ratio);
+    engine.setVoiceDelay(0, delay);
+}
+
+} // namespace
+
+TEST(GranularSynthLent, PassesTheVoiceThroughAtUnityRatios)
+{
+    for (uint32_t quality : {0u, 2u}) {
+        EngineRun host;
+        GranularSynthLent engine(host.ring, 1, kMinLag, kMaxLag, 4800.0f);
+        engine.setQuality(quality);
+        prepareVoice(engine, 1.0f, 100.0f);
+        const auto input = vowel(180, 24000);
+        const auto output = host.run(engine, input, kRate / 180);
+        // Copy grains of complementary halves sum to the input, delayed by the voice delay plus one.
+        double error = 0, energy = 0;
+        for (size_t i = 4000; i < output.size(); ++i) {
+            error += std::pow(output[i] - input[i - 101], 2);
+            energy += std::pow(input[i - 101], 2);
+        }
+        EXPECT_LT(error / energy, 1e-4) << "quality " << quality;
+    }
+}
+
+// Check 11: a fifth up keeps the formant where it was, while the pitch moves by the ratio.
+TEST(GranularSynthLent, ShiftsThePitchAndKeepsTheFormants)
+{
+    for (float ratio : {1.5f, 0.75f}) {
+        EngineRun host;
+        GranularSynthLent engine(host.ring, 1, kMinLag, kMaxLag, 4800.0f);
+        prepareVoice(engine, ratio, 0.0f);
+        engine.setVoiceFormantExponent(0, 0.0f);
+        const double f0 = 160;
+        const auto input = vowel(f0, 48000);
+        const auto output = host.run(engine, input, float(kRate / f0));
+        const double period = periodOf(output, 20000, 9600, 150, 600);
+        EXPECT_NEAR(1200 * std::log2(kRate / period / (f0 * ratio)), 0.0, 10.0) << ratio;
+        const double inputFormant = firstFormantOf(input, 24000, 9600);
+        const double outputFormant = firstFormantOf(output, 24000, 9600);
+        EXPECT_NEAR(outputFormant / inputFormant, 1.0, 0.1) << ratio << ": " << inputFormant << " -> " << outputFormant;
+    }
+}
+
+TEST(GranularSynthLent, GrainsEndWithoutAClick)
+{
+    // A constant input makes any step in the grain windows visible as a jump in the output. The second
+    // case returns to unity after long grains, where a copy grain rises more slowly than it falls.
+    struct Case {
+        float ratio;
+        float formantRatio;
+        float periodSamples;
+    };
+    for (auto c : {Case{1.37f, 1.1f, 211.3f}, Case{0.99f, 1.0f, 1590.0f}}) {
+        EngineRun host;
+        GranularSynthLent engine(host.ring, 1, kMinLag, kMaxLag, 4800.0f);
+        prepareVoice(engine, c.ratio, 0.0f);
+        engine.setVoiceFormantRatio(0, c.formantRatio);
+        auto output = host.run(engine, std::vector<float>(24000, 0.5f), c.periodSamples, 0.8f);
+        engine.setVoicePitchRatio(0, 1.0f);
+        engine.setVoiceFormantRatio(0, 1.0f);
+        const auto after = host.run(engine, std::vector<float>(24000, 0.5f), c.periodSamples, 0.8f);
+        output.insert(output.end(), after.begin(), after.end());
+        float largestStep = 0;
+        for (size_t i = 12000; i < output.size(); ++i)
+            largestStep = std::max(largestStep, std::fabs(output[i] - output[i - 1]));
+        EXPECT_LT(largestStep, 0.05f) << c.ratio;
+    }
+}
+
+TEST(GranularSynthLent, SilentVoicesAndNoHeapUseInSmallRanges)
+{
+    EngineRun host;
+    constexpr uint32_t voices = 5;
+    GranularSynthLent engine(host.ring, voices, kMinLag, kMaxLag, 4800.0f);
+    engine.setLagRange(40, 282); // the highest vocal range
+    for (uint32_t v = 0; v < voices; ++v) {
+        engine.setVoiceActive(v, v != 3);
+        engine.setVoiceGain(v, 1.0f);
+        engine.setVoicePitchRatio(v, 0.8f + 0.2f * v);
+    }
+    engine.setDetectPeaks(false);
+    const auto input = vowel(1100, 4800);
+    host.run(engine, input, 43.6f, 1.0f, voices);
+    host.engineAllocations = 0;
+    host.run(engine, vowel(1150, 48000), 41.7f, 1.0f, voices);
+    EXPECT_EQ(host.engineAllocations, 0u);
+    engine.setVoiceActive(0, false);
+    const auto silent = host.run(engine, input, 43.6f, 1.0f, voices);
+    EXPECT_TRUE(std::all_of(silent.begin() + 3000, silent.end(), [](float x) { return x == 0.0f; }));
+}
+
+TEST(GranularSynthPSOLA, ShiftsThePitchByTheRatio)
+{
+    for (float ratio : {1.5f, 0.8f}) {
+        EngineRun host;
+        GranularSynthPSOLA engine(host.ring, 1, kMinLag, kMaxLag);
+        engine.reset();
+        prepareVoice(engine, ratio, 0.0f);
+        const double f0 = 200;
+        const auto output = host.run(engine, vowel(f0, 48000), float(kRate / f0));
+        const double period = periodOf(output, 20000, 9600, 100, 400);
+        EXPECT_NEAR(1200 * std::log2(kRate / period / (f0 * ratio)), 0.0, 15.0) << ratio;
+    }
+}
+
+TEST(GranularSynthPSOLA, ADelayedHeadSettlesBetweenItsBounds)
+{
+    // With a delay beyond the plain far bound, the head must still come to rest at unity ratio.
+    for (float delay : {0.0f, 300.0f, 2000.0f}) {
+        EngineRun host;
+        GranularSynthPSOLA engine(host.ring, 1, kMinLag, kMaxLag);
+        engine.reset();
+        prepareVoice(engine, 1.0f, delay);
+        host.run(engine, vowel(200, 9600), 240.0f);
+        const float settled = engine.getHead(0);
+        const auto output = host.run(engine, vowel(200, 9600), 240.0f);
+        const uint32_t newest = (host.pos + kRingLength - 1) % kRingLength;
+        float distance = float(newest) - engine.getHead(0);
+        if (distance < 0)
+            distance += kRingLength;
+        const float w = float(engine.getCrossfadeLength());
+        EXPECT_GE(distance, delay + w) << delay;
+        EXPECT_LE(distance, delay + w + 240.0f + 10.0f + 1.0f) << delay;
+        float moved = engine.getHead(0) - settled;
+        if (moved < 0)
+            moved += kRingLength;
+        EXPECT_EQ(moved, 9600.0f) << "the head jumped at delay " << delay;
+    }
+}
