@@ -1,0 +1,24 @@
+#pragma once
+
+namespace DSP::Synapse {
+
+/// Tells the voice element, once per input sample, what each resynthesised voice should do: its pitch
+/// ratio, formant ratio, delay and whether it sounds. `computeCorrection` comes first in every sample,
+/// then the per-voice queries. Audio thread only.
+class CorrectionAmountDelegate {
+public:
+    virtual ~CorrectionAmountDelegate() = default;
+
+    /// The detected pitch (Hz) and its clarity (0 to 1) for this sample.
+    virtual void computeCorrection(float pitchHz, float clarity) noexcept = 0;
+    virtual float voicePitchRatio(unsigned voice) noexcept = 0;
+    /// Used by the formant-keeping engine only.
+    virtual float voiceFormantRatio(unsigned voice) noexcept = 0;
+    /// In input samples.
+    virtual float voiceDelay(unsigned voice) noexcept = 0;
+    virtual bool voiceActive(unsigned voice) noexcept = 0;
+    /// Called first when the element resets.
+    virtual void reset() noexcept = 0;
+};
+
+} // namespace DSP::Synapse

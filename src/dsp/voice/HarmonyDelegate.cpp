@@ -1,0 +1,325 @@
+#include "dsp/voice/HarmonyDelegate.h"
+
+#include "dsp/blocks/MusicalScale.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace DSP::AutoHarmonize {
+namespace {
+
+// 2^23 / ln 2 and the exponent bias, slightly lowered so that the two approximations invert each other.
+constexpr float kLogScale = 12102203.0f;
+constexpr float kLogOffset = 1065292800.0f;
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kOctavesPerCent = 0.01f * 0.083333336f;
+constexpr float kImmediateAmount = 1e-6f;
+constexpr int kSemitones = 12;
+
+struct Rotor {
+    float s = 0;
+    float c = 1;
+    void step(float radians) noexcept
+    {
+        s = s + radians * c;
+        c = c - radians * s;
+    }
+};
+
+struct Voice {
+    float followDelay = 0;
+    std::vector<float> ring = std::vector<float>(2, 1.0f);
+    size_t maxDelay = 1;
+    size_t length = 2;
+    size_t write = 0;
+    bool first = true;
+    float smoothed = 0;
+    float speed = 1;
+    float formantRatio = 1;
+    float detune = 1;
+    float pitchLfoStep = 0;
+    Rotor pitchLfo;
+    float phaseNegSin = 0;
+    float phaseCos = 1;
+    float timeLfoStep = 0;
+    Rotor timeLfo;
+    float pitchLfoDepth = 0;
+    float timeLfoDepth = 0;
+};
+
+struct Override {
+    float hz = 0;
+    bool engaged = false;
+};
+
+} // namespace
+
+struct HarmonyDelegate::Impl {
+    explicit Impl(unsigned count)
+        : voiceCount(count), intervals(count, kUnison), amounts(count, 0.0f), overrides(count), voices(count)
+    {
+    }
+
+    void clearCache() noexcept
+    {
+        lastInput = 0;
+        valid = false;
+        semitone = 0;
+        octave = 0;
+        snapped = 0;
+        ratio = 0;
+        std::fill(std::begin(targets), std::end(targets), 0.0f);
+    }
+
+    /// Moves (n, o) by `steps` scale notes up or down; an empty scale leaves it.
+    void stepScale(int& n, int& o, int steps, bool up) const noexcept
+    {
+        for (int s = 0; s < steps; ++s) {
+            for (int j = 1; j < kSemitones; ++j) {
+                const int candidate = up ? n + j : n - j;
+                if (!scale->Contains(((candidate % kSemitones) + kSemitones) % kSemitones))
+                    continue;
+                n = candidate;
+                if (n >= kSemitones) {
+                    n -= kSemitones;
+                    ++o;
+                } else if (n < 0) {
+                    n += kSemitones;
+                    --o;
+                }
+                break;
+            }
+        }
+    }
+
+    float frequencyFor(unsigned voice) const noexcept
+    {
+        if (overrides[voice].engaged)
+            return overrides[voice].hz;
+        int n = int(semitone);
+        int o = octave;
+        const int code = intervals[voice];
+        if (code == 0)
+            --o;
+        else if (code == 14)
+            ++o;
+        else if (code >= 1 && code <= 6)
+            stepScale(n, o, 7 - code, false);
+        else if (code >= 8 && code <= 13)
+            stepScale(n, o, code - 7, true);
+        else if (code >= 15 && code <= 19)
+            stepScale(n, o, code - 8, false);
+        else if (code >= 20 && code <= 24)
+            stepScale(n, o, code - 13, true);
+        if (o >= 0)
+            return scale->FrequencyOfNote(n, o);
+        return scale->FrequencyOfNote(n, 0) / std::exp2(float(-o));
+    }
+
+    void computeTargets(float x) noexcept
+    {
+        lastInput = x;
+        valid = true;
+        if (!scale) {
+            // Nothing to snap to: every voice stays where the singer is.
+            std::fill(std::begin(targets), std::end(targets), fastLn(1.0f));
+            return;
+        }
+        int32_t n = int32_t(semitone);
+        int32_t o = octave;
+        if (quantizeFirst) {
+            snapped = scale->Quantize(x, nullptr);
+            scale->NoteFromFrequency(snapped, n, o);
+        } else {
+            scale->NoteFromFrequency(x, n, o);
+            snapped = scale->FrequencyOfNote(n, o);
+        }
+        semitone = uint32_t(n);
+        octave = o;
+        ratio = snapped / x;
+        for (unsigned i = 0; i < voiceCount; ++i) {
+            const float f = frequencyFor(i);
+            const float strength = std::fabs(amounts[i]) < kImmediateAmount ? 1.0f : fastExp(amounts[i] * fastLn(ratio));
+            targets[i] = fastLn(f * strength / snapped);
+        }
+    }
+
+    unsigned voiceCount;
+    const MIDI::MusicalScale* scale = nullptr;
+    bool quantizeFirst = false;
+    std::vector<int> intervals;
+    std::vector<float> amounts;
+    std::vector<Override> overrides;
+    std::vector<Voice> voices;
+    float lastInput = 0;
+    bool valid = false;
+    uint32_t semitone = 0;
+    int octave = 0;
+    float snapped = 0;
+    float ratio = 0;
+    float targets[kMaxVoices] = {};
+};
+
+float HarmonyDelegate::fastLn(float x) noexcept
+{
+    return (float(std::bit_cast<int32_t>(x)) - kLogOffset) / kLogScale;
+}
+
+float HarmonyDelegate::fastExp(float y) noexcept
+{
+    return std::bit_cast<float>(int32_t(y * kLogScale + kLogOffset));
+}
+
+HarmonyDelegate::HarmonyDelegate(unsigned voices)
+{
+    if (voices > kMaxVoices)
+        throw std::invalid_argument("a harmony delegate serves at most 25 voices");
+    impl_ = std::make_unique<Impl>(voices);
+}
+
+HarmonyDelegate::~HarmonyDelegate() = default;
+
+void HarmonyDelegate::computeCorrection(float pitchHz, float) noexcept
+{
+    Impl& d = *impl_;
+    if (!(d.valid && pitchHz == d.lastInput))
+        d.computeTargets(pitchHz);
+    for (unsigned i = 0; i < d.voiceCount; ++i) {
+        Voice& v = d.voices[i];
+        v.pitchLfo.step(v.pitchLfoStep);
+        const float lfo = v.pitchLfoDepth * (v.pitchLfo.c * v.phaseCos + v.pitchLfo.s * v.phaseNegSin);
+        if (v.first) {
+            v.smoothed = d.targets[i];
+            v.first = false;
+        } else {
+            v.smoothed = v.smoothed + (d.targets[i] - v.smoothed) * v.speed;
+        }
+        v.ring[v.write] = fastExp(v.smoothed + lfo) * v.detune;
+        if (++v.write == v.length)
+            v.write = 0;
+        v.timeLfo.step(v.timeLfoStep);
+    }
+}
+
+float HarmonyDelegate::voiceDelay(unsigned voice) noexcept
+{
+    const Voice& v = impl_->voices[voice];
+    return (v.timeLfo.c * 0.5f + 0.5f) * v.timeLfoDepth + v.followDelay;
+}
+
+float HarmonyDelegate::voicePitchRatio(unsigned voice) noexcept
+{
+    const Voice& v = impl_->voices[voice];
+    const auto length = int64_t(v.length);
+    const auto delay = int64_t(std::nearbyint(voiceDelay(voice)));
+    const int64_t last = (int64_t(v.write) - 1 + length) % length;
+    const int64_t index = ((last - delay) % length + length) % length;
+    return v.ring[size_t(index)];
+}
+
+float HarmonyDelegate::voiceFormantRatio(unsigned voice) noexcept { return impl_->voices[voice].formantRatio; }
+
+void HarmonyDelegate::reset() noexcept
+{
+    for (Voice& v : impl_->voices) {
+        std::fill(v.ring.begin(), v.ring.end(), 1.0f);
+        v.write = 0;
+        v.first = true;
+        v.pitchLfo = {};
+        v.timeLfo = {};
+    }
+    impl_->clearCache();
+}
+
+void HarmonyDelegate::setScale(const MIDI::MusicalScale* scale) noexcept
+{
+    impl_->scale = scale;
+    impl_->clearCache();
+}
+
+void HarmonyDelegate::setQuantizeFirst(bool enabled) noexcept { impl_->quantizeFirst = enabled; }
+
+void HarmonyDelegate::setVoiceInterval(unsigned voice, int code) noexcept
+{
+    impl_->intervals[voice] = code;
+    impl_->clearCache();
+}
+
+void HarmonyDelegate::setVoiceCorrectionAmount(unsigned voice, float amount) noexcept
+{
+    impl_->amounts[voice] = amount;
+    impl_->clearCache();
+}
+
+void HarmonyDelegate::setVoicePitchOverride(unsigned voice, checked_value<float> hz) noexcept
+{
+    Override& o = impl_->overrides[voice];
+    // NaN compares unequal, so a NaN override always counts as a change.
+    if (o.engaged != hz.IsValid() || (o.engaged && !(o.hz == hz.Value())))
+        impl_->valid = false;
+    o.hz = hz.Value();
+    o.engaged = hz.IsValid();
+}
+
+void HarmonyDelegate::setVoiceFollowDelay(unsigned voice, float samples) noexcept
+{
+    impl_->voices[voice].followDelay = samples;
+}
+
+void HarmonyDelegate::setVoiceCorrectionSpeed(unsigned voice, float coefficient) noexcept
+{
+    impl_->voices[voice].speed = coefficient;
+}
+
+void HarmonyDelegate::setVoiceFormantShift(unsigned voice, float ratio) noexcept
+{
+    impl_->voices[voice].formantRatio = ratio;
+}
+
+void HarmonyDelegate::setVoiceDetuneCents(unsigned voice, float cents) noexcept
+{
+    impl_->voices[voice].detune = std::exp2(cents * kOctavesPerCent);
+}
+
+void HarmonyDelegate::setVoicePitchLfoRate(unsigned voice, float cyclesPerSample) noexcept
+{
+    impl_->voices[voice].pitchLfoStep = cyclesPerSample * kTwoPi;
+}
+
+void HarmonyDelegate::setVoicePitchLfoAmount(unsigned voice, float cents) noexcept
+{
+    impl_->voices[voice].pitchLfoDepth = cents == 0.0f ? 0.0f : fastLn(std::exp2(cents * kOctavesPerCent));
+}
+
+void HarmonyDelegate::setVoiceLfoPhase(unsigned voice, float radians) noexcept
+{
+    Voice& v = impl_->voices[voice];
+    v.phaseNegSin = -std::sin(radians);
+    v.phaseCos = std::cos(radians);
+}
+
+void HarmonyDelegate::setVoiceTimeLfoRate(unsigned voice, float cyclesPerSample) noexcept
+{
+    impl_->voices[voice].timeLfoStep = cyclesPerSample * kTwoPi;
+}
+
+void HarmonyDelegate::setVoiceTimeLfoAmount(unsigned voice, float samples) noexcept
+{
+    impl_->voices[voice].timeLfoDepth = samples;
+}
+
+void HarmonyDelegate::resizeVoiceDelayLine(unsigned voice, float maxFollowDelay, float maxTimeDepth)
+{
+    Voice& v = impl_->voices[voice];
+    v.maxDelay = size_t(std::max(0L, std::lround(maxFollowDelay + maxTimeDepth))) + 1;
+    v.length = v.maxDelay + 1;
+    v.ring.resize(v.length, 1.0f);
+    if (v.write >= v.length)
+        v.write = 0;
+}
+
+} // namespace DSP::AutoHarmonize

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "base/CheckedValue.h"
+#include "dsp/voice/CorrectionAmountDelegate.h"
+
+#include <memory>
+
+namespace MIDI {
+class MusicalScale;
+}
+
+namespace DSP::AutoHarmonize {
+
+/// Turns the singer's detected pitch into each voice's pitch ratio: the lead is pulled towards the nearest
+/// scale note, and each harmony voice sits a number of scale steps (or octaves) from that note, with its
+/// own correction strength and speed, detune, pitch vibrato, formant ratio and a following delay that a
+/// slow oscillator can modulate. Each voice's ratio is read back through its own delay line, so a voice
+/// can trail the lead. Targets are recomputed only when the input pitch or a setting changes.
+/// Audio thread only, except `resizeVoiceDelayLine`, which belongs to set-up.
+class HarmonyDelegate final : public DSP::Synapse::CorrectionAmountDelegate {
+public:
+    static constexpr unsigned kMaxVoices = 25;
+    /// Interval codes: 0 an octave down, 7 unison, 14 an octave up; see `setVoiceInterval`.
+    static constexpr int kUnison = 7;
+
+    /// At most kMaxVoices voices.
+    explicit HarmonyDelegate(unsigned voices);
+    ~HarmonyDelegate() override;
+
+    void computeCorrection(float pitchHz, float clarity) noexcept override;
+    float voicePitchRatio(unsigned voice) noexcept override;
+    float voiceFormantRatio(unsigned voice) noexcept override;
+    float voiceDelay(unsigned voice) noexcept override;
+    bool voiceActive(unsigned voice) noexcept override { return true; }
+    void reset() noexcept override;
+
+    /// Not owned; null until set. Without a scale every voice stays at unity.
+    void setScale(const MIDI::MusicalScale* scale) noexcept;
+    /// Snap the input to the scale first, then locate its note (else locate the nearest semitone).
+    void setQuantizeFirst(bool enabled) noexcept;
+    /// 0 octave down; 1..6 six to one scale steps down; 7 unison; 8..13 one to six up; 14 octave up;
+    /// 15..19 seven to eleven down; 20..24 seven to eleven up; anything else unison.
+    void setVoiceInterval(unsigned voice, int code) noexcept;
+    /// 0 keeps the singer's own deviation from the scale, 1 corrects it fully.
+    void setVoiceCorrectionAmount(unsigned voice, float amount) noexcept;
+    /// An engaged override sets the voice's frequency (Hz) directly.
+    void setVoicePitchOverride(unsigned voice, checked_value<float> hz) noexcept;
+    void setVoiceFollowDelay(unsigned voice, float samples) noexcept;
+    /// The smoothing coefficient per sample: 1 follows at once.
+    void setVoiceCorrectionSpeed(unsigned voice, float coefficient) noexcept;
+    void setVoiceFormantShift(unsigned voice, float ratio) noexcept;
+    void setVoiceDetuneCents(unsigned voice, float cents) noexcept;
+    void setVoicePitchLfoRate(unsigned voice, float cyclesPerSample) noexcept;
+    void setVoicePitchLfoAmount(unsigned voice, float cents) noexcept;
+    void setVoiceLfoPhase(unsigned voice, float radians) noexcept;
+    void setVoiceTimeLfoRate(unsigned voice, float cyclesPerSample) noexcept;
+    void setVoiceTimeLfoAmount(unsigned voice, float samples) noexcept;
+    /// Sizes a voice's delay line for the largest follow delay and time depth (samples). Allocates.
+    void resizeVoiceDelayLine(unsigned voice, float maxFollowDelay, float maxTimeDepth);
+
+    /// Approximations that read a float's bit pattern: natural logarithm and exponential.
+    static float fastLn(float x) noexcept;
+    static float fastExp(float y) noexcept;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace DSP::AutoHarmonize

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+namespace DSP::Synapse {
+
+/// Writes the voice element's output channels from its per-voice buffers at the end of each block, and
+/// may silence voices before the correction is asked about them. Audio thread only.
+class VoiceMixerDelegate {
+public:
+    struct Buffers {
+        float* const* channels = nullptr;
+        uint32_t count = 0;
+    };
+
+    virtual ~VoiceMixerDelegate() = default;
+
+    virtual void mix(unsigned frames, Buffers voices, Buffers outputs) noexcept = 0;
+    virtual void reset() noexcept = 0;
+    /// False switches the voice off without asking the correction.
+    virtual bool voiceAudible(unsigned voice) noexcept = 0;
+};
+
+} // namespace DSP::Synapse

@@ -1,0 +1,148 @@
+#include "dsp/voice/HarmonyDelegate.h"
+
+#include "dsp/blocks/MusicalScale.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using DSP::AutoHarmonize::HarmonyDelegate;
+
+namespace {
+
+double centsBetween(double hz, double reference) { return 1200.0 * std::log2(hz / reference); }
+
+MIDI::MusicalScalePtr cMajor() { return MIDI::MusicalScale::Create(1, 0, nullptr, nullptr, 440.0f); }
+
+/// The frequency a voice leaves at after `calls` samples of a steady input.
+float sungAs(HarmonyDelegate& delegate, unsigned voice, float inputHz, int calls = 4)
+{
+    for (int i = 0; i < calls; ++i)
+        delegate.computeCorrection(inputHz, 1.0f);
+    return inputHz * delegate.voicePitchRatio(voice);
+}
+
+} // namespace
+
+TEST(HarmonyDelegate, CorrectsTheLeadAndPlacesHarmoniesOnTheScale)
+{
+    auto scale = cMajor();
+    struct Case {
+        float inputHz;
+        int code;
+        double wantedHz;
+    };
+    // 222 Hz snaps to A3; two steps up from A is C4; three up from E4 is A4; four down from C4 is F3;
+    // an octave code moves by an octave.
+    for (auto c : {Case{222, 7, 220.0}, Case{222, 9, 261.63}, Case{331, 10, 440.0}, Case{262, 3, 174.61},
+                   Case{222, 0, 110.0}, Case{222, 14, 440.0}, Case{222, 99, 220.0}, Case{450, 20, 880.0}}) {
+        HarmonyDelegate delegate(2);
+        delegate.setQuantizeFirst(true);
+        delegate.setScale(scale.get());
+        delegate.setVoiceCorrectionAmount(1, 1.0f);
+        delegate.setVoiceInterval(1, c.code);
+        EXPECT_NEAR(centsBetween(sungAs(delegate, 1, c.inputHz), c.wantedHz), 0.0, 5.0)
+            << c.inputHz << " Hz, code " << c.code;
+    }
+}
+
+TEST(HarmonyDelegate, AmountZeroKeepsTheSingersDeviation)
+{
+    auto scale = cMajor();
+    HarmonyDelegate delegate(2);
+    delegate.setScale(scale.get());
+    delegate.setVoiceInterval(1, 10); // three scale steps up: a fourth from A
+    // Exactly on a note, the lead's ratio is exactly 1.
+    EXPECT_EQ(sungAs(delegate, 0, 440.0f) / 440.0f, 1.0f);
+    // 20 cents sharp of A4: the harmony lands 20 cents sharp of D5.
+    const float sharp = 440.0f * std::exp2(20.0f / 1200.0f);
+    EXPECT_NEAR(centsBetween(sungAs(delegate, 1, sharp), 587.33), 20.0, 2.0);
+}
+
+TEST(HarmonyDelegate, EmptyScaleKeepsTheNoteButOctavesStillMove)
+{
+    const bool none[12] = {};
+    auto empty = MIDI::MusicalScale::Create(3, 0, nullptr, none, 440.0f);
+    HarmonyDelegate delegate(3);
+    delegate.setScale(empty.get());
+    delegate.setVoiceInterval(1, 10);
+    delegate.setVoiceInterval(2, 14);
+    for (unsigned v = 0; v < 3; ++v)
+        delegate.setVoiceCorrectionAmount(v, 1.0f);
+    EXPECT_NEAR(centsBetween(sungAs(delegate, 1, 440.0f), 440.0), 0.0, 5.0);
+    EXPECT_NEAR(centsBetween(sungAs(delegate, 2, 440.0f), 880.0), 0.0, 5.0);
+}
+
+TEST(HarmonyDelegate, FollowDelayAndSpeedShapeTheRatio)
+{
+    auto scale = cMajor();
+    HarmonyDelegate delegate(2);
+    delegate.setScale(scale.get());
+    delegate.resizeVoiceDelayLine(1, 200.0f, 0.0f);
+    delegate.setVoiceFollowDelay(1, 100.0f);
+    delegate.setVoiceInterval(1, 14);
+    delegate.reset();
+    for (int i = 0; i < 150; ++i)
+        delegate.computeCorrection(440.0f, 1.0f);
+    // Before the first call the line holds unity; the octave target reaches the output 100 calls later.
+    EXPECT_NEAR(delegate.voicePitchRatio(1), 2.0f, 0.01f);
+    delegate.setVoiceInterval(1, 7);
+    for (int i = 0; i < 100; ++i) {
+        delegate.computeCorrection(440.0f, 1.0f);
+        EXPECT_NEAR(delegate.voicePitchRatio(1), 2.0f, 0.01f) << i;
+    }
+    delegate.computeCorrection(440.0f, 1.0f);
+    EXPECT_NEAR(delegate.voicePitchRatio(1), 1.0f, 0.01f);
+
+    // Speed 0.01 covers 1 % of the remaining distance per call, in the delegate's logarithmic domain.
+    delegate.setVoiceFollowDelay(1, 0.0f);
+    delegate.setVoiceCorrectionSpeed(1, 0.01f);
+    delegate.setVoiceInterval(1, 14);
+    const float unity = HarmonyDelegate::fastLn(1.0f), octave = HarmonyDelegate::fastLn(2.0f);
+    for (int call = 1; call <= 3; ++call) {
+        delegate.computeCorrection(440.0f, 1.0f);
+        const float covered = (HarmonyDelegate::fastLn(delegate.voicePitchRatio(1)) - unity) / (octave - unity);
+        EXPECT_NEAR(covered, 1.0 - std::pow(0.99, call), 1e-4) << call;
+    }
+}
+
+TEST(HarmonyDelegate, LfosModulatePitchAndDelay)
+{
+    auto scale = cMajor();
+    HarmonyDelegate delegate(1);
+    delegate.setScale(scale.get());
+    delegate.setVoicePitchLfoAmount(0, 0.0f);
+    delegate.setVoicePitchLfoRate(0, 0.01f);
+    float first = sungAs(delegate, 0, 440.0f, 1);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(sungAs(delegate, 0, 440.0f, 1), first) << "an amount of 0 cents must not modulate";
+
+    delegate.setVoicePitchLfoAmount(0, 50.0f);
+    float lowest = 1e9f, highest = 0;
+    for (int i = 0; i < 400; ++i) {
+        const float hz = sungAs(delegate, 0, 440.0f, 1);
+        lowest = std::min(lowest, hz);
+        highest = std::max(highest, hz);
+    }
+    // 50 cents each way; the fast exponential bends the swing by a few cents.
+    EXPECT_NEAR(centsBetween(highest, lowest), 100.0, 10.0);
+
+    delegate.setVoiceTimeLfoRate(0, 0.001f);
+    delegate.setVoiceTimeLfoAmount(0, 40.0f);
+    delegate.setVoiceFollowDelay(0, 10.0f);
+    float shortest = 1e9f, longest = 0;
+    for (int i = 0; i < 2000; ++i) {
+        delegate.computeCorrection(440.0f, 1.0f);
+        shortest = std::min(shortest, delegate.voiceDelay(0));
+        longest = std::max(longest, delegate.voiceDelay(0));
+    }
+    EXPECT_NEAR(shortest, 10.0f, 0.5f);
+    EXPECT_NEAR(longest, 50.0f, 0.5f);
+}
+
+TEST(HarmonyDelegate, FastLogarithmAndExponentialInvertEachOther)
+{
+    for (float x : {0.25f, 0.9f, 1.0f, 1.5f, 3.0f})
+        EXPECT_NEAR(HarmonyDelegate::fastLn(x), std::log(x), 0.07f) << x;
+    EXPECT_EQ(HarmonyDelegate::fastExp(HarmonyDelegate::fastLn(1.0f)), 1.0f);
+}
