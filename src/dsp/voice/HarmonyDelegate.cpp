@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace {
 // 2^23 / ln 2 and the exponent bias, slightly lowered so that the two approximations invert each other.
 constexpr float kLogScale = 12102203.0f;
 constexpr float kLogOffset = 1065292800.0f;
+// The bit pattern of +infinity.
+constexpr float kInfinityBits = 2139095040.0f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kOctavesPerCent = 0.01f * 0.083333336f;
 constexpr float kImmediateAmount = 1e-6f;
@@ -171,7 +174,13 @@ float HarmonyDelegate::fastLn(float x) noexcept
 
 float HarmonyDelegate::fastExp(float y) noexcept
 {
-    return std::bit_cast<float>(int32_t(y * kLogScale + kLogOffset));
+    // Beyond the float range the bit pattern would overflow an int; the ends stand for 0 and infinity.
+    const float bits = y * kLogScale + kLogOffset;
+    if (!(bits > 0.0f))
+        return 0.0f;
+    if (bits >= kInfinityBits)
+        return std::numeric_limits<float>::infinity();
+    return std::bit_cast<float>(int32_t(bits));
 }
 
 HarmonyDelegate::HarmonyDelegate(unsigned voices)

@@ -52,18 +52,18 @@ PitchTracker::PitchTracker(uint32_t minLag, uint32_t maxLag, bool useDP, uint32_
     clarityHistory_.assign(kInitialDepth, 0.0f);
     costSmoother_.configure(kInitialSmootherHalfWidth, 0.0f);
     std::fill(std::begin(costRing_), std::end(costRing_), kUnreachableCost);
-    lattice_.setPeriod(latticePeriod);
+    lattice_.SetRecomputePeriod(latticePeriod);
     // The first configure must run whatever the stored values are.
     configured_ = false;
     configure(minLag, maxLag, 1);
 }
 
-void PitchTracker::setLatticePeriod(uint32_t period) noexcept { lattice_.setPeriod(period); }
+void PitchTracker::setLatticePeriod(uint32_t period) noexcept { lattice_.SetRecomputePeriod(period); }
 
 void PitchTracker::configure(uint32_t minLag, uint32_t maxLag, uint32_t hop)
 {
-    if (configured_ && minLag == minLag_ && maxLag == maxLag_ && hop == hop_ && lattice_.states() == candidateCount_ &&
-        lattice_.rows() == depth_ + 1)
+    if (configured_ && minLag == minLag_ && maxLag == maxLag_ && hop == hop_ && lattice_.GetStates() == candidateCount_ &&
+        lattice_.GetWindow() == depth_ + 1)
         return;
     configured_ = true;
     minLag_ = minLag;
@@ -92,7 +92,7 @@ void PitchTracker::configure(uint32_t minLag, uint32_t maxLag, uint32_t hop)
     for (uint32_t k = 0; k <= maxLag; ++k)
         lagWeight_[k] = float(1.0 + 4.0 * (1.0 - std::cos(std::numbers::pi * k / (2.0 * n))));
 
-    lattice_.configure(candidateCount_, depth_ + 1);
+    lattice_.Configure(candidateCount_, depth_ + 1);
 }
 
 void PitchTracker::setDynamicProgramming(bool enabled, uint32_t depth)
@@ -137,7 +137,7 @@ void PitchTracker::reset()
     costSmoother_.reset();
     std::fill(std::begin(costRing_), std::end(costRing_), kUnreachableCost);
     costRingPosition_ = 0;
-    lattice_.reset();
+    lattice_.Reset();
     std::fill(continuity_.begin(), continuity_.end(), 1.0f);
     followers_.reset();
     claritySmoother_.reset();
@@ -289,10 +289,11 @@ void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end)
     }
 
     if (useDP_) {
-        const PitchCandidate& chosen = lattice_.push(candidates_.data(), candidateCount_, kLatticeKnee, kLatticeSlope, 0);
-        bestCost_ = lattice_.bestCost();
-        lag_ = rate_ / std::exp(chosen.x / kUnitsPerLn);
-        clarity_ = chosen.clarity;
+        // The oldest kept frame's decision: the output trails the input by the lattice's depth.
+        const auto& chosen = lattice_.Push(candidates_.data(), kLatticeKnee, kLatticeSlope, 0);
+        bestCost_ = lattice_.GetBestCost();
+        lag_ = rate_ / std::exp(chosen.value / kUnitsPerLn);
+        clarity_ = chosen.tag;
     }
 
     // Hold the lag through weak frames, take it from clear ones and blend in between.

@@ -2,13 +2,16 @@
 
 #include "dsp/blocks/FFTAutocorrelation.h"
 #include "dsp/blocks/RunningAverages.h"
-#include "dsp/voice/PitchLattice.h"
+#include "dsp/blocks/DynProgCached.h"
 #include "dsp/voice/RunningExp2.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace DSP::Synapse {
+
+/// Costs at or above this stand for an unreachable path.
+inline constexpr float kUnreachableCost = DP::DynProgCached::kUnreachable;
 
 /// Estimates the period of a monophonic voice once per analysis hop, from the newest frame of a circular
 /// buffer. Each analysis builds a weighted autocorrelation of the frame, picks peak candidates (favouring
@@ -50,7 +53,8 @@ public:
     uint32_t maxLag() const noexcept { return maxLag_; }
     uint32_t depth() const noexcept { return depth_; }
     uint32_t candidateCount() const noexcept { return candidateCount_; }
-    const std::vector<PitchCandidate>& candidates() const noexcept { return candidates_; }
+    /// This frame's candidates: value x = 32 ln(f0 / 1 Hz), local cost 1 - clarity, and the clarity as tag.
+    const std::vector<DP::DynProgCached::Candidate>& candidates() const noexcept { return candidates_; }
 
     /// Position x of a candidate: 32 units per natural-log unit of frequency.
     static constexpr float kUnitsPerLn = 32.0f;
@@ -87,10 +91,8 @@ private:
 
     uint32_t depth_ = 64;
     uint32_t candidateCount_ = 1;
-    std::vector<PitchCandidate> candidates_;
-    PitchLattice lattice_;
-    uint32_t latticeStates_ = 0;
-    uint32_t latticeRows_ = 0;
+    std::vector<DP::DynProgCached::Candidate> candidates_;
+    DP::DynProgCached lattice_;
     RunningExp<float> claritySmoother_;
     bool gateEnabled_ = false;
     bool useDP_ = false;

@@ -106,10 +106,79 @@ TEST(PitchTracker, HoldsTheLagThroughSilenceAndStartsAtTheShortestLag)
 
 TEST(PitchTracker, AnalysesWithoutTouchingTheHeap)
 {
-    auto owned = makeTenorAltoTracker(false);
-    TrackerRun run(*owned);
-    const auto signal = tone(220, 4000);
-    TestSupport::AllocationCounter counter;
-    run.feed(signal);
-    EXPECT_EQ(counter.allocations(), 0u);
+    for (bool dp : {false, true}) {
+        auto owned = makeTenorAltoTracker(dp);
+        owned->setGatedOutput(true);
+        TrackerRun run(*owned);
+        const auto signal = tone(220, 4000);
+        TestSupport::AllocationCounter counter;
+        run.feed(signal);
+        EXPECT_EQ(counter.allocations(), 0u) << dp;
+    }
+}
+
+TEST(PitchTracker, TheLatticeFollowsASteadyVoiceAndDelaysItByItsDepth)
+{
+    auto owned = makeTenorAltoTracker(true);
+    PitchTracker& tracker = *owned;
+    EXPECT_EQ(tracker.candidateCount(), 4u);
+    TrackerRun run(tracker);
+    // The first frames report the first row's decision; once the lattice is full, a frame 64 analyses back.
+    run.feed(tone(220, 64 * kStep * 3));
+    EXPECT_NEAR(centsBetween(kRate / tracker.lag(), 220), 0.0, 25.0);
+    EXPECT_LT(tracker.bestCost() / 64, 0.9f);
+    // A new note shows after the lattice's depth, not before.
+    run.feed(tone(330, 40 * kStep));
+    EXPECT_NEAR(centsBetween(kRate / tracker.lag(), 220), 0.0, 25.0);
+    run.feed(tone(330, 60 * kStep));
+    EXPECT_NEAR(centsBetween(kRate / tracker.lag(), 330), 0.0, 25.0);
+}
+
+TEST(PitchTracker, TheGateOpensOnlyAfterItsCountdownAndOnlyWithTheLattice)
+{
+    for (bool dp : {true, false}) {
+        auto owned = makeTenorAltoTracker(dp);
+        PitchTracker& tracker = *owned;
+        tracker.setGatedOutput(true);
+        TrackerRun run(tracker);
+        const auto signal = tone(220, 12000 * 3);
+        // With the lattice: its depth plus the cost smoother's window, 64 + 129 analyses.
+        const int countdown = 64 + 129;
+        int analyses = 0, firstVoiced = -1;
+        for (size_t i = 0; i < signal.size(); i += kStep) {
+            run.feed(std::vector<float>(signal.begin() + i, signal.begin() + i + kStep));
+            if (tracker.gatedVoiced() && firstVoiced < 0)
+                firstVoiced = analyses;
+            ++analyses;
+        }
+        if (!dp) {
+            EXPECT_EQ(firstVoiced, -1) << "without the lattice there is no path cost to open the gate";
+            EXPECT_EQ(tracker.bestCost(), 1e30f);
+            continue;
+        }
+        EXPECT_GE(firstVoiced, countdown);
+        ASSERT_GT(firstVoiced, 0);
+        EXPECT_TRUE(tracker.gatedVoiced());
+        EXPECT_NEAR(centsBetween(kRate / tracker.gatedLag(), 220), 0.0, 25.0);
+        // Silence closes it again.
+        run.feed(std::vector<float>(12000, 0.0f));
+        EXPECT_FALSE(tracker.gatedVoiced());
+        EXPECT_EQ(tracker.gatedClarity(), 0.0f);
+    }
+}
+
+TEST(PitchTracker, ConfigureRebuildsOnlyOnChange)
+{
+    auto owned = makeTenorAltoTracker(true);
+    PitchTracker& tracker = *owned;
+    TrackerRun run(tracker);
+    run.feed(tone(220, 8000));
+    const float lag = tracker.lag();
+    tracker.configure(14, 120, kHop);
+    run.feed(std::vector<float>(kStep, 0.0f));
+    EXPECT_NEAR(tracker.lag(), lag, 2.0f) << "an unchanged configuration keeps the lattice";
+    tracker.configure(10, 90, kHop);
+    EXPECT_EQ(tracker.frameLength(), 162u);
+    run.feed(tone(220, 8000));
+    EXPECT_NEAR(centsBetween(kRate / tracker.lag(), 220), 0.0, 25.0);
 }
