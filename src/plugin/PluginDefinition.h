@@ -32,7 +32,7 @@ public:
     PluginDefinition(const PluginDefinition&) = delete;
     PluginDefinition& operator=(const PluginDefinition&) = delete;
 
-    /// Translates user texts; null until the user-interface layer installs one.
+    /// Translates user texts: English with an empty table until the editor fills it and picks a language.
     const std::shared_ptr<Language::Translator>& getTranslator() const { return translator_; }
     void setTranslator(std::shared_ptr<Language::Translator> translator) { translator_ = std::move(translator); }
 
