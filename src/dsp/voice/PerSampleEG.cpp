@@ -1,0 +1,124 @@
+#include "dsp/voice/PerSampleEG.h"
+
+#include "dsp/voice/EnvelopeFunctions.h"
+
+namespace DSP::Envelope {
+
+PerSampleEG::PerSampleEG()
+{
+    for (unsigned i = 0; i < 5; ++i)
+        sequence_.addShape(EnvelopeFunctions::Linear<float>{});
+    release_.addShape(EnvelopeFunctions::Linear<float>{});
+    sequence_.addPoint(0.0f, 0.0f);
+    sequence_.addPoint(1.0f, 1.0f);
+    sequence_.addPoint(1.0f, 1.0f);
+    sequence_.addPoint(2.0f, sustain_);
+    sequence_.addPoint(2.0f, sustain_);
+    release_.addPoint(0.0f, 1.0f);
+    release_.addPoint(1.0f, 0.0f);
+}
+
+void PerSampleEG::setAttackLength(float samples)
+{
+    sequence_.moveFrom(kAttackEnd, sequence_.getPoint(0).time + samples);
+}
+
+void PerSampleEG::setHoldLength(float samples)
+{
+    sequence_.moveFrom(kHoldEnd, sequence_.getPoint(kAttackEnd).time + samples);
+}
+
+void PerSampleEG::setDecayLength(float samples)
+{
+    sequence_.moveFrom(kSustainStart, sequence_.getPoint(kHoldEnd).time + samples);
+}
+
+void PerSampleEG::setReleaseLength(float samples)
+{
+    release_.moveFrom(1, samples);
+}
+
+void PerSampleEG::setAttackShape(ShapeSequence::Shape shape) { sequence_.setShape(0, std::move(shape)); }
+void PerSampleEG::setDecayShape(ShapeSequence::Shape shape) { sequence_.setShape(2, std::move(shape)); }
+void PerSampleEG::setReleaseShape(ShapeSequence::Shape shape) { release_.setShape(0, std::move(shape)); }
+
+void PerSampleEG::setSustainLevel(float level)
+{
+    sustain_ = level;
+    sequence_.setLevel(kSustainStart, level);
+    sequence_.setLevel(kSustainEnd, level);
+}
+
+bool PerSampleEG::isFinished() const
+{
+    if (inAttackDecay_)
+        return position_ == 0 && !lastGate_;
+    return static_cast<std::int64_t>(releasePosition_) > release_.endTime();
+}
+
+void PerSampleEG::reset()
+{
+    position_ = 0;
+    inAttackDecay_ = true;
+    releasePosition_ = 0;
+    lastGate_ = false;
+}
+
+float PerSampleEG::AttackDecayValue()
+{
+    const float t = static_cast<float>(position_);
+    float value = sequence_.evaluate(t);
+    if (position_ == 0) {
+        if (sequence_.inRange(kSustainStart, kSustainEnd, 0.0f))
+            value = sustain_;
+        else if (sequence_.inRange(kAttackEnd, kHoldEnd, 0.0f))
+            value = sequence_.getPoint(kAttackEnd).level; // no attack: start at its end level
+    }
+    if (sequence_.inRange(kSustainStart, kSustainEnd, t))
+        return sustain_;
+    ++position_;
+    return value;
+}
+
+float PerSampleEG::ReleaseValue()
+{
+    const float value = release_.evaluate(static_cast<float>(releasePosition_));
+    ++releasePosition_;
+    return value;
+}
+
+float PerSampleEG::tick(bool gate)
+{
+    const float sustainStart = sequence_.getPoint(kSustainStart).time;
+    if (gate && !lastGate_) {
+        position_ = 0;
+        inAttackDecay_ = true;
+        releasePosition_ = 0;
+        lastGate_ = true;
+        return AttackDecayValue();
+    }
+    if (lastGate_ && !gate) {
+        const float t = static_cast<float>(position_);
+        const bool sustaining = sequence_.inRange(kSustainStart, kSustainEnd, t) || (sustainStart == 0.0f && position_ == 0);
+        release_.setLevel(0, sustaining ? sustain_ : sequence_.evaluate(t));
+        releasePosition_ = 0;
+        inAttackDecay_ = false;
+        position_ = 0;
+        lastGate_ = false;
+        return ReleaseValue();
+    }
+    lastGate_ = gate;
+    if (!inAttackDecay_)
+        return ReleaseValue();
+    if (!gate && position_ == 0 && sustainStart > 0.0f)
+        return 0.0f;
+    return AttackDecayValue();
+}
+
+void PerSampleEG::processBlock(bool gate, unsigned count, float* out)
+{
+    for (unsigned i = 0; i < count; ++i)
+        out[i] = tick(gate);
+}
+
+} // namespace DSP::Envelope

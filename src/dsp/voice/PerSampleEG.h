@@ -1,0 +1,54 @@
+#pragma once
+
+#include "dsp/voice/ShapeSequence.h"
+
+#include <cstdint>
+
+namespace DSP::Envelope {
+
+/// A gated envelope generator computed sample by sample: one curve for attack, hold, decay and
+/// sustain, a second for the release, which starts from wherever the first had reached. Lengths
+/// are whole samples. Audio thread only; nothing allocates after construction.
+class PerSampleEG {
+public:
+    PerSampleEG();
+    virtual ~PerSampleEG() = default;
+
+    float tick(bool gate);
+    void processBlock(bool gate, unsigned count, float* out);
+
+    void setAttackLength(float samples);
+    void setHoldLength(float samples);
+    void setDecayLength(float samples);
+    void setReleaseLength(float samples);
+    void setAttackShape(ShapeSequence::Shape shape);
+    void setDecayShape(ShapeSequence::Shape shape);
+    void setReleaseShape(ShapeSequence::Shape shape);
+    void setSustainLevel(float level);
+
+    bool isFinished() const;
+    void reset();
+
+    const ShapeSequence& attackDecay() const { return sequence_; }
+    const ShapeSequence& release() const { return release_; }
+
+private:
+    // Points of the attack/decay curve: start, attack end, hold end, and the sustain point twice.
+    static constexpr unsigned kAttackEnd = 1;
+    static constexpr unsigned kHoldEnd = 2;
+    static constexpr unsigned kSustainStart = 3;
+    static constexpr unsigned kSustainEnd = 4;
+
+    float AttackDecayValue();
+    float ReleaseValue();
+
+    float sustain_ = 1.0f;
+    std::uint32_t position_ = 0;
+    bool inAttackDecay_ = true;
+    std::uint32_t releasePosition_ = 0;
+    bool lastGate_ = false;
+    ShapeSequence sequence_{5};
+    ShapeSequence release_{1};
+};
+
+} // namespace DSP::Envelope

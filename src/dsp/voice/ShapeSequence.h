@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+namespace DSP::Envelope {
+
+/// A breakpoint curve: points sorted by time, and one segment between each pair of neighbours that
+/// carries its own shape function. A falling segment uses its shape mirrored in time and level, so
+/// one shape serves both directions. The point capacity (segments + 1) is fixed at construction and
+/// nothing allocates afterwards. Audio thread only.
+class ShapeSequence {
+public:
+    using Shape = std::function<float(float)>;
+
+    struct Point {
+        float time = 0.0f;
+        float level = 0.0f;
+    };
+
+    explicit ShapeSequence(unsigned segmentCount);
+    virtual ~ShapeSequence() = default;
+
+    unsigned addShape(Shape shape);
+    bool setShape(unsigned index, Shape shape);
+    bool addPoint(float time, float level);
+    /// A point `dt` after the last one (after 0 when there is none).
+    bool appendPoint(float dt, float level);
+    bool setPoint(unsigned index, Point point);
+    /// Moves point `index` to `time` and every later point by the same amount.
+    bool moveFrom(unsigned index, float time);
+    bool setLevel(unsigned index, float level);
+
+    const Point& getPoint(unsigned index) const { return points_[index]; }
+    unsigned pointCount() const { return static_cast<unsigned>(points_.size()); }
+    unsigned segmentCount() const { return static_cast<unsigned>(segments_.size()); }
+    /// The last point's time rounded up to whole samples.
+    int endTime() const;
+    bool inRange(unsigned i, unsigned j, float x) const;
+
+    void recompute(bool sort);
+    float evaluate(float t) const;
+
+private:
+    struct Segment {
+        float startLevel = 0.0f;
+        float levelChange = 1.0f;
+        Shape shape;
+    };
+
+    std::size_t pointCapacity_ = 0;
+    std::vector<Point> points_;
+    std::vector<Segment> segments_;
+};
+
+} // namespace DSP::Envelope

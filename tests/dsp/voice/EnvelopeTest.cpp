@@ -1,0 +1,149 @@
+#include "dsp/voice/EnvelopeFunctions.h"
+#include "dsp/voice/LumaraEnvelope.h"
+#include "dsp/voice/PerSampleEG.h"
+#include "dsp/voice/ShapeSequence.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using DSP::Envelope::LumaraEnvelope;
+using DSP::Envelope::PerSampleEG;
+using DSP::Envelope::ShapeSequence;
+
+namespace {
+std::vector<float> Render(LumaraEnvelope& envelope, unsigned count)
+{
+    std::vector<float> out(count, -1.0f);
+    envelope.process(count, out.data());
+    return out;
+}
+} // namespace
+
+TEST(ShapeSequence, KeepsPointsSortedAndRefusesWhatItCannotHold)
+{
+    ShapeSequence curve(2);
+    curve.addShape(DSP::EnvelopeFunctions::Linear<float>{});
+    curve.addShape([](float x) { return x * x; });
+    EXPECT_TRUE(curve.addPoint(10.0f, 0.0f));
+    EXPECT_TRUE(curve.addPoint(0.0f, 1.0f));
+    EXPECT_TRUE(curve.appendPoint(10.0f, 0.5f));
+    EXPECT_FALSE(curve.addPoint(30.0f, 0.0f)) << "two segments hold three points";
+    EXPECT_EQ(curve.getPoint(0).time, 0.0f);
+    EXPECT_EQ(curve.getPoint(2).time, 20.0f);
+    EXPECT_FALSE(curve.moveFrom(3, 5.0f)) << "an index equal to the count names no point";
+    EXPECT_FALSE(curve.setLevel(3, 1.0f));
+    EXPECT_FALSE(curve.setShape(2, {}));
+    EXPECT_EQ(curve.endTime(), 20);
+
+    // Falling linear segment, then a rising squared one; outside the points it is 0.
+    for (auto [t, expected] : {std::pair{0.0f, 1.0f}, {5.0f, 0.5f}, {10.0f, 0.0f}, {15.0f, 0.125f}, {20.0f, 0.5f},
+             {-1.0f, 0.0f}, {21.0f, 0.0f}})
+        EXPECT_FLOAT_EQ(curve.evaluate(t), expected) << t;
+}
+
+TEST(ShapeSequence, AFallingSegmentMirrorsItsShape)
+{
+    ShapeSequence curve(1);
+    curve.addShape([](float x) { return x * x; });
+    curve.addPoint(0.0f, 1.0f);
+    curve.addPoint(4.0f, 0.0f);
+    for (float t : {1.0f, 2.0f, 3.0f})
+        EXPECT_FLOAT_EQ(curve.evaluate(t), (1.0f - t / 4.0f) * (1.0f - t / 4.0f)) << t;
+}
+
+TEST(ShapeSequence, AnExactPointTimeEndsTheSegmentBeforeIt)
+{
+    ShapeSequence curve(2);
+    curve.addShape(DSP::EnvelopeFunctions::Linear<float>{});
+    curve.addShape(DSP::EnvelopeFunctions::Linear<float>{});
+    curve.addPoint(0.0f, 0.0f);
+    curve.addPoint(4.0f, 0.8f);
+    curve.addPoint(4.0f, 0.3f);
+    EXPECT_FLOAT_EQ(curve.evaluate(4.0f), 0.8f);
+}
+
+TEST(EnvelopeFunctions, VariableExpIsLinearWithoutExponentAndCloseToExpWithOne)
+{
+    const DSP::EnvelopeFunctions::VariableExp<float> flat{0.0f, 0.00360107421875f, 277.69492f};
+    for (float x : {0.0f, 0.25f, 0.7f, 1.0f})
+        EXPECT_EQ(flat(x), x);
+    for (float y : {-3.0f, -1.0f, 0.0f, 0.5f, 2.0f})
+        EXPECT_NEAR(DSP::EnvelopeFunctions::VariableExp<float>::FastExp(y), std::exp(y), 0.07 * std::exp(y)) << y;
+}
+
+TEST(PerSampleEG, RisesDecaysToSustainAndHolds)
+{
+    PerSampleEG eg;
+    eg.setSustainLevel(0.5f);
+    eg.setAttackLength(4.0f);
+    eg.setHoldLength(0.0f);
+    eg.setDecayLength(4.0f);
+    std::vector<float> out(12);
+    eg.processBlock(true, 12, out.data());
+    const std::vector<float> expected{0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 0.875f, 0.75f, 0.625f, 0.5f, 0.5f, 0.5f, 0.5f};
+    for (unsigned k = 0; k < 12; ++k)
+        EXPECT_FLOAT_EQ(out[k], expected[k]) << k;
+}
+
+TEST(LumaraEnvelope, AttacksOverTheRoundedSampleCount)
+{
+    LumaraEnvelope envelope(32, 44100.0f);
+    EXPECT_EQ(Render(envelope, 4), std::vector<float>(4, 0.0f)) << "idle until a note";
+    EXPECT_TRUE(envelope.isFinished());
+    envelope.setAttackMs(10.0f);
+    envelope.setReleaseMs(25.0f);
+    envelope.noteOn();
+    const auto out = Render(envelope, 2000);
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_FLOAT_EQ(out[220], 220.0f / 441.0f);
+    EXPECT_EQ(out[441], 1.0f);
+    EXPECT_EQ(out[1999], 1.0f) << "a decay of 1000 s towards a sustain of 1 stays at 1";
+    EXPECT_FALSE(envelope.isFinished());
+}
+
+TEST(LumaraEnvelope, ReleasesFromWhereTheAttackHadReached)
+{
+    LumaraEnvelope envelope(32, 44100.0f);
+    envelope.setAttackMs(1000.0f * 1000.0f / 44100.0f); // 1000 samples
+    envelope.setReleaseMs(25.0f);                       // 1102.5 rounds to 1103
+    envelope.noteOn();
+    Render(envelope, 300);
+    envelope.noteOff();
+    const auto release = Render(envelope, 1103);
+    EXPECT_FLOAT_EQ(release[0], 0.3f);
+    EXPECT_NEAR(release[551], 0.3f * (1.0f - 551.0f / 1103.0f), 1e-6f);
+    EXPECT_FALSE(envelope.isFinished());
+    Render(envelope, 1);
+    EXPECT_TRUE(envelope.isFinished()) << "finished after 1104 release samples";
+    EXPECT_EQ(Render(envelope, 8), std::vector<float>(8, 0.0f));
+}
+
+TEST(LumaraEnvelope, AZeroAttackStartsAtFullLevelAndResetGoesIdle)
+{
+    LumaraEnvelope envelope(32, 48000.0f);
+    envelope.setAttackMs(0.0f);
+    envelope.noteOn();
+    EXPECT_EQ(Render(envelope, 1)[0], 1.0f);
+    envelope.reset();
+    EXPECT_TRUE(envelope.isFinished());
+    EXPECT_EQ(Render(envelope, 4), std::vector<float>(4, 0.0f));
+}
+
+TEST(LumaraEnvelope, NotesAndBlocksAllocateNothing)
+{
+    LumaraEnvelope envelope(32, 48000.0f);
+    float out[32];
+    TestSupport::AllocationCounter counter;
+    for (int note = 0; note < 50; ++note) {
+        envelope.setAttackMs(static_cast<float>(note));
+        envelope.setReleaseMs(static_cast<float>(note) * 2.0f);
+        envelope.noteOn();
+        envelope.process(32, out);
+        envelope.noteOff();
+        envelope.process(32, out);
+    }
+    EXPECT_EQ(counter.allocations(), 0u);
+}
