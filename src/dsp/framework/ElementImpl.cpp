@@ -7,6 +7,7 @@
 #include "dsp/framework/DryDelayLine.h"
 #include "dsp/framework/ElementCommandFifo.h"
 #include "dsp/framework/ElementHost.h"
+#include "dsp/framework/OfflineRenderJob.h"
 
 #include <cmath>
 #include <cstring>
@@ -315,6 +316,22 @@ void ElementImpl::ForceReset()
     for (auto& adapter : impl_->adapters)
         adapter->MarkDirty();
     Reset();
+}
+
+bool ElementImpl::ProcessOffline(OfflineRenderJob& job)
+{
+    Atomic::ScopedLock lock(*host_->GetProcessingLock());
+    {
+        PoolMark mark(host_->GetPoolAllocator());
+        ProcessDSPCommands();
+    }
+    unsigned blockSize = 0;
+    bool flag = false;
+    GetOfflineSettings(blockSize, flag);
+    job.Configure(blockSize, flag);
+    if (ShouldProcess())
+        impl_->resetClean = false;
+    return RenderRegionGroups(job);
 }
 
 void ElementImpl::ResetBuffers()

@@ -9,6 +9,8 @@
 namespace DSP {
 
 class ElementHost;
+class OfflineRenderJob;
+class Region;
 
 /// The standard implementation every element derives from: environment, configuration,
 /// children, the two command FIFOs, the per-lane block adapters and the bypass crossfader.
@@ -88,6 +90,16 @@ public:
     bool IsBypassFadeEnabled() const;
     /// Audio-thread drain of the Process FIFO, children first.
     void ProcessDSPCommands();
+
+    /// Renders the job's region offline with this element, holding the processing lock throughout.
+    /// Caller's thread. False when the region is missing or empty, the job is cancelled, or reading the
+    /// source or writing the result fails.
+    bool ProcessOffline(OfflineRenderJob& job);
+    /// Splits the job's region into groups of nearby polygons and renders each.
+    bool RenderRegionGroups(OfflineRenderJob& job);
+    /// Renders one group, reporting progress from `progressFrom` to `progressTo`.
+    bool RenderRegion(OfflineRenderJob& job, const Region& region, const String& label, float progressFrom,
+        float progressTo);
 
     void SetTimeOffset(std::uint32_t offset) { timeOffset_ = offset; }
     std::uint32_t GetTimeOffset() const { return timeOffset_; }
