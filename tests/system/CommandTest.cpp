@@ -39,10 +39,10 @@ CommandRun tessaly(const TestSupport::TestHome& home, const std::string& argumen
 }
 
 /// A stereo float WAV of a sine, left and right at different levels.
-std::string writeVoice(const std::string& path, int frames)
+std::string writeVoice(const std::string& path, int frames, int sampleRate = 48000)
 {
     SF_INFO info{};
-    info.samplerate = 48000;
+    info.samplerate = sampleRate;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
@@ -121,7 +121,8 @@ TEST(TessalyCommand, RendersTheTailAndCarriesAStateFromOneRunToTheNext)
     readSamples(work + "first.wav", channels, frames);
     EXPECT_EQ(frames, 4800 + 24000);
 
-    run = tessaly(home, "render " + voice + " " + work + "second.wav --state " + state);
+    // A side-chain rides along on its own bus; the test elements leave it alone.
+    run = tessaly(home, "render " + voice + " " + work + "second.wav --state " + state + " --sidechain " + voice);
     ASSERT_EQ(run.status, 0) << run.errors;
     const std::vector<float> in = readSamples(voice, channels, frames);
     const std::vector<float> second = readSamples(work + "second.wav", channels, frames);
@@ -137,6 +138,7 @@ TEST(TessalyCommand, RefusesBadInputWithOneLineAndChangesNoFile)
     const std::string out = work + "out.wav";
     TestSupport::writeFile(out, "keep me");
     TestSupport::writeFile(work + "bad.state", "not a state at all");
+    writeVoice(work + "slow.wav", 100, 44100);
 
     struct Case {
         std::string arguments;
@@ -151,6 +153,7 @@ TEST(TessalyCommand, RefusesBadInputWithOneLineAndChangesNoFile)
         {"--state " + work + "missing.state", "cannot read the state file"},
         {"--midi " + work + "voice.wav", "MIDI"},
         {"--block 0", "--block"},
+        {"--sidechain " + work + "slow.wav", "convert one to the other's rate"},
     };
     for (const Case& c : cases) {
         const CommandRun run = tessaly(home, "render " + voice + " " + out + " " + c.arguments);
@@ -162,8 +165,8 @@ TEST(TessalyCommand, RefusesBadInputWithOneLineAndChangesNoFile)
     const CommandRun missing = tessaly(home, "render " + work + "nothing.wav " + out);
     EXPECT_NE(missing.status, 0);
     EXPECT_TRUE(oneLine(missing.errors)) << missing.errors;
-    EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 3)
-        << "voice, out and bad.state: nothing was left beside them";
+    EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 4)
+        << "voice, slow, out and bad.state: nothing was left beside them";
 }
 
 TEST(TessalyCommand, ListsParametersFilteredByText)
