@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -189,4 +191,47 @@ TEST(ModuleProtocol, AllocationsInsideTheModuleAreCounted)
     TestSupport::AllocationCounter counter;
     ASSERT_EQ(session.module().call(TESSALY_OP_ELEMENT_PARAM_INFO, 1, session.instance(), &block), TESSALY_OK);
     EXPECT_GT(counter.allocations(), 0u);
+}
+
+TEST(ModuleProtocol, ReconfigurationAndStateRequestsRacingBlocksDoNotDeadlock)
+{
+    Session session(testingModule(), SessionOptions{});
+    session.start();
+    const Module& module = session.module();
+    void* instance = session.instance();
+    std::atomic<bool> stop{false};
+
+    // The audio thread: events and blocks, as a host sends them, until the UI side is done.
+    std::thread audio([&] {
+        StereoBuffer buffer(256);
+        TessalyTimeInfo time{};
+        time.tempo = 120.0;
+        time.samplePositionValid = 1;
+        while (!stop.load()) {
+            TessalyEventsBlock events{};
+            EXPECT_EQ(module.call(TESSALY_OP_EVENTS, 0, instance, &events), TESSALY_OK);
+            TessalyProcessBlock block{};
+            block.frames = 256;
+            block.channels = buffer.pointers();
+            block.timeInfo = &time;
+            EXPECT_EQ(module.call(TESSALY_OP_PROCESS, 0, instance, &block), TESSALY_OK);
+            time.samplePosition += 256;
+        }
+    });
+
+    // The UI thread: every request that needs both sides, over and over.
+    for (int round = 0; round < 50; ++round) {
+        TessalyConfigureBlock configure{round % 2 ? 44100.0f : 48000.0f, TESSALY_CHANNELS_STEREO};
+        EXPECT_EQ(module.call(TESSALY_OP_CONFIGURE, 1, instance, &configure), TESSALY_OK);
+        TessalyLatencyBlock latency{};
+        EXPECT_EQ(module.call(TESSALY_OP_RESET, 1, instance, &latency), TESSALY_OK);
+        TessalyActivateBlock activate{1, 0};
+        EXPECT_EQ(module.call(TESSALY_OP_ACTIVATE, 1, instance, &activate), TESSALY_OK);
+        TessalyStateBlock state{};
+        state.subType = TESSALY_STATE_SIZE;
+        EXPECT_EQ(module.call(TESSALY_OP_STATE, 1, instance, &state), TESSALY_OK);
+        session.pump(10);
+    }
+    stop = true;
+    audio.join();
 }
