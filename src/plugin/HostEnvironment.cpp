@@ -1,5 +1,6 @@
 #include "plugin/HostEnvironment.h"
 
+#include "base/ConfigFile.h"
 #include "base/Folder.h"
 #include "base/Path.h"
 #include "base/SystemFolders.h"
@@ -135,6 +136,12 @@ String HostEnvironment::LanguageFromSetting(const String& setting)
             return setting;
     }
     return kDefaultLanguage;
+}
+
+String HostEnvironment::getLanguage(const Util::ConfigFile& productSettings)
+{
+    static const String kLanguageKey = "Lang";
+    return LanguageFromSetting(productSettings.GetString(kLanguageKey, getSystemLanguage()));
 }
 
 String HostEnvironment::getProductDataFolder(const PluginDefinition& definition)

@@ -4,6 +4,9 @@
 #include "base/String.h"
 
 class PluginDefinition;
+namespace Util {
+class ConfigFile;
+}
 
 /// What an instance needs to know about the machine rather than the audio: which host application loaded
 /// the module, which language the editor speaks, where the product keeps its per-user data and where its
@@ -35,6 +38,8 @@ public:
     /// The editor's language for a "Lang" setting: the setting as it stands when it names a language the
     /// editor speaks (case ignored), else "en".
     static String LanguageFromSetting(const String& setting);
+    /// The editor's language from the product settings' "Lang", the system language when it is not set.
+    static String getLanguage(const Util::ConfigFile& productSettings);
 
     /// The product's per-user data folder ("<user data>/Halvorn/Tessaly/"), created when missing. A folder
     /// that cannot be created is not reported: writers fail there later with a clear error.

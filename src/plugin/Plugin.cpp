@@ -1576,3 +1576,18 @@ std::int32_t Plugin::handleEditorCommand(TessalyEditorBlock* block)
         return TESSALY_BAD_REQUEST;
     }
 }
+
+String Plugin::getLanguage() const
+{
+    return HostEnvironment::getLanguage(*settings_);
+}
+
+String Plugin::getProductDataFolder() const
+{
+    return HostEnvironment::getProductDataFolder(getDefinition());
+}
+
+String Plugin::getHelpFilePath() const
+{
+    return HostEnvironment::getHelpFilePath(getDefinition(), getLanguage());
+}

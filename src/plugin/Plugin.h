@@ -63,6 +63,10 @@ public:
     DSP::DSPSetImpl* getDSPSet() const;
     DSP::ParamSetBase* getParamSet() const;
     Util::ConfigFile& getSettings() const { return *settings_; }
+    /// The machine-side services; see HostEnvironment.
+    String getLanguage() const;
+    String getProductDataFolder() const;
+    String getHelpFilePath() const;
     float getSampleRate() const { return sampleRate_; }
     std::uint32_t getChannelConfig() const { return channelConfig_; }
     std::uint32_t getMainChannelCount() const { return mainChannels_; }

@@ -1,3 +1,4 @@
+#include "base/ConfigFile.h"
 #include "plugin/HostEnvironment.h"
 #include "plugin/PluginDefinitionImpl.h"
 #include "support/TestHome.h"
@@ -100,6 +101,18 @@ TEST(HostEnvironment, KeepsALanguageSettingTheEditorSpeaks)
 {
     for (auto [setting, language] : {std::pair{"JA", "JA"}, {"ko", "ko"}, {"pt", "en"}, {"", "en"}, {"en-US", "en"}})
         EXPECT_EQ(HostEnvironment::LanguageFromSetting(setting), language) << setting;
+}
+
+TEST(HostEnvironment, ReadsTheEditorLanguageFromTheSettingsElseFromTheSystem)
+{
+    TestSupport::TestHome home;
+    LocaleVariables locale(nullptr, nullptr, "fr_CA.UTF-8");
+    Util::ConfigFile settings("com.halvorn.audioplugins.Tessaly");
+    EXPECT_EQ(HostEnvironment::getLanguage(settings), "fr");
+    settings.SetString("Lang", "KO");
+    EXPECT_EQ(HostEnvironment::getLanguage(settings), "KO");
+    settings.SetString("Lang", "pt");
+    EXPECT_EQ(HostEnvironment::getLanguage(settings), "en");
 }
 
 TEST(HostEnvironment, MakesTheProductDataFolderInTheUsersDataFolder)
