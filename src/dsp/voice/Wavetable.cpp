@@ -1,0 +1,68 @@
+#include "dsp/voice/Wavetable.h"
+
+#include "dsp/blocks/Resampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+namespace Instrument {
+
+namespace {
+
+/// Interpolation tables by the settings they are built from. A table depends only on the build
+/// mode, the crossings and how far the rates are apart, so every wavetable of a rate shares one
+/// instead of designing its own sinc twice.
+std::shared_ptr<const DSP::Resampler> SharedInterpolator(bool direct, float crossings, float rateIn, float rateOut)
+{
+    static std::mutex mutex;
+    static std::map<std::tuple<bool, float, double>, std::weak_ptr<const DSP::Resampler>> tables;
+    const double ratio = rateOut > 0.0f ? std::max(1.0, static_cast<double>(rateIn) / rateOut) : 1.0;
+    const auto key = std::make_tuple(direct, crossings, ratio);
+    std::lock_guard lock(mutex);
+    if (auto existing = tables[key].lock())
+        return existing;
+    auto made = std::make_shared<DSP::Resampler>();
+    made->phaseCount = Wavetable::kPhases;
+    made->Init(direct, crossings, rateIn, rateOut);
+    tables[key] = made;
+    return made;
+}
+
+} // namespace
+
+Wavetable::Wavetable(unsigned stride, float sampleRate)
+    : interpolator_(SharedInterpolator(false, kZeroCrossings, 1.0f, 1.0f))
+    , stride_(stride)
+    , sampleRate_(sampleRate)
+{
+}
+
+Wavetable::~Wavetable() = default;
+
+void Wavetable::setSample(std::shared_ptr<Sample> sample, int distinctShapes)
+{
+    sample_ = std::move(sample);
+    shapeCount_ = sample_ && stride_ != 0 ? static_cast<unsigned>(sample_->getFrameCount() / stride_) : 0;
+    if (sample_)
+        interpolator_ = SharedInterpolator(true, kZeroCrossings, sample_->getSampleRate(), sampleRate_);
+    distinctShapes_ = distinctShapes;
+}
+
+float Wavetable::sampleAt(unsigned channel, double position, double shapePosition) const
+{
+    // Negative positions are outside the table as well; callers stay within 0 to 1 and 0 to the stride.
+    if (!(shapePosition <= 1.0) || shapePosition < 0.0)
+        return 0.0f;
+    if (!(position < static_cast<double>(stride_)) || position < 0.0)
+        return 0.0f;
+    if (shapeCount_ == 0 || !sample_ || channel >= sample_->getChannelCount())
+        return 0.0f;
+    const auto shape = static_cast<std::uint64_t>(std::round(static_cast<double>(shapeCount_ - 1) * shapePosition));
+    const float* start = sample_->channel(channel) + shape * stride_;
+    return interpolator_->InterpolateAt(start, stride_, position);
+}
+
+} // namespace Instrument

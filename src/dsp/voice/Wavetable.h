@@ -1,0 +1,45 @@
+#pragma once
+
+#include "dsp/voice/Sample.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace DSP {
+class Resampler;
+}
+
+namespace Instrument {
+
+/// One band-limited variant of a waveform: one or more single-cycle shapes of `length()` samples
+/// each, read at fractional positions through a windowed-sinc interpolator. Tables that share a
+/// rate share one interpolation table. Built on the UI thread; afterwards the audio thread only reads.
+class Wavetable {
+public:
+    static constexpr float kZeroCrossings = 8.0f;
+    static constexpr int kPhases = 256;
+
+    Wavetable(unsigned stride, float sampleRate);
+    ~Wavetable();
+
+    void setSample(std::shared_ptr<Sample> sample, int distinctShapes);
+    unsigned length() const { return stride_; }
+    unsigned shapeCount() const { return shapeCount_; }
+    int distinctShapes() const { return distinctShapes_; }
+    float sampleRate() const { return sampleRate_; }
+    const std::shared_ptr<const DSP::Resampler>& interpolator() const { return interpolator_; }
+
+    /// The value at `position` samples into the shape picked by `shapePosition` (0 the first shape,
+    /// 1 the last); 0 outside the table or for a shape position above 1 or not a number.
+    float sampleAt(unsigned channel, double position, double shapePosition) const;
+
+private:
+    std::shared_ptr<Sample> sample_;
+    std::shared_ptr<const DSP::Resampler> interpolator_;
+    unsigned stride_ = 0;
+    unsigned shapeCount_ = 0;
+    int distinctShapes_ = 1;
+    float sampleRate_ = 0.0f;
+};
+
+} // namespace Instrument
