@@ -1,0 +1,416 @@
+#include "dsp/voice/Synapse.h"
+
+#include "dsp/blocks/BiquadDesign.h"
+#include "dsp/framework/ElementHost.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace DSP::Synapse {
+namespace {
+
+constexpr float kDecimateAbove = 22050.0f;
+constexpr unsigned kDecimation = 4;
+constexpr float kHopSeconds = 0.00056f;
+constexpr unsigned kSmallestHop = 8;
+constexpr float kRingSpareSeconds = 0.8f;
+constexpr float kLowestVoiceHz = 45.0f;
+constexpr float kHighestVoiceHz = 650.0f;
+constexpr unsigned kTrackerLagMargin = 3;
+constexpr unsigned kTrackerHistory = 64;
+constexpr unsigned kTrackerLatticePeriod = 4;
+constexpr double kInputHighPassHz = 40.0;
+constexpr unsigned kInputHighPassOrder = 4;
+constexpr double kPrefilterQ = 0.707;
+constexpr float kNoiseLevel = 1e-10f;
+constexpr unsigned kNoisePeriod = 256;
+constexpr float kFlushBelow = 1e-12f;
+constexpr unsigned kLatencyContext = 0;
+
+// Range limits per vocal range: (lowest, highest) Hz.
+constexpr float kRangeLowestHz[3] = {45.0f, 100.0f, 170.0f};
+constexpr float kRangeHighestHz[3] = {650.0f, 900.0f, 1200.0f};
+
+const char* const kVocalRangeLabels[] = {"Bass", "Tenor/Alto", "Soprano"};
+const char* const kQualityLabels[] = {"Low", "Medium", "High"};
+const char* const kStereoInputLabels[] = {"Left Channel Only", "Right Channel Only", "Sum to Mono"};
+
+unsigned roundHalfAway(double x) { return unsigned(std::lround(x)); }
+
+unsigned hopFor(float rate)
+{
+    unsigned hop = 1;
+    while (float(hop) < kHopSeconds * rate)
+        hop *= 2;
+    return std::max(hop, kSmallestHop);
+}
+
+unsigned ringLengthFor(float rate, float maxDelay, unsigned depth, unsigned hop)
+{
+    const unsigned length = roundHalfAway(std::ceil(double(maxDelay)) + kRingSpareSeconds * rate) + depth * hop;
+    return length / hop * hop;
+}
+
+} // namespace
+
+/// Carries the audio thread's latency limit to the UI thread and back for the element's lifetime; the UI
+/// side tells the host when the limit it last saw has changed.
+class Synapse::LatencyLimitSyncCommand final : public DSPCommand {
+public:
+    LatencyLimitSyncCommand(const LatencyLimit* dspCopy, LatencyLimit* uiCopy, std::function<void()> changed)
+        : dspCopy_(dspCopy), uiCopy_(uiCopy), changed_(std::move(changed))
+    {
+    }
+
+    bool executeDSP() override
+    {
+        carried_ = *dspCopy_;
+        return true;
+    }
+
+    bool executeUI() override
+    {
+        const bool differs =
+            carried_.set != uiCopy_->set || (carried_.set && uiCopy_->set && carried_.value != uiCopy_->value);
+        *uiCopy_ = carried_;
+        if (differs && changed_)
+            changed_();
+        return true;
+    }
+
+private:
+    LatencyLimit carried_;
+    const LatencyLimit* dspCopy_;
+    LatencyLimit* uiCopy_;
+    std::function<void()> changed_;
+};
+
+Synapse::Synapse(ElementHost* host, float sampleRate, ChannelConfig config, unsigned voices,
+                 CorrectionAmountDelegate* correction, unsigned depth, float maxDelay,
+                 std::function<void(unsigned)> hook)
+    : ElementDispatcher(host, String("Synapse"), sampleRate, config), rate_(sampleRate),
+      decimation_(sampleRate > kDecimateAbove ? kDecimation : 1), voices_(std::max(1u, voices)), depth_(depth),
+      hop_(hopFor(sampleRate)), inputHighPass_(2, nullptr, (kInputHighPassOrder + 1) / 2, 1),
+      antiAlias_(2, nullptr, 1, 1), prefilterHighPass_(2, nullptr, 1, 1), correction_(correction),
+      hook_(std::move(hook))
+{
+    const unsigned length = ringLengthFor(sampleRate, maxDelay, depth, hop_);
+    ring_.assign(length, 0.0f);
+    decimated_.assign(length / decimation_, 0.0f);
+    minLagFull_ = unsigned(sampleRate / kHighestVoiceHz);
+    maxLagFull_ = unsigned(sampleRate / kLowestVoiceHz);
+    tracker_ = std::make_unique<PitchTracker>((minLagFull_ + kTrackerLagMargin) / decimation_,
+                                              unsigned(std::ceil(sampleRate / kLowestVoiceHz / float(decimation_))),
+                                              true, kTrackerHistory, kTrackerLatticePeriod,
+                                              sampleRate / float(decimation_));
+    lent_ = std::make_unique<GranularSynthLent>(ring_, voices_, minLagFull_, maxLagFull_, maxDelay);
+    psola_ = std::make_unique<GranularSynthPSOLA>(ring_, voices_, minLagFull_, maxLagFull_);
+    engine_ = lent_.get();
+
+    // The buffers exist before the setters run, since registration ends by running each one once.
+    const unsigned maxBlock = GetMaxBlockSize();
+    voiceBuffers_.assign(voices_, std::vector<float>(maxBlock, 0.0f));
+    for (auto& buffer : voiceBuffers_)
+        voicePointers_.push_back(buffer.data());
+    mono_.assign(maxBlock, 0.0f);
+
+    BiquadCoefficients sections[(kInputHighPassOrder + 1) / 2];
+    BiquadDesign::ButterworthHighPass(kInputHighPassOrder, sections, sampleRate, kInputHighPassHz);
+    inputHighPass_.SetCoefficients(sections[0].data(), false);
+
+    registerParams();
+
+    PostCommand(new LatencyLimitSyncCommand(&dspLimit_, &uiLimit_, [this] {
+        if (auto* h = GetHost())
+            h->NotifyLatencyChanged(kLatencyContext);
+    }));
+}
+
+Synapse::~Synapse() = default;
+
+void Synapse::registerParams()
+{
+    RegisterFloatParamFn(kFormantScaling, String("Formant Scaling"), {-1.0f, 1.0f}, 0.1f, &formantScaling_,
+                         [this](float s) {
+                             for (unsigned v = 0; v < voices_; ++v)
+                                 lent_->setVoiceFormantExponent(v, s);
+                         });
+    RegisterBoolParamFn(kBypass, String("Bypass"), false, &bypass_, [this](bool) {
+        resetElement();
+        if (auto* h = GetHost())
+            h->NotifyLatencyChanged(kLatencyContext);
+    });
+    RegisterBoolParamFn(kAnalyze, String("Analyze"), false, &analyze_, [this](bool) {
+        applyAnalysisSettings();
+        tracker_->setGatedOutput(analyze_ && !disableDP_);
+        resetElement();
+    });
+    RegisterBoolParamFn(kLowLatency, String("Low Latency"), false, &lowLatency_, [this](bool) {
+        applyAnalysisSettings();
+        resetElement();
+    });
+    RegisterEnumParamFn(kVocalRange, String("Vocal Range"), {0, 2}, 1, kVocalRangeLabels, &vocalRange_,
+                        [this](unsigned range) { setVocalRange(range); });
+    RegisterBoolParamFn(kFormantPreservation, String("Formant Preservation"), true, &formantPreservation_,
+                        [this](bool on) { switchEngine(on); });
+    RegisterEnumParamFn(kResamplingQuality, String("Resampling Quality"), {0, 2}, 2, kQualityLabels, &quality_,
+                        [this](unsigned q) {
+                            lent_->setQuality(q);
+                            psola_->setQuality(q);
+                        });
+    RegisterBoolParamFn(kDetectGranulePeaks, String("Detect Granule Peaks"), true, &detectPeaks_,
+                        [this](bool on) { lent_->setDetectPeaks(on); });
+    RegisterEnumParamFn(kStereoInputMode, String("Stereo Input Mode"), {0, 2}, 2, kStereoInputLabels, &stereoInput_,
+                        {});
+    RegisterFloatParamFn(kNoteSensitivity, String("Note Sensitivity"), {0.0f, 2.0f}, 0.9f, &noteSensitivity_,
+                         [this](float t) { tracker_->setGateThreshold(t); });
+    RegisterFloatParamFn(kLowpassPrefilterFrequency, String("Lowpass Prefilter Frequency"), {100.0f, 20000.0f}, 300.0f,
+                         &lowpassHz_, [this](float hz) { setLowpassPrefilter(hz); });
+    RegisterFloatParamFn(kHighpassPrefilterFrequency, String("Highpass Prefilter Frequency"), {1.0f, 1000.0f}, 100.0f,
+                         &highpassHz_, [this](float hz) { setHighpassPrefilter(hz); });
+    RegisterFloatParamFn(kAveragingTime, String("Averaging Time"), {0.0f, 100.0f}, 8.16f, &averagingMs_,
+                         [this](float ms) { setAveragingTime(ms); });
+    RegisterFloatParamFn(kClippingThreshold, String("Clipping Threshold"), {0.0f, 1.0f}, 0.0f, &clippingThreshold_,
+                         {});
+    RegisterBoolParamFn(kDisableDynamicProgramming, String("Disable Dynamic Programming"), false, &disableDP_,
+                        [this](bool) {
+                            applyAnalysisSettings();
+                            tracker_->setGatedOutput(analyze_ && !disableDP_);
+                            resetElement();
+                        });
+    RegisterEnumParamFn(kDynamicProgrammingPatches, String("Dynamic Programming Patches"), {1, 64}, 4, nullptr,
+                        &dpPatches_, [this](unsigned period) { tracker_->setLatticePeriod(period); });
+    CompleteParamRegistration();
+}
+
+bool Synapse::IsActive(ElementThreadID side) const { return !GetBoolParamValue(side, kBypass); }
+
+unsigned Synapse::halfWindow(unsigned range) const
+{
+    const float lowest = kRangeLowestHz[std::min(range, 2u)];
+    const unsigned frame = unsigned(1.8f * float(roundHalfAway(rate_ / lowest) / decimation_));
+    return decimation_ / 2 * frame;
+}
+
+unsigned Synapse::depthWithin(LatencyLimit limit, unsigned half) const
+{
+    unsigned d = depth_;
+    if (limit.set && half + d * hop_ > limit.value)
+        d = limit.value > half ? (limit.value - half) / hop_ : 0;
+    return d;
+}
+
+unsigned Synapse::latencyFor(ElementThreadID side, LatencyLimit limit) const
+{
+    if (GetBoolParamValue(side, kBypass) || GetBoolParamValue(side, kLowLatency) ||
+        GetBoolParamValue(side, kDisableDynamicProgramming))
+        return 0;
+    const unsigned half = halfWindow(GetEnumParamValue(side, kVocalRange));
+    const unsigned latency = half + depthWithin(limit, half) * hop_;
+    return limit.set ? std::min(latency, limit.value) : latency;
+}
+
+unsigned Synapse::OnGetLatency(ElementThreadID side) const
+{
+    return latencyFor(side, side == kDSPThread ? dspLimit_ : uiLimit_);
+}
+
+unsigned Synapse::GetMaxLatency() const
+{
+    // The lowest range has the longest analysis window, hence the largest latency the element reports.
+    return halfWindow(unsigned(VocalRange::Bass)) + depth_ * hop_;
+}
+
+void Synapse::applyAnalysisSettings()
+{
+    const unsigned d = depthWithin(dspLimit_, halfWindow(vocalRange_));
+    tracker_->setDynamicProgramming(!lowLatency_ && !disableDP_ && d > 0, d);
+    tracker_->configure((minLagFull_ + kTrackerLagMargin) / decimation_, maxLagFull_ / decimation_, hop_);
+    const unsigned length = ringLength();
+    readPos_ = lowLatency_ ? pos_ : (pos_ + length - latencyFor(kDSPThread, dspLimit_) % length) % length;
+    if (auto* h = GetHost())
+        h->NotifyLatencyChanged(kLatencyContext);
+}
+
+void Synapse::setVocalRange(unsigned range)
+{
+    range = std::min(range, 2u);
+    maxLagFull_ = roundHalfAway(rate_ / kRangeLowestHz[range]);
+    minLagFull_ = roundHalfAway(rate_ / kRangeHighestHz[range]);
+    lent_->setLagRange(minLagFull_, maxLagFull_);
+    psola_->setLagRange(minLagFull_, maxLagFull_);
+    applyAnalysisSettings();
+    for (unsigned v = 0; v < voices_; ++v) {
+        lent_->setVoiceFormantExponent(v, formantScaling_);
+        lent_->setVoiceActive(v, true);
+        lent_->setVoiceGain(v, 1.0f);
+        psola_->setVoiceActive(v, true);
+        psola_->setVoiceGain(v, 1.0f);
+    }
+}
+
+void Synapse::switchEngine(bool formantPreservation)
+{
+    GranularSynth* next = engine_;
+    if (engine_ == lent_.get() && !formantPreservation)
+        next = psola_.get();
+    else if (engine_ == psola_.get() && formantPreservation)
+        next = lent_.get();
+    if (next == engine_)
+        return;
+    engine_ = next;
+    engine_->reset();
+}
+
+void Synapse::setLowpassPrefilter(float hz)
+{
+    const BiquadCoefficients c = BiquadDesign::LowPass(rate_, hz, kPrefilterQ);
+    antiAlias_.SetCoefficients(c.data(), false);
+}
+
+void Synapse::setHighpassPrefilter(float hz)
+{
+    const BiquadCoefficients c = BiquadDesign::HighPass(rate_ / float(decimation_), hz, kPrefilterQ);
+    prefilterHighPass_.SetCoefficients(c.data(), false);
+}
+
+void Synapse::setAveragingTime(float ms)
+{
+    const float seconds = ms * 0.001f;
+    clipCoefficient_ =
+        seconds > 0.0f ? float(1.0 - std::exp(-1.0 / (double(seconds) * rate_ / double(decimation_)))) : 1.0f;
+}
+
+void Synapse::resetElement() { ForceReset(); }
+
+void Synapse::OnReset()
+{
+    if (correction_)
+        correction_->reset();
+    std::fill(ring_.begin(), ring_.end(), 0.0f);
+    std::fill(decimated_.begin(), decimated_.end(), 0.0f);
+    pos_ = 0;
+    const unsigned length = ringLength();
+    readPos_ = lowLatency_ ? 0 : (length - latencyFor(kDSPThread, dspLimit_) % length) % length;
+    inputHighPass_.Reset();
+    antiAlias_.Reset();
+    prefilterHighPass_.Reset();
+    clipFollower_ = 0;
+    pitchHz_ = 0;
+    clarity_ = 0;
+    lent_->reset();
+    psola_->reset();
+    tracker_->reset();
+    for (auto& buffer : voiceBuffers_)
+        std::fill(buffer.begin(), buffer.end(), 0.0f);
+    noisePhase_ = 0;
+    if (mixer_)
+        mixer_->reset();
+}
+
+float Synapse::decimate() noexcept
+{
+    // Each input sample passes the anti-alias filter once, when its group of r is complete.
+    const unsigned length = ringLength();
+    float sum = 0;
+    for (unsigned k = decimation_; k-- > 0;) {
+        const unsigned index = (pos_ + length - k) % length;
+        sum += antiAlias_.ProcessSample(ring_[index]);
+    }
+    float y = prefilterHighPass_.ProcessSample(sum);
+    clipFollower_ += (std::fabs(y) - clipFollower_) * clipCoefficient_;
+    if (clipFollower_ < kFlushBelow)
+        clipFollower_ = 0;
+    const float t = clipFollower_ * clippingThreshold_;
+    if (y >= t)
+        y -= t;
+    else if (y <= -t)
+        y += t;
+    else
+        y = 0;
+    return y;
+}
+
+void Synapse::processInPlace(unsigned int frames, float* const* channels)
+{
+    const unsigned capacity = unsigned(mono_.size());
+    for (unsigned done = 0; done < frames;) {
+        const unsigned chunk = std::min(frames - done, capacity);
+        float* shifted[kMaxMixerChannels];
+        const unsigned count = std::min(GetNumChannels(), kMaxMixerChannels);
+        for (unsigned c = 0; c < count; ++c)
+            shifted[c] = channels[c] + done;
+        processChunk(chunk, shifted);
+        done += chunk;
+    }
+}
+
+void Synapse::processChunk(unsigned frames, float* const* channels)
+{
+    const unsigned channelCount = std::min(GetNumChannels(), kMaxMixerChannels);
+    if (channelCount == 0 || frames == 0)
+        return;
+    float* mono = mono_.data();
+    if (channelCount == 2 && stereoInput_ == unsigned(StereoInput::Right))
+        std::copy(channels[1], channels[1] + frames, mono);
+    else if (channelCount == 2 && stereoInput_ == unsigned(StereoInput::Sum))
+        for (unsigned i = 0; i < frames; ++i)
+            mono[i] = (channels[0][i] + channels[1][i]) * 0.5f;
+    else
+        std::copy(channels[0], channels[0] + frames, mono);
+
+    inputHighPass_.ProcessInPlace(frames, mono);
+    for (unsigned i = 0; i < frames; ++i)
+        mono[i] += (noisePhase_ + i) % kNoisePeriod < kNoisePeriod / 2 ? kNoiseLevel : -kNoiseLevel;
+    noisePhase_ = (noisePhase_ + frames) % kNoisePeriod;
+
+    const unsigned length = ringLength();
+    const unsigned decimatedLength = length / decimation_;
+    for (unsigned j = 0; j < frames; ++j) {
+        if (hook_)
+            hook_(j);
+        ring_[pos_] = mono[j];
+        if (pos_ % decimation_ == 0)
+            decimated_[pos_ / decimation_] = decimate();
+        if (pos_ % hop_ == 0) {
+            tracker_->analyze(decimated_.data(), decimatedLength, (pos_ / decimation_ + 1) % decimatedLength);
+            const float lagFull = tracker_->lag() * float(decimation_);
+            pitchHz_ = rate_ / lagFull;
+            clarity_ = tracker_->clarity();
+            engine_->setPeriod(lagFull);
+            engine_->setClarity(clarity_);
+        }
+        if (correction_) {
+            correction_->computeCorrection(pitchHz_, clarity_);
+            for (unsigned k = 0; k < voices_; ++k) {
+                engine_->setVoicePitchRatio(k, correction_->voicePitchRatio(k));
+                lent_->setVoiceFormantRatio(k, correction_->voiceFormantRatio(k));
+                engine_->setVoiceDelay(k, correction_->voiceDelay(k));
+                const bool active = mixer_ ? mixer_->voiceAudible(k) && correction_->voiceActive(k)
+                                           : correction_->voiceActive(k);
+                engine_->setVoiceActive(k, active);
+            }
+        }
+        engine_->tick(readPos_);
+        pos_ = pos_ + 1 == length ? 0 : pos_ + 1;
+        readPos_ = readPos_ + 1 == length ? 0 : readPos_ + 1;
+    }
+
+    engine_->render(frames, voicePointers_.data());
+    if (bypass_)
+        return;
+    if (mixer_) {
+        const unsigned voices = std::min(voices_, kMaxMixerVoices);
+        mixer_->mix(frames, {voicePointers_.data(), voices}, {channels, channelCount});
+        return;
+    }
+    float* out = channels[0];
+    std::copy(voicePointers_[0], voicePointers_[0] + frames, out);
+    for (unsigned k = 1; k < voices_; ++k)
+        for (unsigned i = 0; i < frames; ++i)
+            out[i] += voicePointers_[k][i];
+    for (unsigned c = 1; c < channelCount; ++c)
+        std::copy(out, out + frames, channels[c]);
+}
+
+} // namespace DSP::Synapse

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "dsp/blocks/IIRFilter.h"
+#include "dsp/framework/ElementDispatcher.h"
+#include "dsp/voice/CorrectionAmountDelegate.h"
+#include "dsp/voice/GranularSynthLent.h"
+#include "dsp/voice/GranularSynthPSOLA.h"
+#include "dsp/voice/PitchTracker.h"
+#include "dsp/voice/VoiceMixerDelegate.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace DSP::Synapse {
+
+/// The element "Synapse": analyses a monophonic voice and resynthesises it as a set of pitch-shifted
+/// voices. Each sample goes into a circular buffer; every hop the pitch tracker reads a decimated copy;
+/// every sample a correction delegate sets each voice's ratio, delay and state, and the current engine
+/// steps at a read position that trails the input by the element's latency. Each block's voices then go
+/// to a mixer delegate, or are summed into every channel. Constructed on the UI thread; processing,
+/// reset and the parameter setters run on the audio thread.
+class Synapse final : public ElementDispatcher {
+public:
+    enum Param : unsigned {
+        kFormantScaling = 0,
+        kBypass,
+        kAnalyze,
+        kLowLatency,
+        kVocalRange,
+        kFormantPreservation,
+        kResamplingQuality,
+        kDetectGranulePeaks,
+        kStereoInputMode,
+        kNoteSensitivity,
+        kLowpassPrefilterFrequency,
+        kHighpassPrefilterFrequency,
+        kAveragingTime,
+        kClippingThreshold,
+        kDisableDynamicProgramming,
+        kDynamicProgrammingPatches,
+        kParamCount
+    };
+    enum class VocalRange : unsigned { Bass = 0, TenorAlto = 1, Soprano = 2 };
+    enum class StereoInput : unsigned { Left = 0, Right = 1, Sum = 2 };
+
+    /// The mixer receives at most this many voices and channels.
+    static constexpr unsigned kMaxMixerVoices = 12;
+    static constexpr unsigned kMaxMixerChannels = 24;
+
+    /// `maxDelay` is the largest voice delay, in samples; `hook`, when set, runs before each sample.
+    Synapse(ElementHost* host, float sampleRate, ChannelConfig config, unsigned voices,
+            CorrectionAmountDelegate* correction, unsigned depth, float maxDelay,
+            std::function<void(unsigned)> hook = {});
+    ~Synapse() override;
+
+    /// Null removes it. Set while the owner builds its children, before processing starts.
+    void setVoiceMixerDelegate(VoiceMixerDelegate* mixer) noexcept { mixer_ = mixer; }
+
+    bool IsActive(ElementThreadID side) const override;
+    unsigned GetMaxLatency() const override;
+
+    float currentPitchHz() const noexcept { return pitchHz_; }
+    float currentClarity() const noexcept { return clarity_; }
+    unsigned decimation() const noexcept { return decimation_; }
+    unsigned hop() const noexcept { return hop_; }
+    unsigned ringLength() const noexcept { return unsigned(ring_.size()); }
+    unsigned readPosition() const noexcept { return readPos_; }
+    unsigned writePosition() const noexcept { return pos_; }
+    bool usesFormantEngine() const noexcept { return engine_ == lent_.get(); }
+    const PitchTracker& tracker() const noexcept { return *tracker_; }
+
+protected:
+    unsigned OnGetLatency(ElementThreadID side) const override;
+    void OnReset() override;
+    void processInPlace(unsigned int frames, float* const* channels) override;
+
+private:
+    struct LatencyLimit {
+        unsigned value = 0;
+        bool set = false;
+    };
+    class LatencyLimitSyncCommand;
+
+    void registerParams();
+    unsigned latencyFor(ElementThreadID side, LatencyLimit limit) const;
+    unsigned depthWithin(LatencyLimit limit, unsigned half) const;
+    unsigned halfWindow(unsigned range) const;
+    void applyAnalysisSettings();
+    void setVocalRange(unsigned range);
+    void switchEngine(bool formantPreservation);
+    void setLowpassPrefilter(float hz);
+    void setHighpassPrefilter(float hz);
+    void setAveragingTime(float ms);
+    void resetElement();
+    void processChunk(unsigned frames, float* const* channels);
+    float decimate() noexcept;
+
+    const float rate_;
+    const unsigned decimation_;
+    const unsigned voices_;
+    const unsigned depth_;
+    const unsigned hop_;
+    LatencyLimit dspLimit_;
+    LatencyLimit uiLimit_;
+    std::vector<float> ring_;
+    std::vector<float> decimated_;
+    unsigned pos_ = 0;
+    unsigned readPos_ = 0;
+    IIRFilter inputHighPass_;
+    std::vector<float> mono_;
+    unsigned minLagFull_ = 0;
+    unsigned maxLagFull_ = 0;
+    std::unique_ptr<PitchTracker> tracker_;
+    float clipFollower_ = 0;
+    float clipCoefficient_ = 1;
+    IIRFilter antiAlias_;
+    IIRFilter prefilterHighPass_;
+    float pitchHz_ = 0;
+    float clarity_ = 0;
+    VoiceMixerDelegate* mixer_ = nullptr;
+    std::unique_ptr<GranularSynthLent> lent_;
+    std::unique_ptr<GranularSynthPSOLA> psola_;
+    GranularSynth* engine_ = nullptr;
+    CorrectionAmountDelegate* correction_ = nullptr;
+    std::function<void(unsigned)> hook_;
+    std::vector<std::vector<float>> voiceBuffers_;
+    std::vector<float*> voicePointers_;
+    unsigned noisePhase_ = 0;
+
+    // Parameter storage: the audio thread's copies.
+    float formantScaling_ = 0.1f;
+    bool bypass_ = false;
+    bool analyze_ = false;
+    bool lowLatency_ = false;
+    unsigned vocalRange_ = 1;
+    bool formantPreservation_ = true;
+    unsigned quality_ = 2;
+    bool detectPeaks_ = true;
+    unsigned stereoInput_ = 2;
+    float noteSensitivity_ = 0.9f;
+    float lowpassHz_ = 300.0f;
+    float highpassHz_ = 100.0f;
+    float averagingMs_ = 8.16f;
+    float clippingThreshold_ = 0.0f;
+    bool disableDP_ = false;
+    unsigned dpPatches_ = 4;
+};
+
+} // namespace DSP::Synapse

@@ -1,0 +1,358 @@
+#include "dsp/voice/Synapse.h"
+
+#include "dsp/blocks/MusicalScale.h"
+#include "dsp/voice/HarmonyDelegate.h"
+#include "support/AllocationCounter.h"
+#include "support/CommandOutput.h"
+#include "support/TestElementHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <fstream>
+#include <numbers>
+#include <vector>
+
+using DSP::Synapse::Synapse;
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+constexpr DSP::ChannelConfig kStereo = 1;
+constexpr unsigned kBlock = 512;
+
+double centsBetween(double hz, double reference) { return 1200.0 * std::log2(hz / reference); }
+
+/// Band-limited sawtooth, or a sine.
+std::vector<float> tone(double hz, size_t frames, bool sine = false)
+{
+    std::vector<float> out(frames);
+    const int harmonics = sine ? 1 : int(kRate / 2 / hz);
+    for (size_t i = 0; i < frames; ++i) {
+        double v = 0;
+        for (int h = 1; h <= harmonics; ++h)
+            v += std::sin(2 * std::numbers::pi * hz * h * double(i) / kRate) / h;
+        out[i] = float(0.25 * v);
+    }
+    return out;
+}
+
+/// Each voice at a fixed ratio and no delay; records what the element asks.
+struct FixedCorrection final : DSP::Synapse::CorrectionAmountDelegate {
+    void computeCorrection(float, float) noexcept override {}
+    float voicePitchRatio(unsigned) noexcept override { return ratio; }
+    float voiceFormantRatio(unsigned) noexcept override { return 1.0f; }
+    float voiceDelay(unsigned) noexcept override { return 0.0f; }
+    bool voiceActive(unsigned voice) noexcept override
+    {
+        ++activeQueries;
+        return voice == 0;
+    }
+    void reset() noexcept override {}
+    float ratio = 1.0f;
+    size_t activeQueries = 0;
+};
+
+struct SilencingMixer final : DSP::Synapse::VoiceMixerDelegate {
+    void mix(unsigned frames, Buffers voices, Buffers outputs) noexcept override
+    {
+        for (unsigned c = 0; c < outputs.count; ++c)
+            for (unsigned i = 0; i < frames; ++i)
+                outputs.channels[c][i] = voices.channels[0][i] * (c + 1.0f);
+    }
+    void reset() noexcept override {}
+    bool voiceAudible(unsigned) noexcept override { return false; }
+};
+
+/// Feeds a mono signal to both channels in blocks and returns the left output.
+std::vector<float> process(Synapse& element, const std::vector<float>& input, std::vector<float>* right = nullptr)
+{
+    std::vector<float> out;
+    out.reserve(input.size());
+    std::vector<float> left(kBlock), second(kBlock);
+    float* channels[2] = {left.data(), second.data()};
+    for (size_t start = 0; start < input.size(); start += kBlock) {
+        const unsigned frames = unsigned(std::min<size_t>(kBlock, input.size() - start));
+        std::copy(input.begin() + start, input.begin() + start + frames, left.begin());
+        std::copy(input.begin() + start, input.begin() + start + frames, second.begin());
+        element.ProcessBlock(frames, channels);
+        out.insert(out.end(), left.begin(), left.begin() + frames);
+        if (right)
+            right->insert(right->end(), second.begin(), second.begin() + frames);
+    }
+    return out;
+}
+
+/// Period by normalised autocorrelation, refined by a parabola.
+double periodOf(const std::vector<float>& x, size_t from, size_t count, int minLag, int maxLag)
+{
+    std::vector<double> r(maxLag + 2, 0.0);
+    for (int lag = minLag - 1; lag <= maxLag + 1; ++lag) {
+        double s = 0, e0 = 0, e1 = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            s += double(x[i]) * x[i + lag];
+            e0 += double(x[i]) * x[i];
+            e1 += double(x[i + lag]) * x[i + lag];
+        }
+        r[lag] = s / std::sqrt(e0 * e1 + 1e-30);
+    }
+    int best = minLag;
+    for (int lag = minLag; lag <= maxLag; ++lag)
+        if (r[lag] > r[best])
+            best = lag;
+    const double d = 2 * r[best] - r[best + 1] - r[best - 1];
+    return best + (d > 0 ? (r[best + 1] - r[best - 1]) / (2 * d) : 0.0);
+}
+
+/// The strongest resonance between 250 Hz and 1.5 kHz of an order-14 linear-prediction envelope.
+double firstFormantOf(const std::vector<float>& x, size_t from, size_t count)
+{
+    constexpr int order = 14;
+    std::vector<double> w(count), r(order + 1, 0.0), a(order + 1, 0.0), previous;
+    for (size_t i = 0; i < count; ++i)
+        w[i] = x[from + i] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / (count - 1)));
+    for (int k = 0; k <= order; ++k)
+        for (size_t i = k; i < count; ++i)
+            r[k] += w[i] * w[i - k];
+    a[0] = 1;
+    double e = r[0];
+    for (int i = 1; i <= order; ++i) {
+        double acc = r[i];
+        for (int j = 1; j < i; ++j)
+            acc += a[j] * r[i - j];
+        const double k = -acc / e;
+        previous = a;
+        for (int j = 1; j < i; ++j)
+            a[j] = previous[j] + k * previous[i - j];
+        a[i] = k;
+        e *= 1 - k * k;
+    }
+    double bestHz = 0, bestGain = 0;
+    for (double hz = 250; hz < 1500; hz += 5) {
+        std::complex<double> sum = 0;
+        for (int k = 0; k <= order; ++k)
+            sum += a[k] * std::polar(1.0, -2 * std::numbers::pi * hz / 16000.0 * k);
+        if (1 / std::abs(sum) > bestGain) {
+            bestGain = 1 / std::abs(sum);
+            bestHz = hz;
+        }
+    }
+    return bestHz;
+}
+
+/// Every third sample, for the envelope analysis at 16 kHz (the vowels carry little above 8 kHz).
+std::vector<float> thirds(const std::vector<float>& x)
+{
+    std::vector<float> out;
+    for (size_t i = 0; i + 2 < x.size(); i += 3)
+        out.push_back((x[i] + x[i + 1] + x[i + 2]) / 3.0f);
+    return out;
+}
+
+} // namespace
+
+// The tracker reads harmonic-rich voices close to their pitch and pure tones sharp (its lag function
+// comes from the magnitude spectrum). A 110 Hz voice lies below the Tenor/Alto search range.
+TEST(Synapse, TracksTheVoiceInEachRange)
+{
+    struct Case {
+        double hz;
+        bool sine;
+        unsigned range;
+        double expectedCents;
+        double toleranceCents;
+    };
+    for (auto c : {Case{220, false, 1, 13, 25}, Case{440, false, 1, 6, 25}, Case{880, false, 1, -1, 25},
+                   Case{220, true, 1, 45, 15}, Case{110, false, 0, 4, 25}}) {
+        TestSupport::TestElementHost host;
+        FixedCorrection correction;
+        Synapse element(&host, kRate, kStereo, 1, &correction, 64, 4800.0f);
+        element.SetBoolParamValue(DSP::kDSPThread, Synapse::kLowLatency, true);
+        element.SetEnumParamValue(DSP::kDSPThread, Synapse::kVocalRange, c.range);
+        process(element, tone(c.hz, 48000, c.sine));
+        const double cents = centsBetween(element.currentPitchHz(), c.hz);
+        EXPECT_NEAR(cents, c.expectedCents, c.toleranceCents) << c.hz << " Hz, range " << c.range;
+        std::printf("[ figures  ] %g Hz %s, range %u: %+.1f cents\n", c.hz, c.sine ? "sine" : "sawtooth", c.range, cents);
+    }
+}
+
+// Check 2: correction in C major moves 222 Hz to A3, and a harmony two steps up lands on C4.
+TEST(Synapse, CorrectsAndHarmonisesASungNote)
+{
+    auto scale = MIDI::MusicalScale::Create(1, 0, nullptr, nullptr, 440.0f);
+    for (bool lowLatency : {true, false}) {
+        TestSupport::TestElementHost host;
+        DSP::AutoHarmonize::HarmonyDelegate harmony(2);
+        harmony.setQuantizeFirst(true);
+        harmony.setScale(scale.get());
+        harmony.setVoiceInterval(1, 9);
+        for (unsigned v = 0; v < 2; ++v)
+            harmony.setVoiceCorrectionAmount(v, 1.0f);
+        Synapse element(&host, kRate, kStereo, 2, &harmony, 64, 4800.0f);
+        element.SetBoolParamValue(DSP::kDSPThread, Synapse::kLowLatency, lowLatency);
+        EXPECT_EQ(element.GetLatency(DSP::kDSPThread), lowLatency ? 0u : 2480u);
+
+        // Each voice alone, through a mixer-free element that sums them: first the lead, then the harmony.
+        struct OneVoice final : DSP::Synapse::VoiceMixerDelegate {
+            void mix(unsigned frames, Buffers voices, Buffers outputs) noexcept override
+            {
+                for (unsigned c = 0; c < outputs.count; ++c)
+                    std::copy(voices.channels[voice], voices.channels[voice] + frames, outputs.channels[c]);
+            }
+            void reset() noexcept override {}
+            bool voiceAudible(unsigned) noexcept override { return true; }
+            unsigned voice = 0;
+        } mixer;
+        element.setVoiceMixerDelegate(&mixer);
+        for (auto [voice, wanted] : {std::pair{0u, 220.0}, std::pair{1u, 261.63}}) {
+            mixer.voice = voice;
+            const auto out = process(element, tone(222, 72000));
+            const double hz = kRate / periodOf(out, 48000, 9600, 120, 300);
+            EXPECT_NEAR(centsBetween(hz, wanted), 0.0, 5.0) << "voice " << voice << ", low latency " << lowLatency;
+        }
+    }
+}
+
+TEST(Synapse, ReportsLatencyFromItsSettings)
+{
+    TestSupport::TestElementHost host;
+    FixedCorrection correction;
+    Synapse element(&host, kRate, kStereo, 1, &correction, 64, 4800.0f);
+    // Half a window (two decimated frames) plus 64 hops of 32 samples.
+    struct Case {
+        unsigned range;
+        unsigned latency;
+    };
+    for (auto c : {Case{0, 2 * 478 + 2048}, Case{1, 2480}, Case{2, 2 * 126 + 2048}}) {
+        element.SetEnumParamValue(DSP::kDSPThread, Synapse::kVocalRange, c.range);
+        EXPECT_EQ(element.GetLatency(DSP::kDSPThread), c.latency) << c.range;
+    }
+    EXPECT_EQ(element.GetMaxLatency(), 2u * 478 + 2048);
+    for (unsigned param : {Synapse::kBypass, Synapse::kLowLatency, Synapse::kDisableDynamicProgramming}) {
+        element.SetBoolParamValue(DSP::kDSPThread, param, true);
+        EXPECT_EQ(element.GetLatency(DSP::kDSPThread), 0u) << param;
+        element.SetBoolParamValue(DSP::kDSPThread, param, false);
+    }
+    // Without Low Latency the engines read that far behind the newest sample.
+    const unsigned behind = (element.writePosition() + element.ringLength() - element.readPosition()) % element.ringLength();
+    EXPECT_EQ(behind, element.GetLatency(DSP::kDSPThread));
+
+    // At 22050 Hz there is no decimation and no half-window term.
+    TestSupport::TestElementHost slowHost;
+    Synapse slow(&slowHost, 22050.0f, kStereo, 1, &correction, 64, 4800.0f);
+    EXPECT_EQ(slow.decimation(), 1u);
+    EXPECT_EQ(slow.hop(), 16u);
+    EXPECT_EQ(slow.GetLatency(DSP::kDSPThread), 64u * 16);
+}
+
+TEST(Synapse, BypassKeepsTheInputAndMixersDecideTheOutput)
+{
+    TestSupport::TestElementHost host;
+    FixedCorrection correction;
+    correction.ratio = 1.2f;
+    Synapse element(&host, kRate, kStereo, 3, &correction, 64, 4800.0f);
+    element.SetBoolParamValue(DSP::kDSPThread, Synapse::kLowLatency, true);
+    const auto input = tone(300, 9600);
+
+    // Without a mixer the voices are summed into every channel.
+    std::vector<float> right;
+    const auto left = process(element, input, &right);
+    EXPECT_EQ(left, right);
+    EXPECT_NE(left, input);
+    EXPECT_GT(*std::max_element(left.begin() + 4800, left.end()), 0.05f);
+
+    element.SetBoolParamValue(DSP::kDSPThread, Synapse::kBypass, true);
+    EXPECT_FALSE(element.IsActive(DSP::kDSPThread));
+    EXPECT_EQ(process(element, input), input);
+    element.SetBoolParamValue(DSP::kDSPThread, Synapse::kBypass, false);
+
+    // A mixer that silences every voice: the correction is not asked whether they sound.
+    SilencingMixer mixer;
+    element.setVoiceMixerDelegate(&mixer);
+    correction.activeQueries = 0;
+    right.clear();
+    const auto mixed = process(element, input, &right);
+    EXPECT_EQ(correction.activeQueries, 0u);
+    EXPECT_TRUE(std::all_of(mixed.begin() + 4800, mixed.end(), [](float x) { return x == 0.0f; }));
+}
+
+TEST(Synapse, ProcessesWithoutTouchingTheHeap)
+{
+    for (unsigned range : {0u, 2u}) {
+        TestSupport::TestElementHost host;
+        DSP::AutoHarmonize::HarmonyDelegate harmony(5);
+        auto scale = MIDI::MusicalScale::Create(2, 9, nullptr, nullptr, 440.0f);
+        harmony.setScale(scale.get());
+        for (unsigned v = 0; v < 5; ++v) {
+            harmony.setVoiceInterval(v, int(5 + 2 * v));
+            harmony.setVoiceCorrectionAmount(v, 0.5f);
+        }
+        Synapse element(&host, kRate, kStereo, 5, &harmony, 64, 4800.0f);
+        element.SetEnumParamValue(DSP::kDSPThread, Synapse::kVocalRange, range);
+        for (bool formants : {true, false}) {
+            element.SetBoolParamValue(DSP::kDSPThread, Synapse::kFormantPreservation, formants);
+            std::vector<float> left(kBlock), right(kBlock);
+            float* channels[2] = {left.data(), right.data()};
+            const auto input = tone(range == 0 ? 110 : 700, 48000);
+            for (int warm = 0; warm < 20; ++warm) {
+                std::copy(input.begin() + warm * kBlock, input.begin() + (warm + 1) * kBlock, left.begin());
+                element.ProcessBlock(kBlock, channels);
+            }
+            TestSupport::AllocationCounter counter;
+            for (size_t start = 20 * kBlock; start + kBlock <= input.size(); start += kBlock) {
+                std::copy(input.begin() + start, input.begin() + start + kBlock, left.begin());
+                std::copy(input.begin() + start, input.begin() + start + kBlock, right.begin());
+                element.ProcessBlock(kBlock, channels);
+            }
+            EXPECT_EQ(counter.allocations(), 0u) << "range " << range << ", formants " << formants;
+        }
+    }
+}
+
+// Check 11: a spoken vowel shifted up a fifth keeps its first formant; the plain resampling engine moves it.
+TEST(Synapse, AVowelShiftedUpAFifthKeepsItsFirstFormant)
+{
+    const std::string path = ::testing::TempDir() + "synapse-vowel.f32";
+    TestSupport::commandOutput("espeak-ng -v en -s 40 -p 30 --stdout 'aaaaaaaaaah' | sox -t wav - -r 48000 -c 1 -t f32 " +
+                               TestSupport::shellQuoted(path));
+    std::ifstream file(path, std::ios::binary);
+    std::vector<float> vowel;
+    float sample;
+    while (file.read(reinterpret_cast<char*>(&sample), sizeof sample))
+        vowel.push_back(sample);
+    if (vowel.size() < 48000)
+        GTEST_SKIP() << "espeak-ng and sox are needed to speak the vowel";
+
+    // The loudest half second is the steady vowel.
+    size_t loudest = 0;
+    double best = 0;
+    for (size_t start = 0; start + 24000 < vowel.size(); start += 2400) {
+        double energy = 0;
+        for (size_t i = start; i < start + 24000; ++i)
+            energy += double(vowel[i]) * vowel[i];
+        if (energy > best) {
+            best = energy;
+            loudest = start;
+        }
+    }
+    double formant[2] = {0, 0};
+    for (bool formants : {true, false}) {
+        TestSupport::TestElementHost host;
+        FixedCorrection correction;
+        correction.ratio = 1.5f;
+        Synapse element(&host, kRate, kStereo, 1, &correction, 64, 4800.0f);
+        element.SetBoolParamValue(DSP::kDSPThread, Synapse::kLowLatency, true);
+        element.SetBoolParamValue(DSP::kDSPThread, Synapse::kFormantPreservation, formants);
+        // The synthetic speaker talks at about 75 Hz, below the default range.
+        element.SetEnumParamValue(DSP::kDSPThread, Synapse::kVocalRange, unsigned(Synapse::VocalRange::Bass));
+        const auto out = process(element, vowel);
+        const double in = firstFormantOf(thirds(vowel), (loudest + 6000) / 3, 4000);
+        const double shifted = firstFormantOf(thirds(out), (loudest + 6000) / 3, 4000);
+        formant[formants ? 0 : 1] = shifted / in;
+        std::printf("[ figures  ] first formant %.0f Hz -> %.0f Hz (%s), voice at %.0f Hz\n", in, shifted,
+                    formants ? "formant-keeping" : "resampling", element.currentPitchHz());
+    }
+    EXPECT_NEAR(formant[0], 1.0, 0.1);
+    EXPECT_GT(formant[1], 1.2) << "plain resampling moves the formant with the pitch";
+}
