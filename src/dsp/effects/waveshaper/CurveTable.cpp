@@ -1,0 +1,144 @@
+#include "dsp/effects/waveshaper/CurveTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace DSP::Waveshaper {
+
+namespace {
+constexpr float kLogBaseMinusOne = 49.0f;
+constexpr float kLogOfBase = 3.912023f;
+constexpr float kInverseLogOfBase = 0.2556222f;
+constexpr float kInverseBase = 0.02f;
+constexpr float kLargestExponent = 88.37626f;
+
+inline float Sign(float x) { return x >= 0.0f ? 1.0f : -1.0f; }
+inline float WarpIn(float magnitude) { return std::log(1.0f + kLogBaseMinusOne * magnitude) * kInverseLogOfBase; }
+inline float WarpOut(float w)
+{
+    return Sign(w) * (std::exp(std::min(std::fabs(w) * kLogOfBase, kLargestExponent)) - 1.0f) * kInverseBase;
+}
+} // namespace
+
+CurveTable::CurveTable(const PiecewiseCurve& curve, bool bipolar)
+    : raw_(kSize, 0.0f)
+    , smoothed_(kSize, 0.0f)
+    , runOut_(kSize, 0.0f)
+{
+    Rebuild(curve, bipolar);
+}
+
+CurveTable& CurveTable::operator=(CurveTable&& other) noexcept
+{
+    smoothing_ = other.smoothing_;
+    xMin_ = other.xMin_;
+    xMax_ = other.xMax_;
+    indexScale_ = other.indexScale_;
+    bipolar_ = other.bipolar_;
+    raw_.swap(other.raw_);
+    smoothed_.swap(other.smoothed_);
+    runOut_.swap(other.runOut_);
+    return *this;
+}
+
+void CurveTable::Rebuild(const PiecewiseCurve& curve, bool bipolar)
+{
+    bipolar_ = bipolar;
+    xMin_ = curve.GetPoint(0).x;
+    xMax_ = curve.GetPoint(curve.GetPointCount() - 1).x;
+    const float span = xMax_ - xMin_;
+    indexScale_ = static_cast<float>(kLastIndex) / span;
+    // The last entry lies one step past the last point: it only partners entry 2046 in interpolation.
+    for (unsigned i = 0; i < kSize; ++i)
+        raw_[i] = curve.Evaluate(xMin_ + span * static_cast<float>(i) / static_cast<float>(kLastIndex));
+    Smooth();
+}
+
+void CurveTable::SetSmoothing(float amount)
+{
+    smoothing_ = std::max(amount, 0.0f);
+    Smooth();
+}
+
+void CurveTable::Smooth()
+{
+    constexpr unsigned n = kSize;
+    float a = 1.0f;
+    if (smoothing_ != 0.0f) {
+        // A symmetric table covers half the input range, so it smooths over half as many entries.
+        const float k = bipolar_ ? 1.0f : 0.5f;
+        a = 1.0f - std::exp(-k / (static_cast<float>(n) * smoothing_));
+    }
+    float y = 0.0f;
+    if (bipolar_) {
+        y = raw_[0];
+        smoothed_[0] = raw_[0];
+        for (unsigned i = 1; i < n; ++i) {
+            y += a * (raw_[i] - y);
+            smoothed_[i] = y;
+        }
+    } else {
+        // Warm up on the odd mirror image so that the shape stays continuous through zero.
+        y = -raw_[n - 1];
+        for (unsigned i = n - 1; i >= 1; --i)
+            y += a * (-raw_[i] - y);
+        for (unsigned i = 0; i < n; ++i) {
+            y += a * (raw_[i] - y);
+            smoothed_[i] = y;
+        }
+    }
+    const float last = raw_[n - 1];
+    for (unsigned i = 0; i < n; ++i) {
+        y += a * (last - y);
+        runOut_[i] = y;
+    }
+    for (unsigned i = n - 1; i >= 1; --i)
+        y += a * (runOut_[i] - y);
+    for (unsigned i = n; i-- > 0;) {
+        y += a * (smoothed_[i] - y);
+        smoothed_[i] = y;
+    }
+}
+
+float CurveTable::Lookup(float v) const noexcept
+{
+    const float d = xMax_ == xMin_ ? 0.0f : (v - xMin_) * indexScale_;
+    // Limiting in floating point first keeps the truncation defined for any input.
+    const float limited = d > 0.0f ? (d < static_cast<float>(kLastIndex) ? d : static_cast<float>(kLastIndex)) : 0.0f;
+    const auto i = static_cast<unsigned>(limited);
+    const float* s = smoothed_.data();
+    return s[i] + (s[i + 1] - s[i]) * (d - static_cast<float>(i));
+}
+
+void ShapeSymmetric(
+    unsigned channels, unsigned frames, float* const* buffers, const CurveTable& table, bool logMode) noexcept
+{
+    for (unsigned c = 0; c < channels; ++c) {
+        float* x = buffers[c];
+        if (logMode) {
+            for (unsigned i = 0; i < frames; ++i)
+                x[i] = Sign(x[i]) * WarpOut(table.Lookup(WarpIn(std::fabs(x[i]))));
+        } else {
+            for (unsigned i = 0; i < frames; ++i)
+                x[i] = Sign(x[i]) * table.Lookup(std::fabs(x[i]));
+        }
+    }
+}
+
+void ShapeBipolar(
+    unsigned channels, unsigned frames, float* const* buffers, const CurveTable& table, bool logMode) noexcept
+{
+    for (unsigned c = 0; c < channels; ++c) {
+        float* x = buffers[c];
+        if (logMode) {
+            for (unsigned i = 0; i < frames; ++i)
+                x[i] = WarpOut(table.Lookup(Sign(x[i]) * WarpIn(std::fabs(x[i]))));
+        } else {
+            for (unsigned i = 0; i < frames; ++i)
+                x[i] = table.Lookup(x[i]);
+        }
+    }
+}
+
+} // namespace DSP::Waveshaper
