@@ -252,9 +252,12 @@ TEST(MeterDelivery, SubscriptionChangesDuringProcessingAreClean)
     blocks.prepare(128);
 
     std::atomic<bool> stop{false};
+    std::atomic<int> produced{0};
     std::thread audio([&] {
-        while (!stop.load())
+        while (!stop.load()) {
             blocks.runPrepared(128);
+            ++produced;
+        }
     });
 
     float last = -1.0f;
@@ -268,7 +271,7 @@ TEST(MeterDelivery, SubscriptionChangesDuringProcessingAreClean)
         }
     });
     std::shared_ptr<MeterSubscriberSentry> sentry;
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 300 || produced.load() < 2000; ++round) {
         if (round % 7 == 0)
             sentry.reset();
         else if (!sentry)
