@@ -219,6 +219,13 @@ TEST(Synapse, ReportsLatencyFromItsSettings)
     TestSupport::TestElementHost host;
     FixedCorrection correction;
     Synapse element(&host, kRate, kStereo, 1, &correction, 64, 4800.0f);
+    EXPECT_TRUE(element.GetRegistrationProblems().empty());
+    EXPECT_EQ(element.GetNumParams(), unsigned(Synapse::kParamCount));
+    EXPECT_TRUE(element.usesFormantEngine());
+    element.SetBoolParamValue(DSP::kDSPThread, Synapse::kFormantPreservation, false);
+    EXPECT_FALSE(element.usesFormantEngine());
+    element.SetBoolParamValue(DSP::kDSPThread, Synapse::kFormantPreservation, true);
+    EXPECT_TRUE(element.usesFormantEngine());
     // Half a window (two decimated frames) plus 64 hops of 32 samples.
     struct Case {
         unsigned range;
