@@ -195,7 +195,7 @@ private:
     void updateGatedLoudness();
     void ungatedLoudness(StreamState& s);
     /// The BS.1770 sum of per-channel powers, with the -0.691 dB offset folded in.
-    template <class Values> float channelWeighted(const Values& values) const;
+    template <class Values> double channelWeighted(const Values& values) const;
 
     bool rmsStandardSquare() const { return rmsStandard_ == 1; }
     float rmsFactor() const;

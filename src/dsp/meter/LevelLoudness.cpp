@@ -95,9 +95,34 @@ std::uint32_t binOf(double level)
     return static_cast<std::uint32_t>(std::min(position, 4095.0));
 }
 
+/// The chunk's energy as the square of its single-precision Euclidean norm.
+double chunkEnergy(const float* x, unsigned n)
+{
+    double squares = 0.0;
+    for (unsigned i = 0; i < n; ++i)
+        squares += double(x[i]) * double(x[i]);
+    const float norm = static_cast<float>(std::sqrt(squares));
+    return double(norm) * double(norm);
+}
+
+/// Feeds the squares of a chunk to the channel's two windows; their outputs after its last sample.
+std::pair<double, double> feedWindows(StreamState& s, unsigned c, const float* x, unsigned n)
+{
+    auto& momentary = s.momentaryWindow.elements[c];
+    auto& shortTerm = s.shortTermWindow.elements[c];
+    double m = 0.0;
+    double st = 0.0;
+    for (unsigned i = 0; i < n; ++i) {
+        const double square = double(x[i]) * double(x[i]);
+        m = momentary.update(square);
+        st = shortTerm.update(square);
+    }
+    return {m, st};
+}
+
 } // namespace
 
-template <class Values> float Level::channelWeighted(const Values& values) const
+template <class Values> double Level::channelWeighted(const Values& values) const
 {
     const ChannelConfig config = GetChannelConfig();
     const unsigned channels = GetChannelCount(config);
@@ -114,7 +139,7 @@ template <class Values> float Level::channelWeighted(const Values& values) const
         else
             surround += static_cast<double>(values[c]);
     }
-    return static_cast<float>((front + kSurroundWeight * surround) * kLoudnessOffset);
+    return (front + kSurroundWeight * surround) * kLoudnessOffset;
 }
 
 void Level::designWeighting()
@@ -145,16 +170,7 @@ void Level::weightBlock(StreamState& s, unsigned frames, float* const* source)
 
 void Level::loudnessSampleStep(StreamState& s, unsigned c, unsigned start, unsigned n)
 {
-    const float* x = weighted_.channelData[c] + start;
-    auto& momentary = s.momentaryWindow.elements[c];
-    auto& shortTerm = s.shortTermWindow.elements[c];
-    double m = 0.0;
-    double st = 0.0;
-    for (unsigned i = 0; i < n; ++i) {
-        const double square = double(x[i]) * double(x[i]);
-        m = momentary.update(square);
-        st = shortTerm.update(square);
-    }
+    const auto [m, st] = feedWindows(s, c, weighted_.channelData[c] + start, n);
     s.momentaryChannel[c] = static_cast<float>(m);
     s.shortTermChannel[c] = static_cast<float>(st);
 }
@@ -174,19 +190,14 @@ void Level::loudnessChannelStep(StreamState& s, unsigned c)
 
 void Level::loudnessEnergyStep(StreamState& s, unsigned c, unsigned start, unsigned n)
 {
-    const float* x = weighted_.channelData[c] + start;
-    double squares = 0.0;
-    for (unsigned i = 0; i < n; ++i)
-        squares += double(x[i]) * double(x[i]);
-    const float norm = static_cast<float>(std::sqrt(squares));
-    const double energy = double(norm) * double(norm);
+    const double energy = chunkEnergy(weighted_.channelData[c] + start, n);
     s.channelEnergy[c] += energy < kPowerFloor ? 0.0 : energy;
 }
 
 void Level::loudnessChunkTotals(StreamState& s)
 {
-    const float m = channelWeighted(s.momentaryChannel);
-    const float st = channelWeighted(s.shortTermChannel);
+    const auto m = static_cast<float>(channelWeighted(s.momentaryChannel));
+    const auto st = static_cast<float>(channelWeighted(s.shortTermChannel));
     if (!s.momentaryChannel.empty())
         s.momentaryChannel[0] = m;
     if (!s.shortTermChannel.empty())
@@ -239,20 +250,8 @@ void Level::loudnessChunkTotals(StreamState& s)
 void Level::leqChannelStep(StreamState& s, unsigned c, unsigned start, unsigned n, double& sum300, double& sum2s)
 {
     const float* x = weighted_.channelData[c] + start;
-    double squares = 0.0;
-    for (unsigned i = 0; i < n; ++i)
-        squares += double(x[i]) * double(x[i]);
-    const float norm = static_cast<float>(std::sqrt(squares));
-    s.channelEnergy[0] += double(norm) * double(norm);
-    auto& momentary = s.momentaryWindow.elements[c];
-    auto& shortTerm = s.shortTermWindow.elements[c];
-    double m = 0.0;
-    double st = 0.0;
-    for (unsigned i = 0; i < n; ++i) {
-        const double square = double(x[i]) * double(x[i]);
-        m = momentary.update(square);
-        st = shortTerm.update(square);
-    }
+    s.channelEnergy[0] += chunkEnergy(x, n);
+    const auto [m, st] = feedWindows(s, c, x, n);
     sum300 += m;
     sum2s += st;
 }
@@ -273,27 +272,7 @@ void Level::leqChunkTotals(StreamState& s, double sum300, double sum2s)
 void Level::ungatedLoudness(StreamState& s)
 {
     // Nothing counted since a reset is silence, not a quotient by zero.
-    if (s.samples == 0) {
-        s.integrated = 0.0f;
-        return;
-    }
-    std::vector<long double>& energies = s.channelEnergy;
-    double front = 0.0;
-    double surround = 0.0;
-    const ChannelConfig config = GetChannelConfig();
-    bool silent = false;
-    for (unsigned c = 0; c < energies.size(); ++c) {
-        const std::uint32_t speaker = GetSpeakerId(config, c);
-        if (speaker == kLfeSpeaker)
-            continue;
-        if (speaker == 0) {
-            silent = true;
-            break;
-        }
-        (IsFrontSpeaker(speaker) ? front : surround) += static_cast<double>(energies[c]);
-    }
-    const double total = silent ? 0.0 : (front + kSurroundWeight * surround) * kLoudnessOffset;
-    s.integrated = static_cast<float>(total / static_cast<double>(s.samples));
+    s.integrated = s.samples != 0 ? static_cast<float>(channelWeighted(s.channelEnergy) / double(s.samples)) : 0.0f;
     s.integratedMax = std::max(s.integratedMax, s.integrated);
 }
 
