@@ -1,5 +1,6 @@
 #include "dsp/effects/MIDIHandler.h"
 #include "dsp/voice/SynthVoiceController.h"
+#include "support/AllocationCounter.h"
 #include "support/FakeVoiceDelegate.h"
 
 #include <gtest/gtest.h>
@@ -83,4 +84,26 @@ TEST(MIDIHandler, DropsEventsWhileNoControllerIsAttached)
     rig.handler.setVoiceController({&rig.controller, true});
     rig.Block({}, {});
     EXPECT_TRUE(rig.voices.calls.empty());
+}
+
+TEST(MIDIHandler, NotesWheelsAndAFullPendingListAllocateNothing)
+{
+    Rig rig;
+    std::vector<int> messages, offsets;
+    for (unsigned i = 0; i < 300; ++i) {
+        messages.push_back(Word(0x90, i % 128, 1 + i % 100));
+        offsets.push_back(static_cast<int>(i % 256));
+    }
+    messages.push_back(Word(0xE0, 5, 70));
+    offsets.push_back(17);
+    rig.voices.calls.reserve(4096);
+    rig.slices.reserve(4096);
+    rig.voices.bends.reserve(16);
+
+    TestSupport::AllocationCounter counter;
+    rig.handler.queueMIDI(static_cast<int>(messages.size()), messages.data(), offsets.data());
+    for (int slice = 0; slice < 64; ++slice)
+        rig.handler.process(kSliceFrames);
+    EXPECT_EQ(counter.allocations(), 0u);
+    EXPECT_EQ(rig.controller.pendingNoteCount(), Instrument::SynthVoiceController::kMaxPendingNotes);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 using Instrument::WavetableManager;
@@ -13,11 +14,13 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-/// The build's content folder; set for every test run through the build's test driver.
+/// The build's content folder: named by the test driver, or found from this program's place in the build tree.
 std::string FactoryFolder()
 {
-    const char* build = std::getenv("TESSALY_BUILD_DIR");
-    return build != nullptr ? std::string(build) + "/Tessaly/Content/Wavetables/" : std::string();
+    if (const char* build = std::getenv("TESSALY_BUILD_DIR"))
+        return std::string(build) + "/Tessaly/Content/Wavetables/";
+    const auto program = std::filesystem::read_symlink("/proc/self/exe");
+    return (program.parent_path() / "../../../Tessaly/Content/Wavetables/").lexically_normal().string();
 }
 
 /// Magnitudes of the first harmonics of one stored cycle, read at whole-sample positions.
@@ -38,11 +41,6 @@ std::vector<double> Harmonics(const Instrument::Wavetable& table, unsigned count
 
 class FactoryWavetables : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (FactoryFolder().empty())
-            GTEST_SKIP() << "TESSALY_BUILD_DIR is not set: run through ctest";
-    }
     WavetableManager manager{[] { return String(FactoryFolder()); }, 48000.0f};
 };
 
