@@ -160,7 +160,11 @@ std::vector<OfflineRender::TimedEvent> OfflineRender::ReadMidiFile(const std::st
         "libsmf", GLogLevelFlags(G_LOG_LEVEL_MASK), [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
         nullptr);
     (void)kQuietMidiLibrary;
-    smf_t* smf = smf_load(path.c_str());
+    // Files that are plainly no standard MIDI file are turned away here: the library leaks on them.
+    char signature[4] = {};
+    std::ifstream probe(path, std::ios::binary);
+    const bool looksLikeMidi = probe.read(signature, sizeof signature) && std::string(signature, 4) == "MThd";
+    smf_t* smf = looksLikeMidi ? smf_load(path.c_str()) : nullptr;
     if (!smf)
         throw AdapterError("cannot read the MIDI file " + path + "; give a standard MIDI file (.mid)");
     std::vector<TimedEvent> events;
