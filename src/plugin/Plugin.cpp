@@ -215,6 +215,11 @@ Plugin::~Plugin()
     if (token_)
         token_->detach();
     timer_.reset(); // no tick may run while the rest goes
+    {
+        // A tick already running on the main thread holds the UI section until it ends; wait for it, so
+        // that an instance destroyed from another thread never vanishes under its own deferred work.
+        Atomic::ScopedLock tickDone(getThreadController().uiSection());
+    }
     if (transform_)
         saveElementConfigParams();
 
@@ -1456,15 +1461,17 @@ void Plugin::doDeferredWork()
     }
 }
 
+// Only UI code steps out of the token around its host calls; the audio thread's calls (latency notices
+// after a block) have nothing to do with it.
 void Plugin::beforeHostCallback()
 {
-    if (token_)
+    if (token_ && Platform::RunLoop::shared().isOwnerThread())
         token_->beforeHostCallback();
 }
 
 void Plugin::afterHostCallback()
 {
-    if (token_)
+    if (token_ && Platform::RunLoop::shared().isOwnerThread())
         token_->afterHostCallback();
 }
 

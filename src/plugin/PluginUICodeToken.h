@@ -2,6 +2,7 @@
 
 #include "ui/core/CanvasUICodeToken.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -43,5 +44,5 @@ private:
     Plugin* plugin_ = nullptr;
     bool goingAway_ = false;
     std::int32_t suspensions_ = 0;
-    bool locked_ = false;
+    std::atomic<bool> locked_{false};
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <stdexcept>
 #include <thread>
 #include <xmmintrin.h>
@@ -135,4 +136,31 @@ TEST(BlockProcessing, DenormalsAreFlushedInsideABlockAndAnExceptionRestoresEvery
         ASSERT_TRUE(instance.plugin().GetProcessingLock()->TryLock());
         instance.plugin().GetProcessingLock()->Unlock();
     }).join();
+}
+
+TEST(BlockProcessing, TheHostPositionAdvancesBySubBlockWhileTheHostRecordStaysAsItCame)
+{
+    Instance instance;
+    std::array<std::int64_t, 4> positions{};
+    std::size_t seen = 0;
+    Plugin& plugin = instance.plugin();
+    instance.set().amp()->onBlock = [&](unsigned) {
+        if (seen < positions.size())
+            positions[seen++] = plugin.GetSamplePosition().ValueOr(-1);
+    };
+    TessalyTimeInfo time{};
+    time.tempo = 120.0;
+    time.samplePosition = 30000.0;
+    time.samplePositionValid = 1;
+    std::vector<std::vector<float>> buffers(2);
+    instance.processOnes(buffers, 20000, &time);
+    instance.set().amp()->onBlock = nullptr;
+    ASSERT_EQ(seen, 3u);
+    EXPECT_EQ(positions[0], 30000);
+    EXPECT_EQ(positions[1], 30000 + 8192);
+    EXPECT_EQ(positions[2], 30000 + 16384);
+    EXPECT_EQ(time.samplePosition, 30000.0) << "the host's record is never written";
+    // Beats are measured from the block's start: 24000-sample beats at 48 kHz.
+    EXPECT_EQ(plugin.GetSamplesToNextBeat(), checked_value<double>(18000.0));
+    EXPECT_EQ(plugin.GetTempo(), checked_value<double>(120.0));
 }

@@ -127,6 +127,11 @@ TEST(EditorHosting, AnInstalledEditorOpensOnceAndGesturesThenReachTheHost)
 TEST(Teardown, AnInstanceGoesAwayCleanlyAlsoWithATickPending)
 {
     auto instance = std::make_unique<Instance>();
+    instance->plugin().requestReinstantiate();
+    {
+        std::lock_guard lock(instance->host.mutex);
+        EXPECT_EQ(std::count(instance->host.operations.begin(), instance->host.operations.end(), TESSALY_HOST_MESSAGE), 1);
+    }
     std::weak_ptr<PluginUICodeToken> token = instance->plugin().getUICodeToken();
     instance.reset();
     Pump(200); // a tick that was due must find nothing
