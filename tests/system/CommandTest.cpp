@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -39,18 +40,18 @@ CommandRun tessaly(const TestSupport::TestHome& home, const std::string& argumen
 }
 
 /// A stereo float WAV of a sine, left and right at different levels.
-std::string writeVoice(const std::string& path, int frames, int sampleRate = 48000)
+std::string writeVoice(const std::string& path, int frames, int sampleRate = 48000, int channels = 2)
 {
     SF_INFO info{};
     info.samplerate = sampleRate;
-    info.channels = 2;
+    info.channels = channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    std::vector<float> samples(std::size_t(frames) * 2);
+    std::vector<float> samples(std::size_t(frames) * std::size_t(channels));
     for (int i = 0; i < frames; ++i) {
         const float s = float(std::sin(2.0 * M_PI * 220.0 * i / 48000.0));
-        samples[std::size_t(i) * 2] = 0.5f * s;
-        samples[std::size_t(i) * 2 + 1] = 0.25f * s;
+        for (int c = 0; c < channels; ++c)
+            samples[std::size_t(i * channels + c)] = (c == 0 ? 0.5f : 0.25f) * s;
     }
     sf_writef_float(file, samples.data(), frames);
     sf_close(file);
@@ -105,6 +106,21 @@ TEST(TessalyCommand, RendersAFileThroughTheModuleWithTheValuesGiven)
         EXPECT_NEAR(rendered[i], 1.5f * in[i], 1e-6f) << i;
     // Nothing is left beside the output.
     EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 2) << "voice and out";
+}
+
+TEST(TessalyCommand, RendersAMonoFileThroughAMonoInstance)
+{
+    TestSupport::TestHome home;
+    const std::string work = workFolder(home);
+    const std::string voice = writeVoice(work + "mono.wav", 5000, 48000, 1);
+    const CommandRun run = tessaly(home, "render " + voice + " " + work + "mono-out.flac --set 'Amp Mute=on'");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    int channels = 0;
+    sf_count_t frames = 0;
+    const std::vector<float> rendered = readSamples(work + "mono-out.flac", channels, frames);
+    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(frames, 5000);
+    EXPECT_EQ(*std::max_element(rendered.begin(), rendered.end()), 0.0f) << "muted";
 }
 
 TEST(TessalyCommand, RendersTheTailAndCarriesAStateFromOneRunToTheNext)
