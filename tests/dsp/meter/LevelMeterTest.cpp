@@ -311,6 +311,36 @@ TEST(Loudness, TwoLevelsTenDecibelsApartGiveARangeOfTen)
     EXPECT_NEAR(levels.lraHigh - levels.lraLow, 10.0, 1.0);
 }
 
+TEST(Loudness, ChannelsAreWeightedByTheirSpeakers)
+{
+    // Layout 6 is L, R, C, LFE, Ls, Rs.
+    auto momentaryOf = [](std::initializer_list<unsigned> sounding) {
+        LevelRig rig(loudnessOptions(), 6);
+        rig.setBool(LevelMeter::kAllowDisablingTruePeakInLufs, true);
+        const std::vector<unsigned> on(sounding);
+        rig.feed(3 * 48000, [&](unsigned c, std::uint64_t n) {
+            const bool sounds = std::find(on.begin(), on.end(), c) != on.end();
+            return sounds ? 0.1f * std::sin(2.0f * kPi * 1000.0f * float(n % 48000) / kRate) : 0.0f;
+        });
+        return lufs(rig.read().momentary);
+    };
+    const double left = momentaryOf({0});
+    EXPECT_NEAR(momentaryOf({0, 1}) - left, 3.01, 0.02);
+    EXPECT_NEAR(momentaryOf({4}) - left, 10.0 * std::log10(1.41), 0.02);
+    EXPECT_NEAR(momentaryOf({0, 3}), left, 0.001) << "the LFE channel is left out";
+}
+
+TEST(Loudness, ASteadyToneNarrowsTheRangeToOneBin)
+{
+    LevelRig rig(loudnessOptions(), 1);
+    rig.setBool(LevelMeter::kAllowDisablingTruePeakInLufs, true);
+    rig.feedSine(60.0, 0.1f, 1000.0f, 4096);
+    const ChannelLevels& levels = rig.read();
+    EXPECT_LE(levels.lraHigh - levels.lraLow, 1.0 / 40.0 + 1e-4);
+    // Gated blocks are counted in 1/40 dB bins, and the ramp-up after the reset is counted too.
+    EXPECT_NEAR(lufs(levels.integrated), lufs(levels.shortTerm), 0.03);
+}
+
 TEST(Loudness, SilenceAfterAResetCountsNothing)
 {
     LevelRig rig(loudnessOptions());

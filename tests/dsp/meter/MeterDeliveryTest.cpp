@@ -260,13 +260,14 @@ TEST(MeterDelivery, SubscriptionChangesDuringProcessingAreClean)
         }
     });
 
-    float last = -1.0f;
+    // Times, not values: the frame counts outgrow a float's exact range long before the loop ends.
+    std::int64_t last = -1;
     bool ordered = true;
     std::size_t received = 0;
     auto connection = element.trace.resultsSignal.connect([&](void*, const std::vector<TraceResult*>& results) {
         for (const TraceResult* result : results) {
-            ordered = ordered && result->value > last;
-            last = result->value;
+            ordered = ordered && result->time > last;
+            last = result->time;
             ++received;
         }
     });
