@@ -53,8 +53,8 @@ inline std::string wavFormatBody(uint16_t tag, uint16_t channels, uint32_t rate,
 }
 
 /// An extensible format chunk body whose sub-format starts with `subFormat` and ends in the usual tail.
-inline std::string wavExtensibleBody(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t subFormat,
-                                     uint16_t extensionSize = 22)
+inline std::string wavExtensibleBody(
+    uint16_t channels, uint32_t rate, uint16_t bits, uint32_t subFormat, uint16_t extensionSize = 22)
 {
     std::string body = wavFormatBody(0xFFFE, channels, rate, bits);
     putLE(body, extensionSize, 2);
@@ -107,8 +107,8 @@ inline std::string aiffChunk(const std::string& id, const std::string& body, boo
     return out;
 }
 
-inline std::string commonBody(int16_t channels, uint32_t frames, int16_t bits, uint32_t rate,
-                              const std::string& compression = "")
+inline std::string commonBody(
+    int16_t channels, uint32_t frames, int16_t bits, uint32_t rate, const std::string& compression = "")
 {
     std::string body;
     putBE(body, uint16_t(channels), 2);
@@ -135,11 +135,10 @@ inline std::string formFile(const std::string& chunks, const std::string& type =
     return out + type + chunks;
 }
 
-inline std::string aiffFile(int16_t channels, uint32_t frames, int16_t bits, uint32_t rate,
-                            const std::string& samples)
+inline std::string aiffFile(int16_t channels, uint32_t frames, int16_t bits, uint32_t rate, const std::string& samples)
 {
-    return formFile(aiffChunk("COMM", commonBody(channels, frames, bits, rate))
-                    + aiffChunk("SSND", soundBody(samples)));
+    return formFile(
+        aiffChunk("COMM", commonBody(channels, frames, bits, rate)) + aiffChunk("SSND", soundBody(samples)));
 }
 
 /// 16-bit samples in the given byte order.

@@ -117,8 +117,8 @@ TEST_F(ClipDecoderTest, WavDataChunksAfterTheFormatReadAsOneRun)
     const std::string all = samples16(values, false);
     Result result;
     auto decoder = wav(riffFile(riffChunk("fmt ", wavFormatBody(1, 1, 8000, 16)) + riffChunk("data", all.substr(0, 400))
-                                + riffChunk("LIST", "INFOabc") + riffChunk("data", all.substr(400))),
-                       result);
+                           + riffChunk("LIST", "INFOabc") + riffChunk("data", all.substr(400))),
+        result);
     ASSERT_EQ(result.code, 0) << result.message;
     EXPECT_EQ(decoder->GetFrameCount(), 500u);
     std::vector<float> out(100);
@@ -127,8 +127,8 @@ TEST_F(ClipDecoderTest, WavDataChunksAfterTheFormatReadAsOneRun)
         EXPECT_EQ(out[size_t(i)], float(150 + i) / 32768.0f) << i;
 
     // Data ahead of the format chunk is not audio of this file.
-    auto early = wav(riffFile(riffChunk("data", all.substr(0, 40)) + riffChunk("fmt ", wavFormatBody(1, 1, 8000, 16))),
-                     result);
+    auto early = wav(
+        riffFile(riffChunk("data", all.substr(0, 40)) + riffChunk("fmt ", wavFormatBody(1, 1, 8000, 16))), result);
     EXPECT_EQ(result.code, 0);
     EXPECT_EQ(early->GetFrameCount(), 0u);
 }
@@ -144,10 +144,12 @@ TEST_F(ClipDecoderTest, WavPadBytesAreNeverAudio)
     std::string oddFormat = wavFormatBody(1, 1, 8000, 8) + std::string(1, '\0');
     const std::vector<Case> cases{
         {"padded, then another chunk",
-         riffFile(riffChunk("fmt ", wavFormatBody(1, 1, 8000, 8)) + riffChunk("data", samples) + riffChunk("junk", "1234"))},
+            riffFile(riffChunk("fmt ", wavFormatBody(1, 1, 8000, 8)) + riffChunk("data", samples)
+                + riffChunk("junk", "1234"))},
         {"last chunk without its pad",
-         riffFile(riffChunk("fmt ", wavFormatBody(1, 1, 8000, 8)) + riffChunk("data", samples, false))},
-        {"last chunk with its pad", riffFile(riffChunk("fmt ", wavFormatBody(1, 1, 8000, 8)) + riffChunk("data", samples))},
+            riffFile(riffChunk("fmt ", wavFormatBody(1, 1, 8000, 8)) + riffChunk("data", samples, false))},
+        {"last chunk with its pad",
+            riffFile(riffChunk("fmt ", wavFormatBody(1, 1, 8000, 8)) + riffChunk("data", samples))},
         {"odd format chunk", riffFile(riffChunk("fmt ", oddFormat) + riffChunk("data", samples))},
     };
     for (const Case& c : cases) {
@@ -169,8 +171,9 @@ TEST_F(ClipDecoderTest, WavPartialFramesAndShortFilesKeepWholeFramesOnly)
     EXPECT_EQ(partial->GetFrameCount(), 1u);
 
     // A data chunk that claims more than the file holds is cut to the frames that are there.
-    auto cut = wav(riffFile(riffChunk("fmt ", wavFormatBody(1, 2, 8000, 16)) + riffChunkSized("data", 4000, std::string(42, 'x'))),
-                   result);
+    auto cut = wav(
+        riffFile(riffChunk("fmt ", wavFormatBody(1, 2, 8000, 16)) + riffChunkSized("data", 4000, std::string(42, 'x'))),
+        result);
     ASSERT_EQ(result.code, 0);
     EXPECT_TRUE(cut->IsTruncated());
     EXPECT_EQ(cut->GetFrameCount(), 10u);
@@ -179,16 +182,16 @@ TEST_F(ClipDecoderTest, WavPartialFramesAndShortFilesKeepWholeFramesOnly)
 TEST_F(ClipDecoderTest, WavRf64TakesTheDataLengthFromItsSizeChunk)
 {
     std::string ds64;
-    putLE(ds64, 0, 8);  // RIFF size
-    putLE(ds64, 8, 8);  // data size: two stereo 16-bit frames
-    putLE(ds64, 2, 8);  // sample count
-    putLE(ds64, 0, 4);  // table length
+    putLE(ds64, 0, 8); // RIFF size
+    putLE(ds64, 8, 8); // data size: two stereo 16-bit frames
+    putLE(ds64, 2, 8); // sample count
+    putLE(ds64, 0, 4); // table length
     const std::string data = samples16({1, 2, 3, 4, 5, 6}, false);
     Result result;
     auto decoder = wav(riffFile(riffChunk("ds64", ds64) + riffChunk("fmt ", wavFormatBody(1, 2, 8000, 16))
-                                    + riffChunkSized("data", 0xFFFFFFFF, data),
-                                "RF64"),
-                       result);
+                               + riffChunkSized("data", 0xFFFFFFFF, data),
+                           "RF64"),
+        result);
     ASSERT_EQ(result.code, 0) << result.message;
     EXPECT_EQ(decoder->GetFrameCount(), 2u);
 }
@@ -206,7 +209,7 @@ TEST_F(ClipDecoderTest, WavFormatChunksAreCheckedWithTheirMessages)
         {riffFile("", "RIFX"), 2, "Invalid RIFF header"},
         {riffFile(riffChunk("data", data)), 2, "Cannot find format chunk"},
         {riffFile(riffChunk("fmt ", wavFormatBody(1, 1, 8000, 16).substr(0, 14)) + riffChunk("data", data)), 2,
-         "Format chunk is 14 bytes, expected at least 16 bytes"},
+            "Format chunk is 14 bytes, expected at least 16 bytes"},
         {wavFile(2, 1, 8000, 16, data), 2, "Bad wave format tag: 2"},
         {wavFile(0x8001, 1, 8000, 16, data), 2, "Bad wave format tag: -32767"},
         {wavFile(1, 0, 8000, 16, data), 2, "Invalid channel count: 0"},
@@ -215,11 +218,13 @@ TEST_F(ClipDecoderTest, WavFormatChunksAreCheckedWithTheirMessages)
         {wavFile(1, 1, 8000, 40, data), 2, "Unsupported bit depth"},
         {wavFile(3, 1, 8000, 24, data), 2, "Unsupported bit depth"},
         {riffFile(riffChunk("fmt ", wavExtensibleBody(1, 8000, 16, 1, 0)) + riffChunk("data", data)), 2,
-         "Expected wave format extensible chunk, but only 0 extra bytes found"},
+            "Expected wave format extensible chunk, but only 0 extra bytes found"},
         {riffFile(riffChunk("fmt ", wavExtensibleBody(1, 8000, 16, 2)) + riffChunk("data", data)), 2,
-         "Invalid wave format extensible subtype GUID 2/0/10/8000AA0389B71"},
-        {riffFile(riffChunk("ds64", std::string(10, '\0')), "RF64"), 2, "Invalid RF64 header: invalid size of 'ds64' chunk"},
-        {riffFile(riffChunk("fmt ", wavFormatBody(1, 1, 8000, 16)), "RF64"), 2, "Invalid RF64 header: missing 'ds64' chunk"},
+            "Invalid wave format extensible subtype GUID 2/0/10/8000AA0389B71"},
+        {riffFile(riffChunk("ds64", std::string(10, '\0')), "RF64"), 2,
+            "Invalid RF64 header: invalid size of 'ds64' chunk"},
+        {riffFile(riffChunk("fmt ", wavFormatBody(1, 1, 8000, 16)), "RF64"), 2,
+            "Invalid RF64 header: missing 'ds64' chunk"},
     };
     for (const Case& c : cases) {
         Result result;
@@ -230,8 +235,9 @@ TEST_F(ClipDecoderTest, WavFormatChunksAreCheckedWithTheirMessages)
 
     for (uint32_t subFormat : {1u, 3u}) {
         Result result;
-        auto decoder = wav(riffFile(riffChunk("fmt ", wavExtensibleBody(2, 8000, 32, subFormat)) + riffChunk("data", std::string(16, '\0'))),
-                           result);
+        auto decoder = wav(riffFile(riffChunk("fmt ", wavExtensibleBody(2, 8000, 32, subFormat))
+                               + riffChunk("data", std::string(16, '\0'))),
+            result);
         ASSERT_EQ(result.code, 0) << result.message;
         int32_t bits = 0;
         bool isFloat = false;
@@ -254,23 +260,27 @@ TEST_F(ClipDecoderTest, AiffSampleLayoutsConvertToTheirFractions)
     std::string bigFloat;
     putBE(bigFloat, quarterBits, 4);
     const std::vector<Case> cases{
-        {"16-bit big-endian", aiffFile(2, 1, 16, 44100, std::string("\x7F\xFF\x80\x00", 4)), {32767.0f / 32768.0f, -1.0f}},
+        {"16-bit big-endian", aiffFile(2, 1, 16, 44100, std::string("\x7F\xFF\x80\x00", 4)),
+            {32767.0f / 32768.0f, -1.0f}},
         {"24-bit big-endian", aiffFile(1, 1, 24, 44100, std::string("\x80\x00\x00", 3)), {-1.0f}},
         {"8-bit signed", aiffFile(1, 2, 8, 44100, std::string("\x80\x7F", 2)), {-1.0f, 127.0f / 128.0f}},
         {"AIFC sowt 24-bit",
-         formFile(aiffChunk("COMM", commonBody(1, 1, 24, 44100, "sowt")) + aiffChunk("SSND", soundBody(std::string("\x00\x00\x80", 3))),
-                  "AIFC"),
-         {-1.0f}},
+            formFile(aiffChunk("COMM", commonBody(1, 1, 24, 44100, "sowt"))
+                    + aiffChunk("SSND", soundBody(std::string("\x00\x00\x80", 3))),
+                "AIFC"),
+            {-1.0f}},
         {"AIFC fl32 claiming 24 bits",
-         formFile(aiffChunk("COMM", commonBody(1, 1, 24, 44100, "fl32")) + aiffChunk("SSND", soundBody(bigFloat)), "AIFC"),
-         {0.25f}},
+            formFile(aiffChunk("COMM", commonBody(1, 1, 24, 44100, "fl32")) + aiffChunk("SSND", soundBody(bigFloat)),
+                "AIFC"),
+            {0.25f}},
         {"sound data before the common chunk",
-         formFile(aiffChunk("SSND", soundBody(std::string("\x40\x00", 2))) + aiffChunk("COMM", commonBody(1, 1, 16, 8000))),
-         {0.5f}},
+            formFile(aiffChunk("SSND", soundBody(std::string("\x40\x00", 2)))
+                + aiffChunk("COMM", commonBody(1, 1, 16, 8000))),
+            {0.5f}},
         {"sound data behind an offset and an odd chunk",
-         formFile(aiffChunk("COMM", commonBody(1, 1, 16, 8000)) + aiffChunk("ANNO", "odd")
-                  + aiffChunk("SSND", soundBody(std::string("\x40\x00", 2), 5))),
-         {0.5f}},
+            formFile(aiffChunk("COMM", commonBody(1, 1, 16, 8000)) + aiffChunk("ANNO", "odd")
+                + aiffChunk("SSND", soundBody(std::string("\x40\x00", 2), 5))),
+            {0.5f}},
     };
     for (const Case& c : cases) {
         Result result;
@@ -278,7 +288,9 @@ TEST_F(ClipDecoderTest, AiffSampleLayoutsConvertToTheirFractions)
         ASSERT_EQ(result.code, 0) << c.what << ": " << result.message;
         EXPECT_EQ(readAll(*decoder), c.expected) << c.what;
         std::vector<double> doubles(c.expected.size());
-        ASSERT_TRUE(decoder->ReadDouble(0, uint32_t(doubles.size()) / decoder->GetChannelCount(), doubles.data(), nullptr)) << c.what;
+        ASSERT_TRUE(
+            decoder->ReadDouble(0, uint32_t(doubles.size()) / decoder->GetChannelCount(), doubles.data(), nullptr))
+            << c.what;
         for (size_t i = 0; i < doubles.size(); ++i)
             EXPECT_EQ(doubles[i], double(c.expected[i])) << c.what << ", sample " << i;
     }
@@ -294,8 +306,8 @@ TEST_F(ClipDecoderTest, AiffFramesNeverExceedTheSoundData)
     EXPECT_EQ(decoder->GetFrameCount(), 2u);
 
     // A sound data chunk that runs past the end of the file is cut to its whole frames.
-    const std::string cut = formFile(aiffChunk("COMM", commonBody(2, 1000, 16, 48000)) + "SSND" + std::string("\0\0\x0F\xA8", 4)
-                                     + soundBody(std::string(13, '\x01')));
+    const std::string cut = formFile(aiffChunk("COMM", commonBody(2, 1000, 16, 48000)) + "SSND"
+        + std::string("\0\0\x0F\xA8", 4) + soundBody(std::string(13, '\x01')));
     decoder = aiff(cut, result);
     ASSERT_EQ(result.code, 0) << result.message;
     EXPECT_TRUE(decoder->IsTruncated());
@@ -334,15 +346,19 @@ TEST_F(ClipDecoderTest, AiffHeadersAreCheckedWithTheirMessages)
         {formFile(aiffChunk("COMM", commonBody(-2, 1, 16, 8000)) + sound), 2, "Didn't find 'common' chunk"},
         {formFile(aiffChunk("COMM", commonBody(1, 1, 16, 999)) + sound), 2, "Didn't find 'common' chunk"},
         {formFile(aiffChunk("COMM", commonBody(1, 1, 16, 1000001)) + sound), 2, "Didn't find 'common' chunk"},
-        {formFile(aiffChunk("COMM", commonBody(1, 1, 16, 8000, "ulaw")) + sound, "AIFC"), 2, "Didn't find 'common' chunk"},
+        {formFile(aiffChunk("COMM", commonBody(1, 1, 16, 8000, "ulaw")) + sound, "AIFC"), 2,
+            "Didn't find 'common' chunk"},
         {formFile(aiffChunk("COMM", commonBody(1, 1, 0, 8000)) + sound), 2, "Unsupported bit depth: 0"},
         {formFile(aiffChunk("COMM", commonBody(1, 1, -8, 8000)) + sound), 2, "Unsupported bit depth: 0"},
         {formFile(aiffChunk("COMM", commonBody(1, 1, 40, 8000)) + sound), 2, "Unsupported bit depth: 40"},
-        {formFile(aiffChunk("COMM", commonBody(1, 1, 16, 8000)) + aiffChunk("COMM", commonBody(1, 1, 16, 8000)) + sound), 2,
-         "Found duplicate 'common' chunk"},
-        {formFile(aiffChunk("COMM", commonBody(1, 1, 16, 8000)) + sound + sound), 2, "Found duplicate sound data chunk"},
-        {formFile(aiffChunk("COMM", commonBody(1, 1, 16, 8000)) + aiffChunk("SSND", std::string("\0\0\0\x10\0\0\0\0", 8))), 2,
-         "Didn't find sound data chunk"},
+        {formFile(
+             aiffChunk("COMM", commonBody(1, 1, 16, 8000)) + aiffChunk("COMM", commonBody(1, 1, 16, 8000)) + sound),
+            2, "Found duplicate 'common' chunk"},
+        {formFile(aiffChunk("COMM", commonBody(1, 1, 16, 8000)) + sound + sound), 2,
+            "Found duplicate sound data chunk"},
+        {formFile(
+             aiffChunk("COMM", commonBody(1, 1, 16, 8000)) + aiffChunk("SSND", std::string("\0\0\0\x10\0\0\0\0", 8))),
+            2, "Didn't find sound data chunk"},
     };
     for (const Case& c : cases) {
         Result result;
@@ -362,7 +378,8 @@ TEST_F(ClipDecoderTest, ReopeningParsesTheNewFileFromAClearState)
 {
     // First a cut-short file, then a whole one at the same path: nothing of the first may survive.
     Result result;
-    const String path = write(riffFile(riffChunk("fmt ", wavFormatBody(1, 1, 8000, 16)) + riffChunkSized("data", 100, "abcd")));
+    const String path
+        = write(riffFile(riffChunk("fmt ", wavFormatBody(1, 1, 8000, 16)) + riffChunkSized("data", 100, "abcd")));
     Decode::WAV::Decoder wavDecoder(path, result, {});
     ASSERT_EQ(result.code, 0);
     EXPECT_TRUE(wavDecoder.IsTruncated());
@@ -373,9 +390,9 @@ TEST_F(ClipDecoderTest, ReopeningParsesTheNewFileFromAClearState)
     EXPECT_EQ(wavDecoder.GetChannelCount(), 2u);
     EXPECT_EQ(wavDecoder.GetFrameCount(), 3u);
 
-    const String aiffPath = write(formFile(aiffChunk("COMM", commonBody(1, 100, 16, 8000)) + "SSND" + std::string("\0\0\0\x40", 4)
-                                           + soundBody("ab")),
-                                  "other");
+    const String aiffPath = write(formFile(aiffChunk("COMM", commonBody(1, 100, 16, 8000)) + "SSND"
+                                      + std::string("\0\0\0\x40", 4) + soundBody("ab")),
+        "other");
     Decode::AIFF::Decoder aiffDecoder(aiffPath, result, {});
     ASSERT_EQ(result.code, 0);
     EXPECT_TRUE(aiffDecoder.IsTruncated());
@@ -391,8 +408,11 @@ TEST_F(ClipDecoderTest, ReopeningParsesTheNewFileFromAClearState)
 TEST_F(ClipDecoderTest, EveryTruncationOfAValidFileParsesOrFailsCleanly)
 {
     const std::vector<std::string> files{
-        riffFile(riffChunk("fmt ", wavExtensibleBody(2, 8000, 24, 1)) + riffChunk("LIST", "INFOx") + riffChunk("data", std::string(30, '\x11'))),
-        formFile(aiffChunk("COMM", commonBody(2, 5, 24, 8000, "NONE")) + aiffChunk("SSND", soundBody(std::string(30, '\x11'), 3)), "AIFC"),
+        riffFile(riffChunk("fmt ", wavExtensibleBody(2, 8000, 24, 1)) + riffChunk("LIST", "INFOx")
+            + riffChunk("data", std::string(30, '\x11'))),
+        formFile(aiffChunk("COMM", commonBody(2, 5, 24, 8000, "NONE"))
+                + aiffChunk("SSND", soundBody(std::string(30, '\x11'), 3)),
+            "AIFC"),
     };
     for (const std::string& file : files) {
         for (size_t length = 0; length <= file.size(); ++length) {
@@ -415,14 +435,16 @@ TEST_F(ClipDecoderTest, HostileSizesAreRefusedWithoutHugeAllocations)
     // Sizes near 2^32 in every field that a reader might add, multiply or allocate by.
     const std::vector<std::string> files{
         riffFile(riffChunk("fmt ", wavFormatBody(1, 0xFFFF, 0xFFFFFFFF, 0xFFFF)) + riffChunk("data", "abcd")),
-        riffFile(riffChunk("fmt ", wavFormatBody(1, 0xFFFF, 8000, 32)) + riffChunkSized("data", 0xFFFFFFFE, "abcdefgh")),
+        riffFile(
+            riffChunk("fmt ", wavFormatBody(1, 0xFFFF, 8000, 32)) + riffChunkSized("data", 0xFFFFFFFE, "abcdefgh")),
         riffFile(riffChunkSized("fmt ", 0xFFFFFFF0, wavFormatBody(1, 1, 8000, 16)) + riffChunk("data", "abcd")),
         riffFile(riffChunkSized("ds64", 0xFFFFFFFF, ""), "RF64"),
         formFile(aiffChunk("COMM", commonBody(6, 0xFFFFFFFF, 32, 1000000)) + "SSND" + std::string("\xFF\xFF\xFF\xF0", 4)
-                 + std::string("\xFF\xFF\xFF\xF8\0\0\0\0", 8)),
+            + std::string("\xFF\xFF\xFF\xF8\0\0\0\0", 8)),
         formFile(aiffChunk("COMM", commonBody(6, 0xFFFFFFFF, 32, 1000000)) + "SSND" + std::string("\xFF\xFF\xFF\xFF", 4)
-                 + soundBody(std::string(24, '\0'), 0)),
-        formFile(std::string("COMM\xFF\xFF\xFF\xFF", 8) + commonBody(1, 1, 16, 8000) + aiffChunk("SSND", soundBody("ab"))),
+            + soundBody(std::string(24, '\0'), 0)),
+        formFile(
+            std::string("COMM\xFF\xFF\xFF\xFF", 8) + commonBody(1, 1, 16, 8000) + aiffChunk("SSND", soundBody("ab"))),
     };
     for (size_t i = 0; i < files.size(); ++i) {
         Result result;

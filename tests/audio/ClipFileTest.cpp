@@ -91,7 +91,9 @@ TEST_F(ClipFileTest, AppendModeKeepsTheContentsForEveryModeThatNamesIt)
     }
     // Only an explicit request empties an appended file.
     bool opened = false;
-    { File file(String(path("log.bin").c_str()), opened, File::ModeAppend | File::ModeTruncate, nullptr); }
+    {
+        File file(String(path("log.bin").c_str()), opened, File::ModeAppend | File::ModeTruncate, nullptr);
+    }
     EXPECT_EQ(readFile(path("log.bin")), "");
 }
 
@@ -118,7 +120,7 @@ TEST_F(ClipFileTest, GrowAndSetSizeChangeTheLengthOnDisk)
     EXPECT_EQ(oldSize, 0u);
     EXPECT_EQ(file.GetSize(), 4096u);
     ASSERT_TRUE(file.SetSize(10));
-    struct stat status {};
+    struct stat status { };
     ASSERT_EQ(::stat(path("grow.bin").c_str(), &status), 0);
     EXPECT_EQ(status.st_size, 10);
 }
@@ -131,7 +133,7 @@ TEST_F(ClipFileTest, CreatingNewIsPrivateAndNeverTakesAnExistingNameOrLink)
         File file(String(path("private.tmp").c_str()), opened, File::ModeCreateNew, &error);
         ASSERT_TRUE(opened);
     }
-    struct stat status {};
+    struct stat status { };
     ASSERT_EQ(::stat(path("private.tmp").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 

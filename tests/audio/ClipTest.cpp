@@ -93,8 +93,8 @@ TEST_F(ClipTest, AWavFileOpensAsOneVersionAndReadsWhole)
     ASSERT_EQ(version.segments.size(), 1u);
     EXPECT_EQ(version.segments[0].length, 3u);
 
-    const std::vector<float> expected{100 / 32768.0f, -100 / 32768.0f, 200 / 32768.0f,
-                                      -200 / 32768.0f, 300 / 32768.0f, -300 / 32768.0f};
+    const std::vector<float> expected{
+        100 / 32768.0f, -100 / 32768.0f, 200 / 32768.0f, -200 / 32768.0f, 300 / 32768.0f, -300 / 32768.0f};
     EXPECT_EQ(loadLikeTheImpulseLoader(*clip), expected);
 
     // Asking for more than the version holds gives what there is; doubles read the same samples.
@@ -189,7 +189,7 @@ TEST_F(ClipTest, TheScratchFileIsPrivateAndLivesAsLongAsTheClip)
         EXPECT_EQ(path.substr(0, home.tempFolder().size()), home.tempFolder());
         EXPECT_EQ(name.rfind("HvKestrel.7.", 0), 0u) << name;
         EXPECT_EQ(name.substr(name.size() - 4), ".tmp") << name;
-        struct stat status {};
+        struct stat status { };
         ASSERT_EQ(::stat(path.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0600u);
     }
@@ -226,7 +226,7 @@ TEST_F(ClipTest, AnUnwritableTempFolderIsReported)
 {
     Util::OperationStatus status{String("clip")};
     Clip clip(&status, {}, write(wavFile(1, 1, 8000, 16, "abcd")), String((home.root() + "no/such/").c_str()), kWAV, 0,
-              0, {});
+        0, {});
     EXPECT_TRUE(status.HasFailed());
     EXPECT_EQ(status.GetMessage(), "Opening temp file");
     EXPECT_EQ(status.GetCode().Value(), ENOENT);

@@ -100,18 +100,14 @@ TEST_F(EditListTest, RebasingMovesSourceAndDataSegmentsIntoTheScratchFile)
     EditList list(lock, 2, 0, 16, false, 48000.0f);
     EditList::Version version;
     version.totalFrames = 1700;
-    version.segments = {{0, 1000, SegmentKind::Source, 0},
-                        {1000, 500, SegmentKind::Source, 500},
-                        {1500, 100, SegmentKind::DataFile, 64},
-                        {1600, 100, SegmentKind::Silence, 0}};
+    version.segments = {{0, 1000, SegmentKind::Source, 0}, {1000, 500, SegmentKind::Source, 500},
+        {1500, 100, SegmentKind::DataFile, 64}, {1600, 100, SegmentKind::Silence, 0}};
     list.ReplaceVersions({version}, 0);
     list.RebaseToScratch(uint64_t(0), uint64_t(16000));
 
     const auto segments = list.GetVersion(0).segments;
     const std::vector<std::pair<SegmentKind, uint64_t>> expected{{SegmentKind::ScratchFile, 0},
-                                                                 {SegmentKind::ScratchFile, 500 * 2 * 4},
-                                                                 {SegmentKind::ScratchFile, 16064},
-                                                                 {SegmentKind::Silence, 0}};
+        {SegmentKind::ScratchFile, 500 * 2 * 4}, {SegmentKind::ScratchFile, 16064}, {SegmentKind::Silence, 0}};
     ASSERT_EQ(segments.size(), expected.size());
     for (size_t i = 0; i < segments.size(); ++i) {
         EXPECT_EQ(segments[i].kind, expected[i].first) << i;

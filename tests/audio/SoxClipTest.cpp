@@ -18,10 +18,7 @@ constexpr int kWAV = 2;
 constexpr int kAIFF = 3;
 const double kTolerance = std::ldexp(1.0, -23);
 
-bool soxAvailable()
-{
-    return commandOutput("command -v sox") != "";
-}
+bool soxAvailable() { return commandOutput("command -v sox") != ""; }
 
 size_t countEntries(const std::string& folder)
 {

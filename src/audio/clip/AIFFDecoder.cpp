@@ -1,5 +1,6 @@
 #include "audio/clip/AIFFDecoder.h"
 
+#include "audio/FourCC.h"
 #include "audio/clip/SampleConversion.h"
 #include "base/Path.h"
 #include "dsp/blocks/ChannelConfig.h"
@@ -12,21 +13,15 @@ namespace Kestrel::Decode::AIFF {
 
 namespace {
 
-constexpr uint32_t fourCC(const char (&id)[5])
-{
-    return (uint32_t(uint8_t(id[0])) << 24) | (uint32_t(uint8_t(id[1])) << 16) | (uint32_t(uint8_t(id[2])) << 8)
-        | uint32_t(uint8_t(id[3]));
-}
-
-constexpr uint32_t kForm = fourCC("FORM");
-constexpr uint32_t kAIFF = fourCC("AIFF");
-constexpr uint32_t kAIFC = fourCC("AIFC");
-constexpr uint32_t kCommon = fourCC("COMM");
-constexpr uint32_t kSoundData = fourCC("SSND");
-constexpr uint32_t kCompressionNone = fourCC("NONE");
-constexpr uint32_t kCompressionSwapped = fourCC("sowt");
-constexpr uint32_t kCompressionFloat = fourCC("fl32");
-constexpr uint32_t kCompressionFloatUpper = fourCC("FL32");
+constexpr uint32_t kForm = Audio::FourCC("FORM");
+constexpr uint32_t kAIFF = Audio::FourCC("AIFF");
+constexpr uint32_t kAIFC = Audio::FourCC("AIFC");
+constexpr uint32_t kCommon = Audio::FourCC("COMM");
+constexpr uint32_t kSoundData = Audio::FourCC("SSND");
+constexpr uint32_t kCompressionNone = Audio::FourCC("NONE");
+constexpr uint32_t kCompressionSwapped = Audio::FourCC("sowt");
+constexpr uint32_t kCompressionFloat = Audio::FourCC("fl32");
+constexpr uint32_t kCompressionFloatUpper = Audio::FourCC("FL32");
 
 constexpr uint32_t kHeaderBytes = 12;
 constexpr uint32_t kChunkHeaderBytes = 8;
@@ -37,25 +32,15 @@ constexpr uint32_t kStereoPairConfig = 2; // a layout code no plain channel coun
 constexpr float kLowestRate = 1000.0f;
 constexpr float kHighestRate = 1000000.0f;
 constexpr int kExponentHigh = 16414; // 16383 + 31: the upper mantissa word is an integer of 32 bits
-constexpr int kExponentLow = 16446;  // 16383 + 63
-
-uint32_t bigEndian32(const uint8_t* bytes)
-{
-    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
-}
-
-uint16_t bigEndian16(const uint8_t* bytes)
-{
-    return uint16_t((uint32_t(bytes[0]) << 8) | uint32_t(bytes[1]));
-}
+constexpr int kExponentLow = 16446; // 16383 + 63
 
 // The 80-bit extended float of the common chunk.
 double extendedToDouble(const uint8_t* bytes)
 {
-    const uint16_t signAndExponent = bigEndian16(bytes);
+    const uint16_t signAndExponent = Audio::ReadBigEndian16(bytes);
     const int exponent = signAndExponent & 0x7FFF;
-    const double high = std::ldexp(double(bigEndian32(bytes + 2)), exponent - kExponentHigh);
-    const double low = std::ldexp(double(bigEndian32(bytes + 6)), exponent - kExponentLow);
+    const double high = std::ldexp(double(Audio::ReadBigEndian32(bytes + 2)), exponent - kExponentHigh);
+    const double low = std::ldexp(double(Audio::ReadBigEndian32(bytes + 6)), exponent - kExponentLow);
     const double value = high + low;
     return (signAndExponent & 0x8000) ? -value : value;
 }
@@ -103,8 +88,8 @@ Result Decoder::parseHeader()
     uint8_t header[kHeaderBytes];
     if (!file_.Read(kHeaderBytes, header, uint64_t(0), nullptr))
         return {Result::kUnreadable, String("Can't read AIFF header at %1").Arg(file_.GetPosition())};
-    const uint32_t formType = bigEndian32(header + 8);
-    if (bigEndian32(header) != kForm || (formType != kAIFF && formType != kAIFC))
+    const uint32_t formType = Audio::ReadBigEndian32(header + 8);
+    if (Audio::ReadBigEndian32(header) != kForm || (formType != kAIFF && formType != kAIFC))
         return {Result::kUnacceptable, String("Invalid AIFF header")};
     const bool isAIFC = formType == kAIFC;
 
@@ -116,8 +101,8 @@ Result Decoder::parseHeader()
         uint8_t chunkHeader[kChunkHeaderBytes];
         if (!file_.Read(kChunkHeaderBytes, chunkHeader, position, nullptr))
             break;
-        const uint32_t id = bigEndian32(chunkHeader);
-        const uint64_t declared = bigEndian32(chunkHeader + 4);
+        const uint32_t id = Audio::ReadBigEndian32(chunkHeader);
+        const uint64_t declared = Audio::ReadBigEndian32(chunkHeader + 4);
         const uint64_t body = position + kChunkHeaderBytes;
         const uint64_t left = fileSize - body;
         // An odd body is followed by a pad byte, which a file that ends right after the body may lack.
@@ -147,7 +132,7 @@ Result Decoder::parseHeader()
         return {Result::kUnacceptable, String("Didn't find sound data chunk")};
     if (bytesPerSample_ < 1 || bytesPerSample_ > 4 || (isFloat_ && bytesPerSample_ != 4))
         return {Result::kUnacceptable,
-                String("Unsupported bit depth: %1%2").Arg(bytesPerSample_ * 8).Arg(isFloat_ ? " float" : "")};
+            String("Unsupported bit depth: %1%2").Arg(bytesPerSample_ * 8).Arg(isFloat_ ? " float" : "")};
 
     // The common chunk's count is only a claim: the frames are never more than the sound data holds, so a tiny
     // file cannot make its reader allocate for billions of frames.
@@ -163,9 +148,9 @@ bool Decoder::parseCommon(bool isAIFC, uint64_t body, uint64_t size)
     uint8_t fields[kCommonBytes];
     if (!file_.Read(kCommonBytes, fields, body, nullptr))
         return false;
-    const int16_t channels = int16_t(bigEndian16(fields));
-    const uint32_t frames = bigEndian32(fields + 2);
-    int16_t sampleBits = int16_t(bigEndian16(fields + 6));
+    const int16_t channels = int16_t(Audio::ReadBigEndian16(fields));
+    const uint32_t frames = Audio::ReadBigEndian32(fields + 2);
+    int16_t sampleBits = int16_t(Audio::ReadBigEndian16(fields + 6));
     const double rate = extendedToDouble(fields + 8);
 
     bool isFloat = false;
@@ -174,7 +159,7 @@ bool Decoder::parseCommon(bool isAIFC, uint64_t body, uint64_t size)
         uint8_t compression[4];
         if (!file_.Read(4, compression, checked_value<uint64_t>(), nullptr))
             return false;
-        switch (bigEndian32(compression)) {
+        switch (Audio::ReadBigEndian32(compression)) {
         case kCompressionNone:
             break;
         case kCompressionSwapped:
@@ -214,7 +199,7 @@ bool Decoder::parseSoundData(uint64_t body, uint64_t size)
     uint8_t fields[kSoundDataFieldBytes];
     if (!file_.Read(kSoundDataFieldBytes, fields, body, nullptr))
         return false;
-    const uint64_t offset = bigEndian32(fields); // the block size that follows it is of no use here
+    const uint64_t offset = Audio::ReadBigEndian32(fields); // the block size that follows it is of no use here
     if (size < offset + kSoundDataFieldBytes)
         return false;
     dataStart_ = body + kSoundDataFieldBytes + offset;
@@ -222,8 +207,7 @@ bool Decoder::parseSoundData(uint64_t body, uint64_t size)
     return true;
 }
 
-template <typename Sample>
-bool Decoder::readFrames(uint64_t startFrame, uint32_t count, Sample* out, int* error)
+template <typename Sample> bool Decoder::readFrames(uint64_t startFrame, uint32_t count, Sample* out, int* error)
 {
     Atomic::ScopedLock guard(lock_);
     if (count == 0)

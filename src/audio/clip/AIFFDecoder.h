@@ -34,8 +34,7 @@ private:
     bool parseCommon(bool isAIFC, uint64_t body, uint64_t size);
     bool parseSoundData(uint64_t body, uint64_t size);
     bool isSoundId(uint32_t id) const;
-    template <typename Sample>
-    bool readFrames(uint64_t startFrame, uint32_t count, Sample* out, int* error);
+    template <typename Sample> bool readFrames(uint64_t startFrame, uint32_t count, Sample* out, int* error);
 
     Atomic::CriticalSection lock_;
     bool opened_ = false;

@@ -28,8 +28,8 @@ bool sameFile(const String& a, const String& b)
 {
     if (Util::Path::Equals(Util::Path::MakeAbsolute(a), Util::Path::MakeAbsolute(b)))
         return true;
-    struct stat first {};
-    struct stat second {};
+    struct stat first { };
+    struct stat second { };
     return ::stat(Util::Path::NormalizeFile(a).c_str(), &first) == 0
         && ::stat(Util::Path::NormalizeFile(b).c_str(), &second) == 0 && first.st_dev == second.st_dev
         && first.st_ino == second.st_ino;
@@ -46,13 +46,10 @@ checked_value<uint32_t> floatSpanBytes(uint32_t frames, int32_t channels)
 
 } // namespace
 
-RealtimeBufferSlot::~RealtimeBufferSlot()
-{
-    IPP::Free32(samples);
-}
+RealtimeBufferSlot::~RealtimeBufferSlot() { IPP::Free32(samples); }
 
 Clip::Clip(Util::OperationStatus* errors, checked_value<int> id, const String& sourcePath, const String& tempFolder,
-           int fileType, uint64_t userData, int truncationSeed, const std::vector<int32_t>& extraDataChunkIds)
+    int fileType, uint64_t userData, int truncationSeed, const std::vector<int32_t>& extraDataChunkIds)
     : lock_(String("Kestrel Clip %1").Arg(Util::Path::NormalizeFile(sourcePath)))
     , id_(id)
     , userData_(userData)
@@ -128,8 +125,8 @@ bool Clip::openScratchFile(const String& tempFolder, int* error)
     return false;
 }
 
-std::unique_ptr<Decode::Decoder> Clip::makeFileDecoder(const String& path, int fileType, Decode::Result& result,
-                                                       const std::vector<int32_t>& extraIds)
+std::unique_ptr<Decode::Decoder> Clip::makeFileDecoder(
+    const String& path, int fileType, Decode::Result& result, const std::vector<int32_t>& extraIds)
 {
     if (fileType == kFileTypeWAV)
         return std::make_unique<Decode::WAV::Decoder>(path, result, extraIds);
@@ -142,10 +139,10 @@ void Clip::Open(const OpenSettings& settings)
 {
     startOffset_ = settings.startOffset.ValueOr(0);
 
-    const bool fromFile = !settings.sourcePath.IsEmpty() && !settings.channels.IsValid()
-        && !settings.sampleRate.IsValid();
-    const bool silence = settings.sourcePath.IsEmpty() && settings.channels.IsValid()
-        && settings.sampleRate.IsValid() && settings.channels.Value() >= 0;
+    const bool fromFile
+        = !settings.sourcePath.IsEmpty() && !settings.channels.IsValid() && !settings.sampleRate.IsValid();
+    const bool silence = settings.sourcePath.IsEmpty() && settings.channels.IsValid() && settings.sampleRate.IsValid()
+        && settings.channels.Value() >= 0;
     if (!fromFile && !silence) {
         report(settings, String("Invalid clip source: give a file, or a channel count and rate for silence"), 0);
         return;
@@ -172,11 +169,11 @@ void Clip::Open(const OpenSettings& settings)
     Decode::Result result{Decode::Result::kUnacceptable, String("Unsupported file format")};
     std::unique_ptr<Decode::Decoder> decoder;
     if (silence)
-        decoder = std::make_unique<Decode::NoFile::Decoder>(settings.channels.Value(), settings.frames.ValueOr(0),
-                                                            result, settings.sampleRate.Value());
+        decoder = std::make_unique<Decode::NoFile::Decoder>(
+            settings.channels.Value(), settings.frames.ValueOr(0), result, settings.sampleRate.Value());
     else
-        decoder = makeFileDecoder(settings.sourcePath, settings.fileType.ValueOr(0), result,
-                                  settings.extraDataChunkIds);
+        decoder
+            = makeFileDecoder(settings.sourcePath, settings.fileType.ValueOr(0), result, settings.extraDataChunkIds);
     if (decoder)
         decoder_ = std::move(decoder);
 
@@ -193,8 +190,8 @@ void Clip::Open(const OpenSettings& settings)
     const uint64_t frames = decoder_->GetFrameCount();
     if (startOffset_ > frames)
         startOffset_ = 0;
-    editList_ = std::make_unique<EditList>(lock_, int32_t(decoder_->GetChannelCount()), frames - startOffset_, bits,
-                                           isFloat, decoder_->GetSampleRate());
+    editList_ = std::make_unique<EditList>(
+        lock_, int32_t(decoder_->GetChannelCount()), frames - startOffset_, bits, isFloat, decoder_->GetSampleRate());
 }
 
 int Clip::GetSourceKind()
@@ -469,8 +466,8 @@ bool Clip::SwitchScratchFile(const String& path)
     return true;
 }
 
-bool Clip::AdoptScratchFile(const String& path, const std::vector<EditList::Version>& versions,
-                            checked_value<int> version)
+bool Clip::AdoptScratchFile(
+    const String& path, const std::vector<EditList::Version>& versions, checked_value<int> version)
 {
     if (!editList_)
         return false;
@@ -486,8 +483,7 @@ bool Clip::AdoptScratchFile(const String& path, const std::vector<EditList::Vers
         for (const EditList::Segment& s : v.segments) {
             if (s.kind != SegmentKind::ScratchFile)
                 continue;
-            const bool fits = s.offset <= size
-                && (frameBytes == 0 || s.length <= (size - s.offset) / frameBytes);
+            const bool fits = s.offset <= size && (frameBytes == 0 || s.length <= (size - s.offset) / frameBytes);
             if (!fits)
                 return false;
         }
@@ -513,18 +509,15 @@ void Clip::CloseFiles()
         dataFile_->Close();
 }
 
-bool Clip::IsSourceOpen()
-{
-    return decoder_ && decoder_->IsOpen();
-}
+bool Clip::IsSourceOpen() { return decoder_ && decoder_->IsOpen(); }
 
 Decode::Result Clip::ReopenSource(const String& path, int fileType)
 {
-    const uint32_t allowedChannels = editList_ ? uint32_t(std::max(editList_->GetChannelCount(), 0))
-                                               : std::numeric_limits<uint32_t>::max();
+    const uint32_t allowedChannels
+        = editList_ ? uint32_t(std::max(editList_->GetChannelCount(), 0)) : std::numeric_limits<uint32_t>::max();
     const auto tooManyChannels = [](uint32_t channels) {
         return Decode::Result{Decode::Result::kUnacceptable,
-                              String("The source now has %1 channels, more than the clip holds").Arg(channels)};
+            String("The source now has %1 channels, more than the clip holds").Arg(channels)};
     };
 
     if (path.IsEmpty()) {
@@ -557,8 +550,8 @@ bool Clip::UseDataFileOnly(const String& path, int* error)
     if (!decoder_)
         return false;
     Decode::Result result;
-    decoder_ = std::make_unique<Decode::NoFile::Decoder>(int32_t(decoder_->GetChannelCount()), 0, result,
-                                                         decoder_->GetSampleRate());
+    decoder_ = std::make_unique<Decode::NoFile::Decoder>(
+        int32_t(decoder_->GetChannelCount()), 0, result, decoder_->GetSampleRate());
     if (path.IsEmpty())
         return dataFile_ ? dataFile_->Open(File::ModeRead, error) : false;
     bool opened = false;

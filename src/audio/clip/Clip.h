@@ -19,7 +19,7 @@ class File;
 enum class SourceKind : int {
     AIFF = 0,
     WAV = 1,
-    None = 2,     ///< no decoder, or silence
+    None = 2, ///< no decoder, or silence
     DataFile = 3, ///< silence over a data file
 };
 
@@ -35,18 +35,18 @@ public:
 /// How a clip is opened: a file, or silence of a given format and length.
 struct OpenSettings {
     Util::OperationStatus* errors = nullptr; ///< not owned
-    String sourcePath;                       ///< empty selects silence
-    String dataPath;                         ///< a data file to open read-only, if any
-    String tempFolder;                       ///< where the scratch file goes
-    checked_value<int> fileType;             ///< 2 WAV, 3 AIFF
-    checked_value<uint64_t> startOffset;     ///< source frames to skip
+    String sourcePath; ///< empty selects silence
+    String dataPath; ///< a data file to open read-only, if any
+    String tempFolder; ///< where the scratch file goes
+    checked_value<int> fileType; ///< 2 WAV, 3 AIFF
+    checked_value<uint64_t> startOffset; ///< source frames to skip
     int truncationValue = 0;
     int* truncated = &truncationValue; ///< receives whether the source was cut short
     std::vector<int32_t> extraDataChunkIds;
     bool makeScratchFile = true;
-    checked_value<int> channels;     ///< silence only
+    checked_value<int> channels; ///< silence only
     checked_value<float> sampleRate; ///< silence only
-    checked_value<uint64_t> frames;  ///< silence only
+    checked_value<uint64_t> frames; ///< silence only
 };
 
 /// Buffers set aside for a clip's use in real time: five slots of 100000 frames per channel.
@@ -88,7 +88,7 @@ public:
     /// Opens `sourcePath` as `fileType` (2 WAV, 3 AIFF). Failures go to `errors`, never thrown; the clip is then
     /// usable only as far as its missing parts allow.
     Clip(Util::OperationStatus* errors, checked_value<int> id, const String& sourcePath, const String& tempFolder,
-         int fileType, uint64_t userData, int truncationSeed, const std::vector<int32_t>& extraDataChunkIds);
+        int fileType, uint64_t userData, int truncationSeed, const std::vector<int32_t>& extraDataChunkIds);
     /// For any combination of the settings, silence included.
     Clip(const OpenSettings& settings, checked_value<int> id, uint64_t userData);
     /// Removes the scratch file unless told to keep it. Every play cursor must be gone by now.
@@ -102,8 +102,8 @@ public:
     virtual bool SwitchScratchFile(const String& path);
     File* GetDataFile() { return dataFile_.get(); }
     /// Makes `path` the scratch file and `versions` the edit list, when every scratch segment lies in it.
-    virtual bool AdoptScratchFile(const String& path, const std::vector<EditList::Version>& versions,
-                                  checked_value<int> version);
+    virtual bool AdoptScratchFile(
+        const String& path, const std::vector<EditList::Version>& versions, checked_value<int> version);
     void SetKeepScratchFile(bool keep) { keepScratchFile_ = keep; }
 
     /// Locked.
@@ -155,8 +155,8 @@ private:
     bool openScratchFile(const String& tempFolder, int* error);
     template <typename Sample>
     bool readInterleaved(PlayCursor* cursor, uint32_t frames, Sample* out, uint32_t* framesRead, int* error);
-    std::unique_ptr<Decode::Decoder> makeFileDecoder(const String& path, int fileType, Decode::Result& result,
-                                                     const std::vector<int32_t>& extraIds);
+    std::unique_ptr<Decode::Decoder> makeFileDecoder(
+        const String& path, int fileType, Decode::Result& result, const std::vector<int32_t>& extraIds);
 
     Atomic::CriticalSection lock_;
     checked_value<int> id_;

@@ -22,8 +22,7 @@ void Decoder::GetSampleFormat(int32_t& bits, bool& isFloat)
     isFloat = true;
 }
 
-template <typename Sample>
-bool Decoder::readSilence(uint64_t startFrame, uint32_t frames, Sample* out, int* error)
+template <typename Sample> bool Decoder::readSilence(uint64_t startFrame, uint32_t frames, Sample* out, int* error)
 {
     if (startFrame > frames_ || frames > frames_ - startFrame || channels_ < 0) {
         if (error)

@@ -9,7 +9,7 @@ namespace Kestrel::Decode {
 /// The outcome of opening or parsing a clip's source.
 struct Result {
     static constexpr int32_t kOk = 0;
-    static constexpr int32_t kUnreadable = 1;   ///< the file could not be opened or read
+    static constexpr int32_t kUnreadable = 1; ///< the file could not be opened or read
     static constexpr int32_t kUnacceptable = 2; ///< the file's contents are not acceptable
 
     int32_t code = kOk;
@@ -17,10 +17,10 @@ struct Result {
 };
 
 /// Codes that a failing read puts into its `error` out-parameter (file reads put errno there instead).
-constexpr int kErrorBeyondSoundData = 0x8ff7000;  ///< AIFF: the frames lie beyond the sound data
-constexpr int kErrorStartBeyondEnd = 0x8ff7001;   ///< WAV: the start frame is at or past the last frame
-constexpr int kErrorNoChunkAtStart = 0x8ff7002;   ///< WAV: no data chunk holds the start frame
-constexpr int kErrorRequestPastEnd = 0x8ff7003;   ///< the request runs past the end of the audio
+constexpr int kErrorBeyondSoundData = 0x8ff7000; ///< AIFF: the frames lie beyond the sound data
+constexpr int kErrorStartBeyondEnd = 0x8ff7001; ///< WAV: the start frame is at or past the last frame
+constexpr int kErrorNoChunkAtStart = 0x8ff7002; ///< WAV: no data chunk holds the start frame
+constexpr int kErrorRequestPastEnd = 0x8ff7003; ///< the request runs past the end of the audio
 
 /// Kinds that `GetKind` reports.
 enum class Kind : int32_t { AIFF = 0, WAV = 1, NoFile = 2 };
@@ -75,8 +75,7 @@ public:
     Result Reopen(const String& path) override;
 
 private:
-    template <typename Sample>
-    bool readSilence(uint64_t startFrame, uint32_t frames, Sample* out, int* error);
+    template <typename Sample> bool readSilence(uint64_t startFrame, uint32_t frames, Sample* out, int* error);
 
     int32_t channels_ = 0;
     float sampleRate_ = 0.0f;

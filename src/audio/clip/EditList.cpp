@@ -9,7 +9,7 @@ constexpr uint64_t kFloatBytes = 4;
 }
 
 EditList::EditList(Atomic::CriticalSection& lock, int32_t channels, uint64_t frames, int32_t bitsPerSample,
-                   bool isFloat, float sampleRate)
+    bool isFloat, float sampleRate)
     : lock_(&lock)
     , channels_(channels)
 {
@@ -123,10 +123,7 @@ PlayCursor::PlayCursor(EditList& editList, uint32_t versionIndex)
     selectLocked(versionIndex < editList_->versions_.size() ? versionIndex : 0);
 }
 
-PlayCursor::~PlayCursor()
-{
-    editList_->unregister(this);
-}
+PlayCursor::~PlayCursor() { editList_->unregister(this); }
 
 const std::vector<EditList::Segment>& PlayCursor::segments() const
 {

@@ -12,8 +12,8 @@ class PlayCursor;
 
 /// Where a segment's frames come from.
 enum class SegmentKind : int32_t {
-    Source = 0,      ///< the clip's decoder; the offset is a source frame
-    DataFile = 1,    ///< the clip's data file; the offset is a byte offset of interleaved float frames
+    Source = 0, ///< the clip's decoder; the offset is a source frame
+    DataFile = 1, ///< the clip's data file; the offset is a byte offset of interleaved float frames
     ScratchFile = 2, ///< the clip's scratch file; as for the data file
     Silence = 3,
 };
@@ -24,7 +24,7 @@ enum class SegmentKind : int32_t {
 class EditList {
 public:
     struct Segment {
-        uint64_t start = 0;  ///< first timeline frame
+        uint64_t start = 0; ///< first timeline frame
         uint64_t length = 0; ///< frames
         SegmentKind kind = SegmentKind::Source;
         uint64_t offset = 0; ///< source frame or byte offset, by kind
@@ -40,7 +40,7 @@ public:
 
     /// One version covering `frames` source frames from frame 0 (no segment at all for 0 frames).
     EditList(Atomic::CriticalSection& lock, int32_t channels, uint64_t frames, int32_t bitsPerSample, bool isFloat,
-             float sampleRate);
+        float sampleRate);
     /// The cursors are not destroyed: their owners must destroy them first.
     virtual ~EditList() = default;
     EditList(const EditList&) = delete;

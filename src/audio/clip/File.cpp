@@ -21,10 +21,7 @@ void setError(int* error, int value)
 }
 
 // A short transfer at the end of the file leaves errno as it was; the caller still needs a reason.
-int lastErrorOr(int fallback)
-{
-    return errno != 0 ? errno : fallback;
-}
+int lastErrorOr(int fallback) { return errno != 0 ? errno : fallback; }
 
 struct OpenRecipe {
     int flags = 0;
@@ -68,10 +65,7 @@ File::File(const String& path, bool& opened, int mode, int* error)
     opened = Open(mode, error);
 }
 
-File::~File()
-{
-    Close();
-}
+File::~File() { Close(); }
 
 bool File::Open(int mode, int* error)
 {
@@ -101,7 +95,7 @@ bool File::Open(int mode, int* error)
         return false;
     }
 
-    struct stat status {};
+    struct stat status { };
     if (::fstat(::fileno(stream_), &status) != 0)
         return false;
     size_ = uint64_t(status.st_size);

@@ -21,7 +21,7 @@ public:
         ModeRead = 1,
         ModeWrite = 2,
         ModeReadWrite = 4, ///< keeps the contents; a missing file is created
-        ModeAppend = 8,    ///< writes go to the end; keeps the contents unless `ModeTruncate` is given
+        ModeAppend = 8, ///< writes go to the end; keeps the contents unless `ModeTruncate` is given
         ModeTruncate = 16,
         ModeText = 32,
         /// Read and write a file that must not exist yet, made private to the user (0600). A symbolic link or

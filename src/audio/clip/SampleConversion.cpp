@@ -23,8 +23,7 @@ int32_t signed24(const uint8_t* sample) noexcept
     return int32_t(raw) >> 8;
 }
 
-template <typename Sample>
-void convert8(const uint8_t* bytes, uint32_t count, bool isUnsigned, Sample* out) noexcept
+template <typename Sample> void convert8(const uint8_t* bytes, uint32_t count, bool isUnsigned, Sample* out) noexcept
 {
     const Sample scale = Sample(1) / Sample(1 << kFraction8);
     for (uint32_t i = 0; i < count; ++i) {

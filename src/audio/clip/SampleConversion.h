@@ -9,8 +9,8 @@ namespace Kestrel::Decode {
 /// How the samples of a block are stored once they are little-endian.
 struct SampleLayout {
     int32_t bytesPerSample = 2; ///< 1 to 4
-    bool isFloat = false;       ///< 4-byte IEEE floats
-    bool unsigned8 = false;     ///< 8-bit samples centred on 128 (WAV) rather than signed (AIFF)
+    bool isFloat = false; ///< 4-byte IEEE floats
+    bool unsigned8 = false; ///< 8-bit samples centred on 128 (WAV) rather than signed (AIFF)
 };
 
 /// Reverses the bytes of each sample in place.

@@ -1,5 +1,6 @@
 #include "audio/clip/WAVDecoder.h"
 
+#include "audio/FourCC.h"
 #include "audio/clip/SampleConversion.h"
 #include "base/Path.h"
 
@@ -11,18 +12,12 @@ namespace Kestrel::Decode::WAV {
 
 namespace {
 
-constexpr uint32_t fourCC(const char (&id)[5])
-{
-    return (uint32_t(uint8_t(id[0])) << 24) | (uint32_t(uint8_t(id[1])) << 16) | (uint32_t(uint8_t(id[2])) << 8)
-        | uint32_t(uint8_t(id[3]));
-}
-
-constexpr uint32_t kRIFF = fourCC("RIFF");
-constexpr uint32_t kRF64 = fourCC("RF64");
-constexpr uint32_t kWAVE = fourCC("WAVE");
-constexpr uint32_t kDs64 = fourCC("ds64");
-constexpr uint32_t kFormat = fourCC("fmt ");
-constexpr uint32_t kData = fourCC("data");
+constexpr uint32_t kRIFF = Audio::FourCC("RIFF");
+constexpr uint32_t kRF64 = Audio::FourCC("RF64");
+constexpr uint32_t kWAVE = Audio::FourCC("WAVE");
+constexpr uint32_t kDs64 = Audio::FourCC("ds64");
+constexpr uint32_t kFormat = Audio::FourCC("fmt ");
+constexpr uint32_t kData = Audio::FourCC("data");
 
 constexpr uint32_t kHeaderBytes = 12;
 constexpr uint32_t kDs64SmallestBody = 28;
@@ -38,32 +33,12 @@ constexpr uint16_t kTagExtensible = 0xFFFE;
 // The tail that the PCM and IEEE-float sub-formats share after their first four bytes.
 constexpr uint8_t kGuidTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-uint32_t bigEndian32(const uint8_t* bytes)
-{
-    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
-}
-
-uint32_t littleEndian32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
-}
-
-uint16_t littleEndian16(const uint8_t* bytes)
-{
-    return uint16_t(uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8));
-}
-
-uint64_t littleEndian64(const uint8_t* bytes)
-{
-    return uint64_t(littleEndian32(bytes)) | (uint64_t(littleEndian32(bytes + 4)) << 32);
-}
-
 String guidToString(const uint8_t* guid)
 {
     String text = String("%1/%2/%3/%4%4%4%4%4%4%4%4")
-                      .Arg(unsigned(littleEndian32(guid)), 16)
-                      .Arg(unsigned(littleEndian16(guid + 4)), 16)
-                      .Arg(unsigned(littleEndian16(guid + 6)), 16);
+                      .Arg(unsigned(Audio::ReadLittleEndian32(guid)), 16)
+                      .Arg(unsigned(Audio::ReadLittleEndian16(guid + 4)), 16)
+                      .Arg(unsigned(Audio::ReadLittleEndian16(guid + 6)), 16);
     for (int i = 8; i < 16; ++i)
         text = text.Arg(unsigned(guid[i]), 16);
     return text;
@@ -108,7 +83,7 @@ bool Decoder::findChunk(uint32_t id, const std::vector<int32_t>& extraIds)
         uint8_t idBytes[4];
         if (!readAt(4, idBytes))
             return false;
-        const uint32_t found = bigEndian32(idBytes);
+        const uint32_t found = Audio::ReadBigEndian32(idBytes);
         if (found == id)
             return true;
         for (const int32_t extra : extraIds)
@@ -120,7 +95,7 @@ bool Decoder::findChunk(uint32_t id, const std::vector<int32_t>& extraIds)
         uint8_t sizeBytes[4];
         if (!readAt(4, sizeBytes))
             return false;
-        uint64_t size = littleEndian32(sizeBytes);
+        uint64_t size = Audio::ReadLittleEndian32(sizeBytes);
         if (size == kSizeMeansDs64 && found == kData && isRF64_)
             size = ds64DataSize_;
         const uint64_t left = bytesLeft();
@@ -153,27 +128,27 @@ Result Decoder::parseHeader()
 
     if (bytesLeft() < kHeaderBytes)
         return {Result::kUnacceptable,
-                String("File size too small to contain a valid RIFF header: %1 bytes").Arg(bytesLeft())};
+            String("File size too small to contain a valid RIFF header: %1 bytes").Arg(bytesLeft())};
     uint8_t header[kHeaderBytes];
     if (!readAt(kHeaderBytes, header))
         return {Result::kUnreadable, String("Can't read RIFF header")};
-    const uint32_t container = bigEndian32(header);
-    if ((container != kRIFF && container != kRF64) || bigEndian32(header + 8) != kWAVE)
+    const uint32_t container = Audio::ReadBigEndian32(header);
+    if ((container != kRIFF && container != kRF64) || Audio::ReadBigEndian32(header + 8) != kWAVE)
         return {Result::kUnacceptable, String("Invalid RIFF header")};
 
     if (container == kRF64) {
         uint8_t chunkHeader[8];
         if (!readAt(8, chunkHeader))
             return {Result::kUnreadable, String("Can't read 'ds64' chunk")};
-        if (bigEndian32(chunkHeader) != kDs64)
+        if (Audio::ReadBigEndian32(chunkHeader) != kDs64)
             return {Result::kUnacceptable, String("Invalid RF64 header: missing 'ds64' chunk")};
-        const uint32_t bodySize = littleEndian32(chunkHeader + 4);
+        const uint32_t bodySize = Audio::ReadLittleEndian32(chunkHeader + 4);
         if (bodySize < kDs64SmallestBody || bodySize > kDs64LargestBody)
             return {Result::kUnacceptable, String("Invalid RF64 header: invalid size of 'ds64' chunk")};
         uint8_t body[kDs64LargestBody];
         if (!readAt(bodySize, body))
             return {Result::kUnreadable, String("Invalid RF64 header: can't read 'ds64' chunk")};
-        ds64DataSize_ = littleEndian64(body + kDs64DataSizeOffset);
+        ds64DataSize_ = Audio::ReadLittleEndian64(body + kDs64DataSizeOffset);
         isRF64_ = true;
     }
 
@@ -189,17 +164,18 @@ Result Decoder::parseFormat()
     uint8_t sizeBytes[4];
     if (!readAt(4, sizeBytes))
         return {Result::kUnacceptable, String("Can't read format chunk size at %1").Arg(parsePosition_)};
-    const uint64_t declared = littleEndian32(sizeBytes);
+    const uint64_t declared = Audio::ReadLittleEndian32(sizeBytes);
     if (declared < kFormatBodyBytes)
-        return {Result::kUnacceptable, String("Format chunk is %1 bytes, expected at least %2 bytes")
-                                           .Arg(uint64_t(declared))
-                                           .Arg(kFormatBodyBytes)};
+        return {Result::kUnacceptable,
+            String("Format chunk is %1 bytes, expected at least %2 bytes")
+                .Arg(uint64_t(declared))
+                .Arg(kFormatBodyBytes)};
     const uint64_t bodyStart = parsePosition_;
     uint8_t body[kFormatBodyBytes];
     if (!readAt(kFormatBodyBytes, body))
         return {Result::kUnreadable, String("Can't read format chunk at %1").Arg(parsePosition_)};
 
-    const uint16_t tag = littleEndian16(body);
+    const uint16_t tag = Audio::ReadLittleEndian16(body);
     bool isFloat = false;
     if (tag == kTagFloat) {
         isFloat = true;
@@ -207,25 +183,27 @@ Result Decoder::parseFormat()
         uint8_t extensionSize[2];
         if (!readAt(2, extensionSize))
             return {Result::kUnreadable, String("Reading extensible extra bytes failed at %1").Arg(parsePosition_)};
-        const uint16_t extra = littleEndian16(extensionSize);
+        const uint16_t extra = Audio::ReadLittleEndian16(extensionSize);
         if (extra < kExtensibleBytes)
             return {Result::kUnacceptable,
-                    String("Expected wave format extensible chunk, but only %1 extra bytes found").Arg(unsigned(extra))};
+                String("Expected wave format extensible chunk, but only %1 extra bytes found").Arg(unsigned(extra))};
         uint8_t extension[kExtensibleBytes];
         if (!readAt(kExtensibleBytes, extension))
-            return {Result::kUnreadable, String("Reading wave format extensible chunk failed at %1").Arg(parsePosition_)};
+            return {
+                Result::kUnreadable, String("Reading wave format extensible chunk failed at %1").Arg(parsePosition_)};
         const uint8_t* guid = extension + 6;
-        const uint32_t subFormat = littleEndian32(guid);
+        const uint32_t subFormat = Audio::ReadLittleEndian32(guid);
         if (std::memcmp(guid + 4, kGuidTail, sizeof kGuidTail) != 0 || (subFormat != kTagPCM && subFormat != kTagFloat))
-            return {Result::kUnacceptable, String("Invalid wave format extensible subtype GUID %1").Arg(guidToString(guid))};
+            return {Result::kUnacceptable,
+                String("Invalid wave format extensible subtype GUID %1").Arg(guidToString(guid))};
         isFloat = subFormat == kTagFloat;
     } else if (tag != kTagPCM) {
         return {Result::kUnacceptable, String("Bad wave format tag: %1").Arg(int(int16_t(tag)))};
     }
 
-    const uint16_t channels = littleEndian16(body + 2);
-    const uint32_t rate = littleEndian32(body + 4);
-    const uint16_t bits = littleEndian16(body + 14);
+    const uint16_t channels = Audio::ReadLittleEndian16(body + 2);
+    const uint32_t rate = Audio::ReadLittleEndian32(body + 4);
+    const uint16_t bits = Audio::ReadLittleEndian16(body + 14);
     if (channels == 0)
         return {Result::kUnacceptable, String("Invalid channel count: %1").Arg(unsigned(channels))};
     if (rate == 0)
@@ -260,7 +238,7 @@ Result Decoder::collectDataChunks()
         uint8_t sizeBytes[4];
         if (!readAt(4, sizeBytes))
             return {Result::kUnreadable, String("Can't read data chunk size at %1").Arg(parsePosition_)};
-        uint64_t size = littleEndian32(sizeBytes);
+        uint64_t size = Audio::ReadLittleEndian32(sizeBytes);
         if (size == kSizeMeansDs64 && isRF64_)
             size = ds64DataSize_;
         // The pad byte after an odd chunk is no audio, and a file that ends without it is not cut short.
@@ -285,8 +263,7 @@ Result Decoder::collectDataChunks()
     return {};
 }
 
-template <typename Sample>
-bool Decoder::readFrames(uint64_t startFrame, uint32_t count, Sample* out, int* error)
+template <typename Sample> bool Decoder::readFrames(uint64_t startFrame, uint32_t count, Sample* out, int* error)
 {
     Atomic::ScopedLock guard(lock_);
     auto fail = [error](int code) {
@@ -337,8 +314,8 @@ bool Decoder::readFrames(uint64_t startFrame, uint32_t count, Sample* out, int* 
         }
     }
 
-    ConvertSamples(readBuffer_.data(), uint32_t(uint64_t(count) * channels_),
-                   SampleLayout{bytesPerSample_, isFloat_, true}, out);
+    ConvertSamples(
+        readBuffer_.data(), uint32_t(uint64_t(count) * channels_), SampleLayout{bytesPerSample_, isFloat_, true}, out);
     return true;
 }
 

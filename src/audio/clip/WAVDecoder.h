@@ -10,7 +10,7 @@ namespace Kestrel::Decode::WAV {
 
 /// Where one data chunk's samples lie in the file.
 struct DataChunk {
-    uint64_t start = 0;  ///< file offset of the first sample byte
+    uint64_t start = 0; ///< file offset of the first sample byte
     uint64_t length = 0; ///< usable bytes: whole frames only
 };
 
@@ -45,8 +45,7 @@ private:
     bool findChunk(uint32_t id, const std::vector<int32_t>& extraIds);
     bool readAt(uint32_t count, void* buffer);
     uint64_t bytesLeft();
-    template <typename Sample>
-    bool readFrames(uint64_t startFrame, uint32_t count, Sample* out, int* error);
+    template <typename Sample> bool readFrames(uint64_t startFrame, uint32_t count, Sample* out, int* error);
 
     Atomic::CriticalSection lock_;
     bool opened_ = false;
