@@ -5,6 +5,7 @@
 #include "base/ContextBase.h"
 #include "base/CriticalSection.h"
 #include "base/Dictionary.h"
+#include "base/File.h"
 #include "base/DictionaryIO.h"
 #include "base/Path.h"
 #include "base/Resources.h"
@@ -202,11 +203,7 @@ Plugin::Plugin(const PluginCore::CreationArguments& arguments)
     reconfigureGuard_ = false;
 
     resourceOverrideKey_ = std::make_unique<Util::ConfigFileKey>(settings_.get(), String("ResourceOverridePath"), String());
-    const String overridePath = resourceOverrideKey_->GetValue();
-    Util::Resources::OverrideFolder folder;
-    if (!overridePath.IsEmpty())
-        folder = {Util::Path::MakeFolder(overridePath), true};
-    Util::Resources::Instance().SetOverrideFolder(folder);
+    watchReinstantiateFile();
 }
 
 Plugin::~Plugin()
@@ -255,6 +252,50 @@ String Plugin::getVersionString(bool multiLine) const
 }
 
 void Plugin::requestReinstantiate() { sendHostMessage(kUIContext, kReinstantiateMessage, 0, nullptr); }
+
+void Plugin::setResourceOverridePath(const String& path)
+{
+    *resourceOverrideKey_ = path.IsEmpty() ? String() : Util::Path::Normalize(path);
+    watchReinstantiateFile();
+}
+
+std::vector<String> Plugin::ParseReinstantiateList(const String& folder, std::span<const std::uint8_t> bytes)
+{
+    std::vector<String> files;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= bytes.size(); ++i) {
+        if (i < bytes.size() && bytes[i] != '\n' && bytes[i] != '\r')
+            continue;
+        if (i > start)
+            files.push_back(Util::Path::Join(folder, String::FromBytes(bytes.data() + start, i - start)));
+        start = i + 1;
+    }
+    return files;
+}
+
+void Plugin::watchReinstantiateFile()
+{
+    const String overridePath = resourceOverrideKey_->GetValue();
+    Util::Resources::OverrideFolder folder;
+    if (!overridePath.IsEmpty())
+        folder = {Util::Path::MakeFolder(overridePath), true};
+    Util::Resources::Instance().SetOverrideFolder(folder);
+
+    reinstantiateWatchList_.clear();
+    const Util::Resources::OverrideFolder current = Util::Resources::Instance().GetOverrideFolder();
+    if (!current.enabled)
+        return;
+    const String control = Util::Path::Join(current.folder, String("reinstantiate.txt"));
+    if (!Util::File::Exists(control))
+        return;
+    Util::File file(control);
+    if (!file.Open(Util::File::OpenRead))
+        return;
+    auto bytes = file.ReadAll();
+    if (!bytes)
+        return; // an unreadable list starts no watch
+    reinstantiateWatchList_ = ParseReinstantiateList(current.folder, bytes.Value());
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Latency

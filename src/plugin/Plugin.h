@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace Context {
@@ -102,6 +103,19 @@ public:
     void rebuildUI();
     const std::shared_ptr<PluginUICodeToken>& getUICodeToken() const { return token_; }
     void requestReinstantiate();
+    /// Stores a developer's resource folder (normalised; empty clears it) and re-arms the reload watch.
+    void setResourceOverridePath(const String& path);
+    /// Applies the stored override folder and reads its "reinstantiate.txt" into the watch list.
+    void watchReinstantiateFile();
+    /// The files whose change asks the host to re-create the instance; empty without an override.
+    const std::vector<String>& getReinstantiateWatchList() const { return reinstantiateWatchList_; }
+    /// The files a reload list names, joined to its folder: one per line, blank lines ignored.
+    static std::vector<String> ParseReinstantiateList(const String& folder, std::span<const std::uint8_t> bytes);
+    /// A hook asked before every host write of an automatable parameter; a result of 1 swallows the write.
+    void setParamChangeHook(std::function<std::int32_t(std::uint32_t context, std::uint32_t index)> hook)
+    {
+        paramChangeHook_.swap(hook);
+    }
     String getVersionString(bool multiLine) const;
 
     // ---- State ----
@@ -331,4 +345,5 @@ private:
     bool refreshPending_ = false;
     std::atomic<bool> elementRefreshRequested_{false};
     std::unique_ptr<Util::ConfigFileKey> resourceOverrideKey_;
+    std::vector<String> reinstantiateWatchList_;
 };

@@ -1,6 +1,10 @@
 #include "InstanceDriver.h"
 
+#include "base/ConfigFile.h"
+
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using InstanceTest::Instance;
 
@@ -65,4 +69,80 @@ TEST(TransformBase, ElementQueriesAndCustomMessages)
     EXPECT_EQ(instance.call(TESSALY_OP_CUSTOM_MESSAGE, 0, &message), TESSALY_OK);
     message.message = 1;
     EXPECT_EQ(instance.call(TESSALY_OP_CUSTOM_MESSAGE, 0, &message), TESSALY_BAD_REQUEST);
+}
+
+TEST(PluginServices, SettingsDecideTheReportedLatency)
+{
+    struct Case {
+        const char* what;
+        bool compensation;
+        std::int32_t frozen;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {"the elements' sum", true, -1, 100},
+        {"a frozen delay of 0", true, 0, 0},
+        {"a frozen delay", true, 512, 512},
+        {"no delay compensation", false, -1, 0},
+    };
+    for (const Case& c : cases) {
+        {
+            Util::ConfigFile settings(String("com.halvorn.audioplugins.Tessaly"));
+            settings.SetBool(String("DelayCompensationEnable"), c.compensation);
+            settings.SetInt(String("FrozenSystemDelay"), c.frozen);
+        }
+        Instance instance;
+        TessalyParamValueBlock amp{1, 64.0f}, tone{6, 36.0f};
+        instance.call(TESSALY_OP_SET_ELEMENT_PARAM, 1, &amp);
+        instance.call(TESSALY_OP_SET_ELEMENT_PARAM, 1, &tone);
+        TessalyLatencyBlock latency{};
+        instance.call(TESSALY_OP_RESET, 1, &latency);
+        EXPECT_EQ(latency.latencyFrames, c.expected) << c.what;
+    }
+    Util::ConfigFile settings(String("com.halvorn.audioplugins.Tessaly"));
+    settings.SetBool(String("DelayCompensationEnable"), true);
+    settings.SetInt(String("FrozenSystemDelay"), -1);
+}
+
+TEST(PluginServices, TheReloadListNamesOneFilePerLineBelowTheOverrideFolder)
+{
+    const std::string text = "a.txt\r\nb/c.txt\n\n";
+    const std::vector<String> files = Plugin::ParseReinstantiateList(
+        String("/dev/folder/"), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0], String("/dev/folder/a.txt"));
+    EXPECT_EQ(files[1], String("/dev/folder/b/c.txt"));
+}
+
+TEST(PluginServices, VersionTextHooksAndThreadAnswers)
+{
+    Instance instance;
+    Plugin& plugin = instance.plugin();
+    const std::string version = plugin.getVersionString(false).ToStdString();
+    EXPECT_EQ(version.rfind("v", 0), 0u);
+    EXPECT_NE(version.find(".OSX64.Intel.SA"), std::string::npos) << version;
+    EXPECT_NE(plugin.getVersionString(true).ToStdString().find("\nOSX64.Intel.SA"), std::string::npos);
+
+    std::uint32_t hooked = 99;
+    plugin.setParamChangeHook([&](std::uint32_t, std::uint32_t index) {
+        hooked = index;
+        return 1;
+    });
+    EXPECT_EQ(instance.setParam(2, 0.0f), TESSALY_OK);
+    EXPECT_EQ(hooked, 2u);
+    EXPECT_EQ(instance.getParam(2), 1.0f) << "the hook swallowed the write";
+    plugin.setParamChangeHook({});
+
+    // Without recent blocks any thread may touch the processing side.
+    EXPECT_TRUE(plugin.IsDSPAccessAllowed());
+    EXPECT_FALSE(plugin.IsAudioRunning());
+
+    int marker = 0;
+    auto* element = instance.set().amp();
+    auto* command = reinterpret_cast<DSP::DSPCommand*>(&marker);
+    plugin.CommandPosted(element, command);
+    plugin.CommandPosted(element, command);
+    plugin.CommandFinished(element, command);
+    plugin.CommandFinished(element, command);
+    plugin.CommandFinished(element, command); // no pair left: nothing happens
 }
