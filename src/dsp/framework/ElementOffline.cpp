@@ -24,8 +24,6 @@ constexpr uint32_t kMaskPositionsPerHop = 4;
 constexpr float kCrossoverWidth = 0.8f;
 constexpr float kCrossoverKaiserBeta = 8.0f;
 constexpr float kFilterbankWindow = OversampledFilterbank::kBlackman;
-constexpr double kMinResolutionSeconds = 0.001;
-constexpr double kMaxResolutionSeconds = 2.0;
 
 /// Per-channel sample storage of one length, with its pointer table.
 struct ChannelBlock {
@@ -100,30 +98,6 @@ private:
     uint32_t hits_ = 0;
     uint32_t misses_ = 0;
 };
-
-/// Seconds of time-frequency resolution the region's smallest feature needs.
-double ResolutionFor(const Region& region, double sampleRate)
-{
-    double a = 1.0;
-    double b = 1.0;
-    for (const auto& polygon : region.GetPolygons()) {
-        const auto& loop = region.GetLoops()[static_cast<size_t>(polygon.outerLoop)];
-        if (loop.empty())
-            continue;
-        double minX = loop[0].x, maxX = loop[0].x, minY = loop[0].y, maxY = loop[0].y;
-        for (const auto& v : loop) {
-            minX = std::min(minX, v.x);
-            maxX = std::max(maxX, v.x);
-            minY = std::min(minY, v.y);
-            maxY = std::max(maxY, v.y);
-        }
-        if (maxY > minY)
-            a = std::max(a, 32.0 / (0.05 * (maxY - minY)));
-        if (maxX > minX)
-            b = std::max(b, 0.8 * sampleRate / (maxX - minX));
-    }
-    return std::clamp(0.05 * a / b, kMinResolutionSeconds, kMaxResolutionSeconds);
-}
 
 /// Fraction of [low, high] covered by the intervals.
 float Coverage(const std::vector<RegionEdgeMap::Interval>& intervals, double low, double high)
@@ -237,7 +211,7 @@ bool ElementImpl::RenderRegion(OfflineRenderJob& job, const Region& region, cons
     }
     if (masked)
         bandSplit = false;
-    const double resolution = ResolutionFor(region, sampleRate);
+    const double resolution = RegionResolutionSeconds(region, sampleRate);
     const float nyquist = 0.5f * sampleRate;
 
     // Set-up of the band split or the masks: the stage that combines the dry and processed signals,

@@ -11,6 +11,8 @@ namespace DSP {
 namespace {
 
 constexpr double kAxisTolerance = 1e-5;
+constexpr double kMinResolutionSeconds = 0.001;
+constexpr double kMaxResolutionSeconds = 2.0;
 
 bool near(double a, double b) { return std::abs(a - b) <= kAxisTolerance; }
 
@@ -187,6 +189,30 @@ void Region::Dump(std::FILE* out) const
             std::fprintf(out, v ? " %a,%a" : "%a,%a", loops_[l][v].x, loops_[l][v].y);
         std::fprintf(out, "\n");
     }
+}
+
+double RegionResolutionSeconds(const Region& region, double sampleRate)
+{
+    // A narrow band needs long frames (32 cycles' worth of its height); a short polygon short ones.
+    double a = 1.0;
+    double b = 1.0;
+    for (const auto& polygon : region.GetPolygons()) {
+        const auto& loop = region.GetLoops()[static_cast<size_t>(polygon.outerLoop)];
+        if (loop.empty())
+            continue;
+        double minX = loop[0].x, maxX = loop[0].x, minY = loop[0].y, maxY = loop[0].y;
+        for (const auto& v : loop) {
+            minX = std::min(minX, v.x);
+            maxX = std::max(maxX, v.x);
+            minY = std::min(minY, v.y);
+            maxY = std::max(maxY, v.y);
+        }
+        if (maxY > minY)
+            a = std::max(a, 32.0 / (0.05 * (maxY - minY)));
+        if (maxX > minX)
+            b = std::max(b, 0.8 * sampleRate / (maxX - minX));
+    }
+    return std::clamp(0.05 * a / b, kMinResolutionSeconds, kMaxResolutionSeconds);
 }
 
 void RegionEdgeMap::Build(const Region& region)

@@ -85,6 +85,10 @@ private:
     float fadeMs_ = 0.0f;
 };
 
+/// The time-frequency resolution, in seconds, that a render of the region needs for its narrowest band
+/// and shortest polygon: 0.001 to 2.
+double RegionResolutionSeconds(const Region& region, double sampleRate);
+
 /// The region's edges ordered for a sweep from left to right, answering which frequency intervals lie
 /// inside the region at given times. One render's thread.
 class RegionEdgeMap {

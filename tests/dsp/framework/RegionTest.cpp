@@ -66,6 +66,20 @@ TEST(Region, RangesBandsAndOffsets)
     EXPECT_FALSE(copy->Equals(region));
 }
 
+TEST(Region, ResolutionFollowsTheNarrowestBandAndShortestPolygon)
+{
+    struct Case {
+        double lengthSamples;
+        double heightHz;
+        double seconds;
+    };
+    for (const Case& c : {Case{44100, 100, 0.32}, Case{4410, 1000, 0.00625}, Case{441000, 1, 2.0}, Case{10, 20000, 0.001}}) {
+        DSP::Region region;
+        region.AddRectangle(1000, 1000 + c.lengthSamples, 50, 50 + c.heightHz);
+        EXPECT_NEAR(DSP::RegionResolutionSeconds(region, 44100.0), c.seconds, 1e-9) << c.lengthSamples;
+    }
+}
+
 TEST(Region, WritesItsStoredForm)
 {
     DSP::Region empty;
