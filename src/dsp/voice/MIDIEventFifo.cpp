@@ -69,16 +69,23 @@ void MIDIEventFifo::Grow()
     const std::size_t oldCount = slots_.size();
     std::vector<MIDIEvent> larger(oldCount * 2);
     Atomic::ScopedLock lock(*readLock_);
+    // The ring was full when the push looked, but a pop may have slipped in before the read lock was
+    // ours, so the events are counted from the indices rather than taken to fill the ring.
     const std::uint32_t read = readIndex_.load(std::memory_order_relaxed);
     const std::uint32_t write = writeIndex_.load(std::memory_order_relaxed);
     std::size_t out = 0;
-    for (std::size_t i = read; i < oldCount; ++i)
-        larger[out++] = slots_[i];
-    for (std::size_t i = 0; i < write; ++i)
-        larger[out++] = slots_[i];
+    if (write >= read) {
+        for (std::size_t i = read; i < write; ++i)
+            larger[out++] = slots_[i];
+    } else {
+        for (std::size_t i = read; i < oldCount; ++i)
+            larger[out++] = slots_[i];
+        for (std::size_t i = 0; i < write; ++i)
+            larger[out++] = slots_[i];
+    }
     slots_.swap(larger);
     readIndex_.store(0, std::memory_order_relaxed);
-    writeIndex_.store(static_cast<std::uint32_t>(oldCount - 1), std::memory_order_release);
+    writeIndex_.store(static_cast<std::uint32_t>(out), std::memory_order_release);
 }
 
 } // namespace Instrument

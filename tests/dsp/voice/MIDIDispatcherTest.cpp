@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -106,4 +107,33 @@ TEST(MIDIDispatcher, ACallbackOfTheWrongTypeIsRefused)
     const int message = Word(0x90, 60, 1), offset = 0;
     dispatcher.queueMessages(1, &message, &offset);
     EXPECT_THROW(dispatcher.dispatch(32), std::bad_any_cast);
+}
+
+TEST(MIDIEventFifo, CarriesEventsInOrderBetweenTwoThreadsWhileGrowing)
+{
+    constexpr std::uint32_t kEvents = 50000;
+    Instrument::MIDIEventFifo fifo(String("Threaded FIFO"), 8, true);
+    std::thread producer([&] {
+        for (std::uint32_t i = 0; i < kEvents; ++i)
+            ASSERT_TRUE(fifo.Push({i, i % 32}));
+    });
+    std::uint32_t expected = 0;
+    bool inOrder = true;
+    while (expected < kEvents) {
+        Instrument::MIDIEvent event;
+        if (!fifo.Pop(event)) {
+            std::this_thread::yield();
+            continue;
+        }
+        inOrder = inOrder && event.message == expected && event.offset == expected % 32;
+        ++expected;
+    }
+    producer.join();
+    EXPECT_TRUE(inOrder);
+    EXPECT_TRUE(fifo.IsEmpty());
+    EXPECT_GT(fifo.GetSlotCount(), 8u);
+
+    Instrument::MIDIEventFifo fixed(String("Fixed FIFO"), 4, false);
+    EXPECT_TRUE(fixed.Push({1, 0}) && fixed.Push({2, 0}) && fixed.Push({3, 0}));
+    EXPECT_FALSE(fixed.Push({4, 0})) << "a ring of four slots holds three events";
 }
