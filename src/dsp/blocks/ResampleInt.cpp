@@ -15,6 +15,9 @@ void ResampleInt::Configure(int32_t channels, int32_t sampleRate, uint32_t maxBl
         sampleRate_ = sampleRate;
         maxBlock_ = maxBlock;
         rebuild();
+    } else if (maxBlock != maxBlock_) {
+        maxBlock_ = maxBlock;
+        inPlaceInput_.assign(static_cast<size_t>(maxBlock_) * std::max(down_, 1u), 0.0f);
     }
     Reset();
 }
@@ -61,6 +64,7 @@ void ResampleInt::rebuild()
 {
     if (taps_.empty())
         return;
+    inPlaceInput_.assign(static_cast<size_t>(maxBlock_) * std::max(down_, 1u), 0.0f);
     filters_.clear();
     for (int32_t c = 0; c < channels_; ++c)
         filters_.push_back(std::make_unique<IPP::MRFImpl<IPP::MRFState_Float, float>>(
@@ -86,9 +90,15 @@ void ResampleInt::Reset()
 void ResampleInt::Process(const float* const* inputs, uint32_t frames, float* const* outputs, int32_t inputOffset)
 {
     const int iterations = static_cast<int>(up_ >= 2 ? frames : frames / std::max(down_, 1u));
+    const size_t consumed = static_cast<size_t>(iterations) * std::max(down_, 1u);
     for (size_t c = 0; c < filters_.size(); ++c) {
         const float* in = inputs[c] + inputOffset;
         float* out = outputs ? outputs[c] : const_cast<float*>(inputs[c]);
+        // In place, the filter reads from a copy made here rather than one it would allocate itself.
+        if (in == out && consumed <= inPlaceInput_.size()) {
+            std::copy_n(in, consumed, inPlaceInput_.begin());
+            in = inPlaceInput_.data();
+        }
         filters_[c]->Process(in, out, iterations);
     }
 }

@@ -38,6 +38,8 @@ private:
 
     std::vector<std::unique_ptr<IPP::MRFImpl<IPP::MRFState_Float, float>>> filters_;
     std::vector<float> taps_;
+    /// Copy of one channel's input for in-place calls, sized while configuring.
+    std::vector<float> inPlaceInput_;
     uint32_t tapCount_ = 2;
     uint32_t up_ = 1;
     uint32_t down_ = 1;

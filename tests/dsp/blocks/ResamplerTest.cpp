@@ -247,6 +247,23 @@ TEST(ResampleInt, UpsamplesASineOntoTheHighRateDelayedByItsLatency)
         EXPECT_EQ(outR[m], 0.0f);
     }
     EXPECT_LT(worst, 0.01);
+
+    // Decimating in place gives the same result, also without allocating.
+    DSP::ResampleInt down, reference;
+    for (DSP::ResampleInt* r2 : {&down, &reference}) {
+        r2->Configure(1, 48000, frames);
+        r2->Design(1, 2, 32, 8.0f);
+    }
+    std::vector<float> inPlace = left, separate(frames / 2);
+    const float* refIn[1] = {left.data()};
+    float* refOut[1] = {separate.data()};
+    reference.Process(refIn, frames, refOut, 0);
+    const float* self[1] = {inPlace.data()};
+    TestSupport::AllocationCounter inPlaceCounter;
+    down.Process(self, frames, nullptr, 0);
+    EXPECT_EQ(inPlaceCounter.allocations(), 0u);
+    for (uint32_t n = 0; n < frames / 2; ++n)
+        ASSERT_EQ(inPlace[n], separate[n]) << n;
 }
 
 TEST(AllpassResampler3, MeetsItsPassAndStopBands)
