@@ -341,7 +341,7 @@ typedef struct TessalyParamValueBlock {
 } TessalyParamValueBlock;
 TESSALY_STATIC_ASSERT(sizeof(TessalyParamValueBlock) == 8, "parameter value block");
 
-/* ---- Operation 16 ----------------------------------------------------------------------------------- */
+/* ---- Operation 16: the number of extra editor windows the host should know of (none, here) ----------- */
 typedef struct TessalyEditorWindowsBlock {
     uint32_t unused[3];
     uint32_t count;  /* out */
@@ -415,6 +415,8 @@ typedef struct TessalyProcessBlock {
 TESSALY_STATIC_ASSERT(sizeof(TessalyProcessBlock) == 360, "process block");
 
 /* ---- Operation 23: events for the next block -------------------------------------------------------- */
+/* Send it on context 0 right before each operation 22, also with a count of 0; the offsets are frames from
+ * the start of that block, in rising order. Only channel messages (status 0x80 to 0xEF) are meaningful. */
 /* Two parallel arrays of `count` ints: messages packed as status << 24 | data1 << 16 | data2 << 8, and
  * each message's frame offset within the block that follows. Send them before each operation 22. */
 typedef struct TessalyEventsBlock {
@@ -453,6 +455,11 @@ typedef struct TessalyTransform4Block {
 TESSALY_STATIC_ASSERT(sizeof(TessalyTransform4Block) == 40, "transform request 4 block");
 
 /* ---- Operation 28: editor --------------------------------------------------------------------------- */
+/* Open (parent view, offset, host flags, activate-on-click, capture) and close the editor; invalidate
+ * repaints it whole; query is a yes/no question (true without an editor); get view returns its view;
+ * set offset and set size move and size it; clamp size brings a requested size within the editor's limits
+ * (the product's editor has one size, 821 by 641); platform gives the windowing layer's kind. All run on
+ * context 1. Opening without a window system, or when no editor can be made, gives status 7. */
 enum {
     TESSALY_EDITOR_OPEN = 0,
     TESSALY_EDITOR_CLOSE = 1,
@@ -559,6 +566,11 @@ typedef struct TessalyDefinitionQueryBlock {
 TESSALY_STATIC_ASSERT(sizeof(TessalyDefinitionQueryBlock) == 40, "definition query block");
 
 /* ---- Operation 37: element queries ------------------------------------------------------------------ */
+/* Type 0 gives the number of elements; type 1 (count as given by type 0, and an index below it) gives an
+ * element's name and address; type 2 installs a hook called around each element's reset
+ * (hook(data, element, 1) before, hook(data, element, 0) after); types 3 to 5 set process-wide drawing
+ * diagnostics. Other types, and a stale count, give 6. It takes no lock: never send it while the instance
+ * is being reconfigured on another thread. */
 typedef struct TessalyElementQueryBlock {
     uint32_t type;           /* 0 to 5 */
     uint32_t count;          /* 4   out of 0, in of 1 */
