@@ -137,3 +137,35 @@ TEST(Teardown, AnInstanceGoesAwayCleanlyAlsoWithATickPending)
     Pump(200); // a tick that was due must find nothing
     EXPECT_TRUE(token.expired());
 }
+
+TEST(EditorHosting, AReconfigurationOffTheMainThreadLeavesTheEditorAndRestoresOnTheNextTick)
+{
+    struct StillEditor final : PluginEditor {
+        void* getNativeView() override { return this; }
+        Placement getPlacement() override { return {}; }
+    };
+    int opened = 0;
+    Plugin::setEditorMaker([&](Plugin&, const PluginEditor::Placement&) {
+        ++opened;
+        return std::make_unique<StillEditor>();
+    });
+    {
+        Instance instance;
+        instance.setParam(0, 0.75f);
+        TessalyEditorBlock open{};
+        ASSERT_EQ(instance.call(TESSALY_OP_EDITOR, 1, &open), TESSALY_OK);
+        std::thread([&] { instance.configure(96000.0f, TESSALY_CHANNELS_STEREO, 0); }).join();
+        EXPECT_EQ(opened, 1) << "the editor stays while its elements are kept alive";
+        EXPECT_EQ(instance.set().amp()->GetSampleRate(), 96000.0f);
+        EXPECT_EQ(instance.getParam(0), 1.0f) << "the new elements wait for the parked state";
+
+        const std::size_t before = instance.host.params.size();
+        instance.plugin().onParamChanged(instance.set().amp(), String("Gain"));
+        EXPECT_EQ(instance.host.params.size(), before) << "no notices while the saved state waits";
+
+        Pump(100);
+        EXPECT_EQ(opened, 2) << "rebuilt on the main thread";
+        EXPECT_EQ(instance.getParam(0), 0.75f) << "and the state came back";
+    }
+    Plugin::setEditorMaker({});
+}
