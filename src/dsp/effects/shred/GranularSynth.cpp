@@ -1,0 +1,306 @@
+#include "dsp/effects/shred/GranularSynth.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace DSP::GranularSynth {
+
+namespace {
+constexpr float kTwoPi = 6.2831855f;
+inline float RaisedCosine(float x) { return 0.5f - 0.5f * std::cos(kTwoPi * x); }
+} // namespace
+
+float HannWindow::value(float x) const
+{
+    if (x < 0.0f || x > 1.0f)
+        return 0.0f;
+    return RaisedCosine(x);
+}
+
+LopsidedHannWindow::LopsidedHannWindow(float rise, float fall)
+    : rise_(rise)
+    , fall_(fall)
+    , split_(((rise + fall) - fall) / (rise + fall))
+{
+}
+
+float LopsidedHannWindow::value(float x) const
+{
+    if (x < 0.0f || x > 1.0f)
+        return 0.0f;
+    const float e = 2.0f * rise_ / (rise_ + fall_);
+    const float s = split_;
+    if (x < s)
+        return RaisedCosine(x / e);
+    return RaisedCosine((x - s + (1.0f - s)) / (2.0f * (1.0f - s))) * RaisedCosine(s / e);
+}
+
+WindowedSincInterpolator::WindowedSincInterpolator(std::int32_t phases, float zeroCrossings)
+{
+    table_.phaseCount = phases;
+    table_.Init(false, zeroCrossings, 1.0f, 1.0f);
+}
+
+void WindowedSincInterpolator::interpolate(
+    std::uint32_t length, const float* samples, std::uint32_t count, float* out, double position, double step) const
+{
+    table_.Interpolate(&samples, 1, length, &out, 0, position, step, count, false);
+}
+
+std::uint32_t WindowedSincInterpolator::getLength() const { return table_.GetReach(); }
+
+RepeaterLoopSource::RepeaterLoopSource(const float* samples)
+    : segments_(kMaxSegments)
+    , samples_(samples)
+{
+}
+
+void RepeaterLoopSource::resetPositions(bool clear)
+{
+    readPosition_ = 0.0;
+    rawPosition_ = 0.0;
+    if (clear)
+        clearSegments();
+}
+
+void RepeaterLoopSource::clearSegments()
+{
+    std::fill(segments_.begin(), segments_.end(), RepeatSegment{});
+    segmentCount_ = 0;
+}
+
+void RepeaterLoopSource::addSegment(
+    std::uint32_t repeats, double srcStart, double segLength, double endLimit, double outStart, double outEnd)
+{
+    if (segmentCount_ >= kMaxSegments)
+        return;
+    RepeatSegment& row = segments_[segmentCount_++];
+    row.srcStart = srcStart;
+    row.active = true;
+    row.segLength = segLength;
+    row.repeats = repeats;
+    const float plays = static_cast<float>(repeats) + 1.0f;
+    row.srcEnd = std::min(endLimit, plays * segLength + srcStart);
+    row.outStart = outStart;
+    row.outEnd = outEnd;
+}
+
+const RepeatSegment& RepeaterLoopSource::findSegment(double x) const
+{
+    for (std::uint32_t i = 0; i < segmentCount_; ++i) {
+        const RepeatSegment& row = segments_[i];
+        if (!(row.srcStart <= x && x <= row.srcEnd))
+            continue;
+        for (std::uint32_t j = 1; j <= row.repeats + 1; ++j)
+            if (x < row.srcStart + j * row.segLength)
+                return row;
+    }
+    return segments_[0];
+}
+
+double RepeaterLoopSource::mapPosition(double x) const
+{
+    for (std::uint32_t i = 0; i < segmentCount_; ++i) {
+        const RepeatSegment& row = segments_[i];
+        if (!row.active || !(row.outStart <= x && x <= row.outEnd))
+            continue;
+        for (std::uint32_t j = 0; j <= row.repeats; ++j) {
+            const double begin = row.outStart + j * row.segLength;
+            if (begin <= x && x <= row.outStart + (j + 1) * row.segLength)
+                return x - begin + row.srcStart;
+        }
+    }
+    return x;
+}
+
+void RepeaterLoopSource::advance(double step)
+{
+    rawPosition_ += step;
+    if (rawPosition_ >= length_)
+        rawPosition_ -= length_;
+    else if (rawPosition_ < 0.0)
+        rawPosition_ += length_;
+    readPosition_ = mapPosition(rawPosition_);
+    if (readPosition_ >= length_)
+        readPosition_ -= length_;
+}
+
+void RepeaterLoopSource::setPosition(double x)
+{
+    rawPosition_ = x;
+    readPosition_ = mapPosition(x);
+}
+
+void RepeaterLoopSource::setLength(std::uint32_t length)
+{
+    length_ = length;
+    if (length == 0)
+        return;
+    while (readPosition_ > length)
+        readPosition_ -= length;
+}
+
+GrainPool::GrainPool(std::uint32_t channels, std::uint32_t grainsPerChannel)
+    : channels_(channels)
+    , grains_(static_cast<std::size_t>(channels) * grainsPerChannel)
+{
+    active_.reserve(grains_.size());
+    free_.reserve(grains_.size());
+    releaseAll();
+}
+
+Grain* GrainPool::take()
+{
+    if (free_.empty())
+        return nullptr;
+    Grain* grain = free_.back();
+    free_.pop_back();
+    grain->gain = 1.0f;
+    grain->started = false;
+    active_.push_back(grain);
+    return grain;
+}
+
+std::size_t GrainPool::release(std::size_t position)
+{
+    free_.push_back(active_[position]);
+    active_.erase(active_.begin() + static_cast<std::ptrdiff_t>(position));
+    return position;
+}
+
+void GrainPool::dropPending()
+{
+    std::size_t position = 0;
+    while (position < active_.size()) {
+        if (active_[position]->started)
+            ++position;
+        else
+            position = release(position);
+    }
+}
+
+void GrainPool::releaseAll()
+{
+    active_.clear();
+    free_.clear();
+    for (Grain& grain : grains_)
+        free_.push_back(&grain);
+}
+
+GrainRenderer::GrainRenderer(
+    std::uint32_t channels, const Interpolator* interpolator, GrainPlayer* player, float coefficient)
+    : channels_(channels)
+    , interpolator_(interpolator)
+    , player_(player)
+    , level_{1.0f, 1.0f, coefficient}
+{
+}
+
+void GrainRenderer::setLevel(float percent)
+{
+    level_.target = percent / 100.0f;
+    if (snap_)
+        level_.current = level_.target;
+}
+
+void GrainRenderer::reset()
+{
+    level_.current = level_.target;
+    snap_ = false;
+}
+
+void GrainRenderer::render(unsigned frames, float* const* channels)
+{
+    GrainPool& pool = player_->pool();
+    std::vector<Grain*>& active = pool.active();
+    for (unsigned i = 0; i < frames; ++i) {
+        snap_ = false;
+        level_.step();
+        const double frame = i;
+        std::size_t position = 0;
+        while (position < active.size()) {
+            Grain& grain = *active[position];
+            if (!grain.started) {
+                if (grain.start <= frame && frame < grain.start + 1.0) {
+                    pool.markStarted(position);
+                } else {
+                    ++position;
+                    continue;
+                }
+            }
+            const double end = grain.start + grain.duration;
+            const double pos = end == grain.start
+                ? grain.srcStart
+                : grain.srcStart + grain.srcSpan * ((frame - grain.start) / grain.duration);
+            const std::uint32_t length = grain.source->getLength();
+            float v = 0.0f;
+            if (length > 0) {
+                const double read = pos < length ? pos : pos - length;
+                interpolator_->interpolate(length, grain.source->getSamples(), 1, &v, read, 1.0);
+            }
+            const float w = grain.window->value(static_cast<float>((pos - grain.srcStart) / grain.srcSpan));
+            channels[grain.channel][i] += w * v * grain.gain * level_.current;
+            if (frame + 2.0 > end)
+                position = pool.release(position);
+            else
+                ++position;
+        }
+    }
+    for (Grain* grain : active)
+        grain->start -= frames;
+}
+
+GrainPlayer::GrainPlayer(std::uint32_t channels, std::uint32_t grainsPerChannel, GrainExtractor* extractor,
+    const Interpolator* interpolator, float coefficient)
+    : pool_(std::make_unique<GrainPool>(channels, grainsPerChannel))
+    , renderer_(std::make_unique<GrainRenderer>(channels, interpolator, this, coefficient))
+    , extractor_(extractor)
+    , channels_(channels)
+    , inputLevel_{0.0f, 0.0f, coefficient}
+{
+    extractor_->setPlayer(this);
+}
+
+GrainPlayer::~GrainPlayer()
+{
+    renderer_.reset();
+    pool_.reset();
+}
+
+void GrainPlayer::setInputLevel(float percent)
+{
+    inputLevel_.target = percent / 100.0f;
+    if (snap_)
+        inputLevel_.current = inputLevel_.target;
+}
+
+void GrainPlayer::setOutputLevel(float percent) { renderer_->setLevel(percent); }
+
+void GrainPlayer::process(unsigned frames, float* const* channels)
+{
+    extractor_->extract(frames, channels);
+    snap_ = false;
+    const float start = inputLevel_.current;
+    float reached = start;
+    for (std::uint32_t c = 0; c < channels_; ++c) {
+        inputLevel_.current = start;
+        for (unsigned i = 0; i < frames; ++i) {
+            inputLevel_.step();
+            channels[c][i] *= inputLevel_.current;
+        }
+        reached = inputLevel_.current;
+    }
+    inputLevel_.current = reached;
+    renderer_->render(frames, channels);
+}
+
+void GrainPlayer::reset()
+{
+    pool_->releaseAll();
+    extractor_->reset();
+    renderer_->reset();
+    inputLevel_.current = inputLevel_.target;
+    snap_ = false;
+}
+
+} // namespace DSP::GranularSynth

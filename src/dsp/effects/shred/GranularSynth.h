@@ -1,0 +1,230 @@
+#pragma once
+
+#include "dsp/blocks/Resampler.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace DSP::GranularSynth {
+
+class GrainPlayer;
+
+/// Samples that grains read, as a circular buffer.
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual const float* getSamples() const = 0;
+    virtual std::uint32_t getLength() const = 0;
+    virtual int getAuxiliary() const { return 0; }
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+    /// The weight at x in [0, 1]; 0 outside.
+    virtual float value(float x) const = 0;
+};
+
+class Interpolator {
+public:
+    virtual ~Interpolator() = default;
+    /// `count` values of a circular buffer of `length` samples from `position` on, `step` apart.
+    virtual void interpolate(std::uint32_t length, const float* samples, std::uint32_t count, float* out,
+        double position, double step) const = 0;
+    virtual std::uint32_t getLength() const = 0;
+};
+
+/// Watches the input and schedules grains on the player it is attached to.
+class GrainExtractor {
+public:
+    virtual void extract(unsigned frames, float* const* channels) = 0;
+    virtual void reset() = 0;
+    virtual ~GrainExtractor() = default;
+    virtual bool isEnabled() const { return true; }
+    virtual void onPlayerAttached() { }
+
+    void setPlayer(GrainPlayer* player)
+    {
+        player_ = player;
+        onPlayerAttached();
+    }
+
+protected:
+    GrainPlayer* player_ = nullptr;
+};
+
+class HannWindow final : public Window {
+public:
+    float value(float x) const override;
+};
+
+/// A raised-cosine rise and fall of different lengths, meeting at the split.
+class LopsidedHannWindow final : public Window {
+public:
+    LopsidedHannWindow(float rise, float fall);
+    float value(float x) const override;
+    float getSplit() const { return split_; }
+
+private:
+    float rise_;
+    float fall_;
+    float split_;
+};
+
+/// Band-limited reads through a polyphase windowed-sinc table, at unity rate.
+class WindowedSincInterpolator final : public Interpolator {
+public:
+    WindowedSincInterpolator(std::int32_t phases, float zeroCrossings);
+    WindowedSincInterpolator(const WindowedSincInterpolator&) = delete;
+    WindowedSincInterpolator& operator=(const WindowedSincInterpolator&) = delete;
+
+    void interpolate(std::uint32_t length, const float* samples, std::uint32_t count, float* out, double position,
+        double step) const override;
+    std::uint32_t getLength() const override;
+
+private:
+    Resampler table_;
+};
+
+/// One stretch of a source played repeats + 1 times from outStart on.
+struct RepeatSegment {
+    double srcStart = -1.0;
+    bool active = false;
+    double segLength = 0.0;
+    std::uint32_t repeats = 0;
+    double srcEnd = 0.0;
+    double outStart = 0.0;
+    double outEnd = 0.0;
+};
+
+/// A captured loop read through a table of repeat segments: a running playback position maps onto
+/// the loop, which is how repeat and shred patterns are played. Audio thread only; the table is
+/// allocated when built.
+class RepeaterLoopSource final : public Source {
+public:
+    static constexpr std::uint32_t kMaxSegments = 400;
+
+    explicit RepeaterLoopSource(const float* samples);
+
+    const float* getSamples() const override { return samples_; }
+    std::uint32_t getLength() const override { return length_; }
+
+    void resetPositions(bool clear);
+    void clearSegments();
+    /// Rows past the last one the table holds are ignored.
+    void addSegment(
+        std::uint32_t repeats, double srcStart, double segLength, double endLimit, double outStart, double outEnd);
+    const RepeatSegment& getSegment(std::uint32_t index) const { return segments_[index]; }
+    std::uint32_t getSegmentCount() const { return segmentCount_; }
+    /// The first row whose source stretch holds x; row 0 when none does.
+    const RepeatSegment& findSegment(double x) const;
+    double mapPosition(double x) const;
+    void advance(double step);
+    void setPosition(double x);
+    void setLength(std::uint32_t length);
+
+    double getReadPosition() const { return readPosition_; }
+    double getRawPosition() const { return rawPosition_; }
+
+private:
+    std::vector<RepeatSegment> segments_;
+    const float* samples_;
+    double readPosition_ = 0.0;
+    double rawPosition_ = 0.0;
+    std::uint32_t length_ = 0;
+    std::uint32_t segmentCount_ = 0;
+};
+
+struct Grain {
+    double srcStart = 0.0;
+    double srcSpan = 0.0;
+    /// Relative to the first frame of the block being rendered.
+    double start = 0.0;
+    double duration = 0.0;
+    const Window* window = nullptr;
+    const Source* source = nullptr;
+    std::uint32_t channel = 0;
+    float gain = 1.0f;
+    bool started = false;
+};
+
+/// A fixed set of grains moving between a free stack and an ordered list of live ones.
+class GrainPool {
+public:
+    GrainPool(std::uint32_t channels, std::uint32_t grainsPerChannel);
+
+    /// Null only when every grain is live.
+    Grain* take();
+    /// Returns the position of the grain that followed the released one.
+    std::size_t release(std::size_t position);
+    void markStarted(std::size_t position) { active_[position]->started = true; }
+    /// Frees the grains that have not started yet.
+    void dropPending();
+    void releaseAll();
+    std::vector<Grain*>& active() { return active_; }
+    const std::vector<Grain*>& active() const { return active_; }
+    std::size_t freeCount() const { return free_.size(); }
+
+private:
+    std::uint32_t channels_;
+    std::vector<Grain> grains_;
+    std::vector<Grain*> active_;
+    std::vector<Grain*> free_;
+};
+
+/// One step of a level that glides by a coefficient and lands on its target once a step stalls.
+struct GlidingLevel {
+    float target = 1.0f;
+    float current = 1.0f;
+    float coefficient = 0.0f;
+    void step()
+    {
+        if (current != target) {
+            const float next = current + (target - current) * coefficient;
+            current = next == current ? target : next;
+        }
+    }
+};
+
+class GrainRenderer {
+public:
+    GrainRenderer(std::uint32_t channels, const Interpolator* interpolator, GrainPlayer* player, float coefficient);
+    void setLevel(float percent);
+    void reset();
+    /// Adds every live grain into the buffers.
+    void render(unsigned frames, float* const* channels);
+
+private:
+    std::uint32_t channels_;
+    const Interpolator* interpolator_;
+    GrainPlayer* player_;
+    GlidingLevel level_;
+    bool snap_ = false;
+};
+
+/// The grain pool, its renderer and the input level, driven by an extractor. Audio thread only.
+class GrainPlayer {
+public:
+    GrainPlayer(std::uint32_t channels, std::uint32_t grainsPerChannel, GrainExtractor* extractor,
+        const Interpolator* interpolator, float coefficient);
+    ~GrainPlayer();
+
+    void setInputLevel(float percent);
+    void setOutputLevel(float percent);
+    /// The extractor reads the buffers, the input is scaled by the input level and the grains are added.
+    void process(unsigned frames, float* const* channels);
+    void reset();
+    GrainPool& pool() { return *pool_; }
+    const GrainPool& pool() const { return *pool_; }
+
+private:
+    std::unique_ptr<GrainPool> pool_;
+    std::unique_ptr<GrainRenderer> renderer_;
+    GrainExtractor* extractor_;
+    std::uint32_t channels_;
+    GlidingLevel inputLevel_{0.0f, 0.0f, 0.0f};
+    bool snap_ = false;
+};
+
+} // namespace DSP::GranularSynth

@@ -1,0 +1,265 @@
+#include "dsp/effects/Shred.h"
+#include "EffectBlock.h"
+#include "dsp/effects/shred/GranularSynth.h"
+#include "dsp/effects/shred/RepeatShredder.h"
+#include "dsp/effects/shred/RepeatShredderLoopSourceHandler.h"
+#include "support/TestElementHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace DSP::GranularSynth;
+using DSP::Shred;
+using DSP::RepeatShredder::RepeatShredderLoopSourceHandler;
+using EffectsTest::Block;
+
+namespace {
+constexpr DSP::ChannelConfig kStereo = 1;
+constexpr float kRate = 48000.0f;
+
+/// An extractor that schedules nothing, for driving a player by hand.
+class IdleExtractor final : public GrainExtractor {
+public:
+    void extract(unsigned, float* const*) override { }
+    void reset() override { }
+};
+} // namespace
+
+TEST(GranularSynth, LoopSourceMapsPlaybackThroughRepeatRows)
+{
+    std::vector<float> samples(1000, 0.0f);
+    RepeaterLoopSource source(samples.data());
+    source.setLength(1000);
+    source.addSegment(3, 0.0, 100.0, 1000.0, 0.0, 400.0);
+    EXPECT_EQ(source.mapPosition(250.0), 50.0);
+    EXPECT_EQ(source.mapPosition(400.0), 100.0) << "the last repeat includes its end";
+    EXPECT_EQ(source.mapPosition(500.0), 500.0) << "outside every row a position maps to itself";
+    EXPECT_EQ(source.getSegment(0).srcEnd, 400.0);
+
+    RepeaterLoopSource plain(samples.data());
+    plain.setLength(10);
+    for (int i = 0; i < 12; ++i)
+        plain.advance(1.0);
+    EXPECT_EQ(plain.getReadPosition(), 2.0) << "with no rows the read position follows and wraps";
+
+    plain.setPosition(25.0);
+    plain.setLength(10);
+    EXPECT_EQ(plain.getReadPosition(), 5.0);
+    plain.setPosition(20.0);
+    plain.setLength(10);
+    EXPECT_EQ(plain.getReadPosition(), 10.0);
+
+    for (int i = 0; i < 500; ++i)
+        source.addSegment(0, 0.0, 1.0, 1.0, 0.0, 1.0);
+    EXPECT_EQ(source.getSegmentCount(), RepeaterLoopSource::kMaxSegments) << "rows past the table are ignored";
+}
+
+TEST(GranularSynth, GrainsStartOnTheirFrameAndEndWhenDue)
+{
+    std::vector<float> samples(4096, 1.0f);
+    RepeaterLoopSource source(samples.data());
+    source.setLength(4096);
+    HannWindow hann;
+    WindowedSincInterpolator interpolator(256, 8.0f);
+    IdleExtractor extractor;
+    GrainPlayer player(1, 8, &extractor, &interpolator, 0.0f);
+    player.setOutputLevel(100.0f);
+
+    auto take = [&](double start, double duration) {
+        Grain* g = player.pool().take();
+        *g = Grain{100.0, duration, start, duration, &hann, &source, 0, 1.0f, false};
+        return g;
+    };
+    Grain* late = take(3.4, 220.0);
+    Grain* never = take(-1.5, 220.0);
+    std::vector<float> out(8, 0.0f);
+    float* p = out.data();
+    player.process(8, &p);
+    EXPECT_EQ(out[3], 0.0f);
+    EXPECT_GT(out[5], 0.0f) << "a grain at 3.4 starts at frame 4";
+    EXPECT_TRUE(late->started);
+    EXPECT_FALSE(never->started) << "a start before frame 0 that was missed never comes";
+    player.pool().dropPending();
+    EXPECT_EQ(player.pool().active().size(), 1u);
+
+    // A grain of 220 frames from frame 0 plays frames 0 ... 219, starting at weight 0.
+    player.pool().releaseAll();
+    take(0.0, 220.0);
+    std::vector<float> long_(300, 0.0f);
+    p = long_.data();
+    player.process(219, &p);
+    EXPECT_EQ(long_[0], 0.0f);
+    EXPECT_NEAR(long_[110], 1.0f, 1e-3);
+    EXPECT_EQ(player.pool().active().size(), 1u);
+    float* rest = long_.data() + 219;
+    player.process(1, &rest);
+    EXPECT_TRUE(player.pool().active().empty()) << "released right after frame 219";
+
+    EXPECT_EQ(hann.value(0.5f), 1.0f);
+    EXPECT_EQ(hann.value(-0.01f), 0.0f);
+    EXPECT_EQ(hann.value(1.01f), 0.0f);
+    LopsidedHannWindow even(10.0f, 10.0f);
+    EXPECT_EQ(even.getSplit(), 0.5f);
+    EXPECT_NEAR(even.value(0.25f), hann.value(0.25f), 1e-6);
+    EXPECT_NEAR(even.value(0.75f), hann.value(0.75f), 1e-6);
+}
+
+TEST(RepeatShredderLoopSourceHandler, ChoosesSeamFadesByLoopLength)
+{
+    for (auto [length, fade] : {std::pair{500u, 96u}, {2000u, 960u}}) {
+        RepeatShredderLoopSourceHandler handler(192000, nullptr, 960, 96);
+        handler.requestLength(length);
+        EXPECT_FALSE(handler.isSwapPending());
+        EXPECT_EQ(handler.getFadeLength(), fade) << length;
+        EXPECT_EQ(handler.currentSource().getLength(), length);
+    }
+}
+
+TEST(RepeatShredderLoopSourceHandler, SwapWaitsForGrainsOnTheIdleLoopAndSurvivesAReset)
+{
+    HannWindow hann;
+    WindowedSincInterpolator interpolator(256, 8.0f);
+    IdleExtractor extractor;
+    GrainPlayer player(1, 8, &extractor, &interpolator, 0.0f);
+    RepeatShredderLoopSourceHandler handler(48000, &player, 960, 96);
+    handler.requestLength(2000);
+    const unsigned first = handler.getCurrentIndex();
+
+    // A sounding grain on the current source, which becomes the idle one by the next request.
+    Grain* grain = player.pool().take();
+    *grain = Grain{0.0, 240.0, 0.0, 240.0, &hann, &handler.currentSource(), 0, 1.0f, true};
+    handler.requestLength(4000);
+    EXPECT_EQ(handler.getCurrentIndex(), 1 - first);
+    handler.requestLength(3000);
+    EXPECT_TRUE(handler.isSwapPending()) << "the grain still reads the idle loop";
+    handler.reset(false);
+    EXPECT_TRUE(handler.isSwapPending()) << "a reset keeps the second change";
+    player.pool().releaseAll();
+    const float one = 1.0f;
+    handler.write(1, &one, true);
+    EXPECT_FALSE(handler.isSwapPending());
+    EXPECT_EQ(handler.currentSource().getLength(), 3000u);
+
+    handler.reset(true);
+    EXPECT_EQ(handler.currentSource().getSegmentCount(), 0u);
+    for (unsigned i = 0; i < 2; ++i)
+        for (unsigned k = 0; k < 3000; ++k)
+            ASSERT_EQ(handler.loopBuffer(i)[k], 0.0f);
+}
+
+TEST(RepeatShredderLoopSourceHandler, RollingCaptureWrapsAtTheLoopLength)
+{
+    RepeatShredderLoopSourceHandler handler(48000, nullptr, 960, 96);
+    handler.requestLength(1000);
+    for (unsigned i = 0; i < 1000; ++i) {
+        const auto v = static_cast<float>(i);
+        handler.write(1, &v, true);
+    }
+    EXPECT_EQ(handler.getWritePosition(), 1000u);
+    const float next = -5.0f;
+    handler.write(1, &next, true);
+    EXPECT_EQ(handler.getWritePosition(), 1u);
+    EXPECT_EQ(handler.loopBuffer(handler.getCurrentIndex())[0], -5.0f);
+}
+
+TEST(RepeatShredder, BuildsItsTimesFromTheSampleRate)
+{
+    DSP::RepeatShredder::RepeatShredder shredder(2, 512, 4000.0f, kRate);
+    EXPECT_EQ(shredder.getCrossfadeLength(), 1200u);
+    EXPECT_EQ(shredder.extractor().getGrainLength(), 240.0);
+    EXPECT_EQ(shredder.extractor().getHop(), 120.0);
+    EXPECT_EQ(shredder.extractor().handlerA(0).getFadeLength(), 960u);
+
+    // Start delay: with blocks of 256 the engine first runs at frame 232 of the fourth block.
+    shredder.setDryLevel(50.0f);
+    shredder.setWetLevel(50.0f);
+    shredder.setStartDelay(1000);
+    for (unsigned b = 0; b < 3; ++b) {
+        Block block(2, 256, 0.3f);
+        shredder.process(256, block.data());
+        EXPECT_NEAR(block.samples[0][255], 0.3f, 1e-6) << "dry and wet add to the input before the start";
+    }
+}
+
+TEST(Shred, TimingFollowsTheTempoAndNoteLengths)
+{
+    TestSupport::TestElementHost host;
+    Shred shred(&host, kStereo, nullptr, kRate);
+    EXPECT_TRUE(shred.GetRegistrationProblems().empty());
+    EXPECT_NEAR(shred.CaptureMs(), 786.885f, 0.01f) << "four beats of 305 BPM";
+    EXPECT_NEAR(shred.CycleMs(), 786.885, 0.01);
+
+    shred.SetBoolParamValue(DSP::kUIThread, Shred::kUseHostTempo, true);
+    EXPECT_NEAR(shred.CaptureMs(), 666.667f, 0.01f) << "1/2T at 120 BPM when the host gives no tempo";
+    EXPECT_NEAR(shred.CycleMs(), 2000.0, 1e-6);
+    shred.SetEnumParamValue(DSP::kUIThread, Shred::kCaptureDivision, 15);
+    EXPECT_EQ(shred.CaptureMs(), 4000.0f) << "32 beats at 120 BPM are limited to 4 s";
+
+    for (auto [length, wantMs] : {std::pair{1.0f, 125.0}, {100.0f, 500.0 / 60.0}, {0.5f, 0.0}}) {
+        shred.SetFloatParamValue(DSP::kUIThread, Shred::kShredLength, length);
+        EXPECT_NEAR(shred.ShredMs(), wantMs, 1e-3) << length;
+    }
+}
+
+TEST(Shred, RepeatsTheFirstQuarterOfEachTwoSecondStretch)
+{
+    TestSupport::TestElementHost host;
+    Shred shred(&host, kStereo, nullptr, kRate);
+    shred.SetBoolParamValue(DSP::kUIThread, DSP::LoomcraftElement::kEnabled, true);
+    shred.SetFloatParamValue(DSP::kUIThread, Shred::kWetDry, 100.0f);
+    shred.SetFloatParamValue(DSP::kUIThread, Shred::kManualTempo, 120.0f);
+    shred.SetEnumParamValue(DSP::kUIThread, Shred::kRepeatDivision, 2);
+    shred.SetFloatParamValue(DSP::kUIThread, Shred::kShredLength, 0.0f);
+    shred.Reset();
+
+    constexpr unsigned kStretch = 96000;
+    constexpr unsigned kRepeat = 24000;
+    constexpr unsigned kTotal = 4 * kStretch;
+    std::vector<float> input(kTotal);
+    for (unsigned t = 0; t < kTotal; ++t) {
+        const double seconds = t / 48000.0;
+        input[t] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * (220.0 + 15.0 * seconds) * seconds));
+    }
+    std::vector<float> left(input);
+    std::vector<float> right(input);
+    for (unsigned at = 0; at < kTotal; at += 512) {
+        float* pointers[2] = {left.data() + at, right.data() + at};
+        shred.ProcessBlock(std::min(512u, kTotal - at), pointers);
+    }
+    // Away from the jumps, every output sample is the input at the same place in its stretch's first quarter.
+    double worst = 0.0;
+    for (unsigned t = kStretch; t < kTotal; ++t) {
+        const unsigned inStretch = t % kStretch;
+        const unsigned inRepeat = inStretch % kRepeat;
+        if (inRepeat < 300 || inRepeat > kRepeat - 300)
+            continue;
+        const float want = input[t - inStretch + inRepeat];
+        worst = std::max(worst, static_cast<double>(std::fabs(left[t] - want)));
+    }
+    EXPECT_LT(worst, 1e-3);
+    // The mix levels step once per channel, so the channels differ by rounding only.
+    for (unsigned t = 0; t < kTotal; t += 997)
+        ASSERT_NEAR(left[t], right[t], 1e-5) << t;
+}
+
+TEST(Shred, HostTempoToggleAtAnEqualTempoStillChangesTheCapture)
+{
+    TestSupport::TestElementHost host;
+    Shred shred(&host, kStereo, nullptr, kRate);
+    shred.SetBoolParamValue(DSP::kUIThread, DSP::LoomcraftElement::kEnabled, true);
+    shred.SetFloatParamValue(DSP::kUIThread, Shred::kManualTempo, 120.0f);
+    auto captured = [&] {
+        for (unsigned b = 0; b < 4; ++b) {
+            Block block(2, 256, 0.1f);
+            shred.ProcessBlock(256, block.data());
+        }
+        return shred.GetShredder().extractor().handlerA(0).currentSource().getLength();
+    };
+    EXPECT_EQ(captured(), 96000u) << "four manual beats";
+    // The host has no tempo, so it counts as 120 BPM too: only the capture division differs.
+    shred.SetBoolParamValue(DSP::kUIThread, Shred::kUseHostTempo, true);
+    EXPECT_EQ(captured(), 32000u) << "1/2T of the host tempo";
+    EXPECT_EQ(shred.GetLastTempo(), 120.0f);
+}
