@@ -1,6 +1,7 @@
 #include "InstanceDriver.h"
 
 #include "base/ConfigFile.h"
+#include "preset/PresetHubBase.h"
 
 #include <gtest/gtest.h>
 
@@ -145,4 +146,55 @@ TEST(PluginServices, VersionTextHooksAndThreadAnswers)
     plugin.CommandFinished(element, command);
     plugin.CommandFinished(element, command);
     plugin.CommandFinished(element, command); // no pair left: nothing happens
+}
+
+namespace {
+
+/// A transform whose preset hub counts how many of its kind are alive and how often it idled.
+class HubTransform final : public DSP::StudioTransformBase {
+public:
+    struct Hub final : Preset::PresetHubBase {
+        explicit Hub(HubTransform& owner) : owner(owner) { ++owner.hubsAlive; }
+        ~Hub() override { --owner.hubsAlive; }
+        void idle() override { ++owner.idles; }
+        HubTransform& owner;
+    };
+    explicit HubTransform(Plugin* plugin) : DSP::StudioTransformBase(plugin, 200), set(plugin) {}
+    DSP::DSPSetImpl* getDSPSet() override { return &set; }
+    bool countsTowardLatency(std::uint32_t, const String&, bool) override { return true; }
+    bool isGlobalBypassed() override { return false; }
+    void process(std::uint32_t, float* const*) override {}
+    std::unique_ptr<Preset::PresetFileFactoryBase> createPresetFileFactory() override
+    {
+        return std::make_unique<Preset::PresetFileFactoryBase>();
+    }
+    std::unique_ptr<Preset::PresetHubBase> createPresetHub() override
+    {
+        ++hubsMade;
+        return std::make_unique<Hub>(*this);
+    }
+    TestSupport::TestDSPSet set;
+    int hubsAlive = 0;
+    int hubsMade = 0;
+    int idles = 0;
+};
+
+} // namespace
+
+TEST(TransformBase, EveryConfigurationReplacesAnExistingPresetHub)
+{
+    Instance instance;
+    HubTransform transform(&instance.plugin());
+    transform.setAudioConfiguration(1, 48000.0f);
+    EXPECT_EQ(transform.hubsMade, 0) << "no hub before the preset objects";
+    transform.createPresetObjects();
+    transform.createPresetObjects();
+    EXPECT_EQ(transform.hubsMade, 2);
+    EXPECT_EQ(transform.hubsAlive, 1);
+    transform.setAudioConfiguration(0, 44100.0f);
+    EXPECT_EQ(transform.hubsMade, 3);
+    EXPECT_EQ(transform.hubsAlive, 1);
+    transform.onIdle();
+    EXPECT_EQ(transform.idles, 1);
+    EXPECT_EQ(transform.getDelayLengthFrames(), 8821u);
 }
