@@ -194,8 +194,9 @@ TEST(GranularSynthLent, ShiftsThePitchAndKeepsTheFormants)
 
 TEST(GranularSynthLent, GrainsEndWithoutAClick)
 {
-    // A constant input makes any step in the grain windows visible as a jump in the output. The second
-    // case returns to unity after long grains, where a copy grain rises more slowly than it falls.
+    // A constant input makes any step in the grain windows visible as a jump in the output. Each case
+    // leaves unity and comes back; in the second, long grains make the copy grain that continues them rise
+    // more slowly than it falls.
     struct Case {
         float ratio;
         float formantRatio;
@@ -211,6 +212,11 @@ TEST(GranularSynthLent, GrainsEndWithoutAClick)
         engine.setVoiceFormantRatio(0, 1.0f);
         const auto after = host.run(engine, std::vector<float>(24000, 0.5f), c.periodSamples, 0.8f);
         output.insert(output.end(), after.begin(), after.end());
+        // And away from unity again: the shifted grains fade in while the last copy fades out.
+        engine.setVoicePitchRatio(0, c.ratio);
+        engine.setVoiceFormantRatio(0, c.formantRatio);
+        const auto again = host.run(engine, std::vector<float>(24000, 0.5f), c.periodSamples, 0.8f);
+        output.insert(output.end(), again.begin(), again.end());
         float largestStep = 0;
         for (size_t i = 12000; i < output.size(); ++i)
             largestStep = std::max(largestStep, std::fabs(output[i] - output[i - 1]));
