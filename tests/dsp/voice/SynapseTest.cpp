@@ -164,7 +164,7 @@ TEST(Synapse, TracksTheVoiceInEachRange)
         double toleranceCents;
     };
     for (auto c : {Case{220, false, 1, 13, 25}, Case{440, false, 1, 6, 25}, Case{880, false, 1, -1, 25},
-                   Case{220, true, 1, 45, 15}, Case{110, false, 0, 4, 25}}) {
+                   Case{220, true, 1, 45, 15}, Case{110, false, 0, 4, 25}, Case{110, false, 1, 75, 25}}) {
         TestSupport::TestElementHost host;
         FixedCorrection correction;
         Synapse element(&host, kRate, kStereo, 1, &correction, 64, 4800.0f);
