@@ -46,7 +46,7 @@ Session::Session(const Module& module, const SessionOptions& options)
     const std::int32_t status = module_.call(TESSALY_OP_CREATE, 0, nullptr, create.get());
     if (status != TESSALY_OK || !instance_)
         throw AdapterError(module_.path() + " could not make an instance (status " + std::to_string(status) +
-                           "); rebuild it with ./run build");
+                           "); it may have been built without its sound: rebuild it with ./run build");
 
     TessalyConfigureBlock configure{options_.sampleRate, options_.channelConfig};
     request(TESSALY_OP_CONFIGURE, 1, &configure, "the sample rate and channel layout");

@@ -64,7 +64,9 @@ UI::Window* PluginFactoryImpl::createMainWindow(UI::Canvas* canvas, UI::Window* 
 
 std::unique_ptr<PluginCore> PluginFactoryImpl::createPlugin(const PluginCore::CreationArguments& arguments)
 {
-    if (!pluginMaker_)
+    // The product's instance is nothing without its transform: a module built without one makes none,
+    // rather than instances that fail at their first request.
+    if (!pluginMaker_ || (ownPluginMaker_ && !transformMaker_))
         return nullptr;
     return pluginMaker_(arguments);
 }
@@ -91,6 +93,7 @@ void PluginFactoryImpl::setTransformMaker(TransformMaker maker)
 
 void PluginFactoryImpl::setPluginMaker(PluginMaker maker)
 {
+    ownPluginMaker_ = !maker;
     pluginMaker_ = maker ? std::move(maker) : ProductPluginMaker();
 }
 

@@ -43,6 +43,7 @@ private:
     PluginDefinitionImpl definition_;
     TransformMaker transformMaker_;
     PluginMaker pluginMaker_;
+    bool ownPluginMaker_ = true;
     std::unique_ptr<PluginEditorParts> editorParts_;
 };
 

@@ -108,6 +108,19 @@ TEST(Dispatch, CreatesThroughTheFactoryAndHandsBackTheInstance)
     EXPECT_EQ(call(TESSALY_OP_DESTROY, 0, static_cast<PluginCore*>(made), nullptr), TESSALY_OK);
 }
 
+TEST(Dispatch, MakesNoProductInstanceWithoutATransform)
+{
+    PluginFactoryImpl& factory = PluginFactoryImpl::getInstance();
+    factory.setTransformMaker({});
+    void* made = nullptr;
+    TessalyCreateBlock create{};
+    create.hostCallback = silentHost;
+    create.instance = &made;
+    create.sampleRate = 48000.0f;
+    EXPECT_EQ(call(TESSALY_OP_CREATE, 0, nullptr, &create), TESSALY_NO_INSTANCE);
+    EXPECT_EQ(made, nullptr);
+}
+
 TEST(Dispatch, ABlockOfNoFramesRunsNothing)
 {
     FakeCore core;
