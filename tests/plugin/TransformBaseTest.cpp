@@ -150,16 +150,23 @@ TEST(PluginServices, VersionTextHooksAndThreadAnswers)
 
 namespace {
 
-/// A transform whose preset hub counts how many of its kind are alive and how often it idled.
+struct HubCounts {
+    int alive = 0;
+    int made = 0;
+    int idles = 0;
+};
+
+/// A transform whose preset hubs report to counters that outlive it (the base releases the hub after the
+/// derived part is gone).
 class HubTransform final : public DSP::StudioTransformBase {
 public:
     struct Hub final : Preset::PresetHubBase {
-        explicit Hub(HubTransform& owner) : owner(owner) { ++owner.hubsAlive; }
-        ~Hub() override { --owner.hubsAlive; }
-        void idle() override { ++owner.idles; }
-        HubTransform& owner;
+        explicit Hub(HubCounts& counts) : counts(counts) { ++counts.alive; }
+        ~Hub() override { --counts.alive; }
+        void idle() override { ++counts.idles; }
+        HubCounts& counts;
     };
-    explicit HubTransform(Plugin* plugin) : DSP::StudioTransformBase(plugin, 200), set(plugin) {}
+    HubTransform(Plugin* plugin, HubCounts& counts) : DSP::StudioTransformBase(plugin, 200), set(plugin), counts(counts) {}
     DSP::DSPSetImpl* getDSPSet() override { return &set; }
     bool countsTowardLatency(std::uint32_t, const String&, bool) override { return true; }
     bool isGlobalBypassed() override { return false; }
@@ -170,13 +177,11 @@ public:
     }
     std::unique_ptr<Preset::PresetHubBase> createPresetHub() override
     {
-        ++hubsMade;
-        return std::make_unique<Hub>(*this);
+        ++counts.made;
+        return std::make_unique<Hub>(counts);
     }
     TestSupport::TestDSPSet set;
-    int hubsAlive = 0;
-    int hubsMade = 0;
-    int idles = 0;
+    HubCounts& counts;
 };
 
 } // namespace
@@ -184,17 +189,21 @@ public:
 TEST(TransformBase, EveryConfigurationReplacesAnExistingPresetHub)
 {
     Instance instance;
-    HubTransform transform(&instance.plugin());
-    transform.setAudioConfiguration(1, 48000.0f);
-    EXPECT_EQ(transform.hubsMade, 0) << "no hub before the preset objects";
-    transform.createPresetObjects();
-    transform.createPresetObjects();
-    EXPECT_EQ(transform.hubsMade, 2);
-    EXPECT_EQ(transform.hubsAlive, 1);
-    transform.setAudioConfiguration(0, 44100.0f);
-    EXPECT_EQ(transform.hubsMade, 3);
-    EXPECT_EQ(transform.hubsAlive, 1);
-    transform.onIdle();
-    EXPECT_EQ(transform.idles, 1);
-    EXPECT_EQ(transform.getDelayLengthFrames(), 8821u);
+    HubCounts counts;
+    {
+        HubTransform transform(&instance.plugin(), counts);
+        transform.setAudioConfiguration(1, 48000.0f);
+        EXPECT_EQ(counts.made, 0) << "no hub before the preset objects";
+        transform.createPresetObjects();
+        transform.createPresetObjects();
+        EXPECT_EQ(counts.made, 2);
+        EXPECT_EQ(counts.alive, 1);
+        transform.setAudioConfiguration(0, 44100.0f);
+        EXPECT_EQ(counts.made, 3);
+        EXPECT_EQ(counts.alive, 1);
+        transform.onIdle();
+        EXPECT_EQ(counts.idles, 1);
+        EXPECT_EQ(transform.getDelayLengthFrames(), 8821u);
+    }
+    EXPECT_EQ(counts.alive, 0);
 }
