@@ -5,7 +5,7 @@
 #include "Module.h"
 #include "OfflineRender.h"
 #include "ParamTable.h"
-#include "Session.h"
+#include "HostedInstance.h"
 
 #include <CLI/CLI.hpp>
 
@@ -30,8 +30,8 @@ const char* kindName(std::uint32_t kind)
 void listParams(const Adapter::Module& module, const std::string& text)
 {
     Adapter::ContentInstaller::InstallMissing(module.folder() + "Content", Adapter::ContentInstaller::UserContentFolder());
-    Adapter::Session session(module, Adapter::SessionOptions{});
-    for (const Adapter::ParamInfo* param : session.params().filter(text)) {
+    Adapter::HostedInstance hosted(module, Adapter::InstanceOptions{});
+    for (const Adapter::ParamInfo* param : hosted.params().filter(text)) {
         std::cout << param->name << "\t" << kindName(param->kind);
         if (param->kind == TESSALY_PARAM_CHOICE) {
             std::cout << " of";

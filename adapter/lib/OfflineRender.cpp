@@ -3,7 +3,7 @@
 #include "AdapterError.h"
 #include "ContentInstaller.h"
 #include "ParamTable.h"
-#include "Session.h"
+#include "HostedInstance.h"
 
 #include <sndfile.h>
 #include <smf.h>
@@ -253,18 +253,18 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
 
     ContentInstaller::InstallMissing(module.folder() + "Content", ContentInstaller::UserContentFolder());
 
-    SessionOptions sessionOptions;
-    sessionOptions.sampleRate = float(sampleRate);
-    sessionOptions.channelConfig = inputInfo.channels == 1 ? TESSALY_CHANNELS_MONO : TESSALY_CHANNELS_STEREO;
-    Session session(module, sessionOptions);
+    InstanceOptions instanceOptions;
+    instanceOptions.sampleRate = float(sampleRate);
+    instanceOptions.channelConfig = inputInfo.channels == 1 ? TESSALY_CHANNELS_MONO : TESSALY_CHANNELS_STEREO;
+    HostedInstance hosted(module, instanceOptions);
 
     std::vector<std::pair<const ParamInfo*, float>> settings;
     for (const std::string& assignment : options.assignments) {
         const auto [name, value] = ParamTable::SplitAssignment(assignment);
-        const ParamInfo* param = session.params().find(name);
+        const ParamInfo* param = hosted.params().find(name);
         if (!param) {
             std::string hint;
-            for (const std::string& near : session.params().nearest(name))
+            for (const std::string& near : hosted.params().nearest(name))
                 hint += (hint.empty() ? "" : ", ") + ("\"" + near + "\"");
             throw AdapterError("no parameter is named \"" + name + "\"" + (hint.empty() ? "" : "; nearest: " + hint) +
                                " (tessaly params lists them)");
@@ -272,14 +272,14 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
         settings.emplace_back(param, ParamTable::ParseValue(*param, value));
     }
 
-    if (!state.empty() && !session.restoreState(state))
+    if (!state.empty() && !hosted.restoreState(state))
         throw AdapterError(options.stateFile + " is not a state this Tessaly can read; save one with --save-state");
     for (const auto& [param, value] : settings)
-        session.setParam(param->index, value);
+        hosted.setParam(param->index, value);
 
-    session.start();
-    session.pump(0);
-    const std::uint64_t latency = session.latency();
+    hosted.start();
+    hosted.pump(0);
+    const std::uint64_t latency = hosted.latency();
 
     FileBeside output(options.output);
     SF_INFO outputInfo{};
@@ -297,7 +297,7 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
     const std::uint64_t feedFrames = outputFrames + latency;
 
     const std::uint32_t block = options.blockFrames;
-    const std::uint32_t channelCount = session.channelCount();
+    const std::uint32_t channelCount = hosted.channelCount();
     std::vector<std::vector<float>> channels(channelCount, std::vector<float>(block));
     std::vector<float*> channelPointers(channelCount);
     const std::uint32_t sideChannels = sidechain ? std::uint32_t(sideInfo.channels) : 0;
@@ -337,7 +337,7 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
         }
 
         time.samplePosition = double(fed);
-        session.process(frames, channelPointers.data(), sideChannels ? sidePointers.data() : nullptr, sideChannels,
+        hosted.process(frames, channelPointers.data(), sideChannels ? sidePointers.data() : nullptr, sideChannels,
                         time, messages.data(), offsets.data(), std::uint32_t(messages.size()));
 
         // The first `latency` frames are the instance's delay, not the input's start.
@@ -355,7 +355,7 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
         pendingMilliseconds += 1000.0 * frames / sampleRate;
         const std::uint32_t whole = std::uint32_t(pendingMilliseconds);
         pendingMilliseconds -= whole;
-        session.pump(whole);
+        hosted.pump(whole);
 
         if (progress)
             progress(double(fed) / double(std::max<std::uint64_t>(feedFrames, 1)));
@@ -364,7 +364,7 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
 
     std::unique_ptr<FileBeside> savedState;
     if (!options.saveStateFile.empty()) {
-        const std::vector<std::uint8_t> chunk = session.saveState();
+        const std::vector<std::uint8_t> chunk = hosted.saveState();
         savedState = std::make_unique<FileBeside>(options.saveStateFile);
         writeWholeFile(savedState->path(), chunk);
     }

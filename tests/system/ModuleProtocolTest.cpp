@@ -1,6 +1,6 @@
 #include "AdapterError.h"
 #include "Module.h"
-#include "Session.h"
+#include "HostedInstance.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include <vector>
 
 using Adapter::Module;
-using Adapter::Session;
-using Adapter::SessionOptions;
+using Adapter::HostedInstance;
+using Adapter::InstanceOptions;
 
 namespace {
 
@@ -24,9 +24,9 @@ const Module& testingModule()
     return module;
 }
 
-std::uint32_t indexOf(const Session& session, const char* name)
+std::uint32_t indexOf(const HostedInstance& hosted, const char* name)
 {
-    const Adapter::ParamInfo* param = session.params().find(name);
+    const Adapter::ParamInfo* param = hosted.params().find(name);
     EXPECT_NE(param, nullptr) << name;
     return param ? param->index : 0;
 }
@@ -72,8 +72,8 @@ TEST(ModuleProtocol, ExportsOnlyItsFourFunctions)
 TEST(ModuleProtocol, RefusesBadCallsWithTheStatusOfTheirFirstFailingCheck)
 {
     const Module& module = testingModule();
-    Session session(module, SessionOptions{});
-    void* instance = session.instance();
+    HostedInstance hosted(module, InstanceOptions{});
+    void* instance = hosted.instance();
     TessalyCountBlock count{};
     TessalyDefinitionQueryBlock query{};
     query.query = 6;
@@ -108,10 +108,10 @@ TEST(ModuleProtocol, RefusesBadCallsWithTheStatusOfTheirFirstFailingCheck)
 
 TEST(ModuleProtocol, RunsALongBlockWithoutAllocating)
 {
-    Session session(testingModule(), SessionOptions{});
-    session.setParam(indexOf(session, "Amp Gain"), 2.0f);
-    session.start();
-    session.pump(0);
+    HostedInstance hosted(testingModule(), InstanceOptions{});
+    hosted.setParam(indexOf(hosted, "Amp Gain"), 2.0f);
+    hosted.start();
+    hosted.pump(0);
 
     constexpr std::uint32_t kFrames = 20000;
     StereoBuffer buffer(kFrames, 0.25f);
@@ -119,12 +119,12 @@ TEST(ModuleProtocol, RunsALongBlockWithoutAllocating)
     time.tempo = 120.0;
     time.samplePositionValid = 1;
     // One block first, so that the change of gain has reached the audio side.
-    session.process(kFrames, buffer.pointers(), nullptr, 0, time);
+    hosted.process(kFrames, buffer.pointers(), nullptr, 0, time);
     std::fill(buffer.left.begin(), buffer.left.end(), 0.25f);
     std::fill(buffer.right.begin(), buffer.right.end(), 0.25f);
     {
         TestSupport::AllocationCounter counter;
-        session.process(kFrames, buffer.pointers(), nullptr, 0, time);
+        hosted.process(kFrames, buffer.pointers(), nullptr, 0, time);
         EXPECT_EQ(counter.allocations(), 0u);
     }
     // Every sub-block went through: the last sample too is doubled.
@@ -136,69 +136,69 @@ TEST(ModuleProtocol, AStateSurvivesANewInstanceAndDamagedStatesChangeNothing)
 {
     std::vector<std::uint8_t> chunk;
     {
-        Session session(testingModule(), SessionOptions{});
-        session.setParam(indexOf(session, "Tone Gain"), 3.0f);
-        session.setParam(indexOf(session, "Amp Shape"), 2.0f);
-        chunk = session.saveState();
+        HostedInstance hosted(testingModule(), InstanceOptions{});
+        hosted.setParam(indexOf(hosted, "Tone Gain"), 3.0f);
+        hosted.setParam(indexOf(hosted, "Amp Shape"), 2.0f);
+        chunk = hosted.saveState();
         ASSERT_GT(chunk.size(), 4u);
     }
-    SessionOptions otherRate;
+    InstanceOptions otherRate;
     otherRate.sampleRate = 44100.0f;
-    Session session(testingModule(), otherRate);
-    ASSERT_TRUE(session.restoreState(chunk));
-    EXPECT_EQ(session.getParam(indexOf(session, "Tone Gain")), 3.0f);
-    EXPECT_EQ(session.getParam(indexOf(session, "Amp Shape")), 2.0f);
+    HostedInstance hosted(testingModule(), otherRate);
+    ASSERT_TRUE(hosted.restoreState(chunk));
+    EXPECT_EQ(hosted.getParam(indexOf(hosted, "Tone Gain")), 3.0f);
+    EXPECT_EQ(hosted.getParam(indexOf(hosted, "Amp Shape")), 2.0f);
 
-    session.setParam(indexOf(session, "Tone Gain"), 1.5f);
+    hosted.setParam(indexOf(hosted, "Tone Gain"), 1.5f);
     std::vector<std::uint8_t> damaged = chunk;
     damaged[damaged.size() / 2] ^= 0xFF;
     std::vector<std::uint8_t> shortened(chunk.begin(), chunk.begin() + 3);
     for (const auto& bad : {damaged, shortened}) {
-        EXPECT_FALSE(session.restoreState(bad));
-        EXPECT_EQ(session.getParam(indexOf(session, "Tone Gain")), 1.5f);
+        EXPECT_FALSE(hosted.restoreState(bad));
+        EXPECT_EQ(hosted.getParam(indexOf(hosted, "Tone Gain")), 1.5f);
     }
 }
 
 TEST(ModuleProtocol, KeepsValuesAcrossARateChangeAndReportsTheLatencyOfItsElements)
 {
-    Session session(testingModule(), SessionOptions{});
-    session.setParam(indexOf(session, "Amp Latency"), 100.0f);
-    session.setParam(indexOf(session, "Tone Latency"), 28.0f);
-    session.setParam(indexOf(session, "Tone Gain"), 0.5f);
+    HostedInstance hosted(testingModule(), InstanceOptions{});
+    hosted.setParam(indexOf(hosted, "Amp Latency"), 100.0f);
+    hosted.setParam(indexOf(hosted, "Tone Latency"), 28.0f);
+    hosted.setParam(indexOf(hosted, "Tone Gain"), 0.5f);
     // A new rate rebuilds every element; what was set comes back, and the latency is summed afresh.
     TessalyConfigureBlock configure{44100.0f, TESSALY_CHANNELS_STEREO};
-    session.request(TESSALY_OP_CONFIGURE, 1, &configure, "a new rate");
-    session.refreshParams();
-    EXPECT_EQ(session.getParam(indexOf(session, "Tone Gain")), 0.5f);
-    session.start();
+    hosted.request(TESSALY_OP_CONFIGURE, 1, &configure, "a new rate");
+    hosted.refreshParams();
+    EXPECT_EQ(hosted.getParam(indexOf(hosted, "Tone Gain")), 0.5f);
+    hosted.start();
     // The audio side takes the new values with its first block; the instance then tells the host.
     StereoBuffer buffer(64);
     TessalyTimeInfo time{};
-    session.process(64, buffer.pointers(), nullptr, 0, time);
-    session.pump(200);
+    hosted.process(64, buffer.pointers(), nullptr, 0, time);
+    hosted.pump(200);
     TessalyLatencyBlock reset{};
-    session.request(TESSALY_OP_RESET, 0, &reset, "a reset");
+    hosted.request(TESSALY_OP_RESET, 0, &reset, "a reset");
     EXPECT_EQ(reset.latencyFrames, 128u);
-    EXPECT_EQ(session.askLatency(), 128u);
+    EXPECT_EQ(hosted.askLatency(), 128u);
 }
 
 TEST(ModuleProtocol, AllocationsInsideTheModuleAreCounted)
 {
     // Without this, a block test that sees no allocations could simply be blind to the module's.
-    Session session(testingModule(), SessionOptions{});
-    std::vector<TessalyElementParamInfo> records(session.params().params().size());
+    HostedInstance hosted(testingModule(), InstanceOptions{});
+    std::vector<TessalyElementParamInfo> records(hosted.params().params().size());
     TessalyParamInfoBlock block{std::uint32_t(records.size()), 0, records.data()};
     TestSupport::AllocationCounter counter;
-    ASSERT_EQ(session.module().call(TESSALY_OP_ELEMENT_PARAM_INFO, 1, session.instance(), &block), TESSALY_OK);
+    ASSERT_EQ(hosted.module().call(TESSALY_OP_ELEMENT_PARAM_INFO, 1, hosted.instance(), &block), TESSALY_OK);
     EXPECT_GT(counter.allocations(), 0u);
 }
 
 TEST(ModuleProtocol, ReconfigurationAndStateRequestsRacingBlocksDoNotDeadlock)
 {
-    Session session(testingModule(), SessionOptions{});
-    session.start();
-    const Module& module = session.module();
-    void* instance = session.instance();
+    HostedInstance hosted(testingModule(), InstanceOptions{});
+    hosted.start();
+    const Module& module = hosted.module();
+    void* instance = hosted.instance();
     std::atomic<bool> stop{false};
 
     // The audio thread: events and blocks, as a host sends them, until the UI side is done.
@@ -230,7 +230,7 @@ TEST(ModuleProtocol, ReconfigurationAndStateRequestsRacingBlocksDoNotDeadlock)
         TessalyStateBlock state{};
         state.subType = TESSALY_STATE_SIZE;
         EXPECT_EQ(module.call(TESSALY_OP_STATE, 1, instance, &state), TESSALY_OK);
-        session.pump(10);
+        hosted.pump(10);
     }
     stop = true;
     audio.join();

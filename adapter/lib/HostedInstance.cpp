@@ -1,4 +1,4 @@
-#include "Session.h"
+#include "HostedInstance.h"
 
 #include "AdapterError.h"
 
@@ -20,7 +20,7 @@ const char* const kLocation = "tessaly standalone";
 
 } // namespace
 
-Session::Session(const Module& module, const SessionOptions& options)
+HostedInstance::HostedInstance(const Module& module, const InstanceOptions& options)
     : module_(module)
     , options_(options)
 {
@@ -35,7 +35,7 @@ Session::Session(const Module& module, const SessionOptions& options)
         throw AdapterError(module_.path() + " refused to describe itself; rebuild it with ./run build");
 
     auto create = std::make_unique<TessalyCreateBlock>();
-    create->hostCallback = &Session::hostCallback;
+    create->hostCallback = &HostedInstance::hostCallback;
     create->hostHandle = this;
     putText(create->resourcePath, options_.resourcePath);
     putText(create->location, kLocation);
@@ -53,7 +53,7 @@ Session::Session(const Module& module, const SessionOptions& options)
     refreshParams();
 }
 
-Session::~Session()
+HostedInstance::~HostedInstance()
 {
     if (!instance_)
         return;
@@ -62,7 +62,7 @@ Session::~Session()
     module_.call(TESSALY_OP_DESTROY, 0, instance_, nullptr);
 }
 
-void Session::start()
+void HostedInstance::start()
 {
     request(TESSALY_OP_INITIALIZE, 1, nullptr, "initialising");
     TessalyActivateBlock activate{1, 0};
@@ -71,7 +71,7 @@ void Session::start()
     askLatency();
 }
 
-std::uint32_t Session::askLatency()
+std::uint32_t HostedInstance::askLatency()
 {
     TessalyLatencyBlock block{};
     request(TESSALY_OP_LATENCY, 0, &block, "the latency");
@@ -81,7 +81,7 @@ std::uint32_t Session::askLatency()
     return latency_;
 }
 
-std::uint32_t Session::latency()
+std::uint32_t HostedInstance::latency()
 {
     std::lock_guard<std::mutex> lock(noticesMutex_);
     if (notices_.latencies.size() > latenciesSeen_) {
@@ -91,7 +91,7 @@ std::uint32_t Session::latency()
     return latency_;
 }
 
-const ParamTable& Session::refreshParams()
+const ParamTable& HostedInstance::refreshParams()
 {
     TessalyCountBlock count{};
     request(TESSALY_OP_ELEMENT_PARAM_COUNT, 1, &count, "the parameter count");
@@ -102,20 +102,20 @@ const ParamTable& Session::refreshParams()
     return params_;
 }
 
-float Session::getParam(std::uint32_t index, std::uint32_t context) const
+float HostedInstance::getParam(std::uint32_t index, std::uint32_t context) const
 {
     TessalyParamValueBlock block{index, 0.0f};
     request(TESSALY_OP_GET_ELEMENT_PARAM, context, &block, "reading a parameter");
     return block.value;
 }
 
-void Session::setParam(std::uint32_t index, float value, std::uint32_t context) const
+void HostedInstance::setParam(std::uint32_t index, float value, std::uint32_t context) const
 {
     TessalyParamValueBlock block{index, value};
     request(TESSALY_OP_SET_ELEMENT_PARAM, context, &block, "setting a parameter");
 }
 
-std::vector<std::uint8_t> Session::saveState() const
+std::vector<std::uint8_t> HostedInstance::saveState() const
 {
     TessalyStateBlock block{};
     block.subType = TESSALY_STATE_SIZE;
@@ -130,7 +130,7 @@ std::vector<std::uint8_t> Session::saveState() const
     return chunk;
 }
 
-bool Session::restoreState(const std::vector<std::uint8_t>& chunk) const
+bool HostedInstance::restoreState(const std::vector<std::uint8_t>& chunk) const
 {
     std::vector<std::uint8_t> copy = chunk;
     TessalyStateBlock block{};
@@ -143,7 +143,7 @@ bool Session::restoreState(const std::vector<std::uint8_t>& chunk) const
     return block.failed == 0;
 }
 
-void Session::process(std::uint32_t frames, float** channels, float** sideBus, std::uint32_t sideChannels,
+void HostedInstance::process(std::uint32_t frames, float** channels, float** sideBus, std::uint32_t sideChannels,
                       const TessalyTimeInfo& time, const std::int32_t* messages, const std::int32_t* offsets,
                       std::uint32_t eventCount) const
 {
@@ -165,7 +165,7 @@ void Session::process(std::uint32_t frames, float** channels, float** sideBus, s
     request(TESSALY_OP_PROCESS, 0, &block, "processing");
 }
 
-void Session::request(std::int32_t operation, std::uint32_t context, void* block, const char* what) const
+void HostedInstance::request(std::int32_t operation, std::uint32_t context, void* block, const char* what) const
 {
     const std::int32_t status = module_.call(operation, context, instance_, block);
     if (status != TESSALY_OK)
@@ -173,35 +173,35 @@ void Session::request(std::int32_t operation, std::uint32_t context, void* block
                            ", status " + std::to_string(status) + ")");
 }
 
-Session::Notices Session::notices() const
+HostedInstance::Notices HostedInstance::notices() const
 {
     std::lock_guard<std::mutex> lock(noticesMutex_);
     return notices_;
 }
 
-std::int32_t Session::hostCallback(std::int32_t version, std::int32_t operation, std::int32_t context, void* handle,
+std::int32_t HostedInstance::hostCallback(std::int32_t version, std::int32_t operation, std::int32_t context, void* handle,
                                    void* argument)
 {
     constexpr std::int32_t kRefused = TESSALY_BAD_OPERATION;
     if (version != TESSALY_INTERFACE_VERSION || !handle)
         return TESSALY_WRONG_VERSION;
-    auto& session = *static_cast<Session*>(handle);
+    auto& hosted = *static_cast<HostedInstance*>(handle);
     // Only the notices are kept; the lock is never held while the module runs, so the module may call
     // here from inside any request, on any thread.
-    std::lock_guard<std::mutex> lock(session.noticesMutex_);
-    session.notices_.operations.push_back(operation);
+    std::lock_guard<std::mutex> lock(hosted.noticesMutex_);
+    hosted.notices_.operations.push_back(operation);
     switch (operation) {
     case TESSALY_HOST_PARAM:
         if (argument)
-            session.notices_.params.push_back(*static_cast<const TessalyHostParamRecord*>(argument));
+            hosted.notices_.params.push_back(*static_cast<const TessalyHostParamRecord*>(argument));
         return TESSALY_OK;
     case TESSALY_HOST_LATENCY:
         if (argument)
-            session.notices_.latencies.push_back(*static_cast<const std::uint32_t*>(argument));
+            hosted.notices_.latencies.push_back(*static_cast<const std::uint32_t*>(argument));
         return TESSALY_OK;
     case TESSALY_HOST_MESSAGE:
         if (argument)
-            session.notices_.messages.push_back(*static_cast<const TessalyHostMessageRecord*>(argument));
+            hosted.notices_.messages.push_back(*static_cast<const TessalyHostMessageRecord*>(argument));
         return TESSALY_OK;
     case TESSALY_HOST_UI_END:
     case TESSALY_HOST_UI_BEGIN:

@@ -12,7 +12,7 @@
 namespace Adapter {
 
 /// How an instance is made.
-struct SessionOptions {
+struct InstanceOptions {
     float sampleRate = 48000.0f;
     /// TESSALY_CHANNELS_MONO or TESSALY_CHANNELS_STEREO.
     std::uint32_t channelConfig = TESSALY_CHANNELS_STEREO;
@@ -25,14 +25,14 @@ struct SessionOptions {
 /// latency changes and messages; it may run before creation returns and from inside any request, and it
 /// never calls back into the module. Use it from one thread: the one that created it, which also pumps the
 /// module's run loop.
-class Session {
+class HostedInstance {
 public:
     /// Describes the module (0), creates an instance (1) and configures it (17).
-    Session(const Module& module, const SessionOptions& options);
+    HostedInstance(const Module& module, const InstanceOptions& options);
     /// Stops (6) a started instance and destroys it (7).
-    ~Session();
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
+    ~HostedInstance();
+    HostedInstance(const HostedInstance&) = delete;
+    HostedInstance& operator=(const HostedInstance&) = delete;
 
     /// Initialises (5), activates (20, active, second flag false) and asks the latency (18).
     void start();
@@ -66,7 +66,7 @@ public:
     /// Runs the module's due timers after moving its clock `milliseconds` ahead.
     void pump(std::uint32_t milliseconds) const { module_.pumpRunLoop(milliseconds); }
 
-    /// A request with this session's instance; throws AdapterError naming `what` when the status is not 0.
+    /// A request to this instance; throws AdapterError naming `what` when the status is not 0.
     void request(std::int32_t operation, std::uint32_t context, void* block, const char* what) const;
 
     /// What the host callback was told.
@@ -83,7 +83,7 @@ private:
                                      void* handle, void* argument);
 
     const Module& module_;
-    SessionOptions options_;
+    InstanceOptions options_;
     std::unique_ptr<TessalyDescription> description_ = std::make_unique<TessalyDescription>();
     void* instance_ = nullptr;
     bool started_ = false;
