@@ -463,6 +463,8 @@ bool Level::fillLevelResult(unsigned stream, std::vector<ChannelLevels>& levels,
     if (stream >= streams_.size() || levels.size() < channels)
         return false;
     StreamState& s = streams_[stream];
+    if (s.peak.size() != channels)
+        return false;
     if (!force && (reader >= s.fresh.size() || !s.fresh[reader]))
         return false;
     const float c = rmsFactor();

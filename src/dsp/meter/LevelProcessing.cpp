@@ -83,6 +83,10 @@ void Level::processInPlace(unsigned int frames, float* const* channels)
         return;
     applyRequests();
     StreamState& s = streams_[currentStream_];
+    // The state was sized for the channels the element was built with; another layout is rebuilt
+    // by the owner, never measured in place.
+    if (s.peak.size() != channelCount)
+        return;
     if (s.fullResetRequest)
         resetStreams(true);
 
