@@ -1,5 +1,6 @@
 #include "InstanceDriver.h"
 #include "platform/RunLoop.h"
+#include "base/ConfigFile.h"
 #include "plugin/PluginUICodeToken.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,15 @@ TEST(EditorHosting, AnInstalledEditorOpensOnceAndGesturesThenReachTheHost)
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->placement.x, 12);
         EXPECT_TRUE(instance.plugin().hasEditorView());
+
+        // Closing for the host keeps the settings-kind parameters ("Amp Remembered", element parameter 3).
+        TessalyParamValueBlock remembered{3, 42.0f};
+        instance.call(TESSALY_OP_SET_ELEMENT_PARAM, 1, &remembered);
+        TessalyEditorBlock close{};
+        close.command = 1;
+        EXPECT_EQ(instance.call(TESSALY_OP_EDITOR, 1, &close), TESSALY_OK);
+        EXPECT_FALSE(instance.plugin().hasEditorView());
+        EXPECT_EQ(instance.plugin().getSettings().GetFloat(String("Params.Amp.Float.Remembered"), 0.0f), 42.0f);
     }
     Plugin::setEditorMaker({});
 }
