@@ -164,7 +164,7 @@ Plugin::Plugin(const PluginCore::CreationArguments& arguments)
     taskQueue_ = std::make_unique<Util::TaskQueue>(true);
     dictionaryReader_ = factory.createDictionaryReader();
 
-    token_ = std::make_shared<PluginUICodeToken>(std::shared_ptr<Atomic::CriticalSection>(&getThreadController().uiSection(), [](Atomic::CriticalSection*) {}), this);
+    token_ = std::make_shared<PluginUICodeToken>(getThreadController().sharedUISection(), this);
     context_ = factory.createContext(token_);
 
     if (!getResourcePath().IsEmpty())

@@ -22,6 +22,8 @@ public:
 
     Atomic::CriticalSection& processingSection() const { return *processing_; }
     Atomic::CriticalSection& uiSection() const { return *ui_; }
+    /// The UI section for holders that may outlive the instance (its UI code token).
+    const std::shared_ptr<Atomic::CriticalSection>& sharedUISection() const { return ui_; }
     const String& getName() const { return name_; }
 
     static constexpr std::uint32_t kProcessingContext = 0;
