@@ -1,6 +1,8 @@
 #include "MeterTestElements.h"
 
 #include "dsp/framework/MeterSet.h"
+#include "dsp/meter/Level.h"
+#include "dsp/meter/Spectrum.h"
 
 #include <gtest/gtest.h>
 
@@ -24,4 +26,25 @@ TEST(MeterSet, KeyPathsReachTheTypedStreamOfAnAddedElement)
     EXPECT_FALSE(set.ValueForKeyPath("Streams.Nothing").has_value());
     EXPECT_FALSE(set.ValueForKeyPath("Other.Trace").has_value());
     EXPECT_EQ(std::any_cast<Controller::KeyValueCoding*>(set.ValueForKey("Other")), nullptr);
+}
+
+TEST(MeterSet, TheMetersAreFiledUnderTheirOwnNames)
+{
+    TestSupport::TestElementHost host;
+    Level::Level level(&host, 1, "Level Meter Output", {}, 48000.0f);
+    SpectrumMeter::Spectrum spectrum(&host, 1, {}, 48000.0f);
+    MeterSet set;
+    set.addElement(level);
+    set.addElement(spectrum);
+    EXPECT_EQ(set.Keys(), (std::set<String>{"Level Meter Output", "Spectrum Meter"}));
+    auto* streams = std::any_cast<Controller::KeyValueCoding*>(set.ValueForKey("Level Meter Output"));
+    ASSERT_NE(streams, nullptr);
+    EXPECT_EQ(streams->Keys(),
+        (std::set<String>{"LevelMeter Loudness", "LevelMeter Stream Level 0", "LevelMeter Surround Level"}));
+    std::any loudness = set.ValueForKeyPath("Level Meter Output.LevelMeter Loudness");
+    EXPECT_EQ(
+        std::any_cast<MeterResultDelegate<Level::LoudnessHistoryResult>*>(loudness), &level.GetLoudnessDelegate());
+    std::any result = set.ValueForKeyPath("Spectrum Meter.Spectrum meter stream");
+    EXPECT_EQ(
+        std::any_cast<MeterResultDelegate<SpectrumMeter::SpectrumMeterResult>*>(result), &spectrum.GetResultDelegate());
 }
