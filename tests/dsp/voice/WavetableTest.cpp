@@ -29,7 +29,8 @@ void PutUInt(Bytes& out, std::uint32_t v, unsigned bytes = 4)
 Bytes FloatBytes(const std::vector<float>& values)
 {
     Bytes out(values.size() * 4);
-    std::memcpy(out.data(), values.data(), out.size());
+    if (!values.empty())
+        std::memcpy(out.data(), values.data(), out.size());
     return out;
 }
 
