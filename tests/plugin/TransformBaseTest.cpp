@@ -207,3 +207,28 @@ TEST(TransformBase, EveryConfigurationReplacesAnExistingPresetHub)
     }
     EXPECT_EQ(counts.alive, 0);
 }
+
+TEST(PluginServices, TheRecordListIsEmptyAndTheSmallRequestsAnswerAsFixed)
+{
+    Instance instance;
+    std::uint32_t counter = 9, capacity = 0, entries = 9;
+    TessalyRecordListBlock list{&counter, &capacity, &entries, nullptr, 7, 7};
+    EXPECT_EQ(instance.call(TESSALY_OP_TAKE_RECORD_LIST, 1, &list), TESSALY_OK);
+    EXPECT_EQ(counter, 0u);
+    EXPECT_EQ(capacity, 200u);
+    EXPECT_EQ(entries, 0u);
+    EXPECT_EQ(list.storedValue1, 0u);
+    EXPECT_EQ(list.storedValue2, 0u);
+
+    TessalyWordBlock word{5};
+    EXPECT_EQ(instance.call(TESSALY_OP_REQUEST_34, 1, &word), TESSALY_OK);
+    EXPECT_EQ(word.word, 0u);
+    EXPECT_EQ(instance.call(TESSALY_OP_REQUEST_35, 1, &word), TESSALY_BAD_REQUEST);
+    EXPECT_EQ(instance.call(TESSALY_OP_REQUEST_36, 1, &word), TESSALY_BAD_REQUEST);
+    TessalyTransformChunkBlock chunk{};
+    EXPECT_EQ(instance.call(TESSALY_OP_TRANSFORM_CHUNK, 1, &chunk), TESSALY_OK);
+    EXPECT_EQ(chunk.failed, 1) << "the test transform refuses every chunk";
+    TessalyWordBlock transformWord{3};
+    EXPECT_EQ(instance.call(TESSALY_OP_TRANSFORM_1, 2, &transformWord), TESSALY_OK);
+    EXPECT_EQ(transformWord.word, 0u);
+}
