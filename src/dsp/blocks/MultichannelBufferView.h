@@ -132,6 +132,22 @@ public:
         }
     }
 
+    /// The same channels from `offset` on (at most the frames there are), shorter by that much.
+    static MultichannelBufferView Subview(const MultichannelBufferView& source, uint32_t offset) noexcept
+    {
+        MultichannelBufferView view(source);
+        const uint32_t skip = std::min(offset, source.frames_);
+        view.frames_ = source.frames_ - skip;
+        for (uint32_t c = 0; c < view.channels_; ++c) {
+            ChannelRecord<T>& record = view.records_[c];
+            if (record.data != nullptr)
+                record = {record.data + skip, record.frames - std::min<uint64_t>(skip, record.frames)};
+            if (view.pointers_[c] != nullptr)
+                view.pointers_[c] += skip;
+        }
+        return view;
+    }
+
     uint32_t GetNumChannels() const noexcept { return channels_; }
     uint32_t GetNumFrames() const noexcept { return frames_; }
     /// The channel's samples, or null when it has none.

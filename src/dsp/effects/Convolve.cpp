@@ -1,0 +1,259 @@
+#include "dsp/effects/Convolve.h"
+
+#include "base/Path.h"
+#include "dsp/blocks/CrossfadeBypass.h"
+#include "dsp/blocks/MultichannelBufferView.h"
+#include "dsp/blocks/PartConvNoLock.h"
+#include "dsp/framework/DSPCommand.h"
+#include "dsp/framework/ElementHost.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace DSP {
+
+namespace {
+constexpr std::uint32_t kSmallestPartitionOrder = 7;
+constexpr std::uint32_t kLargestPartitionOrder = 9;
+constexpr float kFadeSeconds = 0.1f;
+
+// The labels and the files pair by index as they stand, so "oxford" loads "Bass.wav"; presets store the index.
+constexpr const char* kImpulseLabels[]
+    = {"cambridge", "oxford", "sterling", "radio", "bass", "creep", "bright", "hollow"};
+constexpr const char* kImpulseFiles[]
+    = {"Allston.wav", "Bass.wav", "Bright.wav", "Creep.wav", "Hollow.wav", "Oxford.wav", "Radio.wav", "Sterling.wav"};
+
+unsigned RoundedFrames(float seconds, float rate) { return static_cast<unsigned>(std::lround(seconds * rate)); }
+
+/// One glide step that lands on the target once it no longer moves the float.
+inline void Glide(float& current, float target, float coefficient)
+{
+    if (target != current) {
+        const float next = (target - current) * coefficient + current;
+        current = next == current ? target : next;
+    }
+}
+} // namespace
+
+struct Convolve::Impl {
+    String impulsesFolder;
+    std::shared_ptr<BoxModelsLoader::BoxModelsLoader> loader;
+    unsigned impulse = 0;
+    unsigned requestedImpulse = 0;
+    bool loadRequested = false;
+    std::shared_ptr<Impulse> pendingImpulse;
+    bool impulsePending = false;
+    std::shared_ptr<Impulse> currentImpulse;
+    CrossfadeBypass crossfader;
+    std::vector<std::unique_ptr<PartConvNoLock>> convolvers;
+    std::vector<PartConvNoLock*> convolverPointers;
+    bool convolversReady = false;
+    float wetTarget = 0.5f;
+    float wetCurrent = 0.0f;
+    float wetCoefficient = 1.0f;
+    bool wetJump = true;
+    float wetDry = 50.0f;
+    float spread = 50.0f;
+    float spreadTarget = 0.5f;
+    float spreadCurrent = 0.0f;
+    float spreadCoefficient = 1.0f;
+    bool spreadJump = true;
+    /// The dry copy of the block being processed, which the crossfader fades towards, and the part of it
+    /// handed out last.
+    MultichannelBufferView<float> blockDry;
+    MultichannelBufferView<float> dryPiece;
+};
+
+/// Lives as long as the element: picks up an impulse request on the audio thread and loads it on the UI thread.
+class Convolve::LoadFromDSPThreadPingPongCommand final : public DSPCommand {
+public:
+    explicit LoadFromDSPThreadPingPongCommand(Convolve* element)
+        : element_(element)
+    {
+    }
+    bool executeDSP() override
+    {
+        Impl& d = *element_->impl_;
+        if (d.loadRequested) {
+            index_ = d.requestedImpulse;
+            pending_ = true;
+            d.loadRequested = false;
+        }
+        return true;
+    }
+    bool executeUI() override
+    {
+        if (pending_) {
+            element_->setImpulseUIThread(index_);
+            pending_ = false;
+        }
+        return true;
+    }
+    void markDone() override { }
+
+private:
+    Convolve* element_;
+    unsigned index_ = 0;
+    bool pending_ = false;
+};
+
+Convolve::Convolve(ElementHost* host, ChannelConfig config, std::shared_ptr<BoxModelsLoader::BoxModelsLoader> loader,
+    String impulsesFolder, std::shared_ptr<ElementDispatcher> global, float sampleRate)
+    : LoomcraftElement(host, String("Convolve"), sampleRate, config, std::move(global), false)
+    , impl_(std::make_unique<Impl>())
+{
+    Impl& d = *impl_;
+    const unsigned channels = GetNumChannels();
+    d.loader = std::move(loader);
+    d.crossfader.Create(channels, RoundedFrames(kFadeSeconds, sampleRate), 0, RoundedFrames(kFadeSeconds, sampleRate));
+    for (unsigned c = 0; c < channels; ++c) {
+        d.convolvers.push_back(std::make_unique<PartConvNoLock>(
+            kMaxImpulseFrames, 1, 1, kSmallestPartitionOrder, kLargestPartitionOrder, host, true));
+        d.convolverPointers.push_back(d.convolvers.back().get());
+    }
+    d.wetCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.0100000007 * static_cast<double>(sampleRate))));
+    d.spreadCoefficient = d.wetCoefficient;
+    // Set once: a function object made per block could allocate on the audio thread.
+    d.crossfader.SetBypassFunction(
+        [this](CrossfadeBypass*, std::uint32_t offset, std::uint32_t) -> const float* const* {
+            Impl& state = *impl_;
+            state.dryPiece = MultichannelBufferView<float>::Subview(state.blockDry, offset);
+            return state.dryPiece.GetChannelPointers();
+        });
+    d.impulsesFolder = std::move(impulsesFolder);
+    registerParams();
+    CompleteParamRegistration();
+    EnableBypassFade(true);
+    PostCommand(new LoadFromDSPThreadPingPongCommand(this));
+    ReserveScratchWithHost();
+}
+
+Convolve::~Convolve() = default;
+
+void Convolve::registerParams()
+{
+    Impl& d = *impl_;
+    RegisterEnumParamFn(
+        kImpulse, String("Impulse"), {0, kImpulseCount - 1}, 0, kImpulseLabels, &d.impulse, [this](unsigned index) {
+            impl_->requestedImpulse = index;
+            impl_->loadRequested = true;
+        });
+    RegisterFloatParamFn(kWetDry, String("Wet/Dry"), {0.0f, 100.0f}, 50.0f, &d.wetDry, {});
+    RegisterFloatParamFn(kSpread, String("Spread"), {0.0f, 100.0f}, 50.0f, &d.spread, {});
+}
+
+const char* Convolve::ImpulseFileName(unsigned index) { return index < kImpulseCount ? kImpulseFiles[index] : ""; }
+
+bool Convolve::AreConvolversReady() const { return impl_->convolversReady; }
+
+unsigned Convolve::GetOwnScratchBytes() const
+{
+    const unsigned block = GetNumChannels() * (4 * GetMaxBlockSize() + 8);
+    return 2 * block + (impl_->convolvers.empty() ? 0 : impl_->convolvers[0]->GetScratchBytes());
+}
+
+void Convolve::setImpulseUIThread(unsigned index)
+{
+    Impl& d = *impl_;
+    const float rate = GetSampleRate();
+    const String path = Util::Path::Join(
+        Util::Path::JoinFolder(d.impulsesFolder, String("Convolve")), String(ImpulseFileName(index)));
+    auto impulse = std::make_shared<Impulse>(LoadImpulseFile(d.loader.get(), path, 0, kMaxImpulseFrames, rate));
+    if (impulse->empty())
+        return;
+    PostCommand(new FunctionObjectCommand([this, index, impulse]() mutable {
+        Impl& state = *impl_;
+        // Whatever was waiting leaves with this command and is released on the UI thread.
+        std::swap(impulse, state.pendingImpulse);
+        state.impulsePending = true;
+        state.crossfader.SetChangeFunction([this, index](CrossfadeBypass*) { Install(index); });
+        state.crossfader.BeginChange();
+    }));
+}
+
+void Convolve::Install(unsigned)
+{
+    Impl& d = *impl_;
+    if (d.impulsePending) {
+        SetImpulse(d.convolverPointers, *d.pendingImpulse);
+        d.convolversReady = true;
+        std::swap(d.pendingImpulse, d.currentImpulse);
+        d.impulsePending = false;
+        GetHost()->RequestDeferredRefresh();
+    }
+    d.crossfader.EndChange();
+}
+
+void Convolve::OnReset()
+{
+    Impl& d = *impl_;
+    d.crossfader.Reset();
+    for (auto& convolver : d.convolvers)
+        convolver->Reset();
+    d.wetCurrent = d.wetTarget;
+    d.spreadCurrent = d.spreadTarget;
+    d.wetJump = true;
+    d.spreadJump = true;
+}
+
+void Convolve::processInPlace(unsigned int frames, float* const* channels)
+{
+    if (IsFullyBypassed(false))
+        return;
+    Impl& d = *impl_;
+    const unsigned count = GetNumChannels();
+    ElementHost& host = *GetHost();
+    const unsigned bytes = count * (4 * frames + 8);
+    auto* dryMemory = static_cast<std::uint8_t*>(host.AllocateScratch(bytes));
+    auto* widthMemory = static_cast<std::uint8_t*>(host.AllocateScratch(bytes));
+    auto** dry = reinterpret_cast<float**>(dryMemory);
+    auto* drySamples = reinterpret_cast<float*>(dryMemory + count * 8);
+    for (unsigned c = 0; c < count; ++c) {
+        dry[c] = drySamples + c * frames;
+        std::memcpy(dry[c], channels[c], frames * sizeof(float));
+    }
+
+    if (d.convolversReady)
+        for (unsigned c = 0; c < count; ++c)
+            d.convolvers[c]->Process(frames, &channels[c], &channels[c]);
+
+    if (count == 2) {
+        auto* mid = reinterpret_cast<float*>(widthMemory + count * 8);
+        float* side = mid + frames;
+        float* left = channels[0];
+        float* right = channels[1];
+        d.spreadTarget = d.spread / 100.0f;
+        if (d.spreadJump)
+            d.spreadCurrent = d.spreadTarget;
+        for (unsigned i = 0; i < frames; ++i) {
+            mid[i] = (left[i] + right[i]) * 0.5f;
+            side[i] = (left[i] - right[i]) * 0.5f;
+            Glide(d.spreadCurrent, d.spreadTarget, d.spreadCoefficient);
+            side[i] *= d.spreadCurrent;
+        }
+        d.spreadJump = false;
+        for (unsigned i = 0; i < frames; ++i) {
+            left[i] = mid[i] + side[i];
+            right[i] = mid[i] - side[i];
+        }
+    }
+
+    d.wetTarget = d.wetDry / 100.0f;
+    if (d.wetJump)
+        d.wetCurrent = d.wetTarget;
+    for (unsigned i = 0; i < frames; ++i) {
+        d.wetJump = false;
+        Glide(d.wetCurrent, d.wetTarget, d.wetCoefficient);
+        for (unsigned c = 0; c < count; ++c)
+            channels[c][i] = dry[c][i] * (1.0f - d.wetCurrent) + channels[c][i] * d.wetCurrent;
+    }
+
+    d.blockDry = MultichannelBufferView<float>(count, frames, dry);
+    d.crossfader.Process(frames, channels);
+
+    host.FreeScratch(widthMemory, bytes);
+    host.FreeScratch(dryMemory, bytes);
+}
+
+} // namespace DSP

@@ -1,0 +1,235 @@
+// Reading impulse responses from box-model and audio files, and installing them into convolvers.
+
+#include "audio/DetectFileType.h"
+#include "audio/clip/Clip.h"
+#include "base/Exception.h"
+#include "base/File.h"
+#include "base/FileStream.h"
+#include "base/OperationStatus.h"
+#include "base/Path.h"
+#include "base/SystemFolders.h"
+#include "dsp/blocks/PartConvNoLock.h"
+#include "dsp/blocks/Resampler.h"
+#include "dsp/effects/Convolve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace DSP {
+
+namespace {
+constexpr float kMinFileRate = 6000.0f;
+constexpr float kMaxFileRate = 192000.0f;
+const char* const kBoxModelExtension = ".wrackbox";
+
+String DottedExtension(const String& path) { return String(".") + Util::Path::Extension(path); }
+
+void Alert(ImpulseAlertTarget* target, const char* title, const String& message)
+{
+    if (target != nullptr)
+        target->ShowMessage(String(title), message);
+}
+
+/// Brings a channel from one rate to another, keeping its energy per second.
+void Resample(std::vector<float>& samples, std::uint32_t fromRate, std::uint32_t toRate, float gain)
+{
+    std::vector<float> converted;
+    ResampleBuffer(fromRate, toRate, static_cast<std::uint32_t>(samples.size()), samples.data(), converted);
+    for (float& v : converted)
+        v *= gain;
+    samples = std::move(converted);
+}
+} // namespace
+
+Impulse Convolve::LoadImpulseFile(const BoxModelsLoader::BoxModelsLoader* loader, const String& path,
+    std::uint32_t modelIndex, std::uint32_t maxFrames, float sampleRate)
+{
+    if (Util::Path::Equals(path, String()))
+        return {};
+    if (DottedExtension(path) == kBoxModelExtension) {
+        std::vector<float> samples = LoadBoxModelFile(loader, path, modelIndex, sampleRate);
+        // A model that could not be read must not replace the impulse in use.
+        if (samples.empty())
+            return {};
+        if (samples.size() > maxFrames)
+            samples.resize(maxFrames);
+        return Impulse{std::move(samples)};
+    }
+    return LoadAudioFileImpulse(loader, path, maxFrames, sampleRate);
+}
+
+std::vector<float> Convolve::LoadBoxModelFile(
+    const BoxModelsLoader::BoxModelsLoader* loader, const String& path, std::uint32_t modelIndex, float sampleRate)
+{
+    ImpulseAlertTarget* alerts = loader != nullptr ? loader->GetAlertTarget() : nullptr;
+    const String shownPath = Util::Path::NormalizeFile(path);
+    if (!Util::File::Exists(path)) {
+        Alert(alerts, "File Not Found", String("File '%1' not found.").Arg(shownPath));
+        return {};
+    }
+    std::vector<float> output;
+    try {
+        Util::FileStream stream(path, Util::File::OpenRead);
+        stream.SetByteOrder(Util::DataStream::kByteOrderFile);
+        unsigned int magic = 0;
+        stream.Extract(magic);
+        if (magic != kBoxModelMagic) {
+            Alert(alerts, "Error Reading File", String("Error reading file '%1'.").Arg(shownPath));
+            return {};
+        }
+        unsigned int version = 0;
+        stream.Extract(version);
+        if (version != 2) {
+            Alert(alerts, "Error Reading File", String("Error reading file '%1'.").Arg(shownPath));
+            return {};
+        }
+        String name;
+        stream.ExtractString(name);
+        for (std::uint32_t i = 0; i < modelIndex; ++i) {
+            float unused = 0.0f;
+            unsigned int count = 0;
+            stream.Extract(unused);
+            stream.Extract(count);
+            stream.SetPosition(static_cast<std::uint64_t>(stream.GetPosition()) + 4ull * count);
+        }
+        float unused = 0.0f;
+        unsigned int count = 0;
+        stream.Extract(unused);
+        stream.Extract(count);
+        if (count > kMaxBoxModelSamples || count > stream.GetRemaining() / 4)
+            return {};
+        output.resize(count);
+        stream.ExtractArray(output);
+    } catch (const Util::Exception::DataStreamIO&) {
+        // A cut-short model is as unusable as a missing one.
+        return {};
+    }
+    const auto target = static_cast<std::uint32_t>(sampleRate);
+    if (sampleRate != kBoxModelRate && target > 0)
+        Resample(output, static_cast<std::uint32_t>(kBoxModelRate), target, kBoxModelRate / sampleRate);
+    return output;
+}
+
+Impulse Convolve::LoadAudioFileImpulse(
+    const BoxModelsLoader::BoxModelsLoader* loader, const String& path, std::uint32_t maxFrames, float sampleRate)
+{
+    const String extension = DottedExtension(path);
+    if (extension == kBoxModelExtension || extension == ".")
+        return {};
+    ImpulseAlertTarget* alerts = loader != nullptr ? loader->GetAlertTarget() : nullptr;
+    if (!Util::File::Exists(path))
+        return {};
+    bool isAudio = false;
+    int type = 0;
+    if (!Audio::Decode::DetectFileType(path, isAudio, type, true, true)) {
+        Alert(alerts, "Invalid Audio File",
+            String("The format of file '%1%2' is not supported.")
+                .Arg(Util::Path::FileNameWithoutExtension(path))
+                .Arg(extension));
+        return {};
+    }
+
+    Util::OperationStatus status(String("Creating Kestrel clip"));
+    Kestrel::Clip clip(&status, {}, path, Util::GetTempFolder(), type, 0, 0, {});
+    if (status.HasFailed()) {
+        Alert(alerts, "File Read Error", String("Could not read the selected file."));
+        return {};
+    }
+    const float clipRate = clip.GetSampleRate();
+    if (clipRate < kMinFileRate || clipRate > kMaxFileRate) {
+        Alert(alerts, "Invalid sampling rate",
+            String("This audio file has a sampling rate of %1 Hz. We only support sampling rates between 6 kHz and "
+                   "192 kHz.")
+                .Arg(static_cast<long long>(clipRate)));
+        return {};
+    }
+    const Kestrel::EditList::Version version = clip.GetEditList()->GetVersion(0);
+    if (version.segments.empty() || version.segments[0].length == 0) {
+        Alert(alerts, "Empty File", String("We do not support empty convolution files."));
+        return {};
+    }
+    const std::uint32_t channels = clip.GetChannelCount();
+    if (channels >= 3) {
+        Alert(alerts, "Channel Format Not Supported",
+            String("This audio file has %1 channels. We only support convolution files that are mono or stereo.")
+                .Arg(static_cast<long long>(channels)));
+        return {};
+    }
+    const std::uint64_t frameCount = clip.GetFrameCount();
+    if (channels == 0 || frameCount == 0 || frameCount > 0xFFFFFFFFull / channels)
+        return {};
+    const auto frames = static_cast<std::uint32_t>(frameCount);
+
+    std::vector<float> interleaved(static_cast<std::size_t>(frames) * channels, 0.0f);
+    std::unique_ptr<Kestrel::PlayCursor> cursor(clip.CreatePlayCursor(clip.GetVersionCount() - 1));
+    if (!cursor)
+        return {};
+    cursor->setPosition(0);
+    std::uint32_t framesRead = 0;
+    int error = 0;
+    if (!clip.ReadInterleaved(cursor.get(), frames, interleaved.data(), &framesRead, &error) || framesRead < frames)
+        return {};
+
+    Impulse impulse(channels, std::vector<float>(frames));
+    for (std::uint32_t i = 0; i < frames; ++i)
+        for (std::uint32_t c = 0; c < channels; ++c)
+            impulse[c][i] = interleaved[static_cast<std::size_t>(i) * channels + c];
+
+    if (clipRate != sampleRate) {
+        const auto from = static_cast<std::uint32_t>(clipRate);
+        const auto to = static_cast<std::uint32_t>(sampleRate);
+        for (auto& channel : impulse)
+            Resample(channel, from, to, clipRate / sampleRate);
+    }
+    for (auto& channel : impulse)
+        if (channel.size() > maxFrames)
+            channel.resize(maxFrames);
+    cursor.reset();
+
+    double loudest = 1.0;
+    for (const auto& channel : impulse) {
+        double energy = 0.0;
+        for (float v : channel)
+            energy += static_cast<double>(v) * v;
+        loudest = std::max(loudest, std::sqrt(energy));
+    }
+    const auto scale = static_cast<float>(1.0 / loudest);
+    if (scale != 1.0f)
+        for (auto& channel : impulse)
+            for (float& v : channel)
+                v *= scale;
+    return impulse;
+}
+
+void Convolve::SetImpulse(std::span<PartConvNoLock* const> convolvers, Impulse& impulse)
+{
+    const std::size_t k = convolvers.size();
+    std::size_t c = impulse.size();
+    if (!impulse.empty() && k != 1 && k != c && c != 1)
+        return;
+    if (c >= 2 && k == 1) {
+        std::vector<float>& first = impulse[0];
+        for (std::size_t ch = 1; ch < c; ++ch) {
+            const std::size_t n = std::min(first.size(), impulse[ch].size());
+            for (std::size_t i = 0; i < n; ++i)
+                first[i] += impulse[ch][i];
+        }
+        const float share = 1.0f / static_cast<float>(c);
+        for (float& v : first)
+            v *= share;
+        c = 1;
+    }
+    for (std::size_t i = 0; i < k; ++i) {
+        const std::vector<float>* samples = nullptr;
+        if (c == 1)
+            samples = &impulse[0];
+        else if (c != 0)
+            samples = &impulse[i];
+        const float* data = samples != nullptr && !samples->empty() ? samples->data() : nullptr;
+        const auto length = samples != nullptr ? static_cast<std::uint32_t>(samples->size()) : 0u;
+        convolvers[i]->SetImpulse(length, data != nullptr ? &data : nullptr, true, true);
+    }
+}
+
+} // namespace DSP
