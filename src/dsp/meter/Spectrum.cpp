@@ -1,6 +1,7 @@
 #include "dsp/meter/Spectrum.h"
 
 #include "dsp/blocks/FFT.h"
+#include "dsp/blocks/FloatingPointGuard.h"
 #include "dsp/blocks/Windows.h"
 #include "dsp/framework/ElementHost.h"
 
@@ -342,6 +343,8 @@ void Spectrum::delayInput(unsigned frames, float* const* channels)
 
 void Spectrum::processInPlace(unsigned int frames, float* const* channels)
 {
+    // Averages and the falling display approach zero in silence; keep them out of denormals.
+    Util::ScopedFloatingPointGuard denormals;
     std::array<bool, kStreamCount> listened{};
     for (unsigned s = 0; s < kStreamCount; ++s)
         listened[s] = isUsed(s) && streams_[s].subscribers.load(std::memory_order_relaxed) != 0;

@@ -218,6 +218,25 @@ TEST(SpectrumMeterElement, StreamsMixTheChannelsByTheElementsChannelCount)
     EXPECT_EQ(three.stream(3).frame[7], ramp(1, 7));
 }
 
+TEST(SpectrumMeterElement, FourStreamsAnalyseMidSideLeftAndRight)
+{
+    SpectrumRig rig(2, 0);
+    rig.set(Spectrum::kWindowSize, 0);
+    rig.set(Spectrum::kOverlap, 0);
+    rig.spectrum->SetAnalysisEnabled(true);
+    std::vector<SpectrumSubscriptionToken> tokens;
+    tokens.reserve(4);
+    for (unsigned s = 0; s < 4; ++s)
+        tokens.emplace_back(rig.spectrum.get(), s);
+    rig.feed(512, [](unsigned c, unsigned n) {
+        return c == 0 ? 0.5f * std::sin(2.0f * std::numbers::pi_v<float> * kBin32Hz * n / kRate) : 0.0f;
+    });
+    const float full = 0.5f * 0.5f / std::sqrt(0.375f);
+    const float expected[] = {full / 2, full / 2, full, 0.0f};
+    for (unsigned s = 0; s < 4; ++s)
+        EXPECT_NEAR(rig.stream(s).output[32], expected[s], 0.005f) << s;
+}
+
 TEST(SpectrumMeterElement, PreDelayShiftsTheAnalysisButNeverTheAudio)
 {
     SpectrumRig rig(1, 1, kRate, 200);
