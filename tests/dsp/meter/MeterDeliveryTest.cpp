@@ -287,3 +287,25 @@ TEST(MeterDelivery, SubscriptionChangesDuringProcessingAreClean)
     EXPECT_TRUE(ordered);
     EXPECT_GT(received, 0u);
 }
+
+// Records are prepared once, when the pool is made: later subscriptions never resize a record that
+// the audio side may be filling.
+TEST(MeterDelivery, RecordsAreConfiguredOnlyWhenThePoolIsMade)
+{
+    TestElementHost host;
+    host.SetAudioRunning(true);
+    StreamElement element(&host);
+    int calls = 0;
+    MinMaxStream stream(&element, "Counted", [&](AudioStreamer::MinMaxResult& r) {
+        ++calls;
+        r.minima.assign(2, 0.0f);
+        r.maxima.assign(2, 0.0f);
+    });
+    auto sentry = MeterSubscriberSentry::Create(&stream);
+    const int afterFirst = calls;
+    EXPECT_EQ(afterFirst, static_cast<int>(stream.manager->poolSize) + 1) << "each record and the prototype";
+    sentry.reset();
+    sentry = MeterSubscriberSentry::Create(&stream);
+    element.ProcessUICommands();
+    EXPECT_EQ(calls, afterFirst);
+}
