@@ -150,4 +150,16 @@ inline std::string samples16(const std::vector<int16_t>& values, bool bigEndian)
     return out;
 }
 
+/// The value of sample i of `ramp`.
+inline int16_t rampValue(int i) { return int16_t(i * 311 - 7000); }
+
+/// `count` little-endian 16-bit samples of a simple ramp.
+inline std::string ramp(int count)
+{
+    std::vector<int16_t> values;
+    for (int i = 0; i < count; ++i)
+        values.push_back(rampValue(i));
+    return samples16(values, false);
+}
+
 } // namespace AudioFixtures

@@ -1,4 +1,5 @@
 #include "audio/clip/Clip.h"
+#include "audio/decode/WAVDecoder.h"
 
 #include "support/CommandOutput.h"
 #include "support/TestHome.h"
@@ -97,5 +98,19 @@ TEST(SoxFiles, ReadThroughAClipAsTheToolDecodesThem)
             EXPECT_LE(worst, kTolerance) << c.name;
         }
         EXPECT_EQ(countEntries(home.tempFolder()), 0u) << c.name << ": the scratch file stayed";
+
+        // The stream decoder of the same family reads the same samples.
+        if (c.type == kWAV) {
+            Audio::Decode::WAV::Decoder stream{String(path.c_str())};
+            ASSERT_TRUE(stream.Sync()) << c.name;
+            std::vector<float> out(expected.size() + size_t(c.channels));
+            uint32_t read = 0;
+            ASSERT_TRUE(stream.ReadFloatInterleaved(stream.GetTotalFrames() + 1, out.data(), &read)) << c.name;
+            ASSERT_EQ(uint64_t(read) * uint64_t(c.channels), expected.size()) << c.name;
+            double worst = 0.0;
+            for (size_t i = 0; i < expected.size(); ++i)
+                worst = std::max(worst, std::fabs(double(out[i]) - double(expected[i])));
+            EXPECT_LE(worst, kTolerance) << c.name << " through the stream decoder";
+        }
     }
 }

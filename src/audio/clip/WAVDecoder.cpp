@@ -1,11 +1,11 @@
 #include "audio/clip/WAVDecoder.h"
 
 #include "audio/FourCC.h"
+#include "audio/WaveGuid.h"
 #include "audio/clip/SampleConversion.h"
 #include "base/Path.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace Kestrel::Decode::WAV {
@@ -29,20 +29,6 @@ constexpr uint32_t kSizeMeansDs64 = 0xFFFFFFFF;
 constexpr uint16_t kTagPCM = 1;
 constexpr uint16_t kTagFloat = 3;
 constexpr uint16_t kTagExtensible = 0xFFFE;
-
-// The tail that the PCM and IEEE-float sub-formats share after their first four bytes.
-constexpr uint8_t kGuidTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
-String guidToString(const uint8_t* guid)
-{
-    String text = String("%1/%2/%3/%4%4%4%4%4%4%4%4")
-                      .Arg(unsigned(Audio::ReadLittleEndian32(guid)), 16)
-                      .Arg(unsigned(Audio::ReadLittleEndian16(guid + 4)), 16)
-                      .Arg(unsigned(Audio::ReadLittleEndian16(guid + 6)), 16);
-    for (int i = 8; i < 16; ++i)
-        text = text.Arg(unsigned(guid[i]), 16);
-    return text;
-}
 
 } // namespace
 
@@ -192,10 +178,10 @@ Result Decoder::parseFormat()
             return {
                 Result::kUnreadable, String("Reading wave format extensible chunk failed at %1").Arg(parsePosition_)};
         const uint8_t* guid = extension + 6;
-        const uint32_t subFormat = Audio::ReadLittleEndian32(guid);
-        if (std::memcmp(guid + 4, kGuidTail, sizeof kGuidTail) != 0 || (subFormat != kTagPCM && subFormat != kTagFloat))
+        const uint32_t subFormat = Audio::WaveGuid::SubFormat(guid);
+        if (subFormat == 0)
             return {Result::kUnacceptable,
-                String("Invalid wave format extensible subtype GUID %1").Arg(guidToString(guid))};
+                String("Invalid wave format extensible subtype GUID %1").Arg(Audio::WaveGuid::Text(guid))};
         isFloat = subFormat == kTagFloat;
     } else if (tag != kTagPCM) {
         return {Result::kUnacceptable, String("Bad wave format tag: %1").Arg(int(int16_t(tag)))};
