@@ -10,13 +10,13 @@ namespace AudioFixtures {
 inline void putLE(std::string& out, uint64_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
-        out += char((value >> (8 * i)) & 0xFF);
+        out += char(i < 8 ? (value >> (8 * i)) & 0xFF : 0);
 }
 
 inline void putBE(std::string& out, uint64_t value, int bytes)
 {
     for (int i = bytes - 1; i >= 0; --i)
-        out += char((value >> (8 * i)) & 0xFF);
+        out += char(i < 8 ? (value >> (8 * i)) & 0xFF : 0);
 }
 
 /// A chunk: id, little-endian size and body, with a pad byte after an odd body when `pad` is set.

@@ -1,5 +1,5 @@
 #include "audio/clip/Clip.h"
-#include "audio/decode/WAVDecoder.h"
+#include "audio/decode/FileType.h"
 
 #include "support/CommandOutput.h"
 #include "support/TestHome.h"
@@ -76,6 +76,12 @@ TEST(SoxFiles, ReadThroughAClipAsTheToolDecodesThem)
         std::memcpy(expected.data(), raw.data(), expected.size() * sizeof(float));
         ASSERT_FALSE(expected.empty()) << c.name;
 
+        bool systemDecoded = true;
+        int detected = 0;
+        ASSERT_TRUE(Audio::Decode::DetectFileType(String(path.c_str()), systemDecoded, detected, true, true)) << c.name;
+        EXPECT_EQ(detected, c.type) << c.name;
+        EXPECT_FALSE(systemDecoded) << c.name;
+
         Util::OperationStatus errors{String("clip")};
         {
             Kestrel::Clip clip(&errors, {}, String(path.c_str()), String(home.tempFolder().c_str()), c.type, 0, 0, {});
@@ -100,8 +106,11 @@ TEST(SoxFiles, ReadThroughAClipAsTheToolDecodesThem)
         EXPECT_EQ(countEntries(home.tempFolder()), 0u) << c.name << ": the scratch file stayed";
 
         // The stream decoder of the same family reads the same samples.
-        if (c.type == kWAV) {
-            Audio::Decode::WAV::Decoder stream{String(path.c_str())};
+        {
+            const std::shared_ptr<Audio::Decode::Stream> decoder
+                = Audio::Decode::CreateDecoder(String(path.c_str()), c.type);
+            ASSERT_TRUE(decoder) << c.name;
+            Audio::Decode::Stream& stream = *decoder;
             ASSERT_TRUE(stream.Sync()) << c.name;
             std::vector<float> out(expected.size() + size_t(c.channels));
             uint32_t read = 0;
