@@ -1,6 +1,7 @@
 #include "audio/decode/AIFFDecoder.h"
 
 #include "audio/FourCC.h"
+#include "audio/decode/FileAccess.h"
 #include "base/SampleBlocks.h"
 #include "dsp/blocks/Vector.h"
 
@@ -536,35 +537,15 @@ Result<> Decoder::ReadAppChunk(uint32_t signature, std::vector<uint8_t>& out)
 
 Result<> Decoder::GetMarkers(std::vector<MarkerRecord>& out)
 {
-    out.clear();
-    for (const auto& [id, marker] : markers_)
-        out.push_back(marker);
+    FileAccess::CopyMarkers(markers_, out);
     return {};
 }
 
 Result<> Decoder::ReadBytes(uint32_t offset, uint32_t size, std::vector<uint8_t>& out)
 {
-    // The size comes from the file: never allocate for more than the file holds from the offset on.
-    const uint64_t fileSize = file_.Size().m_val;
-    const uint64_t available = fileSize > offset ? fileSize - offset : 0;
-    if (size > available)
-        return BadFormatError("Read of %1 bytes at %2 runs past the end of the file", path_)
-            .AddArg(size)
-            .AddArg(offset);
-    if (auto moved = file_.Seek(offset); !moved)
-        return moved.GetError();
-    out.resize(size);
-    if (auto read = file_.Read(out.data(), size); !read)
-        return read.GetError();
-    return {};
+    return FileAccess::ReadBytes(file_, path_, offset, size, out);
 }
 
-Result<> Decoder::Close()
-{
-    if (auto closed = file_.Close(); !closed)
-        return closed.GetError();
-    synced_ = false;
-    return {};
-}
+Result<> Decoder::Close() { return FileAccess::Close(file_, synced_); }
 
 } // namespace Audio::Decode::AIFF
