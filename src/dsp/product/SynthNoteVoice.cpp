@@ -1,0 +1,248 @@
+#include "dsp/product/SynthNoteVoice.h"
+
+#include "base/Exception.h"
+#include "dsp/blocks/MusicalScale.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace DSP {
+
+SynthNoteVoice::SynthNoteVoice(unsigned slots, float sampleRate)
+    : slotCount_(slots), sampleRate_(sampleRate), glides_(slots), portamentoModes_(slots, 0)
+{
+    envelopes_.reserve(slots);
+    for (unsigned s = 0; s < slots; ++s) {
+        envelopes_.push_back(std::make_unique<Envelope::LumaraEnvelope>(kEnvelopeBlockFrames, sampleRate));
+        envelopes_.back()->setAttackMs(kDefaultAttackMs);
+        envelopes_.back()->setReleaseMs(kDefaultReleaseMs);
+    }
+    const auto length = static_cast<std::size_t>(std::lround(kFadeSeconds * sampleRate));
+    fadeTable_.resize(std::max<std::size_t>(length, 1));
+    const double last = static_cast<double>(fadeTable_.size() > 1 ? fadeTable_.size() - 1 : 1);
+    for (std::size_t j = 0; j < fadeTable_.size(); ++j)
+        fadeTable_[j] = static_cast<float>(0.5 + 0.5 * std::cos(std::numbers::pi * static_cast<double>(j) / last));
+    fadeTable_.back() = 0.0f;
+}
+
+void SynthNoteVoice::NoteOn(unsigned note, unsigned sampleOffset) noexcept
+{
+    // MIDI note 0 lies one octave below the scale's C0.
+    const double noteZeroHz = scale_ ? 0.5 * static_cast<double>(scale_->GetC0Hz()) : kNoteZeroHz;
+    const auto hz = static_cast<float>(std::exp2(static_cast<double>(note) / 12.0) * noteZeroHz);
+    const bool sounding = state_ == State::Sounding;
+    for (unsigned s = 0; s < slotCount_; ++s) {
+        Glide& glide = glides_[s];
+        glide.targetHz = hz;
+        const int mode = portamentoModes_[s];
+        if (jumpNext_ || glide.jump || mode == 0 || (mode == 1 && !sounding))
+            glide.currentHz = hz;
+    }
+    jumpNext_ = false;
+    note_ = note;
+    gate_ = true;
+    // A new note outlives any fade or release still pending from the one before: otherwise a note
+    // played right after all-notes-off, or right behind a release, would be cut short.
+    fadeState_ = Fade::None;
+    fadeActive_ = false;
+    fadePosition_ = 0;
+    if (!sounding || noteOffPending_) {
+        noteOnOffset_ = sampleOffset;
+        noteOnPending_ = true;
+        state_ = State::Sounding;
+    }
+    noteOffPending_ = false;
+}
+
+void SynthNoteVoice::NoteOff(unsigned sampleOffset) noexcept
+{
+    if (state_ == State::Idle)
+        return;
+    noteOffOffset_ = sampleOffset;
+    noteOffPending_ = true;
+}
+
+void SynthNoteVoice::FadeOut() noexcept
+{
+    // An idle voice has nothing to fade, and a fade left armed would swallow the next note.
+    if (state_ == State::Idle || fadeState_ != Fade::None)
+        return;
+    fadeState_ = Fade::Fading;
+    fadePosition_ = 0;
+    fadeActive_ = true;
+}
+
+void SynthNoteVoice::SetPitchBend(float semitones) noexcept
+{
+    pitchBendRatio_ = static_cast<float>(std::exp2(static_cast<double>(semitones) / 12.0));
+}
+
+void SynthNoteVoice::SetPortamentoTime(unsigned slot, float seconds) noexcept
+{
+    glides_[slot].coefficient =
+        seconds > 0.0f ? static_cast<float>(1.0 - std::exp(-1.0 / (static_cast<double>(seconds) * sampleRate_)))
+                       : 1.0f;
+}
+
+void SynthNoteVoice::AllocateScratch(ProcessingMemoryPool& pool, unsigned frames)
+{
+    ReleaseScratch();
+    PoolChannelBlock frequency(pool, slotCount_, frames);
+    PoolChannelBlock envelope(pool, slotCount_, frames);
+    scratch_.emplace();
+    scratch_->frequency = std::move(frequency);
+    scratch_->envelope = std::move(envelope);
+    scratch_->writeOffset = 0;
+}
+
+void SynthNoteVoice::ReleaseScratch() noexcept
+{
+    if (!scratch_)
+        return;
+    scratch_->envelope.Release();
+    scratch_->frequency.Release();
+    scratch_.reset();
+}
+
+void SynthNoteVoice::Render(unsigned count)
+{
+    if (!scratch_)
+        TESSALY_THROW(Exception::Base, "Attempted to access the value of an uninitialized optional object.");
+    const unsigned offset = scratch_->writeOffset;
+    count = std::min(count, scratch_->frequency.GetNumFrames() - offset);
+    renderFrequency(offset, count);
+    renderEnvelope(offset, count);
+    applyFade(offset, count);
+    scratch_->writeOffset += count;
+    if (fadeState_ == Fade::FadedOut)
+        Reset();
+}
+
+void SynthNoteVoice::renderFrequency(unsigned offset, unsigned count) noexcept
+{
+    for (unsigned s = 0; s < slotCount_; ++s) {
+        Glide& glide = glides_[s];
+        glide.jump = false;
+        float* out = scratch_->frequency.Channel(s) + offset;
+        for (unsigned j = 0; j < count; ++j) {
+            if (glide.currentHz != glide.targetHz) {
+                const float next = glide.currentHz + (glide.targetHz - glide.currentHz) * glide.coefficient;
+                // Once a step no longer moves the value, it has arrived.
+                glide.currentHz = next != glide.currentHz ? next : glide.targetHz;
+            }
+            out[j] = glide.currentHz;
+        }
+        for (unsigned j = 0; j < count; ++j)
+            out[j] *= pitchBendRatio_;
+    }
+}
+
+bool SynthNoteVoice::allEnvelopesFinished() const noexcept
+{
+    return std::all_of(envelopes_.begin(), envelopes_.end(), [](const auto& e) { return e->isFinished(); });
+}
+
+void SynthNoteVoice::renderEnvelope(unsigned offset, unsigned count) noexcept
+{
+    for (unsigned s = 0; s < slotCount_; ++s)
+        std::fill_n(scratch_->envelope.Channel(s) + offset, count, 0.0f);
+    unsigned start = 0;
+    if (noteOnPending_) {
+        noteOnPending_ = false;
+        for (auto& envelope : envelopes_)
+            envelope->noteOn();
+        start = std::min(noteOnOffset_, count);
+    }
+    switch (state_) {
+    case State::Releasing:
+        noteOffPending_ = false;
+        for (unsigned s = 0; s < slotCount_; ++s)
+            envelopes_[s]->process(count, scratch_->envelope.Channel(s) + offset);
+        if (allEnvelopesFinished()) {
+            state_ = State::Idle;
+            gate_ = false;
+        }
+        break;
+    case State::Sounding: {
+        const unsigned offOffset = std::min(noteOffOffset_, count);
+        const unsigned released = noteOffPending_ ? count - offOffset : 0;
+        const unsigned held = count - start > released ? count - start - released : 0;
+        for (unsigned s = 0; s < slotCount_; ++s)
+            envelopes_[s]->process(held, scratch_->envelope.Channel(s) + offset + start);
+        if (noteOffPending_) {
+            state_ = State::Releasing;
+            for (unsigned s = 0; s < slotCount_; ++s) {
+                envelopes_[s]->noteOff();
+                envelopes_[s]->process(released, scratch_->envelope.Channel(s) + offset + offOffset);
+            }
+            noteOffPending_ = false;
+            if (allEnvelopesFinished()) {
+                state_ = State::Idle;
+                gate_ = false;
+            }
+        }
+        break;
+    }
+    case State::Idle:
+        break;
+    }
+}
+
+void SynthNoteVoice::applyFade(unsigned offset, unsigned count) noexcept
+{
+    if (fadeState_ == Fade::FadedOut) {
+        for (unsigned s = 0; s < slotCount_; ++s)
+            std::fill_n(scratch_->envelope.Channel(s) + offset, count, 0.0f);
+        return;
+    }
+    if (fadeState_ != Fade::Fading || !fadeActive_)
+        return;
+    const auto length = static_cast<unsigned>(fadeTable_.size());
+    const unsigned n = std::min(count, length - fadePosition_);
+    for (unsigned s = 0; s < slotCount_; ++s) {
+        float* env = scratch_->envelope.Channel(s) + offset;
+        for (unsigned j = 0; j < n; ++j)
+            env[j] *= fadeTable_[fadePosition_ + j];
+    }
+    fadePosition_ += n;
+    if (fadePosition_ >= length) {
+        for (unsigned s = 0; s < slotCount_; ++s)
+            std::fill_n(scratch_->envelope.Channel(s) + offset + n, count - n, 0.0f);
+        fadeState_ = Fade::FadedOut;
+    }
+}
+
+MultichannelBufferView<float> SynthNoteVoice::FrequencyView() const noexcept
+{
+    return scratch_ ? scratch_->frequency.View() : MultichannelBufferView<float>();
+}
+
+MultichannelBufferView<float> SynthNoteVoice::EnvelopeView() const noexcept
+{
+    if (!scratch_)
+        return {};
+    const unsigned frames = scratch_->envelope.GetNumFrames();
+    if (frames - scratch_->writeOffset > 1)
+        return scratch_->envelope.View(scratch_->writeOffset + 1);
+    return scratch_->envelope.View();
+}
+
+void SynthNoteVoice::Reset() noexcept
+{
+    jumpNext_ = true;
+    for (Glide& glide : glides_) {
+        glide.currentHz = glide.targetHz;
+        glide.jump = true;
+    }
+    gate_ = false;
+    for (auto& envelope : envelopes_)
+        envelope->reset();
+    noteOnPending_ = false;
+    noteOffPending_ = false;
+    state_ = State::Idle;
+    fadeState_ = Fade::None;
+    fadeActive_ = false;
+}
+
+} // namespace DSP

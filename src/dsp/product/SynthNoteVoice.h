@@ -1,0 +1,112 @@
+#pragma once
+
+#include "dsp/blocks/MultichannelBufferView.h"
+#include "dsp/product/PoolChannelBlock.h"
+#include "dsp/voice/LumaraEnvelope.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace MIDI {
+class MusicalScale;
+}
+
+namespace DSP {
+
+class ProcessingMemoryPool;
+
+/// One MIDI-played voice of the vocal element: turns note starts, releases, fades and the pitch wheel
+/// into a frequency signal and an amplitude-envelope signal per mode slot (0 harmonizer, 1 vocoder,
+/// 2 talkbox, 3 computer voice), sample-accurately within each rendered slice. Every slot has its own
+/// envelope times and portamento. Audio thread only; built where the element is built.
+class SynthNoteVoice {
+public:
+    enum class State : unsigned { Sounding = 0, Releasing = 1, Idle = 2 };
+
+    SynthNoteVoice(unsigned slots, float sampleRate);
+
+    // Calls from the voice allocator.
+    State GetState() const noexcept { return state_; }
+    void NoteOn(unsigned note, unsigned sampleOffset) noexcept;
+    void NoteOff(unsigned sampleOffset) noexcept;
+    /// A 10 ms fade to silence (steal or kill) that ends with the voice idle.
+    void FadeOut() noexcept;
+    /// The current or last note, and whether it is still gated.
+    std::pair<unsigned, bool> Query() const noexcept { return {note_, gate_}; }
+    void SetPitchBend(float semitones) noexcept;
+
+    // Calls from the parameter setters.
+    void SetAttackMs(unsigned slot, float ms) { envelopes_[slot]->setAttackMs(ms); }
+    void SetReleaseMs(unsigned slot, float ms) { envelopes_[slot]->setReleaseMs(ms); }
+    /// 0 off, 1 legato, anything else always.
+    void SetPortamentoMode(unsigned slot, int mode) noexcept { portamentoModes_[slot] = mode; }
+    void SetPortamentoTime(unsigned slot, float seconds) noexcept;
+    void SetScale(const MIDI::MusicalScale* scale) noexcept { scale_ = scale; }
+
+    // Calls from block processing.
+    void AllocateScratch(ProcessingMemoryPool& pool, unsigned frames);
+    unsigned ScratchBytes(unsigned frames) const noexcept { return (8 * frames + 16) * slotCount_; }
+    /// Renders the next `count` frames; throws when no scratch is held.
+    void Render(unsigned count);
+    MultichannelBufferView<float> FrequencyView() const noexcept;
+    /// Cut to what is rendered (plus one frame) while more than one frame of the block is still to come.
+    MultichannelBufferView<float> EnvelopeView() const noexcept;
+    void ReleaseScratch() noexcept;
+    void Reset() noexcept;
+
+    unsigned GetFadeLength() const noexcept { return static_cast<unsigned>(fadeTable_.size()); }
+    float GetFadeEntry(unsigned j) const noexcept { return fadeTable_[j]; }
+    float GetGlideCoefficient(unsigned slot) const noexcept { return glides_[slot].coefficient; }
+
+private:
+    struct Glide {
+        float targetHz = 0.0f;
+        float currentHz = 0.0f;
+        float coefficient = 1.0f;
+        bool jump = true;
+    };
+    struct Scratch {
+        // Taken frequency first, so the envelope block goes back first.
+        PoolChannelBlock frequency;
+        PoolChannelBlock envelope;
+        unsigned writeOffset = 0;
+    };
+    enum class Fade : unsigned { None = 0, Fading = 1, FadedOut = 2 };
+
+    static constexpr double kNoteZeroHz = 8.175798915643707; // MIDI note 0 at A = 440 Hz
+    static constexpr float kFadeSeconds = 0.01f;
+    static constexpr unsigned kEnvelopeBlockFrames = 32;
+    static constexpr float kDefaultAttackMs = 10.0f;
+    static constexpr float kDefaultReleaseMs = 25.0f;
+
+    void renderFrequency(unsigned offset, unsigned count) noexcept;
+    void renderEnvelope(unsigned offset, unsigned count) noexcept;
+    void applyFade(unsigned offset, unsigned count) noexcept;
+    bool allEnvelopesFinished() const noexcept;
+
+    unsigned slotCount_ = 4;
+    float sampleRate_ = 44100.0f;
+    bool jumpNext_ = true;
+    unsigned note_ = 0;
+    bool gate_ = false;
+    unsigned noteOnOffset_ = 0;
+    bool noteOnPending_ = false;
+    unsigned noteOffOffset_ = 0;
+    bool noteOffPending_ = false;
+    State state_ = State::Idle;
+    std::optional<Scratch> scratch_;
+    std::vector<std::unique_ptr<Envelope::LumaraEnvelope>> envelopes_;
+    std::vector<Glide> glides_;
+    std::vector<int> portamentoModes_;
+    std::vector<float> fadeTable_;
+    unsigned fadePosition_ = 0;
+    bool fadeActive_ = false;
+    Fade fadeState_ = Fade::None;
+    float pitchBendRatio_ = 1.0f;
+    const MIDI::MusicalScale* scale_ = nullptr;
+};
+
+} // namespace DSP

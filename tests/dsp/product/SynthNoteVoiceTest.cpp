@@ -1,0 +1,245 @@
+#include "dsp/product/SynthNoteVoice.h"
+
+#include "base/Exception.h"
+
+#include "dsp/blocks/MusicalScale.h"
+#include "support/AllocationCounter.h"
+#include "support/TestElementHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kSlots = 4;
+constexpr float kRate = 44100.0f;
+constexpr unsigned kBlock = 256;
+
+struct VoiceRig {
+    TestSupport::TestElementHost host;
+    DSP::SynthNoteVoice voice{kSlots, kRate};
+
+    VoiceRig() { host.ReserveScratch(voice.ScratchBytes(kBlock) + 64); }
+
+    /// Renders one block as slices and copies slot 0 of both signals out.
+    void block(std::vector<float>& hz, std::vector<float>& env, std::initializer_list<unsigned> slices = {kBlock})
+    {
+        voice.AllocateScratch(host, kBlock);
+        for (unsigned n : slices)
+            voice.Render(n);
+        auto f = voice.FrequencyView();
+        auto e = voice.EnvelopeView();
+        hz.assign(f.GetChannel(0), f.GetChannel(0) + kBlock);
+        env.assign(e.GetChannel(0), e.GetChannel(0) + e.GetNumFrames());
+        voice.ReleaseScratch();
+    }
+};
+
+double hzOfNote(unsigned note) { return 440.0 * std::pow(2.0, (static_cast<double>(note) - 69.0) / 12.0); }
+
+} // namespace
+
+TEST(SynthNoteVoice, FadeTableFallsFromOneToZeroOverTenMilliseconds)
+{
+    DSP::SynthNoteVoice voice(kSlots, kRate);
+    ASSERT_EQ(voice.GetFadeLength(), 441u);
+    EXPECT_EQ(voice.GetFadeEntry(0), 1.0f);
+    EXPECT_EQ(voice.GetFadeEntry(440), 0.0f);
+    EXPECT_NEAR(voice.GetFadeEntry(220), 0.5f, 1e-6f);
+    EXPECT_EQ(DSP::SynthNoteVoice(kSlots, 48000.0f).GetFadeLength(), 480u);
+}
+
+TEST(SynthNoteVoice, NotesGiveEqualTemperedFrequencies)
+{
+    auto major = MIDI::MusicalScale::Create(1, 0, nullptr, nullptr, 440.0f);
+    auto lowA = MIDI::MusicalScale::Create(1, 0, nullptr, nullptr, 432.0f);
+    struct Case {
+        unsigned note;
+        const MIDI::MusicalScale* scale;
+        double wantedHz;
+    };
+    for (auto [note, scale, wantedHz] : {Case{69, nullptr, 440.0}, Case{60, nullptr, 261.6256}, Case{57, nullptr, 220.0},
+                                         Case{69, major.get(), 440.0}, Case{69, lowA.get(), 432.0}}) {
+        VoiceRig rig;
+        rig.voice.SetScale(scale);
+        rig.voice.NoteOn(note, 0);
+        std::vector<float> hz, env;
+        rig.block(hz, env);
+        EXPECT_NEAR(hz[0], wantedHz, wantedHz * 1e-5) << note;
+        EXPECT_NEAR(hz[kBlock - 1], wantedHz, wantedHz * 1e-5) << note;
+    }
+}
+
+TEST(SynthNoteVoice, PitchBendScalesTheFrequency)
+{
+    VoiceRig rig;
+    rig.voice.SetPitchBend(2.0f);
+    rig.voice.NoteOn(69, 0);
+    std::vector<float> hz, env;
+    rig.block(hz, env);
+    EXPECT_NEAR(hz[10], hzOfNote(71), 1e-3);
+}
+
+TEST(SynthNoteVoice, LegatoGlidesOnlyWhileANoteIsHeld)
+{
+    VoiceRig rig;
+    rig.voice.SetPortamentoMode(0, 1);
+    rig.voice.SetPortamentoTime(0, 0.05f);
+    std::vector<float> hz, env;
+    rig.voice.NoteOn(60, 0);
+    rig.block(hz, env);
+    EXPECT_NEAR(hz[0], hzOfNote(60), 1e-3); // the first note always jumps
+
+    rig.voice.NoteOn(72, 0);                // legato: glides
+    rig.block(hz, env);
+    const double step = 1.0 - std::exp(-1.0 / (0.05 * kRate));
+    EXPECT_NEAR(hz[0], hzOfNote(60) + (hzOfNote(72) - hzOfNote(60)) * step, 1e-3);
+    EXPECT_LT(hz[kBlock - 1], hzOfNote(72) - 1.0);
+    EXPECT_GT(hz[kBlock - 1], hz[0]);
+
+    // Released to idle: the next note jumps again.
+    rig.voice.NoteOff(0);
+    for (int b = 0; b < 20; ++b)
+        rig.block(hz, env);
+    ASSERT_EQ(rig.voice.GetState(), DSP::SynthNoteVoice::State::Idle);
+    rig.voice.NoteOn(64, 0);
+    rig.block(hz, env);
+    EXPECT_NEAR(hz[0], hzOfNote(64), 1e-3);
+}
+
+TEST(SynthNoteVoice, ZeroPortamentoTimeReachesTheTargetAtOnce)
+{
+    DSP::SynthNoteVoice voice(kSlots, kRate);
+    voice.SetPortamentoTime(1, 0.0f);
+    EXPECT_EQ(voice.GetGlideCoefficient(1), 1.0f);
+    voice.SetPortamentoTime(1, 0.1f);
+    EXPECT_NEAR(voice.GetGlideCoefficient(1), 1.0 - std::exp(-1.0 / 4410.0), 1e-7);
+}
+
+TEST(SynthNoteVoice, EnvelopeStartsAndReleasesAtTheirSampleOffsets)
+{
+    VoiceRig rig;
+    std::vector<float> hz, env;
+    rig.voice.NoteOn(60, 100);
+    rig.block(hz, env);
+    for (unsigned j = 0; j < 100; ++j)
+        ASSERT_EQ(env[j], 0.0f) << j;
+    EXPECT_GT(env[101], 0.0f);
+
+    for (int b = 0; b < 4; ++b) // past the 10 ms attack into the sustain
+        rig.block(hz, env);
+    const float held = env[kBlock - 1];
+    ASSERT_GT(held, 0.1f);
+    rig.voice.NoteOff(64);
+    rig.block(hz, env);
+    EXPECT_NEAR(env[63], held, 0.05f);
+    EXPECT_LT(env[kBlock - 1], env[70]);
+    EXPECT_EQ(rig.voice.GetState(), DSP::SynthNoteVoice::State::Releasing);
+}
+
+TEST(SynthNoteVoice, NoteOffOnAnIdleVoiceDoesNothing)
+{
+    VoiceRig rig;
+    rig.voice.NoteOff(0);
+    std::vector<float> hz, env;
+    rig.voice.NoteOn(60, 0);
+    rig.block(hz, env);
+    EXPECT_EQ(rig.voice.GetState(), DSP::SynthNoteVoice::State::Sounding);
+    EXPECT_GT(env[kBlock - 1], 0.0f);
+}
+
+TEST(SynthNoteVoice, ANoteRightAfterAllNotesOffStillSounds)
+{
+    struct Case {
+        const char* what;
+        bool playFirst;
+    };
+    for (auto [what, playFirst] : {Case{"idle voice", false}, Case{"fading voice", true}}) {
+        VoiceRig rig;
+        std::vector<float> hz, env;
+        if (playFirst) {
+            rig.voice.NoteOn(60, 0);
+            rig.block(hz, env);
+        }
+        rig.voice.FadeOut();
+        rig.voice.FadeOut(); // a second kill changes nothing
+        rig.voice.NoteOn(57, 10);
+        for (int b = 0; b < 4; ++b)
+            rig.block(hz, env);
+        EXPECT_EQ(rig.voice.GetState(), DSP::SynthNoteVoice::State::Sounding) << what;
+        EXPECT_GT(env[kBlock - 1], 0.1f) << what;
+        EXPECT_NEAR(hz[kBlock - 1], 220.0, 1e-3) << what;
+    }
+}
+
+TEST(SynthNoteVoice, FadeOutSilencesWithinTenMillisecondsAndLeavesTheVoiceIdle)
+{
+    VoiceRig rig;
+    std::vector<float> hz, env;
+    rig.voice.NoteOn(60, 0);
+    for (int b = 0; b < 3; ++b)
+        rig.block(hz, env);
+    rig.voice.FadeOut();
+    rig.block(hz, env, {128, 128});
+    EXPECT_GT(env[0], 0.1f);
+    EXPECT_LT(env[200], env[20]);
+    rig.block(hz, env);
+    for (unsigned j = 441 - kBlock; j < kBlock; ++j)
+        ASSERT_EQ(env[j], 0.0f) << j;
+    EXPECT_EQ(rig.voice.GetState(), DSP::SynthNoteVoice::State::Idle);
+    EXPECT_FALSE(rig.voice.Query().second);
+}
+
+TEST(SynthNoteVoice, ANewNoteClearsAnEarlierPendingRelease)
+{
+    VoiceRig rig;
+    std::vector<float> hz, env;
+    rig.voice.NoteOn(60, 0);
+    rig.block(hz, env);
+    rig.voice.NoteOff(10);
+    rig.voice.NoteOn(62, 20);
+    for (int b = 0; b < 8; ++b)
+        rig.block(hz, env);
+    EXPECT_EQ(rig.voice.GetState(), DSP::SynthNoteVoice::State::Sounding);
+    EXPECT_GT(env[kBlock - 1], 0.1f);
+    EXPECT_EQ(rig.voice.Query().first, 62u);
+}
+
+TEST(SynthNoteVoice, EnvelopeViewCoversWhatIsRenderedUntilTheBlockIsDone)
+{
+    VoiceRig rig;
+    rig.voice.AllocateScratch(rig.host, kBlock);
+    rig.voice.Render(32);
+    EXPECT_EQ(rig.voice.EnvelopeView().GetNumFrames(), 33u);
+    rig.voice.Render(kBlock - 32);
+    EXPECT_EQ(rig.voice.EnvelopeView().GetNumFrames(), kBlock);
+    EXPECT_EQ(rig.voice.FrequencyView().GetNumChannels(), kSlots);
+    rig.voice.ReleaseScratch();
+    EXPECT_EQ(rig.host.GetScratchBytesInUse(), 0u);
+}
+
+TEST(SynthNoteVoice, RenderingWithoutScratchIsRefused)
+{
+    DSP::SynthNoteVoice voice(kSlots, kRate);
+    EXPECT_THROW(voice.Render(16), Exception::Base);
+}
+
+TEST(SynthNoteVoice, BlocksTouchNoHeap)
+{
+    VoiceRig rig;
+    TestSupport::AllocationCounter counter;
+    for (int b = 0; b < 8; ++b) {
+        if (b == 1)
+            rig.voice.NoteOn(60, 5);
+        if (b == 4)
+            rig.voice.FadeOut();
+        rig.voice.AllocateScratch(rig.host, kBlock);
+        rig.voice.Render(100);
+        rig.voice.Render(kBlock - 100);
+        rig.voice.ReleaseScratch();
+    }
+    EXPECT_EQ(counter.allocations(), 0u);
+    EXPECT_EQ(counter.releases(), 0u);
+}
