@@ -1,0 +1,64 @@
+#include "dsp/voice/modes/EnvelopeMatcher.h"
+
+#include "dsp/voice/modes/ModeUtilityProcessor.h"
+
+#include <algorithm>
+
+namespace DSP {
+
+EnvelopeMatcher::EnvelopeMatcher(float sampleRate)
+    : sampleRate_(sampleRate)
+{
+    modulatorFollower_.Configure(sampleRate, kFollowSeconds);
+    carrierFollower_.Configure(sampleRate, kFollowSeconds);
+}
+
+void EnvelopeMatcher::Create(std::unique_ptr<EnvelopeMatcher>& holder, float sampleRate)
+{
+    holder = std::make_unique<EnvelopeMatcher>(sampleRate);
+}
+
+void EnvelopeMatcher::Reset(EnvelopeMatcher& matcher) noexcept
+{
+    matcher.modulatorFollower_.Reset();
+    matcher.carrierFollower_.Reset();
+}
+
+void EnvelopeMatcher::Process(EnvelopeMatcher& m, const MultichannelBufferView<const float>& modulator,
+    const MultichannelBufferView<const float>& carrier, const MultichannelBufferView<float>& output,
+    ProcessingMemoryPool& pool)
+{
+    const uint32_t frames = output.GetNumFrames();
+    const uint32_t carrierChannels = carrier.GetNumChannels();
+    ScratchFloats modLevel(pool, frames, 8, false);
+    ScratchFloats carLevel(pool, frames, 0, true);
+    float* mod = modLevel.Data();
+    float* car = carLevel.Data();
+
+    const float* voice = modulator.GetNumChannels() > 0 ? modulator.GetChannel(0) : nullptr;
+    for (uint32_t i = 0; i < frames; ++i)
+        mod[i] = m.modulatorFollower_.Process(voice ? voice[i] : 0.0f);
+
+    for (uint32_t c = 0; c < carrierChannels; ++c) {
+        const float* x = carrier.GetChannel(c);
+        for (uint32_t i = 0; i < frames; ++i)
+            car[i] += x[i];
+    }
+    const float mean = carrierChannels > 0 ? 1.0f / static_cast<float>(carrierChannels) : 0.0f;
+    for (uint32_t i = 0; i < frames; ++i)
+        car[i] = m.carrierFollower_.Process(car[i] * mean);
+
+    const uint32_t outChannels = std::min(output.GetNumChannels(), carrierChannels);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const float ratio = (mod[i] + kLevelOffset) / (car[i] + kLevelOffset);
+        float gain = ratio;
+        if (m.ceilingEnabled_ && ratio > m.ceiling_)
+            gain = m.ceiling_;
+        else if (m.floorEnabled_ && ratio < m.floor_)
+            gain = m.floor_;
+        for (uint32_t c = 0; c < outChannels; ++c)
+            output.GetChannel(c)[i] = carrier.GetChannel(c)[i] * gain;
+    }
+}
+
+} // namespace DSP

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "dsp/blocks/MultichannelBufferView.h"
+#include "dsp/blocks/RmsFollower.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace DSP {
+
+class ProcessingMemoryPool;
+
+/// Gives a carrier the level of a modulator: both are followed by RMS meters and the carrier is scaled
+/// by their ratio, kept within +-24 dB. Create and Destroy where the owner is built; the rest on the
+/// audio thread.
+class EnvelopeMatcher {
+public:
+    static void Create(std::unique_ptr<EnvelopeMatcher>& holder, float sampleRate);
+    static void Destroy(std::unique_ptr<EnvelopeMatcher>& holder) noexcept { holder.reset(); }
+    /// Only channel 0 of the modulator is measured; `output` may be the carrier's own buffers.
+    static void Process(EnvelopeMatcher& matcher, const MultichannelBufferView<const float>& modulator,
+        const MultichannelBufferView<const float>& carrier, const MultichannelBufferView<float>& output,
+        ProcessingMemoryPool& pool);
+    static void Reset(EnvelopeMatcher& matcher) noexcept;
+    static uint32_t GetScratchSize(uint32_t frames) noexcept { return 8 * frames + 8; }
+
+    explicit EnvelopeMatcher(float sampleRate);
+
+private:
+    static constexpr float kFollowSeconds = 0.05f;
+    static constexpr float kLevelOffset = 0.01f;
+
+    float sampleRate_ = 44100.0f;
+    RmsFollower modulatorFollower_;
+    RmsFollower carrierFollower_;
+    float ceiling_ = 15.8489323f; // +24 dB
+    bool ceilingEnabled_ = true;
+    float floor_ = 0.0630957335f; // -24 dB
+    bool floorEnabled_ = true;
+};
+
+} // namespace DSP

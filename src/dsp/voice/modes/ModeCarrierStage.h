@@ -1,0 +1,113 @@
+#pragma once
+
+#include "dsp/blocks/EnvelopeFollower.h"
+#include "dsp/blocks/MultichannelBufferView.h"
+#include "dsp/voice/modes/ModeUtilityProcessor.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace DSP {
+
+class SynthBank;
+
+/// The pair of synthesizer switches a mode passes with each block.
+struct ModeSynthFlags {
+    static constexpr uint16_t kKazoo = 1u << 0; ///< voices follow the singer's level
+    static constexpr uint16_t kSoloAnalysis = 1u << 8; ///< the mode outputs its modulator (debugging)
+};
+
+/// What the vocal element hands a voice mode for one block. The element owns the memory behind the
+/// views (and returns its scratch when it destroys the block); a mode only reads it, except the pitch
+/// channels, which the carrier's sample and hold rewrites in place.
+struct ModeVoiceBlock {
+    /// Per-voice pitch and amplitude gathered from the note voices (MIDI mode only).
+    struct PreparedControl {
+        MultichannelBufferView<float> pitch;
+        MultichannelBufferView<float> amplitude;
+    };
+
+    std::optional<PreparedControl> prepared;
+    /// One channel per voice of the mode: pitch in Hz per frame.
+    MultichannelBufferView<float> pitch;
+    /// The element's per-frame level signal of the block.
+    const float* level = nullptr;
+    uint32_t levelFrames = 0;
+    /// One linear gain per voice.
+    const float* voiceGains = nullptr;
+    uint32_t voiceCount = 0;
+};
+
+/// The per-block control signals for a mode's synthesizer bank: per-voice pitch and amplitude and the
+/// singer's normalised level. Holds up to two scratch blocks and returns them when destroyed.
+class ModeCarrierControl {
+public:
+    MultichannelBufferView<float> pitch;
+    MultichannelBufferView<float> amplitude;
+    const float* voiceFollow = nullptr;
+
+private:
+    friend class ModeCarrierStage;
+    // Declared in the order taken, so they are returned in reverse.
+    std::optional<ScratchFloats> followBlock_;
+    std::optional<ScratchChannels> amplitudeBlock_;
+};
+
+/// The first member of every synthesizer-driven voice mode: its output stage, its synthesizer bank,
+/// a follower of the singer's level and the per-voice pitch sample and hold. Renders one block of
+/// carrier. Init and the destructor where the element is built; the rest on the audio thread.
+class ModeCarrierStage {
+public:
+    ModeCarrierStage();
+    ~ModeCarrierStage();
+    ModeCarrierStage(const ModeCarrierStage&) = delete;
+    ModeCarrierStage& operator=(const ModeCarrierStage&) = delete;
+
+    void Init(uint32_t voices, uint32_t channels, float sampleRate);
+    void Reset();
+
+    ModeUtilityProcessor& GetModeUtility() noexcept { return output_; }
+    SynthBank& GetSynth() noexcept { return *synth_; }
+
+    void SetPitchDecimation(bool on) noexcept { pitchDecimation_ = on; }
+    void SetPitchDecimationRate(float hz) noexcept { pitchDecimationRateHz_ = hz; }
+    /// A fraction of the level signal (0..1).
+    void SetPitchDecimationThreshold(float fraction) noexcept { pitchDecimationThreshold_ = fraction; }
+
+    /// Fills `control`; `singer` and `levelReference` hold one value per frame.
+    void BuildCarrierControl(ModeCarrierControl& control, ModeVoiceBlock& block, uint16_t flags,
+        const float* levelReference, uint32_t levelFrames, const float* singer, uint32_t singerFrames,
+        ProcessingMemoryPool& pool);
+    /// Overwrites `frames` samples of `output` with the carrier.
+    void RenderCarrier(float* output, uint32_t frames, ModeVoiceBlock& block, uint16_t flags,
+        const float* levelReference, uint32_t levelFrames, const float* singer, uint32_t singerFrames,
+        ProcessingMemoryPool& pool);
+    /// The mean of the sidechain channels into every carrier channel; carrier channel 0 must be zero.
+    static void MixDownSidechain(
+        const MultichannelBufferView<const float>& sidechain, const MultichannelBufferView<float>& carrier) noexcept;
+
+    uint32_t GetScratchSize(uint32_t frames) const noexcept;
+
+private:
+    struct HeldPitch {
+        float value = 0.0f;
+        bool valid = false;
+    };
+    void holdPitches(const ModeVoiceBlock& block) noexcept;
+
+    ModeUtilityProcessor output_;
+    std::unique_ptr<SynthBank> synth_;
+    EnvelopeFollower levelFollower_;
+    std::vector<float> holdPhases_;
+    std::vector<HeldPitch> held_;
+    float sampleRate_ = 44100.0f;
+    uint32_t voices_ = 0;
+    uint32_t channels_ = 0;
+    bool pitchDecimation_ = false;
+    float pitchDecimationRateHz_ = 40.0f;
+    float pitchDecimationThreshold_ = 0.2f;
+};
+
+} // namespace DSP

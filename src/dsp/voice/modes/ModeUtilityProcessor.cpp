@@ -1,0 +1,174 @@
+#include "dsp/voice/modes/ModeUtilityProcessor.h"
+
+#include "dsp/blocks/CrossfadeBypass.h"
+#include "dsp/blocks/ProcessingPools.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace DSP {
+
+namespace {
+constexpr double kGainTimeSeconds = 0.05;
+constexpr double kFadeSeconds = 0.1;
+} // namespace
+
+ScratchChannels::ScratchChannels(ProcessingMemoryPool& pool, uint32_t channels, uint32_t frames, bool zero)
+    : pool_(&pool)
+    , channels_(channels)
+    , frames_(frames)
+{
+    memory_ = pool.AllocateScratch(Bytes(channels, frames));
+    pointers_ = static_cast<float**>(memory_);
+    float* samples = reinterpret_cast<float*>(pointers_ + channels);
+    for (uint32_t c = 0; c < channels; ++c)
+        pointers_[c] = samples + static_cast<std::size_t>(c) * frames;
+    if (zero && channels > 0)
+        std::memset(samples, 0, sizeof(float) * channels * frames);
+}
+
+ScratchChannels::~ScratchChannels() { pool_->FreeScratch(memory_, Bytes(channels_, frames_)); }
+
+ScratchFloats::ScratchFloats(ProcessingMemoryPool& pool, uint32_t count, uint32_t extraBytes, bool zero)
+    : pool_(&pool)
+    , bytes_(4 * count + extraBytes)
+{
+    data_ = static_cast<float*>(pool.AllocateScratch(bytes_));
+    if (zero)
+        std::memset(data_, 0, sizeof(float) * count);
+}
+
+ScratchFloats::~ScratchFloats() { pool_->FreeScratch(data_, bytes_); }
+
+ModeUtilityProcessor::ModeUtilityProcessor() = default;
+ModeUtilityProcessor::~ModeUtilityProcessor() = default;
+
+void ModeUtilityProcessor::Init(uint32_t channels, float sampleRate)
+{
+    channels_ = channels;
+    delayLines_.assign(channels, DelayRing{});
+    const auto fadeLength = static_cast<uint32_t>(std::lround(kFadeSeconds * sampleRate));
+    crossfader_ = std::make_unique<CrossfadeBypass>();
+    crossfader_->Create(channels, fadeLength, 0, fadeLength);
+    muteFade_ = FadeSwitch(channels, std::max<uint32_t>(1, static_cast<uint32_t>(kFadeSeconds * sampleRate)));
+    targetGain_ = 0.0f;
+    currentGain_ = 0.0f;
+    snap_ = true;
+    latencySamples_ = 0;
+    latencyEnabled_ = false;
+    gainCoefficient_ = static_cast<float>(1.0 - std::exp(-1.0 / (kGainTimeSeconds * sampleRate)));
+}
+
+void ModeUtilityProcessor::Reset()
+{
+    for (DelayRing& line : delayLines_) {
+        std::fill(line.ring.begin(), line.ring.end(), 0.0f);
+        line.position = 0;
+    }
+    if (crossfader_)
+        crossfader_->Reset();
+    muteFade_.Jump();
+    currentGain_ = targetGain_;
+    snap_ = true;
+}
+
+void ModeUtilityProcessor::Process(const MultichannelBufferView<float>& buffers, ProcessingMemoryPool& pool)
+{
+    const uint32_t frames = buffers.GetNumFrames();
+    const uint32_t channels = std::min(buffers.GetNumChannels(), channels_);
+    ScratchChannels silence(pool, channels_, frames);
+
+    if (latencyEnabled_)
+        delay(buffers);
+    crossfader_->Process(frames, buffers.GetChannelPointers());
+    snap_ = false;
+
+    const float target = targetGain_;
+    float g = currentGain_;
+    for (uint32_t c = 0; c < channels; ++c) {
+        float* x = buffers.GetChannel(c);
+        g = currentGain_;
+        for (uint32_t i = 0; i < frames; ++i) {
+            if (g != target) {
+                const float h = (target - g) * gainCoefficient_ + g;
+                g = (h == g) ? target : h;
+            }
+            x[i] *= g;
+        }
+    }
+    if (channels > 0)
+        currentGain_ = g;
+
+    muteFade_.Process(frames, silence.Channels(), buffers.GetChannelPointers());
+}
+
+void ModeUtilityProcessor::delay(const MultichannelBufferView<float>& buffers) noexcept
+{
+    const uint32_t frames = buffers.GetNumFrames();
+    const uint32_t channels = std::min<uint32_t>(buffers.GetNumChannels(), static_cast<uint32_t>(delayLines_.size()));
+    for (uint32_t c = 0; c < channels; ++c) {
+        DelayRing& line = delayLines_[c];
+        const auto length = static_cast<uint32_t>(line.ring.size());
+        if (length == 0)
+            continue;
+        float* x = buffers.GetChannel(c);
+        uint32_t done = 0;
+        while (done < frames) {
+            const uint32_t run = std::min(frames - done, length - line.position);
+            std::swap_ranges(x + done, x + done + run, line.ring.data() + line.position);
+            done += run;
+            line.position += run;
+            if (line.position == length)
+                line.position = 0;
+        }
+    }
+}
+
+void ModeUtilityProcessor::SetOutputGain(float linearGain) noexcept
+{
+    targetGain_ = linearGain;
+    if (snap_)
+        currentGain_ = linearGain;
+}
+
+void ModeUtilityProcessor::SetMuted(bool muted) noexcept { muteFade_.SetOn(muted); }
+
+bool ModeUtilityProcessor::IsMuted() const noexcept { return muteFade_.GetState() == FadeSwitch::State::On; }
+
+void ModeUtilityProcessor::SetLatencyComp(uint32_t samples)
+{
+    latencySamples_ = samples;
+    latencyEnabled_ = samples != 0;
+    if (!latencyEnabled_)
+        return;
+    for (DelayRing& line : delayLines_) {
+        line.ring.assign(samples, 0.0f);
+        line.position = 0;
+    }
+}
+
+void ModeUtilityProcessor::SetLatencyCompWithCrossfade(uint32_t samples)
+{
+    if (samples == latencySamples_)
+        return;
+    latencySamples_ = samples;
+    crossfader_->SetChangeFunction([this](CrossfadeBypass* fader) {
+        SetLatencyComp(latencySamples_);
+        fader->EndChange();
+    });
+    crossfader_->BeginChange();
+}
+
+void ModeUtilityProcessor::ReserveLatencyComp(uint32_t samples)
+{
+    for (DelayRing& line : delayLines_)
+        line.ring.reserve(samples);
+}
+
+uint32_t ModeUtilityProcessor::GetScratchSize(uint32_t frames) const noexcept
+{
+    return ScratchChannels::Bytes(channels_, frames);
+}
+
+} // namespace DSP

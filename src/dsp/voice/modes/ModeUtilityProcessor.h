@@ -1,0 +1,102 @@
+#pragma once
+
+#include "dsp/blocks/FadeSwitch.h"
+#include "dsp/blocks/MultichannelBufferView.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace DSP {
+
+class CrossfadeBypass;
+class ProcessingMemoryPool;
+
+/// The last stage of one signal path: a latency-compensation delay per channel whose length changes
+/// through a crossfade, a smoothed output gain and a fade to silence. Init, ReserveLatencyComp and the
+/// destructor run where the owner is built; everything else on the audio thread (setters between blocks).
+class ModeUtilityProcessor {
+public:
+    ModeUtilityProcessor();
+    ~ModeUtilityProcessor();
+    ModeUtilityProcessor(const ModeUtilityProcessor&) = delete;
+    ModeUtilityProcessor& operator=(const ModeUtilityProcessor&) = delete;
+
+    void Init(uint32_t channels, float sampleRate);
+    void Reset();
+    /// Changes the block in place; scratch for one silent block comes from `pool`.
+    void Process(const MultichannelBufferView<float>& buffers, ProcessingMemoryPool& pool);
+
+    void SetOutputGain(float linearGain) noexcept;
+    void SetMuted(bool muted) noexcept;
+    /// True once the fade to silence has finished.
+    bool IsMuted() const noexcept;
+
+    /// Within the reserved length this does not allocate.
+    void SetLatencyComp(uint32_t samples);
+    void SetLatencyCompWithCrossfade(uint32_t samples);
+    void ReserveLatencyComp(uint32_t samples);
+    uint32_t GetLatency() const noexcept { return latencySamples_; }
+
+    uint32_t GetScratchSize(uint32_t frames) const noexcept;
+    float GetCurrentGain() const noexcept { return currentGain_; }
+
+private:
+    struct DelayRing {
+        std::vector<float> ring;
+        uint32_t position = 0;
+    };
+    void delay(const MultichannelBufferView<float>& buffers) noexcept;
+
+    std::vector<DelayRing> delayLines_;
+    std::unique_ptr<CrossfadeBypass> crossfader_;
+    FadeSwitch muteFade_;
+    float targetGain_ = 0.0f;
+    float currentGain_ = 0.0f;
+    float gainCoefficient_ = 1.0f;
+    bool snap_ = true;
+    bool latencyEnabled_ = false;
+    uint32_t latencySamples_ = 0;
+    uint32_t channels_ = 0;
+};
+
+/// A block of `channels` float runs taken from the scratch memory, laid out as the channel pointers
+/// followed by the samples, and given back when it goes out of scope. Audio thread.
+class ScratchChannels {
+public:
+    ScratchChannels(ProcessingMemoryPool& pool, uint32_t channels, uint32_t frames, bool zero = true);
+    ~ScratchChannels();
+    ScratchChannels(const ScratchChannels&) = delete;
+    ScratchChannels& operator=(const ScratchChannels&) = delete;
+
+    static uint32_t Bytes(uint32_t channels, uint32_t frames) noexcept { return (4 * frames + 8) * channels; }
+
+    float* const* Channels() const noexcept { return pointers_; }
+    float* Channel(uint32_t c) const noexcept { return pointers_[c]; }
+    MultichannelBufferView<float> View() const noexcept { return {channels_, frames_, pointers_}; }
+
+private:
+    ProcessingMemoryPool* pool_ = nullptr;
+    void* memory_ = nullptr;
+    float** pointers_ = nullptr;
+    uint32_t channels_ = 0;
+    uint32_t frames_ = 0;
+};
+
+/// One run of floats from the scratch memory, given back when it goes out of scope. Audio thread.
+class ScratchFloats {
+public:
+    ScratchFloats(ProcessingMemoryPool& pool, uint32_t count, uint32_t extraBytes = 0, bool zero = true);
+    ~ScratchFloats();
+    ScratchFloats(const ScratchFloats&) = delete;
+    ScratchFloats& operator=(const ScratchFloats&) = delete;
+
+    float* Data() const noexcept { return data_; }
+
+private:
+    ProcessingMemoryPool* pool_ = nullptr;
+    float* data_ = nullptr;
+    uint32_t bytes_ = 0;
+};
+
+} // namespace DSP

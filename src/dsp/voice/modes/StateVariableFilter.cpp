@@ -1,0 +1,91 @@
+#include "dsp/voice/modes/StateVariableFilter.h"
+
+namespace DSP::Filter {
+
+double FastTan(double x) noexcept
+{
+    const double x2 = x * x;
+    const double x3 = x2 * x;
+    const double numerator = 0.06984410699721913 * x3 + 0.26028726871465285 * x2 - 1.570761257796212 * x;
+    const double denominator
+        = -0.07463401635898298 * x3 + 0.5874359341671258 * x2 + 0.26140984646484844 * x - 1.5707963267948966;
+    return numerator / denominator;
+}
+
+namespace {
+
+enum class Output { HighPass, BandPass, HighShelf };
+
+/// One integrator pair per lane. The shelf's gains are unused by the other outputs. Two lanes and the
+/// general case share this loop; the per-frame recursion is exact, so one lane needs no special form.
+template <Output kind>
+inline void run(uint32_t frames, const float* input, float* output, double* s1, double* s2, uint32_t lanes, double g,
+    double k, double highGain, double bandGain) noexcept
+{
+    const double d = 1.0 / (1.0 + g * (g + k));
+    const double gk = g + k;
+    const double twoG = 2.0 * g;
+    if (lanes == 1) {
+        double a = s1[0];
+        double b = s2[0];
+        for (uint32_t i = 0; i < frames; ++i) {
+            const double x = input[i];
+            const double hp = (x - gk * a - b) * d;
+            const double bp = g * hp + a;
+            double y = hp;
+            if constexpr (kind == Output::BandPass)
+                y = bp;
+            if constexpr (kind == Output::HighShelf)
+                y = highGain * hp + bandGain * bp + (g * bp + b);
+            b += twoG * bp;
+            a += twoG * hp;
+            output[i] = static_cast<float>(y);
+        }
+        s1[0] = a;
+        s2[0] = b;
+        return;
+    }
+    for (uint32_t i = 0; i < frames; ++i) {
+        const float* in = input + static_cast<std::size_t>(i) * lanes;
+        float* out = output + static_cast<std::size_t>(i) * lanes;
+        for (uint32_t j = 0; j < lanes; ++j) {
+            const double x = in[j];
+            const double hp = (x - gk * s1[j] - s2[j]) * d;
+            const double bp = g * hp + s1[j];
+            double y = hp;
+            if constexpr (kind == Output::BandPass)
+                y = bp;
+            if constexpr (kind == Output::HighShelf)
+                y = highGain * hp + bandGain * bp + (g * bp + s2[j]);
+            s2[j] += twoG * bp;
+            s1[j] += twoG * hp;
+            out[j] = static_cast<float>(y);
+        }
+    }
+}
+
+} // namespace
+
+void ProcessSvfHighPass(uint32_t frames, const float* input, float* output, double* s1, double* s2, uint32_t lanes,
+    double g, double k) noexcept
+{
+    run<Output::HighPass>(frames, input, output, s1, s2, lanes, g, k, 0.0, 0.0);
+}
+
+void ProcessSvfHighShelf(uint32_t frames, const float* input, float* output, double gainRoot, double* s1, double* s2,
+    uint32_t lanes, double g, double k) noexcept
+{
+    const double a = gainRoot * gainRoot;
+    run<Output::HighShelf>(frames, input, output, s1, s2, lanes, g, k, a * a, a * k);
+}
+
+void ProcessSvfBandPass(
+    uint32_t frames, const float* input, float* output, FilterStatePair& state, double g, double k) noexcept
+{
+    const auto lanes = static_cast<uint32_t>(state.first.size());
+    if (lanes == 0 || state.second.size() < lanes)
+        return;
+    run<Output::BandPass>(frames, input, output, state.first.data(), state.second.data(), lanes, g, k, 0.0, 0.0);
+}
+
+} // namespace DSP::Filter

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "dsp/blocks/FilterStatePair.h"
+
+#include <cstdint>
+
+namespace DSP::Filter {
+
+/// Trapezoidal (zero-delay-feedback) state-variable filters in double precision over float signals,
+/// shared by the vocoder bands, the computer voice and the element's input stage. The kernels keep no
+/// settings: callers pass g = FastTan(pi * fc / rate) and k = 1 / Q with every call and own the states.
+/// Signals with several lanes are interleaved (frame i, lane j at i * lanes + j); input and output may
+/// be the same buffer. Pure functions: any thread, no allocation.
+
+/// The state a caller keeps per filtered channel.
+struct SvfChannelState {
+    double piOverSampleRate = 0.0;
+    FilterStatePair state;
+};
+
+/// A rational fit of tan(x) for 0 <= x < pi/2 (within 3e-5 relative, pole at pi/2). Every state-variable
+/// coefficient comes from it so that all filters of the voice paths tune alike.
+double FastTan(double x) noexcept;
+
+void ProcessSvfHighPass(uint32_t frames, const float* input, float* output, double* s1, double* s2, uint32_t lanes,
+    double g, double k) noexcept;
+
+/// `g` already includes the factor gainRoot; gainRoot^4 is the gain above the corner.
+void ProcessSvfHighShelf(uint32_t frames, const float* input, float* output, double gainRoot, double* s1, double* s2,
+    uint32_t lanes, double g, double k) noexcept;
+
+/// The lane count is that of `state`.
+void ProcessSvfBandPass(
+    uint32_t frames, const float* input, float* output, FilterStatePair& state, double g, double k) noexcept;
+
+} // namespace DSP::Filter

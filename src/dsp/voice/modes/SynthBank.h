@@ -1,0 +1,157 @@
+#pragma once
+
+#include "dsp/blocks/MultichannelBufferView.h"
+#include "dsp/voice/WavetableManager.h"
+#include "dsp/voice/modes/SynthLFO.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace DSP {
+
+class CrossfadeBypass;
+class NoiseGenerator;
+class ProcessingMemoryPool;
+
+/// Band-limited tables of one waveform keyed by the lowest voice frequency (Hz) each serves.
+using WavetableSet = std::map<float, std::shared_ptr<Instrument::Wavetable>>;
+
+/// Builds the set for a family of tables keyed by harmonic count: a table takes over once all it lacks
+/// lies above `upperHz`, and at the latest when the richer one would alias below `upperHz`.
+WavetableSet MakeWavetableSet(const Instrument::WavetableManager::HarmonicsMap& family, float upperHz = 18000.0f);
+
+/// The table for a voice frequency: the greatest key below it, else the first; null for an empty set.
+const Instrument::Wavetable* FindWavetable(const WavetableSet& set, float frequencyHz) noexcept;
+
+/// Everything the parameter setters write and every voice reads on each block.
+struct SynthBankSettings {
+    struct Oscillator {
+        float waveshape = 0.0f; ///< table position 0..1
+        float waveshapeLfoAmount = 0.0f;
+        float waveshapeFollow = 0.0f; ///< how far the singer's level moves the table position
+        float octave = 0.0f; ///< runs at 2^octave times the voice frequency
+        float gain = 0.0f; ///< linear
+        float pitchLfoAmount = 0.0f; ///< natural-log units: the frequency swings by e^amount
+    };
+    enum class NoiseMode : uint32_t { White = 0, Crush = 1 };
+
+    float lfoFrequencyHz = 1.0f;
+    float lfoShape = 0.0f;
+    bool lfoEnabled = false;
+    uint32_t lfoMode = 0;
+    std::array<Oscillator, 3> oscillators{};
+    float detuneCents = 0.0f;
+    float noiseCrushFrequencyHz = 8000.0f;
+    uint32_t noiseMode = 0;
+    float noiseGain = 0.0f; ///< linear; at or below 1e-6 the noise is off
+    float noiseLfoAmount = 0.0f; ///< -1..1, raises the crush rate
+    float noiseVoiceFollow = 0.0f; ///< exponent of the crush rate's pitch following
+};
+
+/// One oscillator reading a frequency-keyed set. The set owns its tables, so the oscillator keeps plain
+/// pointers to them and touches no reference count while it renders. Audio thread.
+class WavetableOscillator {
+public:
+    explicit WavetableOscillator(float sampleRate)
+        : samplePeriod_(1.0f / sampleRate)
+    {
+    }
+
+    void SetSet(std::shared_ptr<const WavetableSet> set) noexcept;
+    void Reset() noexcept;
+    /// Adds into `sum`; `frequency`, `amplitude`, `lfo` and `level` hold one value per frame.
+    void Render(float* sum, uint32_t frames, const float* frequency, const float* amplitude, const float* lfo,
+        const float* level, float ratio, const SynthBankSettings::Oscillator& settings) noexcept;
+
+    float GetPhase() const noexcept { return phase_; }
+    const Instrument::Wavetable* GetCurrentTable() const noexcept { return current_; }
+
+private:
+    float phase_ = 0.0f;
+    float samplePeriod_ = 1.0f / 44100.0f;
+    std::shared_ptr<const WavetableSet> set_;
+    const Instrument::Wavetable* current_ = nullptr;
+};
+
+/// White noise or a sample and hold of it ("crush") whose rate follows the LFO and the voice pitch.
+class NoiseOscillator {
+public:
+    explicit NoiseOscillator(float sampleRate);
+    ~NoiseOscillator();
+    NoiseOscillator(NoiseOscillator&&) noexcept;
+    NoiseOscillator& operator=(NoiseOscillator&&) noexcept;
+
+    void Reset() noexcept;
+    /// Overwrites `out`.
+    void Render(float* out, uint32_t frames, const float* lfo, const float* frequency,
+        const SynthBankSettings& settings) noexcept;
+
+private:
+    float heldValue_ = 0.0f;
+    float phase_ = 0.0f;
+    float samplePeriod_ = 1.0f / 44100.0f;
+    std::shared_ptr<NoiseGenerator> generator_;
+};
+
+/// Three wavetable oscillators, a noise source and an LFO for one voice. Audio thread.
+class SynthBankVoice {
+public:
+    explicit SynthBankVoice(float sampleRate);
+
+    void Reset() noexcept;
+    void SetTables(const std::array<std::shared_ptr<const WavetableSet>, 3>& sets,
+        const std::shared_ptr<Instrument::Wavetable>& lfoTable) noexcept;
+    /// Adds the voice into `output`.
+    void Render(float* output, uint32_t frames, const float* frequency, const float* amplitude, const float* level,
+        const SynthBankSettings& settings, ProcessingMemoryPool& pool);
+
+    const WavetableOscillator& GetOscillator(uint32_t index) const noexcept { return oscillators_[index]; }
+
+private:
+    std::vector<WavetableOscillator> oscillators_;
+    NoiseOscillator noise_;
+    SynthLFO lfo_;
+};
+
+/// The carrier synthesizer of one voice mode: N voices sharing one settings record and one set of
+/// tables, summed into a mono channel that passes a crossfader so that tables change at silence.
+/// Built where the element is built; Render, Reset and the table setters on the audio thread (the
+/// setters inside the crossfader's change function).
+class SynthBank {
+public:
+    SynthBank(uint32_t voices, float sampleRate);
+    ~SynthBank();
+    SynthBank(const SynthBank&) = delete;
+    SynthBank& operator=(const SynthBank&) = delete;
+
+    void Reset();
+    /// Overwrites `frames` samples of `output`. The views hold one channel per voice.
+    void Render(float* output, uint32_t frames, const MultichannelBufferView<float>& frequency,
+        const MultichannelBufferView<float>& amplitude, const float* level, ProcessingMemoryPool& pool);
+    static uint32_t ScratchBytes(uint32_t frames) noexcept { return 8 * frames; }
+
+    /// Installs `set` for oscillator `index` (0..2) and leaves the one it replaces in `set`, so that the
+    /// caller can send it back to be freed away from the audio thread.
+    void SetOscillatorSet(uint32_t index, std::shared_ptr<const WavetableSet>& set) noexcept;
+    /// As SetOscillatorSet, for the LFO's table.
+    void SetLfoTable(std::shared_ptr<Instrument::Wavetable>& table) noexcept;
+
+    SynthBankSettings& Settings() noexcept { return settings_; }
+    CrossfadeBypass& TableCrossfader() noexcept { return *tableCrossfader_; }
+    uint32_t GetVoiceCount() const noexcept { return static_cast<uint32_t>(voices_.size()); }
+    const SynthBankVoice& GetVoice(uint32_t index) const noexcept { return voices_[index]; }
+
+private:
+    void handOutTables() noexcept;
+
+    std::vector<SynthBankVoice> voices_;
+    SynthBankSettings settings_;
+    std::array<std::shared_ptr<const WavetableSet>, 3> oscillatorSets_{};
+    std::shared_ptr<Instrument::Wavetable> lfoTable_;
+    std::unique_ptr<CrossfadeBypass> tableCrossfader_;
+};
+
+} // namespace DSP

@@ -1,0 +1,270 @@
+#include "dsp/voice/modes/EnvelopeMatcher.h"
+#include "dsp/voice/modes/ModeUtilityProcessor.h"
+#include "dsp/voice/modes/StateVariableFilter.h"
+#include "support/AllocationCounter.h"
+#include "support/TestElementHost.h"
+
+#include "ModeTestTables.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace DSP;
+using ModeTest::kPi;
+
+namespace {
+
+constexpr float kRate = 44100.0f;
+
+std::vector<float> Sine(double hz, size_t n, double rate = kRate, double amplitude = 1.0)
+{
+    std::vector<float> x(n);
+    for (size_t i = 0; i < n; ++i)
+        x[i] = static_cast<float>(amplitude * std::sin(2.0 * kPi * hz * i / rate));
+    return x;
+}
+
+double Peak(const float* x, size_t n)
+{
+    double peak = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        peak = std::max(peak, static_cast<double>(std::fabs(x[i])));
+    return peak;
+}
+
+/// Runs a mono utility stage over `input` in blocks of `block` frames.
+std::vector<float> RunStage(
+    ModeUtilityProcessor& stage, TestSupport::TestElementHost& host, std::vector<float> input, uint32_t block)
+{
+    for (size_t start = 0; start < input.size(); start += block) {
+        float* channels[1] = {input.data() + start};
+        const auto frames = static_cast<uint32_t>(std::min<size_t>(block, input.size() - start));
+        stage.Process(MultichannelBufferView<float>(1, frames, channels), host);
+    }
+    return input;
+}
+
+} // namespace
+
+TEST(StateVariableFilter, FastTanFollowsTheTangentUpToItsPole)
+{
+    EXPECT_EQ(Filter::FastTan(0.0), 0.0);
+    for (double x : {0.01, 0.1, kPi / 8, kPi / 4, 1.0, 1.4, 1.55})
+        EXPECT_NEAR(Filter::FastTan(x) / std::tan(x), 1.0, 3e-5) << x;
+    EXPECT_GT(Filter::FastTan(kPi / 2 - 1e-9), 1e6);
+}
+
+TEST(StateVariableFilter, HighPassRemovesDcAndShelfAtUnityIsTransparent)
+{
+    const double g = Filter::FastTan(kPi * 200.0 / kRate);
+    std::vector<float> dc(20000, 1.0f);
+    double s1 = 0.0, s2 = 0.0;
+    Filter::ProcessSvfHighPass(static_cast<uint32_t>(dc.size()), dc.data(), dc.data(), &s1, &s2, 1, g, 1.0 / 0.707);
+    EXPECT_NEAR(dc.back(), 0.0f, 1e-6f);
+    EXPECT_TRUE(std::isfinite(s1) && std::isfinite(s2));
+
+    const std::vector<float> noise = Sine(1234.5, 4000, kRate, 0.7);
+    std::vector<float> shelved(noise.size());
+    double t1 = 0.0, t2 = 0.0;
+    Filter::ProcessSvfHighShelf(4000, noise.data(), shelved.data(), 1.0, &t1, &t2, 1, g, 1.0 / 0.707);
+    for (size_t i = 0; i < noise.size(); ++i)
+        ASSERT_NEAR(shelved[i], noise[i], 1e-6f) << i;
+}
+
+TEST(StateVariableFilter, ShelfReachesItsGainAboveTheCorner)
+{
+    // gainRoot^4 is the gain far above the corner: +12 dB there.
+    const double gainRoot = std::pow(10.0, 12.0 / 80.0);
+    const double g = Filter::FastTan(kPi * 500.0 / kRate) * gainRoot;
+    std::vector<float> x = Sine(15000.0, 8000);
+    double s1 = 0.0, s2 = 0.0;
+    Filter::ProcessSvfHighShelf(8000, x.data(), x.data(), gainRoot, &s1, &s2, 1, g, 1.0 / 0.707);
+    EXPECT_NEAR(20.0 * std::log10(Peak(x.data() + 4000, 4000)), 12.0, 0.1);
+}
+
+TEST(StateVariableFilter, BandPassGainAtItsCentreIsQ)
+{
+    for (double q : {0.5, 2.0, 10.0}) {
+        std::vector<float> x = Sine(1000.0, 44100);
+        FilterStatePair state;
+        state.Resize(1);
+        Filter::ProcessSvfBandPass(44100, x.data(), x.data(), state, Filter::FastTan(kPi * 1000.0 / kRate), 1.0 / q);
+        EXPECT_NEAR(Peak(x.data() + 22050, 22050), q, q * 1e-3) << q;
+    }
+}
+
+TEST(StateVariableFilter, InterleavedLanesMatchSeparateRuns)
+{
+    const double g = Filter::FastTan(kPi * 700.0 / kRate);
+    for (uint32_t lanes : {2u, 3u}) {
+        const uint32_t frames = 301;
+        std::vector<std::vector<float>> mono;
+        std::vector<float> interleaved(frames * lanes);
+        for (uint32_t j = 0; j < lanes; ++j) {
+            mono.push_back(Sine(300.0 + 500.0 * j, frames));
+            for (uint32_t i = 0; i < frames; ++i)
+                interleaved[i * lanes + j] = mono[j][i];
+        }
+        FilterStatePair wide;
+        wide.Resize(lanes);
+        std::vector<float> hp = interleaved;
+        std::vector<double> h1(lanes, 0.0), h2(lanes, 0.0);
+        Filter::ProcessSvfBandPass(frames, interleaved.data(), interleaved.data(), wide, g, 0.3);
+        Filter::ProcessSvfHighPass(frames, hp.data(), hp.data(), h1.data(), h2.data(), lanes, g, 0.3);
+        for (uint32_t j = 0; j < lanes; ++j) {
+            FilterStatePair one;
+            one.Resize(1);
+            std::vector<float> bp = mono[j], high = mono[j];
+            double a = 0.0, b = 0.0;
+            Filter::ProcessSvfBandPass(frames, bp.data(), bp.data(), one, g, 0.3);
+            Filter::ProcessSvfHighPass(frames, high.data(), high.data(), &a, &b, 1, g, 0.3);
+            for (uint32_t i = 0; i < frames; ++i) {
+                ASSERT_NEAR(interleaved[i * lanes + j], bp[i], 1e-6f) << lanes << " lanes, " << j << ", " << i;
+                ASSERT_NEAR(hp[i * lanes + j], high[i], 1e-6f) << lanes << " lanes, " << j << ", " << i;
+            }
+            EXPECT_DOUBLE_EQ(wide.first[j], one.first[0]);
+        }
+    }
+}
+
+TEST(ModeUtilityProcessor, LatencyDelaysByExactlyItsLengthWhateverTheBlocks)
+{
+    TestSupport::TestElementHost host;
+    host.ReserveScratch(ScratchChannels::Bytes(1, 8192));
+    std::vector<float> input(20000);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = static_cast<float>(i + 1);
+    for (uint32_t block : {1u, 37u, 8192u}) {
+        ModeUtilityProcessor stage;
+        stage.Init(1, kRate);
+        stage.ReserveLatencyComp(4096);
+        stage.SetOutputGain(1.0f);
+        stage.SetLatencyComp(1000);
+        const std::vector<float> out = RunStage(stage, host, input, block);
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(out[i], i < 1000 ? 0.0f : input[i - 1000]) << "block " << block << ", frame " << i;
+    }
+    ModeUtilityProcessor plain;
+    plain.Init(1, kRate);
+    plain.SetOutputGain(1.0f);
+    plain.SetLatencyComp(300);
+    plain.SetLatencyComp(0);
+    EXPECT_EQ(RunStage(plain, host, input, 512), input);
+}
+
+TEST(ModeUtilityProcessor, LatencyChangeWhileRunningFadesThroughSilence)
+{
+    TestSupport::TestElementHost host;
+    const uint32_t fade = 4410; // 0.1 s at 44.1 kHz
+    ModeUtilityProcessor stage;
+    stage.Init(1, kRate);
+    stage.ReserveLatencyComp(1000);
+    stage.SetOutputGain(1.0f);
+    std::vector<float> ones(512, 1.0f);
+    EXPECT_EQ(RunStage(stage, host, ones, 512), ones);
+
+    stage.SetLatencyCompWithCrossfade(0); // unchanged: no fade
+    EXPECT_EQ(RunStage(stage, host, ones, 512), ones);
+
+    stage.SetLatencyCompWithCrossfade(500);
+    const std::vector<float> out = RunStage(stage, host, std::vector<float>(3 * fade, 1.0f), 64);
+    EXPECT_LT(out[fade / 2], 0.9f);
+    EXPECT_GT(out[fade / 2], 0.1f);
+    EXPECT_EQ(out[fade + 10], 0.0f); // faded out, then the new delay starts from silence
+    EXPECT_NEAR(out.back(), 1.0f, 1e-6f);
+    EXPECT_EQ(stage.GetLatency(), 500u);
+}
+
+TEST(ModeUtilityProcessor, GainSnapsBeforeTheFirstBlockAndGlidesAfterwards)
+{
+    TestSupport::TestElementHost host;
+    ModeUtilityProcessor stage;
+    stage.Init(2, kRate);
+    stage.SetOutputGain(0.5f);
+    std::vector<float> left(100, 1.0f), right(100, 1.0f);
+    float* channels[2] = {left.data(), right.data()};
+    stage.Process(MultichannelBufferView<float>(2, 100, channels), host);
+    EXPECT_EQ(left.front(), 0.5f);
+    EXPECT_EQ(right.back(), 0.5f);
+
+    stage.SetOutputGain(1.0f);
+    const auto glide = RunStage(stage, host, std::vector<float>(44100, 1.0f), 1000);
+    const double coefficient = 1.0 - std::exp(-1.0 / (0.05 * kRate));
+    for (size_t i : {0u, 100u, 2205u, 10000u})
+        EXPECT_NEAR(glide[i], 1.0 - 0.5 * std::pow(1.0 - coefficient, i + 1.0), 1e-4) << i;
+    EXPECT_EQ(glide.back(), 1.0f);
+    EXPECT_EQ(stage.GetCurrentGain(), 1.0f);
+}
+
+TEST(ModeUtilityProcessor, MuteFadesOverATenthOfASecondAndThenReportsMuted)
+{
+    TestSupport::TestElementHost host;
+    ModeUtilityProcessor stage;
+    stage.Init(1, 48000.0f);
+    stage.SetOutputGain(1.0f);
+    RunStage(stage, host, std::vector<float>(256, 1.0f), 256);
+    stage.SetMuted(true);
+    auto out = RunStage(stage, host, std::vector<float>(4799, 1.0f), 100);
+    EXPECT_FALSE(stage.IsMuted());
+    EXPECT_GT(out[2000], 0.0f);
+    out = RunStage(stage, host, std::vector<float>(64, 1.0f), 64);
+    EXPECT_TRUE(stage.IsMuted());
+    EXPECT_EQ(out.back(), 0.0f);
+
+    stage.SetMuted(false);
+    out = RunStage(stage, host, std::vector<float>(9600, 1.0f), 960);
+    EXPECT_FALSE(stage.IsMuted());
+    EXPECT_EQ(out.back(), 1.0f);
+}
+
+TEST(ModeUtilityProcessor, BlocksAllocateNothingIncludingLatencyChanges)
+{
+    TestSupport::TestElementHost host;
+    host.ReserveScratch(ScratchChannels::Bytes(2, 512));
+    ModeUtilityProcessor stage;
+    stage.Init(2, kRate);
+    stage.ReserveLatencyComp(2048);
+    stage.SetOutputGain(1.0f);
+    std::vector<float> a(512, 0.5f), b(512, 0.5f);
+    float* channels[2] = {a.data(), b.data()};
+    const MultichannelBufferView<float> view(2, 512, channels);
+    stage.Process(view, host);
+    TestSupport::AllocationCounter counter;
+    for (uint32_t latency : {2048u, 71u, 0u, 512u}) {
+        stage.SetLatencyCompWithCrossfade(latency);
+        for (int i = 0; i < 30; ++i)
+            stage.Process(view, host);
+    }
+    stage.SetMuted(true);
+    stage.Process(view, host);
+    EXPECT_EQ(counter.allocations(), 0u);
+    EXPECT_EQ(counter.releases(), 0u);
+}
+
+TEST(EnvelopeMatcher, CarrierTakesTheModulatorLevelWithin24Decibels)
+{
+    TestSupport::TestElementHost host;
+    struct Case {
+        double modulator, carrier, wantedGainDb;
+    };
+    for (const Case& c : {Case{0.5, 0.5, 0.0}, Case{0.25, 0.5, -6.02}, Case{0.0, 1.0, -24.0}, Case{1.0, 0.001, 24.0}}) {
+        std::unique_ptr<EnvelopeMatcher> matcher;
+        EnvelopeMatcher::Create(matcher, kRate);
+        const std::vector<float> voice = Sine(300.0, 22050, kRate, c.modulator);
+        std::vector<float> left = Sine(1000.0, 22050, kRate, c.carrier), right = left;
+        const std::vector<float> original = left;
+        const float* mod[1] = {voice.data()};
+        float* car[2] = {left.data(), right.data()};
+        const MultichannelBufferView<float> carrier(2, 22050, car);
+        EnvelopeMatcher::Process(*matcher, MultichannelBufferView<const float>(1, 22050, mod), carrier, carrier, host);
+        // The offset of 0.01 in the ratio moves quiet cases a little off the exact level ratio.
+        const double gainDb
+            = 20.0 * std::log10(Peak(left.data() + 11025, 11025) / Peak(original.data() + 11025, 11025));
+        EXPECT_NEAR(gainDb, c.wantedGainDb, 0.35) << c.modulator << " on " << c.carrier;
+        EXPECT_EQ(left, right);
+        EnvelopeMatcher::Destroy(matcher);
+        EXPECT_EQ(matcher, nullptr);
+    }
+}

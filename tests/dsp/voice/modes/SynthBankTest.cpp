@@ -1,0 +1,339 @@
+#include "dsp/voice/modes/SynthBank.h"
+#include "dsp/voice/modes/ModeCarrierStage.h"
+#include "dsp/voice/modes/SynthLFO.h"
+#include "support/AllocationCounter.h"
+#include "support/TestElementHost.h"
+
+#include "ModeTestTables.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+using namespace DSP;
+
+namespace {
+
+constexpr float kRate = 44100.0f;
+
+/// Per-voice control signals of constant value for a bank of `voices`.
+struct Controls {
+    Controls(uint32_t voices, uint32_t frames, float hz, float amplitude, float level = 0.0f)
+        : pitch(voices, std::vector<float>(frames, hz))
+        , gain(voices, std::vector<float>(frames, amplitude))
+        , levels(frames, level)
+    {
+        for (uint32_t v = 0; v < voices; ++v) {
+            pitchPointers.push_back(pitch[v].data());
+            gainPointers.push_back(gain[v].data());
+        }
+    }
+    MultichannelBufferView<float> Pitch()
+    {
+        return {static_cast<uint32_t>(pitch.size()), Frames(), pitchPointers.data()};
+    }
+    MultichannelBufferView<float> Gain() { return {static_cast<uint32_t>(gain.size()), Frames(), gainPointers.data()}; }
+    uint32_t Frames() const { return static_cast<uint32_t>(levels.size()); }
+
+    std::vector<std::vector<float>> pitch, gain;
+    std::vector<float> levels;
+    std::vector<float*> pitchPointers, gainPointers;
+};
+
+std::shared_ptr<const WavetableSet> SetOf(
+    std::initializer_list<std::pair<float, std::shared_ptr<Instrument::Wavetable>>> entries)
+{
+    auto set = std::make_shared<WavetableSet>();
+    for (const auto& [key, table] : entries)
+        (*set)[key] = table;
+    return set;
+}
+
+void Install(SynthBank& bank, uint32_t oscillator, std::shared_ptr<const WavetableSet> set)
+{
+    bank.SetOscillatorSet(oscillator, set);
+}
+
+std::vector<float> Render(SynthBank& bank, Controls& controls, TestSupport::TestElementHost& host)
+{
+    std::vector<float> out(controls.Frames(), 0.0f);
+    bank.Render(out.data(), controls.Frames(), controls.Pitch(), controls.Gain(), controls.levels.data(), host);
+    return out;
+}
+
+/// Rising zero crossings per second.
+double MeasuredHz(const std::vector<float>& x, size_t skip, double rate = kRate)
+{
+    size_t first = 0, last = 0, count = 0;
+    for (size_t i = skip + 1; i < x.size(); ++i)
+        if (x[i - 1] <= 0.0f && x[i] > 0.0f) {
+            const size_t at = i;
+            if (count == 0)
+                first = at;
+            last = at;
+            ++count;
+        }
+    return count < 2 ? 0.0 : (count - 1) * rate / static_cast<double>(last - first);
+}
+
+} // namespace
+
+TEST(SynthLFO, SampleAndHoldChangesTwicePerPeriodWithinItsRange)
+{
+    SynthLFO lfo(48000.0f);
+    std::vector<float> out(48000);
+    lfo.Render(out.data(), 48000, 1, 5.0f);
+    std::set<size_t> changes;
+    for (size_t i = 1; i < out.size(); ++i) {
+        EXPECT_GE(out[i], 0.0f);
+        EXPECT_LE(out[i], 0.9f);
+        if (out[i] != out[i - 1])
+            changes.insert(i);
+    }
+    for (size_t at : changes) {
+        const size_t offset = at % 4800;
+        EXPECT_TRUE(offset <= 1 || offset >= 4799) << at; // float phase: within a frame of each half period
+    }
+    EXPECT_GE(changes.size(), 8u); // ten draws, a repeated value now and then is possible
+}
+
+TEST(SynthLFO, SmoothModeFollowsWithoutAGlideAfterReset)
+{
+    SynthLFO lfo(kRate);
+    std::vector<float> out(1000);
+    lfo.Render(out.data(), 1000, 2, 0.0f); // no rate: held value, no smoothing
+    for (float v : out)
+        EXPECT_EQ(v, lfo.GetHeldValue());
+    lfo.Reset();
+    lfo.Render(out.data(), 1000, 2, 0.0f);
+    EXPECT_EQ(out.front(), lfo.GetHeldValue());
+
+    std::vector<float> untouched(64, 7.0f);
+    lfo.Render(untouched.data(), 64, 0, 5.0f); // wavetable mode without a table
+    EXPECT_EQ(untouched, std::vector<float>(64, 7.0f));
+}
+
+TEST(SynthLFO, WavetableModeMapsMinusOneToOneOntoZeroToOne)
+{
+    SynthLFO lfo(kRate);
+    lfo.SetWavetable(ModeTest::MakeTable(kRate));
+    std::vector<float> out(44100);
+    lfo.Render(out.data(), 44100, 0, 10.0f);
+    const auto [low, high] = std::minmax_element(out.begin(), out.end());
+    EXPECT_NEAR(*low, 0.0f, 1e-3f);
+    EXPECT_NEAR(*high, 1.0f, 1e-3f);
+    size_t crossings = 0;
+    for (size_t i = 1; i < out.size(); ++i)
+        crossings += out[i - 1] <= 0.5f && out[i] > 0.5f;
+    EXPECT_NEAR(static_cast<double>(crossings), 10.0, 1.0);
+}
+
+TEST(WavetableSet, KeysHandOverBeforeAnyPartialAliasesBelowTheUpperLimit)
+{
+    Instrument::WavetableManager::HarmonicsMap family;
+    auto rich = ModeTest::MakeTable(kRate, 1, 256);
+    auto poor = ModeTest::MakeTable(kRate, 1, 256);
+    family[64] = rich;
+    family[32] = poor;
+    const WavetableSet set = MakeWavetableSet(family, 18000.0f);
+    ASSERT_EQ(set.size(), 2u);
+    EXPECT_EQ(set.begin()->first, 0.0f);
+    EXPECT_EQ(set.begin()->second, rich);
+    // min(18000 / 33, (2 * 22050 - 18000) / 64)
+    EXPECT_FLOAT_EQ(std::next(set.begin())->first, 407.8125f);
+    EXPECT_EQ(std::next(set.begin())->second, poor);
+
+    EXPECT_EQ(FindWavetable(set, 100.0f), rich.get());
+    EXPECT_EQ(FindWavetable(set, 407.8125f), rich.get());
+    EXPECT_EQ(FindWavetable(set, 500.0f), poor.get());
+    EXPECT_TRUE(MakeWavetableSet({}).empty());
+}
+
+TEST(SynthBank, OscillatorsAreDetunedAndShiftedButChooseTablesByVoicePitch)
+{
+    TestSupport::TestElementHost host;
+    auto low = ModeTest::MakeTable(kRate);
+    auto high = ModeTest::MakeTable(kRate);
+    SynthBank bank(1, kRate);
+    for (uint32_t i = 0; i < 3; ++i)
+        Install(bank, i, SetOf({{0.0f, low}, {150.0f, high}}));
+    SynthBankSettings& s = bank.Settings();
+    s.detuneCents = 100.0f;
+    for (auto& o : s.oscillators)
+        o.gain = 1.0f;
+    s.oscillators[0].octave = -1.0f;
+
+    Controls controls(1, 1000, 220.0f, 1.0f);
+    Render(bank, controls, host);
+    const double ratios[3] = {std::exp2(100.0 / 1200.0), std::exp2(15.0 / 1200.0), std::exp2(-70.0 / 1200.0)};
+    const double octave[3] = {0.5, 1.0, 1.0};
+    for (uint32_t i = 0; i < 3; ++i) {
+        const double cycles = 1000.0 * 220.0 * octave[i] * ratios[i] / kRate;
+        EXPECT_NEAR(bank.GetVoice(0).GetOscillator(i).GetPhase(), cycles - std::floor(cycles), 1e-3) << i;
+        // 110 Hz would take the low table; the choice is made at 220 Hz.
+        EXPECT_EQ(bank.GetVoice(0).GetOscillator(i).GetCurrentTable(), high.get()) << i;
+    }
+}
+
+TEST(SynthBank, PlaysTheVoicePitchAtTheVoiceAmplitude)
+{
+    TestSupport::TestElementHost host;
+    SynthBank bank(2, kRate);
+    Install(bank, 0, SetOf({{0.0f, ModeTest::MakeTable(kRate)}}));
+    bank.Settings().oscillators[0].gain = 0.5f;
+    Controls controls(2, 44100, 220.0f, 1.0f);
+    controls.pitch[1].assign(44100, 330.0f);
+    controls.gain[1].assign(44100, 0.0f); // a silent voice adds nothing
+    const auto out = Render(bank, controls, host);
+    EXPECT_NEAR(MeasuredHz(out, 100), 220.0, 0.05);
+    EXPECT_NEAR(ModeTest::ToneAmplitude(out.data(), out.size(), 220.0, kRate), 0.5, 0.01);
+    EXPECT_LT(ModeTest::ToneAmplitude(out.data(), out.size(), 330.0, kRate), 1e-4);
+}
+
+TEST(SynthBank, DisabledLfoPullsPitchDownByTheModulationDepth)
+{
+    TestSupport::TestElementHost host;
+    SynthBank bank(1, kRate);
+    Install(bank, 0, SetOf({{0.0f, ModeTest::MakeTable(kRate)}}));
+    bank.Settings().oscillators[0].gain = 1.0f;
+    bank.Settings().oscillators[0].pitchLfoAmount = std::log(2.0f); // e^-p halves the pitch
+    Controls controls(1, 44100, 440.0f, 1.0f);
+    // The bit-pattern exp and log are coarse: within a few percent.
+    EXPECT_NEAR(MeasuredHz(Render(bank, controls, host), 100), 220.0, 220.0 * 0.04);
+}
+
+TEST(SynthBank, CrushedNoiseHoldsAtTwiceItsRateAndFollowsTheAmplitude)
+{
+    TestSupport::TestElementHost host;
+    SynthBank bank(1, kRate);
+    SynthBankSettings& s = bank.Settings();
+    s.noiseGain = 1.0f;
+    s.noiseMode = 1;
+    s.noiseCrushFrequencyHz = 8000.0f;
+    Controls controls(1, 44100, 220.0f, 1.0f);
+    const auto out = Render(bank, controls, host);
+    size_t changes = 0;
+    for (size_t i = 1; i < out.size(); ++i)
+        changes += out[i] != out[i - 1];
+    // The first sample steps at 16000 holds per second, the rest at 2 x 7999.
+    EXPECT_NEAR(static_cast<double>(changes), 15998.0, 2.0);
+
+    s.noiseMode = 0;
+    Controls silent(1, 1000, 220.0f, 0.0f);
+    EXPECT_EQ(Render(bank, silent, host), std::vector<float>(1000, 0.0f));
+}
+
+TEST(SynthBank, TableExchangeHandsTheOldSetBackAndRendersWithoutAllocating)
+{
+    TestSupport::TestElementHost host;
+    host.ReserveScratch(SynthBank::ScratchBytes(512));
+    SynthBank bank(6, kRate);
+    auto first = SetOf({{0.0f, ModeTest::MakeTable(kRate)}});
+    Install(bank, 0, first);
+    for (auto& o : bank.Settings().oscillators)
+        o.gain = 0.3f;
+    bank.Settings().lfoEnabled = true;
+    bank.Settings().lfoMode = 2;
+    bank.Settings().lfoFrequencyHz = 3.0f;
+    bank.Settings().noiseGain = 0.1f;
+    bank.Settings().noiseMode = 1;
+    Controls controls(6, 512, 220.0f, 0.5f, 0.3f);
+    Render(bank, controls, host);
+
+    std::shared_ptr<const WavetableSet> incoming = SetOf({{0.0f, ModeTest::MakeTable(kRate, 3)}});
+    const WavetableSet* incomingAddress = incoming.get();
+    std::vector<float> out(512);
+    {
+        TestSupport::AllocationCounter counter;
+        for (int block = 0; block < 20; ++block)
+            bank.Render(out.data(), 512, controls.Pitch(), controls.Gain(), controls.levels.data(), host);
+        bank.SetOscillatorSet(0, incoming);
+        bank.Render(out.data(), 512, controls.Pitch(), controls.Gain(), controls.levels.data(), host);
+        EXPECT_EQ(counter.allocations(), 0u);
+        EXPECT_EQ(counter.releases(), 0u);
+    }
+    EXPECT_EQ(incoming.get(), first.get()); // the replaced set comes back to the caller
+    EXPECT_NE(incoming.get(), incomingAddress);
+    EXPECT_EQ(bank.GetVoice(3).GetOscillator(0).GetCurrentTable(), incomingAddress->begin()->second.get());
+}
+
+TEST(ModeCarrierStage, VoiceFollowIsTheSingerAgainstItsReferenceWithinZeroToOne)
+{
+    TestSupport::TestElementHost host;
+    ModeCarrierStage stage;
+    stage.Init(2, 1, kRate);
+    const uint32_t frames = 12000;
+    Controls voices(2, frames, 220.0f, 0.0f);
+    std::vector<float> gains = {0.7f, 0.0f};
+    ModeVoiceBlock block;
+    block.pitch = voices.Pitch();
+    block.level = voices.levels.data();
+    block.levelFrames = frames;
+    block.voiceGains = gains.data();
+    block.voiceCount = 2;
+    std::vector<float> singer(frames, 0.5f), reference(frames, 0.9f);
+    std::fill(reference.begin(), reference.begin() + 4000, 0.0005f);
+    std::fill(reference.begin() + 8000, reference.end(), 0.1f);
+
+    for (uint16_t flags : {uint16_t{0}, ModeSynthFlags::kKazoo}) {
+        ModeCarrierControl control;
+        stage.BuildCarrierControl(control, block, flags, reference.data(), frames, singer.data(), frames, host);
+        EXPECT_EQ(control.voiceFollow[3000], 0.0f); // reference below 0.001
+        EXPECT_NEAR(control.voiceFollow[7000], 0.9f * 0.5f / 0.9f, 1e-4);
+        EXPECT_EQ(control.voiceFollow[9000], 1.0f); // limited
+        for (uint32_t k : {3000u, 7000u, 9000u}) {
+            if (flags & ModeSynthFlags::kKazoo) {
+                EXPECT_EQ(control.amplitude.GetChannel(0)[k], control.voiceFollow[k]);
+                EXPECT_EQ(control.amplitude.GetChannel(1)[k], 0.0f);
+            } else {
+                EXPECT_EQ(control.amplitude.GetChannel(0)[k], 0.7f);
+                EXPECT_EQ(control.amplitude.GetChannel(1)[k], 0.0f);
+            }
+        }
+    }
+    EXPECT_EQ(host.GetScratchBytesInUse(), 0u);
+}
+
+TEST(ModeCarrierStage, PitchDecimationStepsAndFreezesWhileTheSingerIsQuiet)
+{
+    TestSupport::TestElementHost host;
+    ModeCarrierStage stage;
+    stage.Init(1, 1, kRate);
+    stage.Reset(); // phases stand at 1: the first loud frame samples at once
+    stage.SetPitchDecimation(true);
+    stage.SetPitchDecimationRate(441.0f); // a new sample every 100 frames
+    const uint32_t frames = 1000;
+    Controls voices(1, frames, 0.0f, 1.0f, 0.5f);
+    for (uint32_t k = 0; k < frames; ++k)
+        voices.pitch[0][k] = 100.0f + k;
+    std::fill(voices.levels.begin() + 500, voices.levels.end(), 0.1f); // at or below the 0.2 threshold
+    ModeVoiceBlock block;
+    block.pitch = voices.Pitch();
+    block.level = voices.levels.data();
+    block.levelFrames = frames;
+    const float gain = 1.0f;
+    block.voiceGains = &gain;
+    block.voiceCount = 1;
+    std::vector<float> singer(frames, 0.1f), reference(frames, 0.1f);
+    ModeCarrierControl control;
+    stage.BuildCarrierControl(control, block, 0, reference.data(), frames, singer.data(), frames, host);
+    const float* held = control.pitch.GetChannel(0);
+    EXPECT_EQ(held[0], 100.0f);
+    EXPECT_EQ(held[99], 100.0f);
+    EXPECT_EQ(held[101], 201.0f); // float phase steps: the second sample falls on frame 100 or 101
+    EXPECT_EQ(held[999], held[499]);
+}
+
+TEST(ModeCarrierStage, SidechainMixDownIsTheChannelMeanInEveryChannel)
+{
+    std::vector<float> a = {1.0f, 2.0f}, b = {3.0f, -2.0f}, c = {2.0f, 0.0f};
+    const float* side[3] = {a.data(), b.data(), c.data()};
+    std::vector<float> k0(2, 0.0f), k1(2, 9.0f);
+    float* carrier[2] = {k0.data(), k1.data()};
+    ModeCarrierStage::MixDownSidechain(
+        MultichannelBufferView<const float>(3, 2, side), MultichannelBufferView<float>(2, 2, carrier));
+    EXPECT_EQ(k0, (std::vector<float>{2.0f, 0.0f}));
+    EXPECT_EQ(k1, k0);
+}
