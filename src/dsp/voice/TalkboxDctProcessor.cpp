@@ -1,0 +1,326 @@
+#include "dsp/voice/TalkboxDctProcessor.h"
+
+#include "dsp/blocks/Vector.h"
+#include "dsp/voice/PitchTracker.h"
+
+#include <algorithm>
+#include <array>
+#include <numbers>
+
+namespace DSP {
+
+namespace {
+
+constexpr uint32_t kMaxChannels = MultichannelBufferView<float>::kMaxChannels;
+constexpr float kRelativePowerFloor = 1e-10f;
+constexpr float kAbsolutePowerFloor = 1e-12f;
+constexpr float kTinyLevel = 1e-12f;
+constexpr float kLiftedShare = 0.75f;
+// The tracker's own constants: no lattice, a gate history of 64 analyses, lattice costs every 4.
+constexpr uint32_t kTrackerHistory = 64;
+constexpr uint32_t kTrackerLatticePeriod = 4;
+constexpr int32_t kMinimalShift = 2;
+
+double norm(uint32_t n, const float* x) noexcept
+{
+    double sum = 0.0;
+    for (uint32_t i = 0; i < n; ++i)
+        sum += double(x[i]) * double(x[i]);
+    return std::sqrt(sum);
+}
+
+float analysisSeconds(int32_t shift) noexcept
+{
+    return TalkboxDctProcessor::kAnalysisSeconds / float(std::ldexp(1.0, shift));
+}
+
+} // namespace
+
+struct TalkboxDctProcessor::Resolution {
+    int32_t shift = 0;
+    int32_t fftSize = 0;
+    int32_t hop = 0;
+    int32_t bins = 0;
+    OversampledFilterbank voiceBank;
+    OversampledFilterbank carrierBank;
+    CosineTransform dct;
+    std::unique_ptr<Synapse::PitchTracker> tracker;
+    DataTail history;
+    int32_t historyLength = 0;
+    int32_t historyWrite = 0;
+    int32_t historyDelay = 0;
+    DataTail voiceSpectrum;
+    DataTail carrierSpectra;
+    std::vector<float> envelope;
+    std::vector<float> gains;
+    RunningExps<float> binSmoothers;
+    RunningExp<float> pitchSmoother;
+    FrameQueue queue;
+    std::vector<float> lastGain;
+};
+
+TalkboxDctProcessor::TalkboxDctProcessor(float sampleRate, int32_t channels, int32_t maxBlockFrames)
+    : sampleRate_(sampleRate), channels_(std::clamp<int32_t>(channels, 1, int32_t(kMaxChannels))),
+      maxBlockFrames_(maxBlockFrames)
+{
+    // Both resolutions the talkbox switches between are built now: a switch happens on the audio thread.
+    resolutionFor(kMinimalShift);
+    Configure();
+}
+
+TalkboxDctProcessor::~TalkboxDctProcessor() = default;
+
+TalkboxDctProcessor::Resolution& TalkboxDctProcessor::resolutionFor(int32_t shift)
+{
+    const auto index = size_t(std::max(shift, 0));
+    if (resolutions_.size() <= index)
+        resolutions_.resize(index + 1);
+    if (!resolutions_[index]) {
+        auto r = std::make_unique<Resolution>();
+        buildResolution(*r, int32_t(index));
+        resolutions_[index] = std::move(r);
+    }
+    return *resolutions_[index];
+}
+
+void TalkboxDctProcessor::buildResolution(Resolution& r, int32_t shift)
+{
+    const float seconds = analysisSeconds(shift);
+    const auto rate = int32_t(std::lround(sampleRate_));
+    r.shift = shift;
+    r.voiceBank.Configure(1, rate, uint32_t(maxBlockFrames_));
+    r.voiceBank.SetResolution(kOverlap, -1, seconds, OversampledFilterbank::kBlackman);
+    r.carrierBank.Configure(channels_, rate, uint32_t(maxBlockFrames_));
+    r.carrierBank.SetResolution(kOverlap, -1, seconds, OversampledFilterbank::kBlackman);
+    r.fftSize = r.voiceBank.GetFFTSize();
+    r.hop = r.voiceBank.GetHop();
+    r.bins = r.fftSize / 2 + 1;
+
+    r.voiceSpectrum.Configure(1, 0, r.fftSize + 2, 0, true);
+    r.carrierSpectra.Configure(channels_, 0, r.fftSize + 2, 0, true);
+    r.envelope.assign(size_t(r.bins), 0.0f);
+    r.gains.assign(size_t(r.bins), 0.0f);
+    r.dct.Setup(uint32_t(r.bins));
+
+    const auto minLag = uint32_t(std::lround(sampleRate_ / kHighestPitchHz));
+    const auto maxLag = uint32_t(std::lround(sampleRate_ / kLowestPitchHz));
+    if (!r.tracker)
+        r.tracker = std::make_unique<Synapse::PitchTracker>(minLag, maxLag, false, kTrackerHistory,
+                                                            kTrackerLatticePeriod, sampleRate_);
+    r.tracker->configure(minLag, maxLag, uint32_t(r.hop));
+    // The tracker's frame is 1.8 of its longest period; it is centred on the transform's window.
+    const auto trackerFrame = int32_t(r.tracker->frameLength());
+    r.historyDelay = trackerFrame > r.fftSize ? 0 : (r.fftSize - trackerFrame) / 2;
+    r.historyLength = std::max(r.hop, trackerFrame) + r.historyDelay;
+    r.history.Configure(1, 0, r.historyLength, 0, true);
+    r.historyWrite = 0;
+
+    const float frameRate = sampleRate_ / float(r.hop);
+    r.binSmoothers.configure(uint32_t(r.bins), kBinSmoothingSeconds, frameRate, 0.0f);
+    r.pitchSmoother.initial = kDefaultPitchHz;
+    r.pitchSmoother.value = kDefaultPitchHz;
+    r.pitchSmoother.setTimeConstant(kPitchSmoothingSeconds, frameRate);
+
+    r.queue.Init(channels_ + 1, uint32_t(r.hop), channels_);
+    r.lastGain.assign(size_t(channels_), 1.0f);
+}
+
+void TalkboxDctProcessor::Configure()
+{
+    active_ = &resolutionFor(latencyShift_);
+    active_->queue.Reset();
+}
+
+void TalkboxDctProcessor::Reset()
+{
+    Resolution& r = *active_;
+    r.voiceBank.Reset();
+    r.carrierBank.Reset();
+    r.tracker->reset();
+    r.history.Reset(0.0f);
+    r.historyWrite = 0;
+    for (auto& smoother : r.binSmoothers.elements)
+        smoother.reset();
+    r.pitchSmoother.reset();
+    r.queue.Reset();
+    std::fill(r.lastGain.begin(), r.lastGain.end(), 1.0f);
+    lastPitchHz_ = kDefaultPitchHz;
+    lastCutoff_ = 0;
+}
+
+void TalkboxDctProcessor::setLatencyShift(int32_t shift)
+{
+    latencyShift_ = std::max(shift, 0);
+    Configure();
+    Reset();
+}
+
+uint32_t TalkboxDctProcessor::latencySamples(int32_t shift) const noexcept
+{
+    const float seconds = analysisSeconds(std::max(shift, 0));
+    const auto rate = int32_t(std::lround(sampleRate_));
+    return uint32_t(OversampledFilterbank::HopFor(kOverlap, rate, seconds) +
+                    OversampledFilterbank::LatencyFor(kOverlap, -1, rate, seconds));
+}
+
+int32_t TalkboxDctProcessor::getFFTSize() const noexcept { return active_->fftSize; }
+int32_t TalkboxDctProcessor::getHop() const noexcept { return active_->hop; }
+float TalkboxDctProcessor::getLastGain(int32_t channel) const noexcept { return active_->lastGain[size_t(channel)]; }
+
+void TalkboxDctProcessor::process(const MultichannelBufferView<float>& output,
+                                  const MultichannelBufferView<const float>& voice,
+                                  const MultichannelBufferView<const float>& carrier) noexcept
+{
+    Resolution& r = *active_;
+    MultichannelBuffer<float>& in = *r.queue.GetInput();
+    MultichannelBuffer<float>& out = *r.queue.GetOutput();
+    const uint32_t frames = output.GetNumFrames();
+    const auto channels = uint32_t(channels_);
+    const uint32_t carrierChannels = carrier.GetNumChannels();
+    const auto hop = uint32_t(r.hop);
+    uint32_t at = 0;
+    uint32_t remaining = frames;
+    while (remaining > 0) {
+        const uint32_t fill = r.queue.position;
+        const uint32_t run = std::min(remaining, hop - fill);
+        IPP::Copy32(run, voice.GetChannelPointers()[0] + at, in.GetChannel(0) + fill);
+        for (uint32_t c = 0; c < channels; ++c) {
+            // A carrier with fewer channels repeats its last one.
+            const float* source = carrier.GetChannelPointers()[std::min(c, carrierChannels - 1)];
+            IPP::Copy32(run, source + at, in.GetChannel(c + 1) + fill);
+        }
+        // Carrier and output may share memory: the carrier's samples are in the queue before these go out.
+        for (uint32_t c = 0; c < channels && c < output.GetNumChannels(); ++c)
+            IPP::Copy32(run, out.GetChannel(c) + fill, output.GetChannelPointers()[c] + at);
+        r.queue.position = fill + run;
+        at += run;
+        remaining -= run;
+        if (r.queue.position == hop) {
+            processFrame();
+            r.queue.position = 0;
+        }
+    }
+}
+
+void TalkboxDctProcessor::processFrame() noexcept
+{
+    Resolution& r = *active_;
+    MultichannelBuffer<float>& in = *r.queue.GetInput();
+    MultichannelBuffer<float>& out = *r.queue.GetOutput();
+    const auto hop = uint32_t(r.hop);
+    const auto bins = uint32_t(r.bins);
+    const uint32_t spectrumFloats = uint32_t(r.fftSize) + 2;
+    const auto channels = uint32_t(channels_);
+
+    // Voice: power spectrum, floored so silence keeps the log finite, then its cepstrum.
+    const float* voiceIn = in.GetChannel(0);
+    float* voiceSpectrum = r.voiceSpectrum.GetChannel(0);
+    r.voiceBank.Analyze(&voiceIn, hop, &voiceSpectrum, 0, 0);
+    float* cep = r.envelope.data();
+    float peak = 0.0f;
+    for (uint32_t k = 0; k < bins; ++k) {
+        const float re = voiceSpectrum[2 * k], im = voiceSpectrum[2 * k + 1];
+        cep[k] = re * re + im * im;
+        peak = std::max(peak, cep[k]);
+    }
+    IPP::AddScalarInPlace(bins, cep, peak * kRelativePowerFloor + kAbsolutePowerFloor);
+    IPP::LnInPlace(bins, cep);
+    r.dct.Transform(cep, cep);
+
+    // Pitch of the same stretch of voice, read around the transform window's centre.
+    float* ring = r.history.GetChannel(0);
+    for (uint32_t i = 0; i < hop; ++i) {
+        ring[r.historyWrite] = voiceIn[i];
+        if (++r.historyWrite == r.historyLength)
+            r.historyWrite = 0;
+    }
+    const auto end = uint32_t((r.historyWrite + r.historyLength - r.historyDelay) % r.historyLength);
+    r.tracker->analyze(ring, uint32_t(r.historyLength), end);
+    float pitchHz = r.pitchSmoother.value;
+    const float period = r.tracker->lag();
+    if (r.tracker->clarity() >= kConfidentClarity && period > 0.0f) {
+        pitchHz = sampleRate_ / period;
+        r.pitchSmoother.update(pitchHz);
+    }
+    lastPitchHz_ = pitchHz;
+
+    // Keep the quefrencies below the pitch period: the envelope without the harmonics' ripple.
+    const auto lifterLength = int32_t(std::lround(sampleRate_ / pitchHz));
+    const int32_t cutoff = std::clamp(lifterLength, 0, int32_t(bins) - 1);
+    lastCutoff_ = cutoff;
+    const auto taperStart = int32_t(std::floor(float(3 * cutoff) / 4.0f));
+    for (int32_t j = taperStart; j < cutoff; ++j) {
+        const float w = 0.5f + 0.5f * float(std::cos(double(j - taperStart) * std::numbers::pi / double(cutoff - taperStart)));
+        cep[j] *= w * w;
+    }
+    IPP::Zero32(bins - uint32_t(cutoff), cep + cutoff);
+    r.dct.Transform(cep, cep);
+    // Two over the point count (not over the interval count): the envelope's level rests on this scale.
+    IPP::ScaleInPlace(bins, cep, 2.0f / float(bins));
+    IPP::ExpInPlace(bins, cep);
+    for (uint32_t k = 0; k < bins; ++k)
+        cep[k] = r.binSmoothers.elements[k].update(cep[k]);
+
+    // Per-bin amplitude gains, shared by every carrier channel; the fourth root is two square roots.
+    const float depth = envelopeDepthPercent_ / 100.0f;
+    const bool fullDepth = depth == 1.0f;
+    const float readStep = float(std::exp2(-double(shiftSemitones_) / 12.0));
+    for (uint32_t j = 0; j < bins; ++j) {
+        uint32_t k = j;
+        if (shiftSemitones_ != 0.0f)
+            k = std::min(bins - 1, uint32_t(std::nearbyint(float(j) * readStep)));
+        const float e = cep[k];
+        if (fullDepth) {
+            r.gains[j] = std::sqrt(e);
+        } else {
+            const float quarter = std::sqrt(std::sqrt(e));
+            const float g = (1.0f - quarter) * (1.0f - depth) + quarter;
+            r.gains[j] = g * g;
+        }
+    }
+
+    std::array<const float*, kMaxChannels> carrierIn{};
+    std::array<float*, kMaxChannels> spectra{};
+    std::array<float*, kMaxChannels> outputs{};
+    for (uint32_t c = 0; c < channels; ++c) {
+        carrierIn[c] = in.GetChannel(c + 1);
+        spectra[c] = r.carrierSpectra.GetChannel(int32_t(c));
+        outputs[c] = out.GetChannel(c);
+    }
+    r.carrierBank.Analyze(carrierIn.data(), hop, spectra.data(), 0, 0);
+
+    const double voiceNorm = norm(spectrumFloats, voiceSpectrum);
+    const float sampleRate = sampleRate_;
+    const float lo = 0.7f * sibilanceHz_ * float(r.fftSize) / sampleRate;
+    const float hi = 1.5f * sibilanceHz_ * float(r.fftSize) / sampleRate;
+    for (uint32_t c = 0; c < channels; ++c) {
+        float* s = spectra[c];
+        const double reference = levelFollowsVoice_ ? voiceNorm : norm(spectrumFloats, s);
+        for (uint32_t j = 0; j < bins; ++j) {
+            s[2 * j] *= r.gains[j];
+            s[2 * j + 1] *= r.gains[j];
+        }
+        const double shaped = norm(spectrumFloats, s);
+        float gain = float((reference + kTinyLevel) / (shaped + kTinyLevel));
+        if (gainFloor_.enabled)
+            gain = std::max(gain, gainFloor_.value);
+        if (gainCeiling_.enabled)
+            gain = std::min(gain, gainCeiling_.value);
+        IPP::ScaleInPlace(spectrumFloats, s, gain);
+        r.lastGain[c] = gain;
+
+        // Above the crossover the voice's own spectrum comes through, so consonants stay clear.
+        const float voiceScale = float((shaped * gain + kTinyLevel) * sibilanceGain_ / (voiceNorm + kTinyLevel));
+        for (uint32_t j = 0; j < bins; ++j) {
+            const float fj = float(j);
+            if (fj <= lo)
+                continue;
+            const float w = fj >= hi ? 1.0f : (fj - lo) / (hi - lo);
+            s[2 * j] += w * (voiceScale * voiceSpectrum[2 * j] - s[2 * j]);
+            s[2 * j + 1] += w * (voiceScale * voiceSpectrum[2 * j + 1] - s[2 * j + 1]);
+        }
+    }
+    r.carrierBank.Synthesize(outputs.data(), hop, spectra.data(), 0, 0);
+}
+
+} // namespace DSP

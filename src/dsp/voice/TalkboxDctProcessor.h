@@ -1,0 +1,111 @@
+#pragma once
+
+#include "dsp/blocks/CosineTransform.h"
+#include "dsp/blocks/DataTail.h"
+#include "dsp/blocks/FrameQueue.h"
+#include "dsp/blocks/MultichannelBufferView.h"
+#include "dsp/blocks/OversampledFilterbank.h"
+#include "dsp/blocks/RunningAverages.h"
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace DSP {
+
+namespace Synapse {
+class PitchTracker;
+}
+
+/// The talkbox's spectral imprint: frame by frame in the short-time Fourier domain it takes the smoothed
+/// envelope of the voice (log power, cosine transform, a lifter whose cut-off follows the voice's pitch
+/// period, back and exp) and imposes it on every carrier channel, optionally shifted in frequency, at the
+/// voice's level within limits, with the voice's own spectrum blended in above a sibilance crossover.
+///
+/// The analysis resolution follows a latency shift: the transform spans 0.05 s / 2^shift. The "normal"
+/// (0) and "minimal" (2) resolutions are built by the constructor, so switching between them on the
+/// audio thread allocates nothing; any other shift is built on first use. Audio thread only.
+class TalkboxDctProcessor {
+public:
+    struct Limit {
+        float value = 0.0f;
+        bool enabled = false;
+    };
+
+    TalkboxDctProcessor(float sampleRate, int32_t channels, int32_t maxBlockFrames);
+    ~TalkboxDctProcessor();
+    TalkboxDctProcessor(const TalkboxDctProcessor&) = delete;
+    TalkboxDctProcessor& operator=(const TalkboxDctProcessor&) = delete;
+
+    /// Makes the resolution of the current latency shift the active one (building it if needed).
+    void Configure();
+    /// Clears all signal state: overlap buffers, pitch history, envelope smoothing, the frame queue.
+    void Reset();
+
+    /// Reconfigures for the shift and resets.
+    void setLatencyShift(int32_t shift);
+    /// The latency in samples the stage has with that shift: the size of its transform.
+    uint32_t latencySamples(int32_t shift) const noexcept;
+
+    void setEnvelopeDepth(float percent) noexcept { envelopeDepthPercent_ = percent; }
+    /// Formant shift in semitones; positive moves the voice's formants up.
+    void setShift(float semitones) noexcept { shiftSemitones_ = semitones; }
+    void setSibilanceFrequency(float hz) noexcept { sibilanceHz_ = hz; }
+    void setSibilanceGain(float gain) noexcept { sibilanceGain_ = gain; }
+    /// True: output level follows the voice frame's level; false: the carrier frame keeps its own.
+    void setLevelFollowsVoice(bool follows) noexcept { levelFollowsVoice_ = follows; }
+    void setGainCeiling(Limit limit) noexcept { gainCeiling_ = limit; }
+    void setGainFloor(Limit limit) noexcept { gainFloor_ = limit; }
+
+    /// One block. voice channel 0 is the voice; carrier has the stage's channel count; output and carrier
+    /// may be the same block. The output lags by latencySamples of the current shift.
+    void process(const MultichannelBufferView<float>& output, const MultichannelBufferView<const float>& voice,
+                 const MultichannelBufferView<const float>& carrier) noexcept;
+
+    int32_t getLatencyShift() const noexcept { return latencyShift_; }
+    int32_t getFFTSize() const noexcept;
+    int32_t getHop() const noexcept;
+    /// The pitch that set the lifter of the last frame, in Hz.
+    float getLastPitchHz() const noexcept { return lastPitchHz_; }
+    /// The lifter cut-off of the last frame, in cepstral bins.
+    int32_t getLastCutoff() const noexcept { return lastCutoff_; }
+    /// The level-matching gain of the last frame on a channel.
+    float getLastGain(int32_t channel) const noexcept;
+
+    static constexpr float kAnalysisSeconds = 0.05f;
+    static constexpr int32_t kOverlap = 8;
+    static constexpr float kDefaultPitchHz = 200.0f;
+    static constexpr float kBinSmoothingSeconds = 0.01f;
+    static constexpr float kPitchSmoothingSeconds = 0.1f;
+    static constexpr float kConfidentClarity = 0.5f;
+    static constexpr float kLowestPitchHz = 80.0f;
+    static constexpr float kHighestPitchHz = 1000.0f;
+
+private:
+    /// Everything whose size depends on the resolution.
+    struct Resolution;
+
+    Resolution& resolutionFor(int32_t shift);
+    void buildResolution(Resolution& r, int32_t shift);
+    void processFrame() noexcept;
+
+    float sampleRate_;
+    int32_t channels_;
+    int32_t maxBlockFrames_;
+    float envelopeDepthPercent_ = 100.0f;
+    float shiftSemitones_ = 0.0f;
+    float sibilanceHz_ = 3000.0f;
+    int32_t latencyShift_ = 0;
+    bool levelFollowsVoice_ = true;
+    float sibilanceGain_ = float(std::exp(-2.763102));
+    Limit gainCeiling_;
+    Limit gainFloor_;
+
+    std::vector<std::unique_ptr<Resolution>> resolutions_;
+    Resolution* active_ = nullptr;
+    float lastPitchHz_ = kDefaultPitchHz;
+    int32_t lastCutoff_ = 0;
+};
+
+} // namespace DSP

@@ -1,0 +1,170 @@
+#include "dsp/voice/TalkboxDctProcessor.h"
+
+#include "VoiceModeSignals.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using DSP::TalkboxDctProcessor;
+using namespace VoiceModeSignals;
+
+namespace {
+
+constexpr float kRate = 44100.0f;
+const float kPlus24dB = float(std::exp(2.763102));
+const float kMinus24dB = float(std::exp(-2.763102));
+
+/// Runs a mono voice and a stereo carrier (both channels the same signal) through the stage in blocks.
+std::vector<float> run(TalkboxDctProcessor& stage, const std::vector<float>& voice, const std::vector<float>& carrier,
+                       uint32_t block, std::vector<float>* secondChannel = nullptr)
+{
+    std::vector<float> left(carrier), right(carrier);
+    for (size_t at = 0; at < voice.size(); at += block) {
+        const auto n = uint32_t(std::min<size_t>(block, voice.size() - at));
+        float* io[2] = {left.data() + at, right.data() + at};
+        const float* v[1] = {voice.data() + at};
+        const DSP::MultichannelBufferView<float> ioView(2, n, io);
+        stage.process(ioView, DSP::MultichannelBufferView<const float>(1, n, v),
+                      DSP::MultichannelBufferView<const float>(ioView));
+    }
+    if (secondChannel)
+        *secondChannel = right;
+    return left;
+}
+
+/// A stage that passes its carrier unchanged: no envelope, the carrier's own level, no sibilance band.
+void makeTransparent(TalkboxDctProcessor& stage)
+{
+    stage.setEnvelopeDepth(0.0f);
+    stage.setLevelFollowsVoice(false);
+    stage.setSibilanceFrequency(1e9f);
+}
+
+} // namespace
+
+TEST(TalkboxDctProcessor, ReportsItsTransformSizeAsLatency)
+{
+    struct Case {
+        float rate;
+        int32_t shift;
+        uint32_t latency;
+    };
+    for (const Case c : {Case{44100, 0, 2048}, {44100, 2, 512}, {48000, 0, 2048}, {48000, 2, 512}, {96000, 0, 4096},
+                         {96000, 2, 1024}}) {
+        TalkboxDctProcessor stage(c.rate, 2, 8192);
+        EXPECT_EQ(stage.latencySamples(c.shift), c.latency) << c.rate << " Hz, shift " << c.shift;
+        stage.setLatencyShift(c.shift);
+        EXPECT_EQ(uint32_t(stage.getFFTSize()), c.latency);
+        EXPECT_EQ(stage.getHop() * 8, stage.getFFTSize());
+    }
+}
+
+TEST(TalkboxDctProcessor, DelaysTheCarrierByExactlyItsLatency)
+{
+    for (const int32_t shift : {0, 2}) {
+        for (const uint32_t block : {1u, 37u, 8192u}) {
+            TalkboxDctProcessor stage(kRate, 2, 8192);
+            stage.setLatencyShift(shift);
+            makeTransparent(stage);
+            const uint32_t latency = stage.latencySamples(shift);
+            std::vector<float> carrier(8192, 0.0f);
+            carrier[300] = 1.0f;
+            const std::vector<float> voice = whiteNoise(8192, 3);
+            const std::vector<float> out = run(stage, voice, carrier, block);
+            const auto peak = size_t(std::max_element(out.begin(), out.end(), [](float a, float b) {
+                                         return std::fabs(a) < std::fabs(b);
+                                     }) - out.begin());
+            EXPECT_EQ(peak, 300 + latency) << "shift " << shift << ", block " << block;
+            EXPECT_NEAR(out[peak], 1.0f, 1e-3f);
+            for (size_t i = 0; i < out.size(); ++i) {
+                if (i != peak) {
+                    ASSERT_NEAR(out[i], 0.0f, 1e-3f) << "at " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(TalkboxDctProcessor, PutsTheVoiceFormantOnANoiseCarrierAndShiftsIt)
+{
+    const auto frames = uint32_t(1.5 * kRate);
+    const std::vector<float> voice = resonantNoise(frames, 1000.0, kRate, 11);
+    const std::vector<float> carrier = whiteNoise(frames, 12);
+    const auto settled = size_t(0.4 * kRate);
+
+    std::vector<float> reference;
+    for (const uint32_t block : {8192u, 37u, 1u}) {
+        TalkboxDctProcessor stage(kRate, 2, 8192);
+        std::vector<float> second;
+        const std::vector<float> out = run(stage, voice, carrier, block, &second);
+        if (reference.empty()) {
+            reference = out;
+            EXPECT_NEAR(spectralPeakHz(out, kRate, settled, 400.0, 3500.0), 1000.0, 150.0);
+            EXPECT_GT(powerAt(out, 1000.0, kRate, settled), 30.0 * powerAt(out, 3000.0, kRate, settled));
+            EXPECT_EQ(out, second) << "equal carrier channels stay equal";
+        } else {
+            EXPECT_EQ(out, reference) << "block " << block;
+        }
+    }
+
+    // "Shift" at its top is +12 semitones: the formant an octave up.
+    TalkboxDctProcessor shifted(kRate, 2, 8192);
+    shifted.setShift(12.0f);
+    const std::vector<float> up = run(shifted, voice, carrier, 512);
+    EXPECT_NEAR(spectralPeakHz(up, kRate, settled, 400.0, 3500.0), 2000.0, 250.0);
+}
+
+TEST(TalkboxDctProcessor, LifterFollowsTheVoicePitchAndFallsBackTo200Hz)
+{
+    TalkboxDctProcessor stage(kRate, 1, 8192);
+    const std::vector<float> carrier = whiteNoise(22050, 5);
+    run(stage, std::vector<float>(22050, 0.0f), carrier, 256);
+    EXPECT_FLOAT_EQ(stage.getLastPitchHz(), 200.0f);
+    EXPECT_EQ(stage.getLastCutoff(), 221); // 44100 / 200 Hz
+
+    run(stage, sawtooth(22050, 150.0, kRate), carrier, 256);
+    EXPECT_NEAR(stage.getLastPitchHz(), 150.0f, 3.0f);
+    EXPECT_NEAR(stage.getLastCutoff(), 294, 5);
+}
+
+TEST(TalkboxDctProcessor, LevelMatchStaysWithinItsLimits)
+{
+    struct Case {
+        float voiceLevel;
+        float carrierLevel;
+        float expectedGain;
+    };
+    // A silent voice pulls the carrier down to the floor; a loud voice on a faint carrier meets the ceiling.
+    for (const Case c : {Case{0.0f, 0.3f, kMinus24dB}, {0.5f, 1e-4f, kPlus24dB}}) {
+        TalkboxDctProcessor stage(kRate, 1, 8192);
+        stage.setGainCeiling({kPlus24dB, true});
+        stage.setGainFloor({kMinus24dB, true});
+        run(stage, whiteNoise(16384, 1, c.voiceLevel), whiteNoise(16384, 2, c.carrierLevel), 512);
+        EXPECT_FLOAT_EQ(stage.getLastGain(0), c.expectedGain) << c.voiceLevel << " on " << c.carrierLevel;
+    }
+}
+
+TEST(TalkboxDctProcessor, SwitchesLatencyWithoutTouchingTheHeap)
+{
+    TalkboxDctProcessor stage(kRate, 2, 8192);
+    std::vector<float> left = whiteNoise(4096, 7), right = whiteNoise(4096, 8);
+    const std::vector<float> voice = whiteNoise(4096, 9);
+    float* io[2] = {left.data(), right.data()};
+    const float* v[1] = {voice.data()};
+    const DSP::MultichannelBufferView<float> ioView(2, 4096, io);
+    const DSP::MultichannelBufferView<const float> voiceView(1, 4096, v);
+    stage.process(ioView, voiceView, DSP::MultichannelBufferView<const float>(ioView));
+
+    TestSupport::AllocationCounter counter;
+    for (const int32_t shift : {2, 0, 2}) {
+        stage.setLatencyShift(shift);
+        stage.process(ioView, voiceView, DSP::MultichannelBufferView<const float>(ioView));
+    }
+    EXPECT_EQ(counter.allocations(), 0u);
+    EXPECT_EQ(counter.releases(), 0u);
+    EXPECT_EQ(stage.getFFTSize(), 512);
+}
