@@ -1,6 +1,6 @@
 // Reading impulse responses from box-model and audio files, and installing them into convolvers.
 
-#include "audio/DetectFileType.h"
+#include "audio/decode/FileType.h"
 #include "audio/clip/Clip.h"
 #include "base/Exception.h"
 #include "base/File.h"
