@@ -1,0 +1,263 @@
+#include "dsp/product/LoomcraftCorrectionDelegate.h"
+
+#include "dsp/voice/HarmonyDelegate.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace DSP {
+
+LoomcraftCorrectionDelegate::LoomcraftCorrectionDelegate(unsigned voicesPerMode, float sampleRate)
+    : sampleRate_(sampleRate), voicesPerMode_(voicesPerMode), voiceEnabled_(voicesPerMode, 1),
+      harmony_(std::make_shared<AutoHarmonize::HarmonyDelegate>(4 * voicesPerMode + 1))
+{
+    // Harmonies are derived from the scale note the singer is nearest to, not from the raw pitch.
+    harmony_->setQuantizeFirst(true);
+}
+
+LoomcraftCorrectionDelegate::~LoomcraftCorrectionDelegate() { ReleaseBlockScratch(); }
+
+unsigned LoomcraftCorrectionDelegate::HarmonyVoice(unsigned mode, unsigned voice) const noexcept
+{
+    if (mode == 0 || mode >= kModeCount)
+        return 0;
+    return voicesPerMode_ * (mode - 1) + voice + 1;
+}
+
+void LoomcraftCorrectionDelegate::computeCorrection(float pitchHz, float clarity) noexcept
+{
+    if (scratch_ && scratch_->midiPitch) {
+        const unsigned frame = scratch_->frameIndex;
+        const unsigned count = std::min(scratch_->midiPitchCount, voicesPerMode_);
+        for (unsigned mode = 1; mode < kModeCount; ++mode) {
+            for (unsigned i = 0; i < count; ++i) {
+                const auto& view = scratch_->midiPitch[i];
+                const float* channel = view.GetChannel(mode - 1);
+                const float hz = channel && frame < view.GetNumFrames() ? channel[frame] : 0.0f;
+                harmony_->setVoicePitchOverride(HarmonyVoice(mode, i),
+                                                hz > kSilentThreshold ? checked_value<float>(hz) : checked_value<float>());
+            }
+        }
+    }
+    harmony_->computeCorrection(pitchHz, clarity);
+    if (!scratch_)
+        return;
+    const unsigned k = scratch_->frameIndex++;
+    scratch_->pitchHistory[k] = pitchHz;
+    scratch_->levelHistory[k] = clarity;
+    for (unsigned s = 0; s < kSynthModeCount; ++s) {
+        const unsigned mode = s + static_cast<unsigned>(VoiceMode::Vocoder);
+        if (!modes_[mode].enabled)
+            continue;
+        for (unsigned i = 0; i < voicesPerMode_; ++i)
+            scratch_->carrierHz[s][i][k] = harmony_->voicePitchRatio(HarmonyVoice(mode, i)) * pitchHz;
+    }
+}
+
+float LoomcraftCorrectionDelegate::voicePitchRatio(unsigned voice) noexcept { return harmony_->voicePitchRatio(voice); }
+
+float LoomcraftCorrectionDelegate::voiceFormantRatio(unsigned voice) noexcept
+{
+    return harmony_->voiceFormantRatio(voice);
+}
+
+float LoomcraftCorrectionDelegate::voiceDelay(unsigned voice) noexcept { return harmony_->voiceDelay(voice); }
+
+bool LoomcraftCorrectionDelegate::voiceActive(unsigned voice) noexcept
+{
+    if (voice == 0)
+        return modes_[0].enabled;
+    if (!modes_[static_cast<unsigned>(VoiceMode::Harmonizer)].enabled)
+        return false;
+    if (scratch_ && scratch_->midiGate.GetNumChannels() > 0) {
+        const float* channel = scratch_->midiGate.GetChannel(voice - 1);
+        const unsigned frame = scratch_->frameIndex > 0 ? scratch_->frameIndex - 1 : 0;
+        return channel && frame < scratch_->midiGate.GetNumFrames() && channel[frame] > kSilentThreshold;
+    }
+    return voice - 1 < voiceEnabled_.size() && voiceEnabled_[voice - 1] != 0;
+}
+
+void LoomcraftCorrectionDelegate::reset() noexcept { harmony_->reset(); }
+
+void LoomcraftCorrectionDelegate::SetScale(const MIDI::MusicalScale* scale) noexcept { harmony_->setScale(scale); }
+
+void LoomcraftCorrectionDelegate::SetVoiceInterval(unsigned voice, int code) noexcept
+{
+    for (unsigned mode = 1; mode < kModeCount; ++mode)
+        harmony_->setVoiceInterval(HarmonyVoice(mode, voice), code);
+}
+
+void LoomcraftCorrectionDelegate::SetCorrectionAmount(unsigned mode, float amount) noexcept
+{
+    for (unsigned i = 0; i < voicesOf(mode); ++i)
+        harmony_->setVoiceCorrectionAmount(HarmonyVoice(mode, i), amount);
+}
+
+void LoomcraftCorrectionDelegate::SetCorrectionSpeed(unsigned mode, float speed) noexcept
+{
+    for (unsigned i = 0; i < voicesOf(mode); ++i)
+        harmony_->setVoiceCorrectionSpeed(HarmonyVoice(mode, i), speed);
+}
+
+void LoomcraftCorrectionDelegate::SetFormantShift(unsigned mode, float ratio) noexcept
+{
+    for (unsigned i = 0; i < voicesOf(mode); ++i)
+        harmony_->setVoiceFormantShift(HarmonyVoice(mode, i), ratio);
+}
+
+void LoomcraftCorrectionDelegate::SetDetuneSpread(unsigned mode, float cents) noexcept
+{
+    const unsigned n = voicesOf(mode);
+    for (unsigned i = 0; i < n; ++i) {
+        const float detune = n > 1 && mode != 0
+                                 ? cents - 2.0f * cents * static_cast<float>(i) / static_cast<float>(voicesPerMode_ - 1)
+                                 : cents;
+        harmony_->setVoiceDetuneCents(HarmonyVoice(mode, i), detune);
+    }
+}
+
+void LoomcraftCorrectionDelegate::SetPitchLfoAmount(unsigned mode, float cents) noexcept
+{
+    for (unsigned i = 0; i < voicesOf(mode); ++i)
+        harmony_->setVoicePitchLfoAmount(HarmonyVoice(mode, i), cents);
+}
+
+void LoomcraftCorrectionDelegate::SetTimeLfoAmount(unsigned mode, float samples) noexcept
+{
+    for (unsigned i = 0; i < voicesOf(mode); ++i)
+        harmony_->setVoiceTimeLfoAmount(HarmonyVoice(mode, i), samples);
+}
+
+void LoomcraftCorrectionDelegate::SetFollowDelay(unsigned mode, float samples) noexcept
+{
+    for (unsigned i = 0; i < voicesOf(mode); ++i)
+        harmony_->setVoiceFollowDelay(HarmonyVoice(mode, i), samples);
+}
+
+void LoomcraftCorrectionDelegate::SetPitchLfoRate(unsigned mode, float hz) noexcept
+{
+    if (mode >= kModeCount)
+        return;
+    modes_[mode].pitchLfoHz = hz;
+    updateLfoRates(mode);
+}
+
+void LoomcraftCorrectionDelegate::SetTimeLfoRate(unsigned mode, float hz) noexcept
+{
+    if (mode >= kModeCount)
+        return;
+    modes_[mode].timeLfoHz = hz;
+    updateLfoRates(mode);
+}
+
+void LoomcraftCorrectionDelegate::setPhaseSpread(unsigned mode, float percent) noexcept
+{
+    for (unsigned i = 0; i < voicesOf(mode); ++i) {
+        const double phase = mode == 0 ? 0.0
+                                       : static_cast<double>(i) / voicesPerMode_ * (percent / 100.0) * 2.0 *
+                                             std::numbers::pi;
+        harmony_->setVoiceLfoPhase(HarmonyVoice(mode, i), static_cast<float>(phase));
+    }
+}
+
+void LoomcraftCorrectionDelegate::SetPitchLfoPhaseSpread(unsigned mode, float percent, float spreadCents) noexcept
+{
+    setPhaseSpread(mode, percent);
+    if (mode >= kModeCount)
+        return;
+    modes_[mode].pitchLfoSpreadCents = spreadCents;
+    updateLfoRates(mode);
+}
+
+void LoomcraftCorrectionDelegate::SetTimeLfoPhaseSpread(unsigned mode, float percent, float spreadCents) noexcept
+{
+    setPhaseSpread(mode, percent);
+    if (mode >= kModeCount)
+        return;
+    modes_[mode].timeLfoSpreadCents = spreadCents;
+    updateLfoRates(mode);
+}
+
+void LoomcraftCorrectionDelegate::updateLfoRates(unsigned mode) noexcept
+{
+    const ModeRecord& record = modes_[mode];
+    const unsigned n = voicesOf(mode);
+    for (unsigned i = 0; i < n; ++i) {
+        const double position = voicesPerMode_ > 1 && mode != 0 ? 2.0 * i / (voicesPerMode_ - 1) : 0.0;
+        const double pitchFactor = std::exp2((position * record.pitchLfoSpreadCents - record.pitchLfoSpreadCents) / 1200.0);
+        const double timeFactor = std::exp2((position * record.timeLfoSpreadCents - record.timeLfoSpreadCents) / 1200.0);
+        const unsigned v = HarmonyVoice(mode, i);
+        harmony_->setVoicePitchLfoRate(v, static_cast<float>(record.pitchLfoHz * pitchFactor / sampleRate_));
+        harmony_->setVoiceTimeLfoRate(v, static_cast<float>(record.timeLfoHz * timeFactor / sampleRate_));
+    }
+}
+
+void LoomcraftCorrectionDelegate::ResizeDelayLines(unsigned mode, float baseDelaySamples, float depthSamples)
+{
+    for (unsigned i = 0; i < voicesOf(mode); ++i)
+        harmony_->resizeVoiceDelayLine(HarmonyVoice(mode, i), baseDelaySamples, depthSamples);
+}
+
+void LoomcraftCorrectionDelegate::SetModeEnabled(unsigned mode, bool enabled) noexcept
+{
+    if (mode < kModeCount)
+        modes_[mode].enabled = enabled;
+}
+
+void LoomcraftCorrectionDelegate::SetVoiceEnabled(unsigned voice, bool enabled) noexcept
+{
+    if (voice < voiceEnabled_.size())
+        voiceEnabled_[voice] = enabled ? 1 : 0;
+}
+
+LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBlock(ProcessingMemoryPool& pool,
+                                                                                    unsigned frames)
+{
+    ReleaseBlockScratch();
+    const unsigned n = voicesPerMode_;
+    // If a later allocation fails, the holders already filled give their memory back as they unwind.
+    PoolAllocation pitch(pool, 4 * frames);
+    PoolAllocation level(pool, 4 * frames);
+    PoolAllocation carriers(pool, (12 * frames + 24) * n + 24);
+    pitchHistory_ = std::move(pitch);
+    levelHistory_ = std::move(level);
+    carrierBlock_ = std::move(carriers);
+
+    BlockScratch& scratch = scratch_.emplace();
+    scratch.pitchHistory = pitchHistory_.Floats();
+    scratch.levelHistory = levelHistory_.Floats();
+    // Three table pointers, then the 3N voice pointers mode by mode, then the 3N sample arrays.
+    auto** tables = static_cast<float***>(carrierBlock_.Data());
+    auto** voicePointers = reinterpret_cast<float**>(tables + kSynthModeCount);
+    auto* samples = reinterpret_cast<float*>(voicePointers + kSynthModeCount * n);
+    for (unsigned s = 0; s < kSynthModeCount; ++s) {
+        tables[s] = voicePointers + s * n;
+        for (unsigned i = 0; i < n; ++i)
+            tables[s][i] = samples + static_cast<std::size_t>(s * n + i) * frames;
+        scratch.carrierHz[s] = tables[s];
+    }
+    for (unsigned i = 0; i < n; ++i)
+        for (unsigned mode = 1; mode < kModeCount; ++mode)
+            harmony_->setVoicePitchOverride(HarmonyVoice(mode, i), checked_value<float>());
+    return BlockScope(*this);
+}
+
+void LoomcraftCorrectionDelegate::ReleaseBlockScratch() noexcept
+{
+    scratch_.reset();
+    carrierBlock_.Release();
+    levelHistory_.Release();
+    pitchHistory_.Release();
+}
+
+void LoomcraftCorrectionDelegate::SetMidiVoiceInputs(const MultichannelBufferView<float>* pitch, unsigned count,
+                                                     const MultichannelBufferView<float>& gate) noexcept
+{
+    if (!scratch_)
+        return;
+    scratch_->midiPitch = pitch;
+    scratch_->midiPitchCount = count;
+    scratch_->midiGate = gate;
+}
+
+} // namespace DSP

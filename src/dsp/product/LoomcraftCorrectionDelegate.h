@@ -1,0 +1,138 @@
+#pragma once
+
+#include "dsp/blocks/MultichannelBufferView.h"
+#include "dsp/product/PoolAllocation.h"
+#include "dsp/voice/CorrectionAmountDelegate.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace MIDI {
+class MusicalScale;
+}
+
+namespace DSP::AutoHarmonize {
+class HarmonyDelegate;
+}
+
+namespace DSP {
+
+class ProcessingMemoryPool;
+
+/// Maps the vocal element's five voice groups onto one harmony delegate of 4N + 1 voices: the lead, N
+/// resynthesised harmonizer voices and N carriers for each synthesizer mode. Per sample it forwards the
+/// analysis, records pitch and level for the block, and derives every synthesizer voice's carrier
+/// frequency; with MIDI attached, the notes replace the intervals. Audio thread only (the setters run
+/// in parameter dispatch, the rest inside block processing).
+class LoomcraftCorrectionDelegate final : public Synapse::CorrectionAmountDelegate {
+public:
+    enum class VoiceMode : unsigned { Lead = 0, Harmonizer = 1, Vocoder = 2, Talkbox = 3, CompuSpeak = 4 };
+    static constexpr unsigned kModeCount = 5;
+    static constexpr unsigned kSynthModeCount = 3;
+
+    /// What the block's users read: the recorded pitch and level of each sample and each synthesizer
+    /// voice's carrier frequency (`carrierHz[mode - 2][voice][frame]`).
+    struct BlockScratch {
+        unsigned frameIndex = 0;
+        float* pitchHistory = nullptr;
+        float* levelHistory = nullptr;
+        float** carrierHz[kSynthModeCount] = {};
+        const MultichannelBufferView<float>* midiPitch = nullptr;
+        unsigned midiPitchCount = 0;
+        MultichannelBufferView<float> midiGate;
+    };
+
+    /// Ends the block's scratch when it goes out of scope.
+    class BlockScope {
+    public:
+        explicit BlockScope(LoomcraftCorrectionDelegate& owner) : owner_(&owner) {}
+        ~BlockScope() { if (owner_) owner_->ReleaseBlockScratch(); }
+        BlockScope(BlockScope&& other) noexcept : owner_(other.owner_) { other.owner_ = nullptr; }
+        BlockScope(const BlockScope&) = delete;
+        BlockScope& operator=(const BlockScope&) = delete;
+        BlockScope& operator=(BlockScope&&) = delete;
+
+    private:
+        LoomcraftCorrectionDelegate* owner_;
+    };
+
+    LoomcraftCorrectionDelegate(unsigned voicesPerMode, float sampleRate);
+    ~LoomcraftCorrectionDelegate() override;
+
+    void computeCorrection(float pitchHz, float clarity) noexcept override;
+    float voicePitchRatio(unsigned voice) noexcept override;
+    float voiceFormantRatio(unsigned voice) noexcept override;
+    float voiceDelay(unsigned voice) noexcept override;
+    /// For a Synapse voice: 0 the lead, 1..N the harmonizer voices.
+    bool voiceActive(unsigned voice) noexcept override;
+    void reset() noexcept override;
+
+    // Per-mode settings; `mode` is a VoiceMode value, `voice` counts within a mode.
+    void SetScale(const MIDI::MusicalScale* scale) noexcept;
+    void SetVoiceInterval(unsigned voice, int code) noexcept;
+    void SetCorrectionAmount(unsigned mode, float amount) noexcept;
+    void SetCorrectionSpeed(unsigned mode, float speed) noexcept;
+    void SetFormantShift(unsigned mode, float ratio) noexcept;
+    /// Spreads the mode's voices evenly from +cents to -cents.
+    void SetDetuneSpread(unsigned mode, float cents) noexcept;
+    void SetPitchLfoAmount(unsigned mode, float cents) noexcept;
+    void SetTimeLfoAmount(unsigned mode, float samples) noexcept;
+    void SetFollowDelay(unsigned mode, float samples) noexcept;
+    void SetPitchLfoRate(unsigned mode, float hz) noexcept;
+    void SetTimeLfoRate(unsigned mode, float hz) noexcept;
+    void SetPitchLfoPhaseSpread(unsigned mode, float percent, float spreadCents) noexcept;
+    void SetTimeLfoPhaseSpread(unsigned mode, float percent, float spreadCents) noexcept;
+    /// Allocates: set-up only.
+    void ResizeDelayLines(unsigned mode, float baseDelaySamples, float depthSamples);
+    void SetModeEnabled(unsigned mode, bool enabled) noexcept;
+    void SetVoiceEnabled(unsigned voice, bool enabled) noexcept;
+
+    // Block operations.
+    [[nodiscard]] BlockScope PrepareBlock(ProcessingMemoryPool& pool, unsigned frames);
+    void ReleaseBlockScratch() noexcept;
+    const std::optional<BlockScratch>& GetBlockScratch() const noexcept { return scratch_; }
+    unsigned BlockScratchBytes(unsigned frames) const noexcept
+    {
+        return (12 * frames + 24) * voicesPerMode_ + 8 * frames + 24;
+    }
+    /// One pitch view per MIDI voice (four channels: the voice's frequency for modes 1 to 4) and one
+    /// gate view with a channel per harmonizer voice. Valid for the current block.
+    void SetMidiVoiceInputs(const MultichannelBufferView<float>* pitch, unsigned count,
+                            const MultichannelBufferView<float>& gate) noexcept;
+
+    /// The harmony-delegate index of voice `voice` of `mode`.
+    unsigned HarmonyVoice(unsigned mode, unsigned voice) const noexcept;
+    unsigned GetVoicesPerMode() const noexcept { return voicesPerMode_; }
+    AutoHarmonize::HarmonyDelegate& GetHarmony() noexcept { return *harmony_; }
+
+private:
+    struct ModeRecord {
+        bool enabled = true;
+        float pitchLfoHz = 0.0f;
+        float pitchLfoSpreadCents = 0.0f;
+        float timeLfoHz = 0.0f;
+        float timeLfoSpreadCents = 0.0f;
+    };
+    static constexpr float kSilentThreshold = 1e-6f;
+
+    /// How many voices an operation on `mode` touches.
+    unsigned voicesOf(unsigned mode) const noexcept { return mode == 0 ? 1 : voicesPerMode_; }
+    void updateLfoRates(unsigned mode) noexcept;
+    void setPhaseSpread(unsigned mode, float percent) noexcept;
+
+    float sampleRate_ = 44100.0f;
+    unsigned voicesPerMode_ = 6;
+    std::vector<uint8_t> voiceEnabled_;
+    std::array<ModeRecord, kModeCount> modes_{};
+    std::shared_ptr<AutoHarmonize::HarmonyDelegate> harmony_;
+    // Taken in this order and given back in reverse.
+    PoolAllocation pitchHistory_;
+    PoolAllocation levelHistory_;
+    PoolAllocation carrierBlock_;
+    std::optional<BlockScratch> scratch_;
+};
+
+} // namespace DSP

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "dsp/product/PoolChannelBlock.h"
+#include "dsp/voice/VoiceMixerDelegate.h"
+
+#include <cstdint>
+
+namespace DSP {
+
+class ProcessingMemoryPool;
+
+/// Takes the resynthesised lead and harmonizer voices from the pitch element at the end of its block,
+/// instead of letting it sum them, so that the vocal element can route each voice on its own.
+/// Audio thread only.
+class LoomcraftMixerDelegate final : public Synapse::VoiceMixerDelegate {
+public:
+    explicit LoomcraftMixerDelegate(unsigned voices) : voiceCount_(voices) {}
+
+    /// Copies each voice into the block's channel of the same index; a count or length other than the
+    /// prepared block's copies nothing. The pitch element's own outputs are left as they are.
+    void mix(unsigned frames, Buffers voices, Buffers outputs) noexcept override;
+    void reset() noexcept override {}
+    /// Every voice is asked about, so the correction's activity decides.
+    bool voiceAudible(unsigned voice) noexcept override { return true; }
+
+    void PrepareBlock(ProcessingMemoryPool& pool, unsigned frames);
+    void ReleaseBlock() noexcept { block_.Release(); }
+    /// Throws when no block is prepared.
+    const PoolChannelBlock& VoiceBlock() const;
+    unsigned VoiceBlockBytes(unsigned frames) const noexcept { return PoolChannelBlock::BytesFor(voiceCount_, frames); }
+    unsigned GetVoiceCount() const noexcept { return voiceCount_; }
+
+private:
+    unsigned voiceCount_ = 1;
+    PoolChannelBlock block_;
+};
+
+} // namespace DSP

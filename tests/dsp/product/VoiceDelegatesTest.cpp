@@ -1,0 +1,172 @@
+#include "dsp/product/LoomcraftCorrectionDelegate.h"
+#include "dsp/product/LoomcraftMixerDelegate.h"
+
+#include "base/Exception.h"
+#include "dsp/blocks/MusicalScale.h"
+#include "support/AllocationCounter.h"
+#include "support/TestElementHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using DSP::LoomcraftCorrectionDelegate;
+
+namespace {
+
+constexpr unsigned kVoices = 6;
+constexpr unsigned kFrames = 64;
+constexpr unsigned kVocoder = 2, kTalkbox = 3, kCompuSpeak = 4;
+
+double centsBetween(double hz, double reference) { return 1200.0 * std::log2(hz / reference); }
+
+struct DelegateRig {
+    TestSupport::TestElementHost host;
+    MIDI::MusicalScalePtr scale = MIDI::MusicalScale::Create(1, 0, nullptr, nullptr, 440.0f);
+    LoomcraftCorrectionDelegate delegate{kVoices, 44100.0f};
+
+    DelegateRig()
+    {
+        host.ReserveScratch(delegate.BlockScratchBytes(kFrames) + 256);
+        delegate.SetScale(scale.get());
+        for (unsigned mode = 0; mode < LoomcraftCorrectionDelegate::kModeCount; ++mode) {
+            delegate.SetCorrectionAmount(mode, 1.0f);
+            delegate.SetCorrectionSpeed(mode, 1.0f);
+        }
+    }
+    void sing(float hz, unsigned samples)
+    {
+        for (unsigned k = 0; k < samples; ++k)
+            delegate.computeCorrection(hz, 0.5f);
+    }
+};
+
+} // namespace
+
+TEST(VoiceDelegates, ScratchSizesFollowTheVoiceAndFrameCounts)
+{
+    LoomcraftCorrectionDelegate correction(6, 44100.0f);
+    EXPECT_EQ(correction.BlockScratchBytes(512), 41128u);
+    EXPECT_EQ(DSP::LoomcraftMixerDelegate(7).VoiceBlockBytes(512), 14392u);
+    struct Case {
+        unsigned mode, voice, harmonyVoice;
+    };
+    for (auto [mode, voice, harmonyVoice] : {Case{0, 0, 0}, Case{1, 0, 1}, Case{1, 5, 6}, Case{2, 0, 7},
+                                             Case{3, 2, 15}, Case{4, 5, 24}, Case{9, 3, 0}})
+        EXPECT_EQ(correction.HarmonyVoice(mode, voice), harmonyVoice) << mode << "/" << voice;
+}
+
+TEST(VoiceDelegates, CarriersFollowTheHarmonyOfEachSynthesizerMode)
+{
+    DelegateRig rig;
+    rig.delegate.SetVoiceInterval(0, 9);       // two scale steps up: A4 -> C5
+    rig.delegate.SetDetuneSpread(kVocoder, 30.0f);
+    rig.delegate.SetModeEnabled(kTalkbox, false);
+    {
+        auto scope = rig.delegate.PrepareBlock(rig.host, kFrames);
+        rig.sing(440.0f, kFrames);
+        const auto& scratch = *rig.delegate.GetBlockScratch();
+        ASSERT_EQ(scratch.frameIndex, kFrames);
+        EXPECT_EQ(scratch.pitchHistory[kFrames - 1], 440.0f);
+        EXPECT_EQ(scratch.levelHistory[kFrames - 1], 0.5f);
+        // Voice 0 of the computer voice and of the harmonizer sit on C5.
+        EXPECT_NEAR(centsBetween(scratch.carrierHz[kCompuSpeak - 2][0][kFrames - 1], 523.25), 0.0, 2.0);
+        EXPECT_NEAR(centsBetween(440.0 * rig.delegate.voicePitchRatio(1), 523.25), 0.0, 2.0);
+        // The vocoder's voices 1..5 are unison, detuned evenly from +30 to -30 cents.
+        const double wanted[] = {30.0, 18.0, 6.0, -6.0, -18.0, -30.0};
+        for (unsigned i = 1; i < kVoices; ++i)
+            EXPECT_NEAR(centsBetween(scratch.carrierHz[kVocoder - 2][i][kFrames - 1], 440.0), wanted[i], 2.0) << i;
+        // A disabled mode leaves its carriers at zero.
+        for (unsigned i = 0; i < kVoices; ++i)
+            for (unsigned k = 0; k < kFrames; ++k)
+                ASSERT_EQ(scratch.carrierHz[kTalkbox - 2][i][k], 0.0f);
+    }
+    EXPECT_FALSE(rig.delegate.GetBlockScratch().has_value());
+    EXPECT_EQ(rig.host.GetScratchBytesInUse(), 0u);
+}
+
+TEST(VoiceDelegates, MidiNotesOverrideTheIntervalSampleBySample)
+{
+    DelegateRig rig;
+    // Voice 0 plays 220 Hz for the first half of the block and nothing after it.
+    std::vector<float> storage(4 * kFrames, 0.0f);
+    std::vector<float*> channels;
+    for (unsigned c = 0; c < 4; ++c)
+        channels.push_back(storage.data() + c * kFrames);
+    std::fill_n(channels[kVocoder - 1], kFrames / 2, 220.0f);
+    std::vector<DSP::MultichannelBufferView<float>> pitch(kVoices);
+    pitch[0] = DSP::MultichannelBufferView<float>(4, kFrames, channels.data());
+    auto scope = rig.delegate.PrepareBlock(rig.host, kFrames);
+    rig.delegate.SetMidiVoiceInputs(pitch.data(), kVoices, {});
+    rig.sing(440.0f, kFrames);
+    const auto& carriers = rig.delegate.GetBlockScratch()->carrierHz[kVocoder - 2];
+    EXPECT_NEAR(carriers[0][kFrames / 2 - 1], 220.0f, 0.5f);
+    EXPECT_NEAR(carriers[0][kFrames - 1], 440.0f, 0.5f);
+}
+
+TEST(VoiceDelegates, VoiceActivityFollowsModeFlagsGatesAndVoiceSwitches)
+{
+    std::vector<float> gateSamples(2 * kFrames, 0.0f);
+    float* gateChannels[] = {gateSamples.data(), gateSamples.data() + kFrames};
+    std::fill_n(gateChannels[1], kFrames, 0.8f); // harmonizer voice 2 gated, voice 1 not
+    const DSP::MultichannelBufferView<float> gate(2, kFrames, gateChannels);
+    struct Case {
+        bool leadOn, harmonizerOn, withGate;
+        unsigned voice;
+        bool wanted;
+    };
+    for (auto c : {Case{true, true, false, 0, true}, Case{false, true, false, 0, false},
+                   Case{true, true, false, 1, true}, Case{true, true, false, 3, false},
+                   Case{true, true, true, 1, false}, Case{true, true, true, 2, true},
+                   Case{true, false, true, 2, false}, Case{true, false, false, 1, false},
+                   Case{false, false, false, 0, false}}) {
+        DelegateRig rig;
+        rig.delegate.SetModeEnabled(0, c.leadOn);
+        rig.delegate.SetModeEnabled(1, c.harmonizerOn);
+        rig.delegate.SetVoiceEnabled(2, false); // harmonizer voice 3
+        auto scope = rig.delegate.PrepareBlock(rig.host, kFrames);
+        if (c.withGate)
+            rig.delegate.SetMidiVoiceInputs(nullptr, 0, gate);
+        rig.sing(440.0f, 1);
+        EXPECT_EQ(rig.delegate.voiceActive(c.voice), c.wanted)
+            << "lead " << c.leadOn << " harmonizer " << c.harmonizerOn << " gate " << c.withGate << " voice " << c.voice;
+    }
+}
+
+TEST(VoiceDelegates, BlocksTakeTheirMemoryFromThePoolOnly)
+{
+    DelegateRig rig;
+    TestSupport::AllocationCounter counter;
+    for (int b = 0; b < 4; ++b) {
+        auto scope = rig.delegate.PrepareBlock(rig.host, kFrames);
+        rig.sing(300.0f, kFrames);
+    }
+    EXPECT_EQ(counter.allocations(), 0u);
+    EXPECT_EQ(counter.releases(), 0u);
+}
+
+TEST(VoiceDelegates, MixerKeepsEachVoiceApartOnlyForTheBlockItPrepared)
+{
+    TestSupport::TestElementHost host;
+    DSP::LoomcraftMixerDelegate mixer(3);
+    host.ReserveScratch(mixer.VoiceBlockBytes(kFrames));
+    EXPECT_THROW(mixer.VoiceBlock(), Exception::Base);
+    EXPECT_TRUE(mixer.voiceAudible(2));
+
+    std::vector<float> a(kFrames, 1.0f), b(kFrames, 2.0f), c(kFrames, 3.0f), out(kFrames, 9.0f);
+    float* voices[] = {a.data(), b.data(), c.data()};
+    float* outputs[] = {out.data()};
+    mixer.PrepareBlock(host, kFrames);
+    for (unsigned v = 0; v < 3; ++v)
+        std::fill_n(mixer.VoiceBlock().Channel(v), kFrames, -1.0f);
+    mixer.mix(kFrames - 1, {voices, 3}, {outputs, 1}); // wrong length
+    mixer.mix(kFrames, {voices, 2}, {outputs, 1});     // wrong count
+    EXPECT_EQ(mixer.VoiceBlock().Channel(0)[0], -1.0f);
+    mixer.mix(kFrames, {voices, 3}, {outputs, 1});
+    for (unsigned v = 0; v < 3; ++v)
+        EXPECT_EQ(mixer.VoiceBlock().Channel(v)[kFrames - 1], static_cast<float>(v + 1));
+    EXPECT_EQ(out[0], 9.0f);
+    mixer.ReleaseBlock();
+    EXPECT_EQ(host.GetScratchBytesInUse(), 0u);
+}
