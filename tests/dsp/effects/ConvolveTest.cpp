@@ -134,14 +134,15 @@ TEST(ImpulseLoading, AudioFilesLoadConvertAndNormalise)
     };
     WriteWav(folder + "four.wav", {quiet, quiet, quiet, quiet}, 48000);
     WriteWav(folder + "slow.wav", {quiet}, 4000);
-    std::ofstream(folder + "text.aif") << "not audio at all";
+    // A name that promises audio is taken at its word by detection; this one promises nothing.
+    std::ofstream(folder + "text.txt") << "not audio at all";
     for (const Refusal& refusal : {Refusal{"four.wav", "Channel Format Not Supported",
                                        "This audio file has 4 channels. We only support convolution files that are "
                                        "mono or stereo."},
              Refusal{"slow.wav", "Invalid sampling rate",
                  "This audio file has a sampling rate of 4000 Hz. We only support sampling rates between 6 kHz and "
                  "192 kHz."},
-             Refusal{"text.aif", "Invalid Audio File", "The format of file 'text.aif' is not supported."}}) {
+             Refusal{"text.txt", "Invalid Audio File", "The format of file 'text.txt' is not supported."}}) {
         alerts.titles.clear();
         alerts.messages.clear();
         EXPECT_TRUE(Convolve::LoadAudioFileImpulse(&loader, String(folder + refusal.file), 288000, kRate).empty());
