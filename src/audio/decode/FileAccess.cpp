@@ -8,11 +8,15 @@ Result<> ReadBytes(Util::File& file, const String& path, uint64_t offset, uint32
     const uint64_t available = fileSize > offset ? fileSize - offset : 0;
     if (size > available)
         return BadFormatError("Read of %1 bytes at %2 runs past the end of the file", path).AddArg(size).AddArg(offset);
+    // The sample reads position themselves, but other callers may rely on the offset staying where it was.
+    const uint64_t before = file.Tell().m_val;
     if (auto moved = file.Seek(offset); !moved)
         return moved.GetError();
     out.resize(size);
     if (auto read = file.Read(out.data(), size); !read)
         return read.GetError();
+    if (auto back = file.Seek(before); !back)
+        return back.GetError();
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include "audio/FourCC.h"
 #include "audio/WaveGuid.h"
 #include "audio/decode/FileAccess.h"
+#include "base/Path.h"
 #include "base/SampleBlocks.h"
 #include "dsp/blocks/Vector.h"
 
@@ -21,6 +22,17 @@ constexpr uint32_t kDs64 = FourCC("ds64");
 constexpr uint32_t kFormat = FourCC("fmt ");
 constexpr uint32_t kData = FourCC("data");
 constexpr uint32_t kBroadcast = FourCC("bext");
+constexpr uint32_t kCue = FourCC("cue ");
+constexpr uint32_t kList = FourCC("LIST");
+constexpr uint32_t kListLower = FourCC("list");
+constexpr uint32_t kAssociatedData = FourCC("adtl");
+constexpr uint32_t kLabel = FourCC("labl");
+constexpr uint32_t kNote = FourCC("note");
+constexpr uint32_t kLabeledText = FourCC("ltxt");
+constexpr uint32_t kCuePointBytes = 24;
+constexpr uint32_t kLabeledTextBytes = 20;
+constexpr uint32_t kOriginatorReferenceOffset = 288;
+constexpr uint32_t kOriginatorReferenceBytes = 32;
 
 constexpr uint32_t kHeaderBytes = 12;
 constexpr uint32_t kDs64SmallestBody = 28;
@@ -469,7 +481,131 @@ Result<> Decoder::ReadChunkById(uint32_t id, std::vector<uint8_t>& out)
 
 Result<> Decoder::GetMarkers(std::vector<MarkerRecord>& out)
 {
+    out.clear();
+    if (markers_.empty()) {
+        const auto cue
+            = std::find_if(chunks_.begin(), chunks_.end(), [](const ChunkRecord& c) { return c.id == kCue; });
+        if (cue == chunks_.end())
+            return {};
+        // The markers are assembled aside and kept only once every chunk has been read, so that a failure
+        // never leaves a partial list to be served as a whole one later.
+        std::map<uint32_t, MarkerRecord> markers;
+        if (auto moved = file_.Seek(cue->position); !moved)
+            return moved.GetError();
+        if (Result<> parsed = parseCuePoints(cue->size, markers); !parsed)
+            return parsed;
+        for (const ChunkRecord& chunk : chunks_) {
+            if (chunk.id != kList && chunk.id != kListLower)
+                continue;
+            if (auto moved = file_.Seek(chunk.position); !moved)
+                return moved.GetError();
+            bool wasLabels = false;
+            if (Result<> parsed = parseList(chunk.size, markers, wasLabels); !parsed)
+                return parsed;
+            if (wasLabels)
+                break;
+        }
+        markers_ = std::move(markers);
+    }
     FileAccess::CopyMarkers(markers_, out);
+    return {};
+}
+
+Result<> Decoder::parseCuePoints(uint32_t declaredSize, std::map<uint32_t, MarkerRecord>& markers)
+{
+    auto count = file_.ReadValue<uint32_t>();
+    if (!count)
+        return count.GetError();
+    if (int64_t(declaredSize) - 4 != int64_t(kCuePointBytes) * int64_t(count.Value()))
+        return error("Invalid size for cue points");
+    for (uint32_t i = 0; i < count.Value(); ++i) {
+        uint8_t point[kCuePointBytes];
+        if (auto read = file_.Read(point, kCuePointBytes); !read)
+            return read.GetError();
+        markers[ReadLittleEndian32(point)].position = ReadLittleEndian32(point + 20);
+    }
+    return {};
+}
+
+Result<> Decoder::parseList(uint32_t declaredSize, std::map<uint32_t, MarkerRecord>& markers, bool& wasLabels)
+{
+    wasLabels = false;
+    const uint64_t body = file_.Tell().m_val;
+    auto type = file_.ReadValue<uint32_t>();
+    if (!type)
+        return type.GetError();
+    // Typed reads come back as stored, so the type's bytes are in file order in memory.
+    uint8_t typeBytes[4];
+    std::memcpy(typeBytes, &type.Value(), 4);
+    if (ReadBigEndian32(typeBytes) != kAssociatedData)
+        return {};
+
+    const uint64_t end = body + uint64_t(declaredSize);
+    while (file_.Tell().m_val < end) {
+        const uint64_t left = file_.Remaining().m_val;
+        if (left <= 3)
+            break;
+        uint8_t idBytes[4];
+        if (auto read = file_.Read(idBytes, 4); !read)
+            return read.GetError();
+        if (file_.Remaining().m_val <= 3)
+            break;
+        auto size = file_.ReadValue<uint32_t>();
+        if (!size)
+            return size.GetError();
+        const uint32_t id = ReadBigEndian32(idBytes);
+        const uint64_t after = file_.Tell().m_val;
+        const uint32_t s = size.Value();
+
+        if (id == kLabel || id == kNote) {
+            if (s <= 3)
+                return error("Invalid size for label");
+            auto cueId = file_.ReadValue<uint32_t>();
+            if (!cueId)
+                return cueId.GetError();
+            String text("");
+            if (s > 4) {
+                // The text length comes from the file: read no more than the file holds.
+                const uint64_t textBytes = s - 4;
+                if (textBytes > file_.Remaining().m_val)
+                    return error("Invalid size for label");
+                std::vector<char> buffer(size_t(textBytes), '\0');
+                if (auto read = file_.Read(buffer.data(), uint32_t(textBytes)); !read)
+                    return read.GetError();
+                text = String(buffer.data(), unsigned(textBytes));
+            }
+            if (auto found = markers.find(cueId.Value()); found != markers.end())
+                (id == kLabel ? found->second.name : found->second.comment) = text;
+        } else if (id == kLabeledText) {
+            if (s < kLabeledTextBytes)
+                return error("Invalid size for labeled text");
+            uint8_t fields[kLabeledTextBytes];
+            if (auto read = file_.Read(fields, kLabeledTextBytes); !read)
+                return read.GetError();
+            const uint32_t length = ReadLittleEndian32(fields + 4);
+            if (auto found = markers.find(ReadLittleEndian32(fields)); found != markers.end() && length != 0) {
+                found->second.endPosition = found->second.position + length - 1;
+                found->second.isRegion = true;
+            }
+        }
+        if (auto moved = file_.Seek(after + s + (s & 1)); !moved)
+            return moved.GetError();
+    }
+    wasLabels = true;
+    return {};
+}
+
+Result<> Decoder::GetOriginatorReference(String& out)
+{
+    if (!synced_)
+        return BadFormatError("GetOriginatorReference %1 when not sync'd", path_)
+            .AppendMessage(Util::Path::NormalizeFile(path_));
+    if (broadcastExtension_.empty()) {
+        out = String("");
+        return {};
+    }
+    out = String(reinterpret_cast<const char*>(broadcastExtension_.data()) + kOriginatorReferenceOffset,
+        kOriginatorReferenceBytes);
     return {};
 }
 

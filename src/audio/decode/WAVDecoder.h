@@ -56,7 +56,9 @@ public:
     Result<> GetMarkers(std::vector<MarkerRecord>& out) override;
     Result<> Close() override;
 
-    /// `size` bytes of the file at `offset`, no more than the file holds from there.
+    /// The originator reference of the broadcast extension; empty without one.
+    Result<> GetOriginatorReference(String& out);
+    /// `size` bytes of the file at `offset`, no more than the file holds from there. The file offset is kept.
     Result<> ReadBytes(uint64_t offset, uint32_t size, std::vector<uint8_t>& out);
     const std::vector<uint8_t>& GetBroadcastExtension() const noexcept { return broadcastExtension_; }
 
@@ -66,6 +68,9 @@ private:
         return BadFormatError(messageTemplate, path_, code);
     }
     Result<> parseFormat(uint32_t declaredSize);
+    Result<> parseCuePoints(uint32_t declaredSize, std::map<uint32_t, MarkerRecord>& markers);
+    /// True in `wasLabels` when the list was an associated-data list.
+    Result<> parseList(uint32_t declaredSize, std::map<uint32_t, MarkerRecord>& markers, bool& wasLabels);
     uint64_t frameBytes() const { return uint64_t(format_.channels) * format_.bytesPerSample; }
     /// The common start of every read: the clamped count, and the stored bytes of those frames.
     Result<> readStored(
