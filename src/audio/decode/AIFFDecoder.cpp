@@ -22,6 +22,9 @@ constexpr uint32_t kSoundData = FourCC("SSND");
 constexpr uint32_t kApplication = FourCC("APPL");
 constexpr uint32_t kLoop = FourCC("basc");
 constexpr uint32_t kTransients = FourCC("trns");
+constexpr uint32_t kMarkers = FourCC("MARK");
+constexpr uint32_t kComments = FourCC("COMT");
+constexpr uint32_t kRegionSignature = FourCC("auFM");
 constexpr uint32_t kCompressionNone = FourCC("NONE");
 constexpr uint32_t kCompressionSwapped = FourCC("sowt");
 constexpr uint32_t kCompressionFloat = FourCC("fl32");
@@ -537,7 +540,122 @@ Result<> Decoder::ReadAppChunk(uint32_t signature, std::vector<uint8_t>& out)
 
 Result<> Decoder::GetMarkers(std::vector<MarkerRecord>& out)
 {
+    out.clear();
+    if (markers_.empty()) {
+        const auto chunk = [this](uint32_t id) {
+            return std::find_if(chunks_.begin(), chunks_.end(), [id](const ChunkRecord& c) { return c.id == id; });
+        };
+        const auto marks = chunk(kMarkers);
+        if (marks == chunks_.end())
+            return {};
+        // The markers are assembled aside and kept only once every chunk has been read, so that a failure
+        // never leaves a partial list to be served as a whole one later.
+        std::map<uint16_t, MarkerRecord> markers;
+        if (auto moved = file_.Seek(marks->position); !moved)
+            return moved.GetError();
+        if (Result<> read = readMarkers(markers); !read)
+            return read;
+        if (const auto comments = chunk(kComments); comments != chunks_.end()) {
+            if (auto moved = file_.Seek(comments->position); !moved)
+                return moved.GetError();
+            if (Result<> read = readComments(markers); !read)
+                return read;
+        }
+        const auto regions = std::find_if(appChunks_.begin(), appChunks_.end(),
+            [](const AppChunkRecord& c) { return c.signature == kRegionSignature; });
+        if (regions != appChunks_.end()) {
+            if (auto moved = file_.Seek(regions->position); !moved)
+                return moved.GetError();
+            if (Result<> read = applyRegions(markers); !read)
+                return read;
+        }
+        markers_ = std::move(markers);
+    }
     FileAccess::CopyMarkers(markers_, out);
+    return {};
+}
+
+Result<String> Decoder::readText(uint32_t length)
+{
+    std::vector<char> bytes(length + 1, '\0');
+    if (length > 0)
+        if (auto read = file_.Read(bytes.data(), length); !read)
+            return read.GetError();
+    return String(bytes.data(), length);
+}
+
+Result<> Decoder::readMarkers(std::map<uint16_t, MarkerRecord>& markers)
+{
+    auto count = file_.ReadValue<uint16_t>();
+    if (!count)
+        return count.GetError();
+    for (uint32_t i = 0; i < count.Value(); ++i) {
+        uint8_t fields[7];
+        if (auto read = file_.Read(fields, sizeof fields); !read)
+            return read.GetError();
+        const uint8_t length = fields[6];
+        Result<String> name = readText(length);
+        if (!name)
+            return name.GetError();
+        if (length % 2 == 0) {
+            uint8_t pad = 0;
+            (void)file_.Read(&pad, 1); // the last marker's pad may be missing at the end of the file
+        }
+        MarkerRecord& marker = markers[ReadBigEndian16(fields)];
+        marker.position = ReadBigEndian32(fields + 2);
+        marker.name = name.Value();
+    }
+    return {};
+}
+
+Result<> Decoder::readComments(std::map<uint16_t, MarkerRecord>& markers)
+{
+    auto count = file_.ReadValue<uint16_t>();
+    if (!count)
+        return count.GetError();
+    for (uint32_t i = 0; i < count.Value(); ++i) {
+        uint8_t fields[8];
+        if (auto read = file_.Read(fields, sizeof fields); !read)
+            return read.GetError();
+        const uint16_t length = ReadBigEndian16(fields + 6);
+        Result<String> text = readText(length);
+        if (!text)
+            return text.GetError();
+        if (length % 2 == 1) {
+            uint8_t pad = 0;
+            if (auto read = file_.Read(&pad, 1); !read)
+                return read.GetError();
+        }
+        if (auto found = markers.find(ReadBigEndian16(fields + 4)); found != markers.end())
+            found->second.comment = text.Value();
+    }
+    return {};
+}
+
+Result<> Decoder::applyRegions(std::map<uint16_t, MarkerRecord>& markers)
+{
+    auto count = file_.ReadValue<uint16_t>();
+    if (!count)
+        return count.GetError();
+    for (uint32_t i = 0; i < count.Value(); ++i) {
+        uint8_t head[3];
+        if (auto read = file_.Read(head, sizeof head); !read)
+            return read.GetError();
+        Result<String> name = readText(head[2]);
+        if (!name)
+            return name.GetError();
+        uint8_t tail[12];
+        if (auto read = file_.Read(tail, sizeof tail); !read)
+            return read.GetError();
+        const auto start = markers.find(ReadBigEndian16(tail));
+        const auto end = markers.find(ReadBigEndian16(tail + 2));
+        if (start == markers.end() || end == markers.end() || !(start->second.position < end->second.position))
+            continue;
+        start->second.endPosition = end->second.position;
+        start->second.isRegion = true;
+        start->second.name = name.Value();
+        markers.erase(end);
+    }
     return {};
 }
 

@@ -77,6 +77,11 @@ private:
     Result<> parseApplication(uint64_t body, uint64_t size, bool afterSound);
     Result<> parseLoop(uint64_t size);
     Result<> parseTransients(uint64_t size);
+    Result<> readMarkers(std::map<uint16_t, MarkerRecord>& markers);
+    Result<> readComments(std::map<uint16_t, MarkerRecord>& markers);
+    Result<> applyRegions(std::map<uint16_t, MarkerRecord>& markers);
+    /// `length` bytes of text as a String that ends at the first zero byte.
+    Result<String> readText(uint32_t length);
     uint64_t frameBytes() const { return uint64_t(format_.channels) * uint64_t(std::max(sampleBits_ + 7, 0) / 8); }
     Result<> reposition();
     /// Checks the common preamble of a read and clamps the count; false in `go` when nothing is to be read.
