@@ -1,0 +1,118 @@
+#include "dsp/product/InputConditioner.h"
+
+#include "dsp/blocks/MultibandParamMapper.h"
+#include "dsp/framework/ElementDispatcher.h"
+
+#include <functional>
+#include <numbers>
+
+namespace DSP {
+
+namespace {
+
+// Parameter indices of the dynamics element.
+constexpr unsigned kGlobalGain = 0;
+constexpr unsigned kGlobalMix = 1;
+constexpr unsigned kLookahead = 2;
+constexpr unsigned kAutoGainCompensation = 8;
+constexpr unsigned kCurveLevelMeter = 9;
+constexpr unsigned kMultiband = 12;
+constexpr unsigned kMode = 13;
+constexpr unsigned kDetectionMethod = 15;
+constexpr unsigned kSidechainFilterMode = 17;
+constexpr int32_t kFirstBandParam = 21;
+constexpr int32_t kCompThreshold = 23;
+constexpr int32_t kCompRatio = 24;
+constexpr int32_t kCompAttack = 25;
+constexpr int32_t kCompRelease = 26;
+constexpr int32_t kCompSoftKnee = 27;
+
+constexpr unsigned kModeDigital = 1;
+constexpr unsigned kDetectionPeak = 0;
+constexpr unsigned kSidechainFilterNone = 0;
+constexpr float kModeBusMakeUpDb = 11.0f;
+
+void registerChild(ElementDispatcher& child, const ChildRegistration& registration)
+{
+    if (!registration)
+        throw std::bad_function_call();
+    registration(child);
+}
+
+} // namespace
+
+void WriteDynamicsPreset(ElementDispatcher& child, DynamicsPreset preset)
+{
+    const bool modeBus = preset == DynamicsPreset::ModeBus;
+    const MultibandParamMapper bands(1, kFirstBandParam);
+    auto band = [&bands](int32_t param) { return static_cast<unsigned>(bands.GetParamIndex(0, param)); };
+
+    child.SetFloatParamValue(kDSPThread, kGlobalMix, 100.0f);
+    if (modeBus)
+        child.SetFloatParamValue(kDSPThread, kGlobalGain, kModeBusMakeUpDb);
+    // The conditioner levels the voice for analysis; the mode bus keeps its make-up gain fixed instead.
+    child.SetBoolParamValue(kDSPThread, kAutoGainCompensation, !modeBus);
+    child.SetFloatParamValue(kDSPThread, kLookahead, 0.0f);
+    child.SetBoolParamValue(kDSPThread, kCurveLevelMeter, false);
+    child.SetBoolParamValue(kDSPThread, kMultiband, false);
+    child.SetEnumParamValue(kDSPThread, kMode, kModeDigital);
+    child.SetEnumParamValue(kDSPThread, kDetectionMethod, kDetectionPeak);
+    child.SetEnumParamValue(kDSPThread, kSidechainFilterMode, kSidechainFilterNone);
+    child.SetFloatParamValue(kDSPThread, band(kCompThreshold), -40.0f);
+    child.SetFloatParamValue(kDSPThread, band(kCompRatio), 2.2f);
+    child.SetFloatParamValue(kDSPThread, band(kCompAttack), 2.0f);
+    child.SetFloatParamValue(kDSPThread, band(kCompRelease), 60.0f);
+    child.SetFloatParamValue(kDSPThread, band(kCompSoftKnee), 10.0f);
+}
+
+std::unique_ptr<ElementDispatcher> CreateModeBusDynamics(ChannelConfig config, const DynamicsFactory& factory,
+                                                         const ChildRegistration& registration)
+{
+    auto dynamics = factory(config, DynamicsChildOptions{});
+    registerChild(*dynamics, registration);
+    WriteDynamicsPreset(*dynamics, DynamicsPreset::ModeBus);
+    return dynamics;
+}
+
+InputConditioner::InputConditioner(float sampleRate)
+{
+    const double piOverRate = std::numbers::pi / static_cast<double>(sampleRate);
+    highPassChannel_.piOverSampleRate = piOverRate;
+    highPassChannel_.state.Resize(1);
+    highPassG_ = Filter::FastTan(kHighPassHz * piOverRate);
+    shelfChannel_.piOverSampleRate = piOverRate;
+    shelfChannel_.state.Resize(1);
+    shelfG_ = Filter::FastTan(kShelfHz * piOverRate) * kShelfGainRoot;
+}
+
+InputConditioner::~InputConditioner() = default;
+
+std::unique_ptr<InputConditioner> InputConditioner::Create(float sampleRate, const DynamicsFactory& factory,
+                                                           const ChildRegistration& registration)
+{
+    std::unique_ptr<InputConditioner> conditioner(new InputConditioner(sampleRate));
+    conditioner->compressor_ = factory(ChannelConfig{0}, DynamicsChildOptions{});
+    registerChild(*conditioner->compressor_, registration);
+    WriteDynamicsPreset(*conditioner->compressor_, DynamicsPreset::InputConditioner);
+    return conditioner;
+}
+
+void InputConditioner::Process(const float* input, float* output, unsigned frames) noexcept
+{
+    // The compressor child is deliberately not run over this buffer: the filters overwrite it from the
+    // input anyway, and running it would only feed it whatever the scratch memory held before.
+    Filter::ProcessSvfHighPass(frames, input, output, highPassChannel_.state.first.data(),
+                               highPassChannel_.state.second.data(), 1, highPassG_, kHighPassK);
+    Filter::ProcessSvfHighShelf(frames, output, output, kShelfGainRoot, shelfChannel_.state.first.data(),
+                                shelfChannel_.state.second.data(), 1, shelfG_, kShelfK);
+}
+
+void InputConditioner::Reset()
+{
+    highPassChannel_.state.Zero();
+    shelfChannel_.state.Zero();
+    if (compressor_)
+        compressor_->Reset();
+}
+
+} // namespace DSP

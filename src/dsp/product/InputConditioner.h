@@ -1,0 +1,76 @@
+#pragma once
+
+#include "dsp/blocks/ChannelConfig.h"
+#include "dsp/voice/modes/StateVariableFilter.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace DSP {
+
+class ElementDispatcher;
+
+/// How the vocal element's two fixed compressors are built. The dynamics element itself lives with the
+/// effects; the element only needs to make one for a channel layout with these options, take it as a
+/// child and write its settings by parameter index.
+struct DynamicsChildOptions {
+    unsigned bandCount = 1;
+    bool flags[4] = {true, false, false, false};
+    float firstTimeMs = 600.0f;
+    float second = 300.0f;
+    uint32_t words[2] = {0, 0};
+};
+using DynamicsFactory = std::function<std::unique_ptr<ElementDispatcher>(ChannelConfig, const DynamicsChildOptions&)>;
+/// Takes a newly built child into the element, so that commands, parameters and resets reach it.
+using ChildRegistration = std::function<void(ElementDispatcher&)>;
+
+enum class DynamicsPreset { InputConditioner, ModeBus };
+
+/// Writes one of the two fixed compressor settings through the child's own setters (DSP side), in a
+/// fixed order, as a host change would: the child clamps to its ranges.
+void WriteDynamicsPreset(ElementDispatcher& child, DynamicsPreset preset);
+
+/// The compressor of the summed synthesizer modes, with 11 dB of make-up gain. Throws when the
+/// registration is empty; the child is then destroyed again.
+std::unique_ptr<ElementDispatcher> CreateModeBusDynamics(ChannelConfig config, const DynamicsFactory& factory,
+                                                         const ChildRegistration& registration);
+
+/// Prepares the singer's mono signal for analysis and resynthesis: a gentle 70 Hz high-pass (Q 0.2)
+/// followed by a +10 dB shelf above 2 kHz. It also owns a mono compressor child with its fixed
+/// settings; the compressor takes part in the element's commands and resets but does not shape the
+/// analysis signal. Create on the UI thread while the element is built; the rest on the audio thread.
+class InputConditioner {
+public:
+    static constexpr double kHighPassHz = 70.0;
+    static constexpr double kHighPassK = 5.0;                   // 1 / Q, Q = 0.2
+    static constexpr double kShelfHz = 2000.0;
+    static constexpr double kShelfGainRoot = 1.333521432163324; // 10^(1/8): the shelf lifts by its fourth power
+    static constexpr double kShelfK = 1.4142135623730951;       // 1 / Q, Q = 0.7071
+
+    /// Throws when the registration is empty.
+    static std::unique_ptr<InputConditioner> Create(float sampleRate, const DynamicsFactory& factory,
+                                                    const ChildRegistration& registration);
+    ~InputConditioner();
+    InputConditioner(const InputConditioner&) = delete;
+    InputConditioner& operator=(const InputConditioner&) = delete;
+
+    /// y = shelf(highpass(x)); `output` is fully overwritten and may be `input`.
+    void Process(const float* input, float* output, unsigned frames) noexcept;
+    void Reset();
+
+    double GetHighPassG() const noexcept { return highPassG_; }
+    double GetShelfG() const noexcept { return shelfG_; }
+    ElementDispatcher& GetCompressor() noexcept { return *compressor_; }
+
+private:
+    explicit InputConditioner(float sampleRate);
+
+    Filter::SvfChannelState highPassChannel_;
+    double highPassG_ = 0.0;
+    Filter::SvfChannelState shelfChannel_;
+    double shelfG_ = 0.0;
+    std::unique_ptr<ElementDispatcher> compressor_;
+};
+
+} // namespace DSP
