@@ -88,8 +88,7 @@ TEST_F(FileTypeTest, DetectionGoesByHeaderThenPlatformThenExtensionThenTrial)
 TEST_F(FileTypeTest, APlatformFormatIsDetectedAsSystemDecoded)
 {
     const String path = flac();
-    if (path.IsEmpty())
-        GTEST_SKIP() << "sox cannot write FLAC here";
+    ASSERT_FALSE(path.IsEmpty()) << "sox, one of the packages the build installs, could not write FLAC";
     bool systemDecoded = false;
     int code = 0;
     ASSERT_TRUE(DetectFileType(path, systemDecoded, code, true, true));
@@ -112,8 +111,7 @@ TEST_F(FileTypeTest, OnlyThreeCodesMakeDecoders)
 TEST_F(FileTypeTest, ThePlatformDecoderReadsFloatsAsTheToolDoes)
 {
     const String path = flac();
-    if (path.IsEmpty())
-        GTEST_SKIP() << "sox cannot write FLAC here";
+    ASSERT_FALSE(path.IsEmpty()) << "sox, one of the packages the build installs, could not write FLAC";
     const std::string raw = commandOutput("sox -D " + shellQuoted(path.ToStdString()) + " -t f32 -");
     std::vector<float> expected(raw.size() / 4);
     std::memcpy(expected.data(), raw.data(), expected.size() * 4);

@@ -38,8 +38,7 @@ size_t countEntries(const std::string& folder)
 // float rendering of the same files.
 TEST(SoxFiles, ReadThroughAClipAsTheToolDecodesThem)
 {
-    if (!soxAvailable())
-        GTEST_SKIP() << "sox is not installed";
+    ASSERT_TRUE(soxAvailable()) << "sox is one of the packages the build installs";
     TestSupport::TestHome home;
     const std::string folder = home.root() + "sox/";
     ASSERT_EQ(commandOutput("mkdir -p " + shellQuoted(folder) + " && echo ok"), "ok\n");
