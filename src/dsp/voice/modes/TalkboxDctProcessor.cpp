@@ -1,4 +1,4 @@
-#include "dsp/voice/TalkboxDctProcessor.h"
+#include "dsp/voice/modes/TalkboxDctProcessor.h"
 
 #include "dsp/blocks/Vector.h"
 #include "dsp/voice/PitchTracker.h"

@@ -1,4 +1,4 @@
-#include "dsp/voice/TalkboxDctProcessor.h"
+#include "dsp/voice/modes/TalkboxDctProcessor.h"
 
 #include "VoiceModeSignals.h"
 #include "support/AllocationCounter.h"
