@@ -173,10 +173,14 @@ TEST_F(FileTest, RemoveTimesAndPermissions)
     struct stat info {};
     ASSERT_EQ(::stat((home.tempFolder() + "item").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_TRUE(File::IsReadable(path("item")));
+    EXPECT_TRUE(File::IsWritable(path("item")));
 
     EXPECT_TRUE(file.Remove());
     EXPECT_FALSE(file.IsOpen());
     EXPECT_FALSE(File::Exists(path("item")));
+    EXPECT_FALSE(File::IsReadable(path("item")));
+    EXPECT_FALSE(File::IsWritable(path("item")));
     expectError(file.Remove().GetError(), 6, "Remove failed", ENOENT);
     expectError(file.GetFileTime().GetError(), 0, "Error getting file time", {});
     expectError(file.SetFileTime({}).GetError(), 0, "Error setting file time", {});

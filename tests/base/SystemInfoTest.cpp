@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -99,6 +101,38 @@ TEST(SystemInfo, AnswersFromTheKernelAndTheProcess)
     Util::SetOwnerThread(42);
     EXPECT_EQ(Util::GetOwnerThread(), 42);
     Util::SetOwnerThread(0);
+}
+
+TEST(SystemInfo, AGraphicalSessionIsToldByEitherDisplayVariable)
+{
+    // Both variables are put back afterwards: window tests of this program may run under a display.
+    struct Saved {
+        const char* name;
+        bool wasSet;
+        std::string value;
+    } saved[] = {{"DISPLAY", false, {}}, {"WAYLAND_DISPLAY", false, {}}};
+    for (Saved& s : saved)
+        if (const char* value = std::getenv(s.name)) {
+            s.wasSet = true;
+            s.value = value;
+        }
+
+    struct Case {
+        const char* display;
+        const char* wayland;
+        bool expected;
+    };
+    for (const Case& c : {Case{nullptr, nullptr, false}, Case{"", "", false}, Case{":0", nullptr, true},
+             Case{nullptr, "wayland-0", true}}) {
+        for (auto [name, value] : {std::pair{"DISPLAY", c.display}, std::pair{"WAYLAND_DISPLAY", c.wayland}})
+            value ? setenv(name, value, 1) : unsetenv(name);
+        EXPECT_EQ(Util::IsGuiSessionAvailable(), c.expected)
+            << "DISPLAY " << (c.display ? c.display : "unset") << ", WAYLAND_DISPLAY "
+            << (c.wayland ? c.wayland : "unset");
+    }
+
+    for (const Saved& s : saved)
+        s.wasSet ? setenv(s.name, s.value.c_str(), 1) : unsetenv(s.name);
 }
 
 TEST(MakeUniqueFileName, CountsUpRandomisesOrRemoves)
