@@ -2,6 +2,7 @@
 
 #include "dsp/voice/HarmonyDelegate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -89,20 +90,17 @@ void LoomcraftCorrectionDelegate::SetVoiceInterval(unsigned voice, int code) noe
 
 void LoomcraftCorrectionDelegate::SetCorrectionAmount(unsigned mode, float amount) noexcept
 {
-    for (unsigned i = 0; i < voicesOf(mode); ++i)
-        harmony_->setVoiceCorrectionAmount(HarmonyVoice(mode, i), amount);
+    forEachVoice(mode, [&](unsigned, unsigned v) { harmony_->setVoiceCorrectionAmount(v, amount); });
 }
 
 void LoomcraftCorrectionDelegate::SetCorrectionSpeed(unsigned mode, float speed) noexcept
 {
-    for (unsigned i = 0; i < voicesOf(mode); ++i)
-        harmony_->setVoiceCorrectionSpeed(HarmonyVoice(mode, i), speed);
+    forEachVoice(mode, [&](unsigned, unsigned v) { harmony_->setVoiceCorrectionSpeed(v, speed); });
 }
 
 void LoomcraftCorrectionDelegate::SetFormantShift(unsigned mode, float ratio) noexcept
 {
-    for (unsigned i = 0; i < voicesOf(mode); ++i)
-        harmony_->setVoiceFormantShift(HarmonyVoice(mode, i), ratio);
+    forEachVoice(mode, [&](unsigned, unsigned v) { harmony_->setVoiceFormantShift(v, ratio); });
 }
 
 void LoomcraftCorrectionDelegate::SetDetuneSpread(unsigned mode, float cents) noexcept
@@ -118,20 +116,17 @@ void LoomcraftCorrectionDelegate::SetDetuneSpread(unsigned mode, float cents) no
 
 void LoomcraftCorrectionDelegate::SetPitchLfoAmount(unsigned mode, float cents) noexcept
 {
-    for (unsigned i = 0; i < voicesOf(mode); ++i)
-        harmony_->setVoicePitchLfoAmount(HarmonyVoice(mode, i), cents);
+    forEachVoice(mode, [&](unsigned, unsigned v) { harmony_->setVoicePitchLfoAmount(v, cents); });
 }
 
 void LoomcraftCorrectionDelegate::SetTimeLfoAmount(unsigned mode, float samples) noexcept
 {
-    for (unsigned i = 0; i < voicesOf(mode); ++i)
-        harmony_->setVoiceTimeLfoAmount(HarmonyVoice(mode, i), samples);
+    forEachVoice(mode, [&](unsigned, unsigned v) { harmony_->setVoiceTimeLfoAmount(v, samples); });
 }
 
 void LoomcraftCorrectionDelegate::SetFollowDelay(unsigned mode, float samples) noexcept
 {
-    for (unsigned i = 0; i < voicesOf(mode); ++i)
-        harmony_->setVoiceFollowDelay(HarmonyVoice(mode, i), samples);
+    forEachVoice(mode, [&](unsigned, unsigned v) { harmony_->setVoiceFollowDelay(v, samples); });
 }
 
 void LoomcraftCorrectionDelegate::SetPitchLfoRate(unsigned mode, float hz) noexcept
@@ -215,19 +210,14 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
 {
     ReleaseBlockScratch();
     const unsigned n = voicesPerMode_;
-    // If a later allocation fails, the holders already filled give their memory back as they unwind.
-    PoolAllocation pitch(pool, 4 * frames);
-    PoolAllocation level(pool, 4 * frames);
-    PoolAllocation carriers(pool, (12 * frames + 24) * n + 24);
-    pitchHistory_ = std::move(pitch);
-    levelHistory_ = std::move(level);
-    carrierBlock_ = std::move(carriers);
+    // A failing allocation gives back what was already taken as the partly built memory unwinds.
+    memory_.emplace(pool, frames, n);
 
     BlockScratch& scratch = scratch_.emplace();
-    scratch.pitchHistory = pitchHistory_.Floats();
-    scratch.levelHistory = levelHistory_.Floats();
+    scratch.pitchHistory = memory_->pitch.Data();
+    scratch.levelHistory = memory_->level.Data();
     // Three table pointers, then the 3N voice pointers mode by mode, then the 3N sample arrays.
-    auto** tables = static_cast<float***>(carrierBlock_.Data());
+    auto** tables = reinterpret_cast<float***>(memory_->carriers.Data());
     auto** voicePointers = reinterpret_cast<float**>(tables + kSynthModeCount);
     auto* samples = reinterpret_cast<float*>(voicePointers + kSynthModeCount * n);
     for (unsigned s = 0; s < kSynthModeCount; ++s) {
@@ -236,6 +226,7 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
             tables[s][i] = samples + static_cast<std::size_t>(s * n + i) * frames;
         scratch.carrierHz[s] = tables[s];
     }
+    std::fill_n(samples, static_cast<std::size_t>(kSynthModeCount) * n * frames, 0.0f);
     for (unsigned i = 0; i < n; ++i)
         for (unsigned mode = 1; mode < kModeCount; ++mode)
             harmony_->setVoicePitchOverride(HarmonyVoice(mode, i), checked_value<float>());
@@ -245,9 +236,7 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
 void LoomcraftCorrectionDelegate::ReleaseBlockScratch() noexcept
 {
     scratch_.reset();
-    carrierBlock_.Release();
-    levelHistory_.Release();
-    pitchHistory_.Release();
+    memory_.reset();
 }
 
 void LoomcraftCorrectionDelegate::SetMidiVoiceInputs(const MultichannelBufferView<float>* pitch, unsigned count,

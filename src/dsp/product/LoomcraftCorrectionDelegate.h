@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dsp/blocks/MultichannelBufferView.h"
-#include "dsp/product/PoolAllocation.h"
 #include "dsp/voice/CorrectionAmountDelegate.h"
+#include "dsp/voice/modes/ModeUtilityProcessor.h"
 
 #include <array>
 #include <cstdint>
@@ -128,10 +128,25 @@ private:
     std::vector<uint8_t> voiceEnabled_;
     std::array<ModeRecord, kModeCount> modes_{};
     std::shared_ptr<AutoHarmonize::HarmonyDelegate> harmony_;
-    // Taken in this order and given back in reverse.
-    PoolAllocation pitchHistory_;
-    PoolAllocation levelHistory_;
-    PoolAllocation carrierBlock_;
+    /// The block's pool memory; members are taken in order and given back in reverse.
+    struct BlockMemory {
+        BlockMemory(ProcessingMemoryPool& pool, unsigned frames, unsigned voices)
+            : pitch(pool, frames), level(pool, frames),
+              carriers(pool, kSynthModeCount * voices * frames, (kSynthModeCount * voices + kSynthModeCount) * 8, false)
+        {
+        }
+        ScratchFloats pitch;
+        ScratchFloats level;
+        ScratchFloats carriers;
+    };
+    template <typename Fn>
+    void forEachVoice(unsigned mode, Fn fn) noexcept
+    {
+        for (unsigned i = 0; i < voicesOf(mode); ++i)
+            fn(i, HarmonyVoice(mode, i));
+    }
+
+    std::optional<BlockMemory> memory_;
     std::optional<BlockScratch> scratch_;
 };
 

@@ -8,23 +8,24 @@ namespace DSP {
 
 void LoomcraftMixerDelegate::mix(unsigned frames, Buffers voices, Buffers outputs) noexcept
 {
-    if (!block_.IsHeld() || block_.GetNumChannels() != voices.count || block_.GetNumFrames() != frames)
+    if (!block_ || voiceCount_ != voices.count || frames_ != frames)
         return;
     for (uint32_t v = 0; v < voices.count; ++v)
-        std::copy_n(voices.channels[v], frames, block_.Channel(v));
+        std::copy_n(voices.channels[v], frames, block_->Channel(v));
 }
 
 void LoomcraftMixerDelegate::PrepareBlock(ProcessingMemoryPool& pool, unsigned frames)
 {
-    block_.Release();
-    block_ = PoolChannelBlock(pool, voiceCount_, frames);
+    block_.reset();
+    block_.emplace(pool, voiceCount_, frames, false);
+    frames_ = frames;
 }
 
-const PoolChannelBlock& LoomcraftMixerDelegate::VoiceBlock() const
+const ScratchChannels& LoomcraftMixerDelegate::VoiceBlock() const
 {
-    if (!block_.IsHeld())
+    if (!block_)
         TESSALY_THROW(Exception::Base, "Attempted to access the value of an uninitialized optional object.");
-    return block_;
+    return *block_;
 }
 
 } // namespace DSP

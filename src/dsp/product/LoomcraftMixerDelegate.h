@@ -1,9 +1,10 @@
 #pragma once
 
-#include "dsp/product/PoolChannelBlock.h"
+#include "dsp/voice/modes/ModeUtilityProcessor.h"
 #include "dsp/voice/VoiceMixerDelegate.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace DSP {
 
@@ -24,15 +25,16 @@ public:
     bool voiceAudible(unsigned voice) noexcept override { return true; }
 
     void PrepareBlock(ProcessingMemoryPool& pool, unsigned frames);
-    void ReleaseBlock() noexcept { block_.Release(); }
+    void ReleaseBlock() noexcept { block_.reset(); }
     /// Throws when no block is prepared.
-    const PoolChannelBlock& VoiceBlock() const;
-    unsigned VoiceBlockBytes(unsigned frames) const noexcept { return PoolChannelBlock::BytesFor(voiceCount_, frames); }
+    const ScratchChannels& VoiceBlock() const;
+    unsigned VoiceBlockBytes(unsigned frames) const noexcept { return ScratchChannels::Bytes(voiceCount_, frames); }
     unsigned GetVoiceCount() const noexcept { return voiceCount_; }
 
 private:
     unsigned voiceCount_ = 1;
-    PoolChannelBlock block_;
+    std::optional<ScratchChannels> block_;
+    unsigned frames_ = 0;
 };
 
 } // namespace DSP

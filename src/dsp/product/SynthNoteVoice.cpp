@@ -88,20 +88,11 @@ void SynthNoteVoice::SetPortamentoTime(unsigned slot, float seconds) noexcept
 void SynthNoteVoice::AllocateScratch(ProcessingMemoryPool& pool, unsigned frames)
 {
     ReleaseScratch();
-    PoolChannelBlock frequency(pool, slotCount_, frames);
-    PoolChannelBlock envelope(pool, slotCount_, frames);
-    scratch_.emplace();
-    scratch_->frequency = std::move(frequency);
-    scratch_->envelope = std::move(envelope);
-    scratch_->writeOffset = 0;
+    scratch_.emplace(pool, slotCount_, frames);
 }
 
 void SynthNoteVoice::ReleaseScratch() noexcept
 {
-    if (!scratch_)
-        return;
-    scratch_->envelope.Release();
-    scratch_->frequency.Release();
     scratch_.reset();
 }
 
@@ -110,7 +101,7 @@ void SynthNoteVoice::Render(unsigned count)
     if (!scratch_)
         TESSALY_THROW(Exception::Base, "Attempted to access the value of an uninitialized optional object.");
     const unsigned offset = scratch_->writeOffset;
-    count = std::min(count, scratch_->frequency.GetNumFrames() - offset);
+    count = std::min(count, scratch_->frames - offset);
     renderFrequency(offset, count);
     renderEnvelope(offset, count);
     applyFade(offset, count);
@@ -222,10 +213,9 @@ MultichannelBufferView<float> SynthNoteVoice::EnvelopeView() const noexcept
 {
     if (!scratch_)
         return {};
-    const unsigned frames = scratch_->envelope.GetNumFrames();
-    if (frames - scratch_->writeOffset > 1)
-        return scratch_->envelope.View(scratch_->writeOffset + 1);
-    return scratch_->envelope.View();
+    const unsigned frames = scratch_->frames;
+    const unsigned visible = frames - scratch_->writeOffset > 1 ? scratch_->writeOffset + 1 : frames;
+    return MultichannelBufferView<float>(slotCount_, visible, scratch_->envelope.Channels());
 }
 
 void SynthNoteVoice::Reset() noexcept

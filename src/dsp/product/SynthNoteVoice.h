@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dsp/blocks/MultichannelBufferView.h"
-#include "dsp/product/PoolChannelBlock.h"
 #include "dsp/voice/LumaraEnvelope.h"
+#include "dsp/voice/modes/ModeUtilityProcessor.h"
 
 #include <cstdint>
 #include <memory>
@@ -69,9 +69,14 @@ private:
         bool jump = true;
     };
     struct Scratch {
+        Scratch(ProcessingMemoryPool& pool, unsigned slots, unsigned blockFrames)
+            : frequency(pool, slots, blockFrames, false), envelope(pool, slots, blockFrames, false), frames(blockFrames)
+        {
+        }
         // Taken frequency first, so the envelope block goes back first.
-        PoolChannelBlock frequency;
-        PoolChannelBlock envelope;
+        ScratchChannels frequency;
+        ScratchChannels envelope;
+        unsigned frames = 0;
         unsigned writeOffset = 0;
     };
     enum class Fade : unsigned { None = 0, Fading = 1, FadedOut = 2 };
