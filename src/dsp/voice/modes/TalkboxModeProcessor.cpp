@@ -1,0 +1,258 @@
+#include "dsp/voice/modes/TalkboxModeProcessor.h"
+
+#include "base/Path.h"
+#include "dsp/blocks/CrossfadeBypass.h"
+#include "dsp/blocks/PartConvNoLock.h"
+#include "dsp/blocks/Vector.h"
+#include "dsp/framework/ElementHost.h"
+
+#include <algorithm>
+#include <array>
+
+namespace DSP {
+
+namespace {
+
+constexpr uint32_t kMaxChannels = MultichannelBufferView<float>::kMaxChannels;
+constexpr float kDbToLn = 0.115129255f;
+constexpr float kSpeakerSeconds = 0.01f;
+// Every scratch take is rounded up by the pool; this covers it for the blocks of one call.
+constexpr uint32_t kScratchRounding = 64;
+
+/// The quadratic soft clipper: slope 2 at zero, flat from +-1 on.
+inline float softClip(float d) noexcept
+{
+    if (d >= 0.0f && d <= 1.0f)
+        return 1.0f - (d - 1.0f) * (d - 1.0f);
+    if (d >= -1.0f && d < 0.0f)
+        return (d + 1.0f) * (d + 1.0f) - 1.0f;
+    return d > 1.0f ? 1.0f : -1.0f;
+}
+
+} // namespace
+
+TalkboxSpeakerStage::TalkboxSpeakerStage() = default;
+TalkboxSpeakerStage::~TalkboxSpeakerStage() = default;
+
+void TalkboxSpeakerStage::Create(std::unique_ptr<TalkboxSpeakerStage>& holder, uint32_t channels, ElementHost* host,
+                                 std::shared_ptr<const TalkboxImpulseSource> impulses, const String& impulseFolder,
+                                 float sampleRate)
+{
+    auto stage = std::make_unique<TalkboxSpeakerStage>();
+    stage->Init(channels, host, std::move(impulses), impulseFolder, sampleRate);
+    holder = std::move(stage);
+}
+
+void TalkboxSpeakerStage::Destroy(std::unique_ptr<TalkboxSpeakerStage>& holder) noexcept { holder.reset(); }
+
+void TalkboxSpeakerStage::Init(uint32_t channels, ElementHost* host, std::shared_ptr<const TalkboxImpulseSource> impulses,
+                               const String& impulseFolder, float sampleRate)
+{
+    speakerTarget_ = speakerCurrent_ = 0.0f;
+    snap_ = true;
+    driveGain_ = 1.0f;
+    impulseInstalled_ = false;
+    convolvers_.clear();
+    for (uint32_t c = 0; c < channels; ++c)
+        convolvers_.push_back(std::make_unique<PartConvNoLock>(kImpulseCapacity, 1, 1, kSmallestPartitionOrder,
+                                                               kLargestPartitionOrder, host, host != nullptr));
+    if (impulses && impulses->load && !impulseFolder.IsEmpty()) {
+        const String path = Util::Path::Join(Util::Path::JoinFolder(impulseFolder, "Talkbox"), "talkboximpulse.wav");
+        impulse_ = impulses->load(path, kImpulseCapacity, sampleRate);
+        // A one-channel speaker impulse is kept but not used: the speaker is a stereo recording.
+        if (impulse_.size() >= 2 && impulses->install) {
+            std::vector<PartConvNoLock*> targets;
+            for (auto& convolver : convolvers_)
+                targets.push_back(convolver.get());
+            impulses->install(targets, impulse_);
+            impulseInstalled_ = true;
+        }
+    }
+    speakerCoefficient_ = float(1.0 - std::exp(-1.0 / (double(kSpeakerSeconds) * double(sampleRate))));
+}
+
+void TalkboxSpeakerStage::setDrive(float position) noexcept
+{
+    const float db = 40.0f * position;
+    driveGain_ = db < -400.0f ? 0.0f : float(std::exp(double(db) * kDbToLn));
+}
+
+void TalkboxSpeakerStage::setSpeaker(float position) noexcept
+{
+    speakerTarget_ = position;
+    if (snap_)
+        speakerCurrent_ = position;
+}
+
+void TalkboxSpeakerStage::Reset() noexcept
+{
+    if (impulseInstalled_)
+        for (auto& convolver : convolvers_)
+            convolver->Reset();
+    speakerCurrent_ = speakerTarget_;
+    snap_ = true;
+}
+
+uint32_t TalkboxSpeakerStage::GetScratchSize(uint32_t frames) const noexcept
+{
+    const uint32_t convolver = convolvers_.empty() ? 0 : convolvers_.front()->GetScratchBytes();
+    return ScratchChannels::Bytes(uint32_t(convolvers_.size()), frames) + convolver + kScratchRounding;
+}
+
+void TalkboxSpeakerStage::Process(const MultichannelBufferView<const float>& input,
+                                  const MultichannelBufferView<float>& output, ProcessingMemoryPool& scratch) noexcept
+{
+    const uint32_t channels = std::min(output.GetNumChannels(), input.GetNumChannels());
+    const uint32_t frames = output.GetNumFrames();
+    const float gain = kPreGain * driveGain_;
+    for (uint32_t c = 0; c < channels; ++c) {
+        const float* in = input.GetChannelPointers()[c];
+        float* out = output.GetChannelPointers()[c];
+        for (uint32_t i = 0; i < frames; ++i)
+            out[i] = softClip(in[i] * gain) * kPostGain;
+    }
+
+    ScratchChannels dry(scratch, channels, frames, false);
+    for (uint32_t c = 0; c < channels; ++c)
+        IPP::Copy32(frames, output.GetChannelPointers()[c], dry.Channel(c));
+    if (impulseInstalled_)
+        for (uint32_t c = 0; c < channels && c < convolvers_.size(); ++c) {
+            float* channel[1] = {output.GetChannelPointers()[c]};
+            convolvers_[c]->ProcessInPlace(frames, channel);
+        }
+
+    for (uint32_t i = 0; i < frames; ++i) {
+        if (speakerCurrent_ != speakerTarget_) {
+            const float next = speakerCurrent_ + (speakerTarget_ - speakerCurrent_) * speakerCoefficient_;
+            speakerCurrent_ = next == speakerCurrent_ ? speakerTarget_ : next;
+        }
+        const float wet = speakerCurrent_;
+        for (uint32_t c = 0; c < channels; ++c) {
+            float* out = output.GetChannelPointers()[c];
+            out[i] = out[i] * wet + dry.Channel(c)[i] * (1.0f - wet);
+        }
+    }
+    snap_ = false;
+}
+
+TalkboxModeProcessor::TalkboxModeProcessor(ElementHost* host, uint32_t voices, uint32_t channels,
+                                           std::shared_ptr<const TalkboxImpulseSource> impulses,
+                                           const String& impulseFolder, float sampleRate, uint32_t maxBlockFrames)
+    : dct_(sampleRate, int32_t(std::max(channels, 1u)), int32_t(maxBlockFrames)),
+      channels_(std::clamp(channels, 1u, kMaxChannels)), maxBlockFrames_(maxBlockFrames)
+{
+    carrier_.Init(voices, channels_, sampleRate);
+    SpeakerStage::Create(speaker_, channels_, host, std::move(impulses), impulseFolder, sampleRate);
+    const auto fade = uint32_t(std::lround(kCrossfadeSeconds * sampleRate));
+    latencyFader_ = std::make_unique<CrossfadeBypass>();
+    latencyFader_->Create(channels_, fade, 0, fade);
+    appliedLatencyMode_ = requestedLatencyMode_ = 0;
+    dct_.setLatencyShift(0);
+    dct_.setEnvelopeDepth(100.0f);
+    dct_.setGainCeiling({kLimitGain, true});
+    dct_.setGainFloor({1.0f / kLimitGain, true});
+}
+
+TalkboxModeProcessor::~TalkboxModeProcessor()
+{
+    latencyFader_.reset();
+    SpeakerStage::Destroy(speaker_);
+}
+
+void TalkboxModeProcessor::Reset()
+{
+    carrier_.Reset();
+    speaker_->Reset();
+    dct_.Reset();
+    latencyFader_->Reset();
+}
+
+uint32_t TalkboxModeProcessor::GetScratchSize(uint32_t frames) const noexcept
+{
+    // The carrier stage's figure covers the work block and the carrier; the speaker's dry copy and its
+    // convolvers nest inside the work block too.
+    const uint32_t work = ScratchChannels::Bytes(channels_, frames);
+    const uint32_t speaker = work + speaker_->GetScratchSize(frames);
+    return std::max(carrier_.GetScratchSize(frames), speaker) + kScratchRounding;
+}
+
+void TalkboxModeProcessor::SetSibilanceMode(uint32_t mode) noexcept
+{
+    switch (mode) {
+    case 1:
+        dct_.setSibilanceFrequency(6000.0f);
+        dct_.setSibilanceGain(float(std::exp(-2.7631021)));
+        break;
+    case 2:
+        dct_.setSibilanceFrequency(3400.0f);
+        dct_.setSibilanceGain(float(std::exp(-11.512925)));
+        break;
+    default:
+        dct_.setSibilanceFrequency(8000.0f);
+        dct_.setSibilanceGain(1.0f);
+        break;
+    }
+}
+
+void TalkboxModeProcessor::SetLatencyMode(uint32_t mode)
+{
+    if (mode == requestedLatencyMode_)
+        return;
+    requestedLatencyMode_ = mode;
+    latencyFader_->SetChangeFunction([this](CrossfadeBypass* fader) {
+        appliedLatencyMode_ = requestedLatencyMode_;
+        dct_.setLatencyShift(shiftFor(appliedLatencyMode_));
+        fader->EndChange();
+    });
+    latencyFader_->BeginChange();
+}
+
+uint32_t TalkboxModeProcessor::LatencyForMode(uint32_t mode) const noexcept { return dct_.latencySamples(shiftFor(mode)); }
+
+void TalkboxModeProcessor::Process(const MultichannelBufferView<float>& modeBus, ModeVoiceBlock& voiceBlock,
+                                   const float* levelReference, uint32_t levelFrames, const float* singer,
+                                   uint32_t singerFrames, const float* analysis, uint32_t analysisFrames,
+                                   const MultichannelBufferView<const float>* sidechain, ProcessingMemoryPool& scratch,
+                                   uint16_t flags, bool soloCarrier)
+{
+    if (carrier_.GetModeUtility().IsMuted())
+        return;
+    const uint32_t frames = modeBus.GetNumFrames();
+    const uint32_t channels = std::min(modeBus.GetNumChannels(), channels_);
+    ScratchChannels work(scratch, channels, frames, true);
+    const MultichannelBufferView<float> w = work.View();
+
+    MultichannelBufferView<const float> source(w);
+    if (sidechain && sidechain->GetNumChannels() == channels) {
+        source = *sidechain;
+    } else if (sidechain) {
+        ModeCarrierStage::MixDownSidechain(*sidechain, w);
+    } else {
+        carrier_.RenderCarrier(work.Channel(0), frames, voiceBlock, flags, levelReference, levelFrames, singer,
+                               singerFrames, scratch);
+        for (uint32_t c = 1; c < channels; ++c)
+            IPP::Copy32(frames, work.Channel(0), work.Channel(c));
+    }
+
+    if ((flags & ModeSynthFlags::kKazoo) == 0) {
+        speaker_->Process(source, w, scratch);
+        if (!soloCarrier) {
+            const float* voice[1] = {analysis};
+            dct_.process(w, MultichannelBufferView<const float>(1, std::min(analysisFrames, frames), voice),
+                         MultichannelBufferView<const float>(w));
+        }
+        latencyFader_->Process(frames, work.Channels());
+    }
+
+    if ((flags & ModeSynthFlags::kSoloAnalysis) != 0)
+        for (uint32_t c = 0; c < channels; ++c) {
+            IPP::Zero32(frames, work.Channel(c));
+            IPP::Copy32(std::min(analysisFrames, frames), analysis, work.Channel(c));
+        }
+
+    carrier_.GetModeUtility().Process(w, scratch);
+    for (uint32_t c = 0; c < channels; ++c)
+        IPP::AddInPlace(frames, work.Channel(c), modeBus.GetChannelPointers()[c]);
+}
+
+} // namespace DSP
