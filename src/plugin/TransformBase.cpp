@@ -92,7 +92,7 @@ ParamSetBase* StudioTransformBase::getParamSet() { return paramSet_.get(); }
 void StudioTransformBase::onIdle()
 {
     if (presetHub_)
-        presetHub_->idle();
+        presetHub_->pollPendingApply();
 }
 
 void StudioTransformBase::applyAudioConfiguration(ChannelConfig config, float sampleRate)

@@ -1,22 +1,129 @@
 #pragma once
 
+#include "base/Object.h"
+#include "base/Signal.h"
+#include "base/String.h"
+#include "preset/PresetFileFactoryBase.h"
+#include "preset/PresetValues.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace DSP::PresetState {
+class PresetState;
+}
+
 namespace Preset {
 
-/// Makes and reads the product's preset files. The instance's transform owns one; the preset layer
-/// supplies the product's. UI thread.
-class PresetFileFactoryBase {
+class PresetDSPInterfaceBase;
+class PresetEventLog;
+class PresetFileBase;
+
+/// Loads, caches and applies presets for one instance and keeps the current preset's path in the
+/// preset state element, so that it travels with the instance state. A file that changed on disk since
+/// it was cached is read again; a file that cannot be read is neither cached nor returned. The
+/// transform owns the hub and ticks it from its 100 ms idle work. UI thread only.
+class PresetHubBase : public Object {
 public:
-    virtual ~PresetFileFactoryBase() = default;
+    using CategoryMap = std::map<String, bool>;
+
+    PresetHubBase(DSP::PresetState::PresetState& state, PresetFileFactoryBase& factory, PresetDSPInterfaceBase& binding);
+    ~PresetHubBase() override;
+
+    virtual CategoryMap getDefaultCategories() const = 0;
+    virtual void pollPendingApply();
+    virtual bool acceptLoadedFile(const std::shared_ptr<PresetFileBase>& file) { return true; }
+    virtual bool shouldDeferApply(const std::shared_ptr<PresetFileBase>& file, const PresetValues& values) { return false; }
+    virtual bool isProcessingActive() const { return true; }
+    virtual void setPresetChangingBypass(bool bypass) {}
+    virtual bool isReadyToApply() const { return true; }
+
+    /// Null when the file does not exist or cannot be read as a preset (the reason is in the info text).
+    std::shared_ptr<PresetFileBase> loadPreset(const String& path);
+    void removePreset(const String& path);
+    String getCurrentPresetPath() const;
+    void setCurrentPresetLabel(const String& label, bool useAsDefault);
+    void onPresetLoaded(const String& path, const std::shared_ptr<PresetFileBase>& file);
+    void applyPreset(const std::shared_ptr<PresetFileBase>& file, const PresetValues& values);
+    void completePendingApply();
+    void onPresetApplied(const String& name);
+    void makeDefaultPreset();
+
+    Signal<const String&>& getStatusSignal() { return statusSignal_; }
+    Signal<>& getApplyStartingSignal() { return applyStartingSignal_; }
+    Signal<>& getAppliedSignal() { return appliedSignal_; }
+    Signal<>& getPresetLoadedSignal() { return presetLoadedSignal_; }
+    bool isApplying() const { return applying_; }
+    bool isApplyPending() const { return applyPending_; }
+    const PresetValues& getCurrentValues() const { return currentValues_; }
+    const std::shared_ptr<PresetFileBase>& getDefaultPreset() const { return defaultPreset_; }
+    const std::optional<String>& getInfoText() const { return infoText_; }
+    void setCategoryFilter(const CategoryMap& filter) { categoryFilter_ = filter; }
+    void setEventLog(PresetEventLog* log) { eventLog_ = log; }
+
+protected:
+    PresetDSPInterfaceBase& getBinding() const { return *binding_; }
+
+private:
+    struct CachedFile {
+        std::shared_ptr<PresetFileBase> file;
+        std::int64_t modifiedTicks = 0;
+        std::uint64_t sizeBytes = 0;
+    };
+
+    void applyNow(const PresetValues& values);
+
+    Signal<const String&> statusSignal_;
+    Signal<> applyStartingSignal_;
+    Signal<> appliedSignal_;
+    Signal<> presetLoadedSignal_;
+    PresetFileFactoryBase* factory_ = nullptr;
+    PresetDSPInterfaceBase* binding_ = nullptr;
+    PresetValues currentValues_;
+    bool applying_ = false;
+    std::optional<String> statusText_;
+    DSP::PresetState::PresetState* state_ = nullptr;
+    std::map<String, CachedFile> cache_;
+    std::optional<String> infoText_;
+    std::shared_ptr<PresetFileBase> defaultPreset_;
+    bool applyPending_ = false;
+    bool bypassRequested_ = false;
+    std::shared_ptr<PresetFileBase> pendingFile_;
+    PresetValues pendingValues_;
+    CategoryMap categoryFilter_;
+    PresetEventLog* eventLog_ = nullptr;
 };
 
-/// Loads, saves and applies presets to the elements of one instance. The transform owns it and makes
-/// a new one whenever the elements are rebuilt, so that it binds to the new preset-state element.
-/// UI thread, under the instance's UI section.
-class PresetHubBase {
+/// What the product's hub needs of the transform and the instance: holding the product elements in
+/// their preset-change bypass and knowing when they have faded out. UI thread.
+class PresetApplyControl {
 public:
-    virtual ~PresetHubBase() = default;
-    /// The deferred work's tick: applies a pending preset once the elements allow it.
-    virtual void idle() {}
+    virtual ~PresetApplyControl() = default;
+    virtual void setPresetChangingBypass(bool bypass) = 0;
+    /// Every product element is fully bypassed on its UI-side copy (true when there are none).
+    virtual bool arePresetElementsBypassed() const = 0;
+    /// Inside a block, or the last one ended less than 2.5 s ago.
+    virtual bool isProcessingActive() const = 0;
+};
+
+/// The product's hub: every apply waits until the product elements have faded out under their
+/// preset-change bypass, then writes the values and lets them fade back in.
+class LCPresetHub : public PresetHubBase {
+public:
+    LCPresetHub(DSP::PresetState::PresetState& state, PresetFileFactoryBase& factory, PresetDSPInterfaceBase& binding,
+        PresetApplyControl& control);
+    ~LCPresetHub() override;
+
+    CategoryMap getDefaultCategories() const override;
+    bool shouldDeferApply(const std::shared_ptr<PresetFileBase>& file, const PresetValues& values) override { return true; }
+    bool isProcessingActive() const override { return control_->isProcessingActive(); }
+    void setPresetChangingBypass(bool bypass) override { control_->setPresetChangingBypass(bypass); }
+    bool isReadyToApply() const override;
+
+private:
+    PresetApplyControl* control_ = nullptr;
 };
 
 } // namespace Preset

@@ -1,7 +1,11 @@
 #include "InstanceDriver.h"
 
 #include "base/ConfigFile.h"
+#include "preset/PresetDSPInterfaceBase.h"
 #include "preset/PresetHubBase.h"
+#include "preset/PresetMetadataBase.h"
+#include "preset/PresetState.h"
+#include "support/TestElementHost.h"
 
 #include <gtest/gtest.h>
 
@@ -160,10 +164,20 @@ struct HubCounts {
 /// derived part is gone).
 class HubTransform final : public DSP::StudioTransformBase {
 public:
+    /// Makes no files: these hubs never load a preset.
+    struct NoFiles final : Preset::PresetFileFactoryBase {
+        std::shared_ptr<Preset::PresetFileBase> newPresetFile() override { return nullptr; }
+    };
     struct Hub final : Preset::PresetHubBase {
-        explicit Hub(HubCounts& counts) : counts(counts) { ++counts.alive; }
+        Hub(HubTransform& owner, HubCounts& counts)
+            : Preset::PresetHubBase(owner.state, owner.files, owner.binding)
+            , counts(counts)
+        {
+            ++counts.alive;
+        }
         ~Hub() override { --counts.alive; }
-        void idle() override { ++counts.idles; }
+        CategoryMap getDefaultCategories() const override { return {}; }
+        void pollPendingApply() override { ++counts.idles; }
         HubCounts& counts;
     };
     HubTransform(Plugin* plugin, HubCounts& counts) : DSP::StudioTransformBase(plugin, 200), set(plugin), counts(counts) {}
@@ -173,14 +187,19 @@ public:
     void process(std::uint32_t, float* const*) override {}
     std::unique_ptr<Preset::PresetFileFactoryBase> createPresetFileFactory() override
     {
-        return std::make_unique<Preset::PresetFileFactoryBase>();
+        return std::make_unique<NoFiles>();
     }
     std::unique_ptr<Preset::PresetHubBase> createPresetHub() override
     {
         ++counts.made;
-        return std::make_unique<Hub>(counts);
+        return std::make_unique<Hub>(*this, counts);
     }
+    TestSupport::TestElementHost stateHost;
+    DSP::PresetState::PresetState state{&stateHost, 1, 0, 1024, 1024, 48000.0f, 1024};
+    NoFiles files;
+    Preset::PresetMetadataBase metadata;
     TestSupport::TestDSPSet set;
+    Preset::PresetDSPSetInterface binding{set, metadata};
     HubCounts& counts;
 };
 

@@ -1,0 +1,53 @@
+#include "preset/PresetFileFactoryBase.h"
+
+#include "base/ConfigFile.h"
+#include "base/Folder.h"
+#include "base/Path.h"
+#include "base/SystemFolders.h"
+#include "preset/PluginPresetFileBase.h"
+#include "preset/PresetPluginAccess.h"
+
+namespace Preset {
+
+namespace {
+
+constexpr const char* kPresetFolderKey = "PresetFolder";
+const String kUserDocs("%USERDOCS%");
+const String kFullPath("%FULLPATH%");
+
+} // namespace
+
+String PresetFileFactoryBase::getPresetFolder(PresetPluginAccess& plugin)
+{
+    String fallback = String("%1\\Presets\\").Arg(plugin.getProductDataFolder());
+    const String folderTemplate = plugin.getPresetFolderTemplate();
+    if (folderTemplate.StartsWith(kUserDocs)) {
+        fallback = folderTemplate.ReplaceString(kUserDocs, Util::Path::Normalize(Util::GetDocumentsFolder()));
+    } else if (folderTemplate.StartsWith(kFullPath)) {
+        fallback = folderTemplate.ReplaceString(kFullPath, String(""));
+    } else if (!folderTemplate.IsEmpty() && !plugin.getProductFolderName().IsEmpty()) {
+        fallback = String("/Library/Application Support/Halvorn/") + plugin.getProductFolderName() + "/" + folderTemplate;
+    }
+
+    String chosen = plugin.getSettings().GetString(String(kPresetFolderKey), fallback);
+    if (chosen.IsEmpty() || chosen[chosen.Length() - 1] != '\\')
+        chosen += "\\";
+    const String folder = Util::Path::MakeFolder(chosen.ReplaceChar('\\', '/'));
+    if (!folder.IsEmpty() && Util::Folder::Exists(folder))
+        return Util::Path::Normalize(folder);
+    return fallback;
+}
+
+void PresetFileFactoryBase::setPresetFolder(PresetPluginAccess& plugin, const String& folder)
+{
+    plugin.getSettings().SetString(String(kPresetFolderKey), folder);
+}
+
+std::shared_ptr<PresetFileBase> LCPluginPresetFileFactory::createPresetFile(PresetPluginAccess& plugin)
+{
+    auto file = std::make_shared<LCPluginPresetFile>(plugin);
+    file->prepare();
+    return file;
+}
+
+} // namespace Preset

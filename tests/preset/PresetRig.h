@@ -1,0 +1,112 @@
+#pragma once
+
+#include "base/ConfigFile.h"
+#include "base/File.h"
+#include "dsp/framework/DSPSetImpl.h"
+#include "preset/PluginPresetFileBase.h"
+#include "preset/PresetDSPInterfaceBase.h"
+#include "preset/PresetFileFactoryBase.h"
+#include "preset/PresetMetadataBase.h"
+#include "preset/PresetPluginAccess.h"
+#include "preset/PresetState.h"
+#include "support/TestElementHost.h"
+#include "support/TestTransform.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace PresetTest {
+
+inline constexpr DSP::ChannelConfig kStereo = 1;
+
+/// Two test gain elements ("Amp", "Tone") and a preset-state element ("Notes") whose extra state
+/// stands in for an element that keeps state beyond its parameters.
+class RigSet final : public DSP::DSPSetImpl {
+public:
+    explicit RigSet(DSP::ElementHost* host) : DSPSetImpl(host) {}
+    void SetAudioConfiguration(float sampleRate, DSP::ChannelConfig config) override
+    {
+        for (const char* key : {"Amp", "Tone"}) {
+            if (GetElement(String(key)))
+                RemoveElement(String(key));
+            AddElement(String(key), std::make_shared<TestSupport::TestGainElement>(GetHost(), String(key), sampleRate, config));
+        }
+        if (!GetElement(String("Notes")))
+            AddElement(String("Notes"), std::make_shared<DSP::PresetState::PresetState>(GetHost(), config, 0, 16, 16, sampleRate, 16));
+    }
+    TestSupport::TestGainElement& amp() const { return static_cast<TestSupport::TestGainElement&>(*GetElement(String("Amp"))); }
+    TestSupport::TestGainElement& tone() const { return static_cast<TestSupport::TestGainElement&>(*GetElement(String("Tone"))); }
+    DSP::PresetState::PresetState& notes() const
+    {
+        return static_cast<DSP::PresetState::PresetState&>(*GetElement(String("Notes")));
+    }
+};
+
+/// A stand-in for the instance: the product's names and versions over the rig's element set.
+class RigAccess final : public Preset::PresetPluginAccess {
+public:
+    explicit RigAccess(Preset::PresetDSPInterfaceBase* binding) : binding_(binding) {}
+    Preset::PresetDSPInterfaceBase* getPresetBinding() override { return binding_; }
+    String getShortName() const override { return String("Tessaly"); }
+    std::uint32_t getVersionNumber() const override { return 1000; }
+    std::uint32_t getBuildNumber() const override { return 14; }
+    std::uint32_t getPresetParamsVersion() const override { return 1; }
+    Util::ConfigFile& getSettings() override { return settings_; }
+    String getProductDataFolder() override { return dataFolder; }
+    String getPresetFolderTemplate() const override { return folderTemplate; }
+    String getProductFolderName() const override { return String("Tessaly"); }
+    bool isProcessingActive() const override { return processing; }
+
+    String dataFolder;
+    String folderTemplate{"%USERDOCS%Halvorn/Tessaly/Global Presets"};
+    bool processing = false;
+
+private:
+    Preset::PresetDSPInterfaceBase* binding_ = nullptr;
+    Util::ConfigFile settings_{String("presettest")};
+};
+
+/// The whole preset environment: element set, metadata ("Level" for Amp, "Tone" for Tone and Notes),
+/// binding, instance access and file factory.
+struct Rig {
+    Rig()
+    {
+        set.SetAudioConfiguration(48000.0f, kStereo);
+        metadata.addCategory(String("Tone"));
+        metadata.addCategory(String("Level"));
+        metadata.addElementCategory(set.GetElement(String("Amp")).get(), String("Amp"), String("Level"));
+        metadata.addElementCategory(set.GetElement(String("Tone")).get(), String("Tone"), String("Tone"));
+        metadata.addElementCategory(set.GetElement(String("Notes")).get(), String("Notes"), String("Tone"));
+    }
+
+    std::shared_ptr<Preset::PresetFileBase> newFile() { return factory.newPresetFile(); }
+
+    TestSupport::TestElementHost host;
+    RigSet set{&host};
+    Preset::PresetMetadataBase metadata;
+    Preset::PresetDSPSetInterface binding{set, metadata};
+    RigAccess access{&binding};
+    Preset::LCPluginPresetFileFactory factory{access};
+};
+
+inline std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+inline std::string TempPath(const std::string& name)
+{
+    return std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/" + name;
+}
+
+} // namespace PresetTest
