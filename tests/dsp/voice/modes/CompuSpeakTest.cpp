@@ -1,0 +1,179 @@
+#include "dsp/voice/modes/CompuSpeakModeProcessor.h"
+#include "dsp/voice/modes/LpcAnalyzer.h"
+
+#include "VoiceModeSignals.h"
+#include "support/AllocationCounter.h"
+#include "support/TestElementHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using DSP::CompuSpeak;
+using DSP::CompuSpeakModeProcessor;
+using Mode = DSP::LoomcraftConstants::CompuSpeakMode;
+using namespace VoiceModeSignals;
+
+namespace {
+
+constexpr float kRate = 44100.0f;
+
+struct Bus {
+    explicit Bus(uint32_t frames, float value = 0.0f) : left(frames, value), right(frames, value) {}
+    DSP::MultichannelBufferView<float> view(size_t at, uint32_t n)
+    {
+        pointers[0] = left.data() + at;
+        pointers[1] = right.data() + at;
+        return {2, n, pointers};
+    }
+    std::vector<float> left, right;
+    float* pointers[2] = {};
+};
+
+/// Runs the mode on a sidechain carrier of `sideChannels` channels in blocks, adding into bus.
+void runOnSidechain(CompuSpeakModeProcessor& mode, TestSupport::TestElementHost& host, Bus& bus,
+                    const std::vector<float>& voice, const std::vector<float>& carrier, uint32_t block,
+                    uint16_t flags = 0, uint32_t sideChannels = 2)
+{
+    DSP::ModeVoiceBlock voiceBlock;
+    for (size_t at = 0; at < voice.size(); at += block) {
+        const auto n = uint32_t(std::min<size_t>(block, voice.size() - at));
+        const float* side[2] = {carrier.data() + at, carrier.data() + at};
+        const DSP::MultichannelBufferView<const float> sidechain(sideChannels, n, side);
+        mode.Process(bus.view(at, n), voiceBlock, voice.data() + at, n, voice.data() + at, n, voice.data() + at, n,
+                     &sidechain, host, flags);
+    }
+}
+
+void runCore(CompuSpeak& core, TestSupport::TestElementHost& host, std::vector<float>& io, const std::vector<float>& voice,
+             uint32_t block)
+{
+    for (size_t at = 0; at < io.size(); at += block) {
+        const auto n = uint32_t(std::min<size_t>(block, io.size() - at));
+        float* x[1] = {io.data() + at};
+        const float* v[1] = {voice.data() + at};
+        core.Process(DSP::MultichannelBufferView<const float>(1, n, v), DSP::MultichannelBufferView<float>(1, n, x), host);
+    }
+}
+
+} // namespace
+
+TEST(CompuSpeak, ReportsTheLargestModelLatency)
+{
+    struct Case {
+        float rate;
+        uint32_t math, spell, read;
+    };
+    for (const Case c : {Case{44100, 71, 55, 47}, {48000, 77, 61, 50}}) {
+        CompuSpeak core(2, 8192, c.rate);
+        EXPECT_EQ(core.LatencyForMode(Mode::Math), c.math);
+        EXPECT_EQ(core.LatencyForMode(Mode::Spell), c.spell);
+        EXPECT_EQ(core.LatencyForMode(Mode::Read), c.read);
+        EXPECT_EQ(core.LatencyForMode(Mode(7)), c.spell);
+        EXPECT_EQ(core.MaxLatency(), c.math);
+    }
+}
+
+TEST(CompuSpeak, ModelChangesApplyAtOnceUntilRunningThenAtSilence)
+{
+    TestSupport::TestElementHost host;
+    CompuSpeak core(1, 8192, kRate);
+    host.ReserveScratch(core.GetScratchSize());
+    EXPECT_EQ(core.GetCurrentMode(), Mode::Spell);
+    EXPECT_NEAR(std::pow(core.GetShelfGainRoot(), 4.0), std::pow(10.0, 12.0 / 20.0), 1e-9);
+    core.SetMode(Mode::Math);
+    EXPECT_EQ(core.GetCurrentMode(), Mode::Math);
+    EXPECT_NEAR(std::pow(core.GetShelfGainRoot(), 4.0), std::pow(10.0, 18.0 / 20.0), 1e-9);
+
+    const std::vector<float> voice = resonantNoise(22050, 800.0, kRate, 1);
+    std::vector<float> io = whiteNoise(22050, 2);
+    runCore(core, host, io, voice, 512);
+
+    std::vector<float> more = whiteNoise(4410, 3);
+    const std::vector<float> moreVoice(voice.begin(), voice.begin() + 4410);
+    TestSupport::AllocationCounter counter;
+    core.SetMode(Mode::Read);
+    EXPECT_EQ(core.GetCurrentMode(), Mode::Math);
+    runCore(core, host, more, moreVoice, 441);
+    EXPECT_EQ(core.GetCurrentMode(), Mode::Read) << "switched at the end of the 100 ms fade-out";
+    const float last = more.back();
+    core.SetMode(Mode::Read);
+    const size_t allocations = counter.allocations(), releases = counter.releases();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(releases, 0u);
+    EXPECT_LT(std::fabs(last), 1e-5f) << "the fade-out ends in silence";
+    EXPECT_NEAR(std::pow(core.GetShelfGainRoot(), 4.0), std::pow(10.0, 12.0 / 20.0), 1e-9);
+}
+
+TEST(CompuSpeak, ControlsReachEveryModel)
+{
+    CompuSpeak core(1, 8192, kRate);
+    core.SetBytes(1.0f); // 0.4 s
+    core.SetBits(1.0f);  // 2^-5
+    core.SetBats(0.5f);  // threshold 0.25
+    for (const Mode mode : {Mode::Math, Mode::Spell, Mode::Read}) {
+        const auto& analyser = core.GetAnalyzer(mode);
+        const auto& s = analyser.getSettings();
+        EXPECT_EQ(analyser.getHoldFrames(), uint32_t(0.4f / float(s.windowLength) * s.processingRate));
+        EXPECT_NEAR(analyser.getBitsRateFactor(), 1.0f / 32.0f, 0.002f);
+        EXPECT_FLOAT_EQ(analyser.getAnalysisSetup().voicingThreshold, 0.25f);
+    }
+}
+
+TEST(CompuSpeakModeProcessor, SpeaksWithTheVoiceFormantOnASidechain)
+{
+    TestSupport::TestElementHost host;
+    CompuSpeakModeProcessor mode(6, 2, 8192, kRate);
+    host.ReserveScratch(mode.GetScratchSize());
+    mode.GetLatencyCompensation().SetOutputGain(1.0f);
+    const auto frames = uint32_t(kRate);
+    const std::vector<float> voice = resonantNoise(frames, 1000.0, kRate, 7);
+    const std::vector<float> carrier = whiteNoise(frames, 8);
+    Bus bus(frames);
+    runOnSidechain(mode, host, bus, voice, carrier, 512);
+    const size_t settled = 8820;
+    EXPECT_NEAR(spectralPeakHz(bus.left, kRate, settled, 300.0, 3000.0), 1000.0, 100.0);
+    // The level matcher keeps the output within 24 dB of the voice.
+    const double ratio = rms(bus.left, settled, frames) / rms(voice, settled, frames);
+    EXPECT_GT(ratio, 0.06);
+    EXPECT_LT(ratio, 16.0);
+}
+
+TEST(CompuSpeakModeProcessor, FlagsMuteAndSolos)
+{
+    TestSupport::TestElementHost host;
+    const std::vector<float> voice = sawtooth(2048, 200.0, kRate);
+    const std::vector<float> carrier = whiteNoise(2048, 9);
+    struct Case {
+        const char* what;
+        uint16_t flags;
+        uint32_t sideChannels;
+        bool muted;
+        std::vector<float> expected;
+    };
+    const float pre = 0.5f;
+    std::vector<float> carrierPlusPre(carrier);
+    for (auto& v : carrierPlusPre)
+        v += pre;
+    std::vector<float> voicePlusPre(voice);
+    for (auto& v : voicePlusPre)
+        v += pre;
+    const Case cases[] = {
+        {"muted", 0, 2, true, std::vector<float>(2048, pre)},
+        {"kazoo, sidechain of the bus's width", DSP::ModeSynthFlags::kKazoo, 2, false, std::vector<float>(2048, pre)},
+        {"kazoo, mono sidechain", DSP::ModeSynthFlags::kKazoo, 1, false, carrierPlusPre},
+        {"solo analysis", DSP::ModeSynthFlags::kSoloAnalysis, 2, false, voicePlusPre},
+    };
+    for (const Case& c : cases) {
+        CompuSpeakModeProcessor mode(6, 2, 8192, kRate);
+        host.ReserveScratch(mode.GetScratchSize());
+        mode.GetLatencyCompensation().SetOutputGain(1.0f);
+        mode.GetLatencyCompensation().SetMuted(c.muted);
+        Bus bus(2048, pre);
+        runOnSidechain(mode, host, bus, voice, carrier, 256, c.flags, c.sideChannels);
+        for (size_t i = 0; i < 2048; ++i)
+            ASSERT_FLOAT_EQ(bus.left[i], c.expected[i]) << c.what << " at " << i;
+        EXPECT_EQ(bus.left, bus.right) << c.what;
+    }
+}
