@@ -1,0 +1,346 @@
+#include "EffectBlock.h"
+#include "dsp/blocks/ChannelConfig.h"
+#include "dsp/effects/dynamics/Dynamics.h"
+#include "dsp/effects/dynamics/Excitation.h"
+#include "dsp/effects/dynamics/GainCurves.h"
+#include "dsp/effects/dynamics/SidechainFilter.h"
+#include "support/AllocationCounter.h"
+#include "support/TestElementHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using DSP::Dynamics::BandState;
+using DSP::Dynamics::Dynamics;
+using EffectsTest::Block;
+
+namespace {
+constexpr float kRate = 48000.0f;
+
+struct Fixture {
+    explicit Fixture(Dynamics::Options options = {}, unsigned channels = 2, float rate = kRate)
+    {
+        std::shared_ptr<const DSP::Dynamics::ExcitationLookupTable> table;
+        dynamics = std::make_unique<Dynamics>(&host, DSP::ChannelConfigForCount(channels), nullptr, table, rate, options);
+    }
+    void setFloat(unsigned index, float value) { dynamics->SetFloatParamValue(DSP::kDSPThread, index, value); }
+    void setEnum(unsigned index, unsigned value) { dynamics->SetEnumParamValue(DSP::kDSPThread, index, value); }
+    void setBand(Dynamics::BandParam k, float value, unsigned band = 0)
+    {
+        setFloat(dynamics->bandParamIndex(band, k), value);
+    }
+    /// The settings the product gives its voice-mode compressor.
+    void configureAsProduct()
+    {
+        setFloat(Dynamics::kGlobalMix, 100);
+        dynamics->SetBoolParamValue(DSP::kDSPThread, Dynamics::kAutoGainCompensation, false);
+        setFloat(Dynamics::kLookahead, 0);
+        dynamics->SetBoolParamValue(DSP::kDSPThread, Dynamics::kEnableCurveLevelMeter, false);
+        setEnum(Dynamics::kMode, Dynamics::Digital);
+        setEnum(Dynamics::kDetectionMethod, Dynamics::Peak);
+        setEnum(Dynamics::kSidechainFilterMode, 0);
+        setBand(Dynamics::kCompThreshold, -40);
+        setBand(Dynamics::kCompRatio, 2.2f);
+        setBand(Dynamics::kCompAttack, 2);
+        setBand(Dynamics::kCompRelease, 60);
+        setBand(Dynamics::kCompKnee, 10);
+    }
+    TestSupport::TestElementHost host;
+    std::unique_ptr<Dynamics> dynamics;
+};
+
+Dynamics::Options productOptions()
+{
+    Dynamics::Options o;
+    o.bandCount = 1;
+    return o;
+}
+
+double db(double x)
+{
+    return 20.0 * std::log10(x);
+}
+
+/// Runs a square wave of the given peak through and returns the output's peak over the last block.
+double squareWaveOutputDb(Fixture& f, double inputDb, unsigned blocks = 60)
+{
+    const auto amplitude = float(std::pow(10.0, inputDb / 20.0));
+    constexpr unsigned kFrames = 512;
+    double peak = 0.0;
+    unsigned phase = 0;
+    for (unsigned b = 0; b < blocks; ++b) {
+        Block block(2, kFrames);
+        for (unsigned n = 0; n < kFrames; ++n, ++phase) {
+            const float x = (phase / 48) % 2 == 0 ? amplitude : -amplitude; // 500 Hz
+            block.samples[0][n] = block.samples[1][n] = x;
+        }
+        f.dynamics->ProcessBlock(kFrames, block.data());
+        if (b + 1 == blocks) {
+            for (float y : block.samples[0])
+                peak = std::max(peak, double(std::fabs(y)));
+        }
+    }
+    return db(peak);
+}
+} // namespace
+
+TEST(Dynamics, ProductCompressorFollowsItsStaticCurve)
+{
+    // Threshold -40 dB, ratio 2.2, knee half-width 10 dB: above -30 dB the output rises 1/2.2 dB per
+    // dB; below -50 dB nothing changes.
+    for (auto [inDb, outDb] : {std::pair{-20.0, -40.0 + 20.0 / 2.2}, {-10.0, -40.0 + 30.0 / 2.2}, {-60.0, -60.0}}) {
+        Fixture f(productOptions());
+        f.configureAsProduct();
+        EXPECT_NEAR(squareWaveOutputDb(f, inDb), outDb, 0.1) << inDb << " dB in";
+    }
+}
+
+TEST(Dynamics, ParametersAreNumberedParameterByParameter)
+{
+    Fixture one(productOptions());
+    EXPECT_TRUE(one.dynamics->GetRegistrationProblems().empty());
+    EXPECT_EQ(one.dynamics->GetNumParams(), 63u);
+    for (auto [name, index] : {std::pair{"Single-band Gain", 21u}, {"Band 1 Gain", 22u}, {"Single-band Mix", 23u},
+                               {"Single-band Comp Threshold", 25u}, {"Band 1 Comp Threshold", 26u},
+                               {"Band 1 Lim Sidechain Source", 62u}, {"Sidechain Filter Mode", 17u}})
+        EXPECT_EQ(one.dynamics->GetParamIndexForID(String(name)), index) << name;
+
+    Fixture none;
+    EXPECT_EQ(none.dynamics->GetNumParams(), 42u);
+    EXPECT_EQ(none.dynamics->GetParamIndexForID(String("Single-band Lim Sidechain Source")), 41u);
+    EXPECT_EQ(none.dynamics->meteringDelegate().name(), String("Single Band"));
+    EXPECT_EQ(none.dynamics->bandState(0).meteringDelegate->name(), String("Dynamics Band 0"));
+}
+
+TEST(Dynamics, RatioDerivesThePlainAndVintageSlopes)
+{
+    for (auto [ratio, plain, a, b] : {std::tuple{4.0f, 0.25f, 0.625f, 0.8125f}, {1.0f, 1.0f, 1.0f, 1.0f},
+                                      {0.5f, 2.0f, 1.3333333f, 1.1428571f}}) {
+        Fixture f;
+        f.setBand(Dynamics::kCompRatio, ratio);
+        const BandState& s = f.dynamics->bandState(0);
+        EXPECT_FLOAT_EQ(s.compSlope, plain) << ratio;
+        EXPECT_NEAR(s.compVintageSlopeA, a, 1e-6) << ratio;
+        EXPECT_NEAR(s.compVintageSlopeB, b, 1e-6) << ratio;
+    }
+}
+
+TEST(Dynamics, TimeConstantsAndWindowsFollowTheSettings)
+{
+    Fixture f;
+    const BandState& s = f.dynamics->bandState(0);
+    // Defaults: attack 10 ms, release 100 ms, lookahead 1 ms, ratio 1.
+    EXPECT_NEAR(s.compAttackCoeff, 1.0 - std::exp(-100.0 / 24000.0), 1e-7);
+    EXPECT_NEAR(s.compAttackCoeff3, 1.0 - std::exp(-0.48828125 / 24000.0), 1e-9);
+    EXPECT_EQ(s.comp.rms.halfWidth(), 120u);
+    EXPECT_NEAR(s.peakDecay, std::exp(-1.0 / (0.0105 * 48000.0)), 1e-6);
+    f.setBand(Dynamics::kCompRatio, 0.5f);
+    EXPECT_NEAR(s.peakDecay, std::exp(-1.0 / (0.021 * 48000.0)), 1e-6);
+
+    f.setBand(Dynamics::kCompAttack, 100);
+    f.setBand(Dynamics::kCompRelease, 5000);
+    EXPECT_EQ(s.comp.rms.halfWidth(), 1200u) << "the window stops at 25 ms";
+    f.setBand(Dynamics::kCompAttack, 0);
+    EXPECT_EQ(s.compAttackCoeff, 1.0f);
+    EXPECT_EQ(s.compAttackCoeff2, 1.0f);
+}
+
+TEST(Dynamics, AveragerWindowsShortenWithTheMode)
+{
+    for (auto [mode, vintage, n1, n2] : {std::tuple{1u, 0u, 7200u, 4800u}, {0u, 0u, 3600u, 2400u}, {2u, 0u, 1440u, 960u}}) {
+        Fixture f;
+        f.setEnum(Dynamics::kMode, mode);
+        f.setEnum(Dynamics::kVintageMode, vintage);
+        const auto& averager = f.dynamics->bandState(0).averager;
+        EXPECT_EQ(averager.length(0), n1) << "mode " << mode;
+        EXPECT_EQ(averager.length(1), n2) << "mode " << mode;
+    }
+}
+
+TEST(Dynamics, ZeroReleaseKeepsTheVintageCompressorFinite)
+{
+    Fixture f;
+    f.setEnum(Dynamics::kMode, Dynamics::Vintage);
+    f.setBand(Dynamics::kCompThreshold, -30);
+    f.setBand(Dynamics::kCompRatio, 4);
+    f.setBand(Dynamics::kCompRelease, 0);
+    const auto& averager = f.dynamics->bandState(0).averager;
+    EXPECT_EQ(averager.length(0), 1u);
+    EXPECT_EQ(averager.length(1), 1u);
+    EXPECT_TRUE(std::isfinite(averager.windowGain1));
+    const double out = squareWaveOutputDb(f, -6.0, 20);
+    EXPECT_TRUE(std::isfinite(out));
+    EXPECT_LT(out, -6.0);
+}
+
+TEST(Dynamics, GateFloorValues)
+{
+    Dynamics::Options o;
+    o.gatePresent = true;
+    for (auto [ratio, floorGain, effectiveDb] : {std::tuple{1.0f, 1.0f, -96.0f}, {2.0f, 0.398107f, -88.0f}}) {
+        Fixture f(o);
+        f.setBand(Dynamics::kGateRatio, ratio);
+        const BandState& s = f.dynamics->bandState(0);
+        EXPECT_NEAR(s.gateFloorGain, floorGain, 1e-5) << ratio;
+        EXPECT_NEAR(s.gateFloorDbEffective, effectiveDb, 1e-4) << ratio;
+    }
+}
+
+TEST(Dynamics, CompressorRatioRebuildsTheLimiterAndGateCurves)
+{
+    Dynamics::Options o;
+    o.limPresent = o.gatePresent = true;
+    Fixture f(o);
+    const BandState& s = f.dynamics->bandState(0);
+    // Ratio 1: the limiter above 0 dB has slope 1/10 only. Ratio 2 adds the compressor's 1 - 1/2 back.
+    const float before = s.limCurve[2048];
+    f.setBand(Dynamics::kCompRatio, 2.0f);
+    const float m = float(20.0 * std::log10(4.0));
+    EXPECT_NEAR(s.limCurve[2048], std::pow(10.0f, (m * (0.1f + 0.5f) - m) / 20.0f), 1e-4);
+    EXPECT_NE(s.limCurve[2048], before);
+}
+
+TEST(GainCurves, CompressorTableAndLookup)
+{
+    DSP::Dynamics::GainCurve::Table table;
+    DSP::Dynamics::GainCurve::buildCompressor(table, 0.0f, 0.0f, 0.25f, false);
+    EXPECT_NEAR(table[2048], std::pow(4.0, -0.75), 1e-5);
+    for (unsigned i : {0u, 1u, 512u, 1024u})
+        EXPECT_FLOAT_EQ(table[i], 1.0f) << i;
+    EXPECT_FLOAT_EQ(DSP::Dynamics::GainCurve::lookup(table.data(), 0.0f), 1.0f);
+    // Far beyond the table the extrapolation would turn negative; the gain stops at silence.
+    EXPECT_EQ(DSP::Dynamics::GainCurve::lookup(table.data(), 1e12f), 0.0f);
+    EXPECT_GT(DSP::Dynamics::GainCurve::lookup(table.data(), 20.0f), 0.0f);
+}
+
+TEST(Dynamics, LatencyFollowsTheLookahead)
+{
+    Fixture f;
+    f.setFloat(Dynamics::kLookahead, 0);
+    EXPECT_EQ(f.dynamics->GetLatency(DSP::kDSPThread), 0u);
+    f.setFloat(Dynamics::kLookahead, 1);
+    EXPECT_EQ(f.dynamics->GetLatency(DSP::kDSPThread), 47u);
+    EXPECT_EQ(f.dynamics->bandState(0).lookahead.size(), 96u);
+
+    // An impulse leaves 47 frames late, at unity gain below the default threshold.
+    f.setBand(Dynamics::kCompThreshold, 0);
+    Block block(2, 64);
+    block.samples[0][0] = 0.01f;
+    f.dynamics->ProcessBlock(64, block.data());
+    EXPECT_NEAR(block.samples[0][47], 0.01f, 1e-6);
+    EXPECT_NEAR(block.samples[0][46], 0.0f, 1e-8);
+
+    Fixture slow({}, 2, 44100.0f);
+    EXPECT_EQ(slow.dynamics->GetMaxLatency(), 440u);
+}
+
+TEST(Dynamics, ThreeChannelsPassUntouched)
+{
+    Fixture f({}, 3);
+    f.setBand(Dynamics::kCompThreshold, -60);
+    f.setBand(Dynamics::kCompRatio, 10);
+    Block block(3, 32, 0.5f);
+    f.dynamics->ProcessBlock(32, block.data());
+    for (auto& channel : block.samples)
+        for (float x : channel)
+            EXPECT_EQ(x, 0.5f);
+}
+
+TEST(Dynamics, AbsentProcessorsMeterSilence)
+{
+    Fixture f(productOptions());
+    f.host.SetHasEditor(true);
+    f.configureAsProduct();
+    squareWaveOutputDb(f, -20.0, 4);
+    const BandState& s = f.dynamics->bandState(0);
+    EXPECT_GT(s.comp.meterValue, 0.05f);
+    EXPECT_EQ(s.lim.meterValue, 0.0f);
+    EXPECT_EQ(s.gate.meterValue, 0.0f);
+    EXPECT_LT(s.displayedGain, 0.5f);
+}
+
+TEST(Dynamics, EveryModeRunsWithoutAllocating)
+{
+    Dynamics::Options o = productOptions();
+    o.limPresent = o.gatePresent = true;
+    Fixture f(o);
+    f.host.SetHasEditor(true);
+    Block block(2, 256);
+    for (unsigned n = 0; n < 256; ++n)
+        block.samples[0][n] = block.samples[1][n] = 0.5f * std::sin(float(n) * 0.05f);
+    f.dynamics->ProcessBlock(256, block.data());
+
+    DSP::Dynamics::Dynamics& d = *f.dynamics;
+    TestSupport::AllocationCounter counter;
+    for (unsigned round = 0; round < 3; ++round) {
+        for (unsigned mode = 0; mode < 3; ++mode) {
+            for (unsigned vintage = 0; vintage < 3; ++vintage) {
+                for (unsigned method = 0; method < 3; ++method) {
+                    f.setEnum(Dynamics::kMode, mode);
+                    f.setEnum(Dynamics::kVintageMode, vintage);
+                    f.setEnum(Dynamics::kDetectionMethod, method);
+                    f.setEnum(Dynamics::kSidechainFilterMode, (mode + vintage + method) % 7);
+                    f.setBand(Dynamics::kCompThreshold, -20.0f - float(method * 5));
+                    f.setBand(Dynamics::kCompRelease, float(vintage * 40));
+                    f.setBand(Dynamics::kCompAttack, float(round * 3));
+                    f.setBand(Dynamics::kCompRatio, 0.5f + float(method));
+                    d.ProcessBlock(256, block.data());
+                    d.ProcessLane(0, 256, block.data());
+                }
+            }
+        }
+    }
+    EXPECT_EQ(counter.allocations(), 0u);
+    for (float x : block.samples[0])
+        ASSERT_TRUE(std::isfinite(x));
+}
+
+TEST(SidechainFilter, ModesChooseTheirSections)
+{
+    using DSP::Dynamics::SidechainFilter;
+    for (auto [mode, slope, sections] : {std::tuple{0u, 1, 0u}, {1u, 3, 1u}, {2u, 3, 4u}, {2u, 0, 1u}, {4u, 2, 2u},
+                                         {5u, 1, 2u}, {6u, 0, 2u}})
+        EXPECT_EQ(SidechainFilter::sectionsFor(mode, slope), sections) << mode << "/" << slope;
+
+    // "None" passes through; a 1 kHz high-pass takes most of a 50 Hz tone away.
+    SidechainFilter filter(1, nullptr, kRate);
+    std::vector<float> tone(4800);
+    for (size_t n = 0; n < tone.size(); ++n)
+        tone[n] = std::sin(2.0f * float(M_PI) * 50.0f * float(n) / kRate);
+    std::vector<float> out(tone.size());
+    const float* in[] = {tone.data()};
+    float* outs[] = {out.data()};
+    filter.process(unsigned(tone.size()), in, outs);
+    EXPECT_EQ(out, tone);
+    filter.setHighpass(1000.0f, {});
+    filter.setMode(SidechainFilter::HighpassFlat);
+    filter.setSlope(2);
+    filter.process(unsigned(tone.size()), in, outs);
+    float peak = 0;
+    for (size_t n = 2400; n < out.size(); ++n)
+        peak = std::max(peak, std::fabs(out[n]));
+    EXPECT_LT(peak, 0.001f) << "fourth order, 4.3 octaves down: about -104 dB";
+}
+
+TEST(Excitation, RestoresTheInputPowerAndKeepsSilence)
+{
+    auto table = std::make_shared<const DSP::Dynamics::ExcitationLookupTable>();
+    EXPECT_EQ(table->entries[2048].first, 0.0f);
+    EXPECT_EQ(table->entries[2048].second, 0.0f);
+    for (unsigned mode : {1u, 2u}) {
+        DSP::Dynamics::Excitation excitation(1, table, kRate);
+        excitation.reset();
+        excitation.setMode(mode);
+        std::vector<float> silence(256, 0.0f);
+        float* channels[] = {silence.data()};
+        excitation.process(256, channels);
+        for (float x : silence)
+            EXPECT_EQ(x, 0.0f);
+        std::vector<float> constant(48000 * 4, 0.3f);
+        channels[0] = constant.data();
+        excitation.process(unsigned(constant.size()), channels);
+        EXPECT_NEAR(constant.back(), 0.3f, 1e-3) << mode;
+    }
+}
