@@ -4,6 +4,8 @@
 #include "dsp/effects/dynamics/Excitation.h"
 #include "dsp/effects/dynamics/GainCurves.h"
 #include "dsp/effects/dynamics/SidechainFilter.h"
+#include "dsp/meter/ElementResults.h"
+#include "dsp/meter/MeterResultDelegate.h"
 #include "support/AllocationCounter.h"
 #include "support/TestElementHost.h"
 
@@ -343,4 +345,37 @@ TEST(Excitation, RestoresTheInputPowerAndKeepsSilence)
         excitation.process(unsigned(constant.size()), channels);
         EXPECT_NEAR(constant.back(), 0.3f, 1e-3) << mode;
     }
+}
+
+TEST(DynamicsMetering, ValuesFallOnEveryFiftiethFrameOfTheRunningCount)
+{
+    Fixture f(productOptions());
+    f.setFloat(Dynamics::kLookahead, 0);
+    auto& stream = f.dynamics->bandState(0).meteringDelegate->levelStream();
+    stream.addSubscriber();
+    // The test host runs no transport, so a result's time is its offset within its block.
+    std::vector<std::pair<size_t, int64_t>> seen;
+    for (unsigned b = 0; b < 4; ++b) {
+        Block block(2, 32, 0.1f);
+        f.dynamics->ProcessBlock(32, block.data());
+        const auto& filled = stream.manager->filledList;
+        seen.emplace_back(filled.size(), filled.empty() ? -1 : filled.back()->time);
+    }
+    // Frames 0, 50 and 100 of the running count: offsets 0, 18 and (in the fourth block) 4.
+    EXPECT_EQ(seen[0], (std::pair<size_t, int64_t>{1, 0}));
+    EXPECT_EQ(seen[1], (std::pair<size_t, int64_t>{2, 18}));
+    EXPECT_EQ(seen[2].first, 2u);
+    EXPECT_EQ(seen[3], (std::pair<size_t, int64_t>{3, 4}));
+    stream.removeSubscriber();
+}
+
+TEST(DynamicsMetering, MinMaxPiecesFollowTheBufferSize)
+{
+    Dynamics::Options o = productOptions();
+    o.minMaxStream = true;
+    Fixture f(o);
+    EXPECT_EQ(f.dynamics->bandState(0).meteringDelegate->bufferSamples(), 120u);
+    f.setFloat(Dynamics::kBufferSizeMs, 10.0f);
+    EXPECT_EQ(f.dynamics->bandState(1).meteringDelegate->bufferSamples(), 480u);
+    EXPECT_EQ(f.dynamics->meteringDelegate().bufferSamples(), 480u);
 }
