@@ -1,6 +1,7 @@
 #include "PresetRig.h"
 
 #include "support/CommandOutput.h"
+#include "preset/LegacyPresetFileHandlerBase.h"
 
 #include <gtest/gtest.h>
 
@@ -163,4 +164,35 @@ TEST(PresetFile, FailedSaveLeavesTheEarlierPresetWhole)
     ASSERT_FALSE(result);
     EXPECT_EQ(result.GetText(), String("Unable to save the file to ") + String(path.c_str()));
     EXPECT_EQ(ReadText(path), before);
+}
+
+TEST(PresetFile, TypedSettersVersionsAndMergingLeaveOtherStateAlone)
+{
+    Rig rig;
+    auto file = rig.newFile();
+    EXPECT_FALSE(file->getParamsVersion().IsValid());
+    const Preset::LegacyPresetFileHandlerBase* handler = file->getOlderLayoutHandler();
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->getRootElementName(), String(""));
+    file->createOlderLayoutHandler();
+    EXPECT_NE(file->getOlderLayoutHandler(), nullptr);
+
+    file->setFloatParamValue(String("Tone"), String("Mute"), 1.0f); // a bool record: ignored
+    EXPECT_EQ(std::get<1>(*file->getValues().findParam(String("Tone"), String("Mute"))).value, false);
+    file->setFloatParamValue(String("Amp"), String("Gain"), 2.0f);
+
+    file->findOrAddExtraBytes(String("Other"), String("Notes"));
+    EXPECT_EQ(file->getValues().extraBytes.at(String("Notes")).category, String("Tone"));
+
+    const Preset::PresetValues working = rig.binding.collectValues();
+    Preset::PresetValues combined = file->combineValues(working, 1);
+    EXPECT_EQ(std::get<0>(*combined.findParam(String("Amp"), String("Gain"))).value, 2.0f);
+    EXPECT_EQ(std::get<0>(*working.findParam(String("Amp"), String("Gain"))).value, 1.0f);
+
+    file->setParamsVersion(3);
+    const std::string path = TempPath("versions.xml");
+    ASSERT_TRUE(file->save(String(path.c_str()), file->getValues(), false));
+    EXPECT_NE(ReadText(path).find("PresetVer=\"1\""), std::string::npos);
+    ASSERT_TRUE(file->read(String(path.c_str())));
+    EXPECT_EQ(file->getParamsVersion(), checked_value<std::uint32_t>(1u));
 }
