@@ -379,3 +379,42 @@ TEST(DynamicsMetering, MinMaxPiecesFollowTheBufferSize)
     EXPECT_EQ(f.dynamics->bandState(1).meteringDelegate->bufferSamples(), 480u);
     EXPECT_EQ(f.dynamics->meteringDelegate().bufferSamples(), 480u);
 }
+
+TEST(Dynamics, EveryDetectorReadsASineAtItsAmplitude)
+{
+    // Peak holds the crest, RMS scales the mean square back to a sine's peak, and the envelope is the
+    // analytic signal's magnitude: all three read a steady sine of amplitude 0.5 as about 0.5.
+    for (unsigned method : {0u, 1u, 2u}) {
+        Fixture f;
+        f.host.SetHasEditor(true);
+        f.setEnum(Dynamics::kDetectionMethod, method);
+        f.setBand(Dynamics::kCompThreshold, 0);
+        const BandState& s = f.dynamics->bandState(0);
+        unsigned phase = 0;
+        float blockPeak = 0.0f;
+        for (unsigned b = 0; b < 40; ++b) {
+            Block block(2, 480);
+            for (unsigned n = 0; n < 480; ++n, ++phase)
+                block.samples[0][n] = block.samples[1][n] = 0.5f * std::sin(2.0f * float(M_PI) * 1000.0f * float(phase) / kRate);
+            f.dynamics->ProcessBlock(480, block.data());
+            blockPeak = s.comp.meterValue;
+        }
+        EXPECT_NEAR(blockPeak, 0.5f, 0.025f) << "method " << method;
+    }
+}
+
+TEST(Dynamics, ProgramDependentReleaseStartsItsSlowPathFromTheFastOne)
+{
+    Fixture f;
+    f.setEnum(Dynamics::kDetectionMethod, Dynamics::Peak);
+    f.setBand(Dynamics::kCompThreshold, -30);
+    f.setBand(Dynamics::kCompRatio, 4);
+    squareWaveOutputDb(f, -6.0, 10);
+    BandState& s = f.dynamics->bandState(0);
+    ASSERT_LT(s.compStage1, 0.5f);
+    s.compStage2 = 1.0f;
+    f.setEnum(Dynamics::kMode, Dynamics::PDR);
+    EXPECT_EQ(s.compStage2, s.compStage1);
+    // A steady tone: the slow path takes over and the static curve still holds.
+    EXPECT_NEAR(squareWaveOutputDb(f, -6.0, 100), -30.0 + 24.0 / 4.0, 0.2);
+}
