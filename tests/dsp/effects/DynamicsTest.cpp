@@ -418,3 +418,61 @@ TEST(Dynamics, ProgramDependentReleaseStartsItsSlowPathFromTheFastOne)
     // A steady tone: the slow path takes over and the static curve still holds.
     EXPECT_NEAR(squareWaveOutputDb(f, -6.0, 100), -30.0 + 24.0 / 4.0, 0.2);
 }
+
+TEST(Dynamics, VintageStagesTogetherKeepTheRatio)
+{
+    // Solid-State: three shaped stages whose slopes add up to 1/4, and an exciter that keeps the power.
+    Fixture f;
+    f.setEnum(Dynamics::kDetectionMethod, Dynamics::Peak);
+    f.setEnum(Dynamics::kMode, Dynamics::Vintage);
+    f.setEnum(Dynamics::kVintageMode, Dynamics::SolidState);
+    f.setBand(Dynamics::kCompThreshold, -30);
+    f.setBand(Dynamics::kCompRatio, 4);
+    f.setBand(Dynamics::kCompAttack, 1);
+    f.setBand(Dynamics::kCompRelease, 20);
+    const auto amplitude = float(std::pow(10.0, -6.0 / 20.0));
+    double sum = 0.0;
+    unsigned count = 0;
+    unsigned phase = 0;
+    for (unsigned b = 0; b < 400; ++b) {
+        Block block(2, 480);
+        for (unsigned n = 0; n < 480; ++n, ++phase)
+            block.samples[0][n] = block.samples[1][n] = (phase / 48) % 2 == 0 ? amplitude : -amplitude;
+        f.dynamics->ProcessBlock(480, block.data());
+        if (b >= 300)
+            for (float y : block.samples[0]) {
+                sum += double(y) * y;
+                ++count;
+            }
+    }
+    EXPECT_NEAR(10.0 * std::log10(sum / count), -24.0, 0.5);
+}
+
+TEST(Dynamics, LimiterWithoutCompressorKeepsItsOwnRatio)
+{
+    Dynamics::Options o;
+    o.compPresent = false;
+    o.limPresent = true;
+    Fixture f(o);
+    f.setEnum(Dynamics::kDetectionMethod, Dynamics::Peak);
+    f.setBand(Dynamics::kLimThreshold, -20);
+    f.setBand(Dynamics::kLimRatio, 10);
+    EXPECT_NEAR(squareWaveOutputDb(f, -6.0), -20.0 + 14.0 / 10.0, 0.1);
+}
+
+TEST(Dynamics, GateExpandsBelowItsThresholdDownToTheFloor)
+{
+    Dynamics::Options o;
+    o.compPresent = false;
+    o.gatePresent = true;
+    // Ratio 2 below -40 dB doubles the distance. A floor at -50 dB gives d = 10 x (1/2 - 1) = -5 dB:
+    // levels under -55 dB take a fixed 5 dB of reduction.
+    for (auto [floorDb, inDb, outDb] : {std::tuple{-96.0f, -60.0, -80.0}, {-96.0f, -30.0, -30.0}, {-50.0f, -60.0, -65.0}}) {
+        Fixture f(o);
+        f.setEnum(Dynamics::kDetectionMethod, Dynamics::Peak);
+        f.setBand(Dynamics::kGateThreshold, -40);
+        f.setBand(Dynamics::kGateRatio, 2);
+        f.setBand(Dynamics::kGateFloor, floorDb);
+        EXPECT_NEAR(squareWaveOutputDb(f, inDb, 100), outDb, 0.2) << floorDb << " / " << inDb;
+    }
+}

@@ -333,7 +333,10 @@ void Dynamics::buildLimCurve(BandState& b)
 {
     if (!b.limPresent)
         return;
-    const float slope = b.limSlope + (b.compSlope > 1.0f ? 0.0f : 1.0f - b.compSlope);
+    // Above both thresholds the limiter cancels the compressor's own slope; without a compressor there
+    // is nothing to cancel (its slope would read 0 and turn the limiter into an expander).
+    const float compSlope = b.compPresent ? b.compSlope : 1.0f;
+    const float slope = b.limSlope + (compSlope > 1.0f ? 0.0f : 1.0f - compSlope);
     GainCurve::buildLimiter(b.limCurve, GainCurve::toDb(b.limThresholdLinear), b.limKneeDb, slope);
 }
 
