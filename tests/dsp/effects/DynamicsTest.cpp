@@ -288,6 +288,13 @@ TEST(Dynamics, EveryModeRunsWithoutAllocating)
                     f.setBand(Dynamics::kCompRelease, float(vintage * 40));
                     f.setBand(Dynamics::kCompAttack, float(round * 3));
                     f.setBand(Dynamics::kCompRatio, 0.5f + float(method));
+                    f.setBand(Dynamics::kLimRelease, float(mode * 50), 1);
+                    f.setBand(Dynamics::kGateFloor, -90.0f + float(vintage), 1);
+                    f.setBand(Dynamics::kBandGain, float(method), 1);
+                    f.setFloat(Dynamics::kLookahead, float(method * 4));
+                    f.setEnum(Dynamics::kSidechainSlope, method);
+                    d.SetBoolParamValue(DSP::kDSPThread, Dynamics::kEnableMultiband, (vintage & 1) != 0);
+                    d.SetBoolParamValue(DSP::kDSPThread, Dynamics::kSoloInput, method == 2);
                     d.ProcessBlock(256, block.data());
                     d.ProcessLane(0, 256, block.data());
                 }
