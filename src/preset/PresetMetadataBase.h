@@ -50,6 +50,7 @@ private:
 class LCPresetMetadata : public PresetMetadataBase {
 public:
     explicit LCPresetMetadata(const DSP::DSPSetImpl& set);
+    const DSP::DSPSetImpl& getSet() const { return *set_; }
 
 private:
     const DSP::DSPSetImpl* set_ = nullptr;
