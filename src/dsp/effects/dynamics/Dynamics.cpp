@@ -225,13 +225,13 @@ void Dynamics::registerBandParams(unsigned s)
     floatParam(kCompKnee, "%1 Comp Soft Knee", 0, 10, 0, &b.compKneeDb, &Dynamics::updateCompKnee);
     floatParam(kLimThreshold, "%1 Lim Threshold", -130, 0, 0, &b.limThresholdDb, &Dynamics::updateLimThreshold);
     floatParam(kLimRatio, "%1 Lim Ratio", 0.4f, 30, 10, &b.limRatio, &Dynamics::updateLimRatio);
-    floatParam(kLimAttack, "%1 Lim Attack", 0, 500, 5, &b.limAttackMs, &Dynamics::updateLimAttack);
-    floatParam(kLimRelease, "%1 Lim Release", 0, 5000, 100, &b.limReleaseMs, &Dynamics::updateLimRelease);
+    floatParam(kLimAttack, "%1 Lim Attack", 0, 500, 5, &b.limAttackMs, &Dynamics::updateLimTiming);
+    floatParam(kLimRelease, "%1 Lim Release", 0, 5000, 100, &b.limReleaseMs, &Dynamics::updateLimTiming);
     floatParam(kLimKnee, "%1 Lim Soft Knee", 0, 10, 0, &b.limKneeDb, &Dynamics::updateLimKnee);
     floatParam(kGateThreshold, "%1 Gate Threshold", -130, 0, -80, &b.gateThresholdDb, &Dynamics::updateGateThreshold);
     floatParam(kGateRatio, "%1 Gate Ratio", 0.1f, 30, 1, &b.gateRatio, &Dynamics::updateGateRatio);
-    floatParam(kGateAttack, "%1 Gate Attack", 0, 500, 10, &b.gateAttackMs, &Dynamics::updateGateAttack);
-    floatParam(kGateRelease, "%1 Gate Release", 0, 5000, 100, &b.gateReleaseMs, &Dynamics::updateGateRelease);
+    floatParam(kGateAttack, "%1 Gate Attack", 0, 500, 10, &b.gateAttackMs, &Dynamics::updateGateTiming);
+    floatParam(kGateRelease, "%1 Gate Release", 0, 5000, 100, &b.gateReleaseMs, &Dynamics::updateGateTiming);
     floatParam(kGateKnee, "%1 Gate Soft Knee", 0, 10, 0, &b.gateKneeDb, &Dynamics::updateGateKnee);
     floatParam(kGateFloor, "%1 Gate Floor Threshold", -96, 0, -96, &b.gateFloorDb, &Dynamics::updateGateFloor)
         .MinusInfinityFloor();
@@ -592,20 +592,13 @@ void Dynamics::updateLimRatio(unsigned band)
     buildLimCurve(b);
 }
 
-void Dynamics::updateLimAttack(unsigned band)
+void Dynamics::updateLimTiming(unsigned band)
 {
     BandState& b = bandState(band);
     if (!b.limPresent)
         return;
+    // Attack and release are pure functions of their settings, so either change recomputes both.
     b.limAttackCoeff = coef(b.limAttackMs);
-    updateWindow(b.lim.rms, b.limAttackMs, b.limReleaseMs);
-}
-
-void Dynamics::updateLimRelease(unsigned band)
-{
-    BandState& b = bandState(band);
-    if (!b.limPresent)
-        return;
     b.limReleaseCoeff = coef(b.limReleaseMs);
     updateWindow(b.lim.rms, b.limAttackMs, b.limReleaseMs);
 }
@@ -635,20 +628,12 @@ void Dynamics::updateGateRatio(unsigned band)
     buildGateCurve(b);
 }
 
-void Dynamics::updateGateAttack(unsigned band)
+void Dynamics::updateGateTiming(unsigned band)
 {
     BandState& b = bandState(band);
     if (!b.gatePresent)
         return;
     b.gateAttackCoeff = coef(b.gateAttackMs);
-    updateWindow(b.gate.rms, b.gateAttackMs, b.gateReleaseMs);
-}
-
-void Dynamics::updateGateRelease(unsigned band)
-{
-    BandState& b = bandState(band);
-    if (!b.gatePresent)
-        return;
     b.gateReleaseCoeff = coef(b.gateReleaseMs);
     updateWindow(b.gate.rms, b.gateAttackMs, b.gateReleaseMs);
 }

@@ -112,13 +112,11 @@ private:
     void updateCompKnee(unsigned band);
     void updateLimThreshold(unsigned band);
     void updateLimRatio(unsigned band);
-    void updateLimAttack(unsigned band);
-    void updateLimRelease(unsigned band);
+    void updateLimTiming(unsigned band);
     void updateLimKnee(unsigned band);
     void updateGateThreshold(unsigned band);
     void updateGateRatio(unsigned band);
-    void updateGateAttack(unsigned band);
-    void updateGateRelease(unsigned band);
+    void updateGateTiming(unsigned band);
     void updateGateKnee(unsigned band);
     void updateGateFloor(unsigned band);
 
