@@ -483,3 +483,38 @@ TEST(Dynamics, GateExpandsBelowItsThresholdDownToTheFloor)
         EXPECT_NEAR(squareWaveOutputDb(f, inDb, 100), outDb, 0.2) << floorDb << " / " << inDb;
     }
 }
+
+namespace {
+/// Stands for an element whose "Global Compression Mix" scales a gain-reduction trace.
+class MixSource final : public DSP::ElementDispatcher {
+public:
+    explicit MixSource(DSP::ElementHost* host) : ElementDispatcher(host, String("Mix Source"), kRate, 0)
+    {
+        RegisterFloatParamFn(0, String("Global Compression Mix"), {0.0f, 100.0f}, 100.0f, &mixPercent, {});
+        CompleteParamRegistration();
+    }
+    float mixPercent = 100.0f;
+};
+} // namespace
+
+TEST(DynamicsMetering, TraceScalesTheGainReductionByTheMix)
+{
+    Fixture f;
+    MixSource source(&f.host);
+    source.SetFloatParamValue(DSP::kDSPThread, 0, 25.0f);
+    for (auto [mixSource, invert, expected] : {std::tuple{false, false, 0.5f}, {true, false, 0.875f}, {true, true, 0.625f}}) {
+        DSP::Dynamics::DynamicsMeteringDelegate::Options options;
+        options.mixSource = mixSource ? &source : nullptr;
+        options.invertMix = invert;
+        DSP::Dynamics::DynamicsMeteringDelegate delegate(f.dynamics.get(), 64, options);
+        auto& trace = delegate.traceStream();
+        trace.addSubscriber();
+        f.dynamics->ProcessBlock(1, Block(2, 1).data()); // installs the result lists
+        for (uint32_t i = 0; i < 64; ++i)
+            delegate.setAppliedGain(i, 0.5f);
+        delegate.endBlock(64, nullptr);
+        ASSERT_EQ(trace.manager->filledList.size(), 1u);
+        EXPECT_FLOAT_EQ(trace.manager->filledList.back()->value, expected) << mixSource << invert;
+        trace.removeSubscriber();
+    }
+}

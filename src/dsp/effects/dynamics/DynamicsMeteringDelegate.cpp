@@ -74,6 +74,12 @@ DynamicsMeteringDelegate::DynamicsMeteringDelegate(ElementDispatcher* owner, uin
         collection_.assign(channels_, std::vector<float>(hostBlock, 0.0f));
     }
     setBufferSizeMs(options_.bufferSizeMs, rate);
+    // Looked up once: names are not built on the audio thread.
+    if (options_.mixSource != nullptr) {
+        const String mixName("Global Compression Mix");
+        mixParamFound_ = options_.mixSource->FindFloatParam(mixName) != nullptr;
+        mixParamIndex_ = options_.mixSource->GetParamIndexForID(mixName);
+    }
 }
 
 DynamicsMeteringDelegate::~DynamicsMeteringDelegate() = default;
@@ -113,13 +119,9 @@ void DynamicsMeteringDelegate::beginBlock(uint32_t frames, float* const* channel
 void DynamicsMeteringDelegate::endBlock(uint32_t frames, float* const*) noexcept
 {
     float mix = 1.0f;
-    if (options_.mixSource != nullptr) {
-        const auto* param = options_.mixSource->FindFloatParam(String("Global Compression Mix"));
-        if (param != nullptr) {
-            const float v = options_.mixSource->GetFloatParamValue(
-                kDSPThread, options_.mixSource->GetParamIndexForID(String("Global Compression Mix")));
-            mix = options_.invertMix ? 1.0f - v / 100.0f : v / 100.0f;
-        }
+    if (mixParamFound_) {
+        const float v = options_.mixSource->GetFloatParamValue(kDSPThread, mixParamIndex_);
+        mix = options_.invertMix ? 1.0f - v / 100.0f : v / 100.0f;
     }
     const auto n = uint32_t(std::min<size_t>(gains_.size(), frames));
     float* scratch = nullptr;

@@ -109,6 +109,8 @@ private:
     std::unique_ptr<Meter::MeterResultDelegate<Meter::AudioStreamer::MinMaxResult>> minMax_;
     unsigned channels_ = 0;
     uint32_t bufferSamples_ = 0;
+    bool mixParamFound_ = false;
+    unsigned mixParamIndex_ = 0;
     std::vector<std::vector<float>> collection_;
 };
 
