@@ -200,10 +200,11 @@ uint32_t CompuSpeak::LpcAnalyzer::getScratchSize() const noexcept
     const uint32_t bound = std::max<uint32_t>(4 * (kScratchFrameBound + lagBound), 80) + (4 * kScratchFrameBound + 8) +
                            8 * s.maxBlockFrames + 160;
     // What a block really takes at most: either the frame conversion with the analysis, or one
-    // resynthesis run (which, without conversion, is as long as a whole block). Every take is rounded to 16.
+    // resynthesis run. Every take is rounded to 16.
     const auto n = uint32_t(std::max(s.settings.windowLength, 1));
     const auto order = uint32_t(std::max(s.settings.order, 1));
-    const uint32_t run = s.converting ? uint32_t(std::ceil(s.maxBlockFrames / s.ratio)) + 4 : s.maxBlockFrames;
+    // Without conversion a run never spans more than one analysis frame.
+    const uint32_t run = s.converting ? uint32_t(std::ceil(s.maxBlockFrames / s.ratio)) + 4 : n;
     const uint32_t synthesis = 4 * (3 * run + 2 * order) + 16;
     const uint32_t analysis = 4 * n + 16 + 4 * (2 * n) + 16;
     return std::max(bound, std::max(synthesis, analysis));

@@ -19,18 +19,6 @@ namespace {
 
 constexpr float kRate = 44100.0f;
 
-struct Bus {
-    explicit Bus(uint32_t frames, float value = 0.0f) : left(frames, value), right(frames, value) {}
-    DSP::MultichannelBufferView<float> view(size_t at, uint32_t n)
-    {
-        pointers[0] = left.data() + at;
-        pointers[1] = right.data() + at;
-        return {2, n, pointers};
-    }
-    std::vector<float> left, right;
-    float* pointers[2] = {};
-};
-
 /// Runs the mode on a sidechain carrier of `sideChannels` channels in blocks, adding into bus.
 void runOnSidechain(CompuSpeakModeProcessor& mode, TestSupport::TestElementHost& host, Bus& bus,
                     const std::vector<float>& voice, const std::vector<float>& carrier, uint32_t block,

@@ -38,18 +38,6 @@ std::shared_ptr<DSP::TalkboxImpulseSource> fixedImpulse(DSP::TalkboxImpulseSourc
     return source;
 }
 
-struct Bus {
-    explicit Bus(uint32_t frames, float value = 0.0f) : left(frames, value), right(frames, value) {}
-    DSP::MultichannelBufferView<float> view(size_t at, uint32_t n)
-    {
-        pointers[0] = left.data() + at;
-        pointers[1] = right.data() + at;
-        return {2, n, pointers};
-    }
-    std::vector<float> left, right;
-    float* pointers[2] = {};
-};
-
 /// Runs the talkbox on a stereo sidechain carrier (no synthesizer needed) in blocks, adding into bus.
 void runOnSidechain(TalkboxModeProcessor& talkbox, TestSupport::TestElementHost& host, Bus& bus,
                     const std::vector<float>& voice, const std::vector<float>& carrier, uint32_t block, uint16_t flags = 0,

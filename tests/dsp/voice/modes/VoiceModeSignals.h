@@ -2,6 +2,8 @@
 
 // Test signals and measurements shared by the talkbox and computer-voice tests.
 
+#include "dsp/blocks/MultichannelBufferView.h"
+
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -91,5 +93,18 @@ inline double rms(const std::vector<float>& x, size_t start, size_t end)
         sum += double(x[i]) * x[i];
     return end > start ? std::sqrt(sum / double(end - start)) : 0.0;
 }
+
+/// A stereo mode bus that a mode adds into, viewed block by block.
+struct Bus {
+    explicit Bus(uint32_t frames, float value = 0.0f) : left(frames, value), right(frames, value) {}
+    DSP::MultichannelBufferView<float> view(size_t at, uint32_t n)
+    {
+        pointers[0] = left.data() + at;
+        pointers[1] = right.data() + at;
+        return {2, n, pointers};
+    }
+    std::vector<float> left, right;
+    float* pointers[2] = {};
+};
 
 } // namespace VoiceModeSignals
