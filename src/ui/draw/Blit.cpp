@@ -1,6 +1,8 @@
 #include "ui/draw/Blit.h"
 
 #include "base/LCGRandom.h"
+#include "ui/draw/DIBSection.h"
+#include "ui/draw/DIBits.h"
 #include "ui/draw/PixelOps.h"
 
 #include <algorithm>
@@ -170,6 +172,59 @@ void clipBlitRects(Rect& srcRect, Rect& dstRect, int srcWidth, int srcHeight, Si
         result = Rect::intersect(result, clip.Value());
     srcRect = result.translated({srcOrigin.x - dstOrigin.x, srcOrigin.y - dstOrigin.y});
     dstRect = result;
+}
+
+namespace {
+
+using Kernel = void (*)(bool, const std::uint32_t*, int, const Rect&, std::uint32_t*, int, Point, std::uint8_t);
+
+void clippedBlit(Kernel kernel, bool blend, const std::uint32_t* src, int srcStride, int srcWidth, int srcHeight,
+                 Rect srcRect, std::uint32_t* dst, int dstStride, Size dstSize, Point dstPoint, std::uint8_t alpha,
+                 const checked_value<Rect>& clip) {
+    Rect dstRect(dstPoint, srcRect.size());
+    clipBlitRects(srcRect, dstRect, srcWidth, srcHeight, dstSize, clip);
+    if (dstRect.isEmpty())
+        return;
+    kernel(blend, src, srcStride, srcRect, dst, dstStride, dstRect.topLeft(), alpha);
+}
+
+} // namespace
+
+void blitDIBSection(const Native::DIBSection& src, Point srcOrigin, Size size, Native::DIBSection& dst,
+                    Point dstPoint, bool blend, std::uint8_t alpha, const checked_value<Rect>& clip) {
+    clippedBlit(&blitPixels, blend, src.getPixels(), src.getStride(), src.getSize().width, src.getSize().height,
+                Rect(srcOrigin, size), dst.getPixels(), dst.getStride(), dst.getSize(), dstPoint, alpha, clip);
+}
+
+void blitDIBSectionMaxAlpha(const Native::DIBSection& src, Point srcOrigin, Size size, Native::DIBSection& dst,
+                            Point dstPoint, bool blend, std::uint8_t alpha, const checked_value<Rect>& clip) {
+    clippedBlit(&blitPixelsMaxAlpha, blend, src.getPixels(), src.getStride(), src.getSize().width,
+                src.getSize().height, Rect(srcOrigin, size), dst.getPixels(), dst.getStride(), dst.getSize(),
+                dstPoint, alpha, clip);
+}
+
+void copyDIBSectionToDIBits(const Native::DIBSection& src, const Rect& srcRect, DIBits& dst, Point dstPoint,
+                            bool blend, std::uint8_t alpha, const checked_value<Rect>& clip) {
+    clippedBlit(&blitPixels, blend, src.getPixels(), src.getStride(), src.getSize().width, src.getSize().height,
+                srcRect, dst.pixels, dst.stride, Size(dst.width, dst.height), dstPoint, alpha, clip);
+}
+
+void blitDIBits(const DIBits& src, const Rect& srcRect, Native::DIBSection& dst, Point dstPoint, std::uint8_t alpha,
+                const checked_value<Rect>& clip) {
+    clippedBlit(&blitPixels, src.hasAlpha, src.pixels, src.stride, src.width, src.height, srcRect, dst.getPixels(),
+                dst.getStride(), dst.getSize(), dstPoint, alpha, clip);
+}
+
+void blitDIBits(const std::shared_ptr<DIBits>& src, const Rect& srcRect, Native::DIBSection& dst, Point dstPoint,
+                std::uint8_t alpha, const checked_value<Rect>& clip) {
+    if (src)
+        blitDIBits(*src, srcRect, dst, dstPoint, alpha, clip);
+}
+
+void blitDIBitsDithered(const DIBits& src, const Rect& srcRect, Native::DIBSection& dst, Point dstPoint,
+                        std::uint8_t alpha, const checked_value<Rect>& clip) {
+    clippedBlit(&blitPixelsDithered, src.hasAlpha, src.pixels, src.stride, src.width, src.height, srcRect,
+                dst.getPixels(), dst.getStride(), dst.getSize(), dstPoint, alpha, clip);
 }
 
 } // namespace UI

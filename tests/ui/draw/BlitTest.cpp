@@ -1,4 +1,6 @@
 #include "ui/draw/Blit.h"
+#include "ui/draw/DIBSection.h"
+#include "ui/draw/DIBits.h"
 #include "ui/draw/PixelOps.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +140,35 @@ TEST(Blit, ClipKeepsVisiblePixelsInPlace) {
     Rect src(0, 9, 0, 9), dst(40, 49, 0, 9);
     UI::clipBlitRects(src, dst, 10, 10, {30, 30}, {});
     EXPECT_TRUE(dst.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(Blit, BufferLevelBlitsStayInsideBothBuffers) {
+    UI::Native::DIBSection back({20, 3}, 1.0f);
+    EXPECT_EQ(back.getStride(), 32);
+    EXPECT_EQ(back.getPixels()[0], 0u);
+    auto bits = UI::DIBits::create({4, 4}, 0xFF00FF00u);
+
+    // Overhanging the bottom-right corner: only the 2 x 1 inside is written.
+    UI::blitDIBits(*bits, bits->getBounds(), back, Point(18, 2), 255, {});
+    int written = 0;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < back.getStride(); ++x)
+            written += back.getPixels()[y * back.getStride() + x] != 0;
+    EXPECT_EQ(written, 2);
+    EXPECT_EQ(back.getPixels()[2 * 32 + 18], 0xFF00FF00u);
+    EXPECT_EQ(back.getPixels()[2 * 32 + 19], 0xFF00FF00u);
+
+    // The clip limits a copy back out of the buffer as well.
+    auto copy = UI::DIBits::create({20, 3}, 0u);
+    UI::copyDIBSectionToDIBits(back, Rect(0, 19, 0, 2), *copy, Point(0, 0), false, 255, Rect(0, 18, 0, 2));
+    EXPECT_EQ(copy->pixels[2 * 20 + 18], 0xFF00FF00u);
+    EXPECT_EQ(copy->pixels[2 * 20 + 19], 0u);
+
+    UI::blitDIBits(std::shared_ptr<UI::DIBits>(), Rect(0, 3, 0, 3), back, Point(0, 0), 255, {});
 }
 
 } // namespace
