@@ -1,5 +1,6 @@
 #include "dsp/product/InputConditioner.h"
 
+#include "dsp/blocks/IIRDesignSet.h"
 #include "dsp/blocks/MultibandParamMapper.h"
 #include "dsp/framework/ElementDispatcher.h"
 
@@ -41,10 +42,39 @@ void registerChild(ElementDispatcher& child, const ChildRegistration& registrati
 
 } // namespace
 
+Dynamics::Dynamics::Options FixedCompressorOptions() noexcept
+{
+    Dynamics::Dynamics::Options options;
+    options.bandCount = 1;
+    options.compPresent = true;
+    options.gatePresent = false;
+    options.limPresent = false;
+    options.minMaxStream = false;
+    options.holdMs = 600.0f;
+    options.releaseMs = 300.0f;
+    options.grHoldMs = 0.0f;
+    options.grReleaseMs = 0.0f;
+    return options;
+}
+
+DynamicsFactory MakeDynamicsFactory(ElementHost* host, std::shared_ptr<IIRDesignSet> designs, float sampleRate)
+{
+    if (!designs)
+        designs = std::make_shared<IIRDesignSet>();
+    return [host, designs, sampleRate](ChannelConfig config, const Dynamics::Dynamics::Options& options) {
+        std::shared_ptr<const Dynamics::ExcitationLookupTable> excitation;
+        return std::unique_ptr<ElementDispatcher>(
+            std::make_unique<Dynamics::Dynamics>(host, config, designs.get(), excitation, sampleRate, options));
+    };
+}
+
 void WriteDynamicsPreset(ElementDispatcher& child, DynamicsPreset preset)
 {
     const bool modeBus = preset == DynamicsPreset::ModeBus;
-    const MultibandParamMapper bands(1, kFirstBandParam);
+    // Per-band parameters are placed by the child's own band layout; a child without one has one band.
+    const MultibandParamMapper single(1, kFirstBandParam);
+    const auto* mapper = dynamic_cast<const MultibandParamMapper*>(&child);
+    const MultibandParamMapper& bands = mapper ? *mapper : single;
     auto band = [&bands](int32_t param) { return static_cast<unsigned>(bands.GetParamIndex(0, param)); };
 
     child.SetFloatParamValue(kDSPThread, kGlobalMix, 100.0f);
@@ -68,7 +98,7 @@ void WriteDynamicsPreset(ElementDispatcher& child, DynamicsPreset preset)
 std::unique_ptr<ElementDispatcher> CreateModeBusDynamics(ChannelConfig config, const DynamicsFactory& factory,
                                                          const ChildRegistration& registration)
 {
-    auto dynamics = factory(config, DynamicsChildOptions{});
+    auto dynamics = factory(config, FixedCompressorOptions());
     registerChild(*dynamics, registration);
     WriteDynamicsPreset(*dynamics, DynamicsPreset::ModeBus);
     return dynamics;
@@ -91,7 +121,7 @@ std::unique_ptr<InputConditioner> InputConditioner::Create(float sampleRate, con
                                                            const ChildRegistration& registration)
 {
     std::unique_ptr<InputConditioner> conditioner(new InputConditioner(sampleRate));
-    conditioner->compressor_ = factory(ChannelConfig{0}, DynamicsChildOptions{});
+    conditioner->compressor_ = factory(ChannelConfig{0}, FixedCompressorOptions());
     registerChild(*conditioner->compressor_, registration);
     WriteDynamicsPreset(*conditioner->compressor_, DynamicsPreset::InputConditioner);
     return conditioner;

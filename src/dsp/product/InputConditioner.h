@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/blocks/ChannelConfig.h"
+#include "dsp/effects/dynamics/Dynamics.h"
 #include "dsp/voice/modes/StateVariableFilter.h"
 
 #include <cstdint>
@@ -10,18 +11,17 @@
 namespace DSP {
 
 class ElementDispatcher;
+class ElementHost;
+class IIRDesignSet;
 
-/// How the vocal element's two fixed compressors are built. The dynamics element itself lives with the
-/// effects; the element only needs to make one for a channel layout with these options, take it as a
-/// child and write its settings by parameter index.
-struct DynamicsChildOptions {
-    unsigned bandCount = 1;
-    bool flags[4] = {true, false, false, false};
-    float firstTimeMs = 600.0f;
-    float second = 300.0f;
-    uint32_t words[2] = {0, 0};
-};
-using DynamicsFactory = std::function<std::unique_ptr<ElementDispatcher>(ChannelConfig, const DynamicsChildOptions&)>;
+/// The options both fixed compressors are built with: one band, the compressor only.
+Dynamics::Dynamics::Options FixedCompressorOptions() noexcept;
+/// Makes a compressor child for a channel layout; the element's is `MakeDynamicsFactory`, tests may
+/// substitute their own.
+using DynamicsFactory =
+    std::function<std::unique_ptr<ElementDispatcher>(ChannelConfig, const Dynamics::Dynamics::Options&)>;
+/// Builds real dynamics elements sharing `designs` (kept alive by the factory).
+DynamicsFactory MakeDynamicsFactory(ElementHost* host, std::shared_ptr<IIRDesignSet> designs, float sampleRate);
 /// Takes a newly built child into the element, so that commands, parameters and resets reach it.
 using ChildRegistration = std::function<void(ElementDispatcher&)>;
 

@@ -48,9 +48,11 @@ struct DynamicsRig {
     TestSupport::TestElementHost host;
     std::vector<DSP::ChannelConfig> built;
     std::vector<DSP::ElementDispatcher*> registered;
-    DSP::DynamicsFactory factory = [this](DSP::ChannelConfig config, const DSP::DynamicsChildOptions& options) {
+    DSP::DynamicsFactory factory = [this](DSP::ChannelConfig config, const DSP::Dynamics::Dynamics::Options& options) {
         EXPECT_EQ(options.bandCount, 1u);
-        EXPECT_EQ(options.firstTimeMs, 600.0f);
+        EXPECT_TRUE(options.compPresent);
+        EXPECT_FALSE(options.gatePresent || options.limPresent);
+        EXPECT_EQ(options.holdMs, 600.0f);
         built.push_back(config);
         return std::make_unique<FakeDynamics>(&host, config);
     };
@@ -147,4 +149,24 @@ TEST(InputConditioner, AnEmptyRegistrationIsAnError)
     DynamicsRig rig;
     EXPECT_THROW(DSP::InputConditioner::Create(44100.0f, rig.factory, {}), std::bad_function_call);
     EXPECT_THROW(DSP::CreateModeBusDynamics(1, rig.factory, {}), std::bad_function_call);
+}
+
+TEST(InputConditioner, TheRealCompressorTakesTheFixedSettings)
+{
+    TestSupport::TestElementHost host;
+    std::vector<DSP::ElementDispatcher*> registered;
+    auto factory = DSP::MakeDynamicsFactory(&host, nullptr, 44100.0f);
+    auto modeBus = DSP::CreateModeBusDynamics(DSP::ChannelConfigForCount(2), factory, [&](DSP::ElementDispatcher& c) { registered.push_back(&c); });
+    auto& dynamics = static_cast<DSP::Dynamics::Dynamics&>(*modeBus);
+    using D = DSP::Dynamics::Dynamics;
+    EXPECT_EQ(registered.size(), 1u);
+    EXPECT_EQ(dynamics.GetNumChannels(), 2u);
+    EXPECT_FLOAT_EQ(dynamics.GetFloatParamValue(DSP::kDSPThread, D::kGlobalGain), 11.0f);
+    EXPECT_FLOAT_EQ(dynamics.GetFloatParamValue(DSP::kDSPThread, D::kGlobalMix), 100.0f);
+    EXPECT_FLOAT_EQ(dynamics.GetFloatParamValue(DSP::kDSPThread, dynamics.bandParamIndex(0, D::kCompThreshold)), -40.0f);
+    EXPECT_FLOAT_EQ(dynamics.GetFloatParamValue(DSP::kDSPThread, dynamics.bandParamIndex(0, D::kCompRatio)), 2.2f);
+    EXPECT_FLOAT_EQ(dynamics.GetFloatParamValue(DSP::kDSPThread, dynamics.bandParamIndex(0, D::kCompRelease)), 60.0f);
+    EXPECT_FLOAT_EQ(dynamics.GetFloatParamValue(DSP::kDSPThread, dynamics.bandParamIndex(0, D::kCompKnee)), 10.0f);
+    EXPECT_EQ(dynamics.GetEnumParamValue(DSP::kDSPThread, D::kMode), static_cast<unsigned>(D::Digital));
+    EXPECT_FALSE(dynamics.GetBoolParamValue(DSP::kDSPThread, D::kAutoGainCompensation));
 }
