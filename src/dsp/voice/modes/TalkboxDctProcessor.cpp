@@ -177,6 +177,8 @@ void TalkboxDctProcessor::process(const MultichannelBufferView<float>& output,
     const uint32_t frames = output.GetNumFrames();
     const auto channels = uint32_t(channels_);
     const uint32_t carrierChannels = carrier.GetNumChannels();
+    if (carrierChannels == 0 || voice.GetNumChannels() == 0)
+        return;
     const auto hop = uint32_t(r.hop);
     uint32_t at = 0;
     uint32_t remaining = frames;
