@@ -33,20 +33,54 @@ private:
     std::lock_guard<Atomic::CriticalSection> lock_;
 };
 
-/// Holds the processing section, then the section of the context: reconfiguration, reset and activation
-/// touch both sides, and taking the processing side first is what every other path does too, so a UI request
-/// can never hold the UI side while it waits for a block to finish that is waiting for the UI side.
+/// Holds the processing section and the section of the context: reset and activation touch both sides, and
+/// taking the processing side first is what every other path does too. From the UI context the pair is taken
+/// the way `std::scoped_lock` takes two locks, backing off when the second is busy: UI code (a timer tick, a
+/// command run at once while audio counts as stopped) may hold the UI section while it waits for the
+/// processing section, and a request that kept the processing section while waiting for the UI side would
+/// wait for it for ever.
 class BothSectionsLock {
 public:
     BothSectionsLock(PluginCore& core, std::uint32_t context)
         : processing_(core.getThreadController().processingSection())
         , context_(*core.getThreadController().getLock(context))
     {
+        std::lock(processing_, context_);
     }
+    ~BothSectionsLock()
+    {
+        context_.Unlock();
+        processing_.Unlock();
+    }
+    BothSectionsLock(const BothSectionsLock&) = delete;
+    BothSectionsLock& operator=(const BothSectionsLock&) = delete;
 
 private:
-    std::lock_guard<Atomic::CriticalSection> processing_;
-    std::lock_guard<Atomic::CriticalSection> context_;
+    Atomic::CriticalSection& processing_;
+    Atomic::CriticalSection& context_;
+};
+
+/// Holds both sections whatever the context, with the same back-off: a reconfiguration needs the UI side
+/// also when the audio context asks for it.
+class AllSectionsLock {
+public:
+    explicit AllSectionsLock(PluginCore& core)
+        : processing_(core.getThreadController().processingSection())
+        , ui_(core.getThreadController().uiSection())
+    {
+        std::lock(processing_, ui_);
+    }
+    ~AllSectionsLock()
+    {
+        ui_.Unlock();
+        processing_.Unlock();
+    }
+    AllSectionsLock(const AllSectionsLock&) = delete;
+    AllSectionsLock& operator=(const AllSectionsLock&) = delete;
+
+private:
+    Atomic::CriticalSection& processing_;
+    Atomic::CriticalSection& ui_;
 };
 
 template <typename Block>
@@ -260,7 +294,7 @@ std::int32_t dispatchToInstance(std::int32_t operation, std::uint32_t context, P
         // A rate that is not a finite positive number would poison every filter; the old one stays.
         if (!isUsableRate(block->sampleRate))
             return TESSALY_BAD_REQUEST;
-        BothSectionsLock lock(core, context);
+        AllSectionsLock lock(core);
         core.setSampleRateAndChannelConfig(context, block->sampleRate, block->channelConfig);
         return TESSALY_OK;
     }

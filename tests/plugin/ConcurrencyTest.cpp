@@ -44,3 +44,38 @@ TEST(Concurrency, ConfigurationResetActivationAndStateRaceTheBlocksWithoutDeadlo
     audio.join();
     EXPECT_GT(blocks.load(), 0);
 }
+
+// UI code may hold the UI section and then wait for the processing section, as a timer tick does when it
+// resets or renders an element. A reconfiguration from either context arriving meanwhile must not keep the
+// processing section while it waits for the UI side. Each round lets the request get as far as it can
+// (until it is seen holding the processing section, or for a bounded number of looks) before the UI side
+// asks for the processing section; the test ends only if neither waits for the other for ever.
+TEST(Concurrency, ReconfigurationDoesNotHoldTheProcessingSectionAgainstWaitingUICode)
+{
+    Instance instance;
+    ThreadController& threads = instance.core->getThreadController();
+    const float rates[] = {44100.0f, 96000.0f};
+    for (int round = 0; round < 8; ++round) {
+        threads.uiSection().Lock();
+        std::atomic<bool> done{false};
+        std::thread request([&] {
+            instance.configure(rates[round % 2], TESSALY_CHANNELS_STEREO, round % 2);
+            done = true;
+        });
+        bool held = false;
+        for (int look = 0; look < 200000 && !held && !done; ++look) {
+            if (threads.processingSection().TryLock())
+                threads.processingSection().Unlock();
+            else
+                held = true;
+            std::this_thread::yield();
+        }
+        threads.processingSection().Lock();
+        threads.processingSection().Unlock();
+        threads.uiSection().Unlock();
+        request.join();
+        EXPECT_TRUE(done.load());
+    }
+    TessalyParamValueBlock gain{0, 0.25f};
+    EXPECT_EQ(Instance::call(TESSALY_OP_SET_PARAM, 1, instance.core, &gain), TESSALY_OK);
+}
