@@ -66,19 +66,21 @@ void SimpleTimer::start(int intervalMs)
         if (!context || context->cancelled.load())
             return;
         Atomic::CriticalSection* lock = context->token ? context->token->getLock() : nullptr;
-        bool locked = false;
-        if (lock) {
-            locked = AcquireTokenLock(lock, context->lockMode);
-            if (!locked)
-                return;
-        }
-        {
-            ScopedUICode code(context->token.get());
-            if (!context->cancelled.load() && context->callback)
-                context->callback();
-        }
-        if (locked)
-            lock->Unlock();
+        if (lock && !AcquireTokenLock(lock, context->lockMode))
+            return;
+        // Released however the callback ends: a throwing callback must not leave the instance's UI
+        // section held for ever.
+        struct Unlock {
+            Atomic::CriticalSection* section;
+            ~Unlock()
+            {
+                if (section)
+                    section->Unlock();
+            }
+        } unlock{lock};
+        ScopedUICode code(context->token.get());
+        if (!context->cancelled.load() && context->callback)
+            context->callback();
     });
     running_ = true;
 }

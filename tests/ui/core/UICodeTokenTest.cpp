@@ -133,3 +133,28 @@ TEST(SimpleTimer, DestroyedOnAnotherThreadItNeverCallsAgain)
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(token->getNestingCount(), 0);
 }
+
+TEST(SimpleTimer, AThrowingCallbackStillLeavesTheTokenAndFreesTheLock)
+{
+    auto token = std::make_shared<CountingToken>();
+    int calls = 0;
+    SimpleTimer timer(
+        [&] {
+            ++calls;
+            throw std::runtime_error("tick failed");
+        },
+        0, SimpleTimer::LockMode::Wait, token);
+    EXPECT_THROW(PumpMs(0), std::runtime_error);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(token->getNestingCount(), 0);
+    EXPECT_EQ(token->lastLeaves, 1);
+    // Another thread must find the lock free again.
+    bool free = false;
+    std::thread other([&] {
+        free = token->lock.TryLock();
+        if (free)
+            token->lock.Unlock();
+    });
+    other.join();
+    EXPECT_TRUE(free);
+}
