@@ -35,6 +35,40 @@ float output(const MRFState_Float& s, const float* row, const float* src, int n)
     return history + DotProduct(static_cast<uint32_t>(fromInput), row + L - fromInput, src);
 }
 
+// Outputs of `steps` consecutive inputs for every phase, D = 1: out[U·m + p] takes phase p over the window
+// that starts at window[m]. Four phases over a table row that is a whole number of four-tap groups share one
+// pass over the interleaved table, four sums side by side.
+void upsampleRun(const MRFState_Float& s, const float* window, float* out, int steps) noexcept
+{
+    const int U = s.up;
+    const int L = s.tapsPerPhase;
+    if (U == 4 && L % 4 == 0) {
+        const float* table = s.table.data();
+        for (int m = 0; m < steps; ++m) {
+            const float* x = window + m;
+            float sum0 = 0.0f, sum1 = 0.0f, sum2 = 0.0f, sum3 = 0.0f;
+            for (int k = 0; k < L; ++k) {
+                const float* taps = table + 4 * k;
+                sum0 += taps[0] * x[k];
+                sum1 += taps[1] * x[k];
+                sum2 += taps[2] * x[k];
+                sum3 += taps[3] * x[k];
+            }
+            float* y = out + 4 * m;
+            y[0] = sum0;
+            y[1] = sum1;
+            y[2] = sum2;
+            y[3] = sum3;
+        }
+        return;
+    }
+    for (int p = 0; p < U; ++p) {
+        const float* row = s.phases.data() + static_cast<size_t>(p) * L;
+        for (int m = 0; m < steps; ++m)
+            out[U * m + p] = DotProduct(static_cast<uint32_t>(L), row, window + m);
+    }
+}
+
 } // namespace
 
 void MRFInit(MRFState_Float** state, int up, int down, const float* taps, int tapCount, const float*, int upPhase,
@@ -84,13 +118,23 @@ void MRFProcess(const float* src, float* dst, int iterations, MRFState_Float* st
     const int L = s.tapsPerPhase;
     int p = s.phase;
     int n = s.position;
-    for (int i = 0; i < outputs; ++i) {
+    for (int i = 0; i < outputs;) {
+        if (s.down == 1 && p == 0 && n >= L - 1 && outputs - i >= s.up) {
+            // Without decimation the rest of the call is whole groups of U outputs, one per phase, over the
+            // same input window; taking them phase by phase keeps one row of taps hot for the whole run.
+            const int steps = (outputs - i) / s.up;
+            upsampleRun(s, src + n - L + 1, out + i, steps);
+            i += steps * s.up;
+            n += steps;
+            continue;
+        }
         out[i] = output(s, s.phases.data() + static_cast<size_t>(p) * L, src, n);
         p += s.down;
         while (p >= s.up) {
             p -= s.up;
             ++n;
         }
+        ++i;
     }
     if (consumed < L)
         for (int k = L - consumed - 1; k >= 0; --k)

@@ -222,7 +222,8 @@ TEST(MultirateFIR, PiecewiseCallsMatchOneCallAndTheReference)
     struct Case {
         int up, down, taps;
     };
-    for (const Case c : {Case{3, 2, 10}, Case{2, 3, 7}, Case{4, 1, 32}, Case{1, 1, 5}, Case{3, 1, 40}}) {
+    for (const Case c : {Case{3, 2, 10}, Case{2, 3, 7}, Case{4, 1, 32}, Case{4, 1, 30}, Case{1, 1, 5}, Case{3, 1, 40},
+                         Case{2, 1, 41}}) {
         const auto h = randomSignal(static_cast<size_t>(c.taps), 11);
         const int iterations = 24;
         const auto x = randomSignal(static_cast<size_t>(iterations * c.down), 12);
