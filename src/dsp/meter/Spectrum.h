@@ -84,9 +84,14 @@ public:
         static constexpr unsigned kNoWindow = 5;
     };
 
+    static constexpr unsigned kAnalysisKind = 2;
+
     Spectrum(ElementHost* host, ChannelConfig config, const SpectrumOptions& options, float sampleRate);
     ~Spectrum() override;
 
+    /// Kind of analysis this element performs; always 2. Kept as a virtual query so that a derived
+    /// analyser can answer differently, though nothing asks it today.
+    virtual unsigned GetAnalysisKind() const { return kAnalysisKind; }
     /// Samples between two analyses for that side's window size and overlap.
     virtual unsigned GetHopSize(ElementThreadID side) const;
     /// Sizes a record's spectrum arrays to the current analysis: the result stream's configuration.

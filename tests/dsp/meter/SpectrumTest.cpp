@@ -354,4 +354,5 @@ TEST(SpectrumMeterElement, HopSizeFollowsWindowSizeAndOverlap)
     rig.set(Spectrum::kType, 1);
     EXPECT_EQ(rig.spectrum->GetHopSize(0), 64u) << "from the parameter, not the band analysis";
     EXPECT_EQ(rig.stream().frame.size(), 8192u);
+    EXPECT_EQ(rig.spectrum->GetAnalysisKind(), 2u);
 }
