@@ -1,0 +1,349 @@
+#include "ui/draw/AGGRenderHelper.h"
+
+#include <agg_arc.h>
+#include <agg_basics.h>
+#include <agg_conv_dash.h>
+#include <agg_conv_stroke.h>
+#include <agg_conv_transform.h>
+#include <agg_ellipse.h>
+#include <agg_path_storage.h>
+#include <agg_pixfmt_rgba.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_p.h>
+#include <agg_trans_affine.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace UI {
+
+namespace {
+
+constexpr unsigned kSourceOver = 3;
+constexpr unsigned kStraightSourceOver = 26;
+constexpr unsigned kBoostedCoverage = 27;
+
+// Byte offsets of a pixel word in memory.
+constexpr int kB = 0, kG = 1, kR = 2, kA = 3;
+
+unsigned rintDiv255(unsigned x) { return static_cast<unsigned>(std::rint(static_cast<double>(x) / 255.0)); }
+
+// The compositing the rasterizer's coverage goes through. The library's own table numbers its operations
+// and rounds differently, so the two the drawing code reaches are written out here.
+struct ComposeBlender {
+    using color_type = agg::rgba8;
+    using order_type = agg::order_bgra;
+    using value_type = color_type::value_type;
+
+    static void blend_pix(unsigned op, value_type* p, value_type r, value_type g, value_type b, value_type a,
+                          agg::cover_type cover) {
+        aggComposePixel(op, p, r, g, b, a, cover);
+    }
+};
+
+using PlainFormat = agg::pixfmt_alpha_blend_rgba<agg::blender_rgba<agg::rgba8, agg::order_bgra>, agg::rendering_buffer>;
+using ComposeFormat = agg::pixfmt_custom_blend_rgba<ComposeBlender, agg::rendering_buffer>;
+
+agg::rgba8 toAgg(std::uint32_t colour) {
+    return agg::rgba8((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF, colour >> 24);
+}
+
+std::int32_t roundAway(float v) { return static_cast<std::int32_t>(v >= 0.0f ? v + 0.5f : v - 0.5f); }
+
+} // namespace
+
+void aggComposePixel(unsigned operation, std::uint8_t* p, unsigned r, unsigned g, unsigned b, unsigned a,
+                     unsigned coverage) {
+    if (operation == kSourceOver) {
+        // Premultiplied by >> 8, hence opaque white at full coverage comes out 254.
+        unsigned pr = (r * a) >> 8, pg = (g * a) >> 8, pb = (b * a) >> 8, pa = a;
+        if (coverage < 255) {
+            pr = (pr * coverage) >> 8;
+            pg = (pg * coverage) >> 8;
+            pb = (pb * coverage) >> 8;
+            pa = (pa * coverage) >> 8;
+        }
+        const unsigned keep = 255 - pa;
+        p[kR] = static_cast<std::uint8_t>(((p[kR] * keep) >> 8) + pr);
+        p[kG] = static_cast<std::uint8_t>(((p[kG] * keep) >> 8) + pg);
+        p[kB] = static_cast<std::uint8_t>(((p[kB] * keep) >> 8) + pb);
+        const unsigned da = p[kA];
+        p[kA] = static_cast<std::uint8_t>(da + pa - ((pa * da + 255) >> 8));
+        return;
+    }
+    if (operation == kStraightSourceOver) {
+        const unsigned w = rintDiv255(a * coverage);
+        const unsigned da = p[kA];
+        if (w == 255 || da == 0) {
+            p[kR] = static_cast<std::uint8_t>(r);
+            p[kG] = static_cast<std::uint8_t>(g);
+            p[kB] = static_cast<std::uint8_t>(b);
+            p[kA] = static_cast<std::uint8_t>(w);
+            return;
+        }
+        if (w == 0)
+            return;
+        const unsigned l = rintDiv255(da * (255 - w));
+        const double m = 255.0 / static_cast<double>(w + l);
+        const auto ws = static_cast<unsigned>(std::rint(w * m));
+        const auto wd = static_cast<unsigned>(std::rint(l * m));
+        p[kR] = static_cast<std::uint8_t>(std::min(255u, (r * ws + p[kR] * wd + 128) >> 8));
+        p[kG] = static_cast<std::uint8_t>(std::min(255u, (g * ws + p[kG] * wd + 128) >> 8));
+        p[kB] = static_cast<std::uint8_t>(std::min(255u, (b * ws + p[kB] * wd + 128) >> 8));
+        p[kA] = static_cast<std::uint8_t>(std::rint(255.0 - (255.0 - da) * (255.0 - w) / 255.0));
+        return;
+    }
+    if (operation == kBoostedCoverage) {
+        const unsigned w = rintDiv255(a * coverage);
+        if (w == 0)
+            return;
+        const unsigned da = p[kA];
+        if (da == 0) {
+            p[kR] = static_cast<std::uint8_t>(r);
+            p[kG] = static_cast<std::uint8_t>(g);
+            p[kB] = static_cast<std::uint8_t>(b);
+            p[kA] = static_cast<std::uint8_t>(w);
+            return;
+        }
+        const unsigned boost = static_cast<unsigned>(std::clamp(3 * static_cast<int>(w) - static_cast<int>(da),
+                                                                static_cast<int>(w), 255));
+        p[kR] = static_cast<std::uint8_t>((p[kR] * (255 - boost) + r * boost + 128) >> 8);
+        p[kG] = static_cast<std::uint8_t>((p[kG] * (255 - boost) + g * boost + 128) >> 8);
+        p[kB] = static_cast<std::uint8_t>((p[kB] * (255 - boost) + b * boost + 128) >> 8);
+        p[kA] = static_cast<std::uint8_t>(std::max(w, da));
+    }
+    // Other operations are not used by the drawing code and leave the pixel.
+}
+
+struct AGGRenderHelperRGBA::Impl {
+    agg::rendering_buffer buffer;
+    PlainFormat plainFormat{buffer};
+    agg::renderer_base<PlainFormat> plainRenderer{plainFormat};
+    agg::rasterizer_scanline_aa<> rasterizer;
+    agg::scanline_p8 scanline;
+    float gamma = 1.0f;
+    unsigned compositing = kSourceOver;
+    float scale = 1.0f;
+    int width = 0;
+    int height = 0;
+    std::function<Rect()> clipSource;
+    std::function<Point()> originSource;
+
+    void begin() {
+        rasterizer.reset();
+        const Rect c = clipSource ? clipSource() : Rect(0, width - 1, 0, height - 1);
+        rasterizer.clip_box(std::min(c.left, c.right + 1), std::min(c.top, c.bottom + 1),
+                            std::max(c.left, c.right + 1), std::max(c.top, c.bottom + 1));
+    }
+
+    void useGamma(float wanted) {
+        if (wanted == gamma)
+            return;
+        gamma = wanted;
+        const double g = wanted;
+        rasterizer.gamma([g](double x) {
+            // The table entry is floor(x^g * 255 + 0.5); the rasterizer multiplies by 255 itself.
+            return std::floor(std::pow(x, g) * 255.0 + 0.5) / 255.0;
+        });
+    }
+
+    agg::trans_affine transform() const {
+        const Point o = originSource ? originSource() : Point(0, 0);
+        agg::trans_affine m = agg::trans_affine_scaling(scale);
+        m *= agg::trans_affine_translation(o.x, o.y);
+        return m;
+    }
+
+    template <class Path>
+    void render(Path& path, std::uint32_t colour) {
+        agg::trans_affine matrix = transform();
+        agg::conv_transform<Path> moved(path, matrix);
+        rasterizer.add_path(moved);
+        ComposeFormat format(buffer, compositing);
+        agg::renderer_base<ComposeFormat> base(format);
+        agg::renderer_scanline_aa_solid<agg::renderer_base<ComposeFormat>> solid(base);
+        solid.color(toAgg(colour));
+        agg::render_scanlines(rasterizer, scanline, solid);
+    }
+
+    template <class Path>
+    void stroke(Path& path, std::uint32_t colour, float width, agg::line_join_e join) {
+        agg::conv_stroke<Path> stroked(path);
+        stroked.width(width);
+        stroked.line_cap(agg::butt_cap);
+        stroked.line_join(join);
+        render(stroked, colour);
+    }
+
+    static void polyline(agg::path_storage& path, const float* xs, const float* ys, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (i == 0)
+                path.move_to(xs[i], ys[i]);
+            else
+                path.line_to(xs[i], ys[i]);
+        }
+    }
+
+    static unsigned circleSteps(float radius) {
+        return static_cast<unsigned>(roundAway(std::sqrt(radius)) + 32);
+    }
+};
+
+AGGRenderHelperRGBA::AGGRenderHelperRGBA(std::uint32_t* pixels, int widthPx, int heightPx, int strideWords,
+                                         float scale)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->buffer.attach(reinterpret_cast<agg::int8u*>(pixels), static_cast<unsigned>(std::max(widthPx, 0)),
+                         static_cast<unsigned>(std::max(heightPx, 0)), strideWords * 4);
+    impl_->plainFormat.attach(impl_->buffer);
+    impl_->plainRenderer.attach(impl_->plainFormat);
+    impl_->plainRenderer.clip_box(0, 0, widthPx - 1, heightPx - 1);
+    impl_->scale = scale;
+    impl_->width = widthPx;
+    impl_->height = heightPx;
+}
+
+AGGRenderHelperRGBA::~AGGRenderHelperRGBA() = default;
+
+void AGGRenderHelperRGBA::setClipSource(std::function<Rect()> clip) { impl_->clipSource = std::move(clip); }
+void AGGRenderHelperRGBA::setOriginSource(std::function<Point()> origin) { impl_->originSource = std::move(origin); }
+float AGGRenderHelperRGBA::getScale() const { return impl_->scale; }
+
+void AGGRenderHelperRGBA::drawLine(std::uint32_t colour, float x1, float y1, float x2, float y2, float width) {
+    impl_->begin();
+    agg::path_storage path;
+    path.move_to(x1, y1);
+    path.line_to(x2, y2);
+    impl_->stroke(path, colour, width, agg::miter_join);
+}
+
+void AGGRenderHelperRGBA::drawDashedPolyline(const float* xs, const float* ys, int count, std::uint32_t colour,
+                                             bool fit, float width, float dashLength, float gapLength, float dashStart,
+                                             float gamma) {
+    if (count < 2)
+        return;
+    impl_->begin();
+    agg::path_storage path;
+    Impl::polyline(path, xs, ys, count);
+    if (fit) {
+        float length = 0.0f;
+        for (int i = 1; i < count; ++i)
+            length += std::sqrt((xs[i] - xs[i - 1]) * (xs[i] - xs[i - 1]) + (ys[i] - ys[i - 1]) * (ys[i] - ys[i - 1]));
+        const float periods = std::max(length / (dashLength + gapLength), 1.0f);
+        const float stretch = periods / static_cast<float>(roundAway(periods));
+        dashLength *= stretch;
+        gapLength *= stretch;
+    }
+    impl_->useGamma(gamma);
+    agg::conv_dash<agg::path_storage> dashed(path);
+    dashed.add_dash(dashLength, gapLength);
+    dashed.dash_start(dashStart);
+    impl_->stroke(dashed, colour, width, agg::miter_join_round);
+}
+
+void AGGRenderHelperRGBA::strokePolyline(const float* xs, const float* ys, int count, std::uint32_t colour,
+                                         float width, float gamma) {
+    if (count < 2)
+        return;
+    impl_->begin();
+    agg::path_storage path;
+    Impl::polyline(path, xs, ys, count);
+    impl_->useGamma(gamma);
+    impl_->stroke(path, colour, width, agg::miter_join_round);
+}
+
+void AGGRenderHelperRGBA::fillPolygon(const float* xs, const float* ys, int count, std::uint32_t colour) {
+    if (count < 3)
+        return;
+    impl_->begin();
+    agg::path_storage path;
+    Impl::polyline(path, xs, ys, count);
+    path.close_polygon();
+    impl_->render(path, colour);
+}
+
+void AGGRenderHelperRGBA::fillRect(const Rect& rect, std::uint32_t colour) {
+    Rect r(std::min(rect.left, rect.right), std::max(rect.left, rect.right), std::min(rect.top, rect.bottom),
+           std::max(rect.top, rect.bottom));
+    r = Rect::scaled(r, impl_->scale);
+    const Point o = impl_->originSource ? impl_->originSource() : Point(0, 0);
+    r = r.translated(o);
+    const Rect clip = impl_->clipSource ? impl_->clipSource() : Rect(0, impl_->width - 1, 0, impl_->height - 1);
+    r = Rect::intersect(Rect::intersect(r, clip), Rect(0, impl_->width - 1, 0, impl_->height - 1));
+    if (r.isEmpty())
+        return;
+    const agg::rgba8 c = toAgg(colour);
+    for (int y = r.top; y <= r.bottom; ++y)
+        impl_->plainRenderer.blend_hline(r.left, y, r.right, c, agg::cover_full);
+}
+
+void AGGRenderHelperRGBA::strokeCircle(std::uint32_t colour, float cx, float cy, float lineWidth, float radius,
+                                       float gamma) {
+    impl_->begin();
+    agg::ellipse circle(cx, cy, radius, radius, Impl::circleSteps(radius));
+    impl_->useGamma(gamma);
+    impl_->stroke(circle, colour, lineWidth, agg::miter_join);
+}
+
+void AGGRenderHelperRGBA::fillCircle(std::uint32_t colour, float cx, float cy, float radius) {
+    impl_->begin();
+    agg::ellipse circle(cx, cy, radius, radius, Impl::circleSteps(radius));
+    impl_->render(circle, colour);
+}
+
+void AGGRenderHelperRGBA::strokeArc(std::uint32_t colour, float cx, float cy, float lineWidth, float radius,
+                                    float startAngle, float endAngle, float gamma) {
+    impl_->begin();
+    agg::arc arc(cx, cy, radius, radius, -startAngle, -endAngle, false);
+    impl_->useGamma(gamma);
+    impl_->stroke(arc, colour, lineWidth, agg::miter_join);
+}
+
+namespace {
+
+// The rounded outline as one closed path through four quarter arcs (angles grow clockwise on screen).
+void roundedPath(agg::path_storage& path, double left, double top, double right, double bottom, double k) {
+    constexpr double kPi = 3.14159265358979323846;
+    auto quarter = [&path, k](double cx, double cy, double from, double to) {
+        agg::arc a(cx, cy, k, k, from, to, true);
+        path.join_path(a);
+    };
+    path.move_to(left, top + k);
+    quarter(left + k, top + k, -kPi, -kPi / 2);
+    path.line_to(right - k, top);
+    quarter(right - k, top + k, -kPi / 2, 0.0);
+    path.line_to(right, bottom - k);
+    quarter(right - k, bottom - k, 0.0, kPi / 2);
+    path.line_to(left + k, bottom);
+    quarter(left + k, bottom - k, kPi / 2, kPi);
+    path.close_polygon();
+}
+
+} // namespace
+
+void AGGRenderHelperRGBA::strokeRoundedRect(const Rect& rect, std::uint32_t colour, float radius, float lineWidth) {
+    impl_->begin();
+    const double h = lineWidth / 2.0f;
+    const double k = radius - static_cast<float>(h);
+    agg::path_storage path;
+    roundedPath(path, rect.left - h + 0.5, rect.top - h + 0.5, rect.right - h + 0.5, rect.bottom - h + 0.5, k);
+    impl_->stroke(path, colour, lineWidth, agg::miter_join);
+}
+
+void AGGRenderHelperRGBA::fillRoundedRect(const Rect& rect, std::uint32_t colour, float radius) {
+    impl_->begin();
+    agg::path_storage path;
+    roundedPath(path, rect.left, rect.top, rect.right + 1, rect.bottom + 1, radius);
+    impl_->render(path, colour);
+}
+
+float aggContrastGamma(int contrast, float size) {
+    constexpr float kInverse255 = 0.0039215684f;
+    const float sign = contrast > 0 ? 1.0f : (contrast < 0 ? -1.0f : 0.0f);
+    const float magnitude = std::sqrt(static_cast<float>(std::abs(contrast)) * kInverse255);
+    return 1.0f - 0.3f * sign * magnitude / std::max(size * size, 1.0f);
+}
+
+} // namespace UI

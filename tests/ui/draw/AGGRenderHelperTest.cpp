@@ -1,0 +1,102 @@
+#include "ui/draw/AGGRenderHelper.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using UI::Rect;
+
+constexpr std::uint32_t kBlack = 0xFF000000u;
+constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+
+struct Buffer {
+    int w, h;
+    std::vector<std::uint32_t> px;
+    Buffer(int w_, int h_) : w(w_), h(h_), px(static_cast<size_t>(w_ * h_), kBlack) {}
+    std::uint32_t at(int x, int y) const { return px[static_cast<size_t>(y * w + x)]; }
+    double inkArea(unsigned full) const {
+        double sum = 0;
+        for (auto p : px)
+            sum += (p & 0xFF) / static_cast<double>(full);
+        return sum;
+    }
+};
+
+TEST(AGGRenderHelper, CircleIsA36GonOfTheRightArea) {
+    Buffer b(60, 60);
+    UI::AGGRenderHelperRGBA helper(b.px.data(), 60, 60, 60, 1.0f);
+    helper.fillCircle(kWhite, 30.0f, 30.0f, 20.0f);
+    // Opaque white at full coverage comes out 254 through the premultiplying blend.
+    EXPECT_EQ(b.at(30, 30), 0xFFFEFEFEu);
+    const double polygon = 0.5 * 36 * 400 * std::sin(2 * M_PI / 36); // 1250.3
+    EXPECT_NEAR(b.inkArea(254), polygon, 0.01 * 1250);
+}
+
+TEST(AGGRenderHelper, LinesScaleAndFollowTheOriginAndClip) {
+    Buffer b(40, 20);
+    UI::AGGRenderHelperRGBA helper(b.px.data(), 40, 20, 40, 2.0f);
+    helper.setOriginSource([] { return UI::Point(20, 10); });
+    helper.drawLine(kWhite, 0.0f, 0.0f, 4.0f, 0.0f, 1.0f);
+    for (int x = 20; x <= 27; ++x) {
+        EXPECT_EQ(b.at(x, 9), 0xFFFEFEFEu) << x;
+        EXPECT_EQ(b.at(x, 10), 0xFFFEFEFEu) << x;
+    }
+    EXPECT_EQ(b.at(28, 10), kBlack);
+    EXPECT_EQ(b.at(20, 11), kBlack);
+
+    // The clip is asked for at each operation.
+    Rect clip(0, 39, 0, 19);
+    helper.setClipSource([&clip] { return clip; });
+    helper.setOriginSource([] { return UI::Point(0, 0); });
+    clip = Rect(0, 4, 0, 19);
+    helper.drawLine(kWhite, 0.0f, 2.0f, 19.0f, 2.0f, 1.0f);
+    EXPECT_NE(b.at(4, 4), kBlack);
+    EXPECT_EQ(b.at(5, 4), kBlack);
+}
+
+TEST(AGGRenderHelper, FillRectNormalisesAndStoresOpaqueColours) {
+    Buffer b(10, 10);
+    UI::AGGRenderHelperRGBA helper(b.px.data(), 10, 10, 10, 1.0f);
+    helper.fillRect(Rect(6, 2, 5, 3), 0xFF123456u);
+    EXPECT_EQ(b.at(2, 3), 0xFF123456u);
+    EXPECT_EQ(b.at(6, 5), 0xFF123456u);
+    EXPECT_EQ(b.at(7, 5), kBlack);
+}
+
+TEST(AGGRenderHelper, StraightAlphaCompositionMatchesItsFormula) {
+    struct Case {
+        std::uint32_t pixel;
+        unsigned r, g, b, a, coverage;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {0x00FFFFFFu, 10, 20, 30, 255, 128, 0x800A141Eu}, // transparent target takes the colour
+        {0xFF000000u, 255, 255, 255, 255, 255, 0xFFFFFFFFu},
+        {0xFF000000u, 255, 0, 0, 255, 0, 0xFF000000u},
+        // g = 128, l = rint(255 * 127 / 255) = 127, m = 255 / 255: (255 * 128 + 128) >> 8 = 128.
+        {0xFF000000u, 0, 0, 255, 255, 128, 0xFF000080u},
+    };
+    for (const Case& c : cases) {
+        std::uint32_t p = c.pixel;
+        UI::aggComposePixel(26, reinterpret_cast<std::uint8_t*>(&p), c.r, c.g, c.b, c.a, c.coverage);
+        EXPECT_EQ(p, c.expected) << std::hex << c.pixel;
+    }
+    // Source-over onto a cleared buffer leaves the scaled alpha; unknown operations leave the pixel.
+    std::uint32_t p = 0;
+    UI::aggComposePixel(3, reinterpret_cast<std::uint8_t*>(&p), 255, 255, 255, 255, 128);
+    EXPECT_EQ(p >> 24, (255u * 128) >> 8);
+    p = 0x12345678u;
+    UI::aggComposePixel(40, reinterpret_cast<std::uint8_t*>(&p), 1, 2, 3, 4, 255);
+    EXPECT_EQ(p, 0x12345678u);
+}
+
+TEST(AGGRenderHelper, ContrastGamma) {
+    EXPECT_FLOAT_EQ(UI::aggContrastGamma(0, 12.0f), 1.0f);
+    EXPECT_FLOAT_EQ(UI::aggContrastGamma(255, 0.5f), 0.7f);
+    EXPECT_FLOAT_EQ(UI::aggContrastGamma(-255, 2.0f), 1.075f);
+}
+
+} // namespace
