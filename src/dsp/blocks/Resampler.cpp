@@ -180,6 +180,12 @@ float Resampler::InterpolateAt(const float* buffer, uint32_t length, double posi
         return 0.0f;
     while (position < 0.0)
         position += length;
+    // Most reads of a single-cycle table lie inside it; only those that cross its end pay for wrapping.
+    // Both paths sum the taps in the same order, so the value does not depend on which one runs.
+    const Phase p = locate(position);
+    const int64_t first = p.index - p.branch->offset;
+    if (first >= 0 && first + static_cast<int64_t>(p.branch->taps.size()) <= static_cast<int64_t>(length))
+        return dot(p.branch->taps.data(), buffer + first, p.branch->taps.size());
     return readWrapped(buffer, length, position);
 }
 

@@ -1,0 +1,387 @@
+#include "dsp/voice/modes/VocoderBandBank.h"
+
+#include "dsp/framework/ElementHost.h"
+#include "dsp/voice/modes/ModeUtilityProcessor.h"
+#include "dsp/voice/modes/StateVariableFilter.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace DSP {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr float kDbToNat = 0.115129255f;
+constexpr float kMaxBandHz = 20000.0f;
+constexpr float kHighestFraction = 0.49f;
+constexpr float kDefaultQ = 15.0f;
+constexpr float kDefaultSibilanceHz = 6000.0f;
+constexpr float kSibilanceOffDb = -50.0f;
+constexpr float kPeakFallLevel = 0.03f;
+constexpr float kPeakFallSeconds = 0.05f;
+constexpr double kEnvelopeSeconds = 0.02;
+// Below this the envelope and filter states are flushed to zero so that silence costs no denormals.
+constexpr double kFlushBelow = 1e-30;
+
+constexpr float kDefaultFrequencies[VocoderBandBank::kMaxBands]
+    = {150, 220, 350, 500, 750, 1100, 1600, 2200, 3600, 5000, 8200, 10500, 12500, 15000, 17500};
+
+float DbToGain(float dB, float offBelow) noexcept { return dB < offBelow ? 0.0f : std::exp(dB * kDbToNat); }
+
+/// The float whose bits are trunc(x * 2^23 / ln 2 + bias): a cheap e^x for the envelope curve.
+float CurveExp(float x) noexcept
+{
+    return std::bit_cast<float>(static_cast<int32_t>(static_cast<double>(x) * 12102203.0 + 1065292800.0));
+}
+
+void Flush(FilterStatePair& state) noexcept
+{
+    for (double& s : state.first)
+        if (std::fabs(s) < kFlushBelow)
+            s = 0.0;
+    for (double& s : state.second)
+        if (std::fabs(s) < kFlushBelow)
+            s = 0.0;
+}
+
+} // namespace
+
+float HighestFilterFrequency(float sampleRate) noexcept { return kHighestFraction * sampleRate; }
+
+VocoderBand::VocoderBand(ElementHost& host, uint32_t channels, uint32_t maxBlock, float sampleRate)
+    : sampleRate_(sampleRate)
+    , channels_(channels)
+    , maxBlock_(maxBlock)
+    , voicePeak_(1)
+{
+    voiceBandPass_.Resize(1);
+    voiceHighPass_.Resize(1);
+    for (FilterStatePair* s : {&carrierBandPass1_, &carrierHighPass1_, &carrierBandPass2_, &carrierHighPass2_})
+        s->Resize(channels);
+    envelopeCoefficient_ = static_cast<float>(1.0 - std::exp(-1.0 / (kEnvelopeSeconds * sampleRate)));
+    voicePeak_.SetDecay(sampleRate, kPeakFallSeconds, kPeakFallLevel);
+    host.ReserveScratch(8 * maxBlock + 8);
+}
+
+float VocoderBand::coefficientFor(float hz) const noexcept
+{
+    const float capped = std::min(hz, HighestFilterFrequency(sampleRate_));
+    return static_cast<float>(Filter::FastTan(kPi * capped / sampleRate_));
+}
+
+void VocoderBand::SetAnalysisFrequency(float hz) noexcept { voiceCoefficient_ = coefficientFor(hz); }
+
+void VocoderBand::SetSynthesisFrequency(float hz) noexcept { carrierCoefficient_ = coefficientFor(hz); }
+
+void VocoderBand::SetGain(float dB) noexcept { gain_ = DbToGain(dB, -400.0f); }
+
+void VocoderBand::SetEnvelopeCurve(float amount) noexcept
+{
+    if (amount >= 0.0f)
+        envelopeCurve_ = amount;
+}
+
+void VocoderBand::SetEnvelopeSpeed(float speed) noexcept
+{
+    envelopeCoefficient_
+        = speed > 0.0f ? static_cast<float>(1.0 - std::exp(-static_cast<double>(speed) / sampleRate_)) : 1.0f;
+}
+
+void VocoderBand::Reset() noexcept
+{
+    envelopeLevel_ = envelopeStart_;
+    for (FilterStatePair* s : {&voiceBandPass_, &voiceHighPass_, &carrierBandPass1_, &carrierHighPass1_,
+             &carrierBandPass2_, &carrierHighPass2_})
+        s->Zero();
+    voicePeak_.Reset();
+}
+
+void VocoderBand::Process(float* band, const float* voice, const float* carrier, float* m, uint32_t frames) noexcept
+{
+    const double gv = voiceCoefficient_;
+    const double gc = carrierCoefficient_;
+    if (!highPass_) {
+        Filter::ProcessSvfBandPass(frames, voice, m, voiceBandPass_, gv, voiceDamping_);
+        float level = envelopeLevel_;
+        const float coefficient = envelopeCoefficient_;
+        for (uint32_t i = 0; i < frames; ++i) {
+            level += (std::fabs(m[i]) - level) * coefficient;
+            m[i] = level;
+        }
+        envelopeLevel_ = level < static_cast<float>(kFlushBelow) ? 0.0f : level;
+        Filter::ProcessSvfBandPass(frames, carrier, band, carrierBandPass1_, gc, firstCarrierDamping_);
+    } else {
+        Filter::ProcessSvfHighPass(
+            frames, voice, m, voiceHighPass_.first.data(), voiceHighPass_.second.data(), 1, gv, voiceDamping_);
+        const float* inputs[1] = {m};
+        voicePeak_.Process(frames, inputs, m);
+        Filter::ProcessSvfHighPass(frames, carrier, band, carrierHighPass1_.first.data(),
+            carrierHighPass1_.second.data(), channels_, gc, firstCarrierDamping_);
+    }
+
+    const float c = envelopeCurve_;
+    const float e0 = CurveExp(0.0f);
+    const float ec = CurveExp(c);
+    for (uint32_t i = 0; i < frames; ++i) {
+        float e = m[i];
+        if (e < 1.0f && c > 0.0f)
+            e = ec == e0 ? 0.0f : (CurveExp(c * e) - e0) / (ec - e0);
+        const float scale = gain_ * e;
+        float* frame = band + static_cast<std::size_t>(i) * channels_;
+        for (uint32_t ch = 0; ch < channels_; ++ch)
+            frame[ch] *= scale;
+    }
+
+    if (secondCarrierFilter_) {
+        if (!highPass_)
+            Filter::ProcessSvfBandPass(frames, band, band, carrierBandPass2_, gc, secondCarrierDamping_);
+        else
+            Filter::ProcessSvfHighPass(frames, band, band, carrierHighPass2_.first.data(),
+                carrierHighPass2_.second.data(), channels_, gc, secondCarrierDamping_);
+    }
+    for (FilterStatePair* s : {&voiceBandPass_, &voiceHighPass_, &carrierBandPass1_, &carrierHighPass1_,
+             &carrierBandPass2_, &carrierHighPass2_})
+        Flush(*s);
+}
+
+void VocoderBandBank::Create(std::unique_ptr<VocoderBandBank>& holder, ElementHost& host, uint32_t channels,
+    uint32_t maxBlock, uint32_t bands, float sampleRate)
+{
+    holder = std::make_unique<VocoderBandBank>(host, channels, maxBlock, bands, sampleRate);
+}
+
+VocoderBandBank::VocoderBandBank(
+    ElementHost& host, uint32_t channels, uint32_t maxBlock, uint32_t bands, float sampleRate)
+    : host_(&host)
+    , sampleRate_(sampleRate)
+    , channels_(channels)
+    , maxBlock_(maxBlock)
+    , piOverSampleRate_(kPi / sampleRate)
+    , carrierPeak_(channels)
+{
+    bands = std::min(bands, kMaxBands);
+    sibilance1_.Resize(1);
+    sibilance2_.Resize(1);
+    for (uint32_t i = 0; i < bands; ++i) {
+        auto band = std::make_unique<VocoderBand>(host, channels, maxBlock, sampleRate);
+        frequencies_.push_back(kDefaultFrequencies[i]);
+        qs_.push_back(kDefaultQ);
+        band->SetSynthesisFrequency(kDefaultFrequencies[i]);
+        band->SetAnalysisFrequency(kDefaultFrequencies[i]);
+        band->SetQ(kDefaultQ);
+        band->SetFirstCarrierQ(kDefaultQ * firstCarrierQFactor_);
+        band->SetSecondCarrierQ(kDefaultQ * secondCarrierQFactor_);
+        bands_.push_back(std::move(band));
+    }
+    activeBands_ = std::min(activeBands_, bands);
+    carrierPeak_.SetDecay(sampleRate, kPeakFallSeconds, kPeakFallLevel);
+    SetSibilanceFrequency(kDefaultSibilanceHz);
+    host.ReserveScratch(GetScratchSize());
+}
+
+void VocoderBandBank::Reset() noexcept
+{
+    for (auto& band : bands_)
+        band->Reset();
+    carrierPeak_.Reset();
+    sibilance1_.Zero();
+    sibilance2_.Zero();
+}
+
+uint32_t VocoderBandBank::GetScratchSize() const noexcept
+{
+    return (8 * maxBlock_ + 8) + 12 * maxBlock_ * (channels_ + 1);
+}
+
+void VocoderBandBank::Process(const MultichannelBufferView<float>& output,
+    const MultichannelBufferView<const float>& voice, const MultichannelBufferView<const float>& carrier)
+{
+    const uint32_t frames = output.GetNumFrames();
+    const uint32_t channels = channels_;
+    ProcessingMemoryPool& pool = *host_;
+
+    ScratchFloats voiceBlock(pool, frames, 0, true);
+    float* v = voiceBlock.Data();
+    const uint32_t voiceChannels = voice.GetNumChannels();
+    const uint32_t voiceFrames = std::min(frames, voice.GetNumFrames());
+    for (uint32_t c = 0; c < voiceChannels; ++c) {
+        const float* x = voice.GetChannel(c);
+        for (uint32_t i = 0; i < voiceFrames; ++i)
+            v[i] += x[i];
+    }
+    if (voiceChannels > 1) {
+        const float scale = 1.0f / static_cast<float>(voiceChannels);
+        for (uint32_t i = 0; i < frames; ++i)
+            v[i] *= scale;
+    }
+
+    ScratchFloats sibilanceBlock(pool, frames);
+    ScratchFloats gateBlock(pool, frames);
+    float* s = sibilanceBlock.Data();
+    float* e = gateBlock.Data();
+    const bool sibilance = sibilanceGain_ > 0.0f;
+    if (sibilance) {
+        const double g = sibilanceCoefficient_;
+        Filter::ProcessSvfHighPass(
+            frames, v, s, sibilance1_.first.data(), sibilance1_.second.data(), 1, g, sibilanceDamping_);
+        Filter::ProcessSvfHighPass(
+            frames, s, s, sibilance2_.first.data(), sibilance2_.second.data(), 1, g, sibilanceDamping_);
+        carrierPeak_.Process(frames, carrier.GetChannelPointers(), e);
+        for (uint32_t i = 0; i < frames; ++i)
+            s[i] *= e[i] * sibilanceGain_;
+        Flush(sibilance1_);
+        Flush(sibilance2_);
+    }
+
+    const uint32_t wide = frames * channels;
+    ScratchFloats carrierBlock(pool, wide, 0, false);
+    ScratchFloats sumBlock(pool, wide);
+    ScratchFloats bandBlock(pool, wide);
+    float* x = carrierBlock.Data();
+    float* y = sumBlock.Data();
+    float* b = bandBlock.Data();
+    for (uint32_t c = 0; c < channels; ++c) {
+        const float* in = carrier.GetChannel(c);
+        for (uint32_t i = 0; i < frames; ++i)
+            x[i * channels + c] = in[i];
+    }
+    // One envelope block serves every band in turn: a pool call per band would cost a lock each.
+    ScratchFloats envelopeBlock(pool, frames, 8, false);
+    for (uint32_t j = 0; j < activeBands_; ++j) {
+        bands_[j]->Process(b, v, x, envelopeBlock.Data(), frames);
+        for (uint32_t i = 0; i < wide; ++i)
+            y[i] += b[i];
+    }
+
+    for (uint32_t c = 0; c < std::min(channels, output.GetNumChannels()); ++c) {
+        float* out = output.GetChannel(c);
+        for (uint32_t i = 0; i < frames; ++i) {
+            float value = y[i * channels + c];
+            if (sibilance)
+                value += s[i];
+            out[i] = value * outputGain_;
+        }
+    }
+}
+
+void VocoderBandBank::updateFrequencies() noexcept
+{
+    if (frequencies_.empty())
+        return;
+    const float highest = std::min(kMaxBandHz, HighestFilterFrequency(sampleRate_));
+    const float f0 = frequencies_[0];
+    for (size_t i = 0; i < bands_.size(); ++i) {
+        float analysis = frequencies_[i];
+        float synthesis = frequencyRatio_ * frequencies_[i];
+        if (i > 0) {
+            analysis = f0 * std::pow(frequencies_[i] / f0, analysisSpread_);
+            synthesis = frequencyRatio_ * f0 * std::pow(frequencies_[i] / f0, synthesisSpread_);
+        }
+        bands_[i]->SetAnalysisFrequency(std::min(analysis, highest));
+        bands_[i]->SetSynthesisFrequency(std::min(synthesis, highest));
+    }
+}
+
+void VocoderBandBank::applyQ(uint32_t band) noexcept
+{
+    const float q = qs_[band];
+    bands_[band]->SetQ(q);
+    bands_[band]->SetFirstCarrierQ(q * firstCarrierQFactor_);
+    bands_[band]->SetSecondCarrierQ(q * secondCarrierQFactor_);
+}
+
+void VocoderBandBank::SetBandFrequency(uint32_t band, float hz)
+{
+    if (!(hz > 0.0f) || band >= bands_.size())
+        return;
+    frequencies_[band] = hz;
+    updateFrequencies();
+}
+
+void VocoderBandBank::SetBandQ(uint32_t band, float q)
+{
+    if (!(q > 0.0f) || band >= bands_.size())
+        return;
+    qs_[band] = q;
+    applyQ(band);
+}
+
+void VocoderBandBank::SetFrequencyRatio(float ratio)
+{
+    frequencyRatio_ = ratio;
+    updateFrequencies();
+}
+
+void VocoderBandBank::SetSynthesisSpread(float exponent)
+{
+    synthesisSpread_ = exponent;
+    updateFrequencies();
+}
+
+void VocoderBandBank::SetFirstCarrierQFactor(float factor)
+{
+    firstCarrierQFactor_ = factor;
+    for (uint32_t i = 0; i < bands_.size(); ++i)
+        applyQ(i);
+}
+
+void VocoderBandBank::SetSecondCarrierQFactor(float factor)
+{
+    secondCarrierQFactor_ = factor;
+    for (uint32_t i = 0; i < bands_.size(); ++i)
+        applyQ(i);
+}
+
+void VocoderBandBank::SetBandCount(uint32_t count)
+{
+    if (count < 1 || count > kMaxBands || count > bands_.size())
+        return;
+    if (lastBandHighPass_) {
+        bands_[activeBands_ - 1]->SetHighPassMode(false);
+        bands_[count - 1]->SetHighPassMode(true);
+    }
+    activeBands_ = count;
+}
+
+void VocoderBandBank::SetLastBandHighPass(bool on)
+{
+    lastBandHighPass_ = on;
+    if (activeBands_ > 0)
+        bands_[activeBands_ - 1]->SetHighPassMode(on);
+}
+
+void VocoderBandBank::SetBandGain(uint32_t band, float dB)
+{
+    if (band >= bands_.size())
+        return;
+    bands_[band]->SetGain(dB);
+}
+
+void VocoderBandBank::SetOutputGain(float dB) { outputGain_ = DbToGain(dB, -400.0f); }
+
+void VocoderBandBank::SetSibilanceGain(float dB)
+{
+    sibilanceGain_ = dB <= kSibilanceOffDb ? 0.0f : std::exp(dB * kDbToNat);
+}
+
+void VocoderBandBank::SetSibilanceFrequency(float hz)
+{
+    const float capped = std::min(hz, HighestFilterFrequency(sampleRate_));
+    sibilanceCoefficient_ = static_cast<float>(Filter::FastTan(piOverSampleRate_ * capped));
+}
+
+void VocoderBandBank::SetEnvelopeCurve(float amount)
+{
+    for (auto& band : bands_)
+        band->SetEnvelopeCurve(amount);
+}
+
+void VocoderBandBank::SetEnvelopeSpeed(float speed)
+{
+    for (auto& band : bands_)
+        band->SetEnvelopeSpeed(speed);
+}
+
+} // namespace DSP

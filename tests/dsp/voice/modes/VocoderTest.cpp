@@ -1,0 +1,424 @@
+#include "dsp/blocks/NoiseGenerator.h"
+#include "dsp/voice/modes/StateVariableFilter.h"
+#include "dsp/voice/modes/SynthBank.h"
+#include "dsp/voice/modes/VocoderBandBank.h"
+#include "dsp/voice/modes/VocoderModeProcessor.h"
+#include "dsp/voice/modes/VocoderSpectralFrontEnd.h"
+#include "support/AllocationCounter.h"
+#include "support/TestElementHost.h"
+
+#include "ModeTestTables.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace DSP;
+using ModeTest::kPi;
+
+namespace {
+
+constexpr float kRate = 44100.0f;
+constexpr uint32_t kVoices = 6;
+
+std::vector<float> Noise(size_t n, uint32_t seed, float scale = 1.0f)
+{
+    NoiseGenerator generator(NoiseGenerator::Type::Gaussian, seed);
+    std::vector<float> x(n);
+    generator.Generate(static_cast<uint32_t>(n), x.data());
+    for (float& v : x)
+        v *= scale;
+    return x;
+}
+
+/// Power between lo and hi Hz, from single-bin DFTs every 10 Hz.
+double BandPower(const std::vector<float>& x, double lo, double hi, double rate = kRate)
+{
+    double sum = 0.0;
+    for (double f = lo; f <= hi; f += 10.0) {
+        const double a = ModeTest::ToneAmplitude(x.data(), x.size(), f, rate);
+        sum += a * a;
+    }
+    return sum;
+}
+
+/// The signals a vocal element would hand the vocoder, held for a whole run.
+struct VocoderRun {
+    explicit VocoderRun(size_t frames, float hz = 220.0f)
+        : pitch(kVoices, std::vector<float>(frames, hz))
+        , level(frames, 1.0f)
+        , singer(frames, 0.5f)
+        , reference(frames, 0.5f)
+        , gains(kVoices, 0.0f)
+    {
+        gains[0] = 1.0f;
+    }
+
+    /// Runs `vocoder` over `voice` in blocks of `block` frames on a stereo bus, with an optional
+    /// stereo sidechain as the carrier.
+    std::vector<float> Run(VocoderModeProcessor& vocoder, TestSupport::TestElementHost& host,
+        const std::vector<float>& voice, uint32_t block, const std::vector<float>* sidechain = nullptr,
+        uint16_t flags = 0, std::vector<float>* right = nullptr)
+    {
+        const size_t n = voice.size();
+        std::vector<float> left(n, 0.0f), other(n, 0.0f);
+        for (size_t start = 0; start < n; start += block) {
+            const auto frames = static_cast<uint32_t>(std::min<size_t>(block, n - start));
+            std::vector<float*> pitchPointers;
+            for (auto& p : pitch)
+                pitchPointers.push_back(p.data() + start);
+            ModeVoiceBlock modeBlock;
+            modeBlock.pitch = MultichannelBufferView<float>(kVoices, frames, pitchPointers.data());
+            modeBlock.level = level.data() + start;
+            modeBlock.levelFrames = frames;
+            modeBlock.voiceGains = gains.data();
+            modeBlock.voiceCount = kVoices;
+            float* bus[2] = {left.data() + start, other.data() + start};
+            const float* side[2]
+                = {sidechain ? sidechain->data() + start : nullptr, sidechain ? sidechain->data() + start : nullptr};
+            const MultichannelBufferView<const float> sideView(2, frames, side);
+            vocoder.Process(MultichannelBufferView<float>(2, frames, bus), modeBlock, reference.data() + start, frames,
+                singer.data() + start, frames, voice.data() + start, frames, sidechain ? &sideView : nullptr, host,
+                flags);
+        }
+        if (right)
+            *right = other;
+        return left;
+    }
+
+    std::vector<std::vector<float>> pitch;
+    std::vector<float> level, singer, reference, gains;
+};
+
+std::unique_ptr<VocoderModeProcessor> MakeVocoder(
+    TestSupport::TestElementHost& host, float rate = kRate, uint32_t maxBlock = 8192)
+{
+    auto vocoder = std::make_unique<VocoderModeProcessor>(host, kVoices, 2, maxBlock, rate);
+    host.ReserveScratch(vocoder->GetScratchSize());
+    vocoder->GetLatencyCompensation().SetOutputGain(1.0f);
+    SynthBank& bank = vocoder->GetCarrierStage().GetSynth();
+    std::shared_ptr<const WavetableSet> set
+        = std::make_shared<WavetableSet>(WavetableSet{{0.0f, ModeTest::MakeTable(rate, 40)}});
+    bank.SetOscillatorSet(0, set);
+    bank.Settings().oscillators[0].gain = 1.0f;
+    return vocoder;
+}
+
+/// A sung vowel stand-in at about -12 dBFS: a 110 Hz pulse train through a resonance at `resonanceHz`.
+std::vector<float> Voice(size_t n, double resonanceHz = 1000.0, double rate = kRate, double q = 8.0)
+{
+    std::vector<float> x(n, 0.0f);
+    for (size_t i = 0; i < n; i += static_cast<size_t>(rate / 110.0))
+        x[i] = 1.0f;
+    FilterStatePair state;
+    state.Resize(1);
+    Filter::ProcessSvfBandPass(
+        static_cast<uint32_t>(n), x.data(), x.data(), state, Filter::FastTan(kPi * resonanceHz / rate), 1.0 / q);
+    const double gain = std::pow(10.0, (-12.0 - ModeTest::SineLevelDb(x.data(), n)) / 20.0);
+    for (float& v : x)
+        v = static_cast<float>(v * gain);
+    return x;
+}
+
+} // namespace
+
+TEST(VocoderModeProcessor, StartsOnTheVintageVariant)
+{
+    TestSupport::TestElementHost host;
+    const auto vocoder = MakeVocoder(host);
+    const VocoderBandBank& bank = vocoder->GetBandBank();
+    EXPECT_EQ(vocoder->GetMode(), 1u);
+    EXPECT_EQ(bank.GetBandCount(), 10u);
+    const float frequencies[10] = {150, 220, 350, 500, 750, 1100, 1600, 2200, 3600, 5000};
+    const float qs[10] = {12, 10, 7, 7, 5, 6, 9, 11, 10, 12};
+    for (uint32_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(bank.GetBandFrequency(i), frequencies[i]) << i;
+        EXPECT_EQ(bank.GetBandQ(i), qs[i]) << i;
+        EXPECT_FLOAT_EQ(bank.GetBand(i).GetVoiceDamping(), 1.0f / qs[i]);
+        EXPECT_FLOAT_EQ(bank.GetBand(i).GetFirstCarrierDamping(), 1.0f / (qs[i] * 0.5f));
+        EXPECT_FALSE(bank.GetBand(i).IsHighPass()) << i;
+    }
+    EXPECT_NEAR(bank.GetOutputGain(), std::pow(10.0, -6.0 / 20.0), 1e-6);
+    EXPECT_NEAR(bank.GetSibilanceGain(), std::pow(10.0, 6.0 / 20.0), 1e-5); // param 2 at 0
+    EXPECT_EQ(bank.GetBand(3).GetGain(), 1.0f);
+    EXPECT_EQ(vocoder->GetLatency(), 2048u);
+}
+
+TEST(VocoderModeProcessor, ParametersMapOntoRatioGainsAndEnvelopeSpeed)
+{
+    for (auto [p1, ratio] : {std::pair{-100.0f, 0.5f}, {0.0f, 1.0f}, {100.0f, 2.0f}, {50.0f, 1.41421356f}})
+        EXPECT_FLOAT_EQ(VocoderModeProcessor::FrequencyRatioFor(p1), ratio) << p1;
+    for (auto [p3, speed] : {std::pair{0.0f, 10.0f}, {50.0f, 800.0f}, {100.0f, 1600.0f}, {75.0f, 1200.0f}})
+        EXPECT_NEAR(VocoderModeProcessor::EnvelopeSpeedFor(p3), speed, 1e-3) << p3;
+
+    TestSupport::TestElementHost host;
+    const auto vocoder = MakeVocoder(host);
+    vocoder->SetParam2(100.0f);
+    const VocoderBandBank& bank = vocoder->GetBandBank();
+    EXPECT_NEAR(bank.GetBand(3).GetGain(), std::pow(10.0, -4.0 / 20.0), 1e-6);
+    EXPECT_NEAR(bank.GetBand(7).GetGain(), std::pow(10.0, 12.0 / 20.0), 1e-5);
+    EXPECT_NEAR(bank.GetSibilanceGain(), std::pow(10.0, 10.0 / 20.0), 1e-5);
+    vocoder->SetParam3(0.0f);
+    EXPECT_NEAR(bank.GetBand(0).GetEnvelopeCoefficient(), 1.0 - std::exp(-10.0 / kRate), 1e-7);
+}
+
+TEST(VocoderModeProcessor, VariantsApplyAtOnceBeforeTheFirstBlockAndThroughAFadeAfterwards)
+{
+    TestSupport::TestElementHost host;
+    const auto vocoder = MakeVocoder(host);
+    vocoder->SetMode(0);
+    const VocoderBandBank& bank = vocoder->GetBandBank();
+    EXPECT_EQ(bank.GetBandCount(), 8u);
+    EXPECT_TRUE(bank.GetBand(7).IsHighPass());
+    EXPECT_EQ(bank.GetBandFrequency(0), 100.0f);
+
+    VocoderRun run(4410);
+    run.Run(*vocoder, host, Voice(4410), 512);
+    vocoder->SetMode(2);
+    EXPECT_EQ(vocoder->GetMode(), 0u); // fading out first
+    VocoderRun rest(2 * 4410 + 1000);
+    rest.Run(*vocoder, host, Voice(2 * 4410 + 1000), 512);
+    EXPECT_EQ(vocoder->GetMode(), 2u);
+    EXPECT_EQ(bank.GetBandCount(), 10u);
+    EXPECT_TRUE(bank.GetBand(9).IsHighPass());
+    EXPECT_FALSE(bank.GetBand(7).IsHighPass());
+    EXPECT_EQ(bank.GetSibilanceGain(), 0.0f);
+}
+
+TEST(VocoderModeProcessor, VoiceResonanceShowsOnANoiseCarrierAndMovesWithParam1)
+{
+    const size_t n = 44100;
+    const std::vector<float> voice = Voice(n, 1000.0);
+    const std::vector<float> noise = Noise(n, 7, 1.0f);
+    for (float p1 : {0.0f, 100.0f}) {
+        TestSupport::TestElementHost host;
+        const auto vocoder = MakeVocoder(host);
+        vocoder->SetParam1(p1);
+        VocoderRun run(n);
+        const std::vector<float> out = run.Run(*vocoder, host, voice, 512, &noise);
+        const std::vector<float> tail(out.begin() + 4410, out.end());
+        // The strongest 200 Hz wide region between 300 Hz and 4 kHz.
+        double best = 0.0, bestHz = 0.0;
+        for (double centre = 400.0; centre <= 3900.0; centre += 100.0) {
+            const double power = BandPower(tail, centre - 100.0, centre + 100.0);
+            if (power > best) {
+                best = power;
+                bestHz = centre;
+            }
+        }
+        const double wantedHz = p1 == 0.0f ? 1000.0 : 2000.0;
+        EXPECT_NEAR(bestHz, wantedHz, 0.15 * wantedHz) << "Param 1 at " << p1;
+    }
+}
+
+TEST(VocoderModeProcessor, PlaysTheCarrierPitchAndStaysSilentWithoutAVoice)
+{
+    const size_t n = 22050;
+    TestSupport::TestElementHost host;
+    const auto vocoder = MakeVocoder(host);
+    VocoderRun run(n, 220.0f); // MIDI note 57
+    const std::vector<float> out = run.Run(*vocoder, host, Voice(n, 500.0, kRate, 1.0), 256);
+    const double amplitude = ModeTest::ToneAmplitude(out.data() + 4410, n - 4410, 220.0, kRate);
+    EXPECT_GT(20.0 * std::log10(amplitude), -40.0);
+
+    const auto quiet = MakeVocoder(host);
+    VocoderRun silentRun(n, 220.0f);
+    const std::vector<float> silent = silentRun.Run(*quiet, host, std::vector<float>(n, 0.0f), 256);
+    EXPECT_LT(ModeTest::SineLevelDb(silent.data(), n), -80.0);
+}
+
+TEST(VocoderModeProcessor, BlockSizesAgree)
+{
+    const size_t n = 20000;
+    const std::vector<float> voice = Voice(n);
+    std::vector<std::vector<float>> outputs;
+    for (uint32_t block : {1u, 37u, 8192u}) {
+        TestSupport::TestElementHost host;
+        const auto vocoder = MakeVocoder(host);
+        vocoder->SetParam2(60.0f);
+        VocoderRun run(n, 196.0f);
+        outputs.push_back(run.Run(*vocoder, host, voice, block));
+    }
+    for (size_t i = 0; i < n; ++i) {
+        ASSERT_NEAR(outputs[1][i], outputs[0][i], 1e-5f) << i;
+        ASSERT_NEAR(outputs[2][i], outputs[0][i], 1e-5f) << i;
+    }
+    EXPECT_GT(ModeTest::SineLevelDb(outputs[0].data(), n), -40.0);
+}
+
+TEST(VocoderModeProcessor, MutedLeavesTheBusAloneAndSoloPassesTheVoice)
+{
+    TestSupport::TestElementHost host;
+    const auto vocoder = MakeVocoder(host);
+    vocoder->GetLatencyCompensation().SetOutputGain(0.5f);
+    const std::vector<float> voice = Voice(2048);
+    VocoderRun run(2048);
+    std::vector<float> right;
+    const std::vector<float> solo = run.Run(*vocoder, host, voice, 512, nullptr, ModeSynthFlags::kSoloAnalysis, &right);
+    for (size_t i = 0; i < voice.size(); ++i) {
+        ASSERT_EQ(solo[i], voice[i] * 0.5f) << i;
+        ASSERT_EQ(right[i], solo[i]) << i;
+    }
+
+    vocoder->GetLatencyCompensation().SetMuted(true);
+    run.Run(*vocoder, host, Voice(8820), 512);
+    ASSERT_TRUE(vocoder->GetLatencyCompensation().IsMuted());
+    std::vector<float> bus(256, 0.25f);
+    float* channels[2] = {bus.data(), bus.data()};
+    ModeVoiceBlock block;
+    const std::vector<float> quiet(256, 0.0f);
+    vocoder->Process(MultichannelBufferView<float>(2, 256, channels), block, quiet.data(), 256, quiet.data(), 256,
+        voice.data(), 256, nullptr, host, 0);
+    EXPECT_EQ(bus, std::vector<float>(256, 0.25f));
+}
+
+TEST(VocoderModeProcessor, BlocksAllocateNothingThroughVariantAndParameterChanges)
+{
+    TestSupport::TestElementHost host;
+    const auto vocoder = MakeVocoder(host, 48000.0f, 512);
+    const std::vector<float> voice = Voice(48000, 1000.0, 48000.0);
+    const std::vector<float> noise = Noise(48000, 3);
+    VocoderRun run(512);
+    std::vector<float> left(512), right(512);
+    float* bus[2] = {left.data(), right.data()};
+    const float* side[2] = {noise.data(), noise.data()};
+    auto block = [&](size_t at, bool sidechain, uint16_t flags) {
+        std::vector<float*> pitch;
+        for (auto& p : run.pitch)
+            pitch.push_back(p.data());
+        ModeVoiceBlock modeBlock;
+        modeBlock.pitch = MultichannelBufferView<float>(kVoices, 512, pitch.data());
+        modeBlock.level = run.level.data();
+        modeBlock.levelFrames = 512;
+        modeBlock.voiceGains = run.gains.data();
+        modeBlock.voiceCount = kVoices;
+        const MultichannelBufferView<const float> sideView(sidechain ? 1 : 2, 512, side);
+        vocoder->Process(MultichannelBufferView<float>(2, 512, bus), modeBlock, run.reference.data(), 512,
+            run.singer.data(), 512, voice.data() + at, 512, sidechain ? &sideView : nullptr, host, flags);
+    };
+    block(0, false, 0);
+    // The vectors of pointers above allocate in the test itself; count only the processor.
+    std::vector<float*> pitch;
+    for (auto& p : run.pitch)
+        pitch.push_back(p.data());
+    ModeVoiceBlock modeBlock;
+    modeBlock.pitch = MultichannelBufferView<float>(kVoices, 512, pitch.data());
+    modeBlock.level = run.level.data();
+    modeBlock.levelFrames = 512;
+    modeBlock.voiceGains = run.gains.data();
+    modeBlock.voiceCount = kVoices;
+    const MultichannelBufferView<const float> mono(1, 512, side);
+    TestSupport::AllocationCounter counter;
+    for (int i = 0; i < 90; ++i) {
+        if (i == 10)
+            vocoder->SetMode(0);
+        if (i == 40) {
+            vocoder->SetParam1(-50.0f);
+            vocoder->SetParam2(100.0f);
+            vocoder->SetMode(2);
+        }
+        const bool sidechain = i > 60;
+        const uint16_t flags = i > 80 ? ModeSynthFlags::kKazoo : 0;
+        vocoder->Process(MultichannelBufferView<float>(2, 512, bus), modeBlock, run.reference.data(), 512,
+            run.singer.data(), 512, voice.data() + 512 * (i % 90), 512, sidechain ? &mono : nullptr, host, flags);
+    }
+    EXPECT_EQ(counter.allocations(), 0u);
+    EXPECT_EQ(counter.releases(), 0u);
+    EXPECT_EQ(vocoder->GetMode(), 2u);
+}
+
+TEST(VocoderBandBank, SettersIgnoreValuesOutsideTheirRanges)
+{
+    TestSupport::TestElementHost host;
+    std::unique_ptr<VocoderBandBank> bank;
+    VocoderBandBank::Create(bank, host, 1, 256, 15, kRate);
+    EXPECT_EQ(bank->GetBandCount(), 11u);
+    for (uint32_t count : {0u, 16u})
+        bank->SetBandCount(count);
+    EXPECT_EQ(bank->GetBandCount(), 11u);
+    bank->SetBandFrequency(15, 300.0f);
+    bank->SetBandFrequency(2, 0.0f);
+    bank->SetBandQ(2, -1.0f);
+    EXPECT_EQ(bank->GetBandFrequency(2), 350.0f);
+    EXPECT_EQ(bank->GetBandQ(2), 15.0f);
+    EXPECT_GE(host.GetReservedScratchBytes(), bank->GetScratchSize());
+
+    bank->SetLastBandHighPass(true);
+    EXPECT_TRUE(bank->GetBand(10).IsHighPass());
+    bank->SetBandCount(6);
+    EXPECT_FALSE(bank->GetBand(10).IsHighPass());
+    EXPECT_TRUE(bank->GetBand(5).IsHighPass());
+}
+
+TEST(VocoderBandBank, CarrierBandsFollowTheRatioUpToTheirCeilings)
+{
+    struct Case {
+        float rate;
+        float ceilingHz;
+    };
+    // 20 kHz caps the bands; at 40 kHz and below 0.49 of the rate keeps them off the tangent's pole.
+    for (const Case& c : {Case{44100.0f, 20000.0f}, Case{32000.0f, 15680.0f}, Case{22050.0f, 10804.5f}}) {
+        TestSupport::TestElementHost host;
+        std::unique_ptr<VocoderBandBank> bank;
+        VocoderBandBank::Create(bank, host, 2, 512, 15, c.rate);
+        bank->SetFrequencyRatio(2.0f);
+        for (uint32_t i = 0; i < 15; ++i) {
+            const double wanted = std::min(2.0 * bank->GetBandFrequency(i), static_cast<double>(c.ceilingHz));
+            EXPECT_NEAR(bank->GetBand(i).GetCarrierCoefficient(), Filter::FastTan(kPi * wanted / c.rate), 1e-4)
+                << c.rate << " Hz, band " << i;
+        }
+        bank->SetBandCount(15);
+        const std::vector<float> voice = Noise(8192, 1, 0.5f);
+        const std::vector<float> carrier = Noise(8192, 2, 0.5f);
+        std::vector<float> out(8192), other(8192);
+        float* outs[2] = {out.data(), other.data()};
+        const float* voices[1] = {voice.data()};
+        const float* carriers[2] = {carrier.data(), carrier.data()};
+        for (uint32_t start = 0; start < 8192; start += 512) {
+            float* o[2] = {outs[0] + start, outs[1] + start};
+            const float* v[1] = {voices[0] + start};
+            const float* k[2] = {carriers[0] + start, carriers[1] + start};
+            bank->Process(MultichannelBufferView<float>(2, 512, o), MultichannelBufferView<const float>(1, 512, v),
+                MultichannelBufferView<const float>(2, 512, k));
+        }
+        double peak = 0.0;
+        for (float v : out)
+            peak = std::max(peak, static_cast<double>(std::fabs(v)));
+        EXPECT_TRUE(std::isfinite(peak)) << c.rate;
+        EXPECT_LT(peak, 10.0) << c.rate;
+    }
+}
+
+TEST(VocoderBandBank, SibilanceIsGatedByTheCarrierAndOffAtMinus50Decibels)
+{
+    TestSupport::TestElementHost host;
+    std::unique_ptr<VocoderBandBank> bank;
+    VocoderBandBank::Create(bank, host, 1, 4096, 15, kRate);
+    bank->SetBandGain(0, -500.0f);
+    for (uint32_t i = 0; i < 15; ++i)
+        bank->SetBandGain(i, -500.0f); // bands silent: only the sibilance path is heard
+    const std::vector<float> hiss = Noise(4096, 5, 0.5f);
+    const std::vector<float> loud(4096, 0.5f), silent(4096, 0.0f);
+    auto run = [&](const std::vector<float>& carrier) {
+        std::vector<float> out(4096);
+        float* o[1] = {out.data()};
+        const float* v[1] = {hiss.data()};
+        const float* k[1] = {carrier.data()};
+        bank->Process(MultichannelBufferView<float>(1, 4096, o), MultichannelBufferView<const float>(1, 4096, v),
+            MultichannelBufferView<const float>(1, 4096, k));
+        return out;
+    };
+    EXPECT_EQ(run(silent), silent);
+    EXPECT_GT(ModeTest::SineLevelDb(run(loud).data(), 4096), -30.0);
+    bank->SetSibilanceGain(-50.0f);
+    EXPECT_EQ(bank->GetSibilanceGain(), 0.0f);
+    EXPECT_EQ(run(loud), silent);
+}
+
+TEST(VocoderSpectralFrontEnd, FrameSpansThirtyFiveMilliseconds)
+{
+    for (auto [rate, size] :
+        {std::pair{44100.0f, 2048u}, {48000.0f, 2048u}, {88200.0f, 4096u}, {96000.0f, 4096u}, {100.0f, 8u}})
+        EXPECT_EQ(VocoderSpectralFrontEnd::FFTSizeFor(rate), size) << rate;
+}
