@@ -31,6 +31,18 @@ inline float fastExp(float y) noexcept
     return std::bit_cast<float>(static_cast<int32_t>(std::clamp(bits, 0.0f, 2139095039.0f)));
 }
 
+/// Brings a phase that has passed 1 back into (0, 1]; true when it wrapped. A phase more than a cycle
+/// ahead only comes from a broken pitch signal, and an infinite one would never come back by steps.
+inline bool wrapPhase(float& phase) noexcept
+{
+    if (!(phase > 1.0f))
+        return false;
+    phase -= 1.0f;
+    if (phase > 1.0f)
+        phase = std::isfinite(phase) ? phase - std::ceil(phase - 1.0f) : 0.0f;
+    return true;
+}
+
 inline float fastLog(float x) noexcept
 {
     return (static_cast<float>(std::bit_cast<int32_t>(x)) - kBitsOfOne) / kBitsPerNat;
@@ -105,10 +117,9 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
             countdown = kTableRecheckSamples;
         }
         phase_ += step * f;
-        while (phase_ > 1.0f) {
+        if (wrapPhase(phase_)) {
             current_ = pending;
             tableLength = current_->length();
-            phase_ -= 1.0f;
         }
         if (f > kSilent && amplitude[k] > kSilent)
             sum[k] += amplitude[k] * s.gain
@@ -147,10 +158,8 @@ void NoiseOscillator::Render(
         const float g = std::log(1.0f + 1.7182819f * lfo[k]);
         const float base = follow < kSilent ? crush : crush * std::pow(frequency[k] / 440.0f, follow);
         phase_ += ((50.0f + 7950.0f * g) * amount + base) * 2.0f * samplePeriod_;
-        while (phase_ > 1.0f) {
-            phase_ -= 1.0f;
+        if (wrapPhase(phase_))
             heldValue_ = generator_->Next();
-        }
         out[k] = heldValue_;
         crush = std::clamp(crush, kCrushMinHz, kCrushMaxHz);
     }

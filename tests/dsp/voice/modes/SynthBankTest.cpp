@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -219,6 +220,14 @@ TEST(SynthBank, CrushedNoiseHoldsAtTwiceItsRateAndFollowsTheAmplitude)
         changes += out[i] != out[i - 1];
     // The first sample steps at 16000 holds per second, the rest at 2 x 7999.
     EXPECT_NEAR(static_cast<double>(changes), 15998.0, 2.0);
+
+    // A broken pitch signal must not stall the noise or the oscillators.
+    Install(bank, 0, SetOf({{0.0f, ModeTest::MakeTable(kRate)}}));
+    s.oscillators[0].gain = 1.0f;
+    Controls broken(1, 64, std::numeric_limits<float>::infinity(), 1.0f);
+    for (float v : Render(bank, broken, host))
+        EXPECT_FALSE(std::isnan(v));
+    s.oscillators[0].gain = 0.0f;
 
     s.noiseMode = 0;
     Controls silent(1, 1000, 220.0f, 0.0f);

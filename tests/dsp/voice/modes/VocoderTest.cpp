@@ -262,7 +262,8 @@ TEST(VocoderModeProcessor, MutedLeavesTheBusAloneAndSoloPassesTheVoice)
     }
 
     vocoder->GetLatencyCompensation().SetMuted(true);
-    run.Run(*vocoder, host, Voice(8820), 512);
+    VocoderRun fade(8820);
+    fade.Run(*vocoder, host, Voice(8820), 512);
     ASSERT_TRUE(vocoder->GetLatencyCompensation().IsMuted());
     std::vector<float> bus(256, 0.25f);
     float* channels[2] = {bus.data(), bus.data()};
