@@ -1,3 +1,4 @@
+#include "dsp/voice/KillAllVoicesCommand.h"
 #include "dsp/voice/SynthVoiceController.h"
 #include "support/FakeVoiceDelegate.h"
 
@@ -135,4 +136,19 @@ TEST(SynthVoiceController, SwitchingModesEndsTheOutgoingNotesOnce)
     controller.modWheel(0.25f, 3);
     EXPECT_EQ(voices.bends, std::vector<float>{0.5f});
     EXPECT_EQ(voices.mods, std::vector<float>{0.25f});
+}
+
+TEST(KillAllVoicesCommand, SilencesHeldAndWaitingNotesOnceOnTheAudioSide)
+{
+    FakeVoiceDelegate voices;
+    SynthVoiceController controller(1, &voices);
+    controller.noteOn({60, 80}, 0);
+    controller.noteOn({62, 80}, 1); // steals the only voice and waits for it
+    ASSERT_EQ(controller.pendingNoteCount(), 1u);
+    voices.calls.clear();
+
+    DSP::KillAllVoicesCommand panic(&controller);
+    EXPECT_FALSE(panic.executeDSP()) << "nothing left for the UI side to do";
+    EXPECT_EQ(voices.calls, (std::vector<Call>{{"all off", 0, 0, 0, 0}}));
+    EXPECT_EQ(controller.pendingNoteCount(), 0u) << "a waiting note must not start after the panic";
 }
