@@ -15,7 +15,7 @@ const std::string kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 TEST(FontLookupTest, FamiliesAreFoundByTheirBlankFreeNameOnly)
 {
     if (!std::filesystem::exists(kDejaVuSans))
-        GTEST_SKIP() << "needs " << kDejaVuSans;
+        FAIL() << "packages.txt installs " << kDejaVuSans;
     EXPECT_EQ(Platform::FontLookup::findFamily("DejaVuSans"), "DejaVu Sans");
     EXPECT_EQ(Platform::FontLookup::findFamily("dejavu sans"), "DejaVu Sans");
     EXPECT_FALSE(Platform::FontLookup::findFamily("DejaVu"));
@@ -31,7 +31,7 @@ TEST(FontLookupTest, FamiliesAreFoundByTheirBlankFreeNameOnly)
 TEST(FontLookupTest, RegisteringTakesFontFilesOnly)
 {
     if (!std::filesystem::exists(kDejaVuSans))
-        GTEST_SKIP() << "needs " << kDejaVuSans;
+        FAIL() << "packages.txt installs " << kDejaVuSans;
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("font-lookup-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);

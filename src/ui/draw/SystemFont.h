@@ -30,7 +30,7 @@ struct SystemFontName {
 };
 
 /// The name the system knows a styled face by: the blank-free family, then "Condensed", "Bold", and
-/// "Italic" ("Oblique" for Courier and Helvetica) as the spec asks, then "MT" for Arial, joined by '-'
+/// "Italic" ("Oblique" for Courier and Helvetica) as the description asks, then "MT" for Arial, joined by '-'
 /// ("Arial-BoldItalicMT", "Helvetica-Oblique"). `family` is the blank-free family.
 String composeSystemFontName(const String& family, const FontSpec& spec);
 
@@ -57,9 +57,9 @@ public:
 /// Sans); a family that is installed itself always comes first.
 SystemFontFinder& installedFonts();
 
-/// The system font for a spec, trying for styled specs the composed names of the family and of the
-/// fallback family, then the plain family, the plain fallback and the standard font. Registers the spec's
-/// font file first when it names one. Null only when the system has no font at all.
+/// The system font for a font description. Styled ones try the composed names of the family and of the
+/// fallback family first; then come the plain family, the plain fallback and the standard font. The
+/// description's font file, when it names one, is registered before. Null only when there is no font at all.
 std::unique_ptr<SystemFont> makeSystemFont(const FontSpec& spec, SystemFontFinder& finder = installedFonts());
 
 /// The file behind a system font, empty when it no longer exists; `name` receives its PostScript name.

@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         if (!std::filesystem::exists(kDejaVuSans))
-            GTEST_SKIP() << "needs " << kDejaVuSans;
+            FAIL() << "packages.txt installs " << kDejaVuSans;
     }
     UI::FreeTypeFontFaceCache cache;
 };

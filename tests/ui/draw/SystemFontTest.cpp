@@ -126,7 +126,7 @@ protected:
         for (const char* file : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                                  "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"})
             if (!std::filesystem::exists(file))
-                GTEST_SKIP() << "needs " << file;
+                FAIL() << "packages.txt installs " << file;
     }
 };
 
