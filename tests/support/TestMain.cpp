@@ -6,9 +6,11 @@
 
 // glibc's newlocale leaks its parsed copy of LOCPATH on every call while that variable is set, and the
 // comma-locale fixture sets it. The leak is the C library's, so the leak checker is told to pass over it.
+// The font configuration keeps a few blocks from its start-up for the life of the process; the same.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
 {
-    return "leak:__argz_add_sep\n";
+    return "leak:__argz_add_sep\n"
+           "leak:libfontconfig.so\n";
 }
 
 int main(int argc, char** argv)
