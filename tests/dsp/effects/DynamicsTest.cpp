@@ -202,6 +202,12 @@ TEST(Dynamics, CompressorRatioRebuildsTheLimiterAndGateCurves)
     const float m = float(20.0 * std::log10(4.0));
     EXPECT_NEAR(s.limCurve[2048], std::pow(10.0f, (m * (0.1f + 0.5f) - m) / 20.0f), 1e-4);
     EXPECT_NE(s.limCurve[2048], before);
+
+    // A ratio below 1 lifts low levels; the gate (threshold -80 dB, ratio 1) steepens by 1 - 0.5 to cancel it.
+    ASSERT_FLOAT_EQ(s.gateCurve[4], 1.0f);
+    f.setBand(Dynamics::kCompRatio, 0.5f);
+    const float low = float(40.0 * std::log10(4.0 / 1024.0));
+    EXPECT_NEAR(s.gateCurve[4], std::pow(10.0f, (low + 80.0f) * 0.5f / 20.0f), 1e-4);
 }
 
 TEST(GainCurves, CompressorTableAndLookup)
@@ -517,4 +523,45 @@ TEST(DynamicsMetering, TraceScalesTheGainReductionByTheMix)
         EXPECT_FLOAT_EQ(trace.manager->filledList.back()->value, expected) << mixSource << invert;
         trace.removeSubscriber();
     }
+}
+
+TEST(Dynamics, EachBandExcitesFromItsOwnHistory)
+{
+    // Band 2's output must not depend on what band 1 processed before it: each band keeps its own
+    // exciter averages even though the exciter's table is shared.
+    auto run = [](bool warmBandOne) {
+        Dynamics::Options o;
+        o.bandCount = 2;
+        Fixture f(o);
+        f.dynamics->SetBoolParamValue(DSP::kDSPThread, Dynamics::kEnableMultiband, true);
+        f.setEnum(Dynamics::kMode, Dynamics::Vintage);
+        f.setEnum(Dynamics::kVintageMode, Dynamics::SolidState);
+        unsigned phase = 0;
+        auto sine = [&](float amplitude) {
+            Block block(2, 480);
+            for (unsigned n = 0; n < 480; ++n, ++phase)
+                block.samples[0][n] = block.samples[1][n] =
+                    amplitude * std::sin(2.0f * float(M_PI) * 300.0f * float(phase) / kRate);
+            return block;
+        };
+        if (warmBandOne) {
+            for (unsigned b = 0; b < 20; ++b) {
+                Block loud = sine(0.9f);
+                f.dynamics->ProcessLane(0, 480, loud.data());
+            }
+        }
+        phase = 0;
+        std::vector<float> out;
+        for (unsigned b = 0; b < 4; ++b) {
+            Block quiet = sine(0.05f);
+            f.dynamics->ProcessLane(1, 480, quiet.data());
+            out.insert(out.end(), quiet.samples[0].begin(), quiet.samples[0].end());
+        }
+        return out;
+    };
+    const std::vector<float> alone = run(false);
+    const std::vector<float> afterOther = run(true);
+    ASSERT_EQ(alone.size(), afterOther.size());
+    for (size_t i = 0; i < alone.size(); ++i)
+        ASSERT_FLOAT_EQ(alone[i], afterOther[i]) << "frame " << i;
 }
