@@ -328,8 +328,8 @@ TEST(Synapse, AVowelShiftedUpAFifthKeepsItsFirstFormant)
     float sample;
     while (file.read(reinterpret_cast<char*>(&sample), sizeof sample))
         vowel.push_back(sample);
-    if (vowel.size() < 48000)
-        GTEST_SKIP() << "espeak-ng and sox are needed to speak the vowel";
+    // Both tools are in packages.txt, so their absence is a broken set-up, not a reason to pass.
+    ASSERT_GE(vowel.size(), 48000u) << "espeak-ng and sox are needed to speak the vowel";
 
     // The loudest half second is the steady vowel.
     size_t loudest = 0;
