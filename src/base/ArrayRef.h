@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 /// A non-owning view of `size()` consecutive elements. The pointer may be null when the view is empty.
@@ -13,7 +14,8 @@ public:
 
     constexpr array_ref() noexcept = default;
     constexpr array_ref(const T* data, std::size_t count) noexcept : data_(data), size_(count) {}
-    array_ref(const std::vector<T>& values) noexcept
+    // A view of const elements (array_ref<const char* const>) still views a vector of the plain type.
+    array_ref(const std::vector<std::remove_const_t<T>>& values) noexcept
         : data_(values.empty() ? nullptr : values.data()), size_(values.size())
     {
     }

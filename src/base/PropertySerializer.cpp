@@ -2,22 +2,22 @@
 
 namespace Util {
 
-void PropertySerializer::RegisterType(const String& typeName, SerializeFunction serialize, DeserializeFunction deserialize)
+bool PropertySerializer::RegisterType(const String& typeName, SerializeFunction serialize, DeserializeFunction deserialize)
 {
-    m_serializers[typeName] = std::move(serialize);
-    m_deserializers[typeName] = std::move(deserialize);
+    if (m_serializers.count(typeName) != 0 || m_deserializers.count(typeName) != 0)
+        return false;
+    m_serializers.emplace(typeName, std::move(serialize));
+    m_deserializers.emplace(typeName, std::move(deserialize));
+    return true;
 }
 
-bool PropertySerializer::RegisterEnumNames(const String& typeName, array_ref<const char*> valueNames)
+std::vector<String> PropertySerializer::CopyNames(array_ref<const char* const> valueNames)
 {
-    if (valueNames.empty() || IsRegistered(typeName))
-        return false;
     std::vector<String> names;
     names.reserve(valueNames.size());
     for (const char* name : valueNames)
         names.emplace_back(name);
-    m_enumNames[typeName] = std::move(names);
-    return true;
+    return names;
 }
 
 std::any PropertySerializer::Deserialize(const String& typeName, const String& text) const

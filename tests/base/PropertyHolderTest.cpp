@@ -234,14 +234,15 @@ TEST(PropertyHolder, SpecifiedValueRules)
 TEST(PropertySerializer, NamedEnumerationsRoundTripAndUnknownTypesFailQuietly)
 {
     Util::PropertySerializer serializer;
-    const char* names[] = {"Left", "Centre", "Right"};
+    const char* const names[] = {"Left", "Centre", "Right"};
     EXPECT_TRUE(serializer.RegisterNamedEnumType<Justification>("Justification", names));
     EXPECT_FALSE(serializer.RegisterNamedEnumType<Justification>("Justification", names));
     ASSERT_NE(serializer.GetEnumNames("Justification"), nullptr);
     EXPECT_EQ(*serializer.GetEnumNames("Justification"), (std::vector<String>{"Left", "Centre", "Right"}));
 
     EXPECT_EQ(std::any_cast<Justification>(serializer.Deserialize("Justification", "Right")), Justification::Right);
-    EXPECT_FALSE(serializer.Deserialize("Justification", "right").has_value());
+    EXPECT_EQ(std::any_cast<Justification>(serializer.Deserialize("Justification", "rIGHT")), Justification::Right);
+    EXPECT_FALSE(serializer.Deserialize("Justification", " Right").has_value());
     EXPECT_EQ(serializer.Serialize("Justification", std::any(Justification::Centre)).m_val, "Centre");
     EXPECT_FALSE(serializer.Serialize("Justification", std::any(static_cast<Justification>(7))).m_bValid);
     EXPECT_FALSE(serializer.Serialize("Justification", std::any(1)).m_bValid);
@@ -250,7 +251,7 @@ TEST(PropertySerializer, NamedEnumerationsRoundTripAndUnknownTypesFailQuietly)
     EXPECT_FALSE(serializer.Serialize("Unknown", std::any(1)).m_bValid);
     EXPECT_EQ(serializer.GetEnumNames("Unknown"), nullptr);
 
-    serializer.RegisterType("Empty", nullptr, nullptr);
+    EXPECT_TRUE(serializer.RegisterType("Empty", nullptr, nullptr));
     EXPECT_THROW(serializer.Deserialize("Empty", "x"), std::bad_function_call);
     EXPECT_THROW(serializer.Serialize("Empty", std::any(1)), std::bad_function_call);
 }

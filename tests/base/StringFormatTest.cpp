@@ -148,45 +148,7 @@ TEST(StringParse, ReadsFloatsWithAnyDecimalMark)
     EXPECT_FALSE(String().ToFloat().m_bValid);
 }
 
-namespace {
-
-/// Points the environment's numeric locale at the comma locale and has String read the user's separator
-/// again, as if the user had chosen a German number format; undone on destruction.
-class CommaUserSeparator {
-public:
-    CommaUserSeparator()
-    {
-        if (!TestSupport::commaLocaleName())
-            return;
-        if (const char* old = std::getenv("LC_ALL"))
-            saved_ = old;
-        hadValue_ = std::getenv("LC_ALL") != nullptr;
-        ::setenv("LC_ALL", TestSupport::commaLocaleName(), 1);
-        String::CaptureDecimalSeparator();
-        active_ = true;
-    }
-    ~CommaUserSeparator()
-    {
-        if (!active_)
-            return;
-        if (hadValue_)
-            ::setenv("LC_ALL", saved_.c_str(), 1);
-        else
-            ::unsetenv("LC_ALL");
-        String::CaptureDecimalSeparator();
-    }
-    CommaUserSeparator(const CommaUserSeparator&) = delete;
-    CommaUserSeparator& operator=(const CommaUserSeparator&) = delete;
-
-    bool active() const { return active_; }
-
-private:
-    std::string saved_;
-    bool hadValue_ = false;
-    bool active_ = false;
-};
-
-} // namespace
+using CommaUserSeparator = TestSupport::ScopedCommaUserSeparator;
 
 TEST(StringCommaLocale, UserSeparatorShowsInNumbersAndParsesBack)
 {

@@ -1,5 +1,7 @@
 #include "support/CommaLocale.h"
 
+#include "base/String.h"
+
 #include <cstdlib>
 #include <langinfo.h>
 #include <cstring>
@@ -58,6 +60,29 @@ ScopedCommaLocale::~ScopedCommaLocale()
 {
     if (previous_)
         uselocale(previous_);
+}
+
+ScopedCommaUserSeparator::ScopedCommaUserSeparator()
+{
+    if (!commaLocaleName())
+        return;
+    if (const char* old = std::getenv("LC_ALL"))
+        saved_ = old;
+    hadValue_ = std::getenv("LC_ALL") != nullptr;
+    ::setenv("LC_ALL", commaLocaleName(), 1);
+    String::CaptureDecimalSeparator();
+    active_ = true;
+}
+
+ScopedCommaUserSeparator::~ScopedCommaUserSeparator()
+{
+    if (!active_)
+        return;
+    if (hadValue_)
+        ::setenv("LC_ALL", saved_.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+    String::CaptureDecimalSeparator();
 }
 
 } // namespace TestSupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <locale.h>
+#include <string>
 
 namespace TestSupport {
 
@@ -26,6 +27,24 @@ public:
 
 private:
     locale_t previous_ = nullptr;
+};
+
+/// Points the environment's numeric locale at the comma locale and has String read the user's decimal
+/// separator again, as if the user had chosen a comma number format; both are restored on destruction.
+/// Does nothing when there is no comma locale. Main thread only.
+class ScopedCommaUserSeparator {
+public:
+    ScopedCommaUserSeparator();
+    ~ScopedCommaUserSeparator();
+    ScopedCommaUserSeparator(const ScopedCommaUserSeparator&) = delete;
+    ScopedCommaUserSeparator& operator=(const ScopedCommaUserSeparator&) = delete;
+
+    bool active() const noexcept { return active_; }
+
+private:
+    std::string saved_;
+    bool hadValue_ = false;
+    bool active_ = false;
 };
 
 } // namespace TestSupport
