@@ -91,6 +91,14 @@ TEST(PNGDecode, RejectsDamagedTruncatedAndOversizedInputWithNull) {
     corrupt[20] ^= 0x01; // the header's checksum no longer matches
     EXPECT_FALSE(decode(corrupt));
     EXPECT_FALSE(decode(Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'}));
+    // Any damaged byte gives null or a complete bitmap, never a read outside the input (run under ASan).
+    for (std::size_t at = 8; at < good.size(); ++at) {
+        Bytes damaged = good;
+        damaged[at] ^= 0xA5;
+        if (const auto bits = decode(damaged)) {
+            EXPECT_EQ(pixelsOf(*bits).size(), static_cast<std::size_t>(bits->width) * bits->height);
+        }
+    }
     EXPECT_FALSE(UI::decodePNG(0, nullptr));
 
     // A forged header claiming a huge image must not make the decoder reserve memory for it.
