@@ -3,6 +3,7 @@
 #include "TessalyPlugin.h"
 #include "platform/RunLoop.h"
 #include "plugin/PluginCore.h"
+#include "services/ExceptionForwarder.h"
 
 #define TESSALY_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -22,11 +23,10 @@ TESSALY_EXPORT void TessalyRunLoopPump(uint32_t skipMilliseconds)
     Platform::RunLoop::shared().pump(skipMilliseconds);
 }
 
-// Hosts that install exception ports expect this handler to exist. This system has no exception ports to
-// forward to, so every exception is answered as not handled (KERN_FAILURE) and takes its usual course.
+// Hosts that install exception ports look this handler up by name; it passes each exception on to the handler
+// that was there before ours.
 TESSALY_EXPORT int32_t catch_exception_raise(uint32_t exceptionPort, uint32_t thread, uint32_t task,
                                              int32_t exception, int32_t* code, uint32_t codeCount)
 {
-    constexpr int32_t kNotHandled = 5;
-    return kNotHandled;
+    return Exceptions::catchExceptionRaise(exceptionPort, thread, task, exception, code, codeCount);
 }
