@@ -5,6 +5,17 @@
 
 namespace Util {
 
+namespace {
+// Blocks are handed out at multiples of 16 bytes, so a block of an odd number of floats cannot leave the
+// next block (often an array of channel pointers, or vectors read with SIMD loads) misaligned.
+constexpr std::uint64_t kBlockAlignmentBytes = 16;
+
+std::uint64_t RoundedSize(std::uint32_t bytes)
+{
+    return (std::uint64_t(bytes) + kBlockAlignmentBytes - 1) / kBlockAlignmentBytes * kBlockAlignmentBytes;
+}
+} // namespace
+
 ScratchAllocator::ScratchAllocator(String name, std::uint32_t bytes)
     : name_(std::move(name))
     , section_(std::make_unique<Atomic::CriticalSection>(String("%1 Critical Section").Arg(name_)))
@@ -26,10 +37,11 @@ void* ScratchAllocator::Allocate(std::uint32_t bytes)
     Atomic::ScopedLock lock(*section_);
     if (top_ > buffer_.size())
         top_ = 0;
-    if (std::uint64_t(top_) + bytes > buffer_.size())
+    const std::uint64_t rounded = RoundedSize(bytes);
+    if (top_ + rounded > buffer_.size())
         return new std::byte[bytes];
     void* block = buffer_.data() + top_;
-    top_ += bytes;
+    top_ += static_cast<std::uint32_t>(rounded);
     return block;
 }
 
@@ -44,8 +56,9 @@ void ScratchAllocator::Release(void* block, std::uint32_t bytes)
         top_ = 0;
         return;
     }
-    if (block && top_ >= bytes)
-        top_ -= bytes;
+    const std::uint64_t rounded = RoundedSize(bytes);
+    if (block && top_ >= rounded)
+        top_ -= static_cast<std::uint32_t>(rounded);
 }
 
 std::uint32_t ScratchAllocator::GetCapacity() const

@@ -10,7 +10,8 @@
 
 namespace Util {
 
-/// A stack of temporary blocks for the audio thread: `Allocate` bumps a top offset, `Release` lowers it again,
+/// A stack of temporary blocks for the audio thread: `Allocate` bumps a top offset (in whole multiples of
+/// 16 bytes, so every block starts aligned), `Release` lowers it again,
 /// blocks coming back in the reverse order of their allocation. Requests that do not fit come from the heap and
 /// go back to it on release. `Reserve` sizes the buffer before processing, while no block is outstanding.
 /// Any thread: the section guards the top.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,16 +20,16 @@ std::byte* bytes(void* p) { return static_cast<std::byte*>(p); }
 TEST(ScratchAllocator, ServesFromTheBufferAndFallsBackToTheHeap)
 {
     Util::ScratchAllocator scratch("Scratch", 100);
-    void* inBuffer = scratch.Allocate(60);
-    EXPECT_EQ(scratch.GetBytesInUse(), 60u);
+    void* inBuffer = scratch.Allocate(60); // takes 64: blocks are whole multiples of 16 bytes
+    EXPECT_EQ(scratch.GetBytesInUse(), 64u);
     TestSupport::AllocationCounter counter;
     void* onHeap = scratch.Allocate(60);
     EXPECT_EQ(counter.allocations(), 1u);
-    EXPECT_EQ(scratch.GetBytesInUse(), 60u);
+    EXPECT_EQ(scratch.GetBytesInUse(), 64u);
 
     scratch.Release(onHeap, 60);
     EXPECT_EQ(counter.releases(), 1u);
-    EXPECT_EQ(scratch.GetBytesInUse(), 60u);
+    EXPECT_EQ(scratch.GetBytesInUse(), 64u);
     scratch.Release(inBuffer, 60);
     EXPECT_EQ(scratch.GetBytesInUse(), 0u);
 
@@ -54,6 +55,20 @@ TEST(ScratchAllocator, FittingRequestsDoNotTouchTheHeap)
     scratch.Release(a, 1024);
     EXPECT_EQ(counter.allocations(), 0u);
     EXPECT_EQ(counter.releases(), 0u);
+    EXPECT_EQ(scratch.GetBytesInUse(), 0u);
+}
+
+TEST(ScratchAllocator, OddSizedBlocksLeaveTheNextOneAligned)
+{
+    Util::ScratchAllocator scratch("Scratch", 1024);
+    std::vector<void*> blocks;
+    for (unsigned floats : {1u, 3u, 5u, 7u, 33u})
+        blocks.push_back(scratch.Allocate(floats * sizeof(float)));
+    for (void* block : blocks)
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
+    unsigned floats[] = {1u, 3u, 5u, 7u, 33u};
+    for (int i = 4; i >= 0; --i)
+        scratch.Release(blocks[i], floats[i] * sizeof(float));
     EXPECT_EQ(scratch.GetBytesInUse(), 0u);
 }
 
