@@ -400,13 +400,13 @@ void Plugin::markPendingCommandsDone()
 // ---------------------------------------------------------------------------------------------------------
 // Element host services
 
-void Plugin::ReserveScratch(unsigned bytes) { scratch_->Reserve(bytes); }
-void* Plugin::AllocateScratch(unsigned bytes) { return scratch_->Allocate(bytes); }
-void Plugin::FreeScratch(void* memory, unsigned bytes) { scratch_->Release(memory, bytes); }
-unsigned Plugin::GetScratchBytesInUse() const { return scratch_->GetBytesInUse(); }
-void Plugin::PrepareFFT(unsigned order) { fftPool_->Prepare(order); }
-IPP::FFTState_Float* Plugin::GetFFT(unsigned order) { return fftPool_->Get(order); }
-std::uint8_t* Plugin::GetFFTWorkBuffer() { return fftPool_->GetWorkBuffer(); }
+void Plugin::reserveScratch(std::uint32_t bytes) { scratch_->Reserve(bytes); }
+void* Plugin::allocateScratch(std::uint32_t bytes) { return scratch_->Allocate(bytes); }
+void Plugin::releaseScratch(void* memory, std::uint32_t bytes) { scratch_->Release(memory, bytes); }
+std::uint32_t Plugin::getScratchUsed() const { return scratch_->GetBytesInUse(); }
+void Plugin::prepareFFT(unsigned order) { fftPool_->Prepare(order); }
+IPP::FFTState_Float* Plugin::getFFT(unsigned order) { return fftPool_->Get(order); }
+std::uint8_t* Plugin::getFFTWorkBuffer() { return fftPool_->GetWorkBuffer(); }
 
 bool Plugin::IsAudioRunning() const
 {
@@ -421,11 +421,11 @@ bool Plugin::IsAudioRunning() const
 
 bool Plugin::isIdleBetweenBlocks() const { return !inBlock_ && IsAudioRunning(); }
 
-Atomic::CriticalSection* Plugin::GetProcessingLock() { return &getThreadController().processingSection(); }
+Atomic::CriticalSection* Plugin::getProcessingLock() { return &getThreadController().processingSection(); }
 
-bool Plugin::IsNotProcessingThread() const { return !currentProcessingThread_.is(Util::Thread::CurrentThread()); }
+bool Plugin::isOutsideProcessingCall() const { return !currentProcessingThread_.is(Util::Thread::CurrentThread()); }
 
-bool Plugin::IsDSPAccessAllowed() const
+bool Plugin::canRunProcessingWork() const
 {
     const pthread_t self = Util::Thread::CurrentThread();
     if (currentProcessingThread_.is(self) || lastProcessingThread_.is(self))
@@ -433,16 +433,16 @@ bool Plugin::IsDSPAccessAllowed() const
     const std::uint32_t format = getFormatKind();
     if (format == kFormatDPMAS || format == kFormatAU)
         return true;
-    return !IsNotProcessingThread() || configurationLock_ || reconfigureGuard_ || !IsAudioRunning();
+    return !isOutsideProcessingCall() || hasConfigurationLock() || isRestoring() || !IsAudioRunning();
 }
 
-void Plugin::CommandPosted(DSP::Element* element, DSP::DSPCommand* command)
+void Plugin::addPendingCommand(DSP::Element* element, DSP::DSPCommand* command)
 {
     if (element && command)
         pendingCommands_.emplace_back(element, command);
 }
 
-void Plugin::CommandFinished(DSP::Element* element, DSP::DSPCommand* command)
+void Plugin::removePendingCommand(DSP::Element* element, DSP::DSPCommand* command)
 {
     auto found = std::find(pendingCommands_.begin(), pendingCommands_.end(), std::make_pair(element, command));
     if (found != pendingCommands_.end())
@@ -1265,22 +1265,28 @@ std::string Plugin::writeStateText(const Util::Dictionary& state)
     return text;
 }
 
+std::optional<std::vector<std::uint8_t>> Plugin::compressState(const std::string& text) const
+{
+    return StateChunk::Compress(text);
+}
+
+std::uint32_t Plugin::getChunkSize(const std::string& text) const
+{
+    const std::optional<std::vector<std::uint8_t>> compressed = compressState(text);
+    return compressed ? static_cast<std::uint32_t>(compressed->size()) + StateChunk::kHeaderBytes : 0;
+}
+
 std::uint32_t Plugin::getStateSize()
 {
     // Values written from the processing context since the last timer tick reach the UI side first,
     // so that a save or a reconfiguration does not lose them.
     refreshDSPSet();
-    const std::optional<std::vector<std::uint8_t>> compressed = StateChunk::Compress(writeStateText(buildState()));
-    return compressed ? static_cast<std::uint32_t>(compressed->size()) + StateChunk::kHeaderBytes : 0;
+    return getChunkSize(writeStateText(buildState()));
 }
 
-std::uint32_t Plugin::getDefaultStateSize()
-{
-    const std::optional<std::vector<std::uint8_t>> compressed = StateChunk::Compress(writeStateText(buildDefaultState()));
-    return compressed ? static_cast<std::uint32_t>(compressed->size()) + StateChunk::kHeaderBytes : 0;
-}
+std::uint32_t Plugin::getDefaultStateSize() { return getChunkSize(writeStateText(buildDefaultState())); }
 
-bool Plugin::writeChunk(const std::string& text, std::uint32_t size, void* buffer)
+bool Plugin::writeStateChunk(const std::string& text, std::uint32_t size, void* buffer)
 {
     const std::optional<std::vector<std::uint8_t>> chunk = StateChunk::Encode(text);
     if (!chunk || chunk->size() != size || buffer == nullptr)
@@ -1289,28 +1295,53 @@ bool Plugin::writeChunk(const std::string& text, std::uint32_t size, void* buffe
     return true;
 }
 
-bool Plugin::getDefaultChunk(std::uint32_t size, void* chunk) { return writeChunk(writeStateText(buildDefaultState()), size, chunk); }
+bool Plugin::saveState(std::uint32_t size, void* buffer)
+{
+    return writeStateChunk(writeStateText(buildState()), size, buffer);
+}
+
+bool Plugin::saveDefaultState(std::uint32_t size, void* buffer)
+{
+    return writeStateChunk(writeStateText(buildDefaultState()), size, buffer);
+}
+
+bool Plugin::getDefaultChunk(std::uint32_t size, void* chunk) { return saveDefaultState(size, chunk); }
 
 bool Plugin::getChunk(std::uint32_t size, void* chunk)
 {
     if (transform_)
         transform_->onSaveState();
-    return writeChunk(writeStateText(buildState()), size, chunk);
+    return saveState(size, chunk);
 }
 
-void Plugin::applyElementSection(Util::Dictionary&& section)
+void Plugin::applyOlderLayout(Util::Dictionary&& dictionary)
 {
     if (DSP::DSPSetImpl* set = getDSPSet()) {
-        std::vector<DSP::ElementParamData> states = DSP::ReadElementStates(std::move(section));
+        std::vector<DSP::ElementParamData> states = DSP::ReadElementStates(std::move(dictionary));
         DSP::ApplyElementStates(*set, states);
     }
 }
 
-bool Plugin::applyState(const std::string& text)
+void Plugin::applyStateDictionary(Util::Dictionary&& state)
+{
+    if (checked_value<Util::DictionaryValue> dsp = state.Lookup(String(kDSPStateKey)); dsp.m_bValid) {
+        checked_value<Util::Dictionary> section = Util::Dictionary::GetDictionary(dsp.m_val);
+        if (section.m_bValid)
+            applyOlderLayout(std::move(section.m_val));
+    }
+    // The context state has nowhere to go in this product.
+}
+
+bool Plugin::loadOlderState(std::uint32_t size, const char* text, std::uint32_t stateVersion)
+{
+    return transform_ && transform_->loadOlderState(size, text, stateVersion);
+}
+
+bool Plugin::applyState(Util::DictionaryReader& reader, const std::string& text)
 {
     Util::Dictionary state;
     try {
-        state = Util::ReadDictionary(*dictionaryReader_, text);
+        state = Util::ReadDictionary(reader, text);
     } catch (const std::exception&) {
         return false;
     }
@@ -1319,17 +1350,13 @@ bool Plugin::applyState(const std::string& text)
         return false;
     checked_value<Util::DictionaryValue> major = state.Lookup(String(kMajorVersionKey));
     if (!major.m_bValid || !Util::Dictionary::GetUInt(major.m_val).m_bValid) {
-        applyElementSection(std::move(state));
+        applyOlderLayout(std::move(state));
         return true;
     }
     if (Util::Dictionary::GetUInt(major.m_val).m_val != kMajorVersion)
         return false;
-    if (checked_value<Util::DictionaryValue> dsp = state.Lookup(String(kDSPStateKey)); dsp.m_bValid) {
-        checked_value<Util::Dictionary> section = Util::Dictionary::GetDictionary(dsp.m_val);
-        if (section.m_bValid)
-            applyElementSection(std::move(section.m_val));
-    }
-    return true; // the context state has nowhere to go in this product
+    applyStateDictionary(std::move(state));
+    return true;
 }
 
 bool Plugin::setState(std::uint32_t size, const void* chunk, std::uint32_t stateVersion)
@@ -1345,9 +1372,9 @@ bool Plugin::setState(std::uint32_t size, const void* chunk, std::uint32_t state
     refreshDSPSet();
     bool result = false;
     if (stateVersion < getStateVersion())
-        result = transform_ && transform_->loadOlderState(static_cast<std::uint32_t>(text->size()), text->data(), stateVersion);
+        result = loadOlderState(static_cast<std::uint32_t>(text->size()), text->data(), stateVersion);
     else
-        result = applyState(*text);
+        result = applyState(*dictionaryReader_, *text);
     if (transform_)
         transform_->onStateChanged();
     requestEditorRefresh();

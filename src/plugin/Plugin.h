@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace Context {
@@ -90,6 +92,36 @@ public:
     BusView getChannelBufferView(std::uint32_t bus) const;
     std::uint32_t getBusCount() const { return busCount_; }
     const HostTime& getHostTime() const { return hostTime_; }
+    bool getBlockFlag1() const { return blockFlag1_; }
+    bool getBlockFlag2() const { return blockFlag2_; }
+    checked_value<std::int64_t> getHostTimeValue1() const { return hostTime_.getHostValue1(); }
+    checked_value<std::int64_t> getHostTimeValue2() const { return hostTime_.getHostValue2(); }
+    checked_value<std::int64_t> getHostTimeValue3() const { return hostTime_.getHostValue3(); }
+    checked_value<std::int64_t> getHostTimeValue4() const { return hostTime_.getHostValue4(); }
+    Util::TaskQueue* getTaskQueue() const { return taskQueue_.get(); }
+
+    // ---- Processing memory and transforms for the elements ----
+    void reserveScratch(std::uint32_t bytes);
+    void* allocateScratch(std::uint32_t bytes);
+    /// Blocks go back with the size they were taken with, so the allocator can keep them aligned.
+    void releaseScratch(void* memory, std::uint32_t bytes);
+    std::uint32_t getScratchUsed() const;
+    void prepareFFT(unsigned order);
+    IPP::FFTState_Float* getFFT(unsigned order);
+    std::uint8_t* getFFTWorkBuffer();
+
+    // ---- Which thread may touch the processing side ----
+    Atomic::CriticalSection* getProcessingLock();
+    bool hasConfigurationLock() const { return configurationLock_; }
+    /// True while the instance is being built or rebuilt.
+    bool isRestoring() const { return reconfigureGuard_; }
+    /// False only on the thread that is inside a processing call right now.
+    bool isOutsideProcessingCall() const;
+    /// Whether the calling thread may do processing-side work without racing a block.
+    bool canRunProcessingWork() const;
+    /// Commands an element has posted and not yet seen finished; cancelled when the elements go away.
+    void addPendingCommand(DSP::Element* element, DSP::DSPCommand* command);
+    void removePendingCommand(DSP::Element* element, DSP::DSPCommand* command);
 
     // ---- Editor side ----
     bool hasEditorView() const;
@@ -124,6 +156,11 @@ public:
     std::uint32_t getDefaultStateSize();
     Util::Dictionary buildState();
     Util::Dictionary buildDefaultState();
+    /// The chunk a host would be given for this state text: header plus compressed text; 0 when
+    /// compression fails.
+    std::uint32_t getChunkSize(const std::string& text) const;
+    /// The text as one zlib stream; nothing when zlib fails.
+    std::optional<std::vector<std::uint8_t>> compressState(const std::string& text) const;
 
     // ---- PluginCore ----
     std::uint32_t getStateSize() override;
@@ -188,27 +225,30 @@ public:
     std::int32_t storeHostValue(TessalyWordBlock* block) override;
 
     // ---- DSP::ElementHost ----
-    void ReserveScratch(unsigned bytes) override;
-    void* AllocateScratch(unsigned bytes) override;
-    void FreeScratch(void* memory, unsigned bytes) override;
-    unsigned GetScratchBytesInUse() const override;
-    void PrepareFFT(unsigned order) override;
-    IPP::FFTState_Float* GetFFT(unsigned order) override;
-    std::uint8_t* GetFFTWorkBuffer() override;
+    void ReserveScratch(unsigned bytes) override { reserveScratch(bytes); }
+    void* AllocateScratch(unsigned bytes) override { return allocateScratch(bytes); }
+    void FreeScratch(void* memory, unsigned bytes) override { releaseScratch(memory, bytes); }
+    unsigned GetScratchBytesInUse() const override { return getScratchUsed(); }
+    void PrepareFFT(unsigned order) override { prepareFFT(order); }
+    IPP::FFTState_Float* GetFFT(unsigned order) override { return getFFT(order); }
+    std::uint8_t* GetFFTWorkBuffer() override { return getFFTWorkBuffer(); }
     bool IsAudioRunning() const override;
-    Atomic::CriticalSection* GetProcessingLock() override;
-    bool GetBlockFlagA() const override { return blockFlag1_; }
-    bool GetBlockFlagB() const override { return blockFlag2_; }
+    Atomic::CriticalSection* GetProcessingLock() override { return getProcessingLock(); }
+    bool GetBlockFlagA() const override { return getBlockFlag1(); }
+    bool GetBlockFlagB() const override { return getBlockFlag2(); }
     void NotifyStructureChanged() override {}
     void NotifyLatencyChanged(unsigned context) override { requestLatencyUpdate(context); }
-    bool IsReconfiguring() const override { return reconfigureGuard_; }
-    bool IsNotProcessingThread() const override;
-    bool IsDSPAccessAllowed() const override;
-    bool IsChangingState() const override { return configurationLock_; }
-    void CommandPosted(DSP::Element* element, DSP::DSPCommand* command) override;
-    void CommandFinished(DSP::Element* element, DSP::DSPCommand* command) override;
+    bool IsReconfiguring() const override { return isRestoring(); }
+    bool IsNotProcessingThread() const override { return isOutsideProcessingCall(); }
+    bool IsDSPAccessAllowed() const override { return canRunProcessingWork(); }
+    bool IsChangingState() const override { return hasConfigurationLock(); }
+    void CommandPosted(DSP::Element* element, DSP::DSPCommand* command) override { addPendingCommand(element, command); }
+    void CommandFinished(DSP::Element* element, DSP::DSPCommand* command) override
+    {
+        removePendingCommand(element, command);
+    }
     void RequestDeferredRefresh() override { requestElementRefresh(); }
-    Util::TaskQueue* GetTaskQueue() override { return taskQueue_.get(); }
+    Util::TaskQueue* GetTaskQueue() override { return getTaskQueue(); }
     unsigned GetMaxBlockSize() const override { return getMaxSubBlockSize(); }
     std::int64_t GetBlockOffset() const override { return std::int64_t(getSampleCount()); }
     void SetSubBlockOffset(unsigned frames) override;
@@ -224,11 +264,11 @@ public:
     void GetHostFlagAndRange(bool& flag, bool& flagValid, checked_value<float>& first,
                              checked_value<float>& second) const override;
     void GetHostCounts(checked_value<int>& first, checked_value<int>& second) const override;
-    checked_value<std::int64_t> GetCycleStartPosition() const override { return hostTime_.getHostValue1(); }
-    checked_value<std::int64_t> GetCycleEndPosition() const override { return hostTime_.getHostValue2(); }
-    checked_value<std::int64_t> GetBarStartPosition() const override { return hostTime_.getHostValue3(); }
+    checked_value<std::int64_t> GetCycleStartPosition() const override { return getHostTimeValue1(); }
+    checked_value<std::int64_t> GetCycleEndPosition() const override { return getHostTimeValue2(); }
+    checked_value<std::int64_t> GetBarStartPosition() const override { return getHostTimeValue3(); }
     checked_value<double> GetSamplesToNextBeat() const override;
-    checked_value<std::int64_t> GetBeatPosition() const override { return hostTime_.getHostValue4(); }
+    checked_value<std::int64_t> GetBeatPosition() const override { return getHostTimeValue4(); }
 
     // ---- Util::HistoryDelegate ----
     std::uint32_t historyStateSize() override { return getStateSize(); }
@@ -274,9 +314,18 @@ private:
     void notifyGesture(std::int32_t kind, const DSP::Element* element, const String& name);
     bool gesturesSuppressed() const;
     std::string writeStateText(const Util::Dictionary& state);
-    bool writeChunk(const std::string& text, std::uint32_t size, void* buffer);
-    bool applyState(const std::string& text);
-    void applyElementSection(Util::Dictionary&& section);
+    // A fresh dictionary writer is made for each save (a writer keeps adding to its document), so the
+    // save operations take only the caller's size and buffer.
+    bool saveState(std::uint32_t size, void* buffer);
+    bool saveDefaultState(std::uint32_t size, void* buffer);
+    /// Fills the caller's buffer only when its size is exactly the chunk's.
+    bool writeStateChunk(const std::string& text, std::uint32_t size, void* buffer);
+    bool applyState(Util::DictionaryReader& reader, const std::string& text);
+    /// Applies the element states a dictionary holds to the current elements.
+    void applyOlderLayout(Util::Dictionary&& dictionary);
+    /// The current layout: the element-state section and the context section, each when present.
+    void applyStateDictionary(Util::Dictionary&& state);
+    bool loadOlderState(std::uint32_t size, const char* text, std::uint32_t stateVersion);
     static std::uint32_t ChannelCountFor(std::uint32_t config);
 
     // Creation order; the destructor releases in reverse.
