@@ -2,6 +2,7 @@
 #include "dsp/voice/GranularSynthPSOLA.h"
 
 #include "support/AllocationCounter.h"
+#include "dsp/voice/PeriodMeasurement.h"
 
 #include <gtest/gtest.h>
 
@@ -85,26 +86,7 @@ std::vector<float> vowel(double f0, size_t frames)
     return out;
 }
 
-/// Period by autocorrelation over lags in [minLag, maxLag], refined by a parabola.
-double periodOf(const std::vector<float>& x, size_t from, size_t count, int minLag, int maxLag)
-{
-    std::vector<double> r(maxLag + 2, 0.0);
-    for (int lag = minLag - 1; lag <= maxLag + 1; ++lag) {
-        double s = 0, e0 = 0, e1 = 0;
-        for (size_t i = from; i < from + count; ++i) {
-            s += double(x[i]) * x[i + lag];
-            e0 += double(x[i]) * x[i];
-            e1 += double(x[i + lag]) * x[i + lag];
-        }
-        r[lag] = s / std::sqrt(e0 * e1 + 1e-30);
-    }
-    int best = minLag;
-    for (int lag = minLag; lag <= maxLag; ++lag)
-        if (r[lag] > r[best])
-            best = lag;
-    const double d = 2 * r[best] - r[best + 1] - r[best - 1];
-    return best + (d > 0 ? (r[best + 1] - r[best - 1]) / (2 * d) : 0.0);
-}
+using VoiceTests::periodOf;
 
 /// The strongest resonance below 2 kHz of an order-12 linear-prediction envelope.
 double firstFormantOf(const std::vector<float>& x, size_t from, size_t count)

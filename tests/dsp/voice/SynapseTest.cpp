@@ -3,6 +3,7 @@
 #include "dsp/blocks/MusicalScale.h"
 #include "dsp/voice/HarmonyDelegate.h"
 #include "support/AllocationCounter.h"
+#include "dsp/voice/PeriodMeasurement.h"
 #include "support/CommandOutput.h"
 #include "support/TestElementHost.h"
 
@@ -84,26 +85,7 @@ std::vector<float> process(Synapse& element, const std::vector<float>& input, st
     return out;
 }
 
-/// Period by normalised autocorrelation, refined by a parabola.
-double periodOf(const std::vector<float>& x, size_t from, size_t count, int minLag, int maxLag)
-{
-    std::vector<double> r(maxLag + 2, 0.0);
-    for (int lag = minLag - 1; lag <= maxLag + 1; ++lag) {
-        double s = 0, e0 = 0, e1 = 0;
-        for (size_t i = from; i < from + count; ++i) {
-            s += double(x[i]) * x[i + lag];
-            e0 += double(x[i]) * x[i];
-            e1 += double(x[i + lag]) * x[i + lag];
-        }
-        r[lag] = s / std::sqrt(e0 * e1 + 1e-30);
-    }
-    int best = minLag;
-    for (int lag = minLag; lag <= maxLag; ++lag)
-        if (r[lag] > r[best])
-            best = lag;
-    const double d = 2 * r[best] - r[best + 1] - r[best - 1];
-    return best + (d > 0 ? (r[best + 1] - r[best - 1]) / (2 * d) : 0.0);
-}
+using VoiceTests::periodOf;
 
 /// The strongest resonance between 250 Hz and 1.5 kHz of an order-14 linear-prediction envelope.
 double firstFormantOf(const std::vector<float>& x, size_t from, size_t count)
