@@ -280,6 +280,14 @@ TEST(MeterDelivery, SubscriptionChangesDuringProcessingAreClean)
         element.ProcessUICommands();
         std::this_thread::yield();
     }
+    // On a loaded machine the churn above may never leave a subscription standing long enough for a
+    // delivery, so end on a steady one; the bound counts audio blocks, not time.
+    if (!sentry)
+        sentry = MeterSubscriberSentry::Create(&element.trace);
+    for (const int until = produced.load() + 100000; received == 0 && produced.load() < until;) {
+        element.ProcessUICommands();
+        std::this_thread::yield();
+    }
     stop = true;
     audio.join();
     sentry.reset();
