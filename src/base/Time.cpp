@@ -37,6 +37,14 @@ double GetSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+std::uint64_t GetMonotonicMilliseconds()
+{
+    if (const auto* clock = overridingClock.load())
+        return RoundToMilliseconds(clock->now());
+    return RoundToMilliseconds(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()));
+}
+
 std::int64_t GetUnixTime() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 } // namespace Util::Time

@@ -13,6 +13,9 @@ namespace Util::Time {
 std::uint64_t GetMilliseconds();
 /// Seconds of the monotonic clock, for measuring intervals.
 double GetSeconds();
+/// Milliseconds of the monotonic clock (the same time base as `GetSeconds`), rounded to the nearest. It neither
+/// wraps nor jumps when the wall clock is set, so elapsed times taken from it are safe to compare.
+std::uint64_t GetMonotonicMilliseconds();
 /// Whole seconds since 1970.
 std::int64_t GetUnixTime();
 
