@@ -4,6 +4,7 @@
 #include "ui/draw/Blit.h"
 #include "ui/draw/DIBSection.h"
 #include "ui/draw/DIBits.h"
+#include "ui/draw/Image.h"
 #include "ui/draw/Shapes.h"
 #include "ui/draw/Stretch.h"
 
@@ -18,6 +19,14 @@ constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 constexpr int kBoxFilter = 0;
 
 std::int32_t roundAway(float v) { return static_cast<std::int32_t>(v >= 0.0f ? v + 0.5f : v - 0.5f); }
+
+// Artwork without a variant for this density is drawn from its scale-1 picture, resampled.
+std::shared_ptr<DIBits> bitsForScale(Image& image, float scale) {
+    std::shared_ptr<DIBits> bits = image.getBitsForScale(scale);
+    if (!bits && scale != 1.0f)
+        bits = image.getBitsForScale(1.0f);
+    return bits;
+}
 
 std::uint32_t withAlpha(std::uint32_t colour, std::uint8_t alpha) {
     return (colour & 0x00FFFFFFu) | (static_cast<std::uint32_t>(alpha) << 24);
@@ -297,6 +306,16 @@ void MemoryDrawContext::drawStretchedBitmapFiltered(const DIBits& bits, const Re
         return;
     stretchPixels(bits.pixels, bits.stride, bits.height, source, backBuffer_->getPixels(), backBuffer_->getStride(),
                   Rect::scaled(destination.translated(origin_), getScale()), deviceClip(), alpha, filter);
+}
+
+void MemoryDrawContext::drawImage(Image& image, Point point, std::uint8_t alpha) {
+    if (const auto bits = bitsForScale(image, getScale()))
+        drawBitmap(*bits, bits->getScaledBounds(), point, alpha);
+}
+
+void MemoryDrawContext::drawImagePart(Image& image, const Rect& source, Point point, std::uint8_t alpha) {
+    if (const auto bits = bitsForScale(image, getScale()))
+        drawBitmap(*bits, source, point, alpha);
 }
 
 } // namespace UI

@@ -17,8 +17,8 @@ class DIBSection;
 /// pixel routines is first bounded by the back buffer, so fractional scales cannot reach past it. Main
 /// thread only.
 ///
-/// Text and images are drawn by the text and image layers, which derive the complete context from this
-/// one; the operations here cover shapes, lines, pixels, bitmaps and other contexts.
+/// Text is drawn by the text layer, which derives the complete context from this one; the operations
+/// here cover shapes, lines, pixels, bitmaps, images and other contexts.
 class MemoryDrawContext : public DrawContext {
 public:
     explicit MemoryDrawContext(String name);
@@ -67,6 +67,11 @@ public:
                              std::uint8_t alpha) override;
     void drawStretchedBitmapFiltered(const DIBits& bits, const Rect& source, const Rect& destination,
                                      std::uint8_t alpha, int filter) override;
+    using DrawContext::drawImage;
+    using DrawContext::drawImagePart;
+    /// The image's bitmap for this scale, else its scale-1 bitmap, drawn through `drawBitmap`.
+    void drawImage(Image& image, Point point, std::uint8_t alpha) override;
+    void drawImagePart(Image& image, const Rect& source, Point point, std::uint8_t alpha) override;
 
 protected:
     /// The clip in device pixels, bounded by the back buffer.

@@ -1,9 +1,8 @@
 #include "ui/draw/Image.h"
 
+#include "ImageResources.h"
 #include "PNGTestFile.h"
-#include "base/Resources.h"
 #include "support/CommaLocale.h"
-#include "support/TestHome.h"
 #include "ui/draw/PNGImage.h"
 
 #include <gtest/gtest.h>
@@ -26,23 +25,7 @@ std::string rgbaPNG(std::uint32_t width, std::uint32_t height) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-/// Serves resources from a scratch folder for the length of a test.
-class ImageResources : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previous = Util::Resources::Instance().GetOverrideFolder();
-        folder = home.root() + "resources/";
-        Util::Resources::Instance().SetOverrideFolder({String(folder.c_str()), true});
-    }
-    void TearDown() override { Util::Resources::Instance().SetOverrideFolder(previous); }
-    void put(const std::string& name, const std::string& bytes) {
-        ASSERT_TRUE(TestSupport::writeFile(folder + name, bytes));
-    }
-
-    TestSupport::TestHome home;
-    std::string folder;
-    Util::Resources::OverrideFolder previous;
-};
+using ImageTestSupport::ImageResources;
 
 } // namespace
 

@@ -11,14 +11,12 @@ namespace {
 using UI::Point;
 using UI::Rect;
 
-// Text and images belong to higher layers; these tests exercise everything else.
+// Text belongs to a higher layer; these tests exercise everything else.
 class ShapeContext : public UI::MemoryDrawContext {
 public:
     ShapeContext() : MemoryDrawContext(String("Test Memory DrawContext")) {}
     void drawText(UI::Font&, Point, const String&, std::uint32_t, std::uint8_t) override {}
     void drawTextAligned(UI::Font&, const Rect&, Point, const String&, std::uint32_t, std::uint8_t, int, int) override {}
-    void drawImage(UI::Image&, Point, std::uint8_t) override {}
-    void drawImagePart(UI::Image&, const Rect&, Point, std::uint8_t) override {}
 
     std::uint32_t at(int x, int y) const {
         const auto& b = *getDIBSection();
