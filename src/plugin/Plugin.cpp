@@ -23,6 +23,7 @@
 #include "dsp/framework/ElementState.h"
 #include "plugin/HostEnvironment.h"
 #include "plugin/ParamSetImpl.h"
+#include "plugin/PluginAnalytics.h"
 #include "plugin/PluginDefinition.h"
 #include "plugin/PluginFactoryImpl.h"
 #include "plugin/PluginUICodeToken.h"
@@ -204,6 +205,9 @@ Plugin::Plugin(const PluginCore::CreationArguments& arguments)
 
     resourceOverrideKey_ = std::make_unique<Util::ConfigFileKey>(settings_.get(), String("ResourceOverridePath"), String());
     watchReinstantiateFile();
+
+    // Also for a host's scan without an editor: the system report belongs to the instance, not to its UI.
+    analytics_ = std::make_unique<PluginAnalytics>(definition, *settings_);
 }
 
 Plugin::~Plugin()
@@ -222,6 +226,7 @@ Plugin::~Plugin()
 
     resourceOverrideKey_.reset();
     editor_.reset();
+    analytics_.reset();
     token_.reset();
     keepAlive_.clear();
     pendingState_.clear();
@@ -526,6 +531,7 @@ void Plugin::uninitialize()
 {
     if (transform_)
         transform_->uninitialize();
+    analytics_->flush();
 }
 
 void Plugin::takeRecordList(std::uint32_t* counter, std::uint32_t* capacityCode, std::uint32_t* entryCount,
@@ -1475,6 +1481,8 @@ bool Plugin::openEditor(const PluginEditor::Placement& placement, bool capture)
         editor_ = maker(*this, placement);
     if (editor_ && editor_->getNativeView() == nullptr)
         editor_.reset();
+    if (editor_)
+        analytics_->onFirstEditorOpen(*settings_);
     return editor_ != nullptr;
 }
 

@@ -40,6 +40,7 @@ class ScratchAllocator;
 class TaskQueue;
 
 } // namespace Util
+class PluginAnalytics;
 class PluginUICodeToken;
 
 /// One plug-in instance: what the adapter's `PluginCore` pointer really is, and the environment of its
@@ -149,6 +150,8 @@ public:
         paramChangeHook_.swap(hook);
     }
     String getVersionString(bool multiLine) const;
+    /// The instance's usage statistics; the editor's analytics commands reach them here.
+    PluginAnalytics& getAnalytics() const { return *analytics_; }
 
     // ---- State ----
     String getHistoryFilePath() const;
@@ -395,4 +398,7 @@ private:
     std::atomic<bool> elementRefreshRequested_{false};
     std::unique_ptr<Util::ConfigFileKey> resourceOverrideKey_;
     std::vector<String> reinstantiateWatchList_;
+
+    // Usage statistics; made last in construction, gone before the settings.
+    std::unique_ptr<PluginAnalytics> analytics_;
 };
