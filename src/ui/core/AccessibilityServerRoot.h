@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace UI {
+class Frame;
+class Window;
+} // namespace UI
+
+namespace UI::Native {
+
+/// What an accessibility client sees of one frame. A frame makes it only when a client first asks (so
+/// frames nobody inspects pay nothing) and tells it how its tree and focus change. Main thread.
+class AccessibilityServerRoot {
+public:
+    virtual ~AccessibilityServerRoot() = default;
+    /// The tree gained a window.
+    virtual void windowAdded(Window* window) = 0;
+    /// A window left the tree (`leavesFrame`) or only moved within it.
+    virtual void windowRemoved(Window* window, bool leavesFrame) = 0;
+    virtual void focusChanged(Window* window) = 0;
+    virtual void frameGoingAway() = 0;
+
+    using Factory = std::function<std::unique_ptr<AccessibilityServerRoot>(Frame&)>;
+    /// The platform installs how roots are made; with none installed, no root is ever made.
+    static void setFactory(Factory factory);
+    static std::unique_ptr<AccessibilityServerRoot> create(Frame& frame);
+};
+
+} // namespace UI::Native

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "base/String.h"
+#include "ui/draw/Geometry.h"
+
+#include <set>
+
+namespace UI {
+class Frame;
+}
+
+namespace UI::Native {
+
+/// The native window that shows one frame. The window system layer implements it (with a real window or
+/// headless); the frame only calls the operations below. The host window owns its frame's draw context
+/// and sets itself into the frame when it adopts it. Main thread only.
+class HostWindow {
+public:
+    HostWindow() = default;
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+    virtual ~HostWindow() = default;
+
+    virtual Frame* getFrame() const = 0;
+    /// The platform view, or null once the native window is gone.
+    virtual void* getNativeView() const = 0;
+    virtual bool isShowing() const = 0;
+
+    /// Device pixels per logical unit of the screen the window is on.
+    virtual float getBackingScaleFactor() const = 0;
+    virtual bool isMouseInside() const = 0;
+    /// Asks for the marked areas to be drawn soon.
+    virtual void update() = 0;
+    /// Marks an area, in frame coordinates, for redisplay.
+    virtual void invalidateRect(const Rect& rect) = 0;
+    /// The data types the view accepts as a drop target.
+    virtual void registerDragTypes(const std::set<String>& typeNames) = 0;
+    /// What the draw context's present step needs besides the view; null where the view draws itself.
+    virtual void* getNativeDrawingHandle() const { return nullptr; }
+
+    /// Whether the window takes keyboard input now. A headless window says yes, or focus could never move.
+    virtual bool isKeyWindow() const = 0;
+    /// Brings the window to the front and gives it the keyboard.
+    virtual void bringToFront() = 0;
+    /// The mouse in view coordinates, y from the top.
+    virtual Point mousePositionInView() const = 0;
+    /// The top-left corner of the view in screen coordinates (y downwards).
+    virtual Point viewOriginOnScreen() const = 0;
+};
+
+/// The native menu a frame may carry; the frame only stores it.
+class Menu;
+
+/// Screen-wide questions that are not tied to one window. The window system layer installs its answers;
+/// without a display the pointer is at (0, 0) and Caps Lock is off. Main thread.
+class ScreenQueries {
+public:
+    virtual ~ScreenQueries() = default;
+    virtual Point mouseScreenLocation() const = 0;
+    virtual bool isCapsLockOn() const = 0;
+
+    /// The installed queries; never null.
+    static const ScreenQueries& get();
+    /// Installs queries (null restores the display-less answers); the caller keeps them alive.
+    static void install(const ScreenQueries* queries);
+};
+
+inline Point getMouseScreenLocation() { return ScreenQueries::get().mouseScreenLocation(); }
+
+} // namespace UI::Native
+
+namespace UI::Keyboard {
+inline bool isCapsLockOn() { return Native::ScreenQueries::get().isCapsLockOn(); }
+} // namespace UI::Keyboard
