@@ -281,6 +281,7 @@ private:
     void showDesignAidFor();
 
     bool isDialogInTransition() const;
+    void logMouseEventForAutomation(int kind, Point point, std::uint32_t flags, bool handled) const;
     /// Whether the window can still be reached from the top-level list; never reads through the pointer.
     bool stillInFrame(const Window* window) const;
     void startKeyboardNavigation(bool notifyWhenTurningOn);

@@ -5,7 +5,7 @@
 #include "ui/core/DragInfo.h"
 #include "ui/core/FocusIndicator.h"
 #include "ui/core/HostWindow.h"
-#include "ui/core/TestAutomationHooks.h"
+#include "base/TestAutomationEvents.h"
 #include "ui/core/Window.h"
 
 #include <algorithm>
@@ -27,8 +27,20 @@ bool stillChildOf(const Window* parent, const Window* child) { return parent->ha
 bool Frame::dispatchMouseEvent(int kind, Point point, std::uint32_t flags, int wheel)
 {
     const bool handled = routeMouseEvent(kind, point, flags, wheel);
-    TestAutomation::logMouseEvent(kind, point, flags, handled, this);
+    logMouseEventForAutomation(kind, point, flags, handled);
     return handled;
+}
+
+void Frame::logMouseEventForAutomation(int kind, Point point, std::uint32_t flags, bool handled) const
+{
+    if (!TestAutomation::isActive())
+        return;
+    TestAutomation::FrameScreenPlacement placement;
+    placement.inHostWindow = hostWindow_ != nullptr;
+    const Point origin = getScreenOrigin();
+    placement.originX = origin.x;
+    placement.originY = origin.y;
+    TestAutomation::logMouseEvent(kind, point.x, point.y, static_cast<std::int32_t>(flags), handled, placement);
 }
 
 bool Frame::routeMouseEvent(int kind, Point point, std::uint32_t flags, int wheel)

@@ -1,10 +1,11 @@
 #include "ui/core/Window.h"
 
+#include "base/AutomationServer.h"
+
 #include "ui/core/DragInfo.h"
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
 #include "ui/core/PropertyTypes.h"
-#include "ui/core/TestAutomationHooks.h"
 #include "ui/draw/DrawContext.h"
 
 #include <algorithm>
@@ -707,23 +708,23 @@ void Window::setMetric(unsigned index, int value, bool notify)
 }
 
 bool Window::handleAutomationQuery(const String& query, const std::vector<String>& arguments,
-                                   TestAutomation::Reply& reply)
+                                   TestAutomation::AutomationResponse& reply)
 {
     const Point origin = frame_ ? frame_->getScreenOrigin() : Point();
     const Point screen(origin.x + absolutePosition_.x, origin.y + absolutePosition_.y);
     if (query == "Info") {
-        reply.setInt(String("screen-x"), screen.x);
-        reply.setInt(String("screen-y"), screen.y);
-        reply.setInt(String("width"), rect_.width());
-        reply.setInt(String("height"), rect_.height());
-        reply.setBool(String("visible"), visible_);
-        reply.setBool(String("enabled"), enabled_);
-        reply.setBool(String("focused"), focused_);
+        reply.setInt(screen.x, "screen-x");
+        reply.setInt(screen.y, "screen-y");
+        reply.setInt(rect_.width(), "width");
+        reply.setInt(rect_.height(), "height");
+        reply.setBool(visible_, "visible");
+        reply.setBool(enabled_, "enabled");
+        reply.setBool(focused_, "focused");
         return true;
     }
     if (query == "GetScreenPos") {
-        reply.setInt(String("x"), screen.x);
-        reply.setInt(String("y"), screen.y);
+        reply.setInt(screen.x, "x");
+        reply.setInt(screen.y, "y");
         return true;
     }
     return false;

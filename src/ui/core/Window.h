@@ -19,7 +19,7 @@ class CommandInvocation;
 }
 
 namespace TestAutomation {
-class Reply;
+class AutomationResponse;
 }
 
 namespace UI {
@@ -226,7 +226,7 @@ public:
     virtual bool invokeCommand(const String& commandID, void* argument);
     /// "Info" and "GetScreenPos"; other queries are not handled.
     virtual bool handleAutomationQuery(const String& query, const std::vector<String>& arguments,
-                                       TestAutomation::Reply& reply);
+                                       TestAutomation::AutomationResponse& reply);
     virtual void childAdded(Window* child) {}
     virtual void childRemoved(Window* child) {}
     virtual void shown() {}

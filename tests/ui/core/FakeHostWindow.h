@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ui/core/Frame.h"
+#include "ui/core/HostWindow.h"
+#include "ui/draw/MemoryDrawContext.h"
+
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace UITest {
+
+/// The memory context with text left out: these tests draw shapes only (text drawing is the font code's).
+class ShapeOnlyContext final : public UI::MemoryDrawContext {
+public:
+    using MemoryDrawContext::MemoryDrawContext;
+    void drawText(UI::Font&, UI::Point, const String&, std::uint32_t, std::uint8_t) override {}
+    void drawTextAligned(UI::Font&, const UI::Rect&, UI::Point, const String&, std::uint32_t, std::uint8_t, int,
+                         int) override
+    {
+    }
+};
+
+/// A host window without a display: a key window whose view is a dummy handle, recording what the frame
+/// asks of it, and owning the memory draw context the frame paints into.
+class FakeHostWindow final : public UI::Native::HostWindow {
+public:
+    explicit FakeHostWindow(UI::Frame& frame, float scale = 1.0f)
+        : frame_(frame)
+        , scale_(scale)
+    {
+        frame_.setHostWindow(this);
+        frame_.setDrawContext(&view_, &context_);
+        frame_.setPaintEnabled(true);
+    }
+    ~FakeHostWindow() override
+    {
+        frame_.setDrawContext(nullptr, nullptr);
+        frame_.setHostWindow(nullptr);
+    }
+
+    UI::Frame* getFrame() const override { return &frame_; }
+    void* getNativeView() const override { return const_cast<int*>(&view_); }
+    bool isShowing() const override { return true; }
+    float getBackingScaleFactor() const override { return scale_; }
+    bool isMouseInside() const override { return true; }
+    void update() override { ++updates; }
+    void invalidateRect(const UI::Rect& rect) override { invalidated.push_back(rect); }
+    void registerDragTypes(const std::set<String>& typeNames) override { dragTypes = typeNames; }
+    bool isKeyWindow() const override { return key; }
+    void bringToFront() override { key = true; }
+    UI::Point mousePositionInView() const override { return {}; }
+    UI::Point viewOriginOnScreen() const override { return {}; }
+
+    void setScale(float scale) { scale_ = scale; }
+    ShapeOnlyContext& context() { return context_; }
+
+    std::vector<UI::Rect> invalidated;
+    std::set<String> dragTypes;
+    int updates = 0;
+    bool key = true;
+
+private:
+    UI::Frame& frame_;
+    float scale_;
+    int view_ = 0;
+    ShapeOnlyContext context_{String("test Memory DrawContext")};
+};
+
+} // namespace UITest
