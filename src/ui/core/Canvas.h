@@ -3,6 +3,8 @@
 #include "base/CheckedValue.h"
 #include "base/String.h"
 #include "controller/KeyValueCoding.h"
+#include "ui/core/WindowCreators.h"
+#include "ui/core/WindowFactory.h"
 #include "ui/draw/Font.h"
 #include "ui/draw/Geometry.h"
 
@@ -180,6 +182,10 @@ public:
     /// Cleared by the designer while it builds its own windows.
     bool runtimeDesignAllowed = true;
     std::unique_ptr<Util::PropertySerializer> propertySerializer;
+    /// Window kinds by layout name, filled by the product's main window.
+    std::unique_ptr<WindowFactory> windowFactory = std::make_unique<WindowFactory>();
+    /// This canvas's own copy of the default creators of the standard parts.
+    WindowCreators windowCreators = WindowCreators::getDefault();
     std::unique_ptr<Command::CommandManager> commandManager;
     std::vector<Frame*> frames;
     Frame* mainFrame = nullptr;
