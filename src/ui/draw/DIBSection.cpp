@@ -19,4 +19,18 @@ DIBSection::~DIBSection() {
     std::free(pixels_);
 }
 
+bool fillNativeRect(const DIBSection& buffer, void* nativeView, Point viewOffset, const Rect& rect) {
+    auto* surface = static_cast<Platform::PixelSurface*>(nativeView);
+    if (!surface || !buffer.getPixels() || rect.isEmpty())
+        return surface != nullptr;
+    const float scale = buffer.getScaleFactor();
+    const Rect source = Rect::scaled(rect, scale);
+    const auto device = [scale](int logical) {
+        const float v = static_cast<float>(logical) * scale;
+        return static_cast<int>(v >= 0.0f ? v + 0.5f : v - 0.5f);
+    };
+    return surface->showPixels(buffer.getPixelBlock(), source.left, source.top, source.width(), source.height(),
+                               source.left + device(viewOffset.x), source.top + device(viewOffset.y));
+}
+
 } // namespace UI::Native

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PixelSurface.h"
 #include "ui/draw/Geometry.h"
 
 #include <cstdint>
@@ -24,6 +25,8 @@ public:
     std::uint32_t* getPixels() { return pixels_; }
     const std::uint32_t* getPixels() const { return pixels_; }
     int getStride() const { return stride_; }
+    /// The pixels as the platform's surfaces take them; no copy, so valid while the buffer is unchanged.
+    Platform::PixelBlock getPixelBlock() const { return {pixels_, stride_, size_.width, size_.height}; }
 
 private:
     Size size_;
@@ -31,5 +34,11 @@ private:
     std::uint32_t* pixels_ = nullptr;
     int stride_ = 0;
 };
+
+/// Shows the device pixels under the logical rectangle `rect` of the buffer on its view. On this platform a
+/// native view is a `Platform::PixelSurface`; a null view shows nothing. The rectangle appears where it lies
+/// in the frame, moved by the frame's offset in the view (logical units), and both are scaled by the
+/// buffer's scale. Returns false when the view could not take the pixels.
+bool fillNativeRect(const DIBSection& buffer, void* nativeView, Point viewOffset, const Rect& rect);
 
 } // namespace UI::Native

@@ -75,9 +75,10 @@ void MemoryDrawContext::present(const std::vector<Rect>& rects, void* nativeView
     logicalSize_ = Size(-1, -1);
 }
 
-void MemoryDrawContext::presentRect(const Rect&, void*, void*) {
-    // The host view shows the whole back buffer when it redraws, so a single rectangle needs no work
-    // here; the view offset and present area stay available to it through their getters.
+void MemoryDrawContext::presentRect(const Rect& rect, void* nativeView, void*) {
+    // The view takes the pixels of each presented rectangle; the present area is the host's own business.
+    if (backBuffer_)
+        Native::fillNativeRect(*backBuffer_, nativeView, viewOffset_, rect);
 }
 
 void MemoryDrawContext::clear() {

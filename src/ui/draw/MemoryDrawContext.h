@@ -34,6 +34,8 @@ public:
     void setRenderCache(std::any value) { renderCache_ = std::move(value); }
 
     void resize(Size logicalSize, float scale) override;
+    /// The native view is the `Platform::PixelSurface` that shows the buffer (see `Native::fillNativeRect`);
+    /// with a null view presenting only ends the pass.
     void present(const std::vector<Rect>& rects, void* nativeView, void* nativeHandle) override;
     void presentRect(const Rect& rect, void* nativeView, void* nativeHandle) override;
     void clear() override;

@@ -1,7 +1,6 @@
 #include "ImageResources.h"
-#include "ui/draw/DIBSection.h"
+#include "PictureContext.h"
 #include "ui/draw/Image.h"
-#include "ui/draw/MemoryDrawContext.h"
 
 #include <gtest/gtest.h>
 
@@ -12,26 +11,7 @@ namespace {
 using UI::Point;
 using UI::Rect;
 
-class PictureContext : public UI::MemoryDrawContext {
-public:
-    PictureContext() : MemoryDrawContext(String("Picture Memory DrawContext")) {}
-    void drawText(UI::Font&, Point, const String&, std::uint32_t, std::uint8_t) override {}
-    void drawTextAligned(UI::Font&, const Rect&, Point, const String&, std::uint32_t, std::uint8_t, int, int) override {}
-
-    std::uint32_t at(int x, int y) const {
-        const auto& b = *getDIBSection();
-        return b.getPixels()[y * b.getStride() + x];
-    }
-    /// Device pixels that differ from opaque black.
-    int changed() const {
-        int n = 0;
-        const auto& b = *getDIBSection();
-        for (int y = 0; y < b.getSize().height; ++y)
-            for (int x = 0; x < b.getSize().width; ++x)
-                n += at(x, y) != 0xFF000000u;
-        return n;
-    }
-};
+using ImageTestSupport::PictureContext;
 
 // Opaque and different at every pixel, and different between the two densities.
 std::uint32_t once(std::uint32_t x, std::uint32_t y) { return 0xFF000000u | (x * 40 + 10) << 16 | (y * 50 + 5) << 8 | 0x11; }
