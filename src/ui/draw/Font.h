@@ -10,9 +10,12 @@
 
 namespace UI {
 
+class Font;
 class FreeTypeFont;
+class FreeTypeFontFaceCache;
 class StringWidthCache;
 class SystemFont;
+class TextBitmapCache;
 
 namespace Native {
 class DIBSection;
@@ -46,16 +49,30 @@ struct FontSpec {
     std::uint32_t hash() const;
 };
 
-/// The services a font takes from the canvas that owns it: the shared width cache and the text filter.
-/// The canvas implements it; a font never outlives it.
+/// The services a font takes from the canvas that owns it: the shared width cache, the text filter, the
+/// open faces, the fallback fonts for missing characters and the rendered-text cache of chosen windows.
+/// The canvas implements it; a font never outlives it. Main thread only.
 class FontHost {
 public:
+    /// Kinds of `getFallbackFont`, asked in this order for a character a font lacks.
+    static constexpr int kFallbackFontKinds = 3;
+
     virtual ~FontHost() = default;
     virtual bool useStringWidthCache() const = 0;
     /// Null when the canvas keeps no cache.
     virtual StringWidthCache* stringWidthCache() = 0;
     virtual bool hasTextFilter() const = 0;
     virtual String filterText(const String& text) = 0;
+    /// The canvas's face cache, made on first use.
+    virtual FreeTypeFontFaceCache& getFontFaceCache() = 0;
+    /// Fallback font 0, 1 or 2, made on the first request; null when it cannot be made. Fonts made while
+    /// another font is measuring or drawing are fine: every font sets its own size before it uses a face.
+    virtual Font* getFallbackFont(int kind) = 0;
+    /// While a window that caches its rendered texts (or one inside it) is being painted: the identity of
+    /// that caching window. Null otherwise, and then text is drawn directly.
+    virtual const void* currentTextCacheWindow() = 0;
+    /// The canvas's cache of rendered texts, made on first use.
+    virtual TextBitmapCache& getDialogTextCache() = 0;
 };
 
 /// The font windows measure and draw with. Made once from a spec; renders through an owned glyph or
@@ -83,6 +100,8 @@ public:
                   const Rect& alignmentRect);
     /// The system font behind it, for the platform's inline text editor; null when there is none.
     SystemFont* getNativeFont() const;
+    /// The glyph or outline renderer; null when the system renderer draws this font.
+    FreeTypeFont* getRenderer() const { return renderer_.get(); }
 
     const FontSpec& getSpec() const { return spec_; }
     int getAscent() const { return ascent; }
@@ -95,10 +114,22 @@ public:
     std::int32_t height = 1;
 
 private:
+    struct SystemRenderer;
+
+    // The system renderer (used when there is no glyph renderer). It measures at the spec's size and draws
+    // at that size times the buffer's scale.
+    void initSystemFont();
+    int systemTextWidth(const String& text);
+    Rect systemDrawText(Point devicePoint, const String& text, std::uint32_t colour, std::uint8_t alpha,
+                        const Rect& deviceClip, Native::DIBSection& buffer, int horizontalAlignment,
+                        int verticalAlignment, const Rect& deviceAlignmentRect);
+    void releaseSystemFont();
+
     FontHost& host_;
     FontSpec spec_;
     std::unique_ptr<FreeTypeFont> renderer_;
     std::unique_ptr<SystemFont> systemFont_;
+    std::unique_ptr<SystemRenderer> system_;
 };
 
 } // namespace UI

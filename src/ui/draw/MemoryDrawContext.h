@@ -16,9 +16,6 @@ class DIBSection;
 /// drawn smoothly and everything else is scaled to device pixels. Every device rectangle it hands to the
 /// pixel routines is first bounded by the back buffer, so fractional scales cannot reach past it. Main
 /// thread only.
-///
-/// Text is drawn by the text layer, which derives the complete context from this one; the operations
-/// here cover shapes, lines, pixels, bitmaps, images and other contexts.
 class MemoryDrawContext : public DrawContext {
 public:
     explicit MemoryDrawContext(String name);
@@ -57,6 +54,9 @@ public:
     void drawLine(Point from, Point to, std::uint32_t colour, bool antialiased, std::uint8_t alpha) override;
     void drawDottedLine(bool vertical, int at, int from, int to, std::uint32_t colour, std::uint8_t alpha) override;
     void plot(Point point, std::uint32_t colour, std::uint8_t alpha) override;
+    void drawText(Font& font, Point point, const String& text, std::uint32_t colour, std::uint8_t alpha) override;
+    void drawTextAligned(Font& font, const Rect& rect, Point point, const String& text, std::uint32_t colour,
+                         std::uint8_t alpha, int horizontalAlignment, int verticalAlignment) override;
     void drawBitmap(const DIBits& bits, const Rect& source, Point destination, std::uint8_t alpha) override;
     void drawDIBSection(const std::shared_ptr<Native::DIBSection>& buffer, const Rect& source, Point destination,
                         bool blend, std::uint8_t alpha) override;
@@ -83,6 +83,8 @@ protected:
 
 private:
     Rect bufferRect() const;
+    /// The observer and the repaint-debugging mark, after a text that covered `bounds` (logical units).
+    void afterText(const Rect& bounds, const String& text);
     void blendPixel(std::uint32_t* pixel, std::uint32_t colour, std::uint8_t alpha) const;
 
     std::shared_ptr<Native::DIBSection> backBuffer_;
