@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -292,7 +293,8 @@ TEST(FontTest, AlignedTextIsCentredInItsRectangle)
     }
 }
 
-// Renders a sample of every renderer at scales 1 and 2 into PNG files beside the test, for looking at.
+// Renders a sample of every renderer at scales 1 and 2 into PNG files, kept in TESSALY_SAMPLE_FOLDER when
+// that is set, for looking at.
 TEST(FontTest, SampleSheetsEncode)
 {
     TextTestHost host;
@@ -323,7 +325,9 @@ TEST(FontTest, SampleSheetsEncode)
                 planes.greenRows[y][x] = static_cast<float>((p >> 8) & 0xFF);
                 planes.blueRows[y][x] = static_cast<float>(p & 0xFF);
             }
-        const std::string path = ::testing::TempDir() + "text-sheet-" + std::to_string(int(scale)) + ".png";
+        const char* keep = std::getenv("TESSALY_SAMPLE_FOLDER");
+        const std::string folder = keep ? std::string(keep) + "/" : ::testing::TempDir();
+        const std::string path = folder + "text-sheet-" + std::to_string(int(scale)) + ".png";
         EXPECT_EQ(UI::encodePNG(String(path), planes, false, false, nullptr, nullptr, {}), UI::kPNGWritten) << path;
     }
 }

@@ -1,0 +1,140 @@
+#include "ui/draw/FreeTypeFont.h"
+
+#include "TextTestHost.h"
+#include "ui/draw/DIBSection.h"
+#include "ui/draw/DIBits.h"
+#include "ui/draw/Font.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+using TestSupport::fontSpec;
+using TestSupport::TextTestHost;
+using UI::Point;
+using UI::Rect;
+
+constexpr Rect kNoRect{0, -1, 0, -1};
+
+TEST(TextDrawingTest, PlacementFollowsTheAlignments)
+{
+    struct Case {
+        int horizontal, vertical;
+        Rect alignment;
+        Rect box;
+    };
+    // A 10 x 6 text at (50, 20).
+    const Case cases[] = {
+        {0, 0, kNoRect, {50, 59, 20, 25}},
+        {1, 0, kNoRect, {45, 54, 20, 25}},          // centred: x - 5 to x + 4
+        {2, 2, kNoRect, {40, 49, 14, 19}},          // ends just before the point
+        {1, 1, {0, 20, 0, 9}, {55, 64, 22, 27}},    // in the rectangle, odd remainder right, offset by the point
+        {1, 1, {0, 19, 0, 10}, {55, 64, 23, 28}},
+        {0, 1, {0, 19, 0, 10}, {50, 59, 23, 28}},
+    };
+    for (const Case& c : cases) {
+        const Rect box = UI::placeTextBox(10, 6, Point{50, 20}, c.horizontal, c.vertical, c.alignment);
+        EXPECT_EQ(box, c.box) << c.horizontal << c.vertical << " " << c.alignment.right;
+    }
+}
+
+TEST(TextDrawingTest, SmoothCoverageIsMixedInByPixelSize)
+{
+    UI::FontSpec mixed = fontSpec("x", 12.0f, 0, 1);
+    UI::FontSpec smooth = fontSpec("x", 12.0f, 3, 1);
+    UI::FontSpec mono = fontSpec("x", 12.0f, 1, 0);
+    struct Case {
+        const UI::FontSpec* spec;
+        float pixels;
+        float weight;
+    };
+    for (const Case c : {Case{&mixed, 10.9f, 0.6f}, Case{&mixed, 11.0f, 0.65f}, Case{&mixed, 13.5f, 0.75f},
+                         Case{&mixed, 15.5f, 0.85f}, Case{&mixed, 16.0f, 0.9f}, Case{&mixed, 40.0f, 0.9f},
+                         Case{&smooth, 10.0f, 1.0f}, Case{&mono, 30.0f, 0.0f}})
+        EXPECT_FLOAT_EQ(UI::coverageMixWeight(*c.spec, c.pixels), c.weight) << c.pixels;
+}
+
+TEST(TextDrawingTest, LightTextOnBlackGetsAHeavierCurve)
+{
+    TextTestHost host;
+    UI::Font font(host, fontSpec("DejaVu Sans", 13.0f, 0));
+    ASSERT_NE(font.getRenderer(), nullptr);
+    // A black background counts as luminance 64.
+    UI::Native::DIBSection black(UI::Size{8, 8}, 1.0f);
+    const UI::FreeTypeFont::Target target{8, 8, black.getStride(), black.getPixels()};
+    const int contrast = 255 - UI::backgroundLuminance(target, Rect{0, 7, 0, 7});
+    EXPECT_EQ(contrast, 255 - 64);
+    EXPECT_FLOAT_EQ(font.getRenderer()->contrastGamma(contrast), 1.0f - 0.3f * (255 - 64) / 255.0f);
+}
+
+TEST(TextDrawingTest, MonochromeTextHasOnlyFullCoverage)
+{
+    TextTestHost host;
+    UI::Font font(host, fontSpec("DejaVu Sans", 13.0f, 0, 0));
+    UI::Native::DIBSection buffer(UI::Size{120, 30}, 1.0f);
+    const Rect box = font.drawText(Point{2, 2}, String("Wavy glyphs"), 0xFFFFFFFFu, 255, Rect{0, 119, 0, 29},
+                                   buffer, 0, 0, kNoRect);
+    EXPECT_FALSE(box.isEmpty());
+    std::set<std::uint32_t> alphas;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 120; ++x)
+            alphas.insert(buffer.getPixels()[y * buffer.getStride() + x] >> 24);
+    EXPECT_EQ(alphas, (std::set<std::uint32_t>{0u, 255u}));
+}
+
+TEST(TextDrawingTest, ClippedTextReportsItsWholeBoxOrNothing)
+{
+    TextTestHost host;
+    UI::Font font(host, fontSpec("DejaVu Sans", 13.0f, 0));
+    UI::Native::DIBSection buffer(UI::Size{100, 40}, 1.0f);
+    const String text("Clip");
+    const int width = font.computeTextWidth(text, 1.0f);
+    const Rect whole = font.drawText(Point{10, 5}, text, 0xFFFFFFFFu, 255, Rect{0, 99, 0, 39}, buffer, 0, 0, kNoRect);
+    EXPECT_EQ(whole, (Rect{10, 10 + width - 1, 5, 5 + font.height - 1}));
+    UI::Native::DIBSection clipped(UI::Size{100, 40}, 1.0f);
+    const Rect partly = font.drawText(Point{10, 5}, text, 0xFFFFFFFFu, 255, Rect{0, 12, 0, 39}, clipped, 0, 0, kNoRect);
+    EXPECT_EQ(partly, whole);
+    const Rect outside = font.drawText(Point{10, 5}, text, 0xFFFFFFFFu, 255, Rect{60, 99, 0, 39}, clipped, 0, 0, kNoRect);
+    EXPECT_TRUE(outside.isEmpty());
+    for (int y = 0; y < 40; ++y)
+        for (int x = 13; x < 100; ++x)
+            ASSERT_EQ(clipped.getPixels()[y * clipped.getStride() + x], 0u) << x << "," << y;
+}
+
+TEST(TextDrawingTest, CachingWindowsRenderEachTextOnce)
+{
+    TextTestHost host;
+    UI::Font font(host, fontSpec("DejaVu Sans", 13.0f, 0));
+    int window = 0;
+    host.cachingWindow = &window;
+    host.textCache.setWindowEnabled(&window, true);
+    // Keyed by the description as the font was asked for, before its file was found.
+    const std::uint32_t key = UI::TextBitmapCache::keyFor(font.getSpec().hash(), 1.0f);
+
+    UI::Native::DIBSection buffer(UI::Size{100, 30}, 1.0f);
+    const auto draw = [&](std::uint32_t colour) {
+        return font.drawText(Point{3, 3}, String("Cached"), colour, 255, Rect{0, 99, 0, 29}, buffer, 0, 0, kNoRect);
+    };
+    EXPECT_TRUE(draw(0xFFFFFFFFu).isEmpty());
+    const auto first = host.textCache.find(&window, key, String("Cached"), 0xFFFFFFFFu);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->hasAlpha);
+    draw(0xFFFFFFFFu);
+    EXPECT_EQ(host.textCache.find(&window, key, String("Cached"), 0xFFFFFFFFu), first);
+    draw(0xFF00FF00u);
+    EXPECT_TRUE(host.textCache.find(&window, key, String("Cached"), 0xFF00FF00u));
+
+    bool inked = false;
+    for (int y = 0; y < 30 && !inked; ++y)
+        for (int x = 0; x < 100 && !inked; ++x)
+            inked = (buffer.getPixels()[y * buffer.getStride() + x] & 0x0000FF00u) != 0;
+    EXPECT_TRUE(inked);
+
+    host.textCache.setWindowEnabled(&window, false);
+    EXPECT_FALSE(host.textCache.find(&window, key, String("Cached"), 0xFFFFFFFFu));
+}
+
+} // namespace
