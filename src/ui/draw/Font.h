@@ -116,7 +116,7 @@ public:
 private:
     struct SystemRenderer;
 
-    // The system renderer (used when there is no glyph renderer). It measures at the spec's size and draws
+    // The system renderer (used when there is no glyph renderer). It measures at the description's size and draws
     // at that size times the buffer's scale.
     void initSystemFont();
     int systemTextWidth(const String& text);

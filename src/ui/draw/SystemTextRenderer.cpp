@@ -90,7 +90,7 @@ void Font::initSystemFont()
         system_->size = nullptr;
         return;
     }
-    // The design metrics at the spec's size, as the system reports a font's ascender, descender and
+    // The design metrics at the description's size, as the system reports a font's ascender, descender and
     // leading; unhinted, so they do not depend on the scale.
     const FT_Face f = *face;
     if (f->units_per_EM == 0)
@@ -134,8 +134,8 @@ Rect Font::systemDrawText(Point devicePoint, const String& text, std::uint32_t c
     if (!units)
         return nothing;
 
-    // Drawn at the spec's size times the buffer's scale, so a scale-2 buffer shows the same layout at twice
-    // the pixels; the logical width stays that of the spec's size.
+    // Drawn at the description's size times the buffer's scale, so a scale-2 buffer shows the same layout at twice
+    // the pixels; the logical width stays that of the description's size.
     const float scale = buffer.getScaleFactor();
     const double pixelSize = static_cast<double>(spec_.size) * scale;
     const bool smoothed = isSmoothed(spec_, text, system_->unsmoothed);

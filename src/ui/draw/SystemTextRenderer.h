@@ -12,7 +12,7 @@ namespace UI {
 struct Font::SystemRenderer {
     std::shared_ptr<FaceHolder> face;
     FT_SizeRec_* size = nullptr; ///< belongs to the face
-    double ascender = 0.0;       ///< pixels at the spec's size
+    double ascender = 0.0;       ///< pixels at the description's size
     /// One-character texts of these are never smoothed, so they stay crisp lines.
     const char* unsmoothed = "+-_";
 };
