@@ -237,6 +237,9 @@ public:
     void focusNextWindow(bool forwards);
     void updateFocusIndicator(bool immediate);
     FocusIndicator* getFocusIndicator() const { return focusIndicator_; }
+    /// Puts another indicator in place of the one made at construction (which stays a window of the
+    /// frame); it is kept topmost from now on.
+    void setFocusIndicator(FocusIndicator* indicator);
     bool isKeyboardNavigation() const { return keyboardNavigation_; }
     void setFocusIndicatorTimeout(std::uint32_t milliseconds) { focusIndicatorTimeoutMs_ = milliseconds; }
     void setFocusIndicatorTimeoutEnabled(bool enabled) { focusIndicatorTimeoutEnabled_ = enabled; }

@@ -6,6 +6,8 @@
 #include "ui/core/HostWindow.h"
 #include "ui/core/Window.h"
 
+#include <algorithm>
+
 namespace UI {
 
 namespace {
@@ -127,6 +129,21 @@ void Frame::focusNextWindow(bool forwards)
 
     startKeyboardNavigation(true);
     updateFocusIndicator(false);
+}
+
+void Frame::setFocusIndicator(FocusIndicator* indicator)
+{
+    if (focusIndicator_ && focusIndicator_ != indicator)
+        focusIndicator_->hide();
+    focusIndicator_ = indicator;
+    if (indicator == nullptr)
+        return;
+    const auto found = std::find(topWindows_.begin(), topWindows_.end(), static_cast<Window*>(indicator));
+    if (found != topWindows_.end()) {
+        topWindows_.erase(found);
+        topWindows_.push_back(indicator);
+    }
+    updateFocusIndicator(true);
 }
 
 void Frame::updateFocusIndicator(bool immediate)
