@@ -97,6 +97,11 @@ public:
 
     /// Not while blocks are timed: the owner changes the rate while its processing is stopped.
     void SetSampleRate(float sampleRate);
+    /// Invalid until the owner gives a rate.
+    checked_value<float> GetSampleRate() const noexcept
+    {
+        return checked_value<float>(sampleRate_.load(), sampleRateValid_.load());
+    }
 
     /// Audio thread. Starts timing a block of `frames` unless inactive or already timing; with `startClock` the
     /// stopwatch starts now.

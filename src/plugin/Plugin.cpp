@@ -32,6 +32,7 @@
 #include "platform/RunLoop.h"
 #include "ui/core/SimpleTimer.h"
 #include "ui/core/Translator.h"
+#include "ui/draw/HotDraw.h"
 
 #include <algorithm>
 #include <array>
@@ -69,10 +70,9 @@ PluginEditor::Maker& EditorMaker()
     return maker;
 }
 
-// The drawing switches of operation 37 (types 3 to 5) are process-wide; the editor layer reads them.
+// The text observer of operation 37 (type 5) is process-wide, like the hot-draw switches of types 3 and 4;
+// the editor layer reads them.
 struct DrawSettings {
-    std::uint32_t hotDrawMode = 0;
-    bool textOnly = false;
     void* textObserver = nullptr;
     void* observerContext = nullptr;
 };
@@ -914,10 +914,10 @@ std::int32_t Plugin::queryElements(TessalyElementQueryBlock* block)
                                      block->settleHookData, (block->resetFlag & 0xFF) != 0);
         return TESSALY_OK;
     case 3:
-        ProcessDrawSettings().hotDrawMode = block->hotDrawMode;
+        UI::hotDrawMode = static_cast<int>(block->hotDrawMode);
         return TESSALY_OK;
     case 4:
-        ProcessDrawSettings().textOnly = (block->textOnly & 0xFF) != 0;
+        UI::hotDrawTextOnly = (block->textOnly & 0xFF) != 0;
         return TESSALY_OK;
     case 5:
         ProcessDrawSettings().textObserver = block->textObserver;
