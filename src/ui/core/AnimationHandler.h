@@ -8,11 +8,29 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <type_traits>
+#include <utility>
 
 namespace UI {
 
 class Frame;
 class Window;
+
+/// The function called when an animation ends normally, with whether it is to be called. A default one is
+/// not called; one made from a function is, and an empty function then throws `std::bad_function_call`, as
+/// any empty handler does.
+struct AnimationCompletion {
+    AnimationCompletion() = default;
+    template <class Function>
+        requires std::is_constructible_v<std::function<void()>, Function>
+    AnimationCompletion(Function&& function)
+        : function(std::forward<Function>(function))
+        , call(true)
+    {
+    }
+    std::function<void()> function;
+    bool call = false;
+};
 
 /// Runs a frame's timed, linear transitions of window properties: alpha (fades), rectangle (glides and
 /// slides), both together, a text that types itself out, and a free value the window reads back. Each
@@ -27,9 +45,7 @@ class Window;
 /// Main thread only. Owned by its frame.
 class AnimationHandler : public Trackable {
 public:
-    /// The function called when an animation ends normally. Unset: nothing is called. Set but empty: calling it
-    /// throws `std::bad_function_call`, as any empty handler does.
-    using Completion = checked_value<std::function<void()>>;
+    using Completion = AnimationCompletion;
     using Tag = checked_value<unsigned>;
     /// Ids are 1 and up; 0 means none, and is what an animation applied at once returns.
     using Id = std::uint32_t;
@@ -95,7 +111,8 @@ private:
     struct Record {
         Tag tag;
         checked_value<Id> waitFor;
-        std::uint64_t startMs = 0;
+        /// Monotonic milliseconds at the start or release; compared only as an elapsed time, so a wrap is harmless.
+        std::uint32_t startMs = 0;
         std::uint32_t durationMs = 0;
         Window* window = nullptr;
         bool animatesAlpha = false;
@@ -121,7 +138,7 @@ private:
     static void applyStart(const Record& record);
     enum class StepResult { Running, Done, Gone };
     /// Applies one step of a record that is due.
-    StepResult step(Id id, std::uint64_t serial, std::uint64_t nowMs);
+    StepResult step(Id id, std::uint64_t serial, std::uint32_t nowMs);
     const Record* find(Id id, std::uint64_t serial) const;
     void finishRecord(Id id, checked_value<std::uint64_t> serial);
     Id nextFreeId() const;

@@ -1,5 +1,6 @@
 #include "ui/core/Frame.h"
 
+#include "ui/core/AnimationHandler.h"
 #include "ui/core/CommandInvocation.h"
 #include "ui/core/FocusIndicator.h"
 #include "ui/core/Window.h"
@@ -8,14 +9,22 @@
 
 namespace UI {
 
-void Frame::AnimationHandlerDeleter::operator()(AnimationHandler* handler) const {}
+void Frame::AnimationHandlerDeleter::operator()(AnimationHandler* handler) const { delete handler; }
 
 void Frame::registerWithCanvas() {}
 void Frame::unregisterFromCanvas() {}
-void Frame::createAnimationHandler() {}
-void Frame::destroyAnimationHandler() {}
-void Frame::tickAnimations() {}
-void Frame::removeAnimationsOf(Window* window) {}
+void Frame::createAnimationHandler() { animationHandler_.reset(new AnimationHandler(this)); }
+void Frame::destroyAnimationHandler() { animationHandler_.reset(); }
+void Frame::tickAnimations()
+{
+    if (animationHandler_)
+        animationHandler_->tick();
+}
+void Frame::removeAnimationsOf(Window* window)
+{
+    if (animationHandler_)
+        animationHandler_->removeWindow(window);
+}
 FocusIndicator* Frame::createFocusIndicator() { return nullptr; }
 void Frame::noteWindowRemovedInCanvas(Window* window) {}
 void Frame::noteMouseEventInCanvas(int kind, Point point, std::uint32_t flags, int wheel) {}
