@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/File.h"
+#include "base/TestAutomationEvents.h"
 #include "preset/PresetDSPInterfaceBase.h"
 #include "preset/PresetEventLog.h"
 #include "preset/PresetFileBase.h"
@@ -178,6 +179,8 @@ void PresetHubBase::onPresetApplied(const String& name)
 {
     if (eventLog_)
         eventLog_->logMessage(String("PresetLoaded"), name, 0);
+    else
+        TestAutomation::logMessage("PresetLoaded", name.c_str(), 0);
     if (statusText_) {
         const String text = *statusText_;
         statusText_.reset();

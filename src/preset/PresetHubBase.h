@@ -61,6 +61,7 @@ public:
     const std::shared_ptr<PresetFileBase>& getDefaultPreset() const { return defaultPreset_; }
     const std::optional<String>& getInfoText() const { return infoText_; }
     void setCategoryFilter(const CategoryMap& filter) { categoryFilter_ = filter; }
+    /// Without a log of its own the hub reports to test automation (nothing while that is inactive).
     void setEventLog(PresetEventLog* log) { eventLog_ = log; }
 
 protected:

@@ -1,5 +1,7 @@
 #include "PresetRig.h"
 
+#include "base/AutomationServer.h"
+#include "base/TestAutomationEvents.h"
 #include "preset/PresetEventLog.h"
 #include "preset/PresetHubBase.h"
 
@@ -53,6 +55,35 @@ struct HubRig : Rig {
 };
 
 } // namespace
+
+TEST(PresetHub, WithoutALogOfItsOwnAnAppliedPresetReachesTestAutomation)
+{
+    struct Server final : TestAutomation::AutomationServer {
+        int start(const char*, int) override { return 0; }
+        void onIdle() override {}
+        void registerHandler(const char*, TestAutomation::AutomationRequestHandler) override {}
+        void reportDialog(const char*, const char*, const char*) override {}
+        void logMessage(const char* category, const char* text, int code) override
+        {
+            messages.push_back(std::string(category) + ":" + text + ":" + std::to_string(code));
+        }
+        void logWindowEvent(const char*, const char*, const char*) override {}
+        std::vector<std::string> messages;
+    } server;
+    TestAutomation::setServer(&server);
+    TestAutomation::setActive(true);
+
+    HubRig rig;
+    rig.hub.setEventLog(nullptr);
+    auto file = rig.hub.loadPreset(String(rig.savePreset("Reported", 2.0f).c_str()));
+    ASSERT_TRUE(file);
+    rig.hub.applyPreset(file, file->getValues());
+    rig.hub.pollPendingApply();
+
+    TestAutomation::setActive(false);
+    TestAutomation::setServer(nullptr);
+    EXPECT_EQ(server.messages, std::vector<std::string>{"PresetLoaded:Reported:0"});
+}
 
 TEST(PresetHub, CachesFilesUntilTheyChangeOnDisk)
 {
