@@ -17,9 +17,6 @@
 
 namespace UI {
 
-int hotDrawMode = 0;
-bool hotDrawTextOnly = false;
-
 namespace {
 
 constexpr int kHotDrawCornerPx = 20;
@@ -225,16 +222,16 @@ void Frame::paint(bool onScreen)
     painting_ = true;
 
     bool flash = false;
-    switch (hotDrawMode) {
-    case 1:
+    switch (static_cast<HotDrawMode>(hotDrawMode)) {
+    case HotDrawMode::WhileCapsLock:
         flash = Keyboard::isCapsLockOn();
         break;
-    case 2: {
+    case HotDrawMode::WhilePointerInCorner: {
         const Point mouse = Native::getMouseScreenLocation();
         flash = mouse.x >= 0 && mouse.x < kHotDrawCornerPx && mouse.y >= 0 && mouse.y < kHotDrawCornerPx;
         break;
     }
-    case 3:
+    case HotDrawMode::Always:
         flash = true;
         break;
     default:

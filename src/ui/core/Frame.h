@@ -6,6 +6,7 @@
 #include "base/String.h"
 #include "controller/KeyValueCoding.h"
 #include "ui/draw/Geometry.h"
+#include "ui/draw/HotDraw.h"
 
 #include <array>
 #include <cstdint>
@@ -38,12 +39,6 @@ class HostWindow;
 class Menu;
 struct DragInfo;
 } // namespace Native
-
-/// Repaint debugging, set by the "hotdraw" console command: 0 off, 1 while Caps Lock is on, 2 while the
-/// pointer is in the screen's 20 x 20 top-left corner, 3 always. Main thread.
-extern int hotDrawMode;
-/// When set, frames do not flash their dirty rectangles; the draw context flashes drawn text instead.
-extern bool hotDrawTextOnly;
 
 /// The root of the window tree shown in one native host window. It routes mouse, keyboard and drag input
 /// to its windows, keeps keyboard focus, the tab order, mouse capture, timers and animations, collects the

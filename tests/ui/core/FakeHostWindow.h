@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PixelSurface.h"
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
 #include "ui/draw/MemoryDrawContext.h"
@@ -21,8 +22,8 @@ public:
     }
 };
 
-/// A host window without a display: a key window whose view is a dummy handle, recording what the frame
-/// asks of it, and owning the memory draw context the frame paints into.
+/// A host window without a display: a key window whose view is an in-memory surface, recording what the
+/// frame asks of it, and owning the memory draw context the frame paints into.
 class FakeHostWindow final : public UI::Native::HostWindow {
 public:
     explicit FakeHostWindow(UI::Frame& frame, float scale = 1.0f)
@@ -40,7 +41,7 @@ public:
     }
 
     UI::Frame* getFrame() const override { return &frame_; }
-    void* getNativeView() const override { return const_cast<int*>(&view_); }
+    void* getNativeView() const override { return const_cast<Platform::MemoryPixelSurface*>(&view_); }
     bool isShowing() const override { return true; }
     float getBackingScaleFactor() const override { return scale_; }
     bool isMouseInside() const override { return true; }
@@ -61,9 +62,10 @@ public:
     bool key = true;
 
 private:
+    static constexpr int kSurfaceSize = 512;
     UI::Frame& frame_;
     float scale_;
-    int view_ = 0;
+    Platform::MemoryPixelSurface view_{kSurfaceSize, kSurfaceSize};
     ShapeOnlyContext context_{String("test Memory DrawContext")};
 };
 
