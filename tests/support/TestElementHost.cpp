@@ -1,6 +1,7 @@
 #include "TestElementHost.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace TestSupport {
 
@@ -50,6 +51,8 @@ void TestElementHost::ReserveScratch(unsigned bytes)
 void* TestElementHost::AllocateScratch(unsigned bytes)
 {
     void* block = scratch_.Allocate(bytes);
+    if (poisonScratch_ && block != nullptr)
+        std::fill_n(static_cast<float*>(block), bytes / sizeof(float), std::numeric_limits<float>::quiet_NaN());
     if (scratchAddressCount_ < scratchAddresses_.size())
         scratchAddresses_[scratchAddressCount_++] = reinterpret_cast<std::uintptr_t>(block);
     return block;

@@ -32,6 +32,8 @@ public:
     void SetAudioRunning(bool running) { audioRunning_ = running; }
     void SetMaxBlockSize(unsigned frames) { maxBlockSize_ = frames; }
     void SetHasEditor(bool hasEditor) { hasEditor_ = hasEditor; }
+    /// Fills every scratch block with NaN when it is handed out, so a block read before it is written shows.
+    void SetPoisonScratch(bool poison) { poisonScratch_ = poison; }
     /// The running frame count behind `GetBlockOffset`; tests advance it after each block they run.
     void SetProcessedFrames(std::int64_t frames) { processedFrames_ = frames; }
     void AddProcessedFrames(std::int64_t frames) { processedFrames_ += frames; }
@@ -92,6 +94,7 @@ private:
     Util::ScratchAllocator scratch_{String("PluginMemoryPool"), 0};
     Util::FFTPool fftPool_{String("TestElementHost FFT Pool")};
     unsigned reservedScratch_ = 0;
+    bool poisonScratch_ = false;
     bool audioRunning_ = false;
     unsigned maxBlockSize_ = kDefaultMaxBlockSize;
     unsigned subBlockOffset_ = 0;

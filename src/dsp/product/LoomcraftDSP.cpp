@@ -1,48 +1,265 @@
 #include "dsp/product/LoomcraftDSP.h"
 
+#include "dsp/blocks/CrossfadeBypass.h"
+#include "dsp/blocks/IIRDesignSet.h"
+#include "dsp/blocks/Vector.h"
+#include "dsp/effects/Convolve.h"
+#include "dsp/framework/ElementHost.h"
+#include "dsp/product/LoomcraftDSPImpl.h"
+#include "dsp/voice/Synapse.h"
 #include "dsp/voice/SynthVoiceController.h"
+#include "dsp/voice/modes/CompuSpeakModeProcessor.h"
+#include "dsp/voice/modes/EnvelopeMatcher.h"
+#include "dsp/voice/modes/ModeCarrierStage.h"
+#include "dsp/voice/modes/TalkboxModeProcessor.h"
+#include "dsp/voice/modes/VocoderModeProcessor.h"
 
+#include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace DSP {
 
-struct LoomcraftDSP::Impl {};
+namespace {
+
+/// The longest follow delay and time-LFO swing a voice can ask for, in ms: the upper ends of
+/// "%1 Mode Voice Following Delay (Spread)" and "%1 Mode Time LFO Amount".
+constexpr float kMaxFollowDelayMs = 100.0f;
+constexpr float kMaxTimeLfoMs = 100.0f;
+constexpr unsigned kSynapseAnalysisDepth = 64;
+constexpr float kLeadFadeSeconds = 0.1f;
+constexpr float kOutputFadeSeconds = 0.1f;
+constexpr float kWetGainSeconds = 0.05f;
+constexpr float kHarmonizerPitchLfoHz = 0.22f;
+constexpr float kHarmonizerTimeLfoHz = 0.38f;
+constexpr unsigned kHarmonyModeSlot = 0;
+/// Each scratch block is rounded up to 16 bytes by the pool.
+constexpr unsigned kScratchRounding = 16;
+constexpr unsigned kScratchBlocksPerBlock = 48;
+
+unsigned RoundSamples(double samples) { return static_cast<unsigned>(std::lround(samples)); }
+
+/// The talkbox speaker impulse as the convolution element reads and installs its own impulses.
+std::shared_ptr<const TalkboxImpulseSource> ConvolutionImpulseSource()
+{
+    auto source = std::make_shared<TalkboxImpulseSource>();
+    source->load = [](const String& path, uint32_t maxFrames, float sampleRate) {
+        return Convolve::LoadImpulseFile(nullptr, path, 0, maxFrames, sampleRate);
+    };
+    source->install = [](std::span<PartConvNoLock* const> convolvers, TalkboxImpulseSource::Impulse& impulse) {
+        Convolve::SetImpulse(convolvers, impulse);
+    };
+    return source;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The private state
+
+LoomcraftDSP::Impl::Impl(LoomcraftDSP& owner, ElementHost* elementHost, ChannelConfig config,
+                         const ChildRegistration& registration, const Options& options, float rate)
+    : element(owner)
+    , host(elementHost)
+    , channelCount(GetChannelCount(config))
+    , sampleRate(rate)
+    , voices(options.voicesPerMode)
+    , maxBlockFrames(elementHost->GetMaxBlockSize())
+    , wavetableManager(options.wavetableManager)
+    , iirDesigns(options.filterDesigns ? options.filterDesigns : std::make_shared<IIRDesignSet>())
+    , correctionDelegate(options.voicesPerMode, rate)
+    , mixerDelegate(options.voicesPerMode + 1)
+    , noteVoices(options.voicesPerMode, rate)
+    , leadFadeSwitch(1, RoundSamples(kLeadFadeSeconds * rate))
+{
+    if (voices == 0 || voices > kMaxVoicesPerMode)
+        throw std::invalid_argument("voices per mode must be 1 to 10");
+    if (!registration)
+        throw std::bad_function_call();
+
+    const float maxVoiceDelay = (kMaxFollowDelayMs + kMaxTimeLfoMs) * 0.001f * sampleRate * 1.05f;
+    synapse = std::make_unique<Synapse::Synapse>(host, sampleRate, config, voices + 1, &correctionDelegate,
+                                                 kSynapseAnalysisDepth, maxVoiceDelay);
+    perVoiceSettings.resize(voices);
+
+    voiceEnvelopeFollower.Configure(sampleRate, 1.0f, 1000.0f, 8000.0f);
+    leadStage.Init(1, sampleRate);
+    dryStage.Init(channelCount, sampleRate);
+    harmonyStage.Init(1, sampleRate);
+    EnvelopeMatcher::Create(harmonyEnvelopeMatcher, sampleRate);
+
+    vocoder = std::make_unique<VocoderModeProcessor>(*host, voices, channelCount, maxBlockFrames, sampleRate);
+    auto impulses = options.talkboxImpulses ? options.talkboxImpulses : ConvolutionImpulseSource();
+    talkbox = std::make_unique<TalkboxModeProcessor>(host, voices, channelCount, std::move(impulses),
+                                                     options.talkboxImpulseFolder, sampleRate, maxBlockFrames);
+    compuSpeak = std::make_unique<CompuSpeakModeProcessor>(voices, channelCount, maxBlockFrames, sampleRate);
+
+    const unsigned outputFade = RoundSamples(kOutputFadeSeconds * sampleRate);
+    outputCrossfader = std::make_unique<CrossfadeBypass>();
+    outputCrossfader->Create(channelCount, outputFade, 0, outputFade);
+
+    const DynamicsFactory factory = MakeDynamicsFactory(host, iirDesigns, sampleRate);
+    inputConditioner = InputConditioner::Create(sampleRate, factory, registration);
+    modeBusDynamics = CreateModeBusDynamics(config, factory, registration);
+
+    patchFolders = options.patchFolders;
+    synapse->setVoiceMixerDelegate(&mixerDelegate);
+
+    for (unsigned mode = 1; mode < LoomcraftCorrectionDelegate::kModeCount; ++mode)
+        correctionDelegate.ResizeDelayLines(mode, kMaxFollowDelayMs * sampleRate / 1000.0f,
+                                            sampleRate * kMaxTimeLfoMs / 1000.0f);
+
+    voiceController = std::make_unique<Instrument::SynthVoiceController>(voices, &noteVoices);
+    // Only `this` is captured: the wheel handler stays in the function's own buffer.
+    noteVoices.SetModWheelHandler([this](float) { UpdatePitchLfoAmounts(); });
+
+    latencyTable.vocoder = vocoder->GetLatency();
+    latencyTable.talkbox = {talkbox->LatencyForMode(0), talkbox->LatencyForMode(1)};
+    auto& core = compuSpeak->GetCompuSpeak();
+    latencyTable.compuSpeak = {core.LatencyForMode(LoomcraftConstants::CompuSpeakMode::Math),
+                               core.LatencyForMode(LoomcraftConstants::CompuSpeakMode::Spell),
+                               core.LatencyForMode(LoomcraftConstants::CompuSpeakMode::Read)};
+    // Every delay line is sized for the largest total now, so a later latency change allocates nothing.
+    const uint32_t capacity = VocalLatency::MaxLatency(latencyTable);
+    for (ModeUtilityProcessor* stage : {&leadStage, &dryStage, &harmonyStage, &vocoder->GetLatencyCompensation(),
+                                        &talkbox->GetLatencyCompensation(), &compuSpeak->GetLatencyCompensation()})
+        stage->ReserveLatencyComp(capacity);
+    VocalLatency::Stages stages;
+    stages.lead = &leadStage;
+    stages.dry = &dryStage;
+    stages.harmony = &harmonyStage;
+    stages.vocoder = &vocoder->GetLatencyCompensation();
+    stages.talkbox = &talkbox->GetLatencyCompensation();
+    stages.compuSpeak = &compuSpeak->GetLatencyCompensation();
+    latency = std::make_unique<VocalLatency>(latencyTable, stages, *outputCrossfader, [this] {
+        if (latencyChangedCallback)
+            latencyChangedCallback();
+    });
+
+    wetGain.coefficient = static_cast<float>(1.0 - std::exp(-1.0 / (static_cast<double>(sampleRate) * kWetGainSeconds)));
+
+    correctionDelegate.SetPitchLfoRate(1, kHarmonizerPitchLfoHz);
+    correctionDelegate.SetTimeLfoRate(1, kHarmonizerTimeLfoHz);
+
+    for (unsigned mode = kVocoderMode; mode <= kCompuSpeakMode; ++mode) {
+        pendingPatches[mode - 1] = std::make_unique<PendingPatch>(
+            CarrierStage(mode).GetSynth(),
+            [this](const SynthPatch::SynthPatchData::Param& param) {
+                switch (param.Kind()) {
+                case SynthPatch::ParamKind::Float:
+                    element.SetFloatParamValue(kDSPThread, param.index, std::get<float>(param.value));
+                    break;
+                case SynthPatch::ParamKind::Bool:
+                    element.SetBoolParamValue(kDSPThread, param.index, std::get<bool>(param.value));
+                    break;
+                case SynthPatch::ParamKind::UInt:
+                    element.SetEnumParamValue(kDSPThread, param.index, std::get<uint32_t>(param.value));
+                    break;
+                }
+            },
+            [this] { host->RequestDeferredRefresh(); });
+    }
+}
+
+LoomcraftDSP::Impl::~Impl()
+{
+    // Block memory still held goes back to the pool before the pool's users disappear.
+    if (context) {
+        for (unsigned v = voices; v-- > 0;)
+            if (context->voiceScratch[v])
+                noteVoices.Voice(v).ReleaseScratch();
+        context.reset();
+    }
+    mixerDelegate.ReleaseBlock();
+}
+
+SynthModeSettings& LoomcraftDSP::Impl::SynthSettings(unsigned mode) noexcept
+{
+    switch (mode) {
+    case kTalkboxMode:
+        return talkboxSettings;
+    case kCompuSpeakMode:
+        return compuSpeakSettings;
+    default:
+        return vocoderSettings;
+    }
+}
+
+const SynthModeSettings& LoomcraftDSP::Impl::SynthSettings(unsigned mode) const noexcept
+{
+    return const_cast<Impl*>(this)->SynthSettings(mode);
+}
+
+ModeCarrierStage& LoomcraftDSP::Impl::CarrierStage(unsigned mode) noexcept
+{
+    switch (mode) {
+    case kTalkboxMode:
+        return talkbox->GetCarrierStage();
+    case kCompuSpeakMode:
+        return compuSpeak->GetCarrierStage();
+    default:
+        return vocoder->GetCarrierStage();
+    }
+}
+
+ModeUtilityProcessor& LoomcraftDSP::Impl::ModeStage(unsigned modeIndex) noexcept
+{
+    return modeIndex == 0 ? harmonyStage : CarrierStage(modeIndex).GetModeUtility();
+}
+
+bool LoomcraftDSP::Impl::BankRendered(unsigned mode) const noexcept
+{
+    auto& self = *const_cast<Impl*>(this);
+    return !self.CarrierStage(mode).GetModeUtility().IsMuted() && !sidechainFedLastBlock;
+}
+
+LatencySwitches LoomcraftDSP::Impl::CurrentSwitches() const noexcept
+{
+    LatencySwitches switches;
+    switches.harmonizer = harmonizer.enabled;
+    switches.vocoder = vocoderSettings.enabled;
+    switches.talkbox = talkboxSettings.enabled;
+    switches.compuSpeak = compuSpeakSettings.enabled;
+    switches.talkboxLatencyMode = talkboxSettings.latencyMode;
+    switches.compuSpeakMode = compuSpeakSettings.model;
+    return switches;
+}
+
+void LoomcraftDSP::Impl::MaybeUpdateLatencyCompensation() { latency->MaybeUpdate(CurrentSwitches(), global.trueBypass); }
+
+// ---------------------------------------------------------------------------------------------------
+// Construction
 
 LoomcraftDSP::LoomcraftDSP(ElementHost* host, float sampleRate, ChannelConfig config, Options options)
-    : LoomcraftElement(host, "Loomcraft", sampleRate, config, options.global, true), impl_(std::make_unique<Impl>())
+    : LoomcraftElement(host, "Loomcraft", sampleRate, config, options.global, true)
 {
+    impl_ = std::make_unique<Impl>(*this, host, config, [this](ElementDispatcher& child) { AddChild(&child); },
+                                   options, sampleRate);
+    impl_->latencyChangedCallback = [this] { GetHost()->NotifyLatencyChanged(0); };
+
+    Synapse::Synapse& synapse = *impl_->synapse;
+    AddChild(&synapse);
+    synapse.SetBoolParamValue(kDSPThread, Synapse::Synapse::kAnalyze, false);
+    synapse.SetBoolParamValue(kDSPThread, Synapse::Synapse::kBypass, false);
+    synapse.SetBoolParamValue(kDSPThread, Synapse::Synapse::kLowLatency, true);
+
     registerParams();
     CompleteParamRegistration();
+
+    impl_->latency->SetTotal(
+        VocalLatency::ComputeLatency(impl_->latencyTable, impl_->CurrentSwitches(), IsTrueBypass(kDSPThread)));
     EnableBypassFade(true);
+    ReserveScratchWithHost();
+    ReadExtraBytes({});
 }
 
-LoomcraftDSP::~LoomcraftDSP() = default;
-
-Instrument::SynthVoiceController& LoomcraftDSP::GetVoiceController()
+LoomcraftDSP::~LoomcraftDSP()
 {
-    throw std::logic_error("voice controller not built");
+    impl_.reset();
+    patchLoaded_.reset();
 }
 
-void LoomcraftDSP::ProcessFromTransform(unsigned) {}
-void LoomcraftDSP::RenderSlice(unsigned) {}
-void LoomcraftDSP::SetSidechainView(const MultichannelBufferView<const float>&) {}
-MultichannelBufferView<float> LoomcraftDSP::GetDryBus() const { return {}; }
-void LoomcraftDSP::ApplyWetGain(const MultichannelBufferView<float>&) {}
-void LoomcraftDSP::EndBlockScope() {}
-
-unsigned LoomcraftDSP::GetExtraBytesSize() const { return 0; }
-void LoomcraftDSP::WriteDefaultExtraBytes(std::span<std::uint8_t>) {}
-unsigned LoomcraftDSP::GetDefaultExtraBytesSize() { return 0; }
-void LoomcraftDSP::WriteExtraBytes(std::span<std::uint8_t>) {}
-void LoomcraftDSP::ReadExtraBytes(std::span<const std::uint8_t>) {}
-
-void LoomcraftDSP::SetLFOWavetableForMode_UIThread(unsigned, String) {}
-void LoomcraftDSP::SetOscillatorTableForMode_UIThread(unsigned, String, unsigned) {}
-void LoomcraftDSP::LoadPatchForMode_UIThread(unsigned, SynthPatch::Patch) {}
-SynthPatch::Patch LoomcraftDSP::GetPatchForMode(unsigned) const { return {}; }
-String LoomcraftDSP::GetPatchTitleForMode(unsigned) const { return {}; }
-String LoomcraftDSP::GetLFOWavetableForMode(unsigned) const { return {}; }
-String LoomcraftDSP::GetOscillatorTableForMode(unsigned, unsigned) const { return {}; }
+Instrument::SynthVoiceController& LoomcraftDSP::GetVoiceController() { return *impl_->voiceController; }
 
 Signal<>& LoomcraftDSP::PatchLoadedSignal()
 {
@@ -51,12 +268,330 @@ Signal<>& LoomcraftDSP::PatchLoadedSignal()
     return *patchLoaded_;
 }
 
-unsigned LoomcraftDSP::OnGetLatency(ElementThreadID) const { return 0; }
-unsigned LoomcraftDSP::OnGetMaxLatency() const { return 0; }
-void LoomcraftDSP::OnReset() {}
-void LoomcraftDSP::processInPlace(unsigned int, float* const*) {}
-unsigned LoomcraftDSP::GetOwnScratchBytes() const { return 0; }
-void LoomcraftDSP::registerParams() {}
-void LoomcraftDSP::loadTitledPatchForMode(unsigned, const String&) {}
+// ---------------------------------------------------------------------------------------------------
+// The transform's block calls
+
+void LoomcraftDSP::ProcessFromTransform(unsigned frames)
+{
+    Impl& d = *impl_;
+    // An earlier context goes back first, so the pool sees its blocks returned in reverse order.
+    EndBlockScope();
+    d.mixerDelegate.PrepareBlock(*d.host, frames);
+    TransformBlockContext& context = d.context.emplace();
+    context.frames = frames;
+    if (ScratchChannels::Bytes(d.channelCount, frames) != 0)
+        context.dryBus.emplace(*d.host, d.channelCount, frames);
+    for (unsigned v = 0; v < d.voices; ++v) {
+        d.noteVoices.Voice(v).AllocateScratch(*d.host, frames);
+        context.voiceScratch[v] = true;
+    }
+}
+
+void LoomcraftDSP::RenderSlice(unsigned frames)
+{
+    Impl& d = *impl_;
+    if (!d.context)
+        return;
+    for (unsigned v = 0; v < d.voices; ++v)
+        if (d.context->voiceScratch[v])
+            d.noteVoices.Voice(v).Render(frames);
+}
+
+void LoomcraftDSP::SetSidechainView(const MultichannelBufferView<const float>& view)
+{
+    if (impl_->context)
+        impl_->context->sidechain = view;
+}
+
+MultichannelBufferView<float> LoomcraftDSP::GetDryBus() const
+{
+    const Impl& d = *impl_;
+    if (!d.context || !d.context->dryBus)
+        return {};
+    return d.context->dryBus->View();
+}
+
+void LoomcraftDSP::ApplyWetGain(const MultichannelBufferView<float>& output)
+{
+    SmoothedWetGain& w = impl_->wetGain;
+    w.snap = false;
+    float g = w.current;
+    for (uint32_t c = 0; c < output.GetNumChannels(); ++c) {
+        g = w.current;
+        float* x = output.GetChannel(c);
+        if (x == nullptr)
+            continue;
+        for (uint32_t i = 0; i < output.GetNumFrames(); ++i) {
+            if (g != w.target || std::isnan(g) || std::isnan(w.target)) {
+                const float h = (w.target - g) * w.coefficient + g;
+                g = h != g ? h : w.target;
+            }
+            x[i] *= g;
+        }
+    }
+    w.current = g;
+}
+
+void LoomcraftDSP::EndBlockScope()
+{
+    Impl& d = *impl_;
+    if (!d.context)
+        return;
+    TransformBlockContext& context = *d.context;
+    context.sidechain.reset();
+    for (unsigned v = d.voices; v-- > 0;) {
+        if (context.voiceScratch[v])
+            d.noteVoices.Voice(v).ReleaseScratch();
+        context.voiceScratch[v] = false;
+    }
+    context.dryBus.reset();
+    d.mixerDelegate.ReleaseBlock();
+    d.context.reset();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Block processing
+
+namespace {
+
+/// Per-voice views over one mode slot of the note voices' signals. The views copy the channel pointers,
+/// so nothing here outlives the block's scratch.
+struct NoteVoiceControl {
+    MultichannelBufferView<float> pitch;
+    MultichannelBufferView<float> amplitude;
+};
+
+} // namespace
+
+static std::optional<NoteVoiceControl> GatherNoteVoiceControl(LoomcraftDSP::Impl& d, unsigned slot)
+{
+    if (!d.global.midiMode || !d.context)
+        return std::nullopt;
+    std::array<float*, LoomcraftDSP::kMaxVoicesPerMode> pitch{};
+    std::array<float*, LoomcraftDSP::kMaxVoicesPerMode> amplitude{};
+    uint32_t pitchFrames = d.context->frames;
+    uint32_t amplitudeFrames = d.context->frames;
+    for (unsigned v = 0; v < d.voices; ++v) {
+        const auto frequency = d.noteVoices.Voice(v).FrequencyView();
+        const auto envelope = d.noteVoices.Voice(v).EnvelopeView();
+        pitch[v] = frequency.GetChannel(slot);
+        amplitude[v] = envelope.GetChannel(slot);
+        pitchFrames = std::min(pitchFrames, frequency.GetNumFrames());
+        amplitudeFrames = std::min(amplitudeFrames, envelope.GetNumFrames());
+    }
+    return NoteVoiceControl{MultichannelBufferView<float>(d.voices, pitchFrames, pitch.data()),
+                            MultichannelBufferView<float>(d.voices, amplitudeFrames, amplitude.data())};
+}
+
+static ModeVoiceBlock BuildModeVoiceBlock(LoomcraftDSP::Impl& d, unsigned mode, unsigned frames,
+                                          const std::array<float, LoomcraftDSP::kMaxVoicesPerMode>& gains)
+{
+    ModeVoiceBlock block;
+    if (auto control = GatherNoteVoiceControl(d, mode))
+        block.prepared = ModeVoiceBlock::PreparedControl{control->pitch, control->amplitude};
+    const auto& scratch = d.correctionDelegate.GetBlockScratch();
+    if (scratch) {
+        block.pitch = MultichannelBufferView<float>(d.voices, frames, scratch->carrierHz[mode - 1]);
+        block.level = scratch->levelHistory;
+        block.levelFrames = frames;
+    }
+    block.voiceGains = gains.data();
+    block.voiceCount = d.voices;
+    return block;
+}
+
+static uint16_t SynthFlags(const SynthModeSettings& settings)
+{
+    return static_cast<uint16_t>((settings.kazoo ? ModeSynthFlags::kKazoo : 0) |
+                                 (settings.soloAnalysis ? ModeSynthFlags::kSoloAnalysis : 0));
+}
+
+void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
+{
+    Impl& d = *impl_;
+    ElementHost& pool = *d.host;
+    const unsigned C = d.channelCount;
+    const unsigned F = frames;
+
+    // The dry bus is the transform's to add whatever this element does, so it is filled (or at least
+    // passed through the dry stage from its zeroed start) even while the element is bypassed.
+    if (d.context && d.context->dryBus) {
+        const auto dry = d.context->dryBus->View();
+        if (dry.GetNumChannels() == C && dry.GetNumFrames() == F)
+            for (unsigned c = 0; c < C; ++c)
+                IPP::Copy32(F, channels[c], dry.GetChannel(c));
+        d.dryStage.Process(dry, pool);
+    }
+    if (IsFullyBypassed(false))
+        return;
+
+    d.correctionDelegate.SetModeEnabled(0, d.leadFadeSwitch.GetState() != FadeSwitch::State::On);
+
+    ScratchFloats singer(pool, F);
+    for (unsigned c = 0; c < C; ++c)
+        IPP::AddInPlace(F, channels[c], singer.Data());
+    IPP::ScaleInPlace(F, singer.Data(), 1.0f / static_cast<float>(C));
+    ScratchChannels modeBus(pool, C, F);
+    ScratchFloats level(pool, F, 0, false);
+    IPP::Copy32(F, singer.Data(), level.Data());
+    d.voiceEnvelopeFollower.Process(F, level.Data());
+    ScratchFloats analysis(pool, F, 0, false);
+    d.inputConditioner->Process(singer.Data(), analysis.Data(), F);
+
+    auto correctionScope = d.correctionDelegate.PrepareBlock(pool, F);
+    struct OwnVoiceBlock {
+        LoomcraftMixerDelegate* mixer = nullptr;
+        ~OwnVoiceBlock()
+        {
+            if (mixer)
+                mixer->ReleaseBlock();
+        }
+    } ownVoiceBlock;
+    if (!d.context) {
+        d.mixerDelegate.PrepareBlock(pool, F);
+        ownVoiceBlock.mixer = &d.mixerDelegate;
+    }
+    const ScratchChannels& voiceBlock = d.mixerDelegate.VoiceBlock();
+    // A voice the pitch element does not deliver this block stays silent rather than replaying old memory.
+    for (unsigned v = 0; v <= d.voices; ++v)
+        std::memset(voiceBlock.Channel(v), 0, sizeof(float) * voiceBlock.View().GetNumFrames());
+
+    const MultichannelBufferView<const float>* sidechain = nullptr;
+    MultichannelBufferView<const float> sidechainView;
+    if (d.global.sidechainEnabled && d.context && d.context->sidechain) {
+        sidechainView = *d.context->sidechain;
+        sidechain = &sidechainView;
+    }
+    d.sidechainFedLastBlock = sidechain != nullptr;
+
+    // Lead and harmonies.
+    const auto harmonyControl = GatherNoteVoiceControl(d, kHarmonyModeSlot);
+    if (harmonyControl) {
+        for (unsigned v = 0; v < d.voices; ++v)
+            d.noteFrequencyViews[v] = d.noteVoices.Voice(v).FrequencyView();
+        d.correctionDelegate.SetMidiVoiceInputs(d.noteFrequencyViews.data(), d.voices, harmonyControl->amplitude);
+    }
+    d.correctionDelegate.SetModeEnabled(1, !d.harmonyStage.IsMuted());
+    d.synapse->ProcessBlock(F, channels);
+    for (unsigned c = 0; c < C; ++c)
+        std::memset(channels[c], 0, sizeof(float) * F);
+
+    const uint32_t voiceFrames = std::min<uint32_t>(F, voiceBlock.View().GetNumFrames());
+    if (sidechain == nullptr) {
+        for (unsigned n = 1; n <= d.voices; ++n) {
+            float* voice = voiceBlock.Channel(n);
+            const float g = d.global.midiMode ? 1.0f : d.perVoiceSettings[n - 1].linearGain;
+            if (harmonyControl) {
+                const float* amplitude = harmonyControl->amplitude.GetChannel(n - 1);
+                const uint32_t count = std::min(voiceFrames, harmonyControl->amplitude.GetNumFrames());
+                if (amplitude)
+                    IPP::MultiplyInPlace(count, amplitude, voice);
+            }
+            IPP::ScaleInPlace(voiceFrames, voice, g);
+            IPP::AddInPlace(voiceFrames, voice, channels[0]);
+        }
+        const float* modulator[1] = {analysis.Data()};
+        float* harmony[1] = {channels[0]};
+        const MultichannelBufferView<float> harmonyView(1, F, harmony);
+        EnvelopeMatcher::Process(*d.harmonyEnvelopeMatcher, MultichannelBufferView<const float>(1, F, modulator),
+                                 harmonyView, harmonyView, pool);
+        d.harmonyStage.Process(harmonyView, pool);
+        for (unsigned c = 1; c < C; ++c)
+            IPP::Copy32(F, channels[0], channels[c]);
+    }
+
+    // The three synthesizer modes add into the mode bus.
+    const auto busView = modeBus.View();
+    {
+        ModeVoiceBlock block = BuildModeVoiceBlock(d, kVocoderMode, F, d.voiceGains);
+        d.vocoder->Process(busView, block, level.Data(), F, singer.Data(), F, analysis.Data(), F, sidechain, pool,
+                           SynthFlags(d.vocoderSettings));
+    }
+    {
+        ModeVoiceBlock block = BuildModeVoiceBlock(d, kTalkboxMode, F, d.voiceGains);
+        d.talkbox->Process(busView, block, level.Data(), F, singer.Data(), F, analysis.Data(), F, sidechain, pool,
+                           SynthFlags(d.talkboxSettings), d.talkboxSettings.soloCarrier);
+    }
+    {
+        ModeVoiceBlock block = BuildModeVoiceBlock(d, kCompuSpeakMode, F, d.voiceGains);
+        d.compuSpeak->Process(busView, block, level.Data(), F, singer.Data(), F, analysis.Data(), F, sidechain, pool,
+                              SynthFlags(d.compuSpeakSettings));
+    }
+    d.modeBusDynamics->ProcessBlock(F, modeBus.Channels());
+    for (unsigned c = 0; c < C; ++c)
+        IPP::AddInPlace(F, modeBus.Channel(c), channels[c]);
+
+    // The lead comes last: corrected, or the singer himself while correction is off.
+    float* lead[1] = {voiceBlock.Channel(0)};
+    const float* singerSource[1] = {singer.Data()};
+    d.leadFadeSwitch.Process(voiceFrames, singerSource, lead);
+    d.leadStage.Process(MultichannelBufferView<float>(1, voiceFrames, lead), pool);
+    for (unsigned c = 0; c < C; ++c)
+        IPP::AddInPlace(voiceFrames, lead[0], channels[c]);
+    d.outputCrossfader->Process(F, channels);
+}
+
+void LoomcraftDSP::OnReset()
+{
+    Impl& d = *impl_;
+    d.synapse->Reset();
+    d.noteVoices.Reset();
+    d.outputCrossfader->Reset();
+    d.voiceEnvelopeFollower.Reset();
+    d.inputConditioner->Reset();
+    d.modeBusDynamics->Reset();
+    d.leadStage.Reset();
+    d.leadFadeSwitch.Jump();
+    d.dryStage.Reset();
+    d.harmonyStage.Reset();
+    EnvelopeMatcher::Reset(*d.harmonyEnvelopeMatcher);
+    d.vocoder->Reset();
+    d.talkbox->Reset();
+    d.compuSpeak->Reset();
+    d.wetGain.current = d.wetGain.target;
+    d.wetGain.snap = true;
+}
+
+unsigned LoomcraftDSP::GetOwnScratchBytes() const
+{
+    const Impl& d = *impl_;
+    const unsigned F = d.maxBlockFrames;
+    const unsigned C = d.channelCount;
+    const unsigned modes = std::max({d.talkbox->GetScratchSize(F), d.vocoder->GetScratchSize(),
+                                     d.compuSpeak->GetScratchSize(),
+                                     std::max(EnvelopeMatcher::GetScratchSize(F), d.harmonyStage.GetScratchSize(F))});
+    unsigned noteVoices = 0;
+    for (unsigned v = 0; v < d.voices; ++v)
+        noteVoices += const_cast<Impl&>(d).noteVoices.Voice(v).ScratchBytes(F);
+    const unsigned dryStage = d.dryStage.GetScratchSize(F);
+    const unsigned leadStage = d.leadStage.GetScratchSize(F);
+    return modes + std::max(dryStage, leadStage) + 2 * ScratchChannels::Bytes(C, F) + 4 * (4 * F) +
+           d.mixerDelegate.VoiceBlockBytes(F) + d.correctionDelegate.BlockScratchBytes(F) + noteVoices +
+           kScratchRounding * kScratchBlocksPerBlock;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Latency
+
+unsigned LoomcraftDSP::OnGetLatency(ElementThreadID side) const
+{
+    const Impl& d = *impl_;
+    if (side == kDSPThread)
+        return d.latency->GetTotal();
+    LatencySwitches switches;
+    switches.harmonizer = GetBoolParamValue(side, kHarmonizerEnabledParam);
+    switches.vocoder = GetBoolParamValue(side, kVocoderEnabledParam);
+    switches.talkbox = GetBoolParamValue(side, kTalkboxEnabledParam);
+    switches.compuSpeak = GetBoolParamValue(side, kCompuSpeakEnabledParam);
+    switches.talkboxLatencyMode = GetEnumParamValue(side, kTalkboxLatencyModeParam);
+    switches.compuSpeakMode = GetEnumParamValue(side, kCompuSpeakModelParam);
+    return VocalLatency::ComputeLatency(d.latencyTable, switches, IsTrueBypass(side));
+}
+
+unsigned LoomcraftDSP::OnGetMaxLatency() const
+{
+    // Asked for while the element is still being built, before the private state exists.
+    return impl_ ? VocalLatency::MaxLatency(impl_->latencyTable) : 0;
+}
 
 } // namespace DSP

@@ -44,6 +44,16 @@ public:
     static constexpr unsigned kCompuSpeakMode = 3;
     /// The block context has room for this many note voices.
     static constexpr unsigned kMaxVoicesPerMode = 10;
+    /// Parameters with the product's six voices per mode.
+    static constexpr unsigned kParamCount = 214;
+
+    // Parameters other code refers to by index.
+    static constexpr unsigned kHarmonizerEnabledParam = 34;
+    static constexpr unsigned kVocoderEnabledParam = 40;
+    static constexpr unsigned kTalkboxEnabledParam = 91;
+    static constexpr unsigned kTalkboxLatencyModeParam = 144;
+    static constexpr unsigned kCompuSpeakEnabledParam = 145;
+    static constexpr unsigned kCompuSpeakModelParam = 195;
 
     struct Options {
         std::shared_ptr<Instrument::WavetableManager> wavetableManager;
@@ -107,6 +117,7 @@ public:
     struct Impl;
     /// For tests and the product's own wiring.
     Impl& GetImpl() noexcept { return *impl_; }
+    const Impl& GetImpl() const noexcept { return *impl_; }
 
 protected:
     unsigned OnGetLatency(ElementThreadID side) const override;

@@ -1,0 +1,236 @@
+#pragma once
+
+#include "dsp/blocks/EnvelopeFollower.h"
+#include "dsp/blocks/FadeSwitch.h"
+#include "dsp/product/InputConditioner.h"
+#include "dsp/product/LoomcraftCorrectionDelegate.h"
+#include "dsp/product/LoomcraftDSP.h"
+#include "dsp/product/LoomcraftMixerDelegate.h"
+#include "dsp/product/NoteVoiceBank.h"
+#include "dsp/product/PendingPatch.h"
+#include "dsp/product/VocalLatency.h"
+#include "dsp/voice/ScaleHolder.h"
+#include "dsp/voice/modes/ModeUtilityProcessor.h"
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Instrument {
+class SynthVoiceController;
+}
+
+namespace DSP {
+
+class CompuSpeakModeProcessor;
+class CrossfadeBypass;
+class EnvelopeMatcher;
+class ModeCarrierStage;
+class TalkboxModeProcessor;
+class VocoderModeProcessor;
+struct ModeVoiceBlock;
+
+namespace Synapse {
+class Synapse;
+}
+
+/// What every voice mode shares: its switch, its level and its note envelopes.
+struct ModeCommonSettings {
+    bool enabled = false;
+    float gainPercent = 0.0f;
+    float attackMs = 10.0f;
+    float releaseMs = 25.0f;
+};
+
+struct HarmonizerSettings : ModeCommonSettings {
+    float formantShiftSemitones = 0.0f;
+    float humanizePercent = 0.0f;
+};
+
+/// The settings of a synthesizer mode that are not kept in its synthesizer bank's own record. The
+/// titles and table names belong to the UI thread; everything else to the processing side.
+struct SynthModeSettings : ModeCommonSettings {
+    /// The title shown ("Missing" when the patch was not found).
+    String patchTitle;
+    /// The title saved with the state: the one asked for, found or not.
+    String savedPatchTitle;
+    std::array<String, SynthPatch::kOscillatorCount> oscillatorTables;
+    String lfoTable;
+
+    std::array<float, SynthPatch::kOscillatorCount> oscillatorGainDb{};
+    float noiseGainDb = -30.0f;
+    bool pitchDecimation = false;
+    float pitchDecimationRateHz = 40.0f;
+    float pitchDecimationThresholdPercent = 20.0f;
+    unsigned portamentoMode = 0;
+    float portamentoSeconds = 0.1f;
+    bool kazoo = false;
+    bool soloAnalysis = false;
+    float followDelayMs = 0.0f;
+    float detuneCents = 0.0f;
+    float pitchLfoRateHz = 1.0f;
+    float pitchLfoAmountCents = 0.0f;
+    float pitchLfoPhaseSpreadPercent = 100.0f;
+    float timeLfoRateHz = 0.3f;
+    float timeLfoAmountMs = 0.0f;
+    float timeLfoPhaseSpreadPercent = 100.0f;
+};
+
+struct VocoderSettings : SynthModeSettings {
+    unsigned variant = 1;
+    float param1 = 0.0f;
+    float param2 = 0.0f;
+    float param3 = 50.0f;
+};
+
+struct TalkboxSettings : SynthModeSettings {
+    bool envelopeFollowsSynth = false;
+    float shift = 0.0f;
+    float drive = 0.0f;
+    float speaker = 0.0f;
+    bool soloCarrier = false;
+    unsigned sibilanceMode = 1;
+    unsigned latencyMode = 0;
+};
+
+struct CompuSpeakSettings : SynthModeSettings {
+    float bits = 0.0f;
+    float bytes = 0.0f;
+    float bats = 50.0f;
+    unsigned model = 1;
+};
+
+/// The element-wide parameters.
+struct GlobalSettings {
+    bool useCustomScale = false;
+    unsigned scaleType = 0;
+    unsigned rootNote = 0;
+    std::array<bool, 12> customScaleNotes{};
+    unsigned vocalRange = 1;
+    float referencePitchHz = 440.0f;
+    float formantScalingPercent = 10.0f;
+    bool leadCorrectionEnabled = true;
+    float leadCorrectionAmount = 100.0f;
+    float leadCorrectionSpeed = 100.0f;
+    float leadWetDry = 100.0f;
+    float leadWetGain = 0.0f;
+    bool trueBypass = true;
+    bool midiMode = false;
+    bool monoMode = false;
+    float pitchBendRangeSemitones = 2.0f;
+    bool sidechainEnabled = false;
+    unsigned xyPadTargetX = 2;
+    unsigned xyPadTargetY = 0;
+    float doublerPercent = 0.0f;
+};
+
+struct AutoHarmonyVoiceSettings {
+    unsigned majorMinorInterval = 0;
+    unsigned chromaticInterval = 0;
+    float gainPercent = 0.0f;
+    /// What block processing multiplies the voice by; 0 for a voice that is off.
+    float linearGain = 0.0f;
+};
+
+/// The wet share of the whole vocal chain, smoothed per sample where the transform applies it.
+struct SmoothedWetGain {
+    float target = 0.0f;
+    float current = 0.0f;
+    float coefficient = 1.0f;
+    bool snap = true;
+};
+
+/// Everything one host block holds between the transform's opening and closing calls.
+struct TransformBlockContext {
+    unsigned frames = 0;
+    std::optional<ScratchChannels> dryBus;
+    std::optional<MultichannelBufferView<const float>> sidechain;
+    /// Which note voices took their block scratch, so that exactly those give it back.
+    std::array<bool, LoomcraftDSP::kMaxVoicesPerMode> voiceScratch{};
+};
+
+/// The vocal element's private state: every processor of the vocal path and the settings the parameter
+/// setters write. Built by the element before it registers its parameters; afterwards used on the audio
+/// thread, except the patch titles and table names, which only the UI thread touches.
+struct LoomcraftDSP::Impl {
+    Impl(LoomcraftDSP& element, ElementHost* host, ChannelConfig config, const ChildRegistration& registration,
+         const Options& options, float sampleRate);
+    ~Impl();
+
+    // Routines the setters share.
+    void UpdateScale();
+    void UpdateModeCorrection();
+    void UpdatePitchLfoAmounts();
+    void ApplyPortamento(unsigned modeIndex);
+    void MaybeUpdateLatencyCompensation();
+    LatencySwitches CurrentSwitches() const noexcept;
+
+    /// The mode settings and processor output stage by synthesizer mode 1 to 3 (anything else: 1).
+    SynthModeSettings& SynthSettings(unsigned mode) noexcept;
+    const SynthModeSettings& SynthSettings(unsigned mode) const noexcept;
+    ModeCarrierStage& CarrierStage(unsigned mode) noexcept;
+    ModeUtilityProcessor& ModeStage(unsigned modeIndex) noexcept;
+    /// Whether the mode's synthesizer bank is being rendered, so a patch must wait for its crossfade.
+    bool BankRendered(unsigned mode) const noexcept;
+
+    LoomcraftDSP& element;
+    ElementHost* host = nullptr;
+    unsigned channelCount = 1;
+    float sampleRate = 44100.0f;
+    unsigned voices = 6;
+    unsigned maxBlockFrames = 0;
+    std::shared_ptr<Instrument::WavetableManager> wavetableManager;
+    std::shared_ptr<IIRDesignSet> iirDesigns;
+    LoomcraftCorrectionDelegate correctionDelegate;
+    LoomcraftMixerDelegate mixerDelegate;
+    std::unique_ptr<Synapse::Synapse> synapse;
+    ScaleHolder scaleHolder{512};
+    NoteVoiceBank noteVoices;
+    std::unique_ptr<Instrument::SynthVoiceController> voiceController;
+
+    GlobalSettings global;
+    std::function<void()> latencyChangedCallback;
+    HarmonizerSettings harmonizer;
+    VocoderSettings vocoderSettings;
+    TalkboxSettings talkboxSettings;
+    CompuSpeakSettings compuSpeakSettings;
+    std::vector<AutoHarmonyVoiceSettings> perVoiceSettings;
+    /// The voices' linear gains side by side, as the modes read them.
+    std::array<float, kMaxVoicesPerMode> voiceGains{};
+    /// Each note voice's frequency signals of the current block, handed to the correction in MIDI mode.
+    std::array<MultichannelBufferView<float>, kMaxVoicesPerMode> noteFrequencyViews{};
+    std::optional<TransformBlockContext> context;
+
+    EnvelopeFollower voiceEnvelopeFollower;
+    ModeUtilityProcessor leadStage;
+    FadeSwitch leadFadeSwitch;
+    ModeUtilityProcessor dryStage;
+    SmoothedWetGain wetGain;
+    ModeUtilityProcessor harmonyStage;
+    std::unique_ptr<EnvelopeMatcher> harmonyEnvelopeMatcher;
+    std::unique_ptr<VocoderModeProcessor> vocoder;
+    std::unique_ptr<TalkboxModeProcessor> talkbox;
+    std::unique_ptr<CompuSpeakModeProcessor> compuSpeak;
+    std::unique_ptr<CrossfadeBypass> outputCrossfader;
+    std::unique_ptr<InputConditioner> inputConditioner;
+    std::unique_ptr<ElementDispatcher> modeBusDynamics;
+    std::map<unsigned, SynthPatch::PatchFolder>* patchFolders = nullptr;
+    /// Synthesizer modes 1 to 3 at 0 to 2.
+    std::array<std::unique_ptr<PendingPatch>, 3> pendingPatches;
+    ModeLatencyTable latencyTable;
+    std::unique_ptr<VocalLatency> latency;
+    /// Whether the last block fed the modes from the side chain, so their banks were not rendered.
+    bool sidechainFedLastBlock = false;
+
+    /// What registration learnt of each parameter, for the patch conversions.
+    struct ParamRecord {
+        String name;
+        SynthPatch::ParamKind kind = SynthPatch::ParamKind::Float;
+    };
+    std::vector<ParamRecord> paramRecords;
+};
+
+} // namespace DSP

@@ -1,0 +1,593 @@
+#include "dsp/product/LoomcraftDSP.h"
+
+#include "dsp/voice/PeriodMeasurement.h"
+#include "support/AllocationCounter.h"
+#include "support/TestElementHost.h"
+#include "dsp/framework/ElementDispatcherParam.h"
+#include "dsp/product/LoomcraftDSPImpl.h"
+#include "dsp/product/PatchTitles.h"
+#include "dsp/voice/SynthVoiceController.h"
+#include "dsp/voice/WavetableManager.h"
+#include "dsp/voice/modes/TalkboxModeProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <map>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+using DSP::LoomcraftDSP;
+
+constexpr DSP::ChannelConfig kMono = 0;
+constexpr DSP::ChannelConfig kStereo = 1;
+
+std::string contentFolder()
+{
+    if (const char* build = std::getenv("TESSALY_BUILD_DIR"))
+        return std::string(build) + "/Tessaly/Content/";
+    const auto program = std::filesystem::read_symlink("/proc/self/exe");
+    return (program.parent_path() / "../../../Tessaly/Content/").lexically_normal().string();
+}
+
+/// A sawtooth from its first 40 harmonics, so it carries no aliasing.
+std::vector<float> sawtooth(double hz, double rate, std::size_t frames, float amplitude = 0.3f)
+{
+    std::vector<float> x(frames, 0.0f);
+    for (int k = 1; k <= 40 && k * hz < rate / 2; ++k)
+        for (std::size_t i = 0; i < frames; ++i)
+            x[i] += float(amplitude * 2 / std::numbers::pi * std::sin(2 * std::numbers::pi * k * hz * i / rate) / k);
+    return x;
+}
+
+std::vector<float> noise(std::size_t frames, unsigned seed = 1)
+{
+    std::vector<float> x(frames);
+    for (auto& v : x) {
+        seed = seed * 1664525u + 1013904223u;
+        v = 0.25f * (float(seed >> 8) / float(1u << 24) - 0.5f);
+    }
+    return x;
+}
+
+double centsBetween(double a, double b) { return 1200.0 * std::log2(a / b); }
+
+double dbfs(const std::vector<float>& x, std::size_t from)
+{
+    double s = 0;
+    for (std::size_t i = from; i < x.size(); ++i)
+        s += double(x[i]) * x[i];
+    return 10 * std::log10(s / double(x.size() - from) + 1e-30);
+}
+
+/// The element in a small stand-in for the product's transform: per block it opens the element's scope,
+/// renders the note voices slice by slice, processes, applies the wet gain and adds the dry bus.
+struct VocalRig {
+    TestSupport::TestElementHost host;
+    std::map<unsigned, SynthPatch::PatchFolder> folders;
+    std::shared_ptr<Instrument::WavetableManager> wavetables;
+    std::unique_ptr<LoomcraftDSP> element;
+    float rate;
+    unsigned channels;
+    /// Called before each MIDI slice with the frame it starts at and its length, where the product's
+    /// MIDI handler would hand the slice's notes to the voice controller (offsets within the slice).
+    std::function<void(std::size_t, unsigned)> beforeSlice;
+    std::size_t rendered = 0;
+
+    explicit VocalRig(float sampleRate, DSP::ChannelConfig config = kStereo, bool content = true)
+        : rate(sampleRate), channels(DSP::GetChannelCount(config))
+    {
+        // Scratch starts out as NaN, so any block read before it is written shows in the output.
+        host.SetPoisonScratch(true);
+        LoomcraftDSP::Options options;
+        if (content) {
+            const std::string root = contentFolder();
+            folders.emplace(1, SynthPatch::PatchFolder(String((root + "Patches/Vocoder/").c_str())));
+            folders.emplace(2, SynthPatch::PatchFolder(String((root + "Patches/Talkbox/").c_str())));
+            folders.emplace(3, SynthPatch::PatchFolder(String((root + "Patches/CompuSpeak/").c_str())));
+            const String tables((root + "Wavetables/").c_str());
+            wavetables = std::make_shared<Instrument::WavetableManager>([tables] { return tables; }, sampleRate);
+            options.wavetableManager = wavetables;
+            options.patchFolders = &folders;
+            options.talkboxImpulseFolder = String((root + "Impulses/").c_str());
+        }
+        element = std::make_unique<LoomcraftDSP>(&host, sampleRate, config, options);
+    }
+
+    unsigned index(const char* name) const
+    {
+        const unsigned i = element->ParamIndex(String(name));
+        EXPECT_NE(i, 0u) << name;
+        return i;
+    }
+
+    /// Sets a value as the editor would; it reaches the processing side at the next block.
+    void set(const char* name, float value)
+    {
+        const String n(name);
+        const unsigned i = index(name);
+        if (element->FindBoolParam(n))
+            element->SetBoolParamValue(DSP::kUIThread, i, value != 0.0f);
+        else if (element->FindEnumParam(n))
+            element->SetEnumParamValue(DSP::kUIThread, i, unsigned(value));
+        else
+            element->SetFloatParamValue(DSP::kUIThread, i, value);
+    }
+
+    void block(float* const* io, unsigned frames)
+    {
+        element->ProcessFromTransform(frames);
+        for (unsigned left = frames; left > 0;) {
+            const unsigned slice = std::min(left, 32u);
+            if (beforeSlice)
+                beforeSlice(rendered + frames - left, slice);
+            element->RenderSlice(slice);
+            left -= slice;
+        }
+        rendered += frames;
+        element->ProcessBlock(frames, io);
+        element->ApplyWetGain(DSP::MultichannelBufferView<float>(channels, frames, io));
+        const auto dry = element->GetDryBus();
+        for (unsigned c = 0; c < channels && c < dry.GetNumChannels(); ++c)
+            for (unsigned i = 0; i < frames; ++i)
+                io[c][i] += dry.GetChannel(c)[i];
+        element->EndBlockScope();
+    }
+
+    /// Channel 0 of the output for `input` on every channel.
+    std::vector<float> run(const std::vector<float>& input, unsigned blockFrames)
+    {
+        std::vector<std::vector<float>> buffers(channels, std::vector<float>(blockFrames));
+        std::vector<float*> pointers(channels);
+        std::vector<float> out(input.size());
+        for (std::size_t at = 0; at < input.size(); at += blockFrames) {
+            const unsigned n = unsigned(std::min<std::size_t>(blockFrames, input.size() - at));
+            for (unsigned c = 0; c < channels; ++c) {
+                std::copy_n(input.begin() + at, n, buffers[c].begin());
+                pointers[c] = buffers[c].data();
+            }
+            block(pointers.data(), n);
+            element->ProcessUICommands();
+            element->UpdateParamsUIThread();
+            std::copy_n(buffers[0].begin(), n, out.begin() + at);
+        }
+        return out;
+    }
+};
+
+/// Normalised autocorrelation of y over [from, from + count) at one lag.
+double correlationAt(const std::vector<float>& y, std::size_t from, std::size_t count, int lag)
+{
+    double s = 0, e0 = 0, e1 = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+        s += double(y[i]) * y[i + lag];
+        e0 += double(y[i]) * y[i];
+        e1 += double(y[i + lag]) * y[i + lag];
+    }
+    return s / std::sqrt(e0 * e1 + 1e-30);
+}
+
+/// The fundamental near the end of y: the shortest lag whose correlation comes within 20% of the best
+/// (so a harmonic-rich or sub-octave-rich signal gives its true period), refined over ten periods.
+double measuredHz(const std::vector<float>& y, double rate)
+{
+    const std::size_t count = std::size_t(rate * 0.25);
+    const std::size_t from = y.size() - count - std::size_t(rate * 0.12);
+    const int minLag = int(rate / 1000), maxLag = int(rate / 60);
+    std::vector<double> r(maxLag + 2, 0.0);
+    double best = 0;
+    for (int lag = minLag - 1; lag <= maxLag + 1; ++lag)
+        best = std::max(best, r[lag] = correlationAt(y, from, count, lag));
+    int lag = minLag;
+    for (int k = minLag; k <= maxLag; ++k)
+        if (r[k] >= 0.8 * best && r[k] >= r[k - 1] && r[k] >= r[k + 1]) {
+            lag = k;
+            break;
+        }
+    const int ten = 10 * lag;
+    const double period = VoiceTests::periodOf(y, from - std::size_t(ten) - 16, count, ten - 12, ten + 12);
+    return rate / (period / 10);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+struct LatencyCase {
+    const char* what;
+    std::vector<std::pair<const char*, float>> settings;
+    unsigned at44k;
+    unsigned at48k;
+};
+
+const std::vector<LatencyCase>& latencyCases()
+{
+    static const std::vector<LatencyCase> cases = {
+        {"lead, harmony and vocoder", {{"CompuSpeak Mode Enabled", 0}}, 0, 0},
+        {"computer voice (the default)", {}, 71, 77},
+        {"talkbox normal", {{"Talkbox Mode Enabled", 1}}, 2048, 2048},
+        {"talkbox minimal", {{"Talkbox Mode Enabled", 1}, {"Talkbox Mode Latency Mode", 1}, {"CompuSpeak Mode Enabled", 0}},
+         512, 512},
+        {"computer voice at gain 0 still counts", {{"CompuSpeak Mode Gain", 0}}, 71, 77},
+    };
+    return cases;
+}
+
+TEST(VocalElementLatency, LargestEnabledModeCountsAndEveryPathIsDelayedByIt)
+{
+    for (const float rate : {44100.0f, 48000.0f}) {
+        for (const auto& c : latencyCases()) {
+            VocalRig rig(rate, kStereo, false);
+            rig.set("Lead Voice Wet/Dry (Lead Voice Gain In TDSP)", 0);
+            for (const auto& [name, value] : c.settings)
+                rig.set(name, value);
+            const unsigned expected = rate == 44100.0f ? c.at44k : c.at48k;
+            const auto input = noise(8192 + 4096);
+            const auto out = rig.run(input, 512);
+            EXPECT_EQ(rig.element->GetLatency(DSP::kDSPThread), expected) << c.what << " at " << rate;
+            EXPECT_EQ(rig.element->GetLatency(DSP::kUIThread), expected) << c.what << " at " << rate;
+            // With the wet share at 0 only the dry bus is heard: the input, bit for bit, that much later.
+            std::size_t mismatches = 0;
+            for (std::size_t i = expected; i < out.size(); ++i)
+                mismatches += out[i] != input[i - expected];
+            for (std::size_t i = 0; i < expected && i < out.size(); ++i)
+                mismatches += out[i] != 0.0f;
+            EXPECT_EQ(mismatches, 0u) << c.what << " at " << rate;
+        }
+    }
+}
+
+TEST(VocalElementLatency, WithoutTrueBypassTheWorstCaseIsReportedWhateverIsOn)
+{
+    for (const float rate : {44100.0f, 48000.0f}) {
+        VocalRig rig(rate, kMono, false);
+        EXPECT_EQ(rig.element->GetMaxLatency(), 2048u);
+        rig.element->SetBoolParamValue(DSP::kUIThread, DSP::LoomcraftElement::kTrueBypass, false);
+        rig.set("CompuSpeak Mode Enabled", 0);
+        rig.run(std::vector<float>(1024, 0.0f), 256);
+        EXPECT_EQ(rig.element->GetLatency(DSP::kDSPThread), 2048u);
+        EXPECT_EQ(rig.element->GetLatency(DSP::kUIThread), 2048u);
+    }
+}
+
+TEST(VocalElementBypass, BypassedAtHalfWetGivesTheDelayedInputWithoutReadingStaleScratch)
+{
+    VocalRig rig(44100.0f, kStereo, false);
+    rig.set("Lead Voice Wet/Dry (Lead Voice Gain In TDSP)", 50);
+    rig.element->SetBoolParamValue(DSP::kUIThread, DSP::LoomcraftElement::kEnabled, false);
+    const auto input = noise(44100);
+    const auto out = rig.run(input, 512);
+    const unsigned latency = rig.element->GetLatency(DSP::kDSPThread);
+    EXPECT_EQ(latency, 71u);
+    double worst = 0;
+    for (std::size_t i = 22050; i < out.size(); ++i)
+        worst = std::max(worst, std::abs(double(out[i]) - input[i - latency]));
+    EXPECT_LT(worst, 1e-6);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TEST(VocalElementVoices, CorrectedLeadLandsOnTheScale)
+{
+    struct Case {
+        unsigned scaleType;
+        double wantedHz;
+    };
+    for (const Case c : {Case{1, 261.63}, Case{0, 277.18}}) {
+        VocalRig rig(44100.0f, kMono, false);
+        rig.set("Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100);
+        rig.set("Harmonizer Mode Enabled", 0);
+        rig.set("Vocoder Mode Enabled", 0);
+        rig.set("CompuSpeak Mode Enabled", 0);
+        rig.set("Scale Type", float(c.scaleType));
+        const auto out = rig.run(sawtooth(270.0, 44100.0, 66150), 512);
+        EXPECT_NEAR(centsBetween(measuredHz(out, 44100.0), c.wantedHz), 0.0, 5.0) << "scale " << c.scaleType;
+    }
+}
+
+TEST(VocalElementVoices, HarmonyVoiceSingsAThirdAboveInTheScale)
+{
+    for (auto [sungHz, wantedHz] : {std::pair{261.63, 329.63}, {329.63, 392.0}}) {
+        VocalRig rig(44100.0f, kMono, false);
+        rig.set("Vocoder Mode Enabled", 0);
+        rig.set("CompuSpeak Mode Enabled", 0);
+        rig.set("Scale Type", 1);
+        rig.set("Auto-Harmony Voice Major/Minor 1 Interval", 5);
+        const auto out = rig.run(sawtooth(sungHz, 44100.0, 66150), 512);
+        EXPECT_NEAR(centsBetween(measuredHz(out, 44100.0), wantedHz), 0.0, 5.0) << sungHz << " Hz";
+    }
+}
+
+TEST(VocalElementVoices, FreshElementSingsOneUnisonHarmonyAndNoLead)
+{
+    VocalRig rig(44100.0f, kMono, false);
+    rig.set("CompuSpeak Mode Enabled", 0);
+    const auto input = sawtooth(220.0, 44100.0, 66150);
+    const auto out = rig.run(input, 512);
+    EXPECT_NEAR(centsBetween(measuredHz(out, 44100.0), 220.0), 0.0, 5.0);
+    // The lead's gain is 0 by default, so switching the harmonizer off leaves silence.
+    VocalRig quiet(44100.0f, kMono, false);
+    quiet.set("CompuSpeak Mode Enabled", 0);
+    quiet.set("Harmonizer Mode Enabled", 0);
+    EXPECT_LT(dbfs(quiet.run(input, 512), 44100), -100.0);
+}
+
+/// MIDI note 57 into each synthesizer mode, with the factory patches and wavetables.
+struct ModeCase {
+    const char* mode;
+    const char* enabled;
+    const char* gain;
+};
+
+const ModeCase kModes[] = {
+    {"vocoder", "Vocoder Mode Enabled", "Vocoder Mode Gain"},
+    {"talkbox", "Talkbox Mode Enabled", "Talkbox Mode Gain"},
+    {"computer voice", "CompuSpeak Mode Enabled", "CompuSpeak Mode Gain"},
+};
+
+void playOnly(VocalRig& rig, const ModeCase& chosen)
+{
+    rig.set("Harmonizer Mode Enabled", 0);
+    for (const auto& m : kModes) {
+        rig.set(m.enabled, &m == &chosen ? 1 : 0);
+        rig.set(m.gain, &m == &chosen ? 100 : 0);
+    }
+    rig.set("MIDI Mode", 1);
+    // The factory patches may add a sub-octave, noise or detuned voices; without them the carrier's
+    // period is the note's own.
+    const String modeName = &chosen == &kModes[0] ? "Vocoder" : &chosen == &kModes[1] ? "Talkbox" : "CompuSpeak";
+    for (int oscillator = 1; oscillator <= 3; ++oscillator)
+        rig.set(String("%1 Mode Oscillator %2 Octave").Arg(modeName).Arg(oscillator).c_str(), 0);
+    for (const char* name : {"%1 Mode Detune (spread between voices)", "%1 Mode Synthesizer Oscillator Detune"})
+        rig.set(String(name).Arg(modeName).c_str(), 0);
+    rig.set(String("%1 Mode Synthesizer Noise Gain").Arg(modeName).c_str(), -30);
+}
+
+TEST(VocalElementModes, NoteFiftySevenSounds220HzInEveryModeEvenRightAfterAllNotesOff)
+{
+    for (const auto& mode : kModes) {
+        VocalRig rig(44100.0f, kStereo);
+        rig.run(std::vector<float>(64, 0.0f), 64); // the default patches go in with the first block
+        playOnly(rig, mode);
+        auto& controller = rig.element->GetVoiceController();
+        rig.beforeSlice = [&](std::size_t at, unsigned) {
+            if (at == 4096) {
+                controller.noteOn({57, 100}, 0);
+            } else if (at == 22016) {
+                // All notes off and the same note again within the 10 ms fade.
+                controller.allNotesOff();
+                controller.noteOn({57, 100}, 20);
+            }
+        };
+        const auto out = rig.run(sawtooth(150.0, 44100.0, 66150, 0.4f), 512);
+        EXPECT_NEAR(centsBetween(measuredHz(out, 44100.0), 220.0), 0.0, 5.0) << mode.mode;
+        EXPECT_GT(dbfs(out, 44100), -40.0) << mode.mode;
+
+        VocalRig silent(44100.0f, kStereo);
+        silent.run(std::vector<float>(64, 0.0f), 64);
+        playOnly(silent, mode);
+        silent.beforeSlice = [&](std::size_t at, unsigned) {
+            if (at == 4096)
+                silent.element->GetVoiceController().noteOn({57, 100}, 0);
+        };
+        EXPECT_LT(dbfs(silent.run(std::vector<float>(44100, 0.0f), 512), 22050), -80.0) << mode.mode;
+    }
+}
+
+TEST(VocalElementModes, TalkboxSpeakerConvolvesWithTheInstalledImpulse)
+{
+    VocalRig rig(44100.0f, kStereo);
+    EXPECT_TRUE(rig.element->GetImpl().talkbox->GetSpeakerStage().IsImpulseInstalled());
+}
+
+TEST(VocalElementBlocks, BlocksOfOne37And8192FramesAgree)
+{
+    // The synthesizer paths, with a MIDI note starting inside a block and the note voices rendered in
+    // slices. (The resynthesised lead and harmonies are left out: their grains are placed per block.)
+    struct Variant {
+        const char* what;
+        std::vector<std::pair<const char*, float>> settings;
+        bool midi;
+    };
+    const std::vector<Variant> variants = {
+        {"talkbox from MIDI", {{"Talkbox Mode Enabled", 1}, {"Talkbox Mode Gain", 100}, {"MIDI Mode", 1}}, true},
+        {"talkbox from the voice", {{"Talkbox Mode Enabled", 1}, {"Talkbox Mode Gain", 100}}, false},
+        {"computer voice from MIDI", {{"CompuSpeak Mode Gain", 100}, {"MIDI Mode", 1}}, true},
+    };
+    for (const auto& v : variants) {
+        auto render = [&](unsigned blockFrames) {
+            VocalRig rig(44100.0f, kMono);
+            rig.set("Harmonizer Mode Enabled", 0);
+            rig.set("Vocoder Mode Enabled", 0);
+            rig.set("CompuSpeak Mode Enabled", v.what[0] == 'c' ? 1 : 0);
+            for (const auto& [name, value] : v.settings)
+                rig.set(name, value);
+            // A note voice takes up its pitch from the start of the slice that brings the note, so the note
+            // starts where every one of these slicings has a slice boundary (32 x 37).
+            constexpr std::size_t kNoteAt = 1184;
+            rig.beforeSlice = [&](std::size_t at, unsigned slice) {
+                if (v.midi && at <= kNoteAt && kNoteAt < at + slice)
+                    rig.element->GetVoiceController().noteOn({57, 100}, unsigned(kNoteAt - at));
+            };
+            return rig.run(sawtooth(196.0, 44100.0, 16384), blockFrames);
+        };
+        const auto whole = render(8192);
+        EXPECT_GT(dbfs(whole, 8192), -40.0) << v.what;
+        for (const unsigned frames : {37u, 1u}) {
+            const auto split = render(frames);
+            double worst = 0;
+            for (std::size_t i = 0; i < whole.size(); ++i)
+                worst = std::max(worst, std::abs(double(whole[i]) - split[i]));
+            EXPECT_LT(worst, 1e-3) << v.what << ", " << frames << "-frame blocks";
+        }
+    }
+}
+
+TEST(VocalElementBlocks, NothingIsAllocatedOrFreedWhileBlocksRunWithEverythingOn)
+{
+    VocalRig rig(48000.0f, kStereo);
+    rig.set("Talkbox Mode Enabled", 1);
+    for (const auto& m : kModes)
+        rig.set(m.gain, 100);
+    rig.set("Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100);
+    rig.set("Auto-Harmony Voice 2 Gain", 50);
+    rig.set("Auto-Harmony Doubler", 30);
+    rig.set("Harmonizer Mode Humanize", 60);
+    rig.set("Lead Voice Wet/Dry (Lead Voice Gain In TDSP)", 70);
+    const auto input = sawtooth(180.0, 48000.0, 512);
+    std::vector<std::vector<float>> buffers(2, std::vector<float>(512));
+    float* io[2] = {buffers[0].data(), buffers[1].data()};
+    auto& controller = rig.element->GetVoiceController();
+
+    std::size_t allocations = 0, releases = 0;
+    for (int n = 0; n < 400; ++n) {
+        // On the UI side: settings, patches and tables that change the latency and every mode's bank.
+        if (n == 40)
+            rig.set("MIDI Mode", 1);
+        if (n == 60)
+            controller.noteOn({57, 100}, 17);
+        if (n == 100)
+            rig.set("Talkbox Mode Latency Mode", 1);
+        if (n == 150)
+            rig.set("CompuSpeak Mode Enabled", 0);
+        if (n == 200)
+            rig.set("Talkbox Mode Enabled", 0);
+        if (n == 220)
+            for (unsigned mode = 1; mode <= 3; ++mode)
+                rig.element->LoadPatchForMode_UIThread(mode, rig.folders.at(mode).GetPatches().rbegin()->second);
+        if (n == 260)
+            rig.element->SetOscillatorTableForMode_UIThread(1, "Saw.wavetable", 1);
+        if (n == 300)
+            controller.allNotesOff();
+        for (auto& b : buffers)
+            std::copy(input.begin(), input.end(), b.begin());
+        {
+            TestSupport::AllocationCounter counter;
+            rig.block(io, 512);
+            allocations += counter.allocations();
+            releases += counter.releases();
+        }
+        rig.element->ProcessUICommands();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(releases, 0u);
+    EXPECT_EQ(rig.host.GetScratchBytesInUse(), 0u);
+    EXPECT_EQ(rig.element->GetLatency(DSP::kDSPThread), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TEST(VocalElementParams, EveryIndexIsRegisteredOnceUnderItsFixedName)
+{
+    VocalRig rig(44100.0f, kStereo, false);
+    EXPECT_TRUE(rig.element->GetRegistrationProblems().empty());
+    EXPECT_EQ(rig.element->GetNumParams(), LoomcraftDSP::kParamCount);
+    for (auto [index, name] : std::initializer_list<std::pair<unsigned, const char*>>{
+             {19, "Vocal Range"},
+             {26, "Lead Voice Wet/Dry (Lead Voice Gain In TDSP)"},
+             {86, "Vocoder Mode Oscillator 3 Gain"},
+             {144, "Talkbox Mode Latency Mode"},
+             {169, "CompuSpeak Mode Synthesizer Noise Osc Crush Frequency (only valid in crush mode)"},
+             {195, "CompuSpeak Mode Mode"},
+             {213, "Auto-Harmony Voice 6 Gain"}})
+        EXPECT_EQ(rig.element->ParamIndex(name), index) << name;
+}
+
+TEST(VocalElementParams, DefaultIntervalsAndGainsOfTheHarmonyVoices)
+{
+    VocalRig rig(44100.0f, kStereo, false);
+    const auto& d = rig.element->GetImpl();
+    // Voice 4's default is the fifth ("5th", index 3); voices at 0 are off and contribute nothing.
+    EXPECT_EQ(rig.element->FindEnumParam("Auto-Harmony Voice Major/Minor 4 Interval")->GetValueName(3), "5th");
+    EXPECT_EQ(d.perVoiceSettings[3].majorMinorInterval, 3u);
+    EXPECT_FLOAT_EQ(d.perVoiceSettings[0].linearGain, 1.0f);
+    for (unsigned v = 1; v < 6; ++v)
+        EXPECT_EQ(d.perVoiceSettings[v].linearGain, 0.0f) << "voice " << v + 1;
+}
+
+TEST(VocalElementParams, DoublerSetsTheGainsOfVoicesTwoAndThree)
+{
+    // ln(1 + (e - 1) x) of each half of the control, as percentages.
+    for (auto [doubler, voice2, voice3] : {std::tuple{25.0f, 62.01f, 0.0f}, {50.0f, 0.0f, 0.0f}, {100.0f, 0.0f, 100.0f}}) {
+        VocalRig rig(44100.0f, kMono, false);
+        rig.set("Auto-Harmony Doubler", doubler);
+        rig.run(std::vector<float>(64, 0.0f), 64);
+        EXPECT_NEAR(rig.element->GetFloatParamValue(DSP::kDSPThread, rig.index("Auto-Harmony Voice 2 Gain")), voice2, 0.01);
+        EXPECT_NEAR(rig.element->GetFloatParamValue(DSP::kDSPThread, rig.index("Auto-Harmony Voice 3 Gain")), voice3, 0.01);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TEST(VocalElementPatches, NewElementLoadsTheThreeDefaultPatches)
+{
+    VocalRig rig(44100.0f, kStereo);
+    rig.run(std::vector<float>(64, 0.0f), 64);
+    EXPECT_EQ(rig.element->GetPatchTitleForMode(1), "classic bahns");
+    EXPECT_EQ(rig.element->GetPatchTitleForMode(2), "bass grater");
+    EXPECT_EQ(rig.element->GetPatchTitleForMode(3), "basic syntax");
+    // Mode numbers other than 2 and 3 mean the vocoder.
+    EXPECT_EQ(rig.element->GetPatchTitleForMode(0), "classic bahns");
+    EXPECT_EQ(rig.element->GetPatchTitleForMode(4), "classic bahns");
+    const auto& patch = rig.folders.at(1).GetPatches().at("classic bahns");
+    for (unsigned n = 0; n < SynthPatch::kOscillatorCount; ++n) {
+        const auto key = patch.parameters.find(SynthPatch::OscillatorWavetableKey(n));
+        const String expected = key != patch.parameters.end() ? std::get<String>(key->second) : String();
+        EXPECT_EQ(rig.element->GetOscillatorTableForMode(1, n), expected);
+    }
+}
+
+TEST(VocalElementPatches, SavedTitlesComeBackAndAMissingOneIsKeptForTheNextSave)
+{
+    VocalRig first(44100.0f, kStereo);
+    const String other = first.folders.at(3).GetPatches().rbegin()->first;
+    first.element->LoadPatchForMode_UIThread(3, first.folders.at(3).GetPatches().at(other));
+    std::vector<std::uint8_t> state(first.element->GetExtraBytesSize());
+    first.element->WriteExtraBytes(state);
+
+    VocalRig second(44100.0f, kStereo);
+    second.element->ReadExtraBytes(state);
+    EXPECT_EQ(second.element->GetPatchTitleForMode(3), other);
+    EXPECT_EQ(second.element->GetPatchTitleForMode(1), "classic bahns");
+
+    // A state that names a patch nobody has: shown as missing, saved as asked.
+    const std::string text = SynthPatch::BuildExtraStateText({String("gone for good"), String(), other});
+    second.element->ReadExtraBytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    EXPECT_EQ(second.element->GetPatchTitleForMode(1), "Missing");
+    EXPECT_EQ(second.element->GetPatchTitleForMode(2), "bass grater");
+    std::vector<std::uint8_t> again(second.element->GetExtraBytesSize());
+    second.element->WriteExtraBytes(again);
+    EXPECT_NE(std::string(again.begin(), again.end()).find("gone for good"), std::string::npos);
+    EXPECT_EQ(second.element->GetPatchForMode(1).title, "gone for good");
+
+    std::vector<std::uint8_t> defaults(second.element->GetDefaultExtraBytesSize());
+    second.element->WriteDefaultExtraBytes(defaults);
+    EXPECT_EQ(defaults, (std::vector<std::uint8_t>{'{', '}', 0}));
+}
+
+TEST(VocalElementPatches, PatchForAModeThatIsOffAppliesAtOnceAndTheLastOfTwoWins)
+{
+    VocalRig rig(44100.0f, kStereo);
+    rig.run(std::vector<float>(512, 0.0f), 512);
+    SynthPatch::Patch a = rig.element->GetPatchForMode(2);
+    a.title = "a";
+    a.parameters[String("Portamento Time")] = 0.5f;
+    SynthPatch::Patch b = a;
+    b.title = "b";
+    b.parameters[String("Portamento Time")] = 0.75f;
+    // The talkbox is off, so its bank is not rendered and no crossfade would ever reach silence.
+    rig.element->LoadPatchForMode_UIThread(2, a);
+    rig.element->LoadPatchForMode_UIThread(2, b);
+    rig.run(std::vector<float>(512, 0.0f), 512);
+    EXPECT_EQ(rig.element->GetPatchTitleForMode(2), "b");
+    EXPECT_FLOAT_EQ(rig.element->GetFloatParamValue(DSP::kDSPThread,
+                                                    rig.index("Talkbox Mode Synthesizer Portamento Time")),
+                    0.75f);
+}
+
+} // namespace
