@@ -111,6 +111,7 @@ public:
     // ---- fonts ---------------------------------------------------------------------------------
     void createFont(std::uint32_t id, const FontSpec& spec);
     void setFont(std::uint32_t id, std::shared_ptr<Font> font);
+    bool hasFonts() const { return !fonts.empty(); }
     /// The font of the id (font 0 for an unset id); a missing id gives font 0 unless `exactOnly`. Null when
     /// there is no such font.
     Font* getFont(checked_value<unsigned> id, bool exactOnly = false) const;
@@ -125,10 +126,13 @@ public:
     StringWidthCache* stringWidthCache() override { return widthCache.get(); }
     bool hasTextFilter() const override { return static_cast<bool>(textFilter); }
     String filterText(const String& text) override;
-    FreeTypeFontFaceCache& getFontFaceCache();
-    Font* getFallbackFont(int kind);
-    const void* currentTextCacheWindow();
-    TextBitmapCache& getDialogTextCache();
+    /// Made on first use.
+    FreeTypeFontFaceCache& getFontFaceCache() override;
+    Font* getFallbackFont(int kind) override;
+    /// The registered text-cache window that holds the window being painted, if any.
+    const void* currentTextCacheWindow() override;
+    /// Made on first use.
+    TextBitmapCache& getDialogTextCache() override;
 
     // ---- palette -------------------------------------------------------------------------------
     /// Installs a palette, deleting the previous one.
@@ -227,6 +231,8 @@ private:
     bool hideRequested = false;
     bool showInProgress = false;
     Window* lastHelpWindow = nullptr;
+    /// The window whose tooltip signal is being emitted; cleared when that window goes.
+    Window* showingWindow = nullptr;
 
     std::unique_ptr<Palette> palette;
     std::shared_ptr<CanvasUICodeToken> uiCodeToken;

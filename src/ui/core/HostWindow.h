@@ -3,10 +3,19 @@
 #include "base/String.h"
 #include "ui/draw/Geometry.h"
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <set>
 
 namespace UI {
+class Canvas;
 class Frame;
+} // namespace UI
+
+namespace Util {
+class ConfigFile;
 }
 
 namespace UI::Native {
@@ -46,7 +55,29 @@ public:
     virtual Point mousePositionInView() const = 0;
     /// The top-left corner of the view in screen coordinates (y downwards).
     virtual Point viewOriginOnScreen() const = 0;
+
+    // Windows the editor places itself (the tooltip's). A window system that has none ignores these.
+
+    /// The eleven option bytes of a popup, in the window system's order.
+    using PopupOptions = std::array<std::uint8_t, 11>;
+    /// Makes the native window a borderless popup, not shown; `setFrameRect` and `show` place it later.
+    virtual void createPopup(HostWindow* owner, const String& name, const Rect& rect, const PopupOptions& options) {}
+    /// Places the window on the screen (y downwards).
+    virtual void setFrameRect(int left, int top, int width, int height) {}
+    virtual void show(bool makeKey) {}
+    virtual void hide() {}
+    /// False keeps accessibility clients away from the window.
+    virtual void setAccessible(bool accessible) {}
 };
+
+/// Makes a host window, which makes and owns its frame for the canvas. The window system layer installs
+/// the maker; without one no host window can be made and `createHostWindow` gives null.
+using HostWindowMaker = std::function<std::unique_ptr<HostWindow>(Canvas* canvas, const String& name,
+                                                                  HostWindow* parent, Util::ConfigFile* configuration)>;
+/// An empty maker removes the installed one. Main thread.
+void setHostWindowMaker(HostWindowMaker maker);
+std::unique_ptr<HostWindow> createHostWindow(Canvas* canvas, const String& name, HostWindow* parent,
+                                             Util::ConfigFile* configuration);
 
 /// The native menu a frame may carry; the frame only stores it.
 class Menu;
@@ -58,6 +89,11 @@ public:
     virtual ~ScreenQueries() = default;
     virtual Point mouseScreenLocation() const = 0;
     virtual bool isCapsLockOn() const = 0;
+    /// The view of this editor's host window that is top-most at the screen point; null over another
+    /// program's window or none.
+    virtual void* viewAtScreenPoint(Point point) const { return nullptr; }
+    /// The rectangle moved, and shrunk when larger, onto the screen that holds most of it.
+    virtual Rect fitRectToScreen(const Rect& rect) const { return rect; }
 
     /// The installed queries; never null.
     static const ScreenQueries& get();
@@ -66,6 +102,8 @@ public:
 };
 
 inline Point getMouseScreenLocation() { return ScreenQueries::get().mouseScreenLocation(); }
+inline void* viewAtScreenPoint(Point point) { return ScreenQueries::get().viewAtScreenPoint(point); }
+inline Rect fitRectToScreen(const Rect& rect) { return ScreenQueries::get().fitRectToScreen(rect); }
 
 } // namespace UI::Native
 

@@ -1,5 +1,6 @@
 #include "ui/core/Window.h"
 
+#include "ui/core/Canvas.h"
 #include "ui/core/CommandInvocation.h"
 #include "ui/core/Frame.h"
 
@@ -7,11 +8,29 @@
 
 namespace UI {
 
-void Window::attachCanvasStyle() {}
-void Window::pushPaintWindow() {}
-void Window::popPaintWindow() {}
+void Window::attachCanvasStyle()
+{
+    if (Canvas* canvas = getCanvas())
+        SetStyleSheet(canvas->styleSheet);
+}
 
-checked_value<unsigned> Window::getPaletteColor(const String& name) const { return {}; }
+void Window::pushPaintWindow()
+{
+    if (Canvas* canvas = getCanvas())
+        canvas->pushPaintWindow(this);
+}
+
+void Window::popPaintWindow()
+{
+    if (Canvas* canvas = getCanvas())
+        canvas->popPaintWindow(this);
+}
+
+checked_value<unsigned> Window::getPaletteColor(const String& name) const
+{
+    const Canvas* canvas = getCanvas();
+    return canvas ? canvas->getPaletteColor(name) : checked_value<unsigned>();
+}
 
 bool Window::invokeCommand(Command::CommandInvocation& invocation)
 {
