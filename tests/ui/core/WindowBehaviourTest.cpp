@@ -281,3 +281,45 @@ TEST_F(WindowBehaviour, TheRootWindowFollowsTheFrameAndRefusesARival)
 }
 
 } // namespace
+
+namespace {
+
+class PointerAt final : public UI::Native::ScreenQueries {
+public:
+    UI::Point mouseScreenLocation() const override { return position; }
+    bool isCapsLockOn() const override { return false; }
+    UI::Point position;
+};
+
+TEST_F(WindowBehaviour, TheDeepestWindowWithItsOwnCursorOwnsThePointer)
+{
+    PointerAt pointer;
+    UI::Native::ScreenQueries::install(&pointer);
+    std::vector<UI::Cursor> shown;
+    UI::Cursor::setApplier([&](const UI::Cursor& cursor) { shown.push_back(cursor); });
+    UI::Cursor::setArrow();
+
+    const UI::Cursor beam(UI::Cursor::Type::IBeam);
+    const UI::Cursor hand(UI::Cursor::Type::PointingHand);
+    auto* outer = window(nullptr, "outer", 0, 0, 100, 100);
+    auto* inner = window(outer, "inner", 10, 10, 20, 20);
+    pointer.position = Point(15, 15);
+    inner->setCursor(hand);
+    outer->setCursor(beam); // the pointer is over the inner window, whose cursor wins
+    EXPECT_EQ(UI::Cursor::current(), hand);
+
+    frame->mouseEntered();
+    frame->dispatchMouseEvent(Frame::MouseMove, Point(50, 50), 0, 0);
+    EXPECT_EQ(UI::Cursor::current(), beam);
+    frame->dispatchMouseEvent(Frame::CursorUpdate, Point(15, 15), 0, 0);
+    EXPECT_TRUE(UI::Cursor::current().isArrow()); // a cursor update is answered with the arrow
+
+    const std::size_t before = shown.size();
+    UI::Cursor::setArrow(); // already current: the platform is not asked again
+    EXPECT_EQ(shown.size(), before);
+
+    UI::Cursor::setApplier(nullptr);
+    UI::Native::ScreenQueries::install(nullptr);
+}
+
+} // namespace
