@@ -9,6 +9,7 @@
 #include "plugin/console/ConsoleCommandManager.h"
 
 #include <cmath>
+#include <string>
 
 namespace ConsoleCommand {
 
@@ -38,7 +39,7 @@ struct RepetitionCounts {
 /// scramble can later be compared with its seed), writes when the mode says so, and adds a table row.
 class ParamRandomizationVisitor final : public DSP::Element::ParamVisitor {
 public:
-    ParamRandomizationVisitor(Util::Random& random, String& table, RepetitionCounts& counts, String elementName,
+    ParamRandomizationVisitor(Util::Random& random, std::string& table, RepetitionCounts& counts, String elementName,
                               ParamFilter filter, ParamMode mode, bool nonDefault, bool set)
         : random_(random)
         , table_(table)
@@ -126,7 +127,8 @@ private:
                       .Arg(min)
                       .Arg(max)
                       .Arg(fallback)
-                      .Arg(old);
+                      .Arg(old)
+                      .View();
     }
 
     template <class Param, class T>
@@ -148,7 +150,8 @@ private:
                       .Arg(mark(!(now == old)))
                       .Arg(mark(matchesDefault))
                       .Arg(text(seed))
-                      .Arg(mark(matchesSeed));
+                      .Arg(mark(matchesSeed))
+                      .View();
         if (!matchesDefault && counts_.firstDefaultMismatch.IsEmpty())
             counts_.firstDefaultMismatch = String("Element %1 %2 param %3 value %4 default %5")
                                                .Arg(elementName_)
@@ -170,7 +173,8 @@ private:
     }
 
     Util::Random& random_;
-    String& table_;
+    // One growing buffer for the whole table: a String would be copied at every row.
+    std::string& table_;
     RepetitionCounts& counts_;
     String elementName_;
     ParamFilter filter_;
@@ -267,9 +271,10 @@ void Manager::consoleCommandParam(const String& line)
                      .Arg(mark(nonDefault))
                      .Arg(static_cast<unsigned>(filterNumber)));
 
-        String table = String("Param snapshot\tFilter = %1\tRandom seed = %2\n")
-                           .Arg(kFilterNames[filterNumber])
-                           .Arg(seedInUse);
+        std::string table = String("Param snapshot\tFilter = %1\tRandom seed = %2\n")
+                                .Arg(kFilterNames[filterNumber])
+                                .Arg(seedInUse)
+                                .ToStdString();
         table += "Element Name\tParam Type\tParam Name\tSerialization Type\tMin Value\tMax Value\tDefault Value\t"
                  "Original Value\tNew Value\tChange?\tEqual Default?\tSeed Value\tMatch Seed?\n";
         counts = RepetitionCounts{};
@@ -285,7 +290,7 @@ void Manager::consoleCommandParam(const String& line)
         }
         if (set)
             delegate_->onParamsChanged();
-        copyText(table);
+        copyText(String(std::move(table)));
     }
     if (repetitions == 0)
         return;

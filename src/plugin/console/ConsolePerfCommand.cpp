@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace ConsoleCommand {
@@ -148,24 +149,25 @@ String cellText(const Column& column, std::size_t row, const Column* reference)
 
 String dumpText(const std::vector<Column>& columns, bool twoHeaderLines, const Column* reference)
 {
-    String text;
+    // Built in one growing buffer: a full log is ten thousand rows.
+    std::string text;
     if (twoHeaderLines) {
         const Profiler* previous = nullptr;
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i != 0)
-                text += "\t";
+                text += '\t';
             if (columns[i].profiler != previous)
-                text += columns[i].profiler->GetName();
+                text += columns[i].profiler->GetName().View();
             previous = columns[i].profiler;
         }
-        text += "\n";
+        text += '\n';
     }
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i != 0)
-            text += "\t";
+            text += '\t';
         text += kColumnLabels[static_cast<int>(columns[i].kind)];
     }
-    text += "\n";
+    text += '\n';
 
     std::size_t rows = 0;
     for (const Column& column : columns)
@@ -173,12 +175,12 @@ String dumpText(const std::vector<Column>& columns, bool twoHeaderLines, const C
     for (std::size_t row = 0; row < rows; ++row) {
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i != 0)
-                text += "\t";
-            text += cellText(columns[i], row, reference);
+                text += '\t';
+            text += cellText(columns[i], row, reference).View();
         }
-        text += "\n";
+        text += '\n';
     }
-    return text;
+    return String(std::move(text));
 }
 
 void showNoResults(EditorSurface* surface, const Settings& settings, const String& subject, bool group)
