@@ -4,6 +4,7 @@
 #include "ui/core/Canvas.h"
 #include "ui/core/CommandInvocation.h"
 #include "ui/core/FocusIndicator.h"
+#include "ui/core/LayoutFile.h"
 #include "ui/core/Window.h"
 #include "ui/core/WindowCreators.h"
 #include "ui/draw/Font.h"
@@ -87,7 +88,7 @@ bool Frame::invokeCommand(Command::CommandInvocation& invocation)
 }
 
 std::any Frame::ValueForKey(const String& key) { return canvas_ ? canvas_->ValueForKey(key) : std::any(); }
-bool Frame::loadLayout() { return false; }
-bool Frame::saveLayout() { return false; }
+bool Frame::loadLayout() { return loadKeyedLayout(this, nullptr, layoutKey); }
+bool Frame::saveLayout() { return saveKeyedLayout(this, nullptr, layoutKey, false); }
 
 } // namespace UI

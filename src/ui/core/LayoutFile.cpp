@@ -280,7 +280,9 @@ public:
             if (window != nullptr && !isDialog(window))
                 complete = writeChild(folder, *window, root, true) && complete;
         }
-        return Format::save(*document, Util::Path::Join(folder, relativePath)) && complete;
+        // The folder is meant to end in a separator; one that does not still means that folder.
+        const String base = folder.IsEmpty() ? folder : Util::Path::Normalize(folder);
+        return Format::save(*document, Util::Path::Join(base, relativePath)) && complete;
     }
 
 private:
@@ -409,6 +411,28 @@ bool saveLayoutFile(const LayoutEnvironment& environment, const String& folder, 
     Window* source, bool writeRoot)
 {
     return LayoutWriter(environment).saveFile(folder, relativePath, source, writeRoot);
+}
+
+bool loadKeyedLayout(Frame* frame, Window* target, const String& key)
+{
+    const LayoutEnvironment environment = LayoutEnvironment::of(frame);
+    const checked_value<String> path = LayoutFormat::pathForKey(environment.layoutFolder, key);
+    if (!path.IsValid())
+        return false;
+    const Util::Resources::OverrideFolder override = environment.resources->GetOverrideFolder();
+    if (override.enabled && loadLayoutFile(environment, override.folder, path.Value(), target))
+        return true;
+    return loadLayoutFile(environment, String(), path.Value(), target);
+}
+
+bool saveKeyedLayout(Frame* frame, Window* source, const String& key, bool writeRoot)
+{
+    const LayoutEnvironment environment = LayoutEnvironment::of(frame);
+    const checked_value<String> path = LayoutFormat::pathForKey(environment.layoutFolder, key);
+    const Util::Resources::OverrideFolder override = environment.resources->GetOverrideFolder();
+    if (!path.IsValid() || !override.enabled || override.folder.IsEmpty())
+        return false;
+    return saveLayoutFile(environment, override.folder, path.Value(), source, writeRoot);
 }
 
 } // namespace UI

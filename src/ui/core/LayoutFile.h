@@ -67,4 +67,14 @@ bool saveLayoutFile(const String& folder, const String& relativePath, Frame* fra
 bool saveLayoutFile(const LayoutEnvironment& environment, const String& folder, const String& relativePath,
     Window* source, bool writeRoot);
 
+/// The layout of a key K, "<canvas layout folder>/K.layout", loaded into the target (the frame when it is
+/// null): from the resource override folder when one is enabled and that load succeeds, otherwise from
+/// the built-in layouts alone. False for an empty key or one that would leave the layout folder.
+bool loadKeyedLayout(Frame* frame, Window* target, const String& key);
+
+/// Saves the source's subtree (the frame's top-level windows when it is null) as the layout of a key.
+/// Layouts are saved into the resource override folder only, never over the built-in ones: false without
+/// an enabled, non-empty override folder, and for an empty key or one that would leave the layout folder.
+bool saveKeyedLayout(Frame* frame, Window* source, const String& key, bool writeRoot);
+
 } // namespace UI

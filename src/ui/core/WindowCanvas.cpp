@@ -3,6 +3,7 @@
 #include "ui/core/Canvas.h"
 #include "ui/core/CommandInvocation.h"
 #include "ui/core/Frame.h"
+#include "ui/core/LayoutFile.h"
 
 // The window's links to the canvas and to the layout files.
 
@@ -44,7 +45,7 @@ bool Window::invokeCommand(const String& commandID, void* argument)
 }
 
 bool Window::loadLayout() { return loadLayout(layoutKey_); }
-bool Window::loadLayout(const String& key) { return false; }
-bool Window::saveLayout(bool writeRoot) { return false; }
+bool Window::loadLayout(const String& key) { return loadKeyedLayout(frame_, this, key); }
+bool Window::saveLayout(bool writeRoot) { return saveKeyedLayout(frame_, this, layoutKey_, writeRoot); }
 
 } // namespace UI

@@ -6,6 +6,7 @@
 #include "support/CommaLocale.h"
 #include "support/CommandOutput.h"
 #include "support/TestHome.h"
+#include "ui/core/Canvas.h"
 #include "ui/core/DialogBase.h"
 #include "ui/core/Frame.h"
 #include "ui/core/LayoutDiagnostics.h"
@@ -527,6 +528,79 @@ TEST_F(SavedLayouts, LeaveOutWindowsWhoseKindHasNoName)
         "<HvCanvasLayout-1>\n"
         "    <NewChild Name=\"Made\" Type=\"Probe\" X=\"1\" Y=\"2\" Width=\"3\" Height=\"4\" />\n"
         "</HvCanvasLayout-1>\n");
+}
+
+/// An editor canvas with its frame, where windows and frames reach layouts by key through the program's
+/// resources and their override folder.
+class KeyedLayouts : public ::testing::Test {
+protected:
+    KeyedLayouts()
+    {
+        events.clear();
+        UI::registerCanvasWindowTypes(canvas->windowFactory.get());
+        std::filesystem::create_directories(home.root() + "override/UI/Layout");
+    }
+    ~KeyedLayouts() override { Util::Resources::Instance().SetOverrideFolder({}); }
+
+    void useOverride(bool enabled) { Util::Resources::Instance().SetOverrideFolder({String(home.root() + "override/"), enabled}); }
+    std::string saved(const std::string& key) const
+    {
+        return TestSupport::readFile(home.root() + "override/UI/Layout/" + key + ".layout");
+    }
+
+    TestSupport::TestHome home;
+    std::unique_ptr<UI::Canvas> canvas
+        = std::make_unique<UI::Canvas>("Tessaly", 1000, 0, String(), String("UI/Layout"), UI::Canvas::WidthCacheOption{});
+    Frame frame{canvas.get(), nullptr, nullptr, UI::Point(), "Frame", Rect(0, 399, 0, 299)};
+};
+
+TEST_F(KeyedLayouts, WindowsSaveOnlyIntoTheOverrideFolderAndLoadBack)
+{
+    Probe* panel = new Probe(&frame, nullptr, "Panel");
+    Window* knob = new Probe(&frame, panel, "Knob");
+    knob->setRect(3, 4, 5, 6);
+    panel->setLayoutKey("Panel");
+
+    useOverride(false);
+    EXPECT_FALSE(panel->saveLayout(true));
+    EXPECT_TRUE(saved("Panel").empty());
+    useOverride(true);
+    panel->setLayoutKey(String());
+    EXPECT_FALSE(panel->saveLayout(true));
+    panel->setLayoutKey("../Panel");
+    EXPECT_FALSE(panel->saveLayout(true));
+    panel->setLayoutKey("Panel");
+    ASSERT_TRUE(panel->saveLayout(true));
+    EXPECT_NE(saved("Panel").find(R"(<Child Name="Knob" X="3" Y="4" Width="5" Height="6" />)"), std::string::npos)
+        << saved("Panel");
+
+    knob->setRect(0, 0, 1, 1);
+    EXPECT_FALSE(panel->loadLayout(String()));
+    ASSERT_TRUE(panel->loadLayout());
+    EXPECT_EQ(knob->getRect(), Rect(3, 7, 4, 9));
+    EXPECT_EQ(events.back(), "Panel loaded");
+
+    // Without the override folder only the built-in layouts are searched, and they have none of this key.
+    useOverride(false);
+    EXPECT_FALSE(panel->loadLayout());
+}
+
+TEST_F(KeyedLayouts, AFrameLayoutAddressesTheTopLevelWindows)
+{
+    Window* top = new Probe(&frame, nullptr, "Top");
+    top->setRect(10, 10, 50, 50);
+    frame.layoutKey = "Frame";
+    useOverride(true);
+    ASSERT_TRUE(frame.saveLayout());
+    EXPECT_NE(saved("Frame").find(R"(<Child Name="Top" X="10" Y="10" Width="50" Height="50" />)"), std::string::npos)
+        << saved("Frame");
+
+    top->setRect(0, 0, 1, 1);
+    ASSERT_TRUE(frame.loadLayout());
+    EXPECT_EQ(top->getRect(), Rect(10, 59, 10, 59));
+    frame.layoutKey = String();
+    EXPECT_FALSE(frame.loadLayout());
+    EXPECT_FALSE(frame.saveLayout());
 }
 
 } // namespace
