@@ -64,7 +64,7 @@ Font::~Font()
 
 SystemFont* Font::getNativeFont() const
 {
-    return systemFont_.get();
+    return renderer_ ? renderer_->getSystemFont() : systemFont_.get();
 }
 
 int Font::getTextWidth(const String& text, float scale)

@@ -261,7 +261,13 @@ bool FreeTypeFont::construct(FontSpec& spec)
     return true;
 }
 
-FreeTypeFont::~FreeTypeFont() = default;
+FreeTypeFont::~FreeTypeFont()
+{
+    // Other fonts may keep the face open for long; the size object would stay behind on it.
+    glyphCaches_.clear();
+    if (sizeObject_ && face_)
+        face_->with([this](FT_Face) { FT_Done_Size(sizeObject_); });
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Size, mapping and measuring

@@ -78,6 +78,8 @@ public:
     const std::shared_ptr<FaceHolder>& getFace() const { return face_; }
     FT_SizeRec_* getSizeObject() const { return sizeObject_; }
     FontHost& getHost() const { return host_; }
+    /// The system font this font's file was found through.
+    SystemFont* getSystemFont() const { return systemFont_.get(); }
 
     /// Device-pixel width of the text at `scale`; maps the text into `run` when it comes in empty.
     int measureText(const String& text, GlyphRun& run, float scale);

@@ -76,6 +76,12 @@ double layoutWidth(FT_Size size, FT_Face face, const unsigned short* text, doubl
 
 } // namespace
 
+Font::SystemRenderer::~SystemRenderer()
+{
+    if (size && face)
+        face->with([this](FT_Face) { FT_Done_Size(size); });
+}
+
 void Font::initSystemFont()
 {
     systemFont_ = makeSystemFont(spec_);
