@@ -65,7 +65,8 @@ public:
     virtual String filterText(const String& text) = 0;
     /// The canvas's face cache, made on first use.
     virtual FreeTypeFontFaceCache& getFontFaceCache() = 0;
-    /// Fallback font 0, 1 or 2, made on the first request; null when it cannot be made. Fonts made while
+    /// Fallback font 0, 1 or 2, made on the first request; null when it cannot be made, and null for a kind
+    /// asked for while that very font is being made (its own construction maps characters). Fonts made while
     /// another font is measuring or drawing are fine: every font sets its own size before it uses a face.
     virtual Font* getFallbackFont(int kind) = 0;
     /// While a window that caches its rendered texts (or one inside it) is being painted: the identity of
