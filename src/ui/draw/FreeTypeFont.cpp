@@ -6,6 +6,7 @@
 #include "ui/draw/Blit.h"
 #include "ui/draw/DIBSection.h"
 #include "ui/draw/DIBits.h"
+#include "ui/draw/FaceSize.h"
 #include "ui/draw/SystemFont.h"
 #include "ui/draw/TextBitmapCache.h"
 
@@ -245,10 +246,8 @@ bool FreeTypeFont::construct(FontSpec& spec)
     if (spec_.rendererKind == 2)
         return true;
 
-    if (FT_Activate_Size(sizeObject_) != 0)
-        return false;
     const bool set = face_->with([this](FT_Face face) {
-        return FT_Set_Char_Size(face, 0, charHeight26(spec_.size), 72, 72) == 0;
+        return FaceSize::useCharSize(face, sizeObject_, charHeight26(spec_.size), 72);
     });
     if (!set)
         return false;
@@ -281,10 +280,9 @@ void FreeTypeFont::applySizeOn(FreeTypeFont* owner)
 {
     if (!owner || !owner->face_ || !owner->sizeObject_)
         return;
-    if (FT_Activate_Size(owner->sizeObject_) != 0)
-        return;
-    const auto dpi = static_cast<FT_UInt>(static_cast<int>(scale_ * 72.0f));
-    owner->face_->with([&](FT_Face face) { FT_Set_Char_Size(face, 0, charHeight26(size_), dpi, dpi); });
+    const auto dpi = static_cast<unsigned>(static_cast<int>(scale_ * 72.0f));
+    owner->face_->with(
+        [&](FT_Face face) { FaceSize::useCharSize(face, owner->sizeObject_, charHeight26(size_), dpi); });
 }
 
 void FreeTypeFont::mapGlyphs(const unsigned short* text, GlyphRun& run)

@@ -1,6 +1,7 @@
 #include "ui/draw/FreeTypeFontAGG.h"
 
 #include "ui/draw/AGGRenderHelper.h"
+#include "ui/draw/FaceSize.h"
 
 #include <agg_basics.h>
 #include <agg_conv_contour.h>
@@ -128,9 +129,8 @@ public:
     {
         if (!face_)
             return;
-        if (size_)
-            FT_Activate_Size(size_);
-        FT_Set_Pixel_Sizes(face_, static_cast<FT_UInt>(width26_ / 64), static_cast<FT_UInt>(height26_ / 64));
+        FaceSize::usePixelSizes(face_, size_, static_cast<unsigned>(width26_ / 64),
+                                static_cast<unsigned>(height26_ / 64));
     }
 
     /// The glyph of a character in the attached face (its missing-glyph glyph when it lacks it); null
@@ -381,7 +381,11 @@ public:
         rasterizer_.reset_clipping();
         if (clip)
             rasterizer_.clip_box(clip->left, clip->top, clip->right + 1, clip->bottom + 1);
-        rasterizer_.gamma(agg::gamma_power(power));
+        if (power != gammaPower_) {
+            // Refilling the table costs 256 powers, and most texts share the power of the one before.
+            rasterizer_.gamma(agg::gamma_power(power));
+            gammaPower_ = power;
+        }
 
         const double x0 = x * kBaseScale;
         double penX = x0;
@@ -457,6 +461,7 @@ private:
     agg::rasterizer_scanline_aa<> rasterizer_;
     agg::scanline_u8 scanline_;
     double pixelSize_ = 0.0;
+    float gammaPower_ = 1.0f; // the rasterizer starts with the identity table
     std::shared_ptr<FaceHolder> face_;
     FT_Size ownSize_ = nullptr;
     FontHost& host_;

@@ -2,6 +2,7 @@
 // for fonts that the glyph renderers cannot serve or that ask for it.
 
 #include "ui/draw/DIBSection.h"
+#include "ui/draw/FaceSize.h"
 #include "ui/draw/Font.h"
 #include "ui/draw/FreeTypeFont.h"
 #include "ui/draw/FreeTypeFontFaceCache.h"
@@ -47,9 +48,9 @@ bool isSmoothed(const FontSpec& spec, const String& text, const char* unsmoothed
 // Puts the renderer's size object on the face at a pixel size.
 bool useSize(FT_Size size, FT_Face face, double pixelSize)
 {
-    if (!size || FT_Activate_Size(size) != 0)
+    if (!size)
         return false;
-    return FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(pixelSize * 64.0)), 72, 72) == 0;
+    return FaceSize::useCharSize(face, size, std::lround(pixelSize * 64.0), 72);
 }
 
 // The typographic width of the text at a pixel size: unhinted advances and kerning, as the system lays
