@@ -299,8 +299,13 @@ void LoomcraftDSP::RenderSlice(unsigned frames)
 
 void LoomcraftDSP::SetSidechainView(const MultichannelBufferView<const float>& view)
 {
-    if (impl_->context)
-        impl_->context->sidechain = view;
+    if (!impl_->context || view.GetNumChannels() == 0)
+        return;
+    // A bus that names channels without memory behind them is no side chain.
+    for (uint32_t c = 0; c < view.GetNumChannels(); ++c)
+        if (view.GetChannel(c) == nullptr)
+            return;
+    impl_->context->sidechain = view;
 }
 
 MultichannelBufferView<float> LoomcraftDSP::GetDryBus() const

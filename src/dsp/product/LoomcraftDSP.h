@@ -82,6 +82,7 @@ public:
     /// Renders the next `frames` frames of every note voice's pitch and amplitude signals.
     void RenderSlice(unsigned frames);
     /// The host's side chain for this block; used as the external carrier when "Sidechain Enabled".
+    /// A view with no channels or a missing channel is ignored.
     void SetSidechainView(const MultichannelBufferView<const float>& view);
     /// The singer delayed by the element's latency and scaled by the dry share; empty outside a block.
     MultichannelBufferView<float> GetDryBus() const;

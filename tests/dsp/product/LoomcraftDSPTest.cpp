@@ -20,6 +20,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -80,6 +81,8 @@ struct VocalRig {
     /// MIDI handler would hand the slice's notes to the voice controller (offsets within the slice).
     std::function<void(std::size_t, unsigned)> beforeSlice;
     std::size_t rendered = 0;
+    /// Handed to the element as the block's side chain when set (channels are read from its start).
+    std::optional<DSP::MultichannelBufferView<const float>> sidechain;
 
     explicit VocalRig(float sampleRate, DSP::ChannelConfig config = kStereo, bool content = true)
         : rate(sampleRate), channels(DSP::GetChannelCount(config))
@@ -132,6 +135,8 @@ struct VocalRig {
             left -= slice;
         }
         rendered += frames;
+        if (sidechain)
+            element->SetSidechainView(*sidechain);
         element->ProcessBlock(frames, io);
         element->ApplyWetGain(DSP::MultichannelBufferView<float>(channels, frames, io));
         const auto dry = element->GetDryBus();
@@ -376,6 +381,104 @@ TEST(VocalElementModes, NoteFiftySevenSounds220HzInEveryModeEvenRightAfterAllNot
                 silent.element->GetVoiceController().noteOn({57, 100}, 0);
         };
         EXPECT_LT(dbfs(silent.run(std::vector<float>(44100, 0.0f), 512), 22050), -80.0) << mode.mode;
+    }
+}
+
+/// A 150 Hz voice with one resonance at `formantHz`: a sawtooth through a two-pole resonator (Q 8, the
+/// audio-cookbook band-pass).
+std::vector<float> resonantVoice(double formantHz, double rate, std::size_t frames)
+{
+    const auto x = sawtooth(150.0, rate, frames, 0.5f);
+    const double w = 2 * std::numbers::pi * formantHz / rate, alpha = std::sin(w) / (2 * 8.0);
+    const double a0 = 1 + alpha, b0 = alpha / a0, a1 = -2 * std::cos(w) / a0, a2 = (1 - alpha) / a0;
+    std::vector<float> y(frames);
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double v = b0 * x[i] - b0 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1, x1 = x[i], y2 = y1, y1 = v;
+        y[i] = float(v);
+    }
+    return y;
+}
+
+/// Where the output's spectrum peaks between 400 Hz and 3.5 kHz: power in 200 Hz wide bands, 50 Hz apart.
+double spectralPeakHz(const std::vector<float>& y, double rate)
+{
+    const std::size_t from = y.size() / 2;
+    std::vector<double> power;
+    for (double hz = 300; hz <= 3600; hz += 25) {
+        double re = 0, im = 0;
+        for (std::size_t i = from; i < y.size(); ++i) {
+            re += y[i] * std::cos(2 * std::numbers::pi * hz * double(i) / rate);
+            im += y[i] * std::sin(2 * std::numbers::pi * hz * double(i) / rate);
+        }
+        power.push_back(re * re + im * im);
+    }
+    double bestHz = 0, best = -1;
+    for (std::size_t k = 4; k + 4 < power.size(); k += 2) {
+        double band = 0;
+        for (std::size_t j = k - 4; j <= k + 4; ++j)
+            band += power[j];
+        if (band > best)
+            best = band, bestHz = 300 + 25.0 * double(k);
+    }
+    return bestHz;
+}
+
+TEST(VocalElementModes, VoiceResonanceOnANoiseCarrierMovesUpAnOctaveWithTheShift)
+{
+    struct Case {
+        const ModeCase& mode;
+        const char* modeName;
+        const char* shift;
+        float shiftValue;
+    };
+    for (const Case c : {Case{kModes[1], "Talkbox", "Talkbox Mode Shift", 100.0f},
+                         Case{kModes[0], "Vocoder", "Vocoder Mode Param 1", 100.0f}}) {
+        for (const bool shifted : {false, true}) {
+            VocalRig rig(44100.0f, kMono);
+            rig.run(std::vector<float>(64, 0.0f), 64);
+            rig.set("Harmonizer Mode Enabled", 0);
+            for (const auto& m : kModes) {
+                rig.set(m.enabled, &m == &c.mode ? 1 : 0);
+                rig.set(m.gain, &m == &c.mode ? 100 : 0);
+            }
+            for (int oscillator = 1; oscillator <= 3; ++oscillator)
+                rig.set(String("%1 Mode Oscillator %2 Gain").Arg(c.modeName).Arg(oscillator).c_str(), -30);
+            rig.set(String("%1 Mode Synthesizer Noise Gain").Arg(c.modeName).c_str(), 0);
+            rig.set(String("%1 Mode Synthesizer Noise Osc Mode").Arg(c.modeName).c_str(), 0);
+            rig.set(c.shift, shifted ? c.shiftValue : 0.0f);
+            const double peak = spectralPeakHz(rig.run(resonantVoice(1000.0, 44100.0, 44100), 512), 44100.0);
+            if (shifted)
+                EXPECT_NEAR(peak, 2000.0, 400.0) << c.modeName << " shifted";
+            else
+                EXPECT_NEAR(peak, 1000.0, 200.0) << c.modeName;
+        }
+    }
+}
+
+TEST(VocalElementModes, ASideChainCarrierSilencesTheHarmonyButAnEmptyBusIsNoSideChain)
+{
+    const std::vector<float> silence(512, 0.0f);
+    const float* present[1] = {silence.data()};
+    const float* missing[1] = {nullptr};
+    struct Case {
+        const char* what;
+        std::optional<DSP::MultichannelBufferView<const float>> sidechain;
+        bool harmonyHeard;
+    };
+    for (const auto& c : {Case{"silent side chain", DSP::MultichannelBufferView<const float>(1, 512, present), false},
+                          Case{"bus without memory", DSP::MultichannelBufferView<const float>(1, 512, missing), true},
+                          Case{"no side chain", std::nullopt, true}}) {
+        VocalRig rig(44100.0f, kMono, false);
+        rig.set("Sidechain Enabled", 1);
+        rig.set("CompuSpeak Mode Enabled", 0);
+        rig.sidechain = c.sidechain;
+        const double level = dbfs(rig.run(sawtooth(220.0, 44100.0, 22016), 512), 11008);
+        if (c.harmonyHeard)
+            EXPECT_GT(level, -30.0) << c.what;
+        else
+            EXPECT_LT(level, -100.0) << c.what;
     }
 }
 
