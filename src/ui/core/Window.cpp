@@ -499,12 +499,14 @@ void Window::moveBelow(Window* sibling)
 
 void Window::destroyDynamicChildren()
 {
-    for (std::size_t index = children_.size(); index > 0; --index) {
-        if (index > children_.size())
-            index = children_.size();
-        if (index == 0)
-            break;
-        Window* child = children_[index - 1];
+    // From the top down: deleting a child takes it out of the list, which leaves the lower indices as
+    // they were.
+    std::size_t index = children_.size();
+    while (index > 0) {
+        --index;
+        if (index >= children_.size())
+            continue;
+        Window* child = children_[index];
         if (child->createdByLayout_)
             delete child;
         else

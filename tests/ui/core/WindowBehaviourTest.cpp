@@ -1,10 +1,13 @@
 #include "FakeHostWindow.h"
 
 #include "base/AutomationServer.h"
+#include "ui/core/Design.h"
 #include "ui/core/DialogBase.h"
 #include "ui/core/DragInfo.h"
 #include "ui/core/PropertyTypes.h"
 #include "ui/core/Window.h"
+#include "ui/draw/DIBSection.h"
+#include "ui/draw/DrawContext.h"
 
 #include <gtest/gtest.h>
 
@@ -320,6 +323,42 @@ TEST_F(WindowBehaviour, TheDeepestWindowWithItsOwnCursorOwnsThePointer)
 
     UI::Cursor::setApplier(nullptr);
     UI::Native::ScreenQueries::install(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+/// Design mode that is live from the start, takes every left click and draws a white overlay.
+class LiveDesign : public UI::Design {
+public:
+    explicit LiveDesign(Frame& frame) : Design(frame) { setLive(true); }
+    bool onMouse(int kind, Point, std::uint32_t, int) override { return kind == Frame::LeftDown; }
+    void drawOverlay(UI::DrawContext& context) override
+    {
+        context.drawRect(Rect(0, 0, 0, 0), 1, 0xFFFFFFFFu, 255);
+    }
+};
+
+TEST(FrameDesign, LiveDesignModeSeesClicksFirstAndDrawsOverTheWindows)
+{
+    UI::Design::setFactory([](Frame& frame) { return std::make_unique<LiveDesign>(frame); });
+    Frame frame(nullptr, nullptr, nullptr, Point(), String("design"), Rect(0, 9, 0, 9));
+    UI::Design::setFactory(nullptr);
+    UITest::FakeHostWindow host(frame);
+    class Counting : public Window {
+    public:
+        using Window::Window;
+        bool mouseDown(Point, std::uint32_t) override { return ++clicks, true; }
+        int clicks = 0;
+    };
+    auto* window = new Counting(&frame, nullptr, String("w"));
+    window->setRect(0, 0, 10, 10);
+    EXPECT_TRUE(frame.dispatchMouseEvent(Frame::LeftDown, Point(1, 1), 0, 0));
+    EXPECT_EQ(window->clicks, 0);
+    frame.paint(true);
+    EXPECT_EQ(host.context().getDIBSection()->getPixels()[0] & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(frame.getDesign()->getCaptureRect(), Rect(0, 9, 0, 9));
 }
 
 } // namespace

@@ -149,3 +149,22 @@ TEST(WindowTree, ZOrderMovesWithinSiblings)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WindowTree, DestroyDynamicChildrenDeletesOnlyWhatLayoutsMadeAtAnyDepth)
+{
+    auto frame = makeFrame();
+    auto* top = new Window(frame.get(), nullptr, String("top"));
+    auto* made = new Window(frame.get(), top, String("made"));
+    auto* fixed = new Window(frame.get(), top, String("fixed"));
+    auto* deepMade = new Window(frame.get(), fixed, String("deepMade"));
+    auto* deepFixed = new Window(frame.get(), fixed, String("deepFixed"));
+    made->setCreatedByLayout(true);
+    deepMade->setCreatedByLayout(true);
+    top->destroyDynamicChildren();
+    EXPECT_EQ(top->getChildren(), std::vector<Window*>{fixed});
+    EXPECT_EQ(fixed->getChildren(), std::vector<Window*>{deepFixed});
+}
+
+} // namespace
