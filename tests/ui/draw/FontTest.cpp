@@ -32,13 +32,14 @@ struct Ink {
     int height() const { return bottom < top ? 0 : bottom - top + 1; }
 };
 
-Ink inkOf(const UI::MemoryDrawContext& context)
+/// `threshold`: the largest channel value that still counts as background.
+Ink inkOf(const UI::MemoryDrawContext& context, unsigned threshold = 0)
 {
     Ink ink;
     const UI::Native::DIBSection& buffer = *context.getDIBSection();
     for (int y = 0; y < buffer.getSize().height; ++y)
         for (int x = 0; x < buffer.getSize().width; ++x)
-            if ((buffer.getPixels()[y * buffer.getStride() + x] & 0x00FFFFFFu) != 0) {
+            if (((buffer.getPixels()[y * buffer.getStride() + x] >> 8) & 0xFFu) > threshold) {
                 ink.left = std::min(ink.left, x);
                 ink.right = std::max(ink.right, x);
                 ink.top = std::min(ink.top, y);
@@ -47,12 +48,12 @@ Ink inkOf(const UI::MemoryDrawContext& context)
     return ink;
 }
 
-Ink drawnInk(UI::Font& font, const char* text, float scale, UI::Size logical = {200, 40})
+Ink drawnInk(UI::Font& font, const char* text, float scale, unsigned threshold = 0)
 {
     UI::MemoryDrawContext context(String("text"));
-    context.resize(logical, scale);
+    context.resize(UI::Size{200, 40}, scale);
     context.drawText(font, UI::Point{4, 4}, String(text), kWhite, 255);
-    return inkOf(context);
+    return inkOf(context, threshold);
 }
 
 class ForcedSystemRenderer {
@@ -86,6 +87,38 @@ TEST(FontTest, TrackedOutlineZerosMeasureAndDrawAlike)
     const int width = font.computeTextWidth(String("0000000000"), 1.0f);
     EXPECT_NEAR(width, 83, 1);
     EXPECT_NEAR(drawnInk(font, "0000000000", 1.0f).width(), width, 2);
+}
+
+TEST(FontTest, OutlineParametersShapeTheInk)
+{
+    TextTestHost host;
+    const UI::FontSpec plainSpec = fontSpec("DejaVu Sans", 20.0f, 2);
+    UI::Font plain(host, plainSpec);
+    // Faint edges moved by a hundredth of a pixel do not count.
+    constexpr unsigned kFaint = 32;
+    const Ink base = drawnInk(plain, "IIIII", 1.0f, kFaint);
+    ASSERT_GT(base.width(), 10);
+
+    UI::FontSpec heavySpec = plainSpec;
+    heavySpec.weight = 1.5f; // a contour of 1 pixel
+    UI::Font heavy(host, heavySpec);
+    const Ink heavyInk = drawnInk(heavy, "IIIII", 1.0f, kFaint);
+    EXPECT_GE(heavyInk.width(), base.width() + 1) << "thickened sideways";
+    EXPECT_EQ(heavyInk.height(), base.height()) << "but not up or down";
+    EXPECT_EQ(heavy.computeTextWidth(String("IIIII"), 1.0f), plain.computeTextWidth(String("IIIII"), 1.0f))
+        << "weight does not change the advance";
+
+    UI::FontSpec slantedSpec = plainSpec;
+    slantedSpec.slant = 0.6f; // tan(0.2) of the height
+    UI::Font slanted(host, slantedSpec);
+    const Ink slantedInk = drawnInk(slanted, "IIIII", 1.0f, kFaint);
+    EXPECT_NEAR(slantedInk.width() - base.width(), std::tan(0.2) * base.height(), 2.0);
+
+    UI::FontSpec trackedSpec = plainSpec;
+    trackedSpec.tracking = 2.0f;
+    UI::Font tracked(host, trackedSpec);
+    EXPECT_NEAR(tracked.computeTextWidth(String("IIIII"), 1.0f) - plain.computeTextWidth(String("IIIII"), 1.0f), 8, 1)
+        << "four gaps of 2 pixels";
 }
 
 TEST(FontTest, FallbackGlyphsTakeTheAskingFontsSize)

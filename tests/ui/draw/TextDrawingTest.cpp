@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -102,6 +103,37 @@ TEST(TextDrawingTest, ClippedTextReportsItsWholeBoxOrNothing)
     for (int y = 0; y < 40; ++y)
         for (int x = 13; x < 100; ++x)
             ASSERT_EQ(clipped.getPixels()[y * clipped.getStride() + x], 0u) << x << "," << y;
+}
+
+TEST(TextDrawingTest, UnderlinesStayInsideTheVisibleArea)
+{
+    TextTestHost host;
+    UI::FontSpec spec = fontSpec("DejaVu Sans", 13.0f, 0);
+    spec.underline = true;
+    UI::Font font(host, spec);
+    const int width = font.computeTextWidth(String("under"), 1.0f);
+
+    // The line is one row, under the whole text box, and only where the clip lets it.
+    for (const Rect clip : {Rect{0, 99, 0, 39}, Rect{25, 99, 0, 39}}) {
+        UI::Native::DIBSection buffer(UI::Size{100, 40}, 1.0f);
+        const Rect box = font.drawText(Point{20, 10}, String("under"), 0xFFFFFFFFu, 255, clip, buffer, 0, 0, kNoRect);
+        ASSERT_EQ(box.width(), width);
+        int fullRows = 0;
+        for (int y = 0; y < 40; ++y) {
+            int run = 0;
+            for (int x = 0; x < 100; ++x) {
+                const std::uint32_t p = buffer.getPixels()[y * buffer.getStride() + x];
+                if (x < clip.left) {
+                    ASSERT_EQ(p, 0u) << x << "," << y;
+                }
+                run += p == 0xFFFFFFFFu;
+            }
+            const int visibleWidth = std::min(box.right, clip.right) - std::max(box.left, clip.left) + 1;
+            // The line starts where the first glyph's ink starts, which may be a pixel left of the box.
+            fullRows += run >= visibleWidth - 2;
+        }
+        EXPECT_EQ(fullRows, 1) << clip.left;
+    }
 }
 
 TEST(TextDrawingTest, CachingWindowsRenderEachTextOnce)
