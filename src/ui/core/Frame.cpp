@@ -325,56 +325,31 @@ void Frame::scaleChangedInSubtree(Window* window)
 
 // ---- top-level windows ---------------------------------------------------------------------------
 
+void Frame::keepFocusIndicatorOnTop()
+{
+    if (focusIndicator_)
+        Window::restack(topWindows_, focusIndicator_, nullptr, true);
+}
+
 void Frame::addTopWindow(Window* window)
 {
     if (destroying_ || window == nullptr)
         return;
     updateDropTypes(window);
     topWindows_.push_back(window);
-    if (focusIndicator_ && window != focusIndicator_) {
-        const auto found = std::find(topWindows_.begin(), topWindows_.end(), focusIndicator_);
-        if (found != topWindows_.end()) {
-            topWindows_.erase(found);
-            topWindows_.push_back(focusIndicator_);
-        }
-    }
+    keepFocusIndicatorOnTop();
 }
 
 void Frame::moveTopWindowAbove(Window* window, Window* other)
 {
-    if (destroying_)
-        return;
-    const auto self = std::find(topWindows_.begin(), topWindows_.end(), window);
-    if (self == topWindows_.end())
-        return;
-    topWindows_.erase(self);
-    const auto target = other ? std::find(topWindows_.begin(), topWindows_.end(), other) : topWindows_.end();
-    if (target != topWindows_.end())
-        topWindows_.insert(target + 1, window);
-    else
-        topWindows_.push_back(window);
-    if (focusIndicator_) {
-        const auto found = std::find(topWindows_.begin(), topWindows_.end(), focusIndicator_);
-        if (found != topWindows_.end()) {
-            topWindows_.erase(found);
-            topWindows_.push_back(focusIndicator_);
-        }
-    }
+    if (!destroying_ && Window::restack(topWindows_, window, other, true))
+        keepFocusIndicatorOnTop();
 }
 
 void Frame::moveTopWindowBelow(Window* window, Window* other)
 {
-    if (destroying_)
-        return;
-    const auto self = std::find(topWindows_.begin(), topWindows_.end(), window);
-    if (self == topWindows_.end())
-        return;
-    topWindows_.erase(self);
-    const auto target = other ? std::find(topWindows_.begin(), topWindows_.end(), other) : topWindows_.end();
-    if (target != topWindows_.end())
-        topWindows_.insert(target, window);
-    else
-        topWindows_.insert(topWindows_.begin(), window);
+    if (!destroying_)
+        Window::restack(topWindows_, window, other, false);
 }
 
 Window* Frame::getTopWindow(unsigned index) const { return index < topWindows_.size() ? topWindows_[index] : nullptr; }

@@ -278,6 +278,7 @@ private:
     bool designAidTakesKey(int type, std::uint32_t key, char character, std::uint32_t flags, bool repeat);
     void showDesignAidFor();
 
+    void keepFocusIndicatorOnTop();
     bool isDialogInTransition() const;
     void logMouseEventForAutomation(int kind, Point point, std::uint32_t flags, bool handled) const;
     /// Whether the window can still be reached from the top-level list; never reads through the pointer.

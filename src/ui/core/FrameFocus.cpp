@@ -6,8 +6,6 @@
 #include "ui/core/HostWindow.h"
 #include "ui/core/Window.h"
 
-#include <algorithm>
-
 namespace UI {
 
 namespace {
@@ -138,11 +136,7 @@ void Frame::setFocusIndicator(FocusIndicator* indicator)
     focusIndicator_ = indicator;
     if (indicator == nullptr)
         return;
-    const auto found = std::find(topWindows_.begin(), topWindows_.end(), static_cast<Window*>(indicator));
-    if (found != topWindows_.end()) {
-        topWindows_.erase(found);
-        topWindows_.push_back(indicator);
-    }
+    keepFocusIndicatorOnTop();
     updateFocusIndicator(true);
 }
 

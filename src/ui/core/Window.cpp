@@ -453,6 +453,20 @@ void Window::setLocalAlpha(std::uint8_t alpha)
 
 // ---- z-order -------------------------------------------------------------------------------------
 
+bool Window::restack(std::vector<Window*>& list, Window* window, Window* other, bool above)
+{
+    const auto self = std::find(list.begin(), list.end(), window);
+    if (self == list.end())
+        return false;
+    list.erase(self);
+    const auto target = other ? std::find(list.begin(), list.end(), other) : list.end();
+    if (target != list.end())
+        list.insert(above ? target + 1 : target, window);
+    else
+        list.insert(above ? list.end() : list.begin(), window);
+    return true;
+}
+
 void Window::moveAbove(Window* sibling)
 {
     if (parent_ == nullptr) {
@@ -460,16 +474,8 @@ void Window::moveAbove(Window* sibling)
             frame_->moveTopWindowAbove(this, sibling);
         return;
     }
-    auto& siblings = parent_->children_;
-    const auto self = std::find(siblings.begin(), siblings.end(), this);
-    if (self == siblings.end())
+    if (!restack(parent_->children_, this, sibling, true))
         return;
-    siblings.erase(self);
-    const auto target = sibling ? std::find(siblings.begin(), siblings.end(), sibling) : siblings.end();
-    if (target != siblings.end())
-        siblings.insert(target + 1, this);
-    else
-        siblings.push_back(this);
     invalidate();
     if (sibling)
         sibling->invalidate();
@@ -482,16 +488,8 @@ void Window::moveBelow(Window* sibling)
             frame_->moveTopWindowBelow(this, sibling);
         return;
     }
-    auto& siblings = parent_->children_;
-    const auto self = std::find(siblings.begin(), siblings.end(), this);
-    if (self == siblings.end())
+    if (!restack(parent_->children_, this, sibling, false))
         return;
-    siblings.erase(self);
-    const auto target = sibling ? std::find(siblings.begin(), siblings.end(), sibling) : siblings.end();
-    if (target != siblings.end())
-        siblings.insert(target, this);
-    else
-        siblings.insert(siblings.begin(), this);
     invalidate();
     if (sibling)
         sibling->invalidate();

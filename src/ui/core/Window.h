@@ -270,6 +270,10 @@ protected:
 private:
     friend class Frame;
 
+    /// Moves `window` within a stacking list: just above (or below) `other`, or to the top (bottom) when
+    /// `other` is null or absent. False, with the list untouched, when the window is not in it.
+    static bool restack(std::vector<Window*>& list, Window* window, Window* other, bool above);
+
     // The links to the canvas: its style sheet, its stack of windows being painted.
     void attachCanvasStyle();
     void pushPaintWindow();

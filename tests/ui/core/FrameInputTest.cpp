@@ -275,3 +275,25 @@ TEST_F(FrameInput, WindowsDeletedOrMovedFromTheirHandlersLeaveNoDanglingReferenc
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FrameInput, TheFocusIndicatorStaysTopmostAmongTopLevelWindows)
+{
+    auto* ring = new Ring(frame.get(), nullptr);
+    frame->setFocusIndicator(ring);
+    auto* a = probe(nullptr, "a", 0, 0, 5, 5);
+    auto* b = probe(nullptr, "b", 0, 0, 5, 5);
+    EXPECT_EQ(frame->getTopWindows(), (std::vector<Window*>{a, b, ring}));
+    a->moveAbove(nullptr);
+    EXPECT_EQ(frame->getTopWindows(), (std::vector<Window*>{b, a, ring}));
+    Window stranger(nullptr, nullptr, String("stranger"));
+    b->moveAbove(&stranger);
+    EXPECT_EQ(frame->getTopWindows(), (std::vector<Window*>{a, b, ring}));
+    ring->moveBelow(a);
+    EXPECT_EQ(frame->getTopWindows(), (std::vector<Window*>{ring, a, b}));
+    b->moveBelow(nullptr);
+    EXPECT_EQ(frame->getTopWindows(), (std::vector<Window*>{b, ring, a}));
+}
+
+} // namespace
