@@ -72,8 +72,8 @@ LoomcraftDSP::Impl::Impl(LoomcraftDSP& owner, ElementHost* elementHost, ChannelC
     , noteVoices(options.voicesPerMode, rate)
     , leadFadeSwitch(1, RoundSamples(kLeadFadeSeconds * rate))
 {
-    if (voices == 0 || voices > kMaxVoicesPerMode)
-        throw std::invalid_argument("voices per mode must be 1 to 10");
+    if (voices == 0 || voices > kMaxDefaultVoices)
+        throw std::invalid_argument("voices per mode must be 1 to 8");
     if (!registration)
         throw std::bad_function_call();
 

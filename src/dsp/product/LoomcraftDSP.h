@@ -44,6 +44,8 @@ public:
     static constexpr unsigned kCompuSpeakMode = 3;
     /// The block context has room for this many note voices.
     static constexpr unsigned kMaxVoicesPerMode = 10;
+    /// The harmony voices' default intervals and gains are known for this many voices.
+    static constexpr unsigned kMaxDefaultVoices = 8;
     /// Parameters with the product's six voices per mode.
     static constexpr unsigned kParamCount = 214;
 
@@ -57,16 +59,17 @@ public:
 
     struct Options {
         std::shared_ptr<Instrument::WavetableManager> wavetableManager;
-        /// N, the voices of each mode (the product uses 6; at most kMaxVoicesPerMode).
+        /// N, the voices of each mode (the product uses 6; 1 to kMaxDefaultVoices, or the constructor throws).
         unsigned voicesPerMode = 6;
-        /// Mode (1 to 3) to its patch folder; not owned, may be null.
+        /// Mode (1 to 3) to its patch folder (folder paths end in '/'); not owned, may be null.
         std::map<unsigned, SynthPatch::PatchFolder>* patchFolders = nullptr;
         /// Shared with the dynamics stages; a new set is made when null.
         std::shared_ptr<IIRDesignSet> filterDesigns;
         /// How the talkbox reads and installs its speaker impulse; when null the element uses the
         /// convolution element's file reader and installer.
         std::shared_ptr<const TalkboxImpulseSource> talkboxImpulses;
-        /// Folder of the talkbox speaker impulses (empty: no speaker impulse).
+        /// The impulses folder, ending in '/', whose "Talkbox/talkboximpulse.wav" is the talkbox speaker
+        /// (empty: no speaker impulse).
         String talkboxImpulseFolder;
         std::shared_ptr<ElementDispatcher> global;
     };
@@ -77,7 +80,8 @@ public:
     Instrument::SynthVoiceController& GetVoiceController();
 
     // Transform calls, audio thread.
-    /// Opens the block context for `frames` frames: voice buffers, dry bus and the note voices' blocks.
+    /// Opens the block context for `frames` frames (at most the host's maximum block size, so that the
+    /// element's own processing sees the same block): voice buffers, dry bus and the note voices' blocks.
     void ProcessFromTransform(unsigned frames);
     /// Renders the next `frames` frames of every note voice's pitch and amplitude signals.
     void RenderSlice(unsigned frames);

@@ -50,10 +50,9 @@ const char* const kModeNames[] = {"Harmonizer", "Vocoder", "Talkbox", "CompuSpea
 constexpr int kChromaticIntervalCodes[25] = {14, 24, 23, 22, 21, 20, 13, 12, 11, 10, 9, 8, 7,
                                              6,  5,  4,  3,  2,  1,  15, 16, 17, 18, 19, 0};
 constexpr int kUnisonCode = 7;
-constexpr unsigned kMaxDefaultVoices = 8;
-constexpr unsigned kDefaultMajorMinor[kMaxDefaultVoices] = {7, 7, 7, 3, 14, 0, 0, 0};
-constexpr unsigned kDefaultChromatic[kMaxDefaultVoices] = {12, 12, 12, 5, 24, 0, 0, 0};
-constexpr float kDefaultVoiceGain[kMaxDefaultVoices] = {100, 0, 0, 0, 0, 0, 0, 0};
+constexpr unsigned kDefaultMajorMinor[LoomcraftDSP::kMaxDefaultVoices] = {7, 7, 7, 3, 14, 0, 0, 0};
+constexpr unsigned kDefaultChromatic[LoomcraftDSP::kMaxDefaultVoices] = {12, 12, 12, 5, 24, 0, 0, 0};
+constexpr float kDefaultVoiceGain[LoomcraftDSP::kMaxDefaultVoices] = {100, 0, 0, 0, 0, 0, 0, 0};
 
 constexpr unsigned kFirstVoiceParam = 196;
 constexpr unsigned kDoublerVoice2GainParam = 201;
