@@ -30,14 +30,8 @@ public:
         if (onValue)
             onValue();
     }
-    void resized() override
-    {
-        if (onResized)
-            onResized();
-    }
     std::vector<float> values;
     std::function<void()> onValue;
-    std::function<void()> onResized;
 };
 
 class AnimationHandlerTest : public ::testing::Test {
@@ -236,25 +230,39 @@ TEST_F(AnimationHandlerTest, ACompletionThatRestartsKeepsItsNewAnimation)
 
 TEST_F(AnimationHandlerTest, WindowsThatGoDuringATickTakeTheirAnimationsWithThem)
 {
+    ProbeWindow* killer = makeWindow("Killer");
     ProbeWindow* doomed = makeWindow("Doomed");
     ProbeWindow* survivor = makeWindow("Survivor");
     ProbeWindow* finisher = makeWindow("Finisher");
     int survivorCompletions = 0;
-    // Deleted from its own step, between its rectangle and its value.
+    // The first animation's window deletes the window of the second one in the middle of the walk.
+    handler().animateFloat(kNoTag, killer, 100, 0, 1);
     handler().animateAlphaAndBounds(kNoTag, doomed, 100, 0, 255, Rect(0, 9, 0, 9), Rect(50, 59, 0, 9));
     handler().animateFloat(kNoTag, survivor, 100, 0, 1, 0, [&] { ++survivorCompletions; });
     // Deleted by its own completion.
     handler().animateFloat(kNoTag, finisher, 100, 0, 1, 0, [&] { delete finisher; });
-    doomed->onResized = [&] { delete doomed; };
+    killer->onValue = [&] {
+        delete doomed;
+        doomed = nullptr;
+    };
     advance(50);
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(survivor->values.size(), 2u);
+    killer->onValue = nullptr;
     advance(50);
     EXPECT_EQ(survivorCompletions, 1);
     EXPECT_TRUE(handler().empty());
+    // The frame holds nothing of the deleted windows: a Tab and a tick go by.
+    frame.dispatchKeyEvent(UI::Frame::KeyDown, UI::Frame::kTabKey, '\t', 0, false);
+    frame.tick();
 
     // A window that moves to another frame while animating leaves its animations behind.
     UI::Frame other{nullptr, nullptr, nullptr, UI::Point(), String("Other"), Rect(0, 99, 0, 99)};
     handler().animateFloat(kNoTag, survivor, 100, 0, 1);
-    survivor->onValue = [&] { survivor->setParent(nullptr, &other); };
+    survivor->onValue = [&] {
+        if (survivor->getFrame() != &other)
+            survivor->setParent(nullptr, &other);
+    };
     advance(10);
     EXPECT_TRUE(handler().empty());
     survivor->onValue = nullptr;
