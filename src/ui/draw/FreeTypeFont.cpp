@@ -345,20 +345,59 @@ void FreeTypeFont::precacheSampleGlyphs()
 
 std::shared_ptr<FreeTypeFont::freetype_glyph> FreeTypeFont::getGlyph(FreeTypeFont* owner, std::uint32_t index)
 {
+    // Every glyph measured is kept for its scale, own and borrowed alike: texts are measured again and
+    // again while layouts change, and loading runs the face's hinting each time.
     GlyphMap& glyphs = glyphsForCurrentScale();
+    std::shared_ptr<freetype_glyph>* slot = nullptr;
     if (owner == this) {
-        const auto cached = glyphs.find(index);
-        if (cached != glyphs.end() && cached->second)
-            return cached->second;
+        slot = &glyphs[index];
     } else {
+        slot = &fallbackGlyphs_[GlyphKey{scale_, owner, index}];
         // The fallback face's active size is whatever its last user left; this text wants its own.
         applySizeOn(owner);
     }
+    if (*slot)
+        return *slot;
     FT_Face face = faceOf(*owner->face_);
     FT_Glyph image = nullptr;
     if (FT_Load_Glyph(face, index, static_cast<FT_Int32>(loadFlags_)) != 0 || FT_Get_Glyph(face->glyph, &image) != 0)
         return {};
-    return std::make_shared<freetype_glyph>(image, face->glyph->advance.x, face->glyph->advance.y);
+    *slot = std::make_shared<freetype_glyph>(image, face->glyph->advance.x, face->glyph->advance.y);
+    return *slot;
+}
+
+const FreeTypeFont::RenderedGlyph* FreeTypeFont::renderedGlyph(FreeTypeFont* owner, std::uint32_t index, int mode)
+{
+    std::unique_ptr<RenderedGlyph>& slot = renderedGlyphs_[RenderedKey{scale_, owner, index, mode}];
+    if (slot)
+        return slot.get();
+    if (owner != this)
+        applySizeOn(owner);
+    FT_Face face = faceOf(*owner->face_);
+    const bool rendered = FT_Load_Glyph(face, index, static_cast<FT_Int32>(loadFlags_)) == 0
+                          && FT_Render_Glyph(face->glyph, static_cast<FT_Render_Mode>(mode)) == 0;
+    if (owner != this)
+        applySizeOn(this);
+    if (!rendered)
+        return nullptr;
+    const FT_GlyphSlot glyph = face->glyph;
+    auto copy = std::make_unique<RenderedGlyph>();
+    copy->left = glyph->bitmap_left;
+    copy->top = glyph->bitmap_top;
+    copy->width = glyph->bitmap.width;
+    copy->rows = glyph->bitmap.rows;
+    copy->advanceX = glyph->advance.x;
+    // Rows are copied top-down at a positive pitch, whatever order the library used.
+    const int pitch = glyph->bitmap.pitch;
+    copy->pitch = pitch < 0 ? -pitch : pitch;
+    copy->bits.resize(static_cast<std::size_t>(copy->pitch) * copy->rows);
+    for (unsigned r = 0; r < copy->rows; ++r) {
+        const unsigned char* row = pitch >= 0 ? glyph->bitmap.buffer + static_cast<std::ptrdiff_t>(r) * pitch
+                                              : glyph->bitmap.buffer + static_cast<std::ptrdiff_t>(copy->rows - 1 - r) * -pitch;
+        std::copy(row, row + copy->pitch, copy->bits.begin() + static_cast<std::ptrdiff_t>(r) * copy->pitch);
+    }
+    slot = std::move(copy);
+    return slot.get();
 }
 
 int FreeTypeFont::measureText(const String& text, GlyphRun& run, float scale)
@@ -535,17 +574,6 @@ bool FreeTypeFont::renderGlyphs(int textWidth, const unsigned short* text, const
             shapedTable[bit][smooth] = asByte(std::rint(std::pow(mixed * kInverse255, power) * 255.0f));
         }
 
-    // Each glyph from a fallback face is loaded at this font's size, then this face gets its size back.
-    const auto loadRendered = [&](const GlyphEntry& entry, std::uint32_t index, FT_Render_Mode mode) -> FT_GlyphSlot {
-        if (entry.font != this)
-            applySizeOn(entry.font);
-        FT_Face face = faceOf(*entry.font->face_);
-        if (FT_Load_Glyph(face, index, static_cast<FT_Int32>(loadFlags_)) != 0
-            || FT_Render_Glyph(face->glyph, mode) != 0)
-            return nullptr;
-        return face->glyph;
-    };
-
     // Pass 1: smooth coverage into the buffer.
     {
         int pen = penX;
@@ -557,26 +585,23 @@ bool FreeTypeFont::renderGlyphs(int textWidth, const unsigned short* text, const
                 continue;
             if (i > 0 && kerning_ && previous != 0 && previousFont && previousFont->face_ == entry.font->face_)
                 pen += static_cast<int>(kerningX(faceOf(*entry.font->face_), previous, entry.index));
-            const FT_GlyphSlot slot = loadRendered(entry, entry.index, FT_RENDER_MODE_NORMAL);
-            if (!slot) {
-                applySizeOn(this);
+            const RenderedGlyph* glyph = renderedGlyph(entry.font, entry.index, FT_RENDER_MODE_NORMAL);
+            if (!glyph)
                 return false;
-            }
-            const FT_Bitmap& bitmap = slot->bitmap;
-            for (unsigned r = 0; r < bitmap.rows; ++r) {
-                const int row = baseline - slot->bitmap_top + static_cast<int>(r);
+            for (unsigned r = 0; r < glyph->rows; ++r) {
+                const int row = baseline - glyph->top + static_cast<int>(r);
                 if (row < 0 || row >= rowLimit)
                     continue;
-                const unsigned char* source = bitmap.buffer + static_cast<std::ptrdiff_t>(r) * bitmap.pitch;
-                for (unsigned c = 0; c < bitmap.width; ++c) {
-                    const int column = pen + slot->bitmap_left + static_cast<int>(c);
+                const unsigned char* source = glyph->bits.data() + static_cast<std::ptrdiff_t>(r) * glyph->pitch;
+                for (unsigned c = 0; c < glyph->width; ++c) {
+                    const int column = pen + glyph->left + static_cast<int>(c);
                     if (column < 0 || column >= columns)
                         continue;
                     std::uint8_t& cell = coverage[static_cast<std::size_t>(row) * textWidth + column];
                     cell = std::max(cell, source[c]);
                 }
             }
-            pen += static_cast<int>((slot->advance.x + 32) >> 6);
+            pen += static_cast<int>((glyph->advanceX + 32) >> 6);
             previous = entry.index;
             previousFont = entry.font;
         }
@@ -593,21 +618,18 @@ bool FreeTypeFont::renderGlyphs(int textWidth, const unsigned short* text, const
             continue;
         if (i > 0 && kerning_ && previous != 0 && previousFont && previousFont->face_ == entry.font->face_)
             pen += static_cast<int>(kerningX(faceOf(*entry.font->face_), previous, index));
-        const FT_GlyphSlot slot = loadRendered(entry, index, FT_RENDER_MODE_MONO);
-        if (!slot) {
-            applySizeOn(this);
+        const RenderedGlyph* glyph = renderedGlyph(entry.font, index, FT_RENDER_MODE_MONO);
+        if (!glyph)
             return false;
-        }
-        const FT_Bitmap& bitmap = slot->bitmap;
-        for (unsigned r = 0; r < bitmap.rows; ++r) {
-            const int row = baseline - slot->bitmap_top + static_cast<int>(r);
+        for (unsigned r = 0; r < glyph->rows; ++r) {
+            const int row = baseline - glyph->top + static_cast<int>(r);
             if (row < 0 || row >= rowLimit)
                 continue;
-            const unsigned char* source = bitmap.buffer + static_cast<std::ptrdiff_t>(r) * bitmap.pitch;
+            const unsigned char* source = glyph->bits.data() + static_cast<std::ptrdiff_t>(r) * glyph->pitch;
             std::uint32_t* pixels =
                 target.pixels + static_cast<std::ptrdiff_t>(visible.top + row) * target.strideWords + visible.left;
-            for (unsigned c = 0; c < bitmap.width; ++c) {
-                const int column = pen + slot->bitmap_left + static_cast<int>(c);
+            for (unsigned c = 0; c < glyph->width; ++c) {
+                const int column = pen + glyph->left + static_cast<int>(c);
                 if (column < 0 || column >= columns)
                     continue;
                 const int bit = (source[c >> 3] & (0x80 >> (c & 7))) ? 1 : 0;
@@ -617,11 +639,10 @@ bool FreeTypeFont::renderGlyphs(int textWidth, const unsigned short* text, const
                 putTextPixel(pixels[column], colour, sourceAlpha, shaped);
             }
         }
-        pen += static_cast<int>((slot->advance.x + 32) >> 6);
+        pen += static_cast<int>((glyph->advanceX + 32) >> 6);
         previous = index;
         previousFont = entry.font;
     }
-    applySizeOn(this);
     return true;
 }
 

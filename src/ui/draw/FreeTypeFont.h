@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 // The font library's handles, kept out of headers.
@@ -129,10 +130,26 @@ protected:
 
 private:
     using GlyphMap = std::map<std::uint32_t, std::shared_ptr<freetype_glyph>>;
+    /// A glyph as the rasterizer left it, kept so a text repainted often is not rendered again.
+    struct RenderedGlyph {
+        int left = 0;
+        int top = 0;
+        unsigned width = 0;
+        unsigned rows = 0;
+        int pitch = 0;
+        std::vector<std::uint8_t> bits;
+        long advanceX = 0; ///< 26.6
+    };
+    /// (scale, font whose face holds the glyph, glyph index, render mode).
+    using RenderedKey = std::tuple<float, const FreeTypeFont*, std::uint32_t, int>;
+    using GlyphKey = std::tuple<float, const FreeTypeFont*, std::uint32_t>;
 
     bool construct(FontSpec& spec);
     void precacheSampleGlyphs();
     GlyphMap& glyphsForCurrentScale();
+    /// The glyph of the entry rendered in a mode (a library render mode), from the cache or rendered now;
+    /// null when loading or rendering fails.
+    const RenderedGlyph* renderedGlyph(FreeTypeFont* owner, std::uint32_t index, int mode);
     Rect drawCached(const void* window, Point devicePoint, const String& text, std::uint32_t colour,
                     std::uint8_t alpha, const Rect& deviceClip, Native::DIBSection& buffer, int horizontalAlignment,
                     int verticalAlignment, const Rect& deviceAlignmentRect);
@@ -147,6 +164,8 @@ private:
     std::uint32_t loadFlags_ = 0;
     bool kerning_ = false;
     std::map<float, std::unique_ptr<GlyphMap>> glyphCaches_;
+    std::map<GlyphKey, std::shared_ptr<freetype_glyph>> fallbackGlyphs_;
+    std::map<RenderedKey, std::unique_ptr<RenderedGlyph>> renderedGlyphs_;
     float scale_ = 1.0f;
 };
 
