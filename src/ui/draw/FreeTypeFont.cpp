@@ -16,6 +16,7 @@
 #include FT_SIZES_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -89,7 +90,14 @@ std::uint32_t blendTextPixel(std::uint32_t pixel, std::uint32_t colour, unsigned
 {
     const unsigned dA = pixel >> 24;
     const std::uint8_t e = asByte(std::rint((255.0 - a) * dA * kBlendInverse255));
-    const double s = 255.0 / static_cast<double>(a + e);
+    // a + e lies in 1 to 509: the quotients are made once, not at every blended pixel.
+    static const auto kShares = [] {
+        std::array<double, 511> shares{};
+        for (std::size_t n = 1; n < shares.size(); ++n)
+            shares[n] = 255.0 / static_cast<double>(n);
+        return shares;
+    }();
+    const double s = kShares[a + e];
     const std::uint32_t wd = asByte(std::rint(e * s));
     const std::uint32_t ws = asByte(std::rint(a * s));
     const std::uint32_t redBlue = (((pixel & 0x00FF00FFu) * wd + (colour & 0x00FF00FFu) * ws + 0x00800080u) >> 8)

@@ -58,6 +58,19 @@ TEST(TextDrawingTest, SmoothCoverageIsMixedInByPixelSize)
         EXPECT_FLOAT_EQ(UI::coverageMixWeight(*c.spec, c.pixels), c.weight) << c.pixels;
 }
 
+TEST(TextDrawingTest, StraightAlphaBlendMatchesItsFormula)
+{
+    // Expected words from the blend's formula evaluated independently (double precision, ties to even).
+    struct Case {
+        std::uint32_t pixel, colour;
+        unsigned alpha;
+        std::uint32_t blended;
+    };
+    for (const Case c : {Case{0xFF000000u, 0xFFFFFFFFu, 128, 0xFF808080u}, Case{0x00000000u, 0xFF20A0FFu, 77, 0x4D209FFEu},
+                         Case{0x80336699u, 0xFFFF0000u, 200, 0xE4E50C13u}, Case{0xFFFFFFFFu, 0xFF000000u, 1, 0xFFFDFDFDu}})
+        EXPECT_EQ(UI::blendTextPixel(c.pixel, c.colour, c.alpha), c.blended) << std::hex << c.pixel << " " << c.alpha;
+}
+
 TEST(TextDrawingTest, LightTextOnBlackGetsAHeavierCurve)
 {
     TextTestHost host;
