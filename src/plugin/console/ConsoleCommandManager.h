@@ -12,6 +12,9 @@
 namespace UI {
 class SimpleTimer;
 }
+namespace Util {
+class Resources;
+}
 
 namespace ConsoleCommand {
 
@@ -66,12 +69,14 @@ public:
     static String bugReportPage();
     /// Replaces how "bug" opens its address (tests); an empty function restores the system's browser.
     static void setUrlOpener(std::function<bool(const String&)> opener);
+    /// Writes every resource of `resources` below `folder` (made with its parents), in name order; false with the
+    /// first failure's text, after which the rest is not written.
+    static bool dumpResources(Util::Resources& resources, const String& folder, String& failure);
 
 private:
     void registerCommands();
     void onMessageTimer();
     void storeDesignGate(const char* key, bool value);
-    bool dumpResources(const String& folder, String& failure);
 
     std::map<String, Command> commands_;
     Delegate* delegate_ = nullptr;

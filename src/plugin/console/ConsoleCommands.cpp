@@ -189,13 +189,12 @@ void Manager::storeDesignGate(const char* key, bool value)
 
 void Manager::consoleCommandDesignAid() { delegate_->getSurface().showDesignAid(); }
 
-bool Manager::dumpResources(const String& folder, String& failure)
+bool Manager::dumpResources(Util::Resources& resources, const String& folder, String& failure)
 {
     if (const auto created = Util::Folder::Create(folder, true); !created) {
         failure = created.GetError().GetText();
         return false;
     }
-    Util::Resources& resources = Util::Resources::Instance();
     for (const String& name : resources.GetNames()) {
         const String target = Util::Path::Join(folder, name);
         const String targetFolder = Util::Path::ParentFolder(target);
@@ -251,7 +250,7 @@ void Manager::consoleCommandResourceDir(const String& line)
                     .Arg(shown));
         } else {
             String failure;
-            if (!dumpResources(folder, failure)) {
+            if (!dumpResources(Util::Resources::Instance(), folder, failure)) {
                 // A partly written folder must not become the override.
                 surface.showMessageBox(MessageKind::Critical, "Error!",
                                        String("Could not create resource directory \"%1\". As a result, the resources "

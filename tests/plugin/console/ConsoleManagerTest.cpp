@@ -6,6 +6,8 @@
 #include "base/File.h"
 #include "base/Folder.h"
 #include "base/Path.h"
+#include "base/Resources.h"
+#include "support/CommandOutput.h"
 #include "support/TestHome.h"
 #include "ui/draw/HotDraw.h"
 
@@ -244,6 +246,40 @@ TEST(ConsoleCommands, ResourceDirSetsClearsAsksAndDumps)
     EXPECT_EQ(surface.messages.back().kind, MessageKind::Critical);
     EXPECT_EQ(surface.messages.back().title, "Error!");
     EXPECT_TRUE(console.delegate.overrides.empty());
+}
+
+TEST(ConsoleCommands, TheResourceDumpWritesEveryResourceBelowTheFolder)
+{
+    TestSupport::TestHome home;
+    const std::string tree = home.root() + "tree/";
+    const std::vector<std::pair<std::string, std::string>> files = {{"DSP/AutomatableParamList.txt", "Gain\n"},
+                                                                     {"UI/Layout/Deep/Main.layout", "<layout/>"},
+                                                                     {"UI/png/a.png", std::string("\0\1\2", 3)},
+                                                                     {"UI/Empty.txt", ""}};
+    for (const auto& [name, bytes] : files)
+        ASSERT_TRUE(TestSupport::writeFile(tree + name, bytes));
+    const std::string base = home.root() + "bundle/";
+    ASSERT_EQ(TestSupport::commandOutput(std::string(TESSALY_RESOURCE_PACKER) + " " + TestSupport::shellQuoted(tree) +
+                                         " " + TestSupport::shellQuoted(base + "Resources/resources.resembed") +
+                                         " && echo packed"),
+              "packed\n");
+    Util::Resources resources;
+    ASSERT_TRUE(resources.SetBaseLocation(String(base)));
+
+    const String target = Util::Path::MakeFolder(String(home.root() + "dump/a/b"));
+    String failure;
+    ASSERT_TRUE(Manager::dumpResources(resources, target, failure)) << failure;
+    for (const auto& [name, bytes] : files) {
+        const std::string path = target.ToStdString() + name;
+        EXPECT_TRUE(Util::File::Exists(String(path))) << name;
+        EXPECT_EQ(TestSupport::readFile(path), bytes) << name;
+    }
+
+    // A target below a plain file cannot be made: the failure names why, and nothing is claimed written.
+    const std::string blocker = home.root() + "blocker";
+    ASSERT_TRUE(TestSupport::writeFile(blocker, "x"));
+    EXPECT_FALSE(Manager::dumpResources(resources, String(blocker + "/inside/"), failure));
+    EXPECT_FALSE(failure.IsEmpty());
 }
 
 TEST(ConsoleCommands, BugReportFieldsAreEncodedInKeyOrderWithPlusForBlanks)
