@@ -61,32 +61,17 @@ AnimationHandler::Id AnimationHandler::nextFreeId() const
     return id;
 }
 
-void AnimationHandler::applyStart(const Record& record)
+void AnimationHandler::applyEnd(const Record& record, bool atStart)
 {
     Window* window = record.window;
     if (record.animatesAlpha)
-        window->setLocalAlpha(record.fromAlpha.Value());
+        window->setLocalAlpha((atStart ? record.fromAlpha : record.toAlpha).Value());
     if (record.animatesRect)
-        setRectOf(window, record.fromRect);
+        setRectOf(window, atStart ? record.fromRect : record.toRect);
     if (record.animatesText)
-        window->setText(record.fromText);
+        window->setText(atStart ? record.fromText : record.toText);
     if (record.animatesFloat) {
-        window->setAnimationValue(record.fromValue.Value());
-        window->animationValueChanged();
-    }
-}
-
-void AnimationHandler::applyEnd(const Record& record)
-{
-    Window* window = record.window;
-    if (record.animatesAlpha)
-        window->setLocalAlpha(record.toAlpha.Value());
-    if (record.animatesRect)
-        setRectOf(window, record.toRect);
-    if (record.animatesText)
-        window->setText(record.toText);
-    if (record.animatesFloat) {
-        window->setAnimationValue(record.toValue.Value());
+        window->setAnimationValue((atStart ? record.fromValue : record.toValue).Value());
         window->animationValueChanged();
     }
 }
@@ -95,7 +80,7 @@ AnimationHandler::Id AnimationHandler::start(Record record, bool force)
 {
     const bool stored = record.durationMs != 0 && (animationsEnabled_ || force);
     if (!stored) {
-        applyEnd(record);
+        applyEnd(record, false);
         callCompletion(record.completion);
         return 0;
     }
@@ -111,38 +96,36 @@ AnimationHandler::Id AnimationHandler::start(Record record, bool force)
     // Stored before the from values go out, so that anything the window starts meanwhile takes another id.
     const Record& stored_ = animations_.emplace(id, std::move(record)).first->second;
     const Record snapshot = stored_;
-    applyStart(snapshot);
+    applyEnd(snapshot, true);
     return find(id, serial) ? id : 0;
 }
 
-AnimationHandler::Id AnimationHandler::animateAlpha(Tag tag, Window* window, std::uint32_t durationMs,
-    std::uint8_t fromAlpha, std::uint8_t toAlpha, Id waitFor, Completion completion, bool force, bool alsoInherited)
+AnimationHandler::Record AnimationHandler::makeRecord(Tag tag, Window* window, std::uint32_t durationMs, Id waitFor,
+    Completion completion)
 {
     Record record;
     record.tag = tag;
     record.waitFor = checked_value<Id>(waitFor, waitFor != 0);
     record.durationMs = durationMs;
     record.window = window;
-    record.animatesAlpha = true;
-    record.alsoInherited = alsoInherited;
-    record.fromAlpha = fromAlpha;
-    record.toAlpha = toAlpha;
     record.completion = std::move(completion);
+    return record;
+}
+
+AnimationHandler::Id AnimationHandler::animateAlpha(Tag tag, Window* window, std::uint32_t durationMs,
+    std::uint8_t fromAlpha, std::uint8_t toAlpha, Id waitFor, Completion completion, bool force, bool alsoInherited)
+{
+    Record record = makeRecord(tag, window, durationMs, waitFor, std::move(completion));
+    record.setAlphas(fromAlpha, toAlpha);
+    record.alsoInherited = alsoInherited;
     return start(std::move(record), force);
 }
 
 AnimationHandler::Id AnimationHandler::animateBounds(Tag tag, Window* window, std::uint32_t durationMs,
     const Rect& fromRect, const Rect& toRect, Id waitFor, Completion completion, bool force)
 {
-    Record record;
-    record.tag = tag;
-    record.waitFor = checked_value<Id>(waitFor, waitFor != 0);
-    record.durationMs = durationMs;
-    record.window = window;
-    record.animatesRect = true;
-    record.fromRect = fromRect;
-    record.toRect = toRect;
-    record.completion = std::move(completion);
+    Record record = makeRecord(tag, window, durationMs, waitFor, std::move(completion));
+    record.setRects(fromRect, toRect);
     return start(std::move(record), force);
 }
 
@@ -150,18 +133,9 @@ AnimationHandler::Id AnimationHandler::animateAlphaAndBounds(Tag tag, Window* wi
     std::uint8_t fromAlpha, std::uint8_t toAlpha, const Rect& fromRect, const Rect& toRect, Id waitFor,
     Completion completion, bool force)
 {
-    Record record;
-    record.tag = tag;
-    record.waitFor = checked_value<Id>(waitFor, waitFor != 0);
-    record.durationMs = durationMs;
-    record.window = window;
-    record.animatesAlpha = true;
-    record.animatesRect = true;
-    record.fromAlpha = fromAlpha;
-    record.toAlpha = toAlpha;
-    record.fromRect = fromRect;
-    record.toRect = toRect;
-    record.completion = std::move(completion);
+    Record record = makeRecord(tag, window, durationMs, waitFor, std::move(completion));
+    record.setAlphas(fromAlpha, toAlpha);
+    record.setRects(fromRect, toRect);
     return start(std::move(record), force);
 }
 
@@ -169,33 +143,21 @@ AnimationHandler::Id AnimationHandler::animateText(Tag tag, Window* window, std:
     std::uint8_t fromAlpha, std::uint8_t toAlpha, const String& fromText, const String& toText, Id waitFor,
     Completion completion, bool force)
 {
-    Record record;
-    record.tag = tag;
-    record.waitFor = checked_value<Id>(waitFor, waitFor != 0);
-    record.durationMs = durationMs;
-    record.window = window;
-    record.animatesAlpha = true;
+    Record record = makeRecord(tag, window, durationMs, waitFor, std::move(completion));
+    record.setAlphas(fromAlpha, toAlpha);
     record.animatesText = true;
-    record.fromAlpha = fromAlpha;
-    record.toAlpha = toAlpha;
     record.fromText = fromText;
     record.toText = toText;
-    record.completion = std::move(completion);
     return start(std::move(record), force);
 }
 
 AnimationHandler::Id AnimationHandler::animateFloat(Tag tag, Window* window, std::uint32_t durationMs,
     float fromValue, float toValue, Id waitFor, Completion completion, bool force)
 {
-    Record record;
-    record.tag = tag;
-    record.waitFor = checked_value<Id>(waitFor, waitFor != 0);
-    record.durationMs = durationMs;
-    record.window = window;
+    Record record = makeRecord(tag, window, durationMs, waitFor, std::move(completion));
     record.animatesFloat = true;
     record.fromValue = fromValue;
     record.toValue = toValue;
-    record.completion = std::move(completion);
     return start(std::move(record), force);
 }
 

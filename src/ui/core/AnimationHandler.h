@@ -131,11 +131,25 @@ private:
         Completion completion;
         /// Tells a record apart from a later one that was given the same id.
         std::uint64_t serial = 0;
+
+        void setAlphas(std::uint8_t from, std::uint8_t to)
+        {
+            animatesAlpha = true;
+            fromAlpha = from;
+            toAlpha = to;
+        }
+        void setRects(const Rect& from, const Rect& to)
+        {
+            animatesRect = true;
+            fromRect = from;
+            toRect = to;
+        }
     };
 
+    static Record makeRecord(Tag tag, Window* window, std::uint32_t durationMs, Id waitFor, Completion completion);
     Id start(Record record, bool force);
-    static void applyEnd(const Record& record);
-    static void applyStart(const Record& record);
+    /// Sets the from values (at the start) or the to values.
+    static void applyEnd(const Record& record, bool atStart);
     enum class StepResult { Running, Done, Gone };
     /// Applies one step of a record that is due.
     StepResult step(Id id, std::uint64_t serial, std::uint32_t nowMs);

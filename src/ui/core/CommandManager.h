@@ -14,7 +14,7 @@ namespace Command {
 
 /// The editor's named commands. A command is registered once by name; any number of handlers connect to it,
 /// each tied to the life of an owner; an invocation runs every handler still connected and answers with the
-/// last one's result. Parts of the editor that do not know each other meet here by name only. One per canvas;
+/// last one's result. Pieces of the editor that do not know each other meet here by name only. One per canvas;
 /// main thread only, no lock.
 class CommandManager {
 public:
