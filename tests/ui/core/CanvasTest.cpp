@@ -196,3 +196,33 @@ TEST_F(CanvasTest, CommandsGoThroughTheManager)
     EXPECT_TRUE(enabled);
     EXPECT_FALSE(canvas->invokeCommand(Command::PostEventCommand(String("Opened"))));
 }
+
+TEST_F(CanvasTest, AFrameOpenedDuringTheTickIsTickedInTheSamePass)
+{
+    auto canvas = makeCanvas();
+    struct Counter : UI::Window {
+        using UI::Window::Window;
+        void onTimer(unsigned) override { ++fired; }
+        int fired = 0;
+    };
+    struct Opener : UI::Window {
+        using UI::Window::Window;
+        void onTimer(unsigned) override
+        {
+            if (popup)
+                return;
+            popup = std::make_unique<UI::Frame>(getCanvas(), nullptr, nullptr, UI::Point(), String("Popup"), UI::Rect(0, 9, 0, 9));
+            counter = new Counter(popup.get(), nullptr, String("Counter"));
+            popup->setTimer(counter, 0, true);
+        }
+        std::unique_ptr<UI::Frame> popup;
+        Counter* counter = nullptr;
+    };
+    UI::Frame frame(canvas.get(), nullptr, nullptr, UI::Point(), String("Main"), UI::Rect(0, 99, 0, 99));
+    auto* opener = new Opener(&frame, nullptr, String("Opener"));
+    frame.setTimer(opener, 0, true);
+    canvas->tick();
+    ASSERT_NE(opener->counter, nullptr);
+    EXPECT_EQ(opener->counter->fired, 1);
+    opener->popup.reset();
+}
