@@ -5,6 +5,7 @@
 #include "plugin/HostEnvironment.h"
 #include "plugin/PluginDefinition.h"
 #include "services/AnalyticsManager.h"
+#include "ui/core/CommandManager.h"
 
 #include <mutex>
 
@@ -98,3 +99,25 @@ bool PluginAnalytics::isEnabled() const { return manager_->isEnabled(); }
 void PluginAnalytics::postEvent(const Analytics::Hit& hit) { manager_->sendHit(hit, true); }
 
 void PluginAnalytics::flush() { manager_->flush(); }
+
+void PluginAnalytics::registerCommands(Command::CommandManager& commands)
+{
+    Command::CommandManager::connectCommand(
+        commands.registerCommand(Command::EnableAnalyticsCommand::kCommandID), this,
+        [this](const Command::CommandInvocation& invocation) {
+            const auto* command = dynamic_cast<const Command::EnableAnalyticsCommand*>(&invocation);
+            if (!command)
+                return false;
+            setEnabled(command->enable);
+            return true;
+        });
+    Command::CommandManager::connectCommand(
+        commands.registerCommand(Command::PostEventCommand::kCommandID), this,
+        [this](const Command::CommandInvocation& invocation) {
+            const auto* command = dynamic_cast<const Command::PostAnalyticsHitCommand*>(&invocation);
+            if (!command)
+                return false;
+            postEvent(command->hit);
+            return true;
+        });
+}

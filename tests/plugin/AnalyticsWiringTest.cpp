@@ -7,6 +7,7 @@
 #include "plugin/PluginAnalytics.h"
 #include "services/AnalyticsHit.h"
 #include "services/GoogleAnalyticsDispatcher.h"
+#include "ui/core/CommandManager.h"
 
 #include <gtest/gtest.h>
 
@@ -164,22 +165,27 @@ TEST(PluginAnalyticsWiring, TheEditorCommandsSwitchTheStatisticsAndPostAtOnce)
         Instance instance;
         PluginAnalytics& analytics = instance.plugin().getAnalytics();
         ASSERT_TRUE(analytics.isEnabled());
+        Command::CommandManager commands;
+        analytics.registerCommands(commands);
 
         Analytics::Hit hit;
         hit.category = "Options";
         hit.action = "Dropped";
         hit.value = 1;
         hit.type = checked_value<int>(Analytics::Hit::Event);
-        analytics.setEnabled(false);
-        analytics.postEvent(hit);
+        EXPECT_TRUE(commands.invoke(Command::EnableAnalyticsCommand(false)));
+        EXPECT_FALSE(analytics.isEnabled());
+        EXPECT_TRUE(commands.invoke(Command::PostAnalyticsHitCommand(hit)));
 
         hit.action = "Posted";
-        analytics.setEnabled(true);
-        analytics.postEvent(hit);
+        EXPECT_TRUE(commands.invoke(Command::EnableAnalyticsCommand(true)));
+        EXPECT_FALSE(commands.invoke(Command::PostEventCommand("Plain text"))) << "no hit, nothing to send";
+        EXPECT_TRUE(commands.invoke(Command::PostAnalyticsHitCommand(hit)));
         server.waitForRequests(1);
     }
     const std::vector<std::string> requests = requestsUpToMarker(server, 1);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(countContaining(requests, "&ec=Options&ea=Posted&ev=1"), 1u);
     EXPECT_EQ(countContaining(requests, "Dropped"), 0u);
+    EXPECT_EQ(countContaining(requests, "Plain"), 0u);
 }
