@@ -1,6 +1,9 @@
 #include "ui/core/WindowFactory.h"
 
+#include "support/TestHome.h"
+#include "ui/core/Canvas.h"
 #include "ui/core/FocusIndicator.h"
+#include "ui/core/Frame.h"
 #include "ui/core/Window.h"
 #include "ui/core/WindowCreators.h"
 #include "ui/core/WindowFactoryRegistration.h"
@@ -199,6 +202,24 @@ TEST(WindowCreators, EmptyMembersMakeNothingAndCopiesAreIndependent)
     copy.createScrollBar(nullptr, nullptr, "Bar", UI::Orientation::Vertical);
     record.createScrollBar(nullptr, nullptr, "Other", UI::Orientation::Horizontal);
     EXPECT_EQ(asked, (std::vector<std::string>{"ring", "Bar vertical", "Other horizontal"}));
+}
+
+TEST(WindowCreators, FramesMadeAfterAChangeUseTheCanvasRecord)
+{
+    TestSupport::TestHome home;
+    UI::Canvas canvas("Tessaly", 1000, 0, String(), String("UI/Layout"), UI::Canvas::WidthCacheOption{});
+    canvas.windowCreators.setFocusIndicatorCreator(
+        [](Frame* frame, Window* parent) -> UI::FocusIndicator* { return new TestFocusRing(frame, parent); });
+    const UI::Rect area(0, 99, 0, 99);
+    UI::Frame ringed(&canvas, nullptr, nullptr, UI::Point(), "A", area);
+    EXPECT_NE(dynamic_cast<TestFocusRing*>(ringed.getFocusIndicator()), nullptr);
+    EXPECT_EQ(UI::WindowCreators::getDefault().createFocusIndicator(nullptr, nullptr), nullptr)
+        << "the canvas changed its own copy only";
+
+    canvas.windowCreators.setFocusIndicatorCreator({});
+    UI::Frame bare(&canvas, nullptr, nullptr, UI::Point(), "B", area);
+    EXPECT_EQ(bare.getFocusIndicator(), nullptr);
+    EXPECT_NE(ringed.getFocusIndicator(), nullptr);
 }
 
 } // namespace
