@@ -1,10 +1,10 @@
 #include "platform/PixelSurface.h"
+#include "platform/X11ErrorTrap.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
 
@@ -17,37 +17,6 @@ constexpr int kMapTimeoutMs = 5000;
 constexpr int kDepth = 24;
 constexpr int kBitsPerPixel = 32;
 constexpr unsigned long kRedMask = 0xFF0000ul, kGreenMask = 0x00FF00ul, kBlueMask = 0x0000FFul;
-
-// Xlib's own error handler ends the process, which a guest in someone else's process must never allow.
-// Reads that may fail (a window that vanished, a screen that changed size) run with this one instead,
-// which only notes that something failed.
-std::atomic<bool> xRequestFailed{false};
-
-int noteError(Display*, XErrorEvent*) {
-    xRequestFailed = true;
-    return 0;
-}
-
-class ErrorTrap {
-public:
-    explicit ErrorTrap(Display* display) : display_(display) {
-        XSync(display_, False);
-        xRequestFailed = false;
-        previous_ = XSetErrorHandler(noteError);
-    }
-    ~ErrorTrap() { XSetErrorHandler(previous_); }
-    ErrorTrap(const ErrorTrap&) = delete;
-    ErrorTrap& operator=(const ErrorTrap&) = delete;
-    /// Waits for the server to answer everything sent so far.
-    bool failed() {
-        XSync(display_, False);
-        return xRequestFailed;
-    }
-
-private:
-    Display* display_;
-    int (*previous_)(Display*, XErrorEvent*) = nullptr;
-};
 
 bool hostIsLittleEndian() {
     const std::uint32_t probe = 1;
@@ -78,7 +47,7 @@ bool readDrawable(Display* display, Drawable drawable, int x, int y, int width, 
                   std::vector<std::uint32_t>& out) {
     XImage* image = nullptr;
     {
-        ErrorTrap trap(display);
+        X11ErrorTrap trap(display);
         image = XGetImage(display, drawable, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
                           AllPlanes, ZPixmap);
         if (trap.failed() && image) {
@@ -212,7 +181,7 @@ bool X11PixelWindow::showPixels(const PixelBlock& block, int srcX, int srcY, int
     if (!XInitImage(&image))
         return false;
     Display* display = connection_->display;
-    ErrorTrap trap(display);
+    X11ErrorTrap trap(display);
     XPutImage(display, connection_->window, connection_->gc, &image, span.srcX, span.srcY, span.dstX, span.dstY,
               static_cast<unsigned>(span.width), static_cast<unsigned>(span.height));
     return !trap.failed();

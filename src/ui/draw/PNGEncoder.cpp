@@ -10,6 +10,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace UI {
@@ -249,28 +250,30 @@ bool writeImage(WriteStructs& structs, std::FILE* file, EncodedImage& image, std
     return true;
 }
 
-int encodeOnce(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, const PNGEncodeOptions& options) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return kPNGCannotOpen;
+/// One encoding into an open stream; true when the library finished it.
+bool encodeToStream(std::FILE* file, Bmp::Bitmap& bitmap, bool sixteenBit, const PNGEncodeOptions& options) {
     static constexpr int kStrategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE};
     const std::size_t count = static_cast<std::size_t>(bitmap.width) * bitmap.height;
     // Planes that do not cover the stated size would be read past their end.
     const bool consistent = bitmap.red.size() >= count && bitmap.green.size() >= count &&
                             bitmap.blue.size() >= count && (!bitmap.hasAlpha() || bitmap.alpha.size() >= count);
-    bool written = false;
-    if (consistent && options.strategy >= 0 && options.strategy <= 2 && options.memLevel >= 1 &&
-        options.memLevel <= 9) {
-        EncodedImage image;
-        buildImage(bitmap, sixteenBit, options, image);
-        WriteStructs structs;
-        structs.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, abortWrite, ignoreWarning);
-        if (structs.png != nullptr)
-            structs.info = png_create_info_struct(structs.png);
-        if (structs.info != nullptr)
-            written = writeImage(structs, file, image, bitmap.width, bitmap.height, options,
-                                 kStrategies[options.strategy]);
-    }
+    if (!consistent || options.strategy < 0 || options.strategy > 2 || options.memLevel < 1 || options.memLevel > 9)
+        return false;
+    EncodedImage image;
+    buildImage(bitmap, sixteenBit, options, image);
+    WriteStructs structs;
+    structs.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, abortWrite, ignoreWarning);
+    if (structs.png != nullptr)
+        structs.info = png_create_info_struct(structs.png);
+    return structs.info != nullptr &&
+           writeImage(structs, file, image, bitmap.width, bitmap.height, options, kStrategies[options.strategy]);
+}
+
+int encodeOnce(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, const PNGEncodeOptions& options) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return kPNGCannotOpen;
+    bool written = encodeToStream(file, bitmap, sixteenBit, options);
     // Buffered bytes reach the disk only here: a full disk shows up as a failed flush or close.
     written = written && std::fflush(file) == 0 && !std::ferror(file);
     const bool closed = std::fclose(file) == 0;
@@ -401,6 +404,23 @@ int encodePNG(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, bool opt
         return kPNGCannotOpen;
     std::fclose(file);
     return optimise(path, bitmap, sixteenBit, progress, progressData, options);
+}
+
+int encodePNGBytes(Bmp::Bitmap& bitmap, PNGEncodeOptions options, std::vector<std::uint8_t>& out) {
+    out.clear();
+    char* buffer = nullptr;
+    std::size_t sizeBytes = 0;
+    std::FILE* stream = open_memstream(&buffer, &sizeBytes);
+    if (stream == nullptr)
+        return kPNGWriteFailed;
+    bool written = encodeToStream(stream, bitmap, false, options);
+    written = written && std::fflush(stream) == 0 && !std::ferror(stream);
+    // The buffer and its size are final only once the stream is closed.
+    written = std::fclose(stream) == 0 && written;
+    if (written)
+        out.assign(buffer, buffer + sizeBytes);
+    std::free(buffer);
+    return written ? kPNGWritten : kPNGWriteFailed;
 }
 
 } // namespace UI

@@ -4,6 +4,7 @@
 #include "ui/draw/Bitmap.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace UI {
 
@@ -42,5 +43,9 @@ using PNGProgressFunction = bool (*)(void* data, float percent);
 /// progress, and the smallest successful variant is written last. Calling thread; no shared state.
 int encodePNG(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, bool optimize,
               PNGProgressFunction progress, void* progressData, PNGEncodeOptions options);
+
+/// One 8-bit encoding as `encodePNG` without optimising makes it, into `out` instead of a file (for the
+/// clipboard). Returns `kPNGWritten` or `kPNGWriteFailed`; `out` is empty on failure.
+int encodePNGBytes(Bmp::Bitmap& bitmap, PNGEncodeOptions options, std::vector<std::uint8_t>& out);
 
 } // namespace UI

@@ -54,7 +54,8 @@ public:
                                   const String& typeDescription, const String& typePattern) = 0;
     /// A yes-or-no question over the frame's view; true only for yes.
     virtual bool askYesNo(const String& title, const String& message) = 0;
-    /// Replaces the system clipboard's contents by the image (straight alpha).
+    /// Replaces the system clipboard's contents by the image (straight alpha); `ImageClipboard::system`
+    /// does this for a frame that has nothing else to do.
     virtual void putImageOnClipboard(const Native::DIBSection& image) = 0;
 };
 

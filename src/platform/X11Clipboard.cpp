@@ -1,0 +1,228 @@
+#include "platform/X11Clipboard.h"
+
+#include "platform/RunLoop.h"
+#include "platform/X11ErrorTrap.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+
+#include <chrono>
+#include <climits>
+
+namespace Platform {
+
+namespace {
+
+// Room left in a request for everything but the property's bytes.
+constexpr long kRequestOverheadBytes = 1024;
+
+/// Waits until `match` accepts an event of the connection (handling none of the others), or `timeoutMs`
+/// passes. Events that do not match are given to `other`.
+template <class Match, class Other>
+bool waitForEvent(Display* display, int timeoutMs, XEvent& event, Match match, Other other) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        while (XPending(display) > 0) {
+            XNextEvent(display, &event);
+            if (match(event))
+                return true;
+            other(event);
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd descriptor{ConnectionNumber(display), POLLIN, 0};
+        if (poll(&descriptor, 1, static_cast<int>(left.count())) < 0)
+            return false;
+    }
+}
+
+} // namespace
+
+struct X11Clipboard::Connection {
+    Display* display = nullptr;
+    Window window = 0;
+    Atom clipboard = 0;
+    Atom targets = 0;
+    Atom timestamp = 0;
+    Atom incremental = 0;
+    Atom transfer = 0; ///< our property that pasted data arrives in
+    Atom offeredType = 0;
+    std::vector<std::uint8_t> offered;
+    Time ownedSince = CurrentTime;
+    bool owner = false;
+    RunLoop* loop = nullptr;
+    std::uint64_t watcher = 0;
+
+    ~Connection() {
+        if (loop && watcher)
+            loop->removeDescriptor(watcher);
+        if (!display)
+            return;
+        if (window)
+            XDestroyWindow(display, window);
+        XCloseDisplay(display);
+    }
+
+    /// The server's time now, from a property change of our own (selections must carry a real time).
+    Time serverTime() {
+        XChangeProperty(display, window, transfer, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        XEvent event;
+        const bool seen = waitForEvent(
+            display, 2000, event,
+            [&](const XEvent& e) { return e.type == PropertyNotify && e.xproperty.window == window; },
+            [&](XEvent& e) { handle(e); });
+        return seen ? event.xproperty.time : CurrentTime;
+    }
+
+    long largestPropertyBytes() const {
+        long words = XExtendedMaxRequestSize(display);
+        if (words == 0)
+            words = XMaxRequestSize(display);
+        return words * 4 - kRequestOverheadBytes;
+    }
+
+    void answer(const XSelectionRequestEvent& request) {
+        XSelectionEvent reply{};
+        reply.type = SelectionNotify;
+        reply.display = display;
+        reply.requestor = request.requestor;
+        reply.selection = request.selection;
+        reply.target = request.target;
+        reply.time = request.time;
+        reply.property = None;
+        // Old clients name no property; they expect the target's own name.
+        const Atom property = request.property != None ? request.property : request.target;
+        X11ErrorTrap trap(display);
+        if (owner && request.selection == clipboard) {
+            if (request.target == targets) {
+                const Atom offeredTargets[] = {targets, timestamp, offeredType};
+                XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(offeredTargets), 3);
+                reply.property = property;
+            } else if (request.target == timestamp) {
+                const long time = static_cast<long>(ownedSince);
+                XChangeProperty(display, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(&time), 1);
+                reply.property = property;
+            } else if (request.target == offeredType &&
+                       static_cast<long>(offered.size()) <= largestPropertyBytes()) {
+                XChangeProperty(display, request.requestor, property, offeredType, 8, PropModeReplace, offered.data(),
+                                static_cast<int>(offered.size()));
+                reply.property = property;
+            }
+        }
+        XEvent event{};
+        event.xselection = reply;
+        XSendEvent(display, request.requestor, False, NoEventMask, &event);
+        // A requestor that vanished meanwhile is its own affair.
+        trap.failed();
+    }
+
+    void handle(XEvent& event) {
+        if (event.type == SelectionRequest)
+            answer(event.xselectionrequest);
+        else if (event.type == SelectionClear && event.xselectionclear.selection == clipboard) {
+            owner = false;
+            offered.clear();
+        }
+    }
+};
+
+X11Clipboard::X11Clipboard(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+
+X11Clipboard::~X11Clipboard() = default;
+
+std::unique_ptr<X11Clipboard> X11Clipboard::open() {
+    auto connection = std::make_unique<Connection>();
+    connection->display = XOpenDisplay(nullptr);
+    Display* display = connection->display;
+    if (!display)
+        return nullptr;
+    // An unmapped window: it only owns selections and receives pasted data.
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    connection->window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
+                                       CopyFromParent, CWEventMask, &attributes);
+    if (!connection->window)
+        return nullptr;
+    connection->clipboard = XInternAtom(display, "CLIPBOARD", False);
+    connection->targets = XInternAtom(display, "TARGETS", False);
+    connection->timestamp = XInternAtom(display, "TIMESTAMP", False);
+    connection->incremental = XInternAtom(display, "INCR", False);
+    connection->transfer = XInternAtom(display, "TESSALY_CLIPBOARD_TRANSFER", False);
+    return std::unique_ptr<X11Clipboard>(new X11Clipboard(std::move(connection)));
+}
+
+bool X11Clipboard::offer(const std::string& mimeType, std::vector<std::uint8_t> bytes) {
+    Connection& c = *connection_;
+    c.offeredType = XInternAtom(c.display, mimeType.c_str(), False);
+    c.offered = std::move(bytes);
+    c.ownedSince = c.serverTime();
+    XSetSelectionOwner(c.display, c.clipboard, c.window, c.ownedSince);
+    c.owner = XGetSelectionOwner(c.display, c.clipboard) == c.window;
+    if (!c.owner)
+        c.offered.clear();
+    return c.owner;
+}
+
+bool X11Clipboard::ownsClipboard() {
+    serve();
+    return connection_->owner;
+}
+
+int X11Clipboard::descriptor() const {
+    return ConnectionNumber(connection_->display);
+}
+
+void X11Clipboard::serve() {
+    Display* display = connection_->display;
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        connection_->handle(event);
+    }
+}
+
+void X11Clipboard::attach(RunLoop& loop) {
+    Connection& c = *connection_;
+    if (c.loop && c.watcher)
+        c.loop->removeDescriptor(c.watcher);
+    c.loop = &loop;
+    c.watcher = loop.addDescriptor(descriptor(), RunLoop::Watch::Readable, [this] { serve(); });
+}
+
+std::optional<std::vector<std::uint8_t>> X11Clipboard::fetch(const std::string& mimeType, int timeoutMs) {
+    Connection& c = *connection_;
+    const Atom type = XInternAtom(c.display, mimeType.c_str(), False);
+    serve();
+    if (c.owner)
+        return type == c.offeredType ? std::optional(c.offered) : std::nullopt;
+    XDeleteProperty(c.display, c.window, c.transfer);
+    XConvertSelection(c.display, c.clipboard, type, c.transfer, c.window, CurrentTime);
+    XEvent event;
+    const bool answered = waitForEvent(
+        c.display, timeoutMs, event,
+        [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == c.window; },
+        [&](XEvent& e) { c.handle(e); });
+    if (!answered || event.xselection.property == None)
+        return std::nullopt;
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(c.display, c.window, c.transfer, 0, LONG_MAX / 4, True, AnyPropertyType, &actualType,
+                           &format, &count, &remaining, &data) != Success)
+        return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> result;
+    // Data sent in pieces would need a conversation of its own; we take what comes in one property.
+    if (actualType != c.incremental && format == 8 && data)
+        result = std::vector<std::uint8_t>(data, data + count);
+    if (data)
+        XFree(data);
+    return result;
+}
+
+} // namespace Platform

@@ -1,0 +1,27 @@
+#pragma once
+
+// For the platform's X11 sources only: never include it from a header that others see.
+
+#include <X11/Xlib.h>
+
+namespace Platform {
+
+/// Xlib's own error handler ends the process, which a guest in someone else's process must never allow.
+/// Requests that may fail (a window that vanished, a screen that changed size, a requestor that went
+/// away) run inside a trap, which only notes that something failed. The handler is process-wide, so
+/// traps are for the main thread.
+class X11ErrorTrap {
+public:
+    explicit X11ErrorTrap(Display* display);
+    ~X11ErrorTrap();
+    X11ErrorTrap(const X11ErrorTrap&) = delete;
+    X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
+    /// Waits for the server to answer everything sent so far; true when any of it failed.
+    bool failed();
+
+private:
+    Display* display_;
+    int (*previous_)(Display*, XErrorEvent*) = nullptr;
+};
+
+} // namespace Platform
