@@ -285,7 +285,11 @@ void Window::setRect(int x, int y, int width, int height)
     if ((focused_ || focusWithin_) && frame_)
         frame_->updateFocusIndicator(false);
 
+    // A widget may delete itself when it is resized (an animation that ends by removing its window).
+    const std::weak_ptr<void> alive = TrackingToken();
     resized();
+    if (alive.expired())
+        return;
 
     if (visible_) {
         const Rect newAbsolute = getAbsoluteRect();
@@ -399,7 +403,10 @@ void Window::show()
     if (visible_)
         return;
     visible_ = true;
+    const std::weak_ptr<void> alive = TrackingToken();
     shown();
+    if (alive.expired())
+        return;
     if ((focused_ || focusWithin_) && frame_)
         frame_->updateFocusIndicator(false);
     invalidate();
@@ -412,7 +419,10 @@ void Window::hide()
         return;
     const bool wasOnScreen = isShownOnScreen();
     visible_ = false;
+    const std::weak_ptr<void> alive = TrackingToken();
     hidden();
+    if (alive.expired())
+        return;
     if ((focused_ || focusWithin_) && frame_)
         frame_->setFocusWindow(nullptr);
     if (wasOnScreen)
@@ -425,7 +435,10 @@ void Window::setEnabled(bool enabled)
     if (enabled == enabled_)
         return;
     enabled_ = enabled;
+    const std::weak_ptr<void> alive = TrackingToken();
     enabledChanged(enabled);
+    if (alive.expired())
+        return;
     if (!enabled && frame_ && frame_->getFocusWindow() == this)
         frame_->setFocusWindow(nullptr);
     invalidate();
@@ -446,7 +459,10 @@ void Window::setLocalAlpha(std::uint8_t alpha)
         return;
     localAlpha_ = alpha;
     drawAlpha_ = static_cast<std::uint8_t>(std::max(0, effectiveAlpha_ - (255 - localAlpha_)));
+    const std::weak_ptr<void> alive = TrackingToken();
     localAlphaChanged(alpha);
+    if (alive.expired())
+        return;
     if (visible_)
         invalidate();
 }
@@ -594,11 +610,13 @@ void Window::setFocused(bool focused)
     focused_ = focused;
     for (Window* ancestor = parent_; ancestor; ancestor = ancestor->parent_)
         ancestor->focusWithin_ = focused;
+    const std::weak_ptr<void> alive = TrackingToken();
     if (focused)
         focusGained();
     else
         focusLost();
-    invalidate();
+    if (!alive.expired())
+        invalidate();
 }
 
 void Window::setFocus()

@@ -130,6 +130,7 @@ TEST(WindowTree, DeletingAParentDetachesChildrenNotDeletedWithIt)
     delete parent;
     EXPECT_EQ(kept->getParent(), nullptr);
     EXPECT_EQ(frame->findTopWindow(String("kept")), kept);
+    delete kept; // its creator owns it, not the frame
 }
 
 TEST(WindowTree, ZOrderMovesWithinSiblings)
