@@ -1,6 +1,9 @@
 #include "FakeCore.h"
 #include "plugin/PluginFactoryImpl.h"
 
+#include "plugin/Plugin.h"
+#include "plugin/product/Transform.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -108,8 +111,9 @@ TEST(Dispatch, CreatesThroughTheFactoryAndHandsBackTheInstance)
     EXPECT_EQ(call(TESSALY_OP_DESTROY, 0, static_cast<PluginCore*>(made), nullptr), TESSALY_OK);
 }
 
-TEST(Dispatch, MakesNoProductInstanceWithoutATransform)
+TEST(Dispatch, MakesProductInstancesOverTheProductTransform)
 {
+    // An empty maker puts the product's own transform back: the module never makes an instance without one.
     PluginFactoryImpl& factory = PluginFactoryImpl::getInstance();
     factory.setTransformMaker({});
     void* made = nullptr;
@@ -117,8 +121,10 @@ TEST(Dispatch, MakesNoProductInstanceWithoutATransform)
     create.hostCallback = silentHost;
     create.instance = &made;
     create.sampleRate = 48000.0f;
-    EXPECT_EQ(call(TESSALY_OP_CREATE, 0, nullptr, &create), TESSALY_NO_INSTANCE);
-    EXPECT_EQ(made, nullptr);
+    ASSERT_EQ(call(TESSALY_OP_CREATE, 0, nullptr, &create), TESSALY_OK);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(dynamic_cast<DSP::Transform*>(static_cast<Plugin*>(static_cast<PluginCore*>(made))->getTransform()), nullptr);
+    EXPECT_EQ(call(TESSALY_OP_DESTROY, 0, static_cast<PluginCore*>(made), nullptr), TESSALY_OK);
 }
 
 TEST(Dispatch, ABlockOfNoFramesRunsNothing)

@@ -50,12 +50,14 @@ struct RecordingHost {
     }
 };
 
-/// One instance of the module's core over the test transform, driven through the C entry point.
+/// One instance of the module's core over the test transform (or the product's), driven through the C
+/// entry point.
 class Instance {
 public:
-    explicit Instance(float sampleRate = 48000.0f, std::uint32_t channelConfig = TESSALY_CHANNELS_STEREO)
+    explicit Instance(float sampleRate = 48000.0f, std::uint32_t channelConfig = TESSALY_CHANNELS_STEREO,
+                      bool productTransform = false)
     {
-        TestSupport::UseTestTransform();
+        TestSupport::UseTestTransform(!productTransform);
         TessalyCreateBlock create{};
         create.hostCallback = &RecordingHost::Callback;
         create.hostHandle = &host;

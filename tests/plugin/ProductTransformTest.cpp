@@ -1,0 +1,112 @@
+#include "InstanceDriver.h"
+
+#include "dsp/effects/LoomcraftElement.h"
+#include "dsp/framework/ElementParam.h"
+#include "dsp/meter/Level.h"
+#include "dsp/meter/Spectrum.h"
+#include "dsp/product/LoomcraftDSP.h"
+#include "plugin/product/Transform.h"
+#include "preset/PresetState.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+DSP::Transform& productTransform(InstanceTest::Instance& instance)
+{
+    return *dynamic_cast<DSP::Transform*>(instance.plugin().getTransform());
+}
+
+} // namespace
+
+TEST(ProductTransform, ASideBusCountsOnlyWhenEveryChannelHasSamples)
+{
+    float left[4] = {}, right[4] = {};
+    float* both[2] = {left, right};
+    float* firstMissing[2] = {nullptr, right};
+    float* secondMissing[2] = {left, nullptr};
+    const struct {
+        const char* what;
+        std::uint32_t channels;
+        float* const* pointers;
+        bool present;
+    } cases[] = {
+        {"two channels with samples", 2, both, true},
+        {"one of them", 1, both, true},
+        {"no channels", 0, both, false},
+        {"a count but no pointer table", 2, nullptr, false},
+        {"a count with the first pointer null", 2, firstMissing, false},
+        {"a count with the second pointer null", 2, secondMissing, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DSP::Transform::HasSideChain(c.channels, c.pointers), c.present) << c.what;
+}
+
+TEST(ProductTransform, ReconfiguringRebuildsEveryElementButThePresetState)
+{
+    InstanceTest::Instance instance(48000.0f, TESSALY_CHANNELS_STEREO, true);
+    DSP::DSPSet& set = productTransform(instance).getProductSet();
+    std::map<String, DSP::Element*> before;
+    for (const auto& [key, element] : set.GetElements())
+        before[key] = element.get();
+    DSP::PresetState::PresetState* state = set.getPresetState();
+
+    instance.configure(44100.0f, TESSALY_CHANNELS_STEREO);
+
+    EXPECT_EQ(set.getPresetState(), state);
+    EXPECT_EQ(set.GetElement(String("PresetState")).get(), state);
+    ASSERT_EQ(set.GetElements().size(), before.size());
+    for (const auto& [key, element] : set.GetElements()) {
+        if (key != String("PresetState")) {
+            EXPECT_NE(element.get(), before[key]) << key.c_str() << " is rebuilt";
+        }
+    }
+
+    std::vector<std::string> productNames;
+    for (const auto& element : set.getProductElements())
+        productNames.push_back(element->GetName().c_str());
+    EXPECT_EQ(productNames, (std::vector<std::string>{"Loomcraft", "Convolve", "LCDelay", "Shred", "Distort", "Filter"}));
+    EXPECT_EQ(set.getVocal(), set.getProductElements().front().get());
+}
+
+TEST(ProductTransform, TheMetersAndFoldersAreSetUpAsTheEditorExpects)
+{
+    InstanceTest::Instance instance(48000.0f, TESSALY_CHANNELS_STEREO, true);
+    DSP::DSPSet& set = productTransform(instance).getProductSet();
+    for (int configuration = 0; configuration < 2; ++configuration) {
+        EXPECT_EQ(set.getOutputLevel()->GetNumChannels(), 1u) << "one mixed-down channel on a stereo instance";
+        using Spectrum = DSP::Meter::SpectrumMeter::Spectrum;
+        EXPECT_EQ(set.getSpectrum()->GetEnumParamValue(DSP::kDSPThread, Spectrum::kWindowSize), 0u);
+        EXPECT_EQ(set.getSpectrum()->GetParamInfo(String("Spectrum Window Size")).GetKind(),
+            DSP::ElementParamInfo::kKindInternal);
+        instance.configure(96000.0f, TESSALY_CHANNELS_MONO);
+    }
+
+    std::map<unsigned, std::string> folders;
+    for (const auto& [mode, folder] : set.getPatchFolders())
+        folders[mode] = DSP::DSPSet::getPatchFolder(mode).c_str();
+    ASSERT_EQ(folders.size(), 3u);
+    const std::string base = std::string(DSP::DSPSet::getWavetablesFolder().c_str());
+    const std::string root = base.substr(0, base.size() - std::string("Wavetables/").size());
+    EXPECT_EQ(root.substr(root.size() - std::string("Halvorn/Tessaly/").size()), "Halvorn/Tessaly/");
+    EXPECT_EQ(folders[1], root + "Patches/Vocoder/");
+    EXPECT_EQ(folders[2], root + "Patches/Talkbox/");
+    EXPECT_EQ(folders[3], root + "Patches/CompuSpeak/");
+    EXPECT_EQ(std::string(DSP::DSPSet::getImpulsesFolder().c_str()), root + "Impulses/");
+}
+
+TEST(ProductTransform, ThePresetBypassHoldsEveryProductElement)
+{
+    InstanceTest::Instance instance(48000.0f, TESSALY_CHANNELS_STEREO, true);
+    DSP::Transform& transform = productTransform(instance);
+    ASSERT_NE(transform.getPresetHub(), nullptr) << "the set has its preset state";
+    for (bool bypass : {true, false}) {
+        transform.setPresetChangingBypass(bypass);
+        for (const auto& element : transform.getProductSet().getProductElements())
+            EXPECT_EQ(element->GetBoolParamValue(DSP::kUIThread, DSP::LoomcraftElement::kPresetChangingBypass), bypass)
+                << element->GetName().c_str();
+    }
+}

@@ -1,0 +1,267 @@
+// The product's sound through its module, as a host drives it: parameters by name through the element
+// parameter operations, notes through the events operation, blocks in place.
+
+#include "AdapterError.h"
+#include "ContentInstaller.h"
+#include "HostedInstance.h"
+#include "Module.h"
+#include "support/CommandOutput.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using Adapter::HostedInstance;
+using Adapter::InstanceOptions;
+using Adapter::Module;
+
+namespace {
+
+const Module& productModule()
+{
+    static const Module module(TESSALY_PRODUCT_MODULE);
+    return module;
+}
+
+struct Setting {
+    const char* name; // as the module lists it, without the element's prefix where it is the vocal element's
+    float value;
+};
+
+/// The dry case: only the singer, the lead voice's dry share at full and every mode off.
+const std::vector<Setting> kDry = {{"Lead Voice Wet/Dry (Lead Voice Gain In TDSP)", 0.0f},
+    {"Harmonizer Mode Enabled", 0.0f}, {"Vocoder Mode Enabled", 0.0f}, {"CompuSpeak Mode Enabled", 0.0f}};
+/// The corrected lead in C major.
+const std::vector<Setting> kLead = {{"Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100.0f},
+    {"Harmonizer Mode Enabled", 0.0f}, {"Vocoder Mode Enabled", 0.0f}, {"CompuSpeak Mode Enabled", 0.0f},
+    {"Scale Type", 1.0f}};
+/// One harmony voice a third above, in C major.
+const std::vector<Setting> kHarmony = {{"Vocoder Mode Enabled", 0.0f}, {"CompuSpeak Mode Enabled", 0.0f},
+    {"Scale Type", 1.0f}, {"Auto-Harmony Voice Major/Minor 1 Interval", 5.0f}};
+
+std::vector<Setting> operator+(std::vector<Setting> a, const std::vector<Setting>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+/// Installs the factory content into the redirected home once, as the adapter does for a user.
+void installContent()
+{
+    static const bool installed = [] {
+        Adapter::ContentInstaller::InstallMissing(productModule().folder() + "Content",
+            Adapter::ContentInstaller::UserContentFolder());
+        return true;
+    }();
+    (void)installed;
+}
+
+std::unique_ptr<HostedInstance> makeInstance(float sampleRate, const std::vector<Setting>& settings)
+{
+    installContent();
+    InstanceOptions options;
+    options.sampleRate = sampleRate;
+    options.channelConfig = TESSALY_CHANNELS_MONO;
+    auto hosted = std::make_unique<HostedInstance>(productModule(), options);
+    const Adapter::ParamTable& params = hosted->refreshParams();
+    for (const Setting& setting : settings) {
+        const Adapter::ParamInfo* param = params.find(std::string("Loomcraft ") + setting.name);
+        if (param == nullptr)
+            param = params.find(setting.name);
+        EXPECT_NE(param, nullptr) << setting.name;
+        if (param)
+            hosted->setParam(param->index, setting.value);
+    }
+    hosted->start();
+    return hosted;
+}
+
+/// A note event at a frame of a block.
+struct Event {
+    std::uint64_t frame;
+    std::int32_t message;
+};
+
+/// Runs mono `input` through the instance in blocks, with the events at their frames; the output in place.
+std::vector<float> render(HostedInstance& hosted, std::vector<float> signal, const std::vector<Event>& events = {},
+    std::uint32_t blockFrames = 256)
+{
+    TessalyTimeInfo time{};
+    time.tempo = 120.0;
+    std::size_t next = 0;
+    for (std::size_t start = 0; start < signal.size(); start += blockFrames) {
+        const auto frames = static_cast<std::uint32_t>(std::min<std::size_t>(blockFrames, signal.size() - start));
+        std::vector<std::int32_t> messages, offsets;
+        for (; next < events.size() && events[next].frame < start + frames; ++next) {
+            messages.push_back(events[next].message);
+            offsets.push_back(static_cast<std::int32_t>(events[next].frame - start));
+        }
+        float* channels[1] = {signal.data() + start};
+        hosted.process(frames, channels, nullptr, 0, time, messages.data(), offsets.data(),
+            static_cast<std::uint32_t>(messages.size()));
+        hosted.pump(static_cast<std::uint32_t>(1000.0 * frames / 48000.0));
+    }
+    return signal;
+}
+
+/// A sawtooth made by sox, mono float samples.
+std::vector<float> soxSawtooth(double hz, double seconds, int sampleRate)
+{
+    const std::string path = std::filesystem::temp_directory_path().string() + "/saw-" + std::to_string(hz) + "-" +
+                             std::to_string(sampleRate) + ".wav";
+    TestSupport::commandOutput("sox -q -n -r " + std::to_string(sampleRate) + " -c 1 -b 32 -e floating-point " +
+                               TestSupport::shellQuoted(path) + " synth " + std::to_string(seconds) + " sawtooth " +
+                               std::to_string(hz) + " gain -6");
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr) << "sox did not write " << path;
+    if (!file)
+        return {};
+    std::vector<float> samples(static_cast<std::size_t>(info.frames));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+/// The fundamental of a steady stretch: the first dip of the normalised difference function below 0.15,
+/// refined by a parabola through its neighbours.
+double fundamentalHz(const std::vector<float>& signal, std::size_t from, std::size_t length, double sampleRate)
+{
+    const std::size_t minLag = static_cast<std::size_t>(sampleRate / 1000.0);
+    const std::size_t maxLag = static_cast<std::size_t>(sampleRate / 80.0);
+    std::vector<double> d(maxLag + 2, 0.0);
+    for (std::size_t lag = 1; lag <= maxLag + 1; ++lag)
+        for (std::size_t i = 0; i < length; ++i) {
+            const double diff = double(signal[from + i]) - double(signal[from + i + lag]);
+            d[lag] += diff * diff;
+        }
+    std::vector<double> normalised(d.size(), 1.0);
+    double running = 0.0;
+    for (std::size_t lag = 1; lag < d.size(); ++lag) {
+        running += d[lag];
+        normalised[lag] = running > 0.0 ? d[lag] * double(lag) / running : 1.0;
+    }
+    std::size_t best = 0;
+    for (std::size_t lag = minLag; lag <= maxLag; ++lag)
+        if (normalised[lag] < 0.15) {
+            while (lag + 1 <= maxLag && normalised[lag + 1] < normalised[lag])
+                ++lag;
+            best = lag;
+            break;
+        }
+    if (best == 0)
+        return 0.0;
+    const double a = normalised[best - 1], b = normalised[best], c = normalised[best + 1];
+    const double shift = (a - 2.0 * b + c) != 0.0 ? 0.5 * (a - c) / (a - 2.0 * b + c) : 0.0;
+    return sampleRate / (double(best) + shift);
+}
+
+double cents(double hz, double referenceHz) { return 1200.0 * std::log2(hz / referenceHz); }
+
+double rmsDb(const std::vector<float>& signal, std::size_t from, std::size_t length)
+{
+    double sum = 0.0;
+    for (std::size_t i = from; i < from + length; ++i)
+        sum += double(signal[i]) * double(signal[i]);
+    return 10.0 * std::log10(std::max(sum / double(length), 1e-30));
+}
+
+/// Equal temperament from A4 = 440 Hz.
+double noteHz(int midiNote) { return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0); }
+
+} // namespace
+
+TEST(ProductSound, TheDryCaseReturnsTheInputBitForBitDelayedByTheReportedLatency)
+{
+    struct Case {
+        const char* what;
+        float sampleRate;
+        std::vector<Setting> extra;
+        std::uint32_t latency;
+    };
+    const std::vector<Case> cases = {
+        {"no mode", 44100.0f, {}, 0},
+        {"no mode", 48000.0f, {}, 0},
+        {"computer voice on at gain 0", 44100.0f, {{"CompuSpeak Mode Enabled", 1.0f}}, 71},
+        {"computer voice on at gain 0", 48000.0f, {{"CompuSpeak Mode Enabled", 1.0f}}, 77},
+        {"talkbox normal", 44100.0f, {{"Talkbox Mode Enabled", 1.0f}}, 2048},
+        {"talkbox minimal", 48000.0f, {{"Talkbox Mode Enabled", 1.0f}, {"Talkbox Mode Latency Mode", 1.0f}}, 512},
+        {"vocoder only", 48000.0f, {{"Vocoder Mode Enabled", 1.0f}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(int(c.sampleRate)));
+        auto hosted = makeInstance(c.sampleRate, kDry + c.extra);
+        const std::vector<float> input = soxSawtooth(270.0, 0.5, int(c.sampleRate));
+        const std::vector<float> output = render(*hosted, input);
+        EXPECT_EQ(hosted->askLatency(), c.latency);
+        std::size_t mismatches = 0;
+        for (std::size_t i = 0; i + c.latency < output.size(); ++i)
+            mismatches += output[i + c.latency] != input[i];
+        EXPECT_EQ(mismatches, 0u);
+    }
+}
+
+TEST(ProductSound, TheCorrectedLeadLandsOnTheScaleWithinFiveCents)
+{
+    const struct {
+        const char* what;
+        std::vector<Setting> settings;
+        double wantedHz;
+    } cases[] = {
+        {"C major pulls 270 Hz down to C", kLead, noteHz(60)},
+        {"chromatic pulls 270 Hz up to C#", kLead + std::vector<Setting>{{"Scale Type", 0.0f}}, noteHz(61)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto hosted = makeInstance(48000.0f, c.settings);
+        const std::vector<float> output = render(*hosted, soxSawtooth(270.0, 1.5, 48000));
+        EXPECT_NEAR(cents(fundamentalHz(output, 48000, 24000, 48000.0), c.wantedHz), 0.0, 5.0);
+    }
+}
+
+TEST(ProductSound, AHarmonyVoiceSingsAThirdAboveInCMajor)
+{
+    for (auto [sungNote, harmonyNote] : {std::pair{60, 64}, {64, 67}}) {
+        SCOPED_TRACE(sungNote);
+        auto hosted = makeInstance(48000.0f, kHarmony);
+        const std::vector<float> output = render(*hosted, soxSawtooth(noteHz(sungNote), 1.5, 48000));
+        EXPECT_NEAR(cents(fundamentalHz(output, 48000, 24000, 48000.0), noteHz(harmonyNote)), 0.0, 5.0);
+    }
+}
+
+TEST(ProductSound, EachVoiceModePlaysTheNoteItIsGivenEvenRightAfterAllNotesOff)
+{
+    constexpr int kNote = 57;
+    constexpr std::uint64_t kSecond = 48000;
+    const std::vector<Event> events = {
+        {0, TESSALY_MIDI_MESSAGE(0x90, kNote, 100)},
+        {kSecond / 2, TESSALY_MIDI_MESSAGE(0xB0, 123, 0)},
+        {kSecond / 2 + 96, TESSALY_MIDI_MESSAGE(0x90, kNote, 100)}, // 2 ms later
+    };
+    for (const char* mode : {"Vocoder", "Talkbox", "CompuSpeak"}) {
+        SCOPED_TRACE(mode);
+        std::vector<Setting> settings = {{"Harmonizer Mode Enabled", 0.0f}, {"Vocoder Mode Enabled", 0.0f},
+            {"CompuSpeak Mode Enabled", 0.0f}, {"MIDI Mode", 1.0f}};
+        const std::string enabled = std::string(mode) + " Mode Enabled";
+        const std::string gain = std::string(mode) + " Mode Gain";
+        settings.push_back({enabled.c_str(), 1.0f});
+        settings.push_back({gain.c_str(), 100.0f});
+
+        auto hosted = makeInstance(48000.0f, settings);
+        const std::vector<float> output = render(*hosted, soxSawtooth(150.0, 2.0, 48000), events);
+        const std::size_t from = kSecond + kSecond / 4;
+        EXPECT_GT(rmsDb(output, from, kSecond / 2), -40.0);
+        EXPECT_NEAR(cents(fundamentalHz(output, from, 9600, 48000.0), 220.0), 0.0, 5.0);
+
+        auto quiet = makeInstance(48000.0f, settings);
+        const std::vector<float> silence = render(*quiet, std::vector<float>(kSecond, 0.0f), {events[0]});
+        EXPECT_LT(rmsDb(silence, kSecond / 2, kSecond / 2), -80.0) << "a silent voice shapes no carrier";
+    }
+}
