@@ -1,5 +1,6 @@
 #include "InstanceDriver.h"
 
+#include "dsp/effects/GlobalElement.h"
 #include "dsp/effects/LoomcraftElement.h"
 #include "dsp/framework/ElementParam.h"
 #include "dsp/meter/Level.h"
@@ -10,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -109,4 +113,46 @@ TEST(ProductTransform, ThePresetBypassHoldsEveryProductElement)
             EXPECT_EQ(element->GetBoolParamValue(DSP::kUIThread, DSP::LoomcraftElement::kPresetChangingBypass), bypass)
                 << element->GetName().c_str();
     }
+}
+
+TEST(ProductTransform, GlobalBypassPassesTheVoiceThroughEvenOverScratchFullOfNaN)
+{
+    InstanceTest::Instance instance(48000.0f, TESSALY_CHANNELS_STEREO, true);
+    DSP::DSPSet& set = productTransform(instance).getProductSet();
+    set.getVocal()->SetParamValue(DSP::kUIThread, String("Lead Voice Wet/Dry (Lead Voice Gain In TDSP)"), 50.0f);
+    set.getGlobal()->SetBoolParamValue(DSP::kUIThread, DSP::LoomcraftElements::Global::kGlobalBypass, true);
+
+    // Whatever the elements take from the instance's scratch memory starts out as NaN.
+    Plugin& plugin = instance.plugin();
+    constexpr std::uint32_t kChunk = 4096;
+    std::vector<void*> chunks;
+    for (void* chunk = plugin.allocateScratch(kChunk);; chunk = plugin.allocateScratch(kChunk)) {
+        if (!chunks.empty() && chunk != static_cast<char*>(chunks.back()) + kChunk) {
+            plugin.releaseScratch(chunk, kChunk); // past the reserved buffer
+            break;
+        }
+        std::fill_n(static_cast<float*>(chunk), kChunk / sizeof(float), std::numeric_limits<float>::quiet_NaN());
+        chunks.push_back(chunk);
+    }
+    for (auto chunk = chunks.rbegin(); chunk != chunks.rend(); ++chunk)
+        plugin.releaseScratch(*chunk, kChunk);
+
+    const std::uint32_t latency = instance.plugin().getDSPSet()->GetElement(String("Loomcraft"))->GetLatency(DSP::kDSPThread);
+    std::vector<float> input(24000), left, right;
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] = 0.5f * float(std::sin(0.03 * double(i)));
+    for (std::size_t start = 0; start < input.size(); start += 256) {
+        std::vector<float> l(input.begin() + long(start), input.begin() + long(start + 256)), r = l;
+        float* channels[2] = {l.data(), r.data()};
+        TessalyProcessBlock block{};
+        block.frames = 256;
+        block.channels = channels;
+        ASSERT_EQ(instance.call(TESSALY_OP_PROCESS, 0, &block), TESSALY_OK);
+        left.insert(left.end(), l.begin(), l.end());
+        right.insert(right.end(), r.begin(), r.end());
+    }
+    double worst = 0.0;
+    for (std::size_t i = 0; i + latency < input.size(); ++i)
+        worst = std::max({worst, std::abs(double(left[i + latency]) - input[i]), std::abs(double(right[i + latency]) - input[i])});
+    EXPECT_LT(worst, 1e-6) << "latency " << latency;
 }
