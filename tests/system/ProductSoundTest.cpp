@@ -136,6 +136,8 @@ double fundamentalHz(const std::vector<float>& signal, std::size_t from, std::si
 {
     const std::size_t minLag = static_cast<std::size_t>(sampleRate / 1000.0);
     const std::size_t maxLag = static_cast<std::size_t>(sampleRate / 80.0);
+    if (from + length + maxLag + 2 > signal.size())
+        return 0.0;
     std::vector<double> d(maxLag + 2, 0.0);
     for (std::size_t lag = 1; lag <= maxLag + 1; ++lag)
         for (std::size_t i = 0; i < length; ++i) {
@@ -161,6 +163,37 @@ double fundamentalHz(const std::vector<float>& signal, std::size_t from, std::si
     const double a = normalised[best - 1], b = normalised[best], c = normalised[best + 1];
     const double shift = (a - 2.0 * b + c) != 0.0 ? 0.5 * (a - c) / (a - 2.0 * b + c) : 0.0;
     return sampleRate / (double(best) + shift);
+}
+
+/// The frequency of the strongest partial between `lowHz` and `highHz` in a Hann-windowed stretch, found on a
+/// 1 Hz grid and refined to 0.01 Hz. The synthesizer patches may add octaves below and above the note, so
+/// the note is looked for as a partial rather than as the period.
+double strongestPartialHz(const std::vector<float>& signal, std::size_t from, std::size_t length, double sampleRate,
+    double lowHz, double highHz)
+{
+    std::vector<double> windowed(length);
+    for (std::size_t i = 0; i < length; ++i)
+        windowed[i] = double(signal[from + i]) * (0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(length - 1)));
+    auto magnitude = [&](double hz) {
+        double re = 0.0, im = 0.0;
+        const double step = 2.0 * M_PI * hz / sampleRate;
+        for (std::size_t i = 0; i < length; ++i) {
+            re += windowed[i] * std::cos(step * double(i));
+            im += windowed[i] * std::sin(step * double(i));
+        }
+        return std::hypot(re, im);
+    };
+    auto peakOn = [&](double from, double to, double step) {
+        double best = from, bestMagnitude = -1.0;
+        for (double hz = from; hz <= to; hz += step)
+            if (const double m = magnitude(hz); m > bestMagnitude) {
+                bestMagnitude = m;
+                best = hz;
+            }
+        return best;
+    };
+    const double coarse = peakOn(lowHz, highHz, 1.0);
+    return peakOn(coarse - 1.0, coarse + 1.0, 0.01);
 }
 
 double cents(double hz, double referenceHz) { return 1200.0 * std::log2(hz / referenceHz); }
@@ -194,6 +227,7 @@ TEST(ProductSound, TheDryCaseReturnsTheInputBitForBitDelayedByTheReportedLatency
         {"talkbox normal", 44100.0f, {{"Talkbox Mode Enabled", 1.0f}}, 2048},
         {"talkbox minimal", 48000.0f, {{"Talkbox Mode Enabled", 1.0f}, {"Talkbox Mode Latency Mode", 1.0f}}, 512},
         {"vocoder only", 48000.0f, {{"Vocoder Mode Enabled", 1.0f}}, 0},
+        {"true bypass off reports the most", 44100.0f, {{"Global True Bypass", 0.0f}}, 2048},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(int(c.sampleRate)));
@@ -222,7 +256,7 @@ TEST(ProductSound, TheCorrectedLeadLandsOnTheScaleWithinFiveCents)
         SCOPED_TRACE(c.what);
         auto hosted = makeInstance(48000.0f, c.settings);
         const std::vector<float> output = render(*hosted, soxSawtooth(270.0, 1.5, 48000));
-        EXPECT_NEAR(cents(fundamentalHz(output, 48000, 24000, 48000.0), c.wantedHz), 0.0, 5.0);
+        EXPECT_NEAR(cents(fundamentalHz(output, 48000, 12000, 48000.0), c.wantedHz), 0.0, 5.0);
     }
 }
 
@@ -232,7 +266,7 @@ TEST(ProductSound, AHarmonyVoiceSingsAThirdAboveInCMajor)
         SCOPED_TRACE(sungNote);
         auto hosted = makeInstance(48000.0f, kHarmony);
         const std::vector<float> output = render(*hosted, soxSawtooth(noteHz(sungNote), 1.5, 48000));
-        EXPECT_NEAR(cents(fundamentalHz(output, 48000, 24000, 48000.0), noteHz(harmonyNote)), 0.0, 5.0);
+        EXPECT_NEAR(cents(fundamentalHz(output, 48000, 12000, 48000.0), noteHz(harmonyNote)), 0.0, 5.0);
     }
 }
 
@@ -251,17 +285,33 @@ TEST(ProductSound, EachVoiceModePlaysTheNoteItIsGivenEvenRightAfterAllNotesOff)
             {"CompuSpeak Mode Enabled", 0.0f}, {"MIDI Mode", 1.0f}};
         const std::string enabled = std::string(mode) + " Mode Enabled";
         const std::string gain = std::string(mode) + " Mode Gain";
+        // A patch's oscillator detune spreads its oscillators above and below the note by design; without it
+        // the note's own partial stands alone.
+        const std::string detune = std::string(mode) + " Mode Synthesizer Oscillator Detune";
         settings.push_back({enabled.c_str(), 1.0f});
         settings.push_back({gain.c_str(), 100.0f});
+        settings.push_back({detune.c_str(), 0.0f});
 
         auto hosted = makeInstance(48000.0f, settings);
         const std::vector<float> output = render(*hosted, soxSawtooth(150.0, 2.0, 48000), events);
         const std::size_t from = kSecond + kSecond / 4;
         EXPECT_GT(rmsDb(output, from, kSecond / 2), -40.0);
-        EXPECT_NEAR(cents(fundamentalHz(output, from, 9600, 48000.0), 220.0), 0.0, 5.0);
+        EXPECT_NEAR(cents(strongestPartialHz(output, from, 24000, 48000.0, 200.0, 240.0), noteHz(kNote)), 0.0, 5.0);
 
         auto quiet = makeInstance(48000.0f, settings);
         const std::vector<float> silence = render(*quiet, std::vector<float>(kSecond, 0.0f), {events[0]});
         EXPECT_LT(rmsDb(silence, kSecond / 2, kSecond / 2), -80.0) << "a silent voice shapes no carrier";
     }
+}
+
+TEST(ProductSound, TheHostSeesEveryEntryOfTheAutomatableList)
+{
+    // Each line of the list names one element parameter; a line that names nothing would be skipped.
+    const std::string list = TestSupport::readFile(TESSALY_PARAM_LIST_FILE);
+    const auto lines = static_cast<std::uint32_t>(std::count(list.begin(), list.end(), '\n'));
+    ASSERT_GT(lines, 0u);
+    auto hosted = makeInstance(48000.0f, {});
+    TessalyCountBlock count{};
+    hosted->request(TESSALY_OP_PARAM_COUNT, 1, &count, "the automatable count");
+    EXPECT_EQ(count.count, lines);
 }

@@ -1,7 +1,8 @@
 // Writes the factory presets with the product's own preset code: it makes one instance of the product,
 // lets the preset writer fill each preset from that instance's defaults, and saves them into the folder
 // given on the command line. The instance's settings and content folders are pointed at a scratch folder,
-// so building never touches the builder's own home.
+// so building never touches the builder's own home; the factory content is linked in there, so the
+// presets carry the titles of the default synthesizer patches, as a user's saved preset would.
 
 #include "TessalyPlugin.h"
 #include "plugin/Plugin.h"
@@ -33,15 +34,18 @@ std::int32_t Call(std::int32_t operation, std::uint32_t context, PluginCore* ins
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s CONTENT_FOLDER OUTPUT_FOLDER\n", argv[0]);
         return 2;
     }
-    const std::filesystem::path output = std::filesystem::absolute(argv[1]);
+    const std::filesystem::path content = std::filesystem::absolute(argv[1]);
+    const std::filesystem::path output = std::filesystem::absolute(argv[2]);
     const std::filesystem::path scratch = output.parent_path() / ".preset-writer-home";
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch / "config");
-    std::filesystem::create_directories(scratch / "data");
+    std::filesystem::create_directories(scratch / "data" / "Halvorn" / "Tessaly");
+    for (const char* folder : {"Patches", "Wavetables", "Impulses"})
+        std::filesystem::create_directory_symlink(content / folder, scratch / "data" / "Halvorn" / "Tessaly" / folder);
     std::filesystem::create_directories(output);
     ::setenv("HOME", scratch.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
