@@ -2,6 +2,8 @@
 
 #include "base/Time.h"
 #include "support/ManualClock.h"
+#include "ui/core/AccessibilityServerRoot.h"
+#include "ui/core/AnimationHandler.h"
 #include "ui/core/FocusIndicator.h"
 #include "ui/core/Window.h"
 
@@ -184,7 +186,7 @@ TEST_F(FrameInput, TheFirstTabAfterMouseUseOnlyShowsTheIndicator)
     EXPECT_EQ(frame->getFocusWindow(), b);
     EXPECT_EQ(ring->getRect(), b->getAbsoluteRect());
 
-    // Three seconds without keys hide it again.
+    // Three seconds without keys hide it again, unless an accessibility client is watching.
     clock.advanceMilliseconds(2999);
     frame->tick();
     EXPECT_TRUE(ring->isVisible());
@@ -192,6 +194,29 @@ TEST_F(FrameInput, TheFirstTabAfterMouseUseOnlyShowsTheIndicator)
     frame->tick();
     EXPECT_FALSE(ring->isVisible());
     EXPECT_FALSE(frame->isKeyboardNavigation());
+
+    class SilentRoot : public UI::Native::AccessibilityServerRoot {
+    public:
+        void windowAdded(Window*) override {}
+        void windowRemoved(Window*, bool) override {}
+        void focusChanged(Window* window) override { focused.push_back(window); }
+        void frameGoingAway() override {}
+        std::vector<Window*> focused;
+    };
+    SilentRoot* root = nullptr;
+    UI::Native::AccessibilityServerRoot::setFactory([&](Frame&) {
+        auto made = std::make_unique<SilentRoot>();
+        root = made.get();
+        return made;
+    });
+    frame->getAccessibilityRoot();
+    UI::Native::AccessibilityServerRoot::setFactory(nullptr);
+    key(Frame::kTabKey); // shows the indicator around b again
+    key(Frame::kTabKey); // moves on, round to a
+    EXPECT_EQ(root->focused, std::vector<Window*>{a});
+    clock.advanceMilliseconds(10000);
+    frame->tick();
+    EXPECT_TRUE(ring->isVisible());
 }
 
 TEST_F(FrameInput, AFocusProxyTakesTheFocusOneLevelDeep)
@@ -261,6 +286,18 @@ TEST_F(FrameInput, WindowsDeletedOrMovedFromTheirHandlersLeaveNoDanglingReferenc
     leaving->onDown = [&] { leaving->setParent(nullptr, &other); };
     frame->dispatchMouseEvent(Frame::LeftDown, Point(27, 7), 0, 0);
 
+    // A completion that moves its window away, and one that deletes its window.
+    auto* fading = probe(panel, "fading", 60, 0, 10, 10);
+    auto* vanishing = probe(panel, "vanishing", 80, 0, 10, 10);
+    frame->setTimer(fading, 0, false);
+    frame->setTabOrder({stays, fading, vanishing});
+    frame->getAnimationHandler()->animateFloat({}, fading, 10, 0.0f, 1.0f, 0,
+                                               [&] { fading->setParent(nullptr, &other); });
+    frame->getAnimationHandler()->animateFloat({}, vanishing, 10, 0.0f, 1.0f, 0, [&] { delete vanishing; });
+    clock.advanceMilliseconds(20);
+    frame->tick();
+    EXPECT_EQ(fading->getFrame(), &other);
+
     EXPECT_EQ(frame->getTabOrder(), (std::vector<Window*>{stays}));
     EXPECT_EQ(frame->getFocusWindow(), nullptr);
     EXPECT_FALSE(panel->hasFocusWithin());
@@ -272,6 +309,7 @@ TEST_F(FrameInput, WindowsDeletedOrMovedFromTheirHandlersLeaveNoDanglingReferenc
     EXPECT_EQ(frame->getRootWindow(), nullptr);
     key(65);
     delete leaving;
+    delete fading;
 }
 
 } // namespace
