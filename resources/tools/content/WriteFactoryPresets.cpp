@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -40,7 +41,9 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path content = std::filesystem::absolute(argv[1]);
     const std::filesystem::path output = std::filesystem::absolute(argv[2]);
-    const std::filesystem::path scratch = output.parent_path() / ".preset-writer-home";
+    // Outside the content folder, so that nothing of it could be shipped even when this tool fails.
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path() / ("tessaly-preset-writer-" + std::to_string(::getpid()));
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch / "config");
     std::filesystem::create_directories(scratch / "data" / "Halvorn" / "Tessaly");
