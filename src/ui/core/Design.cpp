@@ -18,6 +18,18 @@ Rect Design::getCaptureRect() const
     return Rect(0, size.width - 1, 0, size.height - 1);
 }
 
+namespace {
+DesignAidLink& designAidLink()
+{
+    static DesignAidLink link;
+    return link;
+}
+} // namespace
+
+void DesignAidLink::install(DesignAidLink link) { designAidLink() = std::move(link); }
+
+const DesignAidLink& DesignAidLink::get() { return designAidLink(); }
+
 void Design::setFactory(Factory function) { factory() = std::move(function); }
 
 std::unique_ptr<Design> Design::create(Frame& frame)

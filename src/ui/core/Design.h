@@ -54,4 +54,18 @@ private:
     bool runtimeDesignDisabled_ = false;
 };
 
+/// The frame's calls into the design aid, the floating tool window of the layout designer. The designer
+/// installs them when it builds its aid; until then every call does nothing. Main thread.
+struct DesignAidLink {
+    /// The pointer entered a frame that allows runtime design: raise the aid and point its magnifier there.
+    std::function<void(Frame&)> pointerEntered;
+    /// The aid's freeze key; true when it took the key.
+    std::function<bool(int type, std::uint32_t key, char character, std::uint32_t flags, bool repeat)> freezeKey;
+    /// A frame goes away: the aid lets go of it where it is its live frame or its magnifier's source.
+    std::function<void(Frame&)> frameGoingAway;
+
+    static void install(DesignAidLink link);
+    static const DesignAidLink& get();
+};
+
 } // namespace UI

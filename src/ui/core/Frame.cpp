@@ -80,6 +80,8 @@ Frame::~Frame()
                 delete window;
         }
         unregisterFromCanvas();
+        if (const auto& aid = DesignAidLink::get(); aid.frameGoingAway)
+            aid.frameGoingAway(*this);
     }
     dropTypes_.clear();
     hoveredWindows_.clear();

@@ -3,6 +3,7 @@
 #include "ui/core/AnimationHandler.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/CommandInvocation.h"
+#include "ui/core/Design.h"
 #include "ui/core/FocusIndicator.h"
 #include "ui/core/LayoutFile.h"
 #include "ui/core/Window.h"
@@ -78,9 +79,16 @@ bool Frame::activateOnClick() const { return canvas_ && canvas_->activateOnClick
 Frame* Frame::keyFallbackFrame() const { return canvas_ ? canvas_->keyFallbackFrame : nullptr; }
 bool Frame::designAidTakesKey(int type, std::uint32_t key, char character, std::uint32_t flags, bool repeat)
 {
-    return false;
+    const DesignAidLink& aid = DesignAidLink::get();
+    return aid.freezeKey && aid.freezeKey(type, key, character, flags, repeat);
 }
-void Frame::showDesignAidFor() {}
+
+void Frame::showDesignAidFor()
+{
+    const DesignAidLink& aid = DesignAidLink::get();
+    if (aid.pointerEntered && !isRuntimeDesignDisabled())
+        aid.pointerEntered(*this);
+}
 
 bool Frame::invokeCommand(Command::CommandInvocation& invocation)
 {

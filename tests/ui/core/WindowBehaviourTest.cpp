@@ -362,3 +362,32 @@ TEST(FrameDesign, LiveDesignModeSeesClicksFirstAndDrawsOverTheWindows)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FrameDesign, TheDesignAidSeesFramesItMayWorkOnAndTakesItsFreezeKey)
+{
+    std::vector<Frame*> entered;
+    std::vector<Frame*> gone;
+    UI::DesignAidLink link;
+    link.pointerEntered = [&](Frame& frame) { entered.push_back(&frame); };
+    link.freezeKey = [](int type, std::uint32_t key, char, std::uint32_t, bool) { return type == 0 && key == 'F'; };
+    link.frameGoingAway = [&](Frame& frame) { gone.push_back(&frame); };
+    UI::DesignAidLink::install(link);
+    {
+        Frame open(nullptr, nullptr, nullptr, Point(), String("open"), Rect(0, 9, 0, 9));
+        Frame closed(nullptr, nullptr, nullptr, Point(), String("closed"), Rect(0, 9, 0, 9));
+        UITest::FakeHostWindow host(open);
+        closed.setRuntimeDesignDisabled(true);
+        open.mouseEntered();
+        closed.mouseEntered();
+        EXPECT_EQ(entered, std::vector<Frame*>{&open});
+        EXPECT_TRUE(open.dispatchKeyEvent(Frame::KeyDown, 'F', 0, 0, false));
+        EXPECT_FALSE(open.dispatchKeyEvent(Frame::KeyDown, 'G', 0, 0, false));
+        EXPECT_FALSE(open.isKeyboardNavigation()); // a key the aid took is no keyboard navigation
+    }
+    UI::DesignAidLink::install({});
+    EXPECT_EQ(gone.size(), 2u);
+}
+
+} // namespace
