@@ -5,6 +5,7 @@
 #include "ui/core/DragInfo.h"
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
+#include "ui/core/LayoutDiagnostics.h"
 #include "ui/core/PropertyTypes.h"
 #include "ui/draw/DrawContext.h"
 
@@ -120,9 +121,10 @@ void Window::addChild(Window* child)
     if (child == nullptr)
         return;
     children_.push_back(child);
-    const auto [entry, inserted] = childrenByName_.try_emplace(child->getName(), child);
-    (void)entry;
-    (void)inserted; // a second child of the same name stays a child but is reached by position only
+    // A second child of the same name stays a child, but is reached by position only.
+    if (!childrenByName_.try_emplace(child->getName(), child).second)
+        LayoutDiagnostics::report(
+            String("There is already a child window of %1 named %2").Arg(getName()).Arg(child->getName()));
     childAdded(child);
 }
 

@@ -1,4 +1,5 @@
 #include "ui/core/Frame.h"
+#include "ui/core/LayoutDiagnostics.h"
 #include "ui/core/Window.h"
 
 #include <gtest/gtest.h>
@@ -43,9 +44,11 @@ TEST(WindowTree, RemovingOneOfTwoSameNamedChildrenKeepsTheOthersIndexEntry)
 {
     auto frame = makeFrame();
     auto* top = new Window(frame.get(), nullptr, String("top"));
+    UI::ScopedLayoutDiagnostics diagnostics;
     auto* first = new Window(frame.get(), top, String("twin"));
     auto* second = new Window(frame.get(), top, String("twin"));
     EXPECT_EQ(top->findChild(String("twin")), first);
+    EXPECT_EQ(diagnostics.messages(), std::vector<String>{String("There is already a child window of top named twin")});
     delete second;
     EXPECT_EQ(top->findChild(String("twin")), first);
     delete first;
