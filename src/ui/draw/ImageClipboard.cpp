@@ -41,6 +41,8 @@ std::vector<std::uint8_t> encodeImagePNG(const Native::DIBSection& image) {
     return bytes;
 }
 
+ImageClipboard::ImageClipboard() = default;
+
 ImageClipboard::ImageClipboard(std::unique_ptr<Platform::X11Clipboard> x11) : x11_(std::move(x11)) {}
 
 ImageClipboard::~ImageClipboard() = default;

@@ -23,6 +23,8 @@ class ImageClipboard {
 public:
     static constexpr const char* kImageType = "image/png";
 
+    /// The in-memory clipboard.
+    ImageClipboard();
     /// The X11 clipboard when `x11` is given, else the in-memory one.
     explicit ImageClipboard(std::unique_ptr<Platform::X11Clipboard> x11);
     ~ImageClipboard();

@@ -40,7 +40,7 @@ void expectDecodesTo(const std::vector<std::uint8_t>& png, const UI::Native::DIB
 } // namespace
 
 TEST(ImageClipboard, KeepsPicturesAsPNGWithTheirAlphaInMemory) {
-    UI::ImageClipboard clipboard(nullptr);
+    UI::ImageClipboard clipboard;
     EXPECT_FALSE(clipboard.isSystemClipboard());
     EXPECT_FALSE(clipboard.getImagePNG());
     for (bool translucent : {true, false}) {
