@@ -7,7 +7,10 @@
 #include "dsp/meter/Spectrum.h"
 #include "dsp/product/LoomcraftDSP.h"
 #include "plugin/product/Transform.h"
+#include "dsp/product/LoomcraftDSPImpl.h"
+#include "dsp/voice/modes/TalkboxModeProcessor.h"
 #include "preset/PresetState.h"
+#include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -155,4 +158,40 @@ TEST(ProductTransform, GlobalBypassPassesTheVoiceThroughEvenOverScratchFullOfNaN
     for (std::size_t i = 0; i + latency < input.size(); ++i)
         worst = std::max({worst, std::abs(double(left[i + latency]) - input[i]), std::abs(double(right[i + latency]) - input[i])});
     EXPECT_LT(worst, 1e-6) << "latency " << latency;
+}
+
+namespace {
+
+/// A 16-bit stereo WAV of `frames` frames with a unit click at the start, as bytes.
+std::string clickWav(std::uint32_t frames)
+{
+    auto le = [](std::uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += char((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const std::uint32_t dataBytes = frames * 4;
+    std::string wav = "RIFF" + le(36 + dataBytes, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(48000, 4) +
+                      le(48000 * 4, 4) + le(4, 2) + le(16, 2) + "data" + le(dataBytes, 4);
+    for (std::uint32_t i = 0; i < frames; ++i)
+        wav += i == 0 ? le(0x7FFF, 2) + le(0x4000, 2) : le(0, 4);
+    return wav;
+}
+
+} // namespace
+
+TEST(ProductTransform, TheTalkboxSpeakerReadsItsImpulseWithTheConvolutionReader)
+{
+    const std::string impulse = std::string(DSP::DSPSet::getImpulsesFolder().c_str()) + "Talkbox/talkboximpulse.wav";
+    TestSupport::removeTree(std::string(DSP::DSPSet::getImpulsesFolder().c_str()));
+    for (bool present : {false, true}) {
+        if (present) {
+            ASSERT_TRUE(TestSupport::writeFile(impulse, clickWav(2048)));
+        }
+        InstanceTest::Instance instance(48000.0f, TESSALY_CHANNELS_STEREO, true);
+        DSP::LoomcraftDSP& vocal = *productTransform(instance).getProductSet().getVocal();
+        EXPECT_EQ(vocal.GetImpl().talkbox->GetSpeakerStage().IsImpulseInstalled(), present);
+    }
+    TestSupport::removeTree(std::string(DSP::DSPSet::getImpulsesFolder().c_str()));
 }

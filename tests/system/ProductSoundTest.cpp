@@ -315,3 +315,20 @@ TEST(ProductSound, TheHostSeesEveryEntryOfTheAutomatableList)
     hosted->request(TESSALY_OP_PARAM_COUNT, 1, &count, "the automatable count");
     EXPECT_EQ(count.count, lines);
 }
+
+TEST(ProductSound, NotesReachTheNewVoicesAfterARateChange)
+{
+    // The rebuild replaces the vocal element and its voice controller; MIDI must follow it there.
+    auto hosted = makeInstance(44100.0f, {});
+    TessalyConfigureBlock configure{48000.0f, TESSALY_CHANNELS_MONO};
+    hosted->request(TESSALY_OP_CONFIGURE, 1, &configure, "a new rate");
+    const Adapter::ParamTable& params = hosted->refreshParams();
+    for (const Setting& setting : std::vector<Setting>{{"Harmonizer Mode Enabled", 0.0f}, {"CompuSpeak Mode Enabled", 0.0f},
+             {"MIDI Mode", 1.0f}, {"Vocoder Mode Gain", 100.0f}})
+        hosted->setParam(params.find(std::string("Loomcraft ") + setting.name)->index, setting.value);
+    const std::vector<float> output =
+        render(*hosted, soxSawtooth(150.0, 1.0, 48000), {{0, TESSALY_MIDI_MESSAGE(0x90, 57, 100)}});
+    EXPECT_GT(rmsDb(output, 24000, 24000), -40.0);
+    EXPECT_NEAR(cents(strongestPartialHz(output, 24000, 24000, 48000.0, 200.0, 240.0), noteHz(57)), 0.0, 25.0)
+        << "near the note, whatever the patch's detune";
+}
