@@ -565,6 +565,15 @@ TEST(VocalElementBlocks, NothingIsAllocatedOrFreedWhileBlocksRunWithEverythingOn
                 rig.element->LoadPatchForMode_UIThread(mode, rig.folders.at(mode).GetPatches().rbegin()->second);
         if (n == 260)
             rig.element->SetOscillatorTableForMode_UIThread(1, "Saw.wavetable", 1);
+        if (n == 280) {
+            rig.set("Scale Type", 2);
+            rig.set("Root Note", 7);
+            rig.set("Use Custom Scale", 1);
+            rig.set("Mono Mode", 1);
+            rig.set("Vocoder Mode Mode", 2);
+            rig.set("CompuSpeak Mode Mode", 0);
+            rig.set("Vocoder Mode Synthesizer Portamento Mode", 2);
+        }
         if (n == 300)
             controller.allNotesOff();
         for (auto& b : buffers)
