@@ -61,7 +61,7 @@ AnimationHandler::Id AnimationHandler::nextFreeId() const
     return id;
 }
 
-void AnimationHandler::applyEnd(const Record& record, bool atStart)
+void AnimationHandler::applyValues(const Record& record, bool atStart)
 {
     Window* window = record.window;
     if (record.animatesAlpha)
@@ -80,7 +80,7 @@ AnimationHandler::Id AnimationHandler::start(Record record, bool force)
 {
     const bool stored = record.durationMs != 0 && (animationsEnabled_ || force);
     if (!stored) {
-        applyEnd(record, false);
+        applyValues(record, false);
         callCompletion(record.completion);
         return 0;
     }
@@ -96,7 +96,7 @@ AnimationHandler::Id AnimationHandler::start(Record record, bool force)
     // Stored before the from values go out, so that anything the window starts meanwhile takes another id.
     const Record& stored_ = animations_.emplace(id, std::move(record)).first->second;
     const Record snapshot = stored_;
-    applyEnd(snapshot, true);
+    applyValues(snapshot, true);
     return find(id, serial) ? id : 0;
 }
 

@@ -149,7 +149,7 @@ private:
     static Record makeRecord(Tag tag, Window* window, std::uint32_t durationMs, Id waitFor, Completion completion);
     Id start(Record record, bool force);
     /// Sets the from values (at the start) or the to values.
-    static void applyEnd(const Record& record, bool atStart);
+    static void applyValues(const Record& record, bool atStart);
     enum class StepResult { Running, Done, Gone };
     /// Applies one step of a record that is due.
     StepResult step(Id id, std::uint64_t serial, std::uint32_t nowMs);
