@@ -295,6 +295,26 @@ TEST(VocalElementVoices, CorrectedLeadLandsOnTheScale)
     }
 }
 
+TEST(VocalElementVoices, WithCorrectionOffTheLeadBecomesTheSingerWithinATenthOfASecond)
+{
+    VocalRig rig(44100.0f, kMono, false);
+    rig.set("Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100);
+    rig.set("Harmonizer Mode Enabled", 0);
+    rig.set("Vocoder Mode Enabled", 0);
+    rig.set("CompuSpeak Mode Enabled", 0);
+    const auto input = sawtooth(270.0, 44100.0, 22050);
+    rig.run(input, 512);
+    rig.set("Lead Voice Correction Enabled", 0);
+    const auto out = rig.run(input, 512);
+    // The switch fades over 4410 samples from the block it is set in; the silent mode bus still passes
+    // its compressor, which may leave traces far below the signal.
+    double worst = 0;
+    for (std::size_t i = 4410; i < out.size(); ++i)
+        worst = std::max(worst, std::abs(double(out[i]) - input[i]));
+    EXPECT_LT(worst, 1e-6);
+    EXPECT_GT(std::abs(double(out[4000]) - input[4000]), 1e-4) << "still fading";
+}
+
 TEST(VocalElementVoices, HarmonyVoiceSingsAThirdAboveInTheScale)
 {
     for (auto [sungHz, wantedHz] : {std::pair{261.63, 329.63}, {329.63, 392.0}}) {
