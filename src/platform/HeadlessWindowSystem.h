@@ -1,0 +1,229 @@
+#pragma once
+
+#include "platform/WindowSystem.h"
+
+#include <deque>
+#include <map>
+
+namespace Platform {
+
+class HeadlessWindow;
+
+/// A window system without a display: windows are rectangles with pixels in memory, input is injected
+/// by whoever drives it (tests, automation), modal questions are answered from a script, and time is the
+/// run loop's, which a manual clock may drive. Events reach windows through the run loop like a real
+/// display's, so they arrive on a later pump and never inside the call that caused them; an event for a
+/// window that has gone meanwhile is dropped. Main thread only.
+class HeadlessWindowSystem final : public WindowSystem {
+public:
+    /// Two presses of a button count as one double click when they are this close in time and space.
+    static constexpr int kDoubleClickMs = 400;
+    static constexpr int kDoubleClickDistance = 4;
+    static constexpr int kDefaultScreenWidth = 1600;
+    static constexpr int kDefaultScreenHeight = 1200;
+    static constexpr float kDefaultRefreshRateHz = 60.0f;
+
+    explicit HeadlessWindowSystem(RunLoop& loop);
+    ~HeadlessWindowSystem() override;
+    HeadlessWindowSystem(const HeadlessWindowSystem&) = delete;
+    HeadlessWindowSystem& operator=(const HeadlessWindowSystem&) = delete;
+
+    // WindowSystem ------------------------------------------------------------------------------------
+    bool isHeadless() const override { return true; }
+    std::unique_ptr<NativeWindow> createWindow(const NativeWindow::Options& options) override;
+    std::unique_ptr<GLSurface> createGLSurface(NativeWindow&, const WindowRect&) override { return nullptr; }
+    std::vector<ScreenInfo> getScreens() const override { return screens_; }
+    WindowPoint getPointerPosition() const override { return pointer_; }
+    NativeWindow* windowAt(WindowPoint point) const override;
+    std::uint32_t getModifiers() const override { return modifiers_; }
+    std::shared_ptr<CursorImage> createStandardCursor(StandardCursor shape) override;
+    std::shared_ptr<CursorImage> createCursor(const std::uint32_t* argb, int width, int height, int hotX,
+                                              int hotY) override;
+    bool setClipboard(std::vector<ClipboardEntry> entries) override;
+    std::optional<std::vector<std::uint8_t>> getClipboard(const std::string& type) override;
+    std::uint32_t runDrag(NativeWindow& source, std::vector<ClipboardEntry> entries,
+                          std::uint32_t allowedOperations) override;
+    bool answerModal(const ModalRequest& request, ModalAnswer& answer) override;
+    /// Moves the loop's time ahead to the next timer, by at most `timeoutMs`, and runs what is due.
+    void processEvents(int timeoutMs) override;
+
+    // What the driver does ---------------------------------------------------------------------------
+    /// Replaces the monitors (the primary first; an empty list is ignored).
+    void setScreens(std::vector<ScreenInfo> screens);
+    /// The decoration that top-level windows of a kind get; titled windows start with a 22-unit title bar.
+    void setFrameExtents(NativeWindow::Kind kind, FrameExtents extents);
+    FrameExtents frameExtentsFor(NativeWindow::Kind kind) const;
+    void setModifiers(std::uint32_t modifiers) { modifiers_ = modifiers; }
+    /// Moves the pointer (screen coordinates) without telling any window.
+    void setPointerPosition(WindowPoint point) { pointer_ = point; }
+
+    /// Queues an event for a window, as the display would. A pointer event moves the pointer to the
+    /// event's point. A button-down without a click count gets one: it continues the count of the last
+    /// press when it is of the same button, within the double-click time of loop time and distance.
+    /// Modifiers are the held ones unless the event gives some.
+    void post(NativeWindow& window, WindowEvent event);
+    /// The same, delivered now.
+    void send(NativeWindow& window, WindowEvent event);
+    /// A press and a release of `button` at (x, y) in the window.
+    void click(NativeWindow& window, int x, int y, std::uint8_t button = WindowEvent::LeftButton,
+               std::uint32_t modifiers = 0);
+    /// A key-down (with its text when printable) and a key-up.
+    void typeKey(NativeWindow& window, std::uint16_t character, std::uint32_t modifiers = 0);
+    /// What a user's drag of the border or the window manager does: the rectangle changes and the
+    /// window hears of it.
+    void moveByUser(NativeWindow& window, const WindowRect& rect);
+    void requestClose(NativeWindow& window);
+    void setScaleFactor(NativeWindow& window, float scale);
+
+    /// Answers for the next modal questions, used in order; a question without one is cancelled.
+    void scriptAnswer(ModalAnswer answer) { script_.push_back(std::move(answer)); }
+    /// Every question asked so far, in order.
+    const std::vector<ModalRequest>& getAskedQuestions() const { return asked_; }
+    /// What `runDrag` reports.
+    void setDragResult(std::uint32_t operation) { dragResult_ = operation; }
+
+    /// The window with a handle, if it is still there.
+    HeadlessWindow* findWindow(std::uintptr_t handle) const;
+    /// Windows from the bottom of the stack to the top.
+    std::vector<HeadlessWindow*> getStack() const { return stack_; }
+    HeadlessWindow* getFocusWindow() const { return focus_; }
+    /// How many cursors were made, of either kind.
+    int getCursorsMade() const { return cursorsMade_; }
+
+    RunLoop& getRunLoop() const { return loop_; }
+
+private:
+    friend class HeadlessWindow;
+    void windowCreated(HeadlessWindow* window);
+    void windowDestroyed(HeadlessWindow* window);
+    void raiseWindow(HeadlessWindow* window);
+    void lowerWindow(HeadlessWindow* window);
+    void focusWindow(HeadlessWindow* window);
+    void queue(std::uintptr_t handle, WindowEvent event);
+    void deliver(std::uintptr_t handle, const WindowEvent& event);
+    void prepare(NativeWindow& window, WindowEvent& event);
+
+    RunLoop& loop_;
+    std::vector<ScreenInfo> screens_;
+    std::map<NativeWindow::Kind, FrameExtents> extents_;
+    std::map<std::uintptr_t, HeadlessWindow*> windows_;
+    std::vector<HeadlessWindow*> stack_;
+    HeadlessWindow* focus_ = nullptr;
+    std::uintptr_t nextHandle_ = 0x1000;
+    WindowPoint pointer_;
+    std::uint32_t modifiers_ = 0;
+    std::vector<ClipboardEntry> clipboard_;
+    std::deque<ModalAnswer> script_;
+    std::vector<ModalRequest> asked_;
+    std::uint32_t dragResult_ = 0;
+    int cursorsMade_ = 0;
+    struct LastPress {
+        std::uintptr_t window = 0;
+        std::uint8_t button = 0;
+        int clickCount = 0;
+        WindowPoint at;
+        long long timeMs = 0;
+    } lastPress_;
+};
+
+/// A headless window: a rectangle in the stack with a memory surface of its size. Main thread.
+class HeadlessWindow final : public NativeWindow {
+public:
+    HeadlessWindow(HeadlessWindowSystem& system, const Options& options, std::uintptr_t handle);
+    ~HeadlessWindow() override;
+
+    // PixelSurface: the content in device pixels.
+    int getWidth() const override { return surface_.getWidth(); }
+    int getHeight() const override { return surface_.getHeight(); }
+    bool showPixels(const PixelBlock& block, int srcX, int srcY, int width, int height, int dstX, int dstY) override;
+    bool readPixels(int x, int y, int width, int height, std::vector<std::uint32_t>& out) const override;
+
+    void setEventHandler(EventHandler handler) override { handler_ = std::move(handler); }
+    Kind getKind() const override { return options_.kind; }
+    std::uintptr_t getHandle() const override { return handle_; }
+    WindowRect getRect() const override { return rect_; }
+    void setRect(const WindowRect& rect) override;
+    void setSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight) override;
+    FrameExtents getFrameExtents() const override;
+    WindowPoint getScreenOrigin() const override;
+    float getScaleFactor() const override { return scale_; }
+    void setTitle(const std::string& title) override { title_ = title; }
+    std::string getTitle() const override { return title_; }
+    void setTransientFor(NativeWindow* parent) override { transientFor_ = parent ? parent->getHandle() : 0; }
+    void setTransientForHandle(std::uintptr_t parentHandle) override { transientFor_ = parentHandle; }
+    void setVisible(bool visible, bool activate) override;
+    bool isVisible() const override { return visible_; }
+    bool isViewable() const override;
+    void raise() override;
+    void lower() override;
+    void takeFocus() override;
+    bool hasFocus() const override;
+    void setOpacity(float opacity) override;
+    void setMaximized(bool maximized) override { maximized_ = maximized; }
+    bool isMaximized() const override { return maximized_; }
+    void setMinimized(bool minimized) override { minimized_ = minimized; }
+    bool isMinimized() const override { return minimized_; }
+    void setFullScreen(bool fullScreen) override { fullScreen_ = fullScreen; }
+    bool isFullScreen() const override { return fullScreen_; }
+    WindowPoint getPointerPosition() const override;
+    void setCursor(const std::shared_ptr<CursorImage>& cursor) override { cursor_ = cursor; }
+    bool grabInput() override;
+    void releaseInput() override;
+    void forwardKeyToParent(const WindowEvent& key) override;
+    void setDropTypes(const std::vector<std::string>& types) override { dropTypes_ = types; }
+    void answerDrag(std::uint32_t operation) override { dragAnswer_ = operation; }
+    std::optional<std::vector<std::uint8_t>> getDropData(const std::string& type) override;
+
+    // What the driver reads -----------------------------------------------------------------------------
+    std::uintptr_t getParentHandle() const { return options_.parentHandle; }
+    std::uintptr_t getTransientFor() const { return transientFor_; }
+    float getOpacity() const { return opacity_; }
+    const std::shared_ptr<CursorImage>& getCursor() const { return cursor_; }
+    bool hasInputGrab() const { return grabbed_; }
+    int getMinWidth() const { return minWidth_; }
+    int getMinHeight() const { return minHeight_; }
+    int getMaxWidth() const { return maxWidth_; }
+    int getMaxHeight() const { return maxHeight_; }
+    const std::vector<std::string>& getDropTypes() const { return dropTypes_; }
+    std::uint32_t getDragAnswer() const { return dragAnswer_; }
+    /// Keys handed on to the host, in order.
+    const std::vector<WindowEvent>& getForwardedKeys() const { return forwardedKeys_; }
+    /// Data a test drop offers; `getDropData` reads it.
+    void setDropData(std::vector<WindowSystem::ClipboardEntry> data) { dropData_ = std::move(data); }
+    /// How many rectangles were shown since the window was made.
+    int getShowCount() const { return showCount_; }
+    const Options& getOptions() const { return options_; }
+
+private:
+    friend class HeadlessWindowSystem;
+    void deliver(const WindowEvent& event);
+    void resizeSurface();
+
+    HeadlessWindowSystem& system_;
+    Options options_;
+    std::uintptr_t handle_ = 0;
+    EventHandler handler_;
+    WindowRect rect_;
+    std::string title_;
+    std::uintptr_t transientFor_ = 0;
+    float scale_ = 1.0f;
+    MemoryPixelSurface surface_{0, 0};
+    bool visible_ = false;
+    bool maximized_ = false;
+    bool minimized_ = false;
+    bool fullScreen_ = false;
+    bool grabbed_ = false;
+    float opacity_ = 1.0f;
+    int minWidth_ = 0;
+    int minHeight_ = 0;
+    int maxWidth_ = 0;
+    int maxHeight_ = 0;
+    std::shared_ptr<CursorImage> cursor_;
+    std::vector<std::string> dropTypes_;
+    std::uint32_t dragAnswer_ = 0;
+    std::vector<WindowSystem::ClipboardEntry> dropData_;
+    std::vector<WindowEvent> forwardedKeys_;
+    int showCount_ = 0;
+};
+
+} // namespace Platform
