@@ -26,6 +26,11 @@ HostedInstance::HostedInstance(const Module& module, const InstanceOptions& opti
 {
     if (options_.resourcePath.empty())
         options_.resourcePath = module_.folder();
+    // Latency notices arrive from inside blocks: their room is taken now, so that the audio thread does not
+    // allocate for the first few thousand of them.
+    constexpr std::size_t kReservedNotices = 4096;
+    notices_.operations.reserve(kReservedNotices);
+    notices_.latencies.reserve(kReservedNotices);
 
     auto describe = std::make_unique<TessalyDescribeBlock>();
     putText(describe->location, kLocation);

@@ -5,6 +5,7 @@
 #include "ContentInstaller.h"
 #include "HostedInstance.h"
 #include "Module.h"
+#include "support/AllocationCounter.h"
 #include "support/CommandOutput.h"
 #include "support/TestHome.h"
 
@@ -331,4 +332,38 @@ TEST(ProductSound, NotesReachTheNewVoicesAfterARateChange)
     EXPECT_GT(rmsDb(output, 24000, 24000), -40.0);
     EXPECT_NEAR(cents(strongestPartialHz(output, 24000, 24000, 48000.0, 200.0, 240.0), noteHz(57)), 0.0, 25.0)
         << "near the note, whatever the patch's detune";
+}
+
+TEST(ProductSound, BlocksAllocateNothingWithEverythingOnThroughNotesAndLatencyChanges)
+{
+    std::vector<Setting> everything = {{"Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100.0f},
+        {"Talkbox Mode Enabled", 1.0f}, {"MIDI Mode", 1.0f}, {"Vocoder Mode Gain", 100.0f},
+        {"Talkbox Mode Gain", 100.0f}, {"CompuSpeak Mode Gain", 100.0f}};
+    static const std::vector<std::string> effectSwitches = {
+        "Convolve Enabled", "Delay Enabled", "Shred Enabled", "Distort Enabled", "Filter Enabled"};
+    for (const std::string& effect : effectSwitches)
+        everything.push_back({effect.c_str(), 1.0f});
+    auto hosted = makeInstance(48000.0f, everything);
+    const std::uint32_t latencyMode = hosted->params().find("Loomcraft Talkbox Mode Latency Mode")->index;
+    const std::vector<float> voice = soxSawtooth(150.0, 1.0, 48000);
+    std::vector<float> block(256);
+    TessalyTimeInfo time{};
+    time.tempo = 120.0;
+    std::size_t allocations = 0;
+    for (int i = 0; i < 400; ++i) {
+        std::copy_n(voice.begin() + (i * 256) % 47000, 256, block.begin());
+        float* channels[1] = {block.data()};
+        const std::int32_t messages[2] = {TESSALY_MIDI_MESSAGE(0x90, 57 + i % 5, 100), TESSALY_MIDI_MESSAGE(0x80, 57 + (i + 3) % 5, 0)};
+        const std::int32_t offsets[2] = {i % 256, (i * 7) % 256};
+        if (i % 100 == 50)
+            hosted->setParam(latencyMode, float((i / 100) % 2)); // the talkbox's delay changes
+        {
+            TestSupport::AllocationCounter counter;
+            hosted->process(256, channels, nullptr, 0, time, messages, offsets, i % 3 == 0 ? 2 : 0);
+            if (i >= 100)
+                allocations += counter.allocations();
+        }
+        hosted->pump(5);
+    }
+    EXPECT_EQ(allocations, 0u);
 }
