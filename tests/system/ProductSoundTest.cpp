@@ -349,7 +349,7 @@ TEST(ProductSound, BlocksAllocateNothingWithEverythingOnThroughNotesAndLatencyCh
     std::vector<float> block(256);
     TessalyTimeInfo time{};
     time.tempo = 120.0;
-    std::size_t allocations = 0;
+    std::size_t allocations = 0, releases = 0;
     for (int i = 0; i < 400; ++i) {
         std::copy_n(voice.begin() + (i * 256) % 47000, 256, block.begin());
         float* channels[1] = {block.data()};
@@ -360,10 +360,13 @@ TEST(ProductSound, BlocksAllocateNothingWithEverythingOnThroughNotesAndLatencyCh
         {
             TestSupport::AllocationCounter counter;
             hosted->process(256, channels, nullptr, 0, time, messages, offsets, i % 3 == 0 ? 2 : 0);
-            if (i >= 100)
+            if (i >= 100) {
                 allocations += counter.allocations();
+                releases += counter.releases();
+            }
         }
         hosted->pump(5);
     }
     EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(releases, 0u);
 }
