@@ -280,7 +280,7 @@ void HeadlessWindowSystem::setScreens(std::vector<ScreenInfo> screens)
 
 void HeadlessWindowSystem::setFrameExtents(NativeWindow::Kind kind, FrameExtents extents) { extents_[kind] = extents; }
 
-FrameExtents HeadlessWindowSystem::frameExtentsFor(NativeWindow::Kind kind) const
+FrameExtents HeadlessWindowSystem::getFrameExtents(NativeWindow::Kind kind) const
 {
     const auto found = extents_.find(kind);
     return found == extents_.end() ? FrameExtents{} : found->second;
@@ -432,7 +432,7 @@ FrameExtents HeadlessWindow::getFrameExtents() const
 {
     if (fullScreen_)
         return {};
-    return system_.frameExtentsFor(options_.kind);
+    return system_.getFrameExtents(options_.kind);
 }
 
 WindowPoint HeadlessWindow::getScreenOrigin() const

@@ -52,7 +52,7 @@ public:
     void setScreens(std::vector<ScreenInfo> screens);
     /// The decoration that top-level windows of a kind get; titled windows start with a 22-unit title bar.
     void setFrameExtents(NativeWindow::Kind kind, FrameExtents extents);
-    FrameExtents frameExtentsFor(NativeWindow::Kind kind) const;
+    FrameExtents getFrameExtents(NativeWindow::Kind kind) const override;
     void setModifiers(std::uint32_t modifiers) { modifiers_ = modifiers; }
     /// Moves the pointer (screen coordinates) without telling any window.
     void setPointerPosition(WindowPoint point) { pointer_ = point; }

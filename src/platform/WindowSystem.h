@@ -302,6 +302,9 @@ public:
     /// Null when there is no OpenGL (always, headless).
     virtual std::unique_ptr<GLSurface> createGLSurface(NativeWindow& parent, const WindowRect& rect) = 0;
 
+    /// The decoration a window of `kind` will get, before it exists: what frame and content rectangles
+    /// are converted with. Zero for popups and children.
+    virtual FrameExtents getFrameExtents(NativeWindow::Kind kind) const = 0;
     /// Monitors, the primary first; never empty.
     virtual std::vector<ScreenInfo> getScreens() const = 0;
     virtual WindowPoint getPointerPosition() const = 0;
