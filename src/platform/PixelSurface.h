@@ -42,7 +42,7 @@ public:
     virtual int getWidth() const = 0;
     virtual int getHeight() const = 0;
     /// Shows the block's rectangle (srcX, srcY, width, height) with its top-left corner at (dstX, dstY)
-    /// of the surface. Parts outside the block or the surface are left out. False when nothing could be
+    /// of the surface. Whatever lies outside the block or the surface is left out. False when nothing could be
     /// shown because the surface is gone.
     virtual bool showPixels(const PixelBlock& block, int srcX, int srcY, int width, int height, int dstX,
                             int dstY) = 0;
