@@ -89,6 +89,8 @@ public:
     virtual ~ScreenQueries() = default;
     virtual Point mouseScreenLocation() const = 0;
     virtual bool isCapsLockOn() const = 0;
+    /// Whether the Option key (Alt on a PC keyboard) is held now; widgets read it during a click.
+    virtual bool isOptionKeyDown() const { return false; }
     /// The view of this editor's host window that is top-most at the screen point; null over another
     /// program's window or none.
     virtual void* viewAtScreenPoint(Point point) const { return nullptr; }
@@ -109,4 +111,5 @@ inline Rect fitRectToScreen(const Rect& rect) { return ScreenQueries::get().fitR
 
 namespace UI::Keyboard {
 inline bool isCapsLockOn() { return Native::ScreenQueries::get().isCapsLockOn(); }
+inline bool isAltDown() { return Native::ScreenQueries::get().isOptionKeyDown(); }
 } // namespace UI::Keyboard
