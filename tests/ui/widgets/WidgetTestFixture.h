@@ -1,0 +1,106 @@
+#pragma once
+
+#include "controller/KeyValueCoding.h"
+#include "controller/Param.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/Frame.h"
+#include "ui/core/Window.h"
+#include "ui/draw/DIBits.h"
+#include "ui/draw/Font.h"
+#include "ui/draw/MemoryDrawContext.h"
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace WidgetTest {
+
+/// A float parameter that writes down every call a control makes on it.
+class RecordingFloatParam final : public Controller::FloatParam {
+public:
+    explicit RecordingFloatParam(value_range<float> range = {0.0f, 1.0f}, float value = 0.0f)
+        : range_(range)
+        , value_(value)
+    {
+    }
+    void Set(const float& value) override
+    {
+        log.push_back("Set " + std::to_string(value));
+        if (value == value_)
+            return;
+        value_ = value;
+        EmitValueChanged(value);
+    }
+    /// A change from elsewhere (automation, a preset): no log entry.
+    void setFromOutside(float value)
+    {
+        value_ = value;
+        EmitValueChanged(value);
+    }
+    float Get() const override { return value_; }
+    void Grab() override { log.push_back("Grab"); }
+    void Ungrab() override { log.push_back("Ungrab"); }
+    value_range<float> GetRange() const override { return range_; }
+    float GetDefault() const override { return range_.min; }
+    String GetUnits() const override { return String(); }
+    bool HasMinusInfinityFloor() const override { return false; }
+
+    std::vector<std::string> log;
+
+private:
+    value_range<float> range_;
+    float value_ = 0.0f;
+};
+
+/// The parameters a frame finds under "params.NAME".
+class ParamNode final : public Controller::KeyValueCoding {
+public:
+    std::any ValueForKey(const String& key) override
+    {
+        const auto found = values.find(key.ToStdString());
+        return found == values.end() ? std::any() : found->second;
+    }
+    std::map<std::string, std::any> values;
+};
+
+/// A canvas with a 12-pixel font 0, one frame without a host window, and a key-value node "params".
+class WidgetFixture : public ::testing::Test {
+protected:
+    WidgetFixture()
+    {
+        UI::FontSpec spec;
+        spec.family = String("DejaVu Sans");
+        spec.size = 12.0f;
+        spec.antialiasMode = 1;
+        canvas->createFont(0, spec);
+        canvas->addKeyValue(String("params"), static_cast<Controller::KeyValueCoding*>(&params));
+        frame = std::make_unique<UI::Frame>(canvas.get(), nullptr, nullptr, UI::Point(), String("test"),
+                                            UI::Rect(0, 399, 0, 299));
+    }
+    ~WidgetFixture() override { frame.reset(); }
+
+    UI::Font& font() { return *canvas->getFont(0u); }
+
+    /// Paints one window alone, on opaque black, into a context that reaches from the frame's origin
+    /// to the window's bottom-right corner; pixels are read at frame coordinates times the scale.
+    std::shared_ptr<UI::DIBits> paint(UI::Window& window, float scale = 1.0f)
+    {
+        const UI::Rect area = window.getAbsoluteRect();
+        UI::MemoryDrawContext context(String("paint"));
+        context.resize(UI::Size(area.right + 1, area.bottom + 1), scale);
+        context.drawRect(UI::Rect(0, area.right, 0, area.bottom), 1, 0xFF000000u, 255);
+        UI::Window::paintWindow(context, &window);
+        return context.copyToBitmap();
+    }
+
+    ParamNode params;
+    std::unique_ptr<UI::Canvas> canvas = std::make_unique<UI::Canvas>(
+        String("Tessaly"), 1000, 0, String(), String("UI/Layout"), UI::Canvas::WidthCacheOption{});
+    std::unique_ptr<UI::Frame> frame;
+};
+
+} // namespace WidgetTest
