@@ -141,7 +141,7 @@ TEST(ProductTransform, GlobalBypassPassesTheVoiceThroughEvenOverScratchFullOfNaN
         plugin.releaseScratch(*chunk, kChunk);
 
     const std::uint32_t latency = instance.plugin().getDSPSet()->GetElement(String("Loomcraft"))->GetLatency(DSP::kDSPThread);
-    std::vector<float> input(24000), left, right;
+    std::vector<float> input(94 * 256), left, right;
     for (std::size_t i = 0; i < input.size(); ++i)
         input[i] = 0.5f * float(std::sin(0.03 * double(i)));
     for (std::size_t start = 0; start < input.size(); start += 256) {
