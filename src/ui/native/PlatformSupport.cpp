@@ -1,0 +1,348 @@
+#include "ui/native/PlatformSupport.h"
+
+#include "platform/RunLoop.h"
+#include "platform/WindowSystem.h"
+#include "ui/core/Frame.h"
+#include "ui/native/HVFrameView.h"
+#include "ui/native/Keyboard.h"
+#include "ui/native/NativeCursors.h"
+#include "ui/native/SystemHostWindow.h"
+#include "ui/native/WindowKinds.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace UI::Native {
+
+Canvas* applicationCanvas = nullptr;
+
+namespace {
+
+Rect toRect(const Platform::WindowRect& r) { return Rect(r.x, r.x + r.width - 1, r.y, r.y + r.height - 1); }
+
+Platform::NativeWindow* nativeWindowOf(void* view)
+{
+    HVFrameView* frameView = HVFrameView::fromNativeView(view);
+    return frameView ? frameView->getNativeWindow() : nullptr;
+}
+
+Platform::NativeWindow* nativeWindowOf(Frame* frame)
+{
+    return frame ? nativeWindowOf(frame->getNativeView()) : nullptr;
+}
+
+Platform::FrameExtents extentsFor(const HostWindowStyle& style)
+{
+    const Platform::WindowSystem* system = Platform::WindowSystem::get();
+    if (!system || style.borderless)
+        return {};
+    return system->getFrameExtents(windowKindFor(style));
+}
+
+// The modifiers of the last input event that a view handled; none before the first.
+std::atomic<std::uint32_t> currentModifiers{0};
+std::atomic<bool> haveCurrentEvent{false};
+
+bool currentEventHas(std::uint32_t bit, bool& known)
+{
+    known = haveCurrentEvent.load();
+    return known && (currentModifiers.load() & bit) != 0;
+}
+
+/// The screen-wide answers of the window tree, from this layer.
+class SystemScreenQueries final : public ScreenQueries {
+public:
+    Point mouseScreenLocation() const override { return getMouseScreenLocationFromSystem(); }
+    bool isCapsLockOn() const override { return getPlatformSupport().isCapsLockOn(); }
+    void* viewAtScreenPoint(Point point) const override { return getPlatformSupport().viewAtScreenPoint(point); }
+    Rect fitRectToScreen(const Rect& rect) const override { return constrainRectToScreen(rect); }
+};
+
+const SystemScreenQueries screenQueries;
+
+PlatformSupportFactoryImpl* makeInstance()
+{
+    if (!initializePlatform())
+        return nullptr;
+    auto* instance = new WindowSystemPlatformSupport();
+    setHostWindowMaker([](Canvas* canvas, const String& name, HostWindow*, Util::ConfigFile* settings) {
+        return std::unique_ptr<HostWindow>(getPlatformSupport().createHostWindow(canvas, name, nullptr, settings));
+    });
+    ScreenQueries::install(&screenQueries);
+    installCursorApplier();
+    return instance;
+}
+
+} // namespace
+
+PlatformSupportFactoryImpl& getPlatformSupport()
+{
+    // Made once, also when several threads reach the facade first; it lives as long as the module.
+    static PlatformSupportFactoryImpl* const instance = makeInstance();
+    return *instance;
+}
+
+void initializePlatformSupport() { (void)getPlatformSupport(); }
+
+bool initializePlatform() { return true; }
+int platformKind() { return kPlatformKind; }
+checked_value<int>& platformKindChecked(checked_value<int>& out)
+{
+    out = checked_value<int>(kPlatformKind);
+    return out;
+}
+
+void noteCurrentEventModifiers(std::uint32_t modifiers)
+{
+    currentModifiers.store(modifiers);
+    haveCurrentEvent.store(true);
+}
+
+// ---- WindowSystemPlatformSupport -------------------------------------------------------------------
+
+HostWindow* WindowSystemPlatformSupport::createHostWindow(Canvas* canvas, const String& name, Frame* frame,
+                                                          Util::ConfigFile* settings)
+{
+    return new SystemHostWindow(canvas, name, frame, settings);
+}
+
+void WindowSystemPlatformSupport::makePopupWindow(HostWindow* window)
+{
+    if (!window)
+        return;
+    if (HVFrameView* view = HVFrameView::fromNativeView(window->getNativeView()))
+        view->setPopup(true);
+}
+
+Rect WindowSystemPlatformSupport::frameRectForContentRect(const Rect& content, bool, const HostWindowStyle& style,
+                                                          const String&)
+{
+    const Platform::FrameExtents e = extentsFor(style);
+    return Rect(content.left - e.left, content.right + e.right, content.top - e.top, content.bottom + e.bottom);
+}
+
+Rect WindowSystemPlatformSupport::contentRectForFrameRect(const Rect& frame, bool, const HostWindowStyle& style,
+                                                          const String&)
+{
+    const Platform::FrameExtents e = extentsFor(style);
+    return Rect(frame.left + e.left, frame.right - e.right, frame.top + e.top, frame.bottom - e.bottom);
+}
+
+bool WindowSystemPlatformSupport::isKeyWindow(void* view)
+{
+    const Platform::NativeWindow* window = nativeWindowOf(view);
+    return window && window->hasFocus();
+}
+
+void WindowSystemPlatformSupport::bringToFront(void* view)
+{
+    if (Platform::NativeWindow* window = nativeWindowOf(view)) {
+        window->raise();
+        window->takeFocus();
+    }
+}
+
+Point WindowSystemPlatformSupport::mousePositionInView(Frame* frame)
+{
+    const Platform::NativeWindow* window = nativeWindowOf(frame);
+    if (!window)
+        return Point();
+    const Platform::WindowPoint p = window->getPointerPosition();
+    return Point(p.x, p.y);
+}
+
+Point WindowSystemPlatformSupport::viewOriginOnScreen(Frame* frame)
+{
+    const Platform::NativeWindow* window = nativeWindowOf(frame);
+    if (!window)
+        return Point();
+    const Platform::WindowPoint p = window->getScreenOrigin();
+    return Point(p.x, p.y);
+}
+
+bool WindowSystemPlatformSupport::runInlineEditor(Frame*, Point, String& text, checked_value<int>,
+                                                  const std::vector<char>&, bool, int)
+{
+    // Without a window of our own to type into, the window system answers (headless: from its script).
+    Platform::WindowSystem* system = Platform::WindowSystem::get();
+    if (!system)
+        return false;
+    Platform::ModalRequest request;
+    request.kind = Platform::ModalRequest::Kind::InlineEdit;
+    request.text = text.ToStdString();
+    Platform::ModalAnswer answer;
+    if (!system->answerModal(request, answer) || answer.cancelled)
+        return false;
+    text = String(answer.text);
+    return true;
+}
+
+bool WindowSystemPlatformSupport::waitForKeyPress(Frame*, void*, bool* control, bool* shift, bool* alt,
+                                                  bool* command, int* virtualKey)
+{
+    Platform::WindowSystem* system = Platform::WindowSystem::get();
+    if (!system)
+        return false;
+    Platform::ModalRequest request;
+    request.kind = Platform::ModalRequest::Kind::KeyPress;
+    Platform::ModalAnswer answer;
+    if (!system->answerModal(request, answer) || answer.cancelled)
+        return false;
+    const unsigned key = Keyboard::characterToVirtualKey(answer.character);
+    if (control)
+        *control = (answer.modifiers & Platform::ModifierControl) != 0;
+    if (shift)
+        *shift = (answer.modifiers & Platform::ModifierShift) != 0;
+    if (alt)
+        *alt = (answer.modifiers & Platform::ModifierOption) != 0;
+    if (command)
+        *command = (answer.modifiers & Platform::ModifierCommand) != 0;
+    if (virtualKey)
+        *virtualKey = static_cast<int>(key);
+    return key != 0;
+}
+
+void WindowSystemPlatformSupport::postCustomEvent(void* view, HostWindow*, unsigned, unsigned eventId, void* data)
+{
+    // Any thread: the view is looked up only on the main thread, when the event is delivered, so an
+    // event for a view that went meanwhile is dropped there. Even the main thread's own events wait for
+    // a later turn, never running inside the caller.
+    Platform::RunLoop::shared().post([view, eventId, data] {
+        if (HVFrameView* target = HVFrameView::fromNativeView(view))
+            target->customEvent(eventId, data, nullptr);
+    });
+}
+
+void* WindowSystemPlatformSupport::sendCustomEventAndWait(void* view, void*, unsigned eventId, void* data)
+{
+    Platform::RunLoop& loop = Platform::RunLoop::shared();
+    unsigned long result = 0;
+    if (loop.isOwnerThread()) {
+        if (HVFrameView* target = HVFrameView::fromNativeView(view))
+            target->customEvent(eventId, data, &result);
+        return reinterpret_cast<void*>(result);
+    }
+    struct Waiter {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        unsigned long result = 0;
+    };
+    auto waiter = std::make_shared<Waiter>();
+    loop.post([view, eventId, data, waiter] {
+        unsigned long answer = 0;
+        if (HVFrameView* target = HVFrameView::fromNativeView(view))
+            target->customEvent(eventId, data, &answer);
+        std::lock_guard lock(waiter->mutex);
+        waiter->result = answer;
+        waiter->finished = true;
+        waiter->done.notify_all();
+    });
+    std::unique_lock lock(waiter->mutex);
+    waiter->done.wait(lock, [&] { return waiter->finished; });
+    return reinterpret_cast<void*>(waiter->result);
+}
+
+Rect WindowSystemPlatformSupport::viewRectToScreen(void* view)
+{
+    const Platform::NativeWindow* window = nativeWindowOf(view);
+    if (!window)
+        return Rect();
+    const Platform::WindowPoint origin = window->getScreenOrigin();
+    const Platform::WindowRect rect = window->getRect();
+    return toRect({origin.x, origin.y, rect.width, rect.height});
+}
+
+void* WindowSystemPlatformSupport::viewAtScreenPoint(Point point)
+{
+    const Platform::WindowSystem* system = Platform::WindowSystem::get();
+    if (!system)
+        return nullptr;
+    HVFrameView* view = HVFrameView::fromNativeWindow(system->windowAt({point.x, point.y}));
+    return view ? view->getNativeView() : nullptr;
+}
+
+void* WindowSystemPlatformSupport::mainWindowContentView()
+{
+    for (SystemHostWindow* window : SystemHostWindow::registry())
+        if (window->isMain())
+            return window->getNativeView();
+    return nullptr;
+}
+
+bool WindowSystemPlatformSupport::isControlDown()
+{
+    bool known = false;
+    return currentEventHas(Platform::ModifierControl, known);
+}
+
+bool WindowSystemPlatformSupport::isShiftDown()
+{
+    bool known = false;
+    const bool down = currentEventHas(Platform::ModifierShift, known);
+    return known ? down : queryShiftState();
+}
+
+bool WindowSystemPlatformSupport::queryShiftState()
+{
+    const Platform::WindowSystem* system = Platform::WindowSystem::get();
+    return system && (system->getModifiers() & Platform::ModifierShift) != 0;
+}
+
+bool WindowSystemPlatformSupport::isAltDown()
+{
+    bool known = false;
+    return currentEventHas(Platform::ModifierOption, known);
+}
+
+bool WindowSystemPlatformSupport::isCommandDown()
+{
+    bool known = false;
+    return currentEventHas(Platform::ModifierCommand, known);
+}
+
+bool WindowSystemPlatformSupport::isCapsLockOn()
+{
+    bool known = false;
+    const bool on = currentEventHas(Platform::ModifierCapsLock, known);
+    if (known)
+        return on;
+    const Platform::WindowSystem* system = Platform::WindowSystem::get();
+    return system && (system->getModifiers() & Platform::ModifierCapsLock) != 0;
+}
+
+// ---- facade ------------------------------------------------------------------------------------------
+
+void makePopupWindow(HostWindow* window) { getPlatformSupport().makePopupWindow(window); }
+Rect frameRectForContentRect(const Rect& content, bool hasMenu, const HostWindowStyle& style, const String& title)
+{
+    return getPlatformSupport().frameRectForContentRect(content, hasMenu, style, title);
+}
+Rect contentRectForFrameRect(const Rect& frame, bool hasMenu, const HostWindowStyle& style, const String& title)
+{
+    return getPlatformSupport().contentRectForFrameRect(frame, hasMenu, style, title);
+}
+bool isKeyWindow(void* view) { return getPlatformSupport().isKeyWindow(view); }
+void bringToFront(void* view) { getPlatformSupport().bringToFront(view); }
+Point mousePositionInView(Frame* frame) { return getPlatformSupport().mousePositionInView(frame); }
+Point viewOriginOnScreen(Frame* frame) { return getPlatformSupport().viewOriginOnScreen(frame); }
+Menu* createMenu() { return getPlatformSupport().createMenu(); }
+PopupMenu* createPopupMenu() { return getPlatformSupport().createPopupMenu(); }
+bool runInlineEditor(Frame* frame, Point centre, String& text, checked_value<int> width,
+                     const std::vector<char>& rejectedCharacters, bool multiLine, int alignment)
+{
+    return getPlatformSupport().runInlineEditor(frame, centre, text, width, rejectedCharacters, multiLine, alignment);
+}
+void postCustomEvent(void* view, HostWindow* window, unsigned eventClass, unsigned eventId, void* data)
+{
+    getPlatformSupport().postCustomEvent(view, window, eventClass, eventId, data);
+}
+void* mainWindowContentView() { return getPlatformSupport().mainWindowContentView(); }
+bool isControlDown() { return getPlatformSupport().isControlDown(); }
+bool isShiftDown() { return getPlatformSupport().isShiftDown(); }
+bool isAltDown() { return getPlatformSupport().isAltDown(); }
+bool isCommandDown() { return getPlatformSupport().isCommandDown(); }
+bool isCapsLockOn() { return getPlatformSupport().isCapsLockOn(); }
+
+} // namespace UI::Native
