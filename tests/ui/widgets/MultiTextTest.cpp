@@ -194,3 +194,26 @@ TEST_F(MultiTextTest, OnlyRealChangesRebuildAndDeferredLinesWaitUntilShown)
 }
 
 } // namespace
+
+#include "ui/core/WindowFactory.h"
+#include "ui/core/WindowFactoryRegistration.h"
+#include "ui/widgets/DisplayWidgets.h"
+
+namespace {
+
+TEST_F(MultiTextTest, LayoutsMakeBothTextKindsAndSaveThemUnderTheirNames)
+{
+    UI::registerDisplayWidgets();
+    UI::WindowFactory factory;
+    UI::registerCanvasWindowTypes(&factory);
+    for (const char* kind : {"Text", "MultiText"}) {
+        UI::Window* made = factory.create(String(kind), frame.get(), nullptr, String("made"));
+        ASSERT_NE(made, nullptr) << kind;
+        EXPECT_EQ(made->getDynamicLayout(), UI::Window::DynamicLayout::Full);
+        EXPECT_EQ(factory.getTypeName(made).m_val, kind);
+        EXPECT_FALSE(made->isEnabled()) << kind;
+    }
+    EXPECT_NE(dynamic_cast<UI::Text*>(factory.create(String("Text"), frame.get(), nullptr, String("t"))), nullptr);
+}
+
+} // namespace
