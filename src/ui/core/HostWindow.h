@@ -91,6 +91,11 @@ public:
     virtual bool isCapsLockOn() const = 0;
     /// Whether the Option key (Alt on a PC keyboard) is held now; widgets read it during a click.
     virtual bool isOptionKeyDown() const { return false; }
+    /// The other modifiers of the input event being handled: Control, Shift and Command (the key for
+    /// shortcuts and fine adjustment).
+    virtual bool isControlKeyDown() const { return false; }
+    virtual bool isShiftKeyDown() const { return false; }
+    virtual bool isCommandKeyDown() const { return false; }
     /// The view of this editor's host window that is top-most at the screen point; null over another
     /// program's window or none.
     virtual void* viewAtScreenPoint(Point point) const { return nullptr; }
@@ -112,4 +117,9 @@ inline Rect fitRectToScreen(const Rect& rect) { return ScreenQueries::get().fitR
 namespace UI::Keyboard {
 inline bool isCapsLockOn() { return Native::ScreenQueries::get().isCapsLockOn(); }
 inline bool isAltDown() { return Native::ScreenQueries::get().isOptionKeyDown(); }
+inline bool isControlDown() { return Native::ScreenQueries::get().isControlKeyDown(); }
+inline bool isShiftDown() { return Native::ScreenQueries::get().isShiftKeyDown(); }
+inline bool isCommandDown() { return Native::ScreenQueries::get().isCommandKeyDown(); }
+/// The shortcut modifier: Command.
+inline bool isPrimaryModifierDown() { return isCommandDown(); }
 } // namespace UI::Keyboard

@@ -36,11 +36,6 @@ constexpr std::array<std::pair<std::uint16_t, unsigned>, 50> kCharacterKeys{{
 
 } // namespace
 
-bool isControlDown() { return Native::isControlDown(); }
-bool isShiftDown() { return Native::isShiftDown(); }
-bool isAltDown() { return Native::isAltDown(); }
-bool isCommandDown() { return Native::isCommandDown(); }
-bool isPrimaryModifierDown() { return Native::isCommandDown(); }
 
 checked_value<bool> queryCapsLock()
 {

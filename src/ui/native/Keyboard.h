@@ -14,12 +14,8 @@ namespace UI::Keyboard {
 
 constexpr unsigned kEnterKey = 4096;
 
-bool isControlDown();
-bool isShiftDown();
-bool isAltDown();
-bool isCommandDown();
-/// The shortcut modifier: Command (the Ctrl key).
-bool isPrimaryModifierDown();
+// isControlDown, isShiftDown, isAltDown, isCommandDown, isPrimaryModifierDown and isCapsLockOn are in
+// HostWindow.h; this layer answers them.
 /// The state of Caps Lock independent of any event; unset without a window system.
 checked_value<bool> queryCapsLock();
 

@@ -55,6 +55,10 @@ class SystemScreenQueries final : public ScreenQueries {
 public:
     Point mouseScreenLocation() const override { return getMouseScreenLocationFromSystem(); }
     bool isCapsLockOn() const override { return getPlatformSupport().isCapsLockOn(); }
+    bool isOptionKeyDown() const override { return getPlatformSupport().isAltDown(); }
+    bool isControlKeyDown() const override { return getPlatformSupport().isControlDown(); }
+    bool isShiftKeyDown() const override { return getPlatformSupport().isShiftDown(); }
+    bool isCommandKeyDown() const override { return getPlatformSupport().isCommandDown(); }
     void* viewAtScreenPoint(Point point) const override { return getPlatformSupport().viewAtScreenPoint(point); }
     Rect fitRectToScreen(const Rect& rect) const override { return constrainRectToScreen(rect); }
 };
