@@ -109,18 +109,21 @@ void HVWindowDelegate::windowDidResignKey()
 
 void HVWindowDelegate::windowDidEnterFullScreen()
 {
+    // Handlers reach into the window tree, so these notices hold the token like every other entry.
     SystemHostWindow* host = hostWindow_;
     if (!host)
         return;
-    if (Frame* frame = host->getFrame())
-        frame->mouseEntered();
-    host->fullScreenChanged.emit();
+    inTokenScope([host] {
+        if (Frame* frame = host->getFrame())
+            frame->mouseEntered();
+        host->fullScreenChanged.emit();
+    });
 }
 
 void HVWindowDelegate::windowDidExitFullScreen()
 {
     if (SystemHostWindow* host = hostWindow_)
-        host->fullScreenChanged.emit();
+        inTokenScope([host] { host->fullScreenChanged.emit(); });
 }
 
 Size HVWindowDelegate::windowWillResize(Size proposed)

@@ -255,6 +255,12 @@ void SystemHostWindow::toggleFullScreen()
     window->setFullScreen(!window->isFullScreen());
     if (settings_)
         settings_->SetBool(settingsKey(kFullScreenValue), isFullScreen());
+    if (auto* delegate = dynamic_cast<HVWindowDelegate*>(delegateObject_.get())) {
+        if (isFullScreen())
+            delegate->windowDidEnterFullScreen();
+        else
+            delegate->windowDidExitFullScreen();
+    }
 }
 
 bool SystemHostWindow::isFullScreen() const
