@@ -275,7 +275,7 @@ void LoomcraftDSP::ProcessFromTransform(unsigned frames)
 {
     Impl& d = *impl_;
     // An earlier context goes back first, so the pool sees its blocks returned in reverse order.
-    EndBlockScope();
+    EndTransformBlock();
     d.mixerDelegate.PrepareBlock(*d.host, frames);
     TransformBlockContext& context = d.context.emplace();
     context.frames = frames;
@@ -287,7 +287,7 @@ void LoomcraftDSP::ProcessFromTransform(unsigned frames)
     }
 }
 
-void LoomcraftDSP::RenderSlice(unsigned frames)
+void LoomcraftDSP::AdvanceNoteVoices(unsigned frames)
 {
     Impl& d = *impl_;
     if (!d.context)
@@ -297,7 +297,7 @@ void LoomcraftDSP::RenderSlice(unsigned frames)
             d.noteVoices.Voice(v).Render(frames);
 }
 
-void LoomcraftDSP::SetSidechainView(const MultichannelBufferView<const float>& view)
+void LoomcraftDSP::SetSidechainInput(const MultichannelBufferView<const float>& view)
 {
     if (!impl_->context || view.GetNumChannels() == 0)
         return;
@@ -337,7 +337,7 @@ void LoomcraftDSP::ApplyWetGain(const MultichannelBufferView<float>& output)
     w.current = g;
 }
 
-void LoomcraftDSP::EndBlockScope()
+void LoomcraftDSP::EndTransformBlock()
 {
     Impl& d = *impl_;
     if (!d.context)

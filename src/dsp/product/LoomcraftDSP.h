@@ -28,10 +28,10 @@ struct TalkboxImpulseSource;
 /// latency and scaled by the dry share) and a smoothed wet gain for the transform to apply after the
 /// effects.
 ///
-/// Around each host block the transform calls, in order: `ProcessFromTransform`; `RenderSlice` after
-/// each MIDI slice of at most 32 frames; `SetSidechainView` when the host has a side chain; the
+/// Around each host block the transform calls, in order: `ProcessFromTransform`; `AdvanceNoteVoices` after
+/// each MIDI slice of at most 32 frames; `SetSidechainInput` when the host has a side chain; the
 /// element's block processing; the effects; `GetDryBus` and `ApplyWetGain`; it adds the dry bus into
-/// its output; then `EndBlockScope` (also when it leaves the block early).
+/// its output; then `EndTransformBlock` (also when it leaves the block early).
 ///
 /// Threads: construction, destruction and the `..._UIThread` operations and getters on the UI thread;
 /// block processing, the transform calls, `Reset` and the voice controller on the audio thread, under
@@ -84,16 +84,16 @@ public:
     /// element's own processing sees the same block): voice buffers, dry bus and the note voices' blocks.
     void ProcessFromTransform(unsigned frames);
     /// Renders the next `frames` frames of every note voice's pitch and amplitude signals.
-    void RenderSlice(unsigned frames);
+    void AdvanceNoteVoices(unsigned frames);
     /// The host's side chain for this block; used as the external carrier when "Sidechain Enabled".
     /// A view with no channels or a missing channel is ignored.
-    void SetSidechainView(const MultichannelBufferView<const float>& view);
+    void SetSidechainInput(const MultichannelBufferView<const float>& view);
     /// The singer delayed by the element's latency and scaled by the dry share; empty outside a block.
     MultichannelBufferView<float> GetDryBus() const;
     /// Multiplies the transform's output channels by the smoothed wet share.
     void ApplyWetGain(const MultichannelBufferView<float>& output);
     /// Closes the block context and returns its memory; does nothing when none is open.
-    void EndBlockScope();
+    void EndTransformBlock();
 
     // Extra state: the three modes' patch titles.
     bool HasExtraState() override { return true; }

@@ -35,7 +35,7 @@ public:
     {
         vocal_->ProcessFromTransform(frames);
     }
-    ~BlockScope() { vocal_->EndBlockScope(); }
+    ~BlockScope() { vocal_->EndTransformBlock(); }
     BlockScope(const BlockScope&) = delete;
     BlockScope& operator=(const BlockScope&) = delete;
 
@@ -104,7 +104,7 @@ void Transform::process(std::uint32_t frames, float* const* channels)
     for (std::uint32_t left = frames; left > 0;) {
         const std::uint32_t slice = std::min(left, kMIDISliceFrames);
         midi_->process(slice);
-        vocal.RenderSlice(slice);
+        vocal.AdvanceNoteVoices(slice);
         left -= slice;
     }
 
@@ -116,7 +116,7 @@ void Transform::process(std::uint32_t frames, float* const* channels)
     set.getGlobal()->SetBoolParamValue(kDSPThread, LoomcraftElements::Global::kMayHaveSideChain, sideChain);
     plugin.requestElementRefresh();
     if (sideChain)
-        vocal.SetSidechainView(MultichannelBufferView<const float>(side.channels, side.frames, side.pointers));
+        vocal.SetSidechainInput(MultichannelBufferView<const float>(side.channels, side.frames, side.pointers));
 
     vocal.ProcessBlock(frames, channels);
     set.getDistort()->ProcessBlock(frames, channels);

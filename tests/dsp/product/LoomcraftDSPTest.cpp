@@ -131,19 +131,19 @@ struct VocalRig {
             const unsigned slice = std::min(left, 32u);
             if (beforeSlice)
                 beforeSlice(rendered + frames - left, slice);
-            element->RenderSlice(slice);
+            element->AdvanceNoteVoices(slice);
             left -= slice;
         }
         rendered += frames;
         if (sidechain)
-            element->SetSidechainView(*sidechain);
+            element->SetSidechainInput(*sidechain);
         element->ProcessBlock(frames, io);
         element->ApplyWetGain(DSP::MultichannelBufferView<float>(channels, frames, io));
         const auto dry = element->GetDryBus();
         for (unsigned c = 0; c < channels && c < dry.GetNumChannels(); ++c)
             for (unsigned i = 0; i < frames; ++i)
                 io[c][i] += dry.GetChannel(c)[i];
-        element->EndBlockScope();
+        element->EndTransformBlock();
     }
 
     /// Channel 0 of the output for `input` on every channel.
