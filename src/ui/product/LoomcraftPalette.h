@@ -25,7 +25,7 @@ public:
     static inline const String kAccentTalkboxColor{"AccentTalkboxColor"};
     static inline const String kAccentComputerVoiceColor{"AccentComputerVoiceColor"};
 
-    // The colours themselves, shared with the artwork generator's palette (tools/ui/make_skin.py).
+    // The colours themselves, shared with the artwork generator's palette (resources/tools/artwork/make_skin.py).
     static constexpr std::uint32_t kBackground = 0xFF1B1E23;     ///< dialogs and panels
     static constexpr std::uint32_t kSurface = 0xFF262A31;        ///< menu rows, fields
     static constexpr std::uint32_t kOutline = 0xFF3B414B;        ///< frames and separators

@@ -1,0 +1,39 @@
+#include "ui/product/LoomcraftWidgetKinds.h"
+
+#include "ui/core/WindowFactory.h"
+#include "ui/widgets/Box.h"
+
+#include <typeinfo>
+
+namespace UI {
+
+namespace {
+
+struct ProductKind {
+    const char* typeName;
+    WindowFactory::Creator creator;
+    const std::type_info* windowClass;
+};
+
+} // namespace
+
+void registerLoomcraftWidgetKinds(WindowFactory& factory)
+{
+    // In the order layouts have always listed them. The skinned controls join this table as they arrive.
+    const ProductKind kinds[] = {
+        // A plain filled box: blended, not outlined.
+        {"Box",
+         [](Frame* frame, Window* parent, const String& name) -> Window* {
+             return new Box(frame, parent, name, false, Window::DynamicLayout::Internal);
+         },
+         &typeid(Box)},
+    };
+    for (const ProductKind& kind : kinds) {
+        const String name(kind.typeName);
+        if (factory.isRegistered(name))
+            continue;
+        factory.registerType(name, kind.creator, *kind.windowClass);
+    }
+}
+
+} // namespace UI
