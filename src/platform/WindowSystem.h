@@ -188,7 +188,8 @@ public:
 
     using EventHandler = std::function<void(const WindowEvent&)>;
 
-    /// Events are delivered to the handler from the run loop. Replacing it from inside a call is allowed.
+    /// Events are delivered to the handler from the run loop. A handler may replace itself, and may even
+    /// destroy the window: the back end touches nothing of the window after the handler returns.
     virtual void setEventHandler(EventHandler handler) = 0;
 
     virtual Kind getKind() const = 0;

@@ -65,10 +65,22 @@ public:
 
 const SystemScreenQueries screenQueries;
 
+// The display connection the module opened for itself, when nobody installed a window system first.
+std::unique_ptr<Platform::WindowSystem>& ownWindowSystem()
+{
+    static std::unique_ptr<Platform::WindowSystem> system;
+    return system;
+}
+
 PlatformSupportFactoryImpl* makeInstance()
 {
     if (!initializePlatform())
         return nullptr;
+    if (!Platform::WindowSystem::get()) {
+        ownWindowSystem() = Platform::openX11WindowSystem(Platform::RunLoop::shared());
+        if (ownWindowSystem())
+            Platform::WindowSystem::install(ownWindowSystem().get());
+    }
     auto* instance = new WindowSystemPlatformSupport();
     setHostWindowMaker([](Canvas* canvas, const String& name, HostWindow*, Util::ConfigFile* settings) {
         return std::unique_ptr<HostWindow>(getPlatformSupport().createHostWindow(canvas, name, nullptr, settings));
