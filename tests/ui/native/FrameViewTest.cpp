@@ -2,6 +2,7 @@
 
 #include "ui/core/Frame.h"
 #include "ui/native/HVFrameView.h"
+#include "ui/native/HVWindowDelegates.h"
 #include "ui/native/KeyboardMessageHandler.h"
 
 #include <thread>
@@ -372,4 +373,44 @@ TEST_F(FrameView, FullScreenNoticesReachTheirHandlersUnderTheToken)
     ASSERT_EQ(nesting.size(), 2u);
     EXPECT_GT(nesting[0], 0);
     EXPECT_GT(nesting[1], 0);
+}
+
+TEST_F(FrameView, LiveResizingKeepsToTheLimitsWithTheMaximumWinning)
+{
+    auto window = makeHostWindow("Tool");
+    window->open(nullptr, nullptr, String("Tool"), Rect(10, 409, 20, 319), false, true, HostWindowStyle(), false,
+                 false);
+    UI::Native::HVWindowDelegate delegate(window.get());
+    const Platform::FrameExtents e = system.getFrameExtents(Platform::NativeWindow::Kind::Titled);
+    const auto outer = [&](int w, int h) { return UI::Size(w + e.left + e.right, h + e.top + e.bottom); };
+    window->minWidth = 300;
+    window->maxWidth = 200;
+    EXPECT_EQ(delegate.windowWillResize(outer(500, 100)), outer(200, 100));
+    window->maxWidth = {};
+    EXPECT_EQ(delegate.windowWillResize(outer(100, 100)), outer(300, 100));
+    window->setResizable(false, false);
+    EXPECT_EQ(delegate.windowWillResize(outer(900, 900)), window->getFrameRect().size());
+}
+
+TEST_F(FrameView, KeysGoToTheKeyForwardViewOnlyWhenItIsAnotherWindow)
+{
+    auto first = makeHostWindow("First");
+    auto second = makeHostWindow("Second");
+    for (auto* w : {first.get(), second.get()})
+        w->open(nullptr, nullptr, w->GetName(), Rect(10, 409, 20, 319), false, true, HostWindowStyle(), false, false);
+    RecordingKeyHandler firstKeys;
+    RecordingKeyHandler secondKeys;
+    first->preKeyHandler = &firstKeys;
+    second->preKeyHandler = &secondKeys;
+
+    first->setKeyForwardView(second->getNativeView(), false);
+    system.typeKey(*first->getNativeWindow(), 'x');
+    pump();
+    EXPECT_TRUE(firstKeys.seen.empty());
+    EXPECT_EQ(secondKeys.seen.size(), 2u);
+
+    first->setKeyForwardView(first->getNativeView(), false);
+    system.typeKey(*first->getNativeWindow(), 'x');
+    pump();
+    EXPECT_EQ(firstKeys.seen.size(), 2u);
 }
