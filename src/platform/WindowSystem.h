@@ -304,7 +304,8 @@ public:
     virtual std::unique_ptr<GLSurface> createGLSurface(NativeWindow& parent, const WindowRect& rect) = 0;
 
     /// The decoration a window of `kind` will get, before it exists: what frame and content rectangles
-    /// are converted with. Zero for popups and children.
+    /// are converted with. Zero for popups and children. It should be what windows of the kind last got
+    /// from the window manager: a guess that differs makes saved window positions creep on each opening.
     virtual FrameExtents getFrameExtents(NativeWindow::Kind kind) const = 0;
     /// Monitors, the primary first; never empty.
     virtual std::vector<ScreenInfo> getScreens() const = 0;
