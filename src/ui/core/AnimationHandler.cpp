@@ -47,7 +47,7 @@ float AnimationHandler::interpolate(float from, float to, std::uint64_t elapsedM
 
 std::int32_t AnimationHandler::roundToInt(float value)
 {
-    return static_cast<std::int32_t>(value >= 0.0f ? value + 0.5f : value - 0.5f);
+    return roundHalfAway(value);
 }
 
 AnimationHandler::Id AnimationHandler::nextFreeId() const

@@ -7,10 +7,6 @@ namespace UI {
 
 namespace {
 
-std::int32_t roundAway(float v) {
-    return static_cast<std::int32_t>(v >= 0.0f ? v + 0.5f : v - 0.5f);
-}
-
 std::size_t wordCount(int height, int stride) {
     return height > 0 && stride > 0 ? static_cast<std::size_t>(height) * static_cast<std::size_t>(stride) : 0;
 }
@@ -72,8 +68,8 @@ void DIBits::setPixels(std::uint32_t* newPixels) {
 
 Rect DIBits::getScaledBounds() const {
     const float inverse = 1.0f / scaleFactor;
-    const int w = roundAway(static_cast<float>(width) * inverse);
-    const int h = roundAway(static_cast<float>(height) * inverse);
+    const int w = roundHalfAway(static_cast<float>(width) * inverse);
+    const int h = roundHalfAway(static_cast<float>(height) * inverse);
     return {0, w - 1, 0, h - 1};
 }
 

@@ -14,11 +14,6 @@ namespace UI {
 
 namespace {
 
-int roundAway(float value)
-{
-    return static_cast<int>(value >= 0.0f ? value + 0.5f : value - 0.5f);
-}
-
 bool startsCharacter(unsigned char byte)
 {
     return byte < 0x80 || byte >= 0xC0;
@@ -164,8 +159,8 @@ Rect Font::drawText(Point position, const String& text, std::uint32_t colour, st
 {
     const String shown = host_.hasTextFilter() ? host_.filterText(text) : text;
     const float scale = buffer.getScaleFactor();
-    const Point devicePoint{roundAway(static_cast<float>(position.x) * scale),
-                            roundAway(static_cast<float>(position.y) * scale)};
+    const Point devicePoint{roundHalfAway(static_cast<float>(position.x) * scale),
+                            roundHalfAway(static_cast<float>(position.y) * scale)};
     const Rect deviceClip = Rect::scaled(clip, scale);
     const Rect deviceAlignment = Rect::scaled(alignmentRect, scale);
     if (!renderer_)

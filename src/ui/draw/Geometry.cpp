@@ -8,15 +8,6 @@
 
 namespace UI {
 
-namespace {
-
-// Half away from zero, the rounding every scaled coordinate uses.
-std::int32_t roundAway(float v) {
-    return static_cast<std::int32_t>(v >= 0.0f ? v + 0.5f : v - 0.5f);
-}
-
-} // namespace
-
 Rect Rect::intersect(const Rect& a, const Rect& b) {
     Rect r;
     r.left = std::max(a.left, b.left);
@@ -40,10 +31,10 @@ Rect Rect::scaled(const Rect& rect, float scale) {
     if (scale > 1.0f) {
         // Widths of 0 (or less) scale to 0 (or less), so empty stays empty here by construction.
         Rect r;
-        r.left = roundAway(static_cast<float>(rect.left) * scale);
-        r.right = r.left + roundAway(static_cast<float>(rect.width()) * scale) - 1;
-        r.top = roundAway(static_cast<float>(rect.top) * scale);
-        r.bottom = r.top + roundAway(static_cast<float>(rect.height()) * scale) - 1;
+        r.left = roundHalfAway(static_cast<float>(rect.left) * scale);
+        r.right = r.left + roundHalfAway(static_cast<float>(rect.width()) * scale) - 1;
+        r.top = roundHalfAway(static_cast<float>(rect.top) * scale);
+        r.bottom = r.top + roundHalfAway(static_cast<float>(rect.height()) * scale) - 1;
         return r;
     }
     // Scaling down covers the source generously: the rounded-up far edge is taken as inclusive. On an

@@ -6,6 +6,12 @@ class String;
 
 namespace UI {
 
+/// Half away from zero: the rounding every scaled coordinate, size and interpolated value uses, so that
+/// drawing, hit testing and animation agree on where a fractional pixel lands.
+constexpr std::int32_t roundHalfAway(float v) {
+    return static_cast<std::int32_t>(v >= 0.0f ? v + 0.5f : v - 0.5f);
+}
+
 /// A position in pixels (mouse points, absolute window positions, view offsets). Plain value.
 struct Point {
     std::int32_t x = 0;

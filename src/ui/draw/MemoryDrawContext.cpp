@@ -18,8 +18,6 @@ constexpr std::uint32_t kOpaque = 0xFF000000u;
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 constexpr int kBoxFilter = 0;
 
-std::int32_t roundAway(float v) { return static_cast<std::int32_t>(v >= 0.0f ? v + 0.5f : v - 0.5f); }
-
 // Artwork without a variant for this density is drawn from its scale-1 picture, resampled.
 std::shared_ptr<DIBits> bitsForScale(Image& image, float scale) {
     std::shared_ptr<DIBits> bits = image.getBitsForScale(scale);
@@ -42,8 +40,8 @@ MemoryDrawContext::~MemoryDrawContext() {
 }
 
 void MemoryDrawContext::createDIBSection(Size logicalSize, float scale) {
-    const Size device(roundAway(static_cast<float>(logicalSize.width) * scale),
-                      roundAway(static_cast<float>(logicalSize.height) * scale));
+    const Size device(roundHalfAway(static_cast<float>(logicalSize.width) * scale),
+                      roundHalfAway(static_cast<float>(logicalSize.height) * scale));
     renderCache_.reset();
     backBuffer_ = std::make_shared<Native::DIBSection>(device, scale);
     if (backBuffer_->getPixels())
@@ -60,8 +58,8 @@ std::shared_ptr<DIBits> MemoryDrawContext::copyToBitmap() const {
 }
 
 void MemoryDrawContext::resize(Size logicalSize, float scale) {
-    const int w = roundAway(static_cast<float>(logicalSize.width) * scale);
-    const int h = roundAway(static_cast<float>(logicalSize.height) * scale);
+    const int w = roundHalfAway(static_cast<float>(logicalSize.width) * scale);
+    const int h = roundHalfAway(static_cast<float>(logicalSize.height) * scale);
     if (!backBuffer_ || w != backBuffer_->getSize().width || h != backBuffer_->getSize().height ||
         !(getScale() == scale))
         createDIBSection(logicalSize, scale);
@@ -112,8 +110,8 @@ Rect MemoryDrawContext::deviceClip() const {
 
 Point MemoryDrawContext::devicePoint(Point logical) const {
     const float scale = getScale();
-    return {roundAway(static_cast<float>(logical.x + origin_.x) * scale),
-            roundAway(static_cast<float>(logical.y + origin_.y) * scale)};
+    return {roundHalfAway(static_cast<float>(logical.x + origin_.x) * scale),
+            roundHalfAway(static_cast<float>(logical.y + origin_.y) * scale)};
 }
 
 void MemoryDrawContext::blendPixel(std::uint32_t* pixel, std::uint32_t colour, std::uint8_t alpha) const {
@@ -218,7 +216,7 @@ void MemoryDrawContext::drawDottedLine(bool vertical, int at, int from, int to, 
 void MemoryDrawContext::plot(Point point, std::uint32_t colour, std::uint8_t alpha) {
     if (!backBuffer_ || !backBuffer_->getPixels())
         return;
-    const int n = roundAway(getScale());
+    const int n = roundHalfAway(getScale());
     if (n == 0)
         return;
     const Point corner = devicePoint(point);
@@ -250,10 +248,10 @@ void MemoryDrawContext::drawDIBSection(const std::shared_ptr<Native::DIBSection>
     if (!backBuffer_ || !backBuffer_->getPixels() || !buffer || !buffer->getPixels())
         return;
     const float scale = getScale();
-    const Point from(roundAway(static_cast<float>(source.left) * scale),
-                     roundAway(static_cast<float>(source.top) * scale));
-    const Size size(roundAway(static_cast<float>(source.right - source.left + 1) * scale),
-                    roundAway(static_cast<float>(source.bottom - source.top + 1) * scale));
+    const Point from(roundHalfAway(static_cast<float>(source.left) * scale),
+                     roundHalfAway(static_cast<float>(source.top) * scale));
+    const Size size(roundHalfAway(static_cast<float>(source.right - source.left + 1) * scale),
+                    roundHalfAway(static_cast<float>(source.bottom - source.top + 1) * scale));
     blitDIBSection(*buffer, from, size, *backBuffer_, devicePoint(destination), blend, alpha, deviceClip());
 }
 
