@@ -6,12 +6,6 @@
 
 namespace UI {
 
-namespace {
-
-std::int32_t roundAway(float v) { return static_cast<std::int32_t>(v >= 0.0f ? v + 0.5f : v - 0.5f); }
-
-} // namespace
-
 AGGInlineRenderer::AGGInlineRenderer(String name, DrawContext* context) : name_(std::move(name)) {
     if (auto* memory = dynamic_cast<MemoryDrawContext*>(context))
         helper_ = findOrMakeCachedRenderHelper(memory);
@@ -20,7 +14,8 @@ AGGInlineRenderer::AGGInlineRenderer(String name, DrawContext* context) : name_(
 AGGInlineRenderer::~AGGInlineRenderer() = default;
 
 std::shared_ptr<AGGRenderHelperRGBA> AGGInlineRenderer::findOrMakeCachedRenderHelper(MemoryDrawContext* context) {
-    const std::any cached = context->getRenderCache();
+    // By reference: a copy of the holder would take heap memory on every smooth shape.
+    const std::any& cached = context->getRenderCache();
     if (const auto* helper = std::any_cast<std::shared_ptr<AGGRenderHelperRGBA>>(&cached))
         return *helper;
     const auto& buffer = context->getDIBSection();
@@ -34,7 +29,7 @@ std::shared_ptr<AGGRenderHelperRGBA> AGGInlineRenderer::findOrMakeCachedRenderHe
     helper->setOriginSource([context] {
         const float scale = context->getScale();
         const Point o = context->getOrigin();
-        return Point(roundAway(static_cast<float>(o.x) * scale), roundAway(static_cast<float>(o.y) * scale));
+        return Point(roundHalfAway(static_cast<float>(o.x) * scale), roundHalfAway(static_cast<float>(o.y) * scale));
     });
     context->setRenderCache(helper);
     return helper;

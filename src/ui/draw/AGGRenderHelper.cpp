@@ -51,8 +51,6 @@ agg::rgba8 toAgg(std::uint32_t colour) {
     return agg::rgba8((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF, colour >> 24);
 }
 
-std::int32_t roundAway(float v) { return static_cast<std::int32_t>(v >= 0.0f ? v + 0.5f : v - 0.5f); }
-
 } // namespace
 
 void aggComposePixel(unsigned operation, std::uint8_t* p, unsigned r, unsigned g, unsigned b, unsigned a,
@@ -124,6 +122,12 @@ struct AGGRenderHelperRGBA::Impl {
     agg::renderer_base<PlainFormat> plainRenderer{plainFormat};
     agg::rasterizer_scanline_aa<> rasterizer;
     agg::scanline_p8 scanline;
+    // The outline and its stroke and dash stages live as long as the back buffer: they keep their vertex
+    // blocks between calls, so redrawing the same shapes takes no memory.
+    agg::path_storage path;
+    agg::conv_stroke<agg::path_storage> pathStroke{path};
+    agg::conv_dash<agg::path_storage> dash{path};
+    agg::conv_stroke<agg::conv_dash<agg::path_storage>> dashStroke{dash};
     float gamma = 1.0f;
     unsigned compositing = kSourceOver;
     float scale = 1.0f;
@@ -133,6 +137,7 @@ struct AGGRenderHelperRGBA::Impl {
     std::function<Point()> originSource;
 
     void begin() {
+        path.remove_all();
         rasterizer.reset();
         const Rect c = clipSource ? clipSource() : Rect(0, width - 1, 0, height - 1);
         rasterizer.clip_box(std::min(c.left, c.right + 1), std::min(c.top, c.bottom + 1),
@@ -169,13 +174,16 @@ struct AGGRenderHelperRGBA::Impl {
         agg::render_scanlines(rasterizer, scanline, solid);
     }
 
-    template <class Path>
-    void stroke(Path& path, std::uint32_t colour, float width, agg::line_join_e join) {
-        agg::conv_stroke<Path> stroked(path);
+    template <class Stroke>
+    void stroke(Stroke& stroked, std::uint32_t colour, float width, agg::line_join_e join) {
         stroked.width(width);
         stroked.line_cap(agg::butt_cap);
         stroked.line_join(join);
         render(stroked, colour);
+    }
+
+    void strokePath(std::uint32_t colour, float width, agg::line_join_e join) {
+        stroke(pathStroke, colour, width, join);
     }
 
     static void polyline(agg::path_storage& path, const float* xs, const float* ys, int count) {
@@ -188,7 +196,7 @@ struct AGGRenderHelperRGBA::Impl {
     }
 
     static unsigned circleSteps(float radius) {
-        return static_cast<unsigned>(roundAway(std::sqrt(radius)) + 32);
+        return static_cast<unsigned>(roundHalfAway(std::sqrt(radius)) + 32);
     }
 };
 
@@ -213,10 +221,9 @@ float AGGRenderHelperRGBA::getScale() const { return impl_->scale; }
 
 void AGGRenderHelperRGBA::drawLine(std::uint32_t colour, float x1, float y1, float x2, float y2, float width) {
     impl_->begin();
-    agg::path_storage path;
-    path.move_to(x1, y1);
-    path.line_to(x2, y2);
-    impl_->stroke(path, colour, width, agg::miter_join);
+    impl_->path.move_to(x1, y1);
+    impl_->path.line_to(x2, y2);
+    impl_->strokePath(colour, width, agg::miter_join);
 }
 
 void AGGRenderHelperRGBA::drawDashedPolyline(const float* xs, const float* ys, int count, std::uint32_t colour,
@@ -225,22 +232,21 @@ void AGGRenderHelperRGBA::drawDashedPolyline(const float* xs, const float* ys, i
     if (count < 2)
         return;
     impl_->begin();
-    agg::path_storage path;
-    Impl::polyline(path, xs, ys, count);
+    Impl::polyline(impl_->path, xs, ys, count);
     if (fit) {
         float length = 0.0f;
         for (int i = 1; i < count; ++i)
             length += std::sqrt((xs[i] - xs[i - 1]) * (xs[i] - xs[i - 1]) + (ys[i] - ys[i - 1]) * (ys[i] - ys[i - 1]));
         const float periods = std::max(length / (dashLength + gapLength), 1.0f);
-        const float stretch = periods / static_cast<float>(roundAway(periods));
+        const float stretch = periods / static_cast<float>(roundHalfAway(periods));
         dashLength *= stretch;
         gapLength *= stretch;
     }
     impl_->useGamma(gamma);
-    agg::conv_dash<agg::path_storage> dashed(path);
-    dashed.add_dash(dashLength, gapLength);
-    dashed.dash_start(dashStart);
-    impl_->stroke(dashed, colour, width, agg::miter_join_round);
+    impl_->dash.remove_all_dashes();
+    impl_->dash.add_dash(dashLength, gapLength);
+    impl_->dash.dash_start(dashStart);
+    impl_->stroke(impl_->dashStroke, colour, width, agg::miter_join_round);
 }
 
 void AGGRenderHelperRGBA::strokePolyline(const float* xs, const float* ys, int count, std::uint32_t colour,
@@ -248,20 +254,18 @@ void AGGRenderHelperRGBA::strokePolyline(const float* xs, const float* ys, int c
     if (count < 2)
         return;
     impl_->begin();
-    agg::path_storage path;
-    Impl::polyline(path, xs, ys, count);
+    Impl::polyline(impl_->path, xs, ys, count);
     impl_->useGamma(gamma);
-    impl_->stroke(path, colour, width, agg::miter_join_round);
+    impl_->strokePath(colour, width, agg::miter_join_round);
 }
 
 void AGGRenderHelperRGBA::fillPolygon(const float* xs, const float* ys, int count, std::uint32_t colour) {
     if (count < 3)
         return;
     impl_->begin();
-    agg::path_storage path;
-    Impl::polyline(path, xs, ys, count);
-    path.close_polygon();
-    impl_->render(path, colour);
+    Impl::polyline(impl_->path, xs, ys, count);
+    impl_->path.close_polygon();
+    impl_->render(impl_->path, colour);
 }
 
 void AGGRenderHelperRGBA::fillRect(const Rect& rect, std::uint32_t colour) {
@@ -283,8 +287,9 @@ void AGGRenderHelperRGBA::strokeCircle(std::uint32_t colour, float cx, float cy,
                                        float gamma) {
     impl_->begin();
     agg::ellipse circle(cx, cy, radius, radius, Impl::circleSteps(radius));
+    impl_->path.concat_path(circle);
     impl_->useGamma(gamma);
-    impl_->stroke(circle, colour, lineWidth, agg::miter_join);
+    impl_->strokePath(colour, lineWidth, agg::miter_join);
 }
 
 void AGGRenderHelperRGBA::fillCircle(std::uint32_t colour, float cx, float cy, float radius) {
@@ -297,8 +302,9 @@ void AGGRenderHelperRGBA::strokeArc(std::uint32_t colour, float cx, float cy, fl
                                     float startAngle, float endAngle, float gamma) {
     impl_->begin();
     agg::arc arc(cx, cy, radius, radius, -startAngle, -endAngle, false);
+    impl_->path.concat_path(arc);
     impl_->useGamma(gamma);
-    impl_->stroke(arc, colour, lineWidth, agg::miter_join);
+    impl_->strokePath(colour, lineWidth, agg::miter_join);
 }
 
 namespace {
@@ -327,16 +333,14 @@ void AGGRenderHelperRGBA::strokeRoundedRect(const Rect& rect, std::uint32_t colo
     impl_->begin();
     const double h = lineWidth / 2.0f;
     const double k = radius - static_cast<float>(h);
-    agg::path_storage path;
-    roundedPath(path, rect.left - h + 0.5, rect.top - h + 0.5, rect.right - h + 0.5, rect.bottom - h + 0.5, k);
-    impl_->stroke(path, colour, lineWidth, agg::miter_join);
+    roundedPath(impl_->path, rect.left - h + 0.5, rect.top - h + 0.5, rect.right - h + 0.5, rect.bottom - h + 0.5, k);
+    impl_->strokePath(colour, lineWidth, agg::miter_join);
 }
 
 void AGGRenderHelperRGBA::fillRoundedRect(const Rect& rect, std::uint32_t colour, float radius) {
     impl_->begin();
-    agg::path_storage path;
-    roundedPath(path, rect.left, rect.top, rect.right + 1, rect.bottom + 1, radius);
-    impl_->render(path, colour);
+    roundedPath(impl_->path, rect.left, rect.top, rect.right + 1, rect.bottom + 1, radius);
+    impl_->render(impl_->path, colour);
 }
 
 float aggContrastGamma(int contrast, float size) {

@@ -27,7 +27,7 @@ public:
     std::shared_ptr<DIBits> copyToBitmap() const;
     const std::shared_ptr<Native::DIBSection>& getDIBSection() const { return backBuffer_; }
     /// Slot for the smooth renderer's per-buffer helper.
-    std::any getRenderCache() const { return renderCache_; }
+    const std::any& getRenderCache() const { return renderCache_; }
     void setRenderCache(std::any value) { renderCache_ = std::move(value); }
 
     void resize(Size logicalSize, float scale) override;

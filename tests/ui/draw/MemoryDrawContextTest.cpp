@@ -1,6 +1,9 @@
 #include "ui/draw/DIBSection.h"
+#include "ui/draw/AGGInlineRenderer.h"
 #include "ui/draw/DIBits.h"
 #include "ui/draw/MemoryDrawContext.h"
+
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +150,50 @@ TEST(MemoryDrawContext, SmoothShapesAtScaleTwoUseTheCachedHelper) {
     EXPECT_NE(c.at(30, 30), kBlack);
     c.resize({20, 20}, 1.0f);
     EXPECT_FALSE(c.getRenderCache().has_value());
+}
+
+// Widgets redraw on every tick; once a back buffer has its render helper, no drawing call may touch the
+// heap, whatever the scale.
+TEST(MemoryDrawContext, RepeatedDrawingTakesNoHeapMemory) {
+    for (const float scale : {1.0f, 1.5f, 2.0f}) {
+        ShapeContext c;
+        c.resize({64, 48}, scale);
+        const auto bits = UI::DIBits::create({16, 12}, 0x80FF8040u);
+        ASSERT_TRUE(bits);
+        const Rect whole(0, 15, 0, 11);
+        const auto drawAll = [&] {
+            c.setClip(Rect(-5, 70, -5, 50));
+            for (const std::uint8_t alpha : {std::uint8_t{255}, std::uint8_t{128}, std::uint8_t{0}}) {
+                c.drawRect(Rect(-3, 20, 2, 30), 1, kRed, alpha);
+                c.drawRect(Rect(4, 60, 5, 47), 0, kRed, alpha);
+                c.drawRoundedRect(Rect(10, 40, 10, 30), 5, 1, kRed, alpha);
+                c.drawRoundedRect(Rect(10, 40, 10, 30), 5, 0, kRed, alpha);
+                c.drawRoundedFrame(Rect(2, 50, 2, 40), 6, 2, kRed, alpha);
+                c.drawLine({-4, 3}, {70, 44}, kRed, false, alpha);
+                c.drawLine({0, 47}, {63, 0}, kRed, true, alpha);
+                c.drawDottedLine(false, 20, -2, 66, kRed, alpha);
+                c.plot({63, 47}, kRed, alpha);
+                c.drawBitmap(*bits, whole, {50, 40}, alpha);
+                c.drawBitmapPixels(*bits, whole, {-4, -3}, alpha);
+                c.drawStretchedBitmap(*bits, whole, Rect(30, 70, 20, 60), alpha);
+                c.drawStretchedBitmapFiltered(*bits, whole, Rect(-8, 40, 5, 21), alpha, 0);
+                c.drawStretchedBitmapFiltered(*bits, whole, Rect(-8, 40, 5, 21), alpha, 1);
+            }
+            // What knobs and indicators draw.
+            UI::AGGInlineRenderer smooth(String(), &c);
+            const float xs[] = {2.0f, 30.0f, 60.0f, 20.0f}, ys[] = {3.0f, 40.0f, 10.0f, 25.0f};
+            smooth.fillCircle(0x80FF0000u, 30.0f, 24.0f, 20.0f);
+            smooth.strokeCircle(0xFF00FF00u, 30.0f, 24.0f, 1.5f, 12.0f, 1.2f);
+            smooth.strokeArc(0xFF0000FFu, 30.0f, 24.0f, 2.0f, 16.0f, 0.5f, 2.5f, 1.0f);
+            smooth.strokePolyline(xs, ys, 4, 0xFFFFFFFFu, 1.0f, 1.0f);
+            smooth.drawDashedPolyline(xs, ys, 4, 0xFFFFFFFFu, true, 1.0f, 3.0f, 2.0f, 0.0f, 1.0f);
+            smooth.fillPolygon(xs, ys, 4, 0xC0FFFF00u);
+        };
+        drawAll(); // the first smooth shape makes the buffer's render helper
+        TestSupport::AllocationCounter counter;
+        drawAll();
+        EXPECT_EQ(counter.allocations(), 0u) << "scale " << scale;
+    }
 }
 
 } // namespace
