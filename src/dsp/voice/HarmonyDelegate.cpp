@@ -23,35 +23,81 @@ constexpr float kOctavesPerCent = 0.01f * 0.083333336f;
 constexpr float kImmediateAmount = 1e-6f;
 constexpr int kSemitones = 12;
 
-struct Rotor {
-    float s = 0;
-    float c = 1;
-    void step(float radians) noexcept
-    {
-        s = s + radians * c;
-        c = c - radians * s;
-    }
-};
+// The per-sample state of all voices sits in lanes of four, so that one pass of vector arithmetic
+// advances every voice; the padding lanes compute values that nobody reads.
+using Lanes = float __attribute__((vector_size(16)));
+using IntLanes = int32_t __attribute__((vector_size(16)));
+constexpr unsigned kLaneWidth = 4;
+constexpr unsigned kLaneGroups = (HarmonyDelegate::kMaxVoices + kLaneWidth - 1) / kLaneWidth;
 
+Lanes splat(float x) noexcept { return Lanes{x, x, x, x}; }
+
+/// `fastExp` on four lanes, with the same results: the clamps replace its two early returns.
+Lanes fastExpLanes(Lanes y) noexcept
+{
+    const Lanes zero = splat(0.0f);
+    const Lanes infinity = splat(kInfinityBits);
+    Lanes bits = y * splat(kLogScale) + splat(kLogOffset);
+    bits = bits > zero ? bits : zero;
+    bits = bits >= infinity ? infinity : bits;
+    return reinterpret_cast<Lanes>(__builtin_convertvector(bits, IntLanes));
+}
+
+/// A voice's delay line of pitch ratios and what it reads between samples.
 struct Voice {
     float followDelay = 0;
     std::vector<float> ring = std::vector<float>(2, 1.0f);
     size_t maxDelay = 1;
     size_t length = 2;
     size_t write = 0;
-    bool first = true;
-    float smoothed = 0;
-    float speed = 1;
     float formantRatio = 1;
-    float detune = 1;
-    float pitchLfoStep = 0;
-    Rotor pitchLfo;
-    float phaseNegSin = 0;
-    float phaseCos = 1;
-    float timeLfoStep = 0;
-    Rotor timeLfo;
-    float pitchLfoDepth = 0;
-    float timeLfoDepth = 0;
+};
+
+/// The voices' oscillators, smoothing and depths, lane by lane. Each rotor steps as
+/// s += step * c, then c -= step * s.
+struct VoiceLanes {
+    Lanes smoothed[kLaneGroups] = {};
+    Lanes speed[kLaneGroups] = {};
+    Lanes detune[kLaneGroups] = {};
+    Lanes pitchLfoStep[kLaneGroups] = {};
+    Lanes pitchLfoS[kLaneGroups] = {};
+    Lanes pitchLfoC[kLaneGroups] = {};
+    Lanes phaseNegSin[kLaneGroups] = {};
+    Lanes phaseCos[kLaneGroups] = {};
+    Lanes pitchLfoDepth[kLaneGroups] = {};
+    Lanes timeLfoStep[kLaneGroups] = {};
+    Lanes timeLfoS[kLaneGroups] = {};
+    Lanes timeLfoC[kLaneGroups] = {};
+    Lanes timeLfoDepth[kLaneGroups] = {};
+
+    VoiceLanes()
+    {
+        for (unsigned g = 0; g < kLaneGroups; ++g) {
+            speed[g] = splat(1.0f);
+            detune[g] = splat(1.0f);
+            phaseCos[g] = splat(1.0f);
+        }
+        resetOscillators();
+    }
+
+    void resetOscillators() noexcept
+    {
+        for (unsigned g = 0; g < kLaneGroups; ++g) {
+            pitchLfoS[g] = splat(0.0f);
+            pitchLfoC[g] = splat(1.0f);
+            timeLfoS[g] = splat(0.0f);
+            timeLfoC[g] = splat(1.0f);
+        }
+    }
+
+    static float& at(Lanes* lanes, unsigned voice) noexcept
+    {
+        return reinterpret_cast<float*>(lanes)[voice];
+    }
+    static float at(const Lanes* lanes, unsigned voice) noexcept
+    {
+        return reinterpret_cast<const float*>(lanes)[voice];
+    }
 };
 
 struct Override {
@@ -65,6 +111,32 @@ struct HarmonyDelegate::Impl {
     explicit Impl(unsigned count)
         : voiceCount(count), intervals(count, kUnison), amounts(count, 0.0f), overrides(count), voices(count)
     {
+    }
+
+    /// One sample of every voice: oscillators, smoothing towards the targets, and the ratio written
+    /// into each voice's delay line.
+    void advance() noexcept
+    {
+        VoiceLanes& l = lanes;
+        Lanes values[kLaneGroups];
+        const Lanes* target = reinterpret_cast<const Lanes*>(targets);
+        for (unsigned g = 0; g < kLaneGroups; ++g) {
+            l.pitchLfoS[g] = l.pitchLfoS[g] + l.pitchLfoStep[g] * l.pitchLfoC[g];
+            l.pitchLfoC[g] = l.pitchLfoC[g] - l.pitchLfoStep[g] * l.pitchLfoS[g];
+            const Lanes lfo = l.pitchLfoDepth[g] * (l.pitchLfoC[g] * l.phaseCos[g] + l.pitchLfoS[g] * l.phaseNegSin[g]);
+            l.smoothed[g] = first ? target[g] : l.smoothed[g] + (target[g] - l.smoothed[g]) * l.speed[g];
+            values[g] = fastExpLanes(l.smoothed[g] + lfo) * l.detune[g];
+            l.timeLfoS[g] = l.timeLfoS[g] + l.timeLfoStep[g] * l.timeLfoC[g];
+            l.timeLfoC[g] = l.timeLfoC[g] - l.timeLfoStep[g] * l.timeLfoS[g];
+        }
+        first = false;
+        const float* value = reinterpret_cast<const float*>(values);
+        for (unsigned i = 0; i < voiceCount; ++i) {
+            Voice& v = voices[i];
+            v.ring[v.write] = value[i];
+            if (++v.write == v.length)
+                v.write = 0;
+        }
     }
 
     void clearCache() noexcept
@@ -158,13 +230,15 @@ struct HarmonyDelegate::Impl {
     std::vector<float> amounts;
     std::vector<Override> overrides;
     std::vector<Voice> voices;
+    VoiceLanes lanes;
+    bool first = true;
     float lastInput = 0;
     bool valid = false;
     uint32_t semitone = 0;
     int octave = 0;
     float snapped = 0;
     float ratio = 0;
-    float targets[kMaxVoices] = {};
+    alignas(16) float targets[kLaneGroups * kLaneWidth] = {};
 };
 
 float HarmonyDelegate::fastLn(float x) noexcept
@@ -197,27 +271,14 @@ void HarmonyDelegate::computeCorrection(float pitchHz, float) noexcept
     Impl& d = *impl_;
     if (!(d.valid && pitchHz == d.lastInput))
         d.computeTargets(pitchHz);
-    for (unsigned i = 0; i < d.voiceCount; ++i) {
-        Voice& v = d.voices[i];
-        v.pitchLfo.step(v.pitchLfoStep);
-        const float lfo = v.pitchLfoDepth * (v.pitchLfo.c * v.phaseCos + v.pitchLfo.s * v.phaseNegSin);
-        if (v.first) {
-            v.smoothed = d.targets[i];
-            v.first = false;
-        } else {
-            v.smoothed = v.smoothed + (d.targets[i] - v.smoothed) * v.speed;
-        }
-        v.ring[v.write] = fastExp(v.smoothed + lfo) * v.detune;
-        if (++v.write == v.length)
-            v.write = 0;
-        v.timeLfo.step(v.timeLfoStep);
-    }
+    d.advance();
 }
 
 float HarmonyDelegate::voiceDelay(unsigned voice) noexcept
 {
-    const Voice& v = impl_->voices[voice];
-    return (v.timeLfo.c * 0.5f + 0.5f) * v.timeLfoDepth + v.followDelay;
+    const VoiceLanes& l = impl_->lanes;
+    return (VoiceLanes::at(l.timeLfoC, voice) * 0.5f + 0.5f) * VoiceLanes::at(l.timeLfoDepth, voice) +
+           impl_->voices[voice].followDelay;
 }
 
 float HarmonyDelegate::voicePitchRatio(unsigned voice) noexcept
@@ -225,7 +286,12 @@ float HarmonyDelegate::voicePitchRatio(unsigned voice) noexcept
     const Voice& v = impl_->voices[voice];
     const auto length = int64_t(v.length);
     const auto delay = int64_t(std::nearbyint(voiceDelay(voice)));
-    const int64_t last = (int64_t(v.write) - 1 + length) % length;
+    const int64_t last = v.write == 0 ? length - 1 : int64_t(v.write) - 1;
+    // Delays within the line need no division; others wrap as the modulo would.
+    if (delay >= 0 && delay < length) {
+        const int64_t index = last - delay;
+        return v.ring[size_t(index < 0 ? index + length : index)];
+    }
     const int64_t index = ((last - delay) % length + length) % length;
     return v.ring[size_t(index)];
 }
@@ -237,10 +303,9 @@ void HarmonyDelegate::reset() noexcept
     for (Voice& v : impl_->voices) {
         std::fill(v.ring.begin(), v.ring.end(), 1.0f);
         v.write = 0;
-        v.first = true;
-        v.pitchLfo = {};
-        v.timeLfo = {};
     }
+    impl_->first = true;
+    impl_->lanes.resetOscillators();
     impl_->clearCache();
 }
 
@@ -281,7 +346,7 @@ void HarmonyDelegate::setVoiceFollowDelay(unsigned voice, float samples) noexcep
 
 void HarmonyDelegate::setVoiceCorrectionSpeed(unsigned voice, float coefficient) noexcept
 {
-    impl_->voices[voice].speed = coefficient;
+    VoiceLanes::at(impl_->lanes.speed, voice) = coefficient;
 }
 
 void HarmonyDelegate::setVoiceFormantShift(unsigned voice, float ratio) noexcept
@@ -291,34 +356,34 @@ void HarmonyDelegate::setVoiceFormantShift(unsigned voice, float ratio) noexcept
 
 void HarmonyDelegate::setVoiceDetuneCents(unsigned voice, float cents) noexcept
 {
-    impl_->voices[voice].detune = std::exp2(cents * kOctavesPerCent);
+    VoiceLanes::at(impl_->lanes.detune, voice) = std::exp2(cents * kOctavesPerCent);
 }
 
 void HarmonyDelegate::setVoicePitchLfoRate(unsigned voice, float cyclesPerSample) noexcept
 {
-    impl_->voices[voice].pitchLfoStep = cyclesPerSample * kTwoPi;
+    VoiceLanes::at(impl_->lanes.pitchLfoStep, voice) = cyclesPerSample * kTwoPi;
 }
 
 void HarmonyDelegate::setVoicePitchLfoAmount(unsigned voice, float cents) noexcept
 {
-    impl_->voices[voice].pitchLfoDepth = cents == 0.0f ? 0.0f : fastLn(std::exp2(cents * kOctavesPerCent));
+    VoiceLanes::at(impl_->lanes.pitchLfoDepth, voice) =
+        cents == 0.0f ? 0.0f : fastLn(std::exp2(cents * kOctavesPerCent));
 }
 
 void HarmonyDelegate::setVoiceLfoPhase(unsigned voice, float radians) noexcept
 {
-    Voice& v = impl_->voices[voice];
-    v.phaseNegSin = -std::sin(radians);
-    v.phaseCos = std::cos(radians);
+    VoiceLanes::at(impl_->lanes.phaseNegSin, voice) = -std::sin(radians);
+    VoiceLanes::at(impl_->lanes.phaseCos, voice) = std::cos(radians);
 }
 
 void HarmonyDelegate::setVoiceTimeLfoRate(unsigned voice, float cyclesPerSample) noexcept
 {
-    impl_->voices[voice].timeLfoStep = cyclesPerSample * kTwoPi;
+    VoiceLanes::at(impl_->lanes.timeLfoStep, voice) = cyclesPerSample * kTwoPi;
 }
 
 void HarmonyDelegate::setVoiceTimeLfoAmount(unsigned voice, float samples) noexcept
 {
-    impl_->voices[voice].timeLfoDepth = samples;
+    VoiceLanes::at(impl_->lanes.timeLfoDepth, voice) = samples;
 }
 
 void HarmonyDelegate::resizeVoiceDelayLine(unsigned voice, float maxFollowDelay, float maxTimeDepth)
