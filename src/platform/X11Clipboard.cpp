@@ -49,8 +49,13 @@ struct X11Clipboard::Connection {
     Atom timestamp = 0;
     Atom incremental = 0;
     Atom transfer = 0; ///< our property that pasted data arrives in
-    Atom offeredType = 0;
-    std::vector<std::uint8_t> offered;
+    Atom utf8 = 0;
+    Atom utf8Mime = 0;
+    struct Offered {
+        Atom type = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Offered> offered;
     Time ownedSince = CurrentTime;
     bool owner = false;
     RunLoop* loop = nullptr;
@@ -97,20 +102,26 @@ struct X11Clipboard::Connection {
         const Atom property = request.property != None ? request.property : request.target;
         X11ErrorTrap trap(display);
         if (owner && request.selection == clipboard) {
+            const Offered* match = find(request.target);
             if (request.target == targets) {
-                const Atom offeredTargets[] = {targets, timestamp, offeredType};
+                std::vector<Atom> offeredTargets{targets, timestamp};
+                for (const Offered& entry : offered) {
+                    offeredTargets.push_back(entry.type);
+                    if (entry.type == utf8)
+                        offeredTargets.push_back(utf8Mime);
+                }
                 XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(offeredTargets), 3);
+                                reinterpret_cast<const unsigned char*>(offeredTargets.data()),
+                                static_cast<int>(offeredTargets.size()));
                 reply.property = property;
             } else if (request.target == timestamp) {
                 const long time = static_cast<long>(ownedSince);
                 XChangeProperty(display, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(&time), 1);
                 reply.property = property;
-            } else if (request.target == offeredType &&
-                       static_cast<long>(offered.size()) <= largestPropertyBytes()) {
-                XChangeProperty(display, request.requestor, property, offeredType, 8, PropModeReplace, offered.data(),
-                                static_cast<int>(offered.size()));
+            } else if (match && static_cast<long>(match->bytes.size()) <= largestPropertyBytes()) {
+                XChangeProperty(display, request.requestor, property, request.target, 8, PropModeReplace,
+                                match->bytes.data(), static_cast<int>(match->bytes.size()));
                 reply.property = property;
             }
         }
@@ -119,6 +130,13 @@ struct X11Clipboard::Connection {
         XSendEvent(display, request.requestor, False, NoEventMask, &event);
         // A requestor that vanished meanwhile is its own affair.
         trap.failed();
+    }
+
+    const Offered* find(Atom type) const {
+        for (const Offered& entry : offered)
+            if (entry.type == type || (type == utf8Mime && entry.type == utf8))
+                return &entry;
+        return nullptr;
     }
 
     void handle(XEvent& event) {
@@ -152,14 +170,23 @@ std::unique_ptr<X11Clipboard> X11Clipboard::open() {
     connection->targets = XInternAtom(display, "TARGETS", False);
     connection->timestamp = XInternAtom(display, "TIMESTAMP", False);
     connection->incremental = XInternAtom(display, "INCR", False);
+    connection->utf8 = XInternAtom(display, "UTF8_STRING", False);
+    connection->utf8Mime = XInternAtom(display, "text/plain;charset=utf-8", False);
     connection->transfer = XInternAtom(display, "TESSALY_CLIPBOARD_TRANSFER", False);
     return std::unique_ptr<X11Clipboard>(new X11Clipboard(std::move(connection)));
 }
 
 bool X11Clipboard::offer(const std::string& mimeType, std::vector<std::uint8_t> bytes) {
+    std::vector<Entry> entries;
+    entries.push_back({mimeType, std::move(bytes)});
+    return offer(std::move(entries));
+}
+
+bool X11Clipboard::offer(std::vector<Entry> entries) {
     Connection& c = *connection_;
-    c.offeredType = XInternAtom(c.display, mimeType.c_str(), False);
-    c.offered = std::move(bytes);
+    c.offered.clear();
+    for (Entry& entry : entries)
+        c.offered.push_back({XInternAtom(c.display, entry.type.c_str(), False), std::move(entry.bytes)});
     c.ownedSince = c.serverTime();
     XSetSelectionOwner(c.display, c.clipboard, c.window, c.ownedSince);
     c.owner = XGetSelectionOwner(c.display, c.clipboard) == c.window;
@@ -198,8 +225,10 @@ std::optional<std::vector<std::uint8_t>> X11Clipboard::fetch(const std::string& 
     Connection& c = *connection_;
     const Atom type = XInternAtom(c.display, mimeType.c_str(), False);
     serve();
-    if (c.owner)
-        return type == c.offeredType ? std::optional(c.offered) : std::nullopt;
+    if (c.owner) {
+        const Connection::Offered* match = c.find(type);
+        return match ? std::optional(match->bytes) : std::nullopt;
+    }
     XDeleteProperty(c.display, c.window, c.transfer);
     XConvertSelection(c.display, c.clipboard, type, c.transfer, c.window, CurrentTime);
     XEvent event;

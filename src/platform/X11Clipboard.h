@@ -1,6 +1,7 @@
 #pragma once
 
-// The X11 clipboard for data with a media type ("image/png"). X11 has no clipboard store: the program
+// The X11 clipboard for data with a media type ("image/png"), UTF-8 text ("UTF8_STRING") or the editor's
+// private types. X11 has no clipboard store: the program
 // that copied keeps the data and answers every program that pastes, so an owner must keep serving its
 // connection for as long as it owns the clipboard. Main thread only.
 
@@ -25,6 +26,13 @@ public:
     /// Takes the clipboard over, offering `bytes` as `mimeType`; false when the server gave it to someone
     /// else. Data too large for one property is refused to requestors rather than sent in pieces.
     bool offer(const std::string& mimeType, std::vector<std::uint8_t> bytes);
+    /// The same with several types at once; the first of a type wins. Text offered as "UTF8_STRING" is
+    /// also given to programs that ask for "text/plain;charset=utf-8".
+    struct Entry {
+        std::string type;
+        std::vector<std::uint8_t> bytes;
+    };
+    bool offer(std::vector<Entry> entries);
     /// False once another program copied something.
     bool ownsClipboard();
 

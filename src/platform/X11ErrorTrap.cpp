@@ -1,6 +1,9 @@
 #include "platform/X11ErrorTrap.h"
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace Platform {
 
@@ -11,6 +14,23 @@ std::atomic<bool> requestFailed{false};
 int noteError(Display*, XErrorEvent*) {
     requestFailed = true;
     return 0;
+}
+
+// The connections whose errors we drop, and the handler that the host (or Xlib) had before us.
+std::mutex guardMutex;
+std::vector<Display*> adoptedDisplays;
+int (*chainedHandler)(Display*, XErrorEvent*) = nullptr;
+bool guardInstalled = false;
+
+int dropOurErrors(Display* display, XErrorEvent* error) {
+    int (*next)(Display*, XErrorEvent*) = nullptr;
+    {
+        std::lock_guard lock(guardMutex);
+        if (std::find(adoptedDisplays.begin(), adoptedDisplays.end(), display) != adoptedDisplays.end())
+            return 0;
+        next = chainedHandler;
+    }
+    return next ? next(display, error) : 0;
 }
 
 } // namespace
@@ -30,6 +50,30 @@ X11ErrorTrap::~X11ErrorTrap() {
 bool X11ErrorTrap::failed() {
     XSync(display_, False);
     return requestFailed;
+}
+
+void X11ErrorTrap::adopt(Display* display) {
+    std::lock_guard lock(guardMutex);
+    adoptedDisplays.push_back(display);
+    if (!guardInstalled) {
+        chainedHandler = XSetErrorHandler(dropOurErrors);
+        guardInstalled = true;
+    }
+}
+
+void X11ErrorTrap::release(Display* display) {
+    std::lock_guard lock(guardMutex);
+    std::erase(adoptedDisplays, display);
+    if (!adoptedDisplays.empty() || !guardInstalled)
+        return;
+    // Give the process its handler back, unless someone installed one over ours since: theirs stays, and
+    // ours keeps chaining to the one before it.
+    int (*current)(Display*, XErrorEvent*) = XSetErrorHandler(chainedHandler);
+    if (current != dropOurErrors) {
+        XSetErrorHandler(current);
+        return;
+    }
+    guardInstalled = false;
 }
 
 } // namespace Platform

@@ -19,6 +19,14 @@ public:
     /// Waits for the server to answer everything sent so far; true when any of it failed.
     bool failed();
 
+    /// Outside any trap, errors of a connection that we opened and keep open (the window system's) are
+    /// dropped, while errors of every other connection, the host's own, still reach the handler that was
+    /// installed before ours. A host that destroys the window we live in before telling us is the usual
+    /// cause: our next request about it fails, and must not end the host. Adopt after opening, release
+    /// before closing.
+    static void adopt(Display* display);
+    static void release(Display* display);
+
 private:
     Display* display_;
     int (*previous_)(Display*, XErrorEvent*) = nullptr;

@@ -1,0 +1,264 @@
+#pragma once
+
+// For the platform's X11 sources only (it includes Xlib): the X11 back end of the window-system
+// interface. Everything else reaches it through `openX11WindowSystem` and the interface.
+//
+// The back end keeps a display connection of its own, served from the platform run loop: the loop
+// watches the connection, and whatever reads events on the way (a round trip, a nested modal turn)
+// leaves them in one queue that the next turn works through in order. Requests are flushed at the end
+// of each turn, so a burst of drawing costs no round trip. Main thread only.
+
+#include "platform/WindowSystem.h"
+
+namespace Platform {
+// Xlib's headers name their event codes Expose, FocusIn and FocusOut as macros, which would swallow
+// ours; these are ours under names the macros leave alone.
+constexpr WindowEvent::Type kExposeEvent = WindowEvent::Type::Expose;
+constexpr WindowEvent::Type kFocusInEvent = WindowEvent::Type::FocusIn;
+constexpr WindowEvent::Type kFocusOutEvent = WindowEvent::Type::FocusOut;
+} // namespace Platform
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <array>
+#include <deque>
+#include <map>
+#include <memory>
+
+namespace Platform {
+
+class X11Clipboard;
+class X11Window;
+
+/// The atoms the back end speaks of, interned in one request.
+struct X11Atoms {
+    Atom wmProtocols = 0;
+    Atom wmDeleteWindow = 0;
+    Atom wmState = 0;
+    Atom netWmPing = 0;
+    Atom netWmName = 0;
+    Atom utf8String = 0;
+    Atom netWmState = 0;
+    Atom netWmStateMaximizedVert = 0;
+    Atom netWmStateMaximizedHorz = 0;
+    Atom netWmStateFullscreen = 0;
+    Atom netWmStateHidden = 0;
+    Atom netWmWindowType = 0;
+    Atom netWmWindowTypeNormal = 0;
+    Atom netWmWindowTypeUtility = 0;
+    Atom netWmWindowTypePopupMenu = 0;
+    Atom netWmWindowOpacity = 0;
+    Atom netFrameExtents = 0;
+    Atom netRequestFrameExtents = 0;
+    Atom netActiveWindow = 0;
+    Atom netWorkarea = 0;
+    Atom netCurrentDesktop = 0;
+    Atom netSupportingWmCheck = 0;
+    Atom motifWmHints = 0;
+};
+
+class X11WindowSystem final : public WindowSystem {
+public:
+    /// Null without a display or without a visual that shows our pixel words as they are.
+    static std::unique_ptr<X11WindowSystem> open(RunLoop& loop);
+    ~X11WindowSystem() override;
+    X11WindowSystem(const X11WindowSystem&) = delete;
+    X11WindowSystem& operator=(const X11WindowSystem&) = delete;
+
+    // WindowSystem ------------------------------------------------------------------------------------
+    bool isHeadless() const override { return false; }
+    std::unique_ptr<NativeWindow> createWindow(const NativeWindow::Options& options) override;
+    std::unique_ptr<GLSurface> createGLSurface(NativeWindow& parent, const WindowRect& rect) override;
+    std::vector<ScreenInfo> getScreens() const override;
+    WindowPoint getPointerPosition() const override;
+    NativeWindow* windowAt(WindowPoint point) const override;
+    std::uint32_t getModifiers() const override;
+    std::shared_ptr<CursorImage> createStandardCursor(StandardCursor shape) override;
+    std::shared_ptr<CursorImage> createCursor(const std::uint32_t* argb, int width, int height, int hotX,
+                                              int hotY) override;
+    bool setClipboard(std::vector<ClipboardEntry> entries) override;
+    std::optional<std::vector<std::uint8_t>> getClipboard(const std::string& type) override;
+    std::uint32_t runDrag(NativeWindow& source, std::vector<ClipboardEntry> entries,
+                          std::uint32_t allowedOperations) override;
+    bool answerModal(const ModalRequest&, ModalAnswer&) override { return false; }
+    void processEvents(int timeoutMs) override;
+
+    // For the back end's own classes -----------------------------------------------------------------
+    Display* display() const { return display_; }
+    Window root() const { return root_; }
+    const XVisualInfo& visual() const { return visual_; }
+    Colormap colormap() const { return colormap_; }
+    const X11Atoms& atoms() const { return atoms_; }
+    RunLoop& loop() const { return loop_; }
+    /// Expires when the connection closes; cursors and surfaces that outlive us check it.
+    std::weak_ptr<Display*> connectionToken() const { return connectionToken_; }
+
+    /// Device pixels per logical unit, the same for every window (from the desktop's "Xft.dpi").
+    float scale() const { return scale_; }
+    int toDevice(int logical) const;
+    int toLogical(int device) const;
+
+    /// True while a window manager that follows the desktop conventions runs.
+    bool hasWindowManager() const;
+    /// The server time of the latest event with one, for requests that need a real time.
+    Time lastEventTime() const { return lastEventTime_; }
+
+    /// Flushes our requests and works through events that a round trip read, at the next turn of the
+    /// loop. Called after anything that may have read from the connection.
+    void requestService() const;
+
+    /// The arrow, shown where a window sets no cursor (an embedded window would show the host's).
+    Cursor arrowCursor() const { return arrowCursor_; }
+
+    X11Window* findWindow(Window id) const;
+    void windowCreated(X11Window* window);
+    void windowDestroyed(X11Window* window);
+
+private:
+    X11WindowSystem(RunLoop& loop, Display* display);
+
+    void service();
+    void handle(const XEvent& event);
+    void handleKey(X11Window& window, const XKeyEvent& key);
+    void handleButton(X11Window& window, const XButtonEvent& button);
+    void handleConfigure(X11Window& window, const XConfigureEvent& configure);
+    void deliver(Window id, const WindowEvent& event);
+    bool laterEventReplaces(const XEvent& event) const;
+    WindowRect mergeExposes(const XEvent& first);
+
+    RunLoop& loop_;
+    Display* display_ = nullptr;
+    int screen_ = 0;
+    Window root_ = 0;
+    XVisualInfo visual_{};
+    Colormap colormap_ = 0;
+    X11Atoms atoms_;
+    float scale_ = 1.0f;
+    std::shared_ptr<Display*> connectionToken_;
+    std::uint64_t watcher_ = 0;
+    mutable bool servicePosted_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    std::map<Window, X11Window*> windows_;
+    std::deque<XEvent> queue_;
+    Time lastEventTime_ = CurrentTime;
+    bool detectableRepeat_ = false;
+    std::array<bool, 256> keysDown_{};
+    std::array<std::uint16_t, 256> pressedCharacters_{};
+    struct LastPress {
+        Window window = 0;
+        unsigned button = 0;
+        int clickCount = 0;
+        int x = 0;
+        int y = 0;
+        Time time = 0;
+    } lastPress_;
+    Cursor arrowCursor_ = 0;
+    std::unique_ptr<X11Clipboard> clipboard_;
+};
+
+/// The server's cursor behind a cursor that we made; 0 for any other.
+Cursor x11CursorId(const std::shared_ptr<CursorImage>& cursor);
+
+/// One window of ours: a top-level, a popup, or a child of another client's window. Its X11 window
+/// lives as long as the object, unless the server destroys it first (its parent went). Main thread.
+class X11Window final : public NativeWindow {
+public:
+    /// Null when the window cannot be made (for a child: the parent is gone).
+    static std::unique_ptr<X11Window> create(X11WindowSystem& system, const Options& options);
+    ~X11Window() override;
+    X11Window(const X11Window&) = delete;
+    X11Window& operator=(const X11Window&) = delete;
+
+    // PixelSurface: the content in device pixels.
+    int getWidth() const override { return system_.toDevice(rect_.width); }
+    int getHeight() const override { return system_.toDevice(rect_.height); }
+    bool showPixels(const PixelBlock& block, int srcX, int srcY, int width, int height, int dstX, int dstY) override;
+    bool readPixels(int x, int y, int width, int height, std::vector<std::uint32_t>& out) const override;
+
+    void setEventHandler(EventHandler handler) override { handler_ = std::move(handler); }
+    Kind getKind() const override { return options_.kind; }
+    std::uintptr_t getHandle() const override { return window_; }
+    WindowRect getRect() const override { return rect_; }
+    void setRect(const WindowRect& rect) override;
+    void setSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight) override;
+    FrameExtents getFrameExtents() const override;
+    WindowPoint getScreenOrigin() const override;
+    float getScaleFactor() const override { return system_.scale(); }
+    void setTitle(const std::string& title) override;
+    std::string getTitle() const override { return title_; }
+    void setTransientFor(NativeWindow* parent) override;
+    void setTransientForHandle(std::uintptr_t parentHandle) override;
+    void setVisible(bool visible, bool activate) override;
+    bool isVisible() const override { return visible_; }
+    bool isViewable() const override;
+    void raise() override;
+    void lower() override;
+    void takeFocus() override;
+    bool hasFocus() const override;
+    void setOpacity(float opacity) override;
+    void setMaximized(bool maximized) override;
+    bool isMaximized() const override { return maximized_; }
+    void setMinimized(bool minimized) override;
+    bool isMinimized() const override { return minimized_; }
+    void setFullScreen(bool fullScreen) override;
+    bool isFullScreen() const override { return fullScreen_; }
+    WindowPoint getPointerPosition() const override;
+    void setCursor(const std::shared_ptr<CursorImage>& cursor) override;
+    bool grabInput() override;
+    void releaseInput() override;
+    void forwardKeyToParent(const WindowEvent& key) override;
+    void setDropTypes(const std::vector<std::string>& types) override;
+    void answerDrag(std::uint32_t operation) override;
+    std::optional<std::vector<std::uint8_t>> getDropData(const std::string& type) override;
+
+    // For the window system ---------------------------------------------------------------------------
+    Window id() const { return window_; }
+    /// The server destroyed the window (its parent went); no request may name it any more.
+    bool isGone() const { return gone_; }
+    const std::vector<std::string>& dropTypes() const { return dropTypes_; }
+    bool acceptsFocus() const { return options_.acceptsFocus; }
+
+private:
+    friend class X11WindowSystem;
+    X11Window(X11WindowSystem& system, const Options& options, Window window);
+
+    void deliver(const WindowEvent& event);
+    void applySizeHints();
+    void applyDecorationHints();
+    /// Adds or removes states in the window manager's list: asks the manager while the window is
+    /// mapped, writes the list itself before (the manager reads it when mapping).
+    void changeNetState(Atom first, Atom second, bool set);
+    void readNetState();
+    void readFrameExtents();
+    void focusNow();
+
+    X11WindowSystem& system_;
+    Options options_;
+    Window window_ = 0;
+    GC gc_ = nullptr;
+    EventHandler handler_;
+    WindowRect rect_;
+    WindowRect reportedRect_;
+    Window parent_ = 0; ///< the window ours sits in now: the root, a manager's frame or the host's window
+    std::string title_;
+    FrameExtents extents_;
+    bool visible_ = false;
+    bool mapped_ = false;
+    bool focusWhenMapped_ = false;
+    bool focused_ = false;
+    bool maximized_ = false;
+    bool minimized_ = false;
+    bool fullScreen_ = false;
+    bool gone_ = false;
+    bool grabbed_ = false;
+    int minWidth_ = 0;
+    int minHeight_ = 0;
+    int maxWidth_ = 0;
+    int maxHeight_ = 0;
+    std::shared_ptr<CursorImage> cursor_;
+    std::vector<std::string> dropTypes_;
+};
+
+} // namespace Platform

@@ -1,0 +1,431 @@
+// The X11 back end against a real server: ctest runs this program under tests/support/with-xvfb, and
+// input comes from xdotool, as a user's would. Without a display every test here is skipped.
+
+#include "platform/RunLoop.h"
+#include "platform/WindowSystem.h"
+#include "support/CommandOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Platform::NativeWindow;
+using Platform::WindowEvent;
+using Platform::WindowRect;
+using TestSupport::commandOutput;
+using Type = WindowEvent::Type;
+
+// Generous: a loaded machine's server may be slow, and a test only waits this long when it fails.
+constexpr int kWaitMs = 5000;
+
+std::string hex(std::uintptr_t id) { return std::to_string(id); }
+
+/// What an `xwd` capture of a window shows, as 0xFFRRGGBB words; empty when it cannot be read.
+std::vector<std::uint32_t> captureWithXwd(std::uintptr_t window, int& width, int& height) {
+    const std::string dump = commandOutput("xwd -silent -id " + hex(window));
+    std::vector<std::uint32_t> pixels;
+    constexpr std::size_t kHeaderWords = 25;
+    if (dump.size() < kHeaderWords * 4)
+        return pixels;
+    auto word = [&](std::size_t index) {
+        const auto* b = reinterpret_cast<const unsigned char*>(dump.data()) + index * 4;
+        return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
+    };
+    // The header's fields, big-endian: size, version, format, depth, width, height, x offset, byte
+    // order, bitmap unit, bit order, pad, bits per pixel, bytes per line, ..., colour count (19).
+    const std::size_t headerSize = word(0);
+    width = static_cast<int>(word(4));
+    height = static_cast<int>(word(5));
+    const bool msbFirst = word(7) == 1;
+    const std::uint32_t bitsPerPixel = word(11), bytesPerLine = word(12), colours = word(19);
+    const std::size_t start = headerSize + colours * 12;
+    if (bitsPerPixel != 32 || dump.size() < start + static_cast<std::size_t>(bytesPerLine) * height)
+        return pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto* p = reinterpret_cast<const unsigned char*>(dump.data()) + start + y * bytesPerLine + x * 4;
+            const std::uint32_t value = msbFirst ? (std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3])
+                                                 : (std::uint32_t(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0]);
+            pixels.push_back(0xFF000000u | (value & 0x00FFFFFFu));
+        }
+    return pixels;
+}
+
+class X11WindowSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display; run under tests/support/with-xvfb";
+        system = Platform::openX11WindowSystem(loop);
+        ASSERT_TRUE(system) << "the display has no usable 24-bit visual";
+    }
+
+    /// Turns the loop until `done` holds; false when it never does.
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            system->processEvents(20);
+        }
+        return true;
+    }
+
+    /// Runs an outside tool while the loop keeps serving our windows and the clipboard.
+    std::string runWhilePumping(const std::string& command) {
+        auto output = std::async(std::launch::async, [command] { return commandOutput(command); });
+        while (output.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            system->processEvents(10);
+        return output.get();
+    }
+
+    /// A window that records what it hears.
+    std::unique_ptr<NativeWindow> makeWindow(NativeWindow::Kind kind, WindowRect rect, std::vector<WindowEvent>& heard,
+                                             std::uintptr_t parent = 0) {
+        NativeWindow::Options options;
+        options.kind = kind;
+        options.rect = rect;
+        options.title = "Tessaly window test";
+        options.parentHandle = parent;
+        auto window = system->createWindow(options);
+        if (window)
+            window->setEventHandler([&heard](const WindowEvent& e) { heard.push_back(e); });
+        return window;
+    }
+
+    std::unique_ptr<NativeWindow> showWindow(NativeWindow::Kind kind, WindowRect rect, std::vector<WindowEvent>& heard,
+                                             std::uintptr_t parent = 0) {
+        auto window = makeWindow(kind, rect, heard, parent);
+        if (!window)
+            return window;
+        window->setVisible(true, true);
+        NativeWindow* shown = window.get();
+        const bool exposed = pumpUntil([&] {
+            for (const auto& e : heard)
+                if (e.type == Type::Expose)
+                    return true;
+            return false;
+        });
+        EXPECT_TRUE(exposed && shown->isViewable());
+        return window;
+    }
+
+    static std::vector<WindowEvent> ofType(const std::vector<WindowEvent>& heard, Type type) {
+        std::vector<WindowEvent> found;
+        for (const auto& e : heard)
+            if (e.type == type)
+                found.push_back(e);
+        return found;
+    }
+
+    Platform::RunLoop loop;
+    std::unique_ptr<Platform::WindowSystem> system;
+};
+
+TEST_F(X11WindowSystemTest, EmbeddedWindowShowsTheBufferOpaqueAndSurvivesItsParent) {
+    // The host is another client: a second connection with a window of its own.
+    auto host = Platform::openX11WindowSystem(loop);
+    ASSERT_TRUE(host);
+    std::vector<WindowEvent> heard;
+    NativeWindow::Options hostOptions;
+    hostOptions.rect = {40, 30, 200, 160};
+    auto hostWindow = host->createWindow(hostOptions);
+    ASSERT_TRUE(hostWindow);
+    hostWindow->setVisible(true, false);
+    auto child = showWindow(NativeWindow::Kind::Child, {10, 20, 37, 23}, heard, hostWindow->getHandle());
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->getScreenOrigin(), (Platform::WindowPoint{50, 50}));
+
+    // A block with a padded stride and every kind of alpha, shown in two pieces.
+    constexpr int kStride = 41, kWidth = 37, kHeight = 23;
+    std::vector<std::uint32_t> words(kStride * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kStride; ++x)
+            words[y * kStride + x] = std::uint32_t((x * 37 + y * 11) & 0xFF) << 24 | std::uint32_t(x * 6) << 16 |
+                                     std::uint32_t(y * 10) << 8 | std::uint32_t((x ^ y) * 5 & 0xFF);
+    const Platform::PixelBlock block{words.data(), kStride, kWidth, kHeight};
+    Platform::MemoryPixelSurface expected(kWidth, kHeight);
+    for (Platform::PixelSurface* surface : {static_cast<Platform::PixelSurface*>(child.get()),
+                                            static_cast<Platform::PixelSurface*>(&expected)}) {
+        ASSERT_TRUE(surface->showPixels(block, 0, 0, kWidth, 12, 0, 0));
+        ASSERT_TRUE(surface->showPixels(block, 0, 12, kWidth, 20, 0, 12));
+    }
+    std::vector<std::uint32_t> wanted, readBack;
+    ASSERT_TRUE(expected.readPixels(0, 0, kWidth, kHeight, wanted));
+    ASSERT_TRUE(child->readPixels(0, 0, kWidth, kHeight, readBack));
+    EXPECT_EQ(readBack, wanted);
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> shown = captureWithXwd(child->getHandle(), width, height);
+    ASSERT_EQ(width, kWidth);
+    ASSERT_EQ(height, kHeight);
+    EXPECT_EQ(shown, wanted);
+
+    // The host destroys its window first, as hosts do; we hear of it, and nothing we do afterwards
+    // ends the process.
+    hostWindow.reset();
+    ASSERT_TRUE(pumpUntil([&] { return !ofType(heard, Type::ParentDestroyed).empty(); }));
+    EXPECT_FALSE(child->isViewable());
+    EXPECT_FALSE(child->showPixels(block, 0, 0, kWidth, kHeight, 0, 0));
+    child->setRect({0, 0, 50, 50});
+    child->setVisible(false, false);
+    child.reset();
+    system->processEvents(0);
+    // And a child of a window that is gone already is not made at all.
+    NativeWindow::Options orphan;
+    orphan.kind = NativeWindow::Kind::Child;
+    orphan.rect = {0, 0, 10, 10};
+    orphan.parentHandle = 0x7FFFFFF;
+    EXPECT_FALSE(system->createWindow(orphan));
+}
+
+TEST_F(X11WindowSystemTest, ClicksCountAndWheelNotchesAreOneHundredTwenty) {
+    std::vector<WindowEvent> heard;
+    auto window = showWindow(NativeWindow::Kind::Titled, {100, 80, 200, 150}, heard);
+    ASSERT_TRUE(window);
+    heard.clear();
+    commandOutput("xdotool mousemove --sync 130 100 click --repeat 3 --delay 60 1 click 4 click 5 click 7 "
+                  "mousemove --sync 160 120 click 3");
+    ASSERT_TRUE(pumpUntil([&] { return ofType(heard, Type::ButtonUp).size() == 4; }));
+    std::vector<int> counts;
+    for (const auto& e : ofType(heard, Type::ButtonDown)) {
+        counts.push_back(e.clickCount);
+        if (e.button == WindowEvent::LeftButton) {
+            EXPECT_EQ(e.x, 30);
+            EXPECT_EQ(e.y, 20);
+        }
+    }
+    // The third press of a triple click counts 3: odd counts are single clicks to the frame.
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 1}));
+    EXPECT_EQ(ofType(heard, Type::ButtonDown).back().button, WindowEvent::RightButton);
+    std::vector<std::pair<int, bool>> notches;
+    for (const auto& e : ofType(heard, Type::Wheel))
+        notches.emplace_back(e.wheelDelta, e.horizontal);
+    EXPECT_EQ(notches, (std::vector<std::pair<int, bool>>{{120, false}, {-120, false}, {120, true}}));
+    const auto moves = ofType(heard, Type::Motion);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back().x, 60);
+    EXPECT_EQ(moves.back().y, 40);
+}
+
+TEST_F(X11WindowSystemTest, KeysCarryTheirCharacterTextAndModifiers) {
+    std::vector<WindowEvent> heard;
+    auto window = showWindow(NativeWindow::Kind::Titled, {100, 80, 200, 150}, heard);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(pumpUntil([&] { return window->hasFocus(); }));
+    struct Case {
+        const char* keys;
+        std::uint16_t character;
+        const char* text;
+        std::uint32_t modifiers;
+    } const cases[] = {
+        {"a", 'a', "a", 0},
+        {"shift+a", 'a', "A", Platform::ModifierShift},
+        {"shift+1", '!', "!", Platform::ModifierShift},
+        {"ctrl+s", 's', "", Platform::ModifierCommand},
+        {"alt+x", 'x', "x", Platform::ModifierOption},
+        {"super+c", 'c', "", Platform::ModifierControl},
+        {"eacute", 0xE9, "\xC3\xA9", 0},
+        {"Return", Platform::KeyCharacter::Return, "", 0},
+        {"KP_Enter", Platform::KeyCharacter::Enter, "", 0},
+        {"Left", Platform::KeyCharacter::Left, "", 0},
+        {"F5", Platform::KeyCharacter::F1 + 4, "", 0},
+        {"Escape", Platform::KeyCharacter::Escape, "", 0},
+        {"BackSpace", Platform::KeyCharacter::Backspace, "", 0},
+        {"shift+Tab", Platform::KeyCharacter::BackTab, "", Platform::ModifierShift},
+    };
+    for (const Case& c : cases) {
+        heard.clear();
+        commandOutput(std::string("xdotool key --clearmodifiers ") + c.keys);
+        ASSERT_TRUE(pumpUntil([&] {
+            for (const auto& e : heard)
+                if (e.type == Type::KeyUp && e.character == c.character)
+                    return true;
+            return false;
+        })) << c.keys << ": " << [&] {
+            std::string got;
+            for (const auto& e : heard)
+                got += std::to_string(int(e.type)) + "/" + std::to_string(e.character) + "/" + e.text + " ";
+            return got;
+        }();
+        bool found = false;
+        for (const auto& e : ofType(heard, Type::KeyDown)) {
+            if (e.character != c.character)
+                continue;
+            found = true;
+            EXPECT_EQ(e.text, c.text) << c.keys;
+            EXPECT_EQ(e.modifiers, c.modifiers) << c.keys;
+            EXPECT_FALSE(e.repeat) << c.keys;
+            EXPECT_NE(e.nativeKey, 0u) << c.keys;
+        }
+        EXPECT_TRUE(found) << c.keys;
+    }
+}
+
+TEST_F(X11WindowSystemTest, AHeldKeyRepeatsWithOneKeyUp) {
+    std::vector<WindowEvent> heard;
+    auto window = showWindow(NativeWindow::Kind::Titled, {100, 80, 200, 150}, heard);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(pumpUntil([&] { return window->hasFocus(); }));
+    heard.clear();
+    // Quick repeats, so that half a second of holding gives several.
+    commandOutput("xset r on; xset r rate 100 40; xdotool keydown Right sleep 0.6 keyup Right");
+    ASSERT_TRUE(pumpUntil([&] { return !ofType(heard, Type::KeyUp).empty(); }));
+    system->processEvents(50);
+    const auto downs = ofType(heard, Type::KeyDown);
+    EXPECT_EQ(ofType(heard, Type::KeyUp).size(), 1u);
+    ASSERT_GE(downs.size(), 2u) << "the server sent no repeats";
+    EXPECT_FALSE(downs.front().repeat);
+    for (std::size_t i = 1; i < downs.size(); ++i)
+        EXPECT_TRUE(downs[i].repeat) << i;
+    commandOutput("xset r rate 660 25");
+}
+
+TEST_F(X11WindowSystemTest, KeysNobodyHandledReachTheHostsWindow) {
+    auto host = Platform::openX11WindowSystem(loop);
+    ASSERT_TRUE(host);
+    std::vector<WindowEvent> hostHeard, heard;
+    NativeWindow::Options hostOptions;
+    hostOptions.rect = {300, 200, 240, 180};
+    auto hostWindow = host->createWindow(hostOptions);
+    ASSERT_TRUE(hostWindow);
+    hostWindow->setEventHandler([&](const WindowEvent& e) { hostHeard.push_back(e); });
+    hostWindow->setVisible(true, false);
+    auto child = showWindow(NativeWindow::Kind::Child, {20, 20, 100, 80}, heard, hostWindow->getHandle());
+    ASSERT_TRUE(child);
+    // A click puts the keyboard into the embedded window, which the host would not do for us.
+    commandOutput("xdotool mousemove --sync 340 240 click 1");
+    ASSERT_TRUE(pumpUntil([&] { return child->hasFocus(); }));
+    commandOutput("xdotool key ctrl+z");
+    ASSERT_TRUE(pumpUntil([&] { return !ofType(heard, Type::KeyUp).empty(); }));
+    for (const auto& e : heard)
+        if (e.type == Type::KeyDown || e.type == Type::KeyUp)
+            child->forwardKeyToParent(e);
+    ASSERT_TRUE(pumpUntil([&] { return !ofType(hostHeard, Type::KeyUp).empty(); }));
+    std::vector<std::uint16_t> forwarded;
+    for (const auto& e : ofType(hostHeard, Type::KeyDown)) {
+        forwarded.push_back(e.character);
+        if (e.character == 'z') {
+            EXPECT_EQ(e.modifiers, Platform::ModifierCommand);
+        }
+    }
+    EXPECT_NE(std::find(forwarded.begin(), forwarded.end(), std::uint16_t('z')), forwarded.end());
+}
+
+TEST_F(X11WindowSystemTest, FindsOurWindowsUnderPointsAndThePointerInThem) {
+    std::vector<WindowEvent> heard, childHeard;
+    auto top = showWindow(NativeWindow::Kind::Titled, {200, 150, 300, 200}, heard);
+    ASSERT_TRUE(top);
+    auto child = showWindow(NativeWindow::Kind::Child, {10, 20, 50, 40}, childHeard, top->getHandle());
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->getScreenOrigin(), (Platform::WindowPoint{210, 170}));
+    struct Case {
+        Platform::WindowPoint point;
+        NativeWindow* expected;
+    } const cases[] = {{{215, 175}, child.get()}, {{259, 209}, child.get()}, {{260, 210}, top.get()},
+                       {{201, 151}, top.get()},   {{199, 150}, nullptr},     {{1000, 900}, nullptr}};
+    for (const Case& c : cases)
+        EXPECT_EQ(system->windowAt(c.point), c.expected) << c.point.x << "," << c.point.y;
+
+    commandOutput("xdotool mousemove --sync 215 177");
+    EXPECT_EQ(system->getPointerPosition(), (Platform::WindowPoint{215, 177}));
+    EXPECT_EQ(child->getPointerPosition(), (Platform::WindowPoint{5, 7}));
+    ASSERT_TRUE(pumpUntil([&] { return !ofType(childHeard, Type::Enter).empty(); }));
+
+    // A popup lies over everything and is found there.
+    std::vector<WindowEvent> popupHeard;
+    auto popup = showWindow(NativeWindow::Kind::Popup, {205, 160, 40, 40}, popupHeard);
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(system->windowAt({215, 175}), popup.get());
+    EXPECT_TRUE(popup->grabInput());
+    popup->releaseInput();
+}
+
+TEST_F(X11WindowSystemTest, ModifiersAndCapsLockAreReadFromTheKeyboard) {
+    struct Case {
+        const char* key;
+        std::uint32_t bit;
+    } const cases[] = {{"ctrl", Platform::ModifierCommand},
+                       {"alt", Platform::ModifierOption},
+                       {"super", Platform::ModifierControl},
+                       {"shift", Platform::ModifierShift}};
+    EXPECT_EQ(system->getModifiers(), 0u);
+    for (const Case& c : cases) {
+        commandOutput(std::string("xdotool keydown ") + c.key);
+        EXPECT_EQ(system->getModifiers(), c.bit) << c.key;
+        commandOutput(std::string("xdotool keyup ") + c.key);
+        EXPECT_EQ(system->getModifiers(), 0u) << c.key;
+    }
+    commandOutput("xdotool key Caps_Lock");
+    EXPECT_EQ(system->getModifiers(), Platform::ModifierCapsLock);
+    commandOutput("xdotool key Caps_Lock");
+    EXPECT_EQ(system->getModifiers(), 0u);
+}
+
+TEST_F(X11WindowSystemTest, ScreensMatchTheServersRootWindow) {
+    const auto screens = system->getScreens();
+    ASSERT_FALSE(screens.empty());
+    const std::string info = commandOutput("xwininfo -root");
+    auto field = [&](const std::string& name) {
+        const auto at = info.find(name);
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size());
+    };
+    EXPECT_EQ(screens[0].bounds, (WindowRect{0, 0, field("Width:"), field("Height:")}));
+    // Without a window manager nothing is reserved.
+    EXPECT_EQ(screens[0].workArea, screens[0].bounds);
+    EXPECT_GE(screens[0].refreshRateHz, 0.0f);
+    EXPECT_EQ(screens[0].scaleFactor, 1.0f);
+}
+
+TEST_F(X11WindowSystemTest, ClipboardServesTextAndPrivateTypesAndPastesOthers) {
+    const std::string text = "Gr\xC3\xBC\xC3\x9F" "e";
+    std::vector<Platform::WindowSystem::ClipboardEntry> entries;
+    entries.push_back({"UTF8_STRING", std::vector<std::uint8_t>(text.begin(), text.end())});
+    entries.push_back({"1953066601", {1, 2, 3, 0, 255}});
+    ASSERT_TRUE(system->setClipboard(std::move(entries)));
+    EXPECT_EQ(runWhilePumping("xclip -o -selection clipboard"), text);
+    EXPECT_EQ(runWhilePumping("xclip -o -selection clipboard -t 'text/plain;charset=utf-8'"), text);
+    const std::string targets = runWhilePumping("xclip -o -selection clipboard -t TARGETS");
+    EXPECT_NE(targets.find("1953066601"), std::string::npos) << targets;
+    EXPECT_EQ(runWhilePumping("xclip -o -selection clipboard -t 1953066601 | od -An -tu1 | tr -s ' '"),
+              " 1 2 3 0 255\n");
+    EXPECT_EQ(system->getClipboard("1953066601"), (std::vector<std::uint8_t>{1, 2, 3, 0, 255}));
+
+    // Another program copies; we paste what it holds.
+    commandOutput("printf 'from outside' | xclip -i -selection clipboard -loops 2 >/dev/null 2>&1 &");
+    std::optional<std::vector<std::uint8_t>> pasted;
+    ASSERT_TRUE(pumpUntil([&] {
+        pasted = system->getClipboard("UTF8_STRING");
+        return pasted && std::string(pasted->begin(), pasted->end()) == "from outside";
+    }));
+}
+
+TEST_F(X11WindowSystemTest, CursorsAreMadeOnceAndShown) {
+    std::vector<WindowEvent> heard;
+    auto window = showWindow(NativeWindow::Kind::Titled, {100, 80, 120, 90}, heard);
+    ASSERT_TRUE(window);
+    const std::uint32_t arrow[] = {0xFF000000u, 0x80FFFFFFu, 0x00000000u, 0xFFFF0000u};
+    auto custom = system->createCursor(arrow, 2, 2, 0, 0);
+    ASSERT_TRUE(custom);
+    EXPECT_FALSE(system->createCursor(nullptr, 2, 2, 0, 0));
+    for (auto shape : {Platform::StandardCursor::Arrow, Platform::StandardCursor::IBeam,
+                       Platform::StandardCursor::ResizeUpDown, Platform::StandardCursor::Crosshair}) {
+        auto cursor = system->createStandardCursor(shape);
+        ASSERT_TRUE(cursor);
+        window->setCursor(cursor);
+    }
+    window->setCursor(custom);
+    window->setCursor(nullptr);
+    // A cursor kept past the connection is freed without one.
+    window.reset();
+    system.reset();
+    custom.reset();
+}
+
+} // namespace
