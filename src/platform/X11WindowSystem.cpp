@@ -335,6 +335,13 @@ void X11WindowSystem::handle(const XEvent& event) {
         lastEventTime_ = time;
     if (laterEventReplaces(event))
         return;
+    if (event.type == MappingNotify) {
+        // Keyboards are remapped at run time (a layout switch, a tool typing a character the layout
+        // lacks); our copy of the map must follow before the next key is looked up.
+        XMappingEvent mapping = event.xmapping;
+        XRefreshKeyboardMapping(&mapping);
+        return;
+    }
     X11Window* window = findWindow(eventWindow(event));
     if (!window)
         return;
