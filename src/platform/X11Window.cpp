@@ -97,6 +97,7 @@ std::unique_ptr<X11Window> X11Window::create(X11WindowSystem& system, const Opti
 
     auto created = std::unique_ptr<X11Window>(new X11Window(system, options, window));
     created->parent_ = parent;
+    created->extents_ = system.getFrameExtents(options.kind);
     if (!child) {
         const X11Atoms& atoms = system.atoms();
         Atom protocols[] = {atoms.wmDeleteWindow, atoms.netWmPing};
@@ -281,6 +282,7 @@ void X11Window::readFrameExtents() {
         const auto* sides = reinterpret_cast<const unsigned long*>(data);
         extents_ = {system_.toLogical(static_cast<int>(sides[0])), system_.toLogical(static_cast<int>(sides[1])),
                     system_.toLogical(static_cast<int>(sides[2])), system_.toLogical(static_cast<int>(sides[3]))};
+        system_.noteFrameExtents(options_.kind, extents_);
     }
     if (data)
         XFree(data);

@@ -241,6 +241,23 @@ void X11WindowSystem::requestService() const {
     });
 }
 
+FrameExtents X11WindowSystem::getFrameExtents(NativeWindow::Kind kind) const {
+    // Until a manager has decorated a window of the kind, nothing is known: without a manager that
+    // is also the truth.
+    switch (kind) {
+    case NativeWindow::Kind::Titled: return titledExtents_;
+    case NativeWindow::Kind::Panel: return panelExtents_;
+    default: return {};
+    }
+}
+
+void X11WindowSystem::noteFrameExtents(NativeWindow::Kind kind, const FrameExtents& extents) {
+    if (kind == NativeWindow::Kind::Titled)
+        titledExtents_ = extents;
+    else if (kind == NativeWindow::Kind::Panel)
+        panelExtents_ = extents;
+}
+
 X11Window* X11WindowSystem::findWindow(Window id) const {
     const auto found = windows_.find(id);
     return found == windows_.end() ? nullptr : found->second;

@@ -70,6 +70,7 @@ public:
     bool isHeadless() const override { return false; }
     std::unique_ptr<NativeWindow> createWindow(const NativeWindow::Options& options) override;
     std::unique_ptr<GLSurface> createGLSurface(NativeWindow& parent, const WindowRect& rect) override;
+    FrameExtents getFrameExtents(NativeWindow::Kind kind) const override;
     std::vector<ScreenInfo> getScreens() const override;
     WindowPoint getPointerPosition() const override;
     NativeWindow* windowAt(WindowPoint point) const override;
@@ -110,6 +111,9 @@ public:
 
     /// The arrow, shown where a window sets no cursor (an embedded window would show the host's).
     Cursor arrowCursor() const { return arrowCursor_; }
+
+    /// A window of `kind` was told its decoration; later windows of the kind are expected to get the same.
+    void noteFrameExtents(NativeWindow::Kind kind, const FrameExtents& extents);
 
     X11Window* findWindow(Window id) const;
     void windowCreated(X11Window* window);
@@ -155,6 +159,8 @@ private:
         Time time = 0;
     } lastPress_;
     Cursor arrowCursor_ = 0;
+    FrameExtents titledExtents_;
+    FrameExtents panelExtents_;
     std::unique_ptr<X11Clipboard> clipboard_;
 };
 
