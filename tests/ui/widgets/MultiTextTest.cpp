@@ -217,3 +217,31 @@ TEST_F(MultiTextTest, LayoutsMakeBothTextKindsAndSaveThemUnderTheirNames)
 }
 
 } // namespace
+
+#include "ui/draw/StringWidthCache.h"
+
+namespace {
+
+TEST(TextMeasuring, CuttingAndWrappingLeaveTheWidthCacheAlone)
+{
+    auto canvas = std::make_unique<UI::Canvas>(String("Tessaly"), 1000, 0, String(), String("UI/Layout"),
+                                               UI::Canvas::WidthCacheOption{true, {}});
+    auto frame = std::make_unique<UI::Frame>(canvas.get(), nullptr, nullptr, UI::Point(), String("f"),
+                                             UI::Rect(0, 99, 0, 99));
+    ASSERT_NE(canvas->stringWidthCache(), nullptr);
+    auto* text = new UI::Text(frame.get(), nullptr, String("t"), String("x"), {}, UI::Window::DynamicLayout::Internal,
+                              {}, {}, {}, true);
+    auto* lines = new MultiText(frame.get(), nullptr, String("m"), String(), {}, false, Justification::Left,
+                                UI::Window::DynamicLayout::Internal, {}, false);
+    const std::size_t before = canvas->stringWidthCache()->entryCount();
+    String paragraph("The carrier follows the keys while the voice shapes it, band by band, and the talkbox "
+                     "filters the synthesizer through the singer's mouth");
+    text->layoutWithEllipsis(paragraph, 150, UI::ELLIPSIS_MIDDLE);
+    lines->setRect(0, 0, 120, 200);
+    lines->setText(paragraph);
+    // Each line's own text is measured once through the cache; no cut or prefix is.
+    EXPECT_LE(canvas->stringWidthCache()->entryCount(), before + lines->getLineCount() + 2);
+    frame.reset();
+}
+
+} // namespace

@@ -191,7 +191,7 @@ void MultiText::rebuild()
 
     Text* first = addLine();
     const WrappedLines wrapped =
-        wrapLines(text_, getWidth(), [first](const String& part) { return first->measureWidth(part); });
+        wrapLines(text_, getWidth(), [first](const String& part) { return first->computeWidth(part); });
     const int width = getWidth();
     for (std::size_t i = 0; i < wrapped.lines.size(); ++i) {
         Text* line = i == 0 ? first : addLine();

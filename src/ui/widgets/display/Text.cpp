@@ -291,6 +291,12 @@ int Text::measureWidth(const String& text) const
     return font ? font->getTextWidth(text, frameScale()) : 0;
 }
 
+int Text::computeWidth(const String& text) const
+{
+    Font* font = getFont();
+    return font ? font->computeTextWidth(text, frameScale()) : 0;
+}
+
 Size Text::measureString(Frame* frame, const String& text, const checked_value<unsigned>& font)
 {
     Canvas* canvas = frame ? frame->getCanvas() : nullptr;

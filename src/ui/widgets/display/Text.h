@@ -81,6 +81,9 @@ public:
 
     /// Widths in the Text's font at the frame's scale factor; 0 without a font.
     int measureWidth(const String& text) const;
+    /// The same, measured anew and kept out of the canvas's width cache: for the many throw-away
+    /// candidates that cutting and wrapping try.
+    int computeWidth(const String& text) const;
     /// The width in a canvas font, and that font's height.
     static Size measureString(Frame* frame, const String& text, const checked_value<unsigned>& font);
     /// The text cut at character boundaries to fit `maxWidth` with "…" where the mode says; the text itself
