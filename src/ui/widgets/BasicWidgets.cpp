@@ -1,7 +1,12 @@
 #include "ui/widgets/BasicWidgets.h"
 
+#include "ui/core/WindowCreators.h"
 #include "ui/core/WindowFactoryRegistration.h"
 #include "ui/widgets/Bitmap.h"
+#include "ui/widgets/ComboBox.h"
+#include "ui/widgets/ComboBoxPopup.h"
+#include "ui/widgets/SimpleComboBox.h"
+#include "ui/widgets/SimpleEdit.h"
 
 #include <typeinfo>
 
@@ -10,17 +15,40 @@ namespace UI {
 namespace {
 
 // Places in the standard table; the plain "Window" of the UI core is number 4.
+constexpr int kSimpleEditOrder = 3;
+constexpr int kSimpleComboBoxOrder = 5;
 constexpr int kBitmapOrder = 14;
 
 } // namespace
 
 void registerBasicWidgets()
 {
+    addStandardWindowKind({kSimpleEditOrder, String("SimpleEdit"),
+        [](Frame* frame, Window* parent, const String& name) -> Window* {
+            return new SimpleEdit(frame, parent, name, String());
+        },
+        &typeid(SimpleEdit)});
+    addStandardWindowKind({kSimpleComboBoxOrder, String("SimpleComboBox"),
+        [](Frame* frame, Window* parent, const String& name) -> Window* {
+            return new SimpleComboBox(frame, parent, name, String(), ComboBox::PopupCreation::Creators);
+        },
+        &typeid(SimpleComboBox)});
     addStandardWindowKind({kBitmapOrder, String("Bitmap"),
         [](Frame* frame, Window* parent, const String& name) -> Window* {
             return new Bitmap(frame, parent, name, Window::DynamicLayout::NamedChild);
         },
         &typeid(Bitmap)});
+
+    // Toolkit code that builds a combo box or its list asks the canvas's record; these are the plain ones.
+    WindowCreators& creators = WindowCreators::getDefault();
+    if (!creators.comboBoxCreator())
+        creators.setComboBoxCreator([](Frame* frame, Window* parent, const String& name, const String& label,
+                                        Controller::EnumParam* param) -> ComboBox* {
+            return new ComboBox(frame, parent, name, label, param, {}, ComboBox::PopupCreation::Creators);
+        });
+    if (!creators.comboBoxPopupCreator())
+        creators.setComboBoxPopupCreator(
+            [](Native::HostWindow* host, ComboBox* owner) -> ComboBoxPopup* { return new ComboBoxPopup(host, owner); });
 }
 
 } // namespace UI

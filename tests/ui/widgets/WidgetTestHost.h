@@ -196,3 +196,57 @@ protected:
 };
 
 } // namespace WidgetTest
+
+#include "platform/HeadlessWindowSystem.h"
+#include "platform/RunLoop.h"
+#include "support/ManualClock.h"
+#include "ui/draw/Font.h"
+#include "ui/native/PlatformSupport.h"
+
+namespace WidgetTest {
+
+/// The widget host on the headless window system: host windows that widgets make for themselves (popup
+/// lists) are real ones of that system, the inline editor answers from the system's script, and font 0
+/// is a real face so that texts measure.
+class HeadlessWidgetHost : public WidgetHost {
+protected:
+    HeadlessWidgetHost()
+    {
+        Platform::WindowSystem::install(&system);
+        UI::Native::initializePlatformSupport();
+        UI::FontSpec spec;
+        spec.family = String("DejaVu Sans");
+        spec.size = 11.0f;
+        canvas->createFont(0, spec);
+        host->origin = UI::Point(100, 100);
+    }
+    ~HeadlessWidgetHost() override
+    {
+        UI::Native::noteCurrentEventModifiers(0);
+        host.reset();
+        frame.reset();
+        pump();
+        Platform::WindowSystem::install(nullptr);
+    }
+
+    void pump() { Platform::RunLoop::shared().pump(); }
+    /// Option held in the event being handled, as the frame view records it.
+    void holdOption(bool held)
+    {
+        screen.optionDown = held;
+        UI::Native::noteCurrentEventModifiers(held ? Platform::ModifierOption : 0u);
+    }
+    /// The inline editor's next answer: the typed text, or a cancel.
+    void answerEditor(const char* typed)
+    {
+        Platform::ModalAnswer answer;
+        answer.cancelled = typed == nullptr;
+        answer.text = typed ? typed : "";
+        system.scriptAnswer(answer);
+    }
+
+    TestSupport::ManualClock clock{&Platform::RunLoop::shared()};
+    Platform::HeadlessWindowSystem system{Platform::RunLoop::shared()};
+};
+
+} // namespace WidgetTest
