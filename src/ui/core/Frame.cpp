@@ -79,6 +79,11 @@ Frame::~Frame()
             if (window && window->getDeleteWithParent())
                 delete window;
         }
+        // What is left belongs to whoever made it and may be deleted after the frame has gone; it must not
+        // come back to this frame then.
+        for (Window* window : topWindows_)
+            if (window)
+                window->setFrameOfSubtree(nullptr);
         unregisterFromCanvas();
         if (const auto& aid = DesignAidLink::get(); aid.frameGoingAway)
             aid.frameGoingAway(*this);
@@ -335,8 +340,14 @@ void Frame::keepFocusIndicatorOnTop()
 
 void Frame::addTopWindow(Window* window)
 {
-    if (destroying_ || window == nullptr)
+    if (window == nullptr)
         return;
+    if (destroying_) {
+        // A child its dying parent let go of while the frame goes: it outlives the frame, so it must not
+        // keep pointing at it.
+        window->setFrameOfSubtree(nullptr);
+        return;
+    }
     updateDropTypes(window);
     topWindows_.push_back(window);
     keepFocusIndicatorOnTop();

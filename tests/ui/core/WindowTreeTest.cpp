@@ -136,6 +136,24 @@ TEST(WindowTree, DeletingAParentDetachesChildrenNotDeletedWithIt)
     delete kept; // its creator owns it, not the frame
 }
 
+// Windows the frame does not delete outlive it; deleting them later must not reach the frame's memory.
+TEST(WindowTree, WindowsThatOutliveTheirFrameLetGoOfIt)
+{
+    auto frame = makeFrame();
+    auto* parent = new Window(frame.get(), nullptr, String("parent"));
+    auto* detached = new Window(frame.get(), parent, String("detached"));
+    detached->setDeleteWithParent(false);
+    auto* grandchild = new Window(frame.get(), detached, String("grandchild"));
+    auto* kept = new Window(frame.get(), nullptr, String("kept"));
+    kept->setDeleteWithParent(false);
+    frame.reset();
+    for (Window* survivor : {detached, grandchild, kept})
+        EXPECT_EQ(survivor->getFrame(), nullptr) << survivor->getName().c_str();
+    EXPECT_EQ(grandchild->getParent(), detached);
+    delete detached;
+    delete kept;
+}
+
 TEST(WindowTree, ZOrderMovesWithinSiblings)
 {
     auto frame = makeFrame();
