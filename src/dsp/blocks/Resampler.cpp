@@ -15,18 +15,7 @@ constexpr float kResamplerKaiserBeta = 12.0f;
 constexpr int32_t kBufferPhases = 8192;
 constexpr float kDefaultBufferCrossings = 16.0f;
 
-/// Four-lane single-precision dot product; the lanes keep the compiler free to vectorise.
-inline float dot(const float* taps, const float* x, size_t n) noexcept
-{
-    float lane[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    size_t j = 0;
-    for (; j + 4 <= n; j += 4)
-        for (size_t l = 0; l < 4; ++l)
-            lane[l] += taps[j + l] * x[j + l];
-    for (; j < n; ++j)
-        lane[0] += taps[j] * x[j];
-    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
-}
+using resampler_detail::Dot;
 
 int64_t wrapIndex(int64_t index, uint32_t length) noexcept
 {
@@ -70,21 +59,11 @@ uint32_t Resampler::GetReach() const noexcept
     return table_.IsEmpty() ? 2u : static_cast<uint32_t>(table_.GetBranch(0).taps.size() / 2 + 2);
 }
 
-Resampler::Phase Resampler::locate(double position) const noexcept
-{
-    // The nearest of the P phases is used: no interpolation between neighbouring phases.
-    const double u = position + halfPhase_;
-    const double whole = std::floor(u);
-    auto phase = static_cast<uint32_t>((u - whole) * table_.GetPhaseCount());
-    phase = std::min(phase, table_.GetPhaseCount());
-    return {&table_.GetBranch(phase), static_cast<int64_t>(whole)};
-}
-
 float Resampler::readDirect(const float* x, double position) const noexcept
 {
     const Phase p = locate(position);
     const auto& taps = p.branch->taps;
-    return dot(taps.data(), x + (p.index - p.branch->offset), taps.size());
+    return Dot(taps.data(), x + (p.index - p.branch->offset), taps.size());
 }
 
 float Resampler::readWrapped(const float* x, uint32_t length, double position) const noexcept
@@ -174,21 +153,6 @@ void Resampler::Interpolate(const float* const* inputs, uint32_t channels, uint3
         ReadWrapping(in, out, position, step);
 }
 
-float Resampler::InterpolateAt(const float* buffer, uint32_t length, double position) const noexcept
-{
-    if (length == 0 || table_.IsEmpty())
-        return 0.0f;
-    while (position < 0.0)
-        position += length;
-    // Most reads of a single-cycle table lie inside it; only those that cross its end pay for wrapping.
-    // Both paths sum the taps in the same order, so the value does not depend on which one runs.
-    const Phase p = locate(position);
-    const int64_t first = p.index - p.branch->offset;
-    if (first >= 0 && first + static_cast<int64_t>(p.branch->taps.size()) <= static_cast<int64_t>(length))
-        return dot(p.branch->taps.data(), buffer + first, p.branch->taps.size());
-    return readWrapped(buffer, length, position);
-}
-
 double Resampler::ReadInterior(const MultichannelBufferView<const float>& input,
                                const MultichannelBufferView<float>& output, double position, double step) const noexcept
 {
@@ -201,7 +165,7 @@ double Resampler::ReadInterior(const MultichannelBufferView<const float>& input,
         const auto& taps = p.branch->taps;
         const int64_t first = p.index - p.branch->offset;
         for (uint32_t c = 0; c < channels; ++c)
-            output.GetChannelPointers()[c][k] = dot(taps.data(), input.GetChannelPointers()[c] + first, taps.size());
+            output.GetChannelPointers()[c][k] = Dot(taps.data(), input.GetChannelPointers()[c] + first, taps.size());
     }
     return position + frames * step;
 }

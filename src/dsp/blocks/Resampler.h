@@ -3,11 +3,32 @@
 #include "dsp/blocks/MultichannelBufferView.h"
 #include "dsp/blocks/PolyphaseTable.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace DSP {
+
+namespace resampler_detail {
+
+/// Four-lane single-precision dot product; the lanes keep the compiler free to vectorise. Every read
+/// sums its taps through this one function, so a value never depends on which path computed it.
+inline float Dot(const float* taps, const float* x, size_t n) noexcept
+{
+    float lane[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    size_t j = 0;
+    for (; j + 4 <= n; j += 4)
+        for (size_t l = 0; l < 4; ++l)
+            lane[l] += taps[j + l] * x[j + l];
+    for (; j < n; ++j)
+        lane[0] += taps[j] * x[j];
+    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+}
+
+} // namespace resampler_detail
 
 /// Reads signals at fractional positions through a polyphase windowed-sinc table: pitch-shifted grains
 /// and wavetables, decimated waveform views, converted impulses. Inputs are circular buffers. Init
@@ -26,8 +47,20 @@ public:
     /// Writes out[c][outputOffset + k] = input c read at position + k step, for k below count.
     void Interpolate(const float* const* inputs, uint32_t channels, uint32_t inputLength, float* const* outputs,
                      uint32_t outputOffset, double position, double step, uint32_t count, bool allowCopy) const noexcept;
-    /// One value of a circular buffer.
-    float InterpolateAt(const float* buffer, uint32_t length, double position) const noexcept;
+    /// One value of a circular buffer. Inline: oscillators call it once per voice and sample.
+    float InterpolateAt(const float* buffer, uint32_t length, double position) const noexcept
+    {
+        if (length == 0 || table_.IsEmpty())
+            return 0.0f;
+        while (position < 0.0)
+            position += length;
+        // Most reads of a single-cycle table lie inside it; only those that cross its end pay for wrapping.
+        const Phase p = locate(position);
+        const int64_t first = p.index - p.branch->offset;
+        if (first >= 0 && first + static_cast<int64_t>(p.branch->taps.size()) <= static_cast<int64_t>(length))
+            return resampler_detail::Dot(p.branch->taps.data(), buffer + first, p.branch->taps.size());
+        return readWrapped(buffer, length, position);
+    }
 
     /// Reads every output frame of every channel without checking for wrap: the caller guarantees that
     /// the taps stay inside the input. Returns position + frames step.
@@ -46,7 +79,15 @@ private:
         const PolyphaseBranch* branch;
         int64_t index;
     };
-    Phase locate(double position) const noexcept;
+    Phase locate(double position) const noexcept
+    {
+        // The nearest of the P phases is used: no interpolation between neighbouring phases.
+        const double u = position + halfPhase_;
+        const double whole = std::floor(u);
+        auto phase = static_cast<uint32_t>((u - whole) * table_.GetPhaseCount());
+        phase = std::min(phase, table_.GetPhaseCount());
+        return {&table_.GetBranch(phase), static_cast<int64_t>(whole)};
+    }
     float readDirect(const float* x, double position) const noexcept;
     float readWrapped(const float* x, uint32_t length, double position) const noexcept;
     /// True when the taps of a read at `position` lie inside [0, length).

@@ -51,18 +51,4 @@ void Wavetable::setSample(std::shared_ptr<Sample> sample, int distinctShapes)
     distinctShapes_ = distinctShapes;
 }
 
-float Wavetable::sampleAt(unsigned channel, double position, double shapePosition) const
-{
-    // Negative positions are outside the table as well; callers stay within 0 to 1 and 0 to the stride.
-    if (!(shapePosition <= 1.0) || shapePosition < 0.0)
-        return 0.0f;
-    if (!(position < static_cast<double>(stride_)) || position < 0.0)
-        return 0.0f;
-    if (shapeCount_ == 0 || !sample_ || channel >= sample_->getChannelCount())
-        return 0.0f;
-    const auto shape = static_cast<std::uint64_t>(std::round(static_cast<double>(shapeCount_ - 1) * shapePosition));
-    const float* start = sample_->channel(channel) + shape * stride_;
-    return interpolator_->InterpolateAt(start, stride_, position);
-}
-
 } // namespace Instrument

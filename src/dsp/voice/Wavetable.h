@@ -1,13 +1,10 @@
 #pragma once
 
+#include "dsp/blocks/Resampler.h"
 #include "dsp/voice/Sample.h"
 
 #include <cstdint>
 #include <memory>
-
-namespace DSP {
-class Resampler;
-}
 
 namespace Instrument {
 
@@ -31,7 +28,25 @@ public:
 
     /// The value at `position` samples into the shape picked by `shapePosition` (0 the first shape,
     /// 1 the last); 0 outside the table or for a shape position above 1 or not a number.
-    float sampleAt(unsigned channel, double position, double shapePosition) const;
+    /// Inline: every oscillator of every voice reads one value per sample.
+    float sampleAt(unsigned channel, double position, double shapePosition) const
+    {
+        // Negative positions are outside the table as well; callers stay within 0 to 1 and 0 to the stride.
+        if (!(shapePosition <= 1.0) || shapePosition < 0.0)
+            return 0.0f;
+        if (!(position < static_cast<double>(stride_)) || position < 0.0)
+            return 0.0f;
+        if (shapeCount_ == 0 || !sample_ || channel >= sample_->getChannelCount())
+            return 0.0f;
+        // The nearest shape, rounding halves up as std::round does for these non-negative values; the
+        // fraction below is exact, and this costs no library call.
+        const double scaled = static_cast<double>(shapeCount_ - 1) * shapePosition;
+        auto shape = static_cast<std::uint64_t>(scaled);
+        if (scaled - static_cast<double>(shape) >= 0.5)
+            ++shape;
+        const float* start = sample_->channel(channel) + shape * stride_;
+        return interpolator_->InterpolateAt(start, stride_, position);
+    }
 
 private:
     std::shared_ptr<Sample> sample_;
