@@ -11,6 +11,7 @@
 #include "ui/core/Window.h"
 #include "ui/draw/DIBits.h"
 #include "ui/draw/DrawContext.h"
+#include "ui/draw/TextHooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,35 @@ Util::LCGRandom& flashRandom()
     return random;
 }
 
+/// Whether the hot-draw aid flashes right now: always, while Caps Lock is on, or while the pointer is in
+/// the screen's top-left corner, as the mode says.
+bool hotDrawFlashing()
+{
+    switch (static_cast<HotDrawMode>(hotDrawMode)) {
+    case HotDrawMode::WhileCapsLock:
+        return Keyboard::isCapsLockOn();
+    case HotDrawMode::WhilePointerInCorner: {
+        const Point mouse = Native::getMouseScreenLocation();
+        return mouse.x >= 0 && mouse.x < kHotDrawCornerPx && mouse.y >= 0 && mouse.y < kHotDrawCornerPx;
+    }
+    case HotDrawMode::Always:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// Texts are marked while the aid is limited to text and flashing; the flag is read first, so the query
+/// costs one test while the aid is off. The frame clears the flag during its repaints after a change.
+void installTextMarking()
+{
+    static const bool installed = [] {
+        TextHooks::setMarkTextQuery([] { return hotDrawTextOnly && hotDrawFlashing(); });
+        return true;
+    }();
+    (void)installed;
+}
+
 } // namespace
 
 Frame::Frame(Canvas* canvas, void* nativeView, DrawContext* drawContext, Point viewOffset, const String& name,
@@ -56,6 +86,7 @@ Frame::Frame(Canvas* canvas, void* nativeView, DrawContext* drawContext, Point v
     , frameRect_(frameRect)
 {
     size_ = frameRect_.size();
+    installTextMarking();
     registerWithCanvas();
     design_ = Design::create(*this);
     createAnimationHandler();
@@ -228,22 +259,7 @@ void Frame::paint(bool onScreen)
     }
     painting_ = true;
 
-    bool flash = false;
-    switch (static_cast<HotDrawMode>(hotDrawMode)) {
-    case HotDrawMode::WhileCapsLock:
-        flash = Keyboard::isCapsLockOn();
-        break;
-    case HotDrawMode::WhilePointerInCorner: {
-        const Point mouse = Native::getMouseScreenLocation();
-        flash = mouse.x >= 0 && mouse.x < kHotDrawCornerPx && mouse.y >= 0 && mouse.y < kHotDrawCornerPx;
-        break;
-    }
-    case HotDrawMode::Always:
-        flash = true;
-        break;
-    default:
-        break;
-    }
+    bool flash = hotDrawFlashing();
     const bool savedTextOnly = hotDrawTextOnly;
     if (onScreen) {
         if (flash != lastFlash_ || hotDrawMode != lastHotDrawMode_ || hotDrawTextOnly != lastTextOnly_) {

@@ -3,6 +3,7 @@
 #include "ui/core/Window.h"
 #include "ui/draw/DIBSection.h"
 #include "ui/draw/DrawContext.h"
+#include "ui/draw/TextHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,24 @@ TEST(FramePainting, AHotDrawModeChangeRepaintsTheWholeFrameOnce)
     EXPECT_NE(flashed[0] & 0xFF0000, 0u);
     EXPECT_EQ(flashed[0] & 0x00FFFF, 0u);
     EXPECT_EQ(flashed[10 * 30 + 10] & 0xFFFFFF, 0u);
+}
+
+// The drawing layer asks the frame layer whether drawn texts are to be marked.
+TEST(FramePainting, TextsAreMarkedOnlyWhileTheHotDrawAidIsLimitedToTextAndFlashing)
+{
+    auto frame = makeFrame(30, 30);
+    struct Case {
+        int mode;
+        bool textOnly;
+        bool marked;
+    };
+    for (const Case c : {Case{3, true, true}, Case{3, false, false}, Case{0, true, false}}) {
+        UI::hotDrawMode = c.mode;
+        UI::hotDrawTextOnly = c.textOnly;
+        EXPECT_EQ(UI::TextHooks::shouldMarkText(), c.marked) << "mode " << c.mode << " text only " << c.textOnly;
+    }
+    UI::hotDrawMode = 0;
+    UI::hotDrawTextOnly = false;
 }
 
 } // namespace
