@@ -485,3 +485,68 @@ TEST_F(X11WindowSystemTest, OpenGLSurfaceDrawsInsideItsWindowAndHidesWhenEmpty) 
 }
 
 } // namespace
+
+namespace {
+
+/// A window manager of our own for one test, gone again at its end, so that other tests keep a bare
+/// server.
+class WindowManager {
+public:
+    WindowManager() {
+        // The test home hides the system's data folders, where the manager keeps its themes.
+        const std::string pid = commandOutput("XDG_DATA_DIRS=/usr/local/share:/usr/share XDG_CONFIG_DIRS=/etc/xdg openbox --sm-disable >/dev/null 2>&1 & echo $!");
+        pid_ = std::atoi(pid.c_str());
+    }
+    ~WindowManager() {
+        if (pid_ > 0)
+            commandOutput("kill " + std::to_string(pid_) + "; while kill -0 " + std::to_string(pid_) +
+                          " 2>/dev/null; do sleep 0.05; done");
+    }
+    /// The manager publishes the work area once it has set itself up, after it claimed the screen.
+    bool running() const {
+        return commandOutput("xprop -root _NET_WORKAREA").find(" = ") != std::string::npos;
+    }
+
+private:
+    int pid_ = 0;
+};
+
+// Named to run last in this program: it leaves the server as it found it, but a manager is slow to go.
+TEST_F(X11WindowSystemTest, ZZUnderAWindowManagerTheContentStaysWhereItWasAskedFor) {
+    if (commandOutput("command -v openbox").empty())
+        GTEST_SKIP() << "openbox is not installed";
+    WindowManager manager;
+    ASSERT_TRUE(pumpUntil([&] { return manager.running(); }));
+    const WindowRect wanted{100, 50, 640, 480};
+    Platform::FrameExtents decoration;
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        std::vector<WindowEvent> heard;
+        // Each opening uses the place that the last one ended at, as saved geometry does.
+        auto window = showWindow(NativeWindow::Kind::Titled, wanted, heard);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(pumpUntil([&] { return window->getFrameExtents().top > 0; })) << cycle;
+        system->processEvents(50);
+        EXPECT_EQ(window->getRect(), wanted) << cycle;
+        EXPECT_EQ(window->getScreenOrigin(), (Platform::WindowPoint{wanted.x, wanted.y})) << cycle;
+        if (cycle == 0)
+            decoration = window->getFrameExtents();
+        EXPECT_EQ(window->getFrameExtents(), decoration) << cycle;
+        EXPECT_EQ(system->getFrameExtents(NativeWindow::Kind::Titled), decoration) << cycle;
+        window->setVisible(false, false);
+    }
+    // A move asked for while managed lands where asked too.
+    std::vector<WindowEvent> heard;
+    auto window = showWindow(NativeWindow::Kind::Titled, wanted, heard);
+    ASSERT_TRUE(window);
+    window->setRect({160, 90, 500, 400});
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto moves = ofType(heard, Type::Geometry);
+        return !moves.empty() && moves.back().width == 500 && moves.back().x == 160;
+    }));
+    EXPECT_EQ(window->getScreenOrigin(), (Platform::WindowPoint{160, 90}));
+    // The work area comes from the manager now.
+    const auto screens = system->getScreens();
+    EXPECT_TRUE(screens[0].bounds.contains(screens[0].workArea.x, screens[0].workArea.y));
+}
+
+} // namespace
