@@ -9,6 +9,7 @@
 #include "ui/widgets/ScrollView.h"
 #include "ui/widgets/SimpleComboBox.h"
 #include "ui/widgets/SimpleEdit.h"
+#include "ui/widgets/display/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -353,4 +354,46 @@ TEST_F(ComboBoxTest, APlainBoxIsTheGenericBoxUnderItsOwnName)
         nullptr);
     delete plain; // takes its label along
     EXPECT_EQ(frame->findTopWindow(String("plain Label Text")), nullptr);
+}
+
+TEST_F(ComboBoxTest, TheLabelSitsBesideAboveOrBelowTheBox)
+{
+    auto* parent = new UI::Window(frame.get(), nullptr, String("panel"));
+    parent->setRect(0, 0, 250, 250);
+    auto* box = new ComboBox(
+        frame.get(), parent, String("mode"), String("Mode"), nullptr, {}, ComboBox::PopupCreation::Creators);
+    UI::Text* label = box->getLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getParent(), parent);
+    EXPECT_EQ(label->getCompositeOwner(), box);
+    const int w = label->getWidth();
+    const int h = label->getHeight();
+    ASSERT_GT(w, 1);
+
+    struct Case {
+        bool above, below, centred;
+        int offsetX, offsetY;
+        Point expected;
+    };
+    // The box is at (100, 100), 100 x 20.
+    const Case cases[] = {
+        {false, false, false, 0, 0, {100 - 3 - w, 100 + (20 - h + 1) / 2}},
+        {false, false, false, 5, -2, {100 - 3 - w + 5, 100 + (20 - h + 1) / 2 - 2}},
+        {true, false, false, 0, 0, {100, 100 - 4 - (h - 1)}},
+        {false, true, true, 0, 1, {100 + (100 - w) / 2, 120 + 1}},
+    };
+    for (const Case& c : cases) {
+        box->labelAbove = c.above;
+        box->labelBelow = c.below;
+        box->labelCentred = c.centred;
+        box->labelOffsetX = c.offsetX;
+        box->labelOffsetY = c.offsetY;
+        box->setRect(100, 100, 100, 20);
+        box->resized();
+        EXPECT_EQ(label->getRect().topLeft(), c.expected) << c.above << c.below << c.centred;
+    }
+    box->hide();
+    EXPECT_FALSE(label->isVisible());
+    box->show();
+    EXPECT_TRUE(label->isVisible());
 }

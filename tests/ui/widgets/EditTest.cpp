@@ -11,6 +11,7 @@
 #include <vector>
 
 using UI::Edit;
+using UI::Point;
 using UI::Rect;
 
 namespace {
@@ -221,4 +222,23 @@ TEST_F(EditTest, APlainFieldIsBlackOnWhiteInAnOutline)
     drawWindow(*edit);
     EXPECT_TRUE(host->context.of("line").empty());
     EXPECT_TRUE(host->context.of("rect").empty());
+}
+
+TEST_F(EditTest, TheTextIsPlacedByTheAlignmentAndCentredVertically)
+{
+    Edit* edit = makeEdit("Wide text");
+    UI::Text* text = edit->getTextWindow();
+    const int textWidth = text->measureWidth(text->getText());
+    ASSERT_GT(textWidth, 0);
+    const int y = 40 / 2 - text->getHeight() / 2;
+    const struct {
+        int alignment;
+        int x;
+    } cases[] = {{0, 3}, {1, (150 - textWidth) / 2}, {2, 150 - 3 - textWidth}};
+    for (const auto& c : cases) {
+        edit->alignment = c.alignment;
+        edit->setRect(0, 0, 150, 40);
+        edit->resized();
+        EXPECT_EQ(text->getRect().topLeft(), Point(c.x, y)) << c.alignment;
+    }
 }
