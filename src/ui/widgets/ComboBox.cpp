@@ -614,9 +614,7 @@ bool ComboBox::keyDown(std::uint32_t key, std::uint32_t flags, bool repeat)
     if (count == 0)
         return true;
     const bool forward = key == kRightKey || key == kDownKey;
-    unsigned next = 0;
-    if (selectedIndex_.m_bValid)
-        next = forward ? (selectedIndex_.m_val + 1) % count : (selectedIndex_.m_val + count - 1) % count;
+    const unsigned next = steppedIndex(selectedIndex_, count, forward);
     if (selectedIndex_.m_bValid && next == selectedIndex_.m_val)
         return true;
     selectAndNotify(next);

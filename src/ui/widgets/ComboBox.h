@@ -44,6 +44,14 @@ public:
     /// move before the list follows it.
     static constexpr float kDragThreshold = 3.0f;
 
+    /// The row an arrow key moves to among `count` rows, wrapping round; row 0 from none.
+    static unsigned steppedIndex(checked_value<unsigned> current, unsigned count, bool forward)
+    {
+        if (!current.m_bValid)
+            return 0;
+        return forward ? (current.m_val + 1) % count : (current.m_val + count - 1) % count;
+    }
+
     ComboBox(Frame* frame, Window* parent, String name, String labelText, Controller::EnumParam* param,
         checked_value<unsigned> colour, PopupCreation popupCreation);
     ~ComboBox() override;

@@ -213,9 +213,7 @@ bool ComboBoxPopup::keyDown(std::uint32_t key, std::uint32_t flags, bool repeat)
         if (count == 0)
             return true;
         const bool forward = key == ComboBox::kRightKey || key == ComboBox::kDownKey;
-        unsigned next = 0;
-        if (hoverIndex_.m_bValid)
-            next = forward ? (hoverIndex_.m_val + 1) % count : (hoverIndex_.m_val + count - 1) % count;
+        const unsigned next = ComboBox::steppedIndex(hoverIndex_, count, forward);
         if (hoverIndex_.m_bValid && next == hoverIndex_.m_val)
             return true;
         setHoverIndex(checked_value<unsigned>(next));
