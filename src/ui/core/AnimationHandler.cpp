@@ -1,6 +1,6 @@
 #include "ui/core/AnimationHandler.h"
 
-#include "base/Time.h"
+#include "ui/core/TickClock.h"
 #include "ui/core/Window.h"
 
 #include <algorithm>
@@ -10,9 +10,6 @@
 namespace UI {
 
 namespace {
-
-// Monotonic, kept in 32 bits as the frame's timers keep it; only differences are used, which survive the wrap.
-std::uint32_t nowMs() { return static_cast<std::uint32_t>(Util::Time::GetMonotonicMilliseconds()); }
 
 void callCompletion(const AnimationHandler::Completion& completion)
 {
@@ -85,7 +82,7 @@ AnimationHandler::Id AnimationHandler::start(Record record, bool force)
         return 0;
     }
 
-    record.startMs = nowMs();
+    record.startMs = tickMilliseconds();
     // A wait for an animation that is not running would never end: the awaited one has finished already, was
     // applied at once, or was never there. Start such an animation now.
     if (record.waitFor.IsValid() && !isRunning(record.waitFor.Value()))
@@ -233,7 +230,7 @@ void AnimationHandler::tick()
 {
     if (animations_.empty())
         return;
-    const std::uint32_t now = nowMs();
+    const std::uint32_t now = tickMilliseconds();
 
     std::vector<std::pair<Id, std::uint64_t>> finished;
     // Walked by key rather than by iterator: window calls may add or erase entries anywhere in the table.
@@ -277,7 +274,7 @@ void AnimationHandler::releaseWaiting(Id id)
 {
     if (id == 0)
         return;
-    const std::uint32_t now = nowMs();
+    const std::uint32_t now = tickMilliseconds();
     for (auto& [otherId, record] : animations_) {
         if (record.waitFor.IsValid() && record.waitFor.Value() == id) {
             record.waitFor = {};

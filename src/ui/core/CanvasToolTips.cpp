@@ -3,12 +3,12 @@
 
 #include "ui/core/Canvas.h"
 
-#include "base/Time.h"
 #include "ui/core/CommandManager.h"
 #include "ui/core/Design.h"
 #include "ui/core/FocusIndicator.h"
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
+#include "ui/core/TickClock.h"
 #include "ui/core/ToolTip.h"
 #include "ui/core/Window.h"
 
@@ -23,8 +23,6 @@ const String kHelpLayoutKeyProperty("HelpLayoutKey");
 /// Borderless, never key, not listed, above the editor: the window system's popup options in their order.
 constexpr Native::HostWindow::PopupOptions kToolTipPopupOptions{1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0};
 
-// Monotonic milliseconds in 32 bits; times are compared only as differences, which survive the wrap.
-std::uint32_t nowMs() { return static_cast<std::uint32_t>(Util::Time::GetMonotonicMilliseconds()); }
 std::uint32_t elapsedMs(std::uint32_t since, std::uint32_t now) { return now - since; }
 
 bool isLive(const Frame* frame) { return frame->getDesign() && frame->getDesign()->isLive(); }
@@ -90,7 +88,7 @@ void Canvas::hideTooltip()
         return;
     if (toolTipHost->isShowing()) {
         toolTipHost->hide();
-        lastHide = nowMs();
+        lastHide = tickMilliseconds();
     }
     toolTipSubject = nullptr;
     hoverStart = {};
@@ -151,7 +149,7 @@ void Canvas::updateToolTip()
 {
     if (!toolTipWindow || !toolTipHost)
         return;
-    const std::uint32_t now = nowMs();
+    const std::uint32_t now = tickMilliseconds();
     std::uint32_t delay = initialDelay;
     if (lastHide.IsValid() && elapsedMs(lastHide.Value(), now) <= reshowWindow)
         delay = 0;
@@ -238,7 +236,7 @@ void Canvas::noteMouseEvent(Frame* frame, int kind, Point point)
     if (!isMove)
         lastHide = {};
     if (!toolTipSubject && (!isMove || !lastMousePoint.IsValid() || point != lastMousePoint.Value()))
-        hoverStart = nowMs();
+        hoverStart = tickMilliseconds();
     lastMousePoint = point;
 }
 

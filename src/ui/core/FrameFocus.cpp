@@ -1,16 +1,14 @@
 #include "ui/core/Frame.h"
 
-#include "base/Time.h"
 #include "ui/core/AccessibilityServerRoot.h"
 #include "ui/core/FocusIndicator.h"
 #include "ui/core/HostWindow.h"
+#include "ui/core/TickClock.h"
 #include "ui/core/Window.h"
 
 namespace UI {
 
 namespace {
-
-std::uint32_t nowMs() { return static_cast<std::uint32_t>(Util::Time::GetMonotonicMilliseconds()); }
 
 bool isFocusable(const Window* window)
 {
@@ -75,7 +73,7 @@ void Frame::focusFirstWindow()
     Window* const first = tabOrder_.front();
     setFocusWindow(isFocusable(first) ? first : nullptr);
     if (keyboardNavigation_) {
-        keyboardNavigationStart_ = nowMs();
+        keyboardNavigationStart_ = tickMilliseconds();
         updateFocusIndicator(false);
     }
 }
@@ -84,7 +82,7 @@ void Frame::startKeyboardNavigation(bool notifyWhenTurningOn)
 {
     const bool wasOn = keyboardNavigation_;
     keyboardNavigation_ = true;
-    keyboardNavigationStart_ = nowMs();
+    keyboardNavigationStart_ = tickMilliseconds();
     if (!wasOn && notifyWhenTurningOn && focusWindow_)
         focusWindow_->focusIndicatorChanged();
 }

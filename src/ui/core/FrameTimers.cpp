@@ -1,16 +1,12 @@
 #include "ui/core/Frame.h"
 
-#include "base/Time.h"
 #include "ui/core/Design.h"
+#include "ui/core/TickClock.h"
 #include "ui/core/Window.h"
 
 namespace UI {
 
 namespace {
-
-// Elapsed times are differences of a monotonic millisecond count taken in 32 bits: unsigned subtraction
-// stays right across a wrap, and a wall-clock change cannot stall a timer.
-std::uint32_t nowMs() { return static_cast<std::uint32_t>(Util::Time::GetMonotonicMilliseconds()); }
 
 bool hasElapsed(std::uint32_t start, std::uint32_t now, std::uint32_t interval)
 {
@@ -27,7 +23,7 @@ unsigned Frame::setTimer(Window* window, int intervalMs, bool oneShot)
     Timer timer;
     timer.id = static_cast<unsigned>(position + 1);
     timer.intervalMs = intervalMs;
-    timer.startTick = nowMs();
+    timer.startTick = tickMilliseconds();
     timer.window = window;
     timer.oneShot = oneShot;
     timer.ready = !inTimerCallback_;
@@ -81,7 +77,7 @@ void Frame::tick()
     if (design_)
         design_->updateActive();
 
-    const std::uint32_t now = nowMs();
+    const std::uint32_t now = tickMilliseconds();
 
     if (keyboardNavigation_ && focusIndicatorTimeoutEnabled_ &&
         hasElapsed(keyboardNavigationStart_, now, focusIndicatorTimeoutMs_) && !accessibilityRoot_) {
