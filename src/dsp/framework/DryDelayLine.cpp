@@ -45,6 +45,24 @@ void DryDelayLine::Process(unsigned frames, float* samples)
     const unsigned length = static_cast<unsigned>(samples_.size());
     if (oldReadPosition_ == length)
         oldReadPosition_ = readPosition_;
+    if (!pending_ && !crossfading_) {
+        // Steady delay, the usual case: the positions live in registers for the whole block.
+        float* ring = samples_.data();
+        unsigned write = writePosition_;
+        unsigned read = readPosition_;
+        for (unsigned i = 0; i < frames; ++i) {
+            ring[write] = samples[i];
+            samples[i] = ring[read];
+            if (++write == length)
+                write = 0;
+            if (++read == length)
+                read = 0;
+        }
+        writePosition_ = write;
+        readPosition_ = read;
+        oldReadPosition_ = static_cast<unsigned>((static_cast<unsigned long long>(oldReadPosition_) + frames) % length);
+        return;
+    }
     for (unsigned i = 0; i < frames; ++i) {
         if (pending_ && !crossfading_) {
             oldReadPosition_ = readPosition_;

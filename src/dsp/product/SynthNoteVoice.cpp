@@ -116,16 +116,19 @@ void SynthNoteVoice::renderFrequency(unsigned offset, unsigned count) noexcept
         Glide& glide = glides_[s];
         glide.jump = false;
         float* out = scratch_->frequency.Channel(s) + offset;
-        for (unsigned j = 0; j < count; ++j) {
-            if (glide.currentHz != glide.targetHz) {
-                const float next = glide.currentHz + (glide.targetHz - glide.currentHz) * glide.coefficient;
-                // Once a step no longer moves the value, it has arrived.
-                glide.currentHz = next != glide.currentHz ? next : glide.targetHz;
-            }
-            out[j] = glide.currentHz;
+        const float bend = pitchBendRatio_;
+        const float target = glide.targetHz;
+        float current = glide.currentHz;
+        unsigned j = 0;
+        for (; j < count && current != target; ++j) {
+            const float next = current + (target - current) * glide.coefficient;
+            // Once a step no longer moves the value, it has arrived.
+            current = next != current ? next : target;
+            out[j] = current * bend;
         }
-        for (unsigned j = 0; j < count; ++j)
-            out[j] *= pitchBendRatio_;
+        // Arrived: the rest of the block holds the note.
+        std::fill(out + j, out + count, current * bend);
+        glide.currentHz = current;
     }
 }
 
