@@ -29,7 +29,7 @@ const char* kindName(std::uint32_t kind)
 
 void listParams(const Adapter::Module& module, const std::string& text)
 {
-    Adapter::ContentInstaller::InstallMissing(module.folder() + "Content", Adapter::ContentInstaller::UserContentFolder());
+    Adapter::ContentInstaller::InstallForUser(module.folder() + "Content");
     Adapter::HostedInstance hosted(module, Adapter::InstanceOptions{});
     for (const Adapter::ParamInfo* param : hosted.params().filter(text)) {
         std::cout << param->name << "\t" << kindName(param->kind);

@@ -1,6 +1,7 @@
 #include "ContentInstaller.h"
 
 #include "AdapterError.h"
+#include "platform/Desktop.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,8 +22,27 @@ std::string ContentInstaller::UserContentFolder()
     return (data / "Halvorn" / "Tessaly").string() + "/";
 }
 
+std::string ContentInstaller::UserPresetFolder()
+{
+    // The same look-up as the module's own documents folder, so that the browser lists what is installed here.
+    std::string documents = Platform::Desktop::userFolder("XDG_DOCUMENTS_DIR");
+    if (documents.empty()) {
+        const std::string home = Platform::Desktop::homeFolder();
+        if (home.empty())
+            throw AdapterError("neither XDG_DOCUMENTS_DIR nor HOME is set; set one so that Tessaly can keep its presets");
+        documents = home + "/Documents";
+    }
+    return (fs::path(documents) / "Halvorn" / "Tessaly" / "Global Presets").string() + "/";
+}
+
+std::vector<std::string> ContentInstaller::InstallForUser(const std::string& factoryFolder)
+{
+    return InstallMissing(factoryFolder, UserContentFolder(), UserPresetFolder());
+}
+
 std::vector<std::string> ContentInstaller::InstallMissing(const std::string& factoryFolder,
-                                                          const std::string& userFolder)
+                                                          const std::string& userFolder,
+                                                          const std::string& presetFolder)
 {
     std::vector<std::string> copied;
     std::error_code error;
@@ -32,20 +52,23 @@ std::vector<std::string> ContentInstaller::InstallMissing(const std::string& fac
     for (const fs::directory_entry& entry : fs::directory_iterator(factoryFolder, error)) {
         if (!entry.is_directory())
             continue;
-        const fs::path target = fs::path(userFolder) / entry.path().filename();
+        const bool presets = entry.path().filename() == kFactoryPresetFolderName;
+        const fs::path target =
+            presets ? fs::path(presetFolder).parent_path() : fs::path(userFolder) / entry.path().filename();
         if (fs::exists(target, error))
             continue;
         // Copy into a hidden sibling and rename, so that a folder the user sees is always complete.
-        const fs::path partial = fs::path(userFolder) / ("." + entry.path().filename().string() + ".partial");
+        const fs::path parent = target.parent_path();
+        const fs::path partial = parent / ("." + target.filename().string() + ".partial");
         fs::remove_all(partial, error);
-        fs::create_directories(userFolder, error);
+        fs::create_directories(parent, error);
         fs::copy(entry.path(), partial, fs::copy_options::recursive, error);
         if (!error)
             fs::rename(partial, target, error);
         if (error) {
             fs::remove_all(partial, error);
             throw AdapterError("cannot copy the factory content " + entry.path().string() + " to " + target.string() +
-                               "; check that " + userFolder + " is writable");
+                               "; check that " + parent.string() + " is writable");
         }
         copied.push_back(entry.path().filename().string());
     }

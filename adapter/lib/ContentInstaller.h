@@ -8,15 +8,28 @@ namespace Adapter {
 /// Gives the user the factory content: each folder of the module's "Content" folder that the user's content
 /// folder ("$XDG_DATA_HOME/Halvorn/Tessaly/", else "~/.local/share/Halvorn/Tessaly/") lacks is copied there
 /// whole. What the user has is never overwritten, not even a single file inside a folder they have.
+/// The factory "Presets" folder is the exception to the destination: presets are documents, so it becomes the
+/// folder that the preset browser lists, "<documents>/Halvorn/Tessaly/Global Presets/". Main thread only.
 class ContentInstaller {
 public:
+    /// The name of the factory folder that holds the presets.
+    static constexpr const char* kFactoryPresetFolderName = "Presets";
+
     /// The user's content folder, from the environment as it is now.
     static std::string UserContentFolder();
 
-    /// Copies the missing folders of `factoryFolder` into `userFolder`; returns the names of those copied.
-    /// A missing factory folder copies nothing (an instance starts without its content). Throws AdapterError
-    /// when a copy fails; a half-copied folder is removed again so the next run tries afresh.
-    static std::vector<std::string> InstallMissing(const std::string& factoryFolder, const std::string& userFolder);
+    /// The user's preset folder: the XDG documents folder (else "~/Documents") with "Halvorn/Tessaly/Global Presets/".
+    static std::string UserPresetFolder();
+
+    /// Copies the missing folders of `factoryFolder` into `userFolder`, and its presets folder to `presetFolder`
+    /// when that is missing; returns the names of the factory folders copied. A missing factory folder copies
+    /// nothing (an instance starts without its content). Throws AdapterError when a copy fails; a half-copied
+    /// folder is removed again so the next run tries afresh.
+    static std::vector<std::string> InstallMissing(const std::string& factoryFolder, const std::string& userFolder,
+                                                   const std::string& presetFolder);
+
+    /// `InstallMissing` into the current user's folders.
+    static std::vector<std::string> InstallForUser(const std::string& factoryFolder);
 };
 
 } // namespace Adapter

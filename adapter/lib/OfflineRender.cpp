@@ -251,7 +251,7 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
     if (!options.stateFile.empty())
         state = readWholeFile(options.stateFile);
 
-    ContentInstaller::InstallMissing(module.folder() + "Content", ContentInstaller::UserContentFolder());
+    ContentInstaller::InstallForUser(module.folder() + "Content");
 
     InstanceOptions instanceOptions;
     instanceOptions.sampleRate = float(sampleRate);

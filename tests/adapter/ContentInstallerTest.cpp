@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 using Adapter::ContentInstaller;
@@ -25,7 +27,7 @@ TEST(ContentInstaller, CopiesOnlyTheFoldersTheUserLacks)
     TestSupport::writeFile(user + "Patches/Lead.lcpatch", "my lead");
     TestSupport::writeFile(user + "Impulses/Hall.wav", "my hall");
 
-    auto copied = ContentInstaller::InstallMissing(factory, user);
+    auto copied = ContentInstaller::InstallMissing(factory, user, home.documentsFolder() + "Presets/");
     std::sort(copied.begin(), copied.end());
     EXPECT_EQ(copied, (std::vector<std::string>{"Wavetables"}));
     EXPECT_EQ(TestSupport::readFile(user + "Patches/Lead.lcpatch"), "my lead");
@@ -33,6 +35,43 @@ TEST(ContentInstaller, CopiesOnlyTheFoldersTheUserLacks)
     EXPECT_EQ(TestSupport::readFile(user + "Wavetables/Saw/1.wav"), "factory saw");
     EXPECT_FALSE(fs::exists(user + "README"));
 
-    EXPECT_TRUE(ContentInstaller::InstallMissing(factory, user).empty()) << "a second run copies nothing";
-    EXPECT_TRUE(ContentInstaller::InstallMissing(home.root() + "nowhere/", user).empty());
+    EXPECT_TRUE(ContentInstaller::InstallMissing(factory, user, home.documentsFolder()).empty())
+        << "a second run copies nothing";
+    EXPECT_TRUE(ContentInstaller::InstallMissing(home.root() + "nowhere/", user, home.documentsFolder()).empty());
+}
+
+TEST(ContentInstaller, PutsTheFactoryPresetsWhereTheBrowserLooks)
+{
+    TestSupport::TestHome home;
+    const std::string factory = home.root() + "build/Tessaly/Content/";
+    TestSupport::writeFile(factory + "Presets/Harmony.xml", "factory harmony");
+    TestSupport::writeFile(factory + "Patches/Lead.lcpatch", "factory lead");
+
+    // The folder the module's preset browser lists under redirected documents.
+    const std::string browsed = home.documentsFolder() + "Halvorn/Tessaly/Global Presets/";
+    EXPECT_EQ(ContentInstaller::UserPresetFolder(), browsed);
+
+    auto copied = ContentInstaller::InstallForUser(factory);
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ(copied, (std::vector<std::string>{"Patches", "Presets"}));
+    EXPECT_EQ(TestSupport::readFile(browsed + "Harmony.xml"), "factory harmony");
+    EXPECT_FALSE(fs::exists(ContentInstaller::UserContentFolder() + "Presets"));
+
+    // A preset folder the user already has is theirs: nothing is added to it or replaced in it.
+    TestSupport::writeFile(browsed + "Harmony.xml", "my harmony");
+    TestSupport::writeFile(factory + "Presets/Talkbox.xml", "factory talkbox");
+    EXPECT_TRUE(ContentInstaller::InstallForUser(factory).empty());
+    EXPECT_EQ(TestSupport::readFile(browsed + "Harmony.xml"), "my harmony");
+    EXPECT_FALSE(fs::exists(browsed + "Talkbox.xml"));
+}
+
+TEST(ContentInstaller, FollowsTheDocumentsFolderOfTheUserDirsFile)
+{
+    TestSupport::TestHome home;
+    unsetenv("XDG_DOCUMENTS_DIR");
+    TestSupport::writeFile(home.configFolder() + "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    const std::string homeFolder = std::getenv("HOME");
+    EXPECT_EQ(ContentInstaller::UserPresetFolder(), homeFolder + "/Papers/Halvorn/Tessaly/Global Presets/");
+    fs::remove(home.configFolder() + "user-dirs.dirs");
+    EXPECT_EQ(ContentInstaller::UserPresetFolder(), homeFolder + "/Documents/Halvorn/Tessaly/Global Presets/");
 }

@@ -57,8 +57,7 @@ std::vector<Setting> operator+(std::vector<Setting> a, const std::vector<Setting
 void installContent()
 {
     static const bool installed = [] {
-        Adapter::ContentInstaller::InstallMissing(productModule().folder() + "Content",
-            Adapter::ContentInstaller::UserContentFolder());
+        Adapter::ContentInstaller::InstallForUser(productModule().folder() + "Content");
         return true;
     }();
     (void)installed;
@@ -286,12 +285,8 @@ TEST(ProductSound, EachVoiceModePlaysTheNoteItIsGivenEvenRightAfterAllNotesOff)
             {"CompuSpeak Mode Enabled", 0.0f}, {"MIDI Mode", 1.0f}};
         const std::string enabled = std::string(mode) + " Mode Enabled";
         const std::string gain = std::string(mode) + " Mode Gain";
-        // A patch's oscillator detune spreads its oscillators above and below the note by design; without it
-        // the note's own partial stands alone.
-        const std::string detune = std::string(mode) + " Mode Synthesizer Oscillator Detune";
         settings.push_back({enabled.c_str(), 1.0f});
         settings.push_back({gain.c_str(), 100.0f});
-        settings.push_back({detune.c_str(), 0.0f});
 
         auto hosted = makeInstance(48000.0f, settings);
         const std::vector<float> output = render(*hosted, soxSawtooth(150.0, 2.0, 48000), events);
