@@ -51,10 +51,12 @@ assert len(DEFAULTS) == 40
 
 # Each patch: its folder, title, wavetables (oscillators 1-3, LFO) and the values it changes.
 PATCHES = [
+    # The first patch of each mode is the one a new instance plays, so it sounds the note it is given: no
+    # sub-octave and no detune (the first oscillator takes the whole detune), which the other two may add.
     ("Vocoder", "classic bahns", ("Saw.wavetable", "Pulse.wavetable", "Square.wavetable", "LFO Sine.wavetable"), {
-        "Voice Detuning": 8.0, "Oscillator Detuning": 6.0, "Voice Envelope Attack Time": 5.0,
-        "Voice Envelope Release Time": 120.0, "Osc 1 Gain": 0.0, "Osc 2 Gain": -9.0, "Osc 2 Octave": -1.0,
-        "Osc 3 Gain": -30.0, "Noise Osc Gain": -18.0, "Shape LFO Rate": 0.5}),
+        "Voice Envelope Attack Time": 5.0, "Voice Envelope Release Time": 120.0, "Osc 1 Gain": 0.0,
+        "Osc 2 Gain": -9.0, "Osc 2 Octave": 1.0, "Osc 3 Gain": -30.0, "Noise Osc Gain": -18.0,
+        "Shape LFO Rate": 0.5}),
     ("Vocoder", "glass choir", ("Triangle.wavetable", "Sine.wavetable", "Saw.wavetable", "LFO Triangle.wavetable"), {
         "Voice Detuning": 20.0, "Vibrato Rate": 5.0, "Vibrato Amount": 12.0, "Osc 2 Octave": 1.0,
         "Osc 2 Gain": -6.0, "Osc 3 Gain": -20.0, "Voice Envelope Attack Time": 60.0,
@@ -63,8 +65,7 @@ PATCHES = [
         "Portamento Mode": 1, "Portamento Time": 0.05, "Osc 2 Gain": -12.0, "Osc 3 Gain": -30.0,
         "Decimate Pitch": True, "Decimate Pitch Rate": 12.0, "Noise Osc Gain": -30.0}),
     ("Talkbox", "bass grater", ("Saw.wavetable", "Square.wavetable", "Pulse.wavetable", "LFO Sine.wavetable"), {
-        "Osc 1 Octave": -1.0, "Osc 2 Octave": -1.0, "Osc 2 Gain": -8.0, "Osc 3 Gain": -30.0,
-        "Oscillator Detuning": 12.0, "Noise Osc Gain": -24.0, "Voice Envelope Release Time": 60.0}),
+        "Osc 2 Gain": -8.0, "Osc 3 Gain": -30.0, "Noise Osc Gain": -24.0, "Voice Envelope Release Time": 60.0}),
     ("Talkbox", "funk lead", ("Pulse.wavetable", "Saw.wavetable", "Square.wavetable", "LFO Triangle.wavetable"), {
         "Portamento Mode": 2, "Portamento Time": 0.03, "Osc 1 Waveshape": 0.3,
         "Osc 1 Waveshape LFO Amount": 0.2, "Shape LFO Rate": 3.0, "Osc 2 Gain": -10.0, "Osc 3 Gain": -30.0}),
