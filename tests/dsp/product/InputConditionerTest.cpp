@@ -42,6 +42,11 @@ public:
     std::array<bool, kParams> bools{};
     std::array<unsigned, kParams> enums{};
     std::vector<std::pair<unsigned, float>> writes;
+    unsigned processedBlocks = 0;
+
+protected:
+    void processInPlace(unsigned, float* const*) override { ++processedBlocks; }
+    void ProcessLaneBlock(unsigned, unsigned, float* const*) override { ++processedBlocks; }
 };
 
 struct DynamicsRig {
@@ -112,6 +117,8 @@ TEST(InputConditioner, DirectCurrentDiesAwayAndResetStartsAfresh)
     conditioner->Reset();
     conditioner->Process(x.data(), x.data(), 1);
     EXPECT_EQ(x.front(), first);
+    // The compressor stays a child for its settings, but the voice is never run through it.
+    EXPECT_EQ(static_cast<FakeDynamics&>(conditioner->GetCompressor()).processedBlocks, 0u);
 }
 
 TEST(InputConditioner, BothCompressorsAreRegisteredChildrenWithTheirFixedSettings)
