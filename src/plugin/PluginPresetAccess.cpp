@@ -8,7 +8,7 @@
 Preset::PresetDSPInterfaceBase* PluginPresetAccess::getPresetBinding()
 {
     DSP::DSPSetImpl* set = plugin_->getDSPSet();
-    return set ? set->GetPresetInterface() : nullptr;
+    return set ? set->GetPresetDSPInterface() : nullptr;
 }
 
 String PluginPresetAccess::getShortName() const { return plugin_->getDefinition().getShortProductName(); }

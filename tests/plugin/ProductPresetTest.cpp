@@ -22,7 +22,7 @@ struct ProductPresets {
         : instance(48000.0f, TESSALY_CHANNELS_STEREO, true)
         , transform(*dynamic_cast<DSP::Transform*>(instance.plugin().getTransform()))
         , factory(*transform.getPresetFileFactory())
-        , binding(*transform.getProductSet().GetPresetInterface())
+        , binding(*transform.getProductSet().GetPresetDSPInterface())
         , hub(*transform.getPresetHub())
         , folder(std::filesystem::temp_directory_path().string() + "/product-presets/")
     {

@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         auto& plugin = *static_cast<Plugin*>(core);
         auto* transform = dynamic_cast<DSP::StudioTransformBase*>(plugin.getTransform());
         Preset::PresetFileFactoryBase* files = transform ? transform->getPresetFileFactory() : nullptr;
-        Preset::PresetDSPInterfaceBase* binding = plugin.getDSPSet() ? plugin.getDSPSet()->GetPresetInterface() : nullptr;
+        Preset::PresetDSPInterfaceBase* binding = plugin.getDSPSet() ? plugin.getDSPSet()->GetPresetDSPInterface() : nullptr;
         if (files == nullptr || binding == nullptr) {
             std::fprintf(stderr, "The product's instance has no preset code to write with.\n");
             status = 1;

@@ -49,7 +49,7 @@ public:
     virtual void UpdateParamsUIThread();
     virtual void* GetEditorAccessory() { return nullptr; }
     virtual void* GetRenderAccessory() { return nullptr; }
-    virtual Preset::PresetDSPSetInterface* GetPresetInterface() { return nullptr; }
+    virtual Preset::PresetDSPSetInterface* GetPresetDSPInterface() { return nullptr; }
     virtual std::shared_ptr<Element> GetElement(const String& key) const;
     virtual const ElementMap& GetElements() const;
     virtual std::shared_ptr<Meter::MeterSet> GetMeterSet() const;

@@ -108,7 +108,12 @@ public:
     void SetOscillatorTableForMode_UIThread(unsigned mode, String name, unsigned oscillator);
     void LoadPatchForMode_UIThread(unsigned mode, SynthPatch::Patch patch);
     /// The mode's patch as the UI-side values stand; mode must be 1 to 3.
-    SynthPatch::Patch GetPatchForMode(unsigned mode) const;
+    SynthPatch::Patch GetPatchForMode(unsigned mode) const { return BuildPatchFromMode(mode); }
+    /// A patch of the mode's UI-side values and wavetables, under the title the mode saves.
+    SynthPatch::Patch BuildPatchFromMode(unsigned mode) const;
+    /// What loading `patch` into the mode sets: all 40 values in table order (the patch's, else the
+    /// defaults) and the wavetable names it gives.
+    SynthPatch::SynthPatchData ApplyPatchToMode(unsigned mode, const SynthPatch::Patch& patch) const;
     /// The title shown; a patch that was not found shows "Missing".
     String GetPatchTitleForMode(unsigned mode) const;
     String GetLFOWavetableForMode(unsigned mode) const;

@@ -213,8 +213,7 @@ void LoomcraftDSP::LoadPatchForMode_UIThread(unsigned mode, SynthPatch::Patch pa
     settings.patchTitle = patch.title;
     settings.savedPatchTitle = patch.title;
 
-    const ElementModeParameters parameters(*this);
-    const SynthPatch::SynthPatchData data = SynthPatch::MakePatchData(patch, SynthPatch::ModeName(mode), parameters);
+    const SynthPatch::SynthPatchData data = ApplyPatchToMode(mode, patch);
     settings.oscillatorTables = data.oscillatorTables;
     settings.lfoTable = data.lfoTable;
     PatchResources resources = LoadPatchResources(data, d.wavetableManager.get());
@@ -224,7 +223,13 @@ void LoomcraftDSP::LoadPatchForMode_UIThread(unsigned mode, SynthPatch::Patch pa
                                      [impl, mode] { return impl->BankRendered(mode); }));
 }
 
-SynthPatch::Patch LoomcraftDSP::GetPatchForMode(unsigned mode) const
+SynthPatch::SynthPatchData LoomcraftDSP::ApplyPatchToMode(unsigned mode, const SynthPatch::Patch& patch) const
+{
+    const ElementModeParameters parameters(*this);
+    return SynthPatch::MakePatchData(patch, SynthPatch::ModeName(SynthPatch::NormaliseMode(mode)), parameters);
+}
+
+SynthPatch::Patch LoomcraftDSP::BuildPatchFromMode(unsigned mode) const
 {
     mode = SynthPatch::NormaliseMode(mode);
     const SynthModeSettings& settings = impl_->SynthSettings(mode);

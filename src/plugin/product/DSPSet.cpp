@@ -94,7 +94,7 @@ String DSPSet::getPatchFolder(unsigned mode)
     return Util::Path::JoinFolder(ProductContentFolder("Patches"), String(kModeFolderNames.at(mode)));
 }
 
-Preset::PresetDSPSetInterface* DSPSet::GetPresetInterface() { return presetBinding_.get(); }
+Preset::PresetDSPSetInterface* DSPSet::GetPresetDSPInterface() { return presetBinding_.get(); }
 
 template <class E>
 bool DSPSet::buildElement(const String& key, std::shared_ptr<E>& member, float sampleRate, ChannelConfig config,

@@ -71,7 +71,7 @@ public:
     ~DSPSet() override;
 
     void SetAudioConfiguration(float sampleRate, ChannelConfig config) override;
-    Preset::PresetDSPSetInterface* GetPresetInterface() override;
+    Preset::PresetDSPSetInterface* GetPresetDSPInterface() override;
 
     /// Holds, or releases, every product element in its preset-change bypass (UI side).
     void setPresetChangingBypass(bool bypass);

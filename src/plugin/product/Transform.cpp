@@ -147,7 +147,7 @@ std::unique_ptr<Preset::PresetHubBase> Transform::createPresetHub()
 {
     auto* state = dynamic_cast<PresetState::PresetState*>(set_->GetElement(String("PresetState")).get());
     Preset::PresetFileFactoryBase* factory = getPresetFileFactory();
-    Preset::PresetDSPSetInterface* binding = set_->GetPresetInterface();
+    Preset::PresetDSPSetInterface* binding = set_->GetPresetDSPInterface();
     if (state == nullptr || factory == nullptr || binding == nullptr)
         return nullptr;
     return std::make_unique<Preset::LCPresetHub>(*state, *factory, *binding, *presetBypass_);
