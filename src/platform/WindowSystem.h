@@ -150,7 +150,8 @@ enum class StandardCursor : std::uint8_t {
 class GLSurface {
 public:
     virtual ~GLSurface() = default;
-    /// Within the parent window. A size of 0 x 0 unmaps the surface, which X11 cannot size so.
+    /// Within the parent window. A size of 0 x 0 unmaps the surface, which X11 cannot size so. The
+    /// context's viewport follows the size.
     virtual void setRect(const WindowRect& rect) = 0;
     virtual void setVisible(bool visible) = 0;
     virtual bool makeCurrent() = 0;
@@ -302,6 +303,10 @@ public:
     virtual std::unique_ptr<NativeWindow> createWindow(const NativeWindow::Options& options) = 0;
     /// Null when there is no OpenGL (always, headless).
     virtual std::unique_ptr<GLSurface> createGLSurface(NativeWindow& parent, const WindowRect& rect) = 0;
+    /// The same with four samples a pixel asked for; a server without them gives a surface without.
+    virtual std::unique_ptr<GLSurface> createMultisampleGLSurface(NativeWindow& parent, const WindowRect& rect) {
+        return createGLSurface(parent, rect);
+    }
 
     /// The decoration a window of `kind` will get, before it exists: what frame and content rectangles
     /// are converted with. Zero for popups and children. It should be what windows of the kind last got

@@ -5,6 +5,7 @@
 #include <GL/glx.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace Platform {
 
@@ -12,6 +13,9 @@ namespace {
 
 // Depth below this and the waveform's layers fight; more is welcome, and multisampling is a bonus.
 constexpr int kWantedDepthBits = 24;
+constexpr int kWantedSamples = 4;
+
+using SwapIntervalFunction = void (*)(Display*, GLXDrawable, int);
 
 /// An OpenGL child window of one of ours, with a context of the old (compatibility) kind. It takes no
 /// input, so clicks on it reach the window it sits in. Main thread.
@@ -67,6 +71,7 @@ private:
     void apply() {
         if (!connection_.lock())
             return;
+        const bool resized = rect_.width != viewportWidth_ || rect_.height != viewportHeight_;
         // An empty rectangle is how callers hide the surface; X11 has no window of that size.
         const int width = system_.toDevice(rect_.width), height = system_.toDevice(rect_.height);
         const bool shown = visible_ && width > 0 && height > 0;
@@ -79,7 +84,24 @@ private:
             XUnmapWindow(display_, window_);
         }
         mapped_ = shown;
+        if (shown && resized)
+            setViewport(width, height);
         XFlush(display_);
+    }
+
+    // The viewport belongs to the context; set it here so that callers never need to after a resize.
+    void setViewport(int width, int height) {
+        viewportWidth_ = rect_.width;
+        viewportHeight_ = rect_.height;
+        GLXContext previous = glXGetCurrentContext();
+        GLXDrawable previousDrawable = glXGetCurrentDrawable();
+        if (glXMakeCurrent(display_, window_, context_) != True)
+            return;
+        glViewport(0, 0, width, height);
+        if (previous)
+            glXMakeCurrent(display_, previousDrawable, previous);
+        else
+            glXMakeCurrent(display_, None, nullptr);
     }
 
     Display* display_;
@@ -93,11 +115,22 @@ private:
     WindowRect rect_;
     bool visible_ = true;
     bool mapped_ = false;
+    int viewportWidth_ = -1;
+    int viewportHeight_ = -1;
 };
 
 } // namespace
 
 std::unique_ptr<GLSurface> X11WindowSystem::createGLSurface(NativeWindow& parent, const WindowRect& rect) {
+    return makeGLSurface(parent, rect, false);
+}
+
+std::unique_ptr<GLSurface> X11WindowSystem::createMultisampleGLSurface(NativeWindow& parent, const WindowRect& rect) {
+    return makeGLSurface(parent, rect, true);
+}
+
+std::unique_ptr<GLSurface> X11WindowSystem::makeGLSurface(NativeWindow& parent, const WindowRect& rect,
+                                                          bool multisample) {
     const X11Window* host = findWindow(static_cast<Window>(parent.getHandle()));
     if (!host || host->isGone())
         return nullptr;
@@ -115,17 +148,23 @@ std::unique_ptr<GLSurface> X11WindowSystem::createGLSurface(NativeWindow& parent
             XFree(configs);
         return nullptr;
     }
-    // The server lists the best first; prefer one without multisampling, which the waveform does not
-    // need and software renderers pay dearly for.
+    // The server lists the best first. Without multisampling asked for, take a configuration without
+    // it, which software renderers pay dearly for; with it, the first that has enough samples, else the
+    // plain one.
     GLXFBConfig chosen = configs[0];
+    GLXFBConfig plain = nullptr, sampled = nullptr;
     for (int i = 0; i < count; ++i) {
         int samples = 0;
         glXGetFBConfigAttrib(display_, configs[i], GLX_SAMPLES, &samples);
-        if (samples == 0) {
-            chosen = configs[i];
-            break;
-        }
+        if (samples == 0 && !plain)
+            plain = configs[i];
+        if (samples >= kWantedSamples && !sampled)
+            sampled = configs[i];
     }
+    if (multisample && sampled)
+        chosen = sampled;
+    else if (plain)
+        chosen = plain;
     XFree(configs);
     int depthBits = 0, samples = 0;
     glXGetFBConfigAttrib(display_, chosen, GLX_DEPTH_SIZE, &depthBits);
@@ -156,6 +195,14 @@ std::unique_ptr<GLSurface> X11WindowSystem::createGLSurface(NativeWindow& parent
             XDestroyWindow(display_, window);
         XFreeColormap(display_, colormap);
         return nullptr;
+    }
+    // One frame a refresh, where the driver lets us say so.
+    const char* extensions = glXQueryExtensionsString(display_, screen_);
+    if (extensions && std::strstr(extensions, "GLX_EXT_swap_control")) {
+        const auto setInterval = reinterpret_cast<SwapIntervalFunction>(
+            glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")));
+        if (setInterval)
+            setInterval(display_, window, 1);
     }
     auto surface = std::make_unique<X11GLSurface>(*this, window, colormap, context, depthBits, samples);
     surface->setRect(rect);

@@ -70,6 +70,7 @@ public:
     bool isHeadless() const override { return false; }
     std::unique_ptr<NativeWindow> createWindow(const NativeWindow::Options& options) override;
     std::unique_ptr<GLSurface> createGLSurface(NativeWindow& parent, const WindowRect& rect) override;
+    std::unique_ptr<GLSurface> createMultisampleGLSurface(NativeWindow& parent, const WindowRect& rect) override;
     FrameExtents getFrameExtents(NativeWindow::Kind kind) const override;
     std::vector<ScreenInfo> getScreens() const override;
     WindowPoint getPointerPosition() const override;
@@ -122,6 +123,7 @@ public:
 private:
     X11WindowSystem(RunLoop& loop, Display* display);
 
+    std::unique_ptr<GLSurface> makeGLSurface(NativeWindow& parent, const WindowRect& rect, bool multisample);
     void service();
     void handle(const XEvent& event);
     void handleKey(X11Window& window, const XKeyEvent& key);

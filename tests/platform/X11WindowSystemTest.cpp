@@ -477,6 +477,18 @@ TEST_F(X11WindowSystemTest, OpenGLSurfaceDrawsInsideItsWindowAndHidesWhenEmpty) 
     EXPECT_EQ(mapState(children[0]), "IsUnMapped");
     surface->setVisible(true);
     EXPECT_EQ(mapState(children[0]), "IsViewable");
+    // The viewport follows a resize without the caller's help.
+    surface->setRect({20, 10, 60, 20});
+    ASSERT_TRUE(surface->makeCurrent());
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    surface->doneCurrent();
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{0, 0, 60, 20}));
+    // Multisampling is asked for, and taken only where the server has it.
+    auto sampled = system->createMultisampleGLSurface(*window, {0, 0, 10, 10});
+    ASSERT_TRUE(sampled);
+    EXPECT_TRUE(sampled->samples() == 0 || sampled->samples() >= 4) << sampled->samples();
+    sampled.reset();
 
     // The window it lives in may go first.
     window.reset();
