@@ -188,6 +188,19 @@ void SynthBankVoice::SetTables(const std::array<std::shared_ptr<const WavetableS
     lfo_.SetWavetable(lfoTable);
 }
 
+bool SynthBankVoice::lfoHeard(uint32_t frames, const float* amplitude, const SynthBankSettings& settings) noexcept
+{
+    // A silent voice reads the LFO only where it steers a phase: an oscillator's pitch, or the crushed
+    // noise. Its waveshape morph picks table values that a silent voice never reads.
+    if (std::any_of(amplitude, amplitude + frames, [](float a) { return a > kSilent; }))
+        return true;
+    for (const SynthBankSettings::Oscillator& s : settings.oscillators)
+        if (!(s.gain < kSilent) && s.pitchLfoAmount > 0.0f)
+            return true;
+    return settings.noiseGain > kSilent
+        && settings.noiseMode == static_cast<uint32_t>(SynthBankSettings::NoiseMode::Crush);
+}
+
 void SynthBankVoice::Render(float* output, uint32_t frames, const float* frequency, const float* amplitude,
     const float* level, const SynthBankSettings& settings, ProcessingMemoryPool& pool)
 {
@@ -195,8 +208,14 @@ void SynthBankVoice::Render(float* output, uint32_t frames, const float* frequen
     ScratchFloats lfoBlock(pool, frames);
     float* sum = sumBlock.Data();
     float* lfo = lfoBlock.Data();
-    if (settings.lfoEnabled)
-        lfo_.Render(lfo, frames, settings.lfoMode, settings.lfoFrequencyHz);
+    if (settings.lfoEnabled) {
+        if (lfoHeard(frames, amplitude, settings)) {
+            lfo_.Render(lfo, frames, settings.lfoMode, settings.lfoFrequencyHz);
+        } else {
+            lfo_.Advance(lfo, frames, settings.lfoMode, settings.lfoFrequencyHz);
+            std::fill(lfo, lfo + frames, 0.0f);
+        }
+    }
 
     const float d = settings.detuneCents;
     const float r1 = std::exp2(d / 1200.0f);

@@ -111,6 +111,8 @@ public:
     const WavetableOscillator& GetOscillator(uint32_t index) const noexcept { return oscillators_[index]; }
 
 private:
+    /// Whether this block's LFO values can reach the output or a phase.
+    static bool lfoHeard(uint32_t frames, const float* amplitude, const SynthBankSettings& settings) noexcept;
     std::vector<WavetableOscillator> oscillators_;
     NoiseOscillator noise_;
     SynthLFO lfo_;

@@ -78,6 +78,21 @@ void SynthLFO::Render(float* buffer, uint32_t frames, uint32_t mode, float frequ
     }
 }
 
+void SynthLFO::Advance(float* buffer, uint32_t frames, uint32_t mode, float frequencyHz) noexcept
+{
+    if (mode != static_cast<uint32_t>(Mode::Wavetable)) {
+        Render(buffer, frames, mode, frequencyHz);
+        return;
+    }
+    if (!wavetable_)
+        return;
+    const float step = frequencyHz / sampleRate_;
+    for (uint32_t i = 0; i < frames; ++i) {
+        phase_ += step;
+        wrapPhase(phase_);
+    }
+}
+
 void SynthLFO::Reset() noexcept
 {
     phase_ = 0.0f;

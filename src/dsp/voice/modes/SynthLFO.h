@@ -28,6 +28,10 @@ public:
 
     /// In wavetable mode without a table the buffer keeps its contents.
     void Render(float* buffer, uint32_t frames, uint32_t mode, float frequencyHz) noexcept;
+    /// Moves on as Render would, for a block whose values nobody reads: wavetable mode advances its
+    /// phase without reading the table and leaves the buffer alone; the sample-and-hold modes, whose
+    /// draws must stay in step, render as usual.
+    void Advance(float* buffer, uint32_t frames, uint32_t mode, float frequencyHz) noexcept;
     void Reset() noexcept;
     void SetWavetable(std::shared_ptr<Instrument::Wavetable> table) noexcept;
 

@@ -131,6 +131,27 @@ TEST(SynthLFO, WavetableModeMapsMinusOneToOneOntoZeroToOne)
     EXPECT_NEAR(static_cast<double>(crossings), 10.0, 1.0);
 }
 
+TEST(SynthLFO, BlocksMovedOnUnreadLeaveEveryModeWhereRenderingWouldHave)
+{
+    // A silent voice moves its LFO on without reading the table; once heard again it must be in step
+    // with one that rendered throughout, to the bit.
+    for (uint32_t mode : {0u, 1u, 2u}) {
+        SynthLFO rendered(kRate);
+        SynthLFO advanced(kRate);
+        rendered.SetWavetable(ModeTest::MakeTable(kRate));
+        advanced.SetWavetable(ModeTest::MakeTable(kRate));
+        std::vector<float> a(1000), b(1000);
+        for (int block = 0; block < 5; ++block) {
+            rendered.Render(a.data(), 1000, mode, 7.3f);
+            if (block % 2 == 1)
+                advanced.Advance(b.data(), 1000, mode, 7.3f);
+            else
+                advanced.Render(b.data(), 1000, mode, 7.3f);
+        }
+        EXPECT_EQ(a, b) << "mode " << mode;
+    }
+}
+
 TEST(WavetableSet, KeysHandOverBeforeAnyPartialAliasesBelowTheUpperLimit)
 {
     Instrument::WavetableManager::HarmonicsMap family;
