@@ -79,17 +79,8 @@ struct CompuSpeak::Impl {
     uint32_t maxBlockFrames = 0;
     CompuSpeakMode currentMode = CompuSpeakMode::Spell;
     CompuSpeakMode requestedMode = CompuSpeakMode::Spell;
-    struct {
-        std::vector<Filter::SvfChannelState> states;
-        double g = 0.0;
-        double k = 0.0;
-    } highPass;
-    struct {
-        std::vector<Filter::SvfChannelState> states;
-        double gainRoot = 1.0;
-        double g = 0.0;
-        double k = 0.0;
-    } highShelf;
+    Filter::SvfHighPassStage highPass;
+    Filter::SvfHighShelfStage highShelf;
 };
 
 CompuSpeak::CompuSpeak(uint32_t channels, uint32_t maxBlockFrames, float sampleRate) : impl_(std::make_unique<Impl>())

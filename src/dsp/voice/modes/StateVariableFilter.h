@@ -3,6 +3,7 @@
 #include "dsp/blocks/FilterStatePair.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace DSP::Filter {
 
@@ -16,6 +17,21 @@ namespace DSP::Filter {
 struct SvfChannelState {
     double piOverSampleRate = 0.0;
     FilterStatePair state;
+};
+
+/// A high-pass stage over several channels: one state per channel, the coefficients shared by all.
+struct SvfHighPassStage {
+    std::vector<SvfChannelState> states;
+    double g = 0.0;
+    double k = 0.0;
+};
+
+/// A high-shelf stage over several channels; gainRoot^4 is its gain above the corner.
+struct SvfHighShelfStage {
+    std::vector<SvfChannelState> states;
+    double gainRoot = 1.0;
+    double g = 0.0;
+    double k = 0.0;
 };
 
 /// A rational fit of tan(x) for 0 <= x < pi/2 (within 3e-5 relative, pole at pi/2). Every state-variable
