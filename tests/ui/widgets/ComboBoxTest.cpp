@@ -354,6 +354,21 @@ TEST_F(ComboBoxTest, APlainBoxIsTheGenericBoxUnderItsOwnName)
         nullptr);
     delete plain; // takes its label along
     EXPECT_EQ(frame->findTopWindow(String("plain Label Text")), nullptr);
+
+    // A box whose maker supplies the list gets it installed in its popup window.
+    auto* supplied
+        = new UI::SimpleComboBox(frame.get(), nullptr, String("supplied"), String(), ComboBox::PopupCreation::Caller);
+    EXPECT_EQ(supplied->getPopup(), nullptr);
+    auto* list = new UI::SimpleComboBoxPopup(supplied->getPopupHostWindow(), supplied);
+    supplied->setPopup(list);
+    EXPECT_EQ(list->getParent(), supplied->getPopupScrollView());
+    supplied->setItems(names({"one", "two"}));
+    supplied->setRect(10, 10, 100, 20);
+    supplied->performPress();
+    ASSERT_TRUE(supplied->isPopupOpen());
+    list->keyDown(ComboBox::kDownKey, 0, false);
+    list->keyDown(ComboBoxPopup::kReturnKey, 0, false);
+    EXPECT_EQ(supplied->getSelectedIndex().m_val, 0u);
 }
 
 TEST_F(ComboBoxTest, TheLabelSitsBesideAboveOrBelowTheBox)
