@@ -45,6 +45,43 @@ inline void run(uint32_t frames, const float* input, float* output, double* s1, 
         s2[0] = b;
         return;
     }
+    if (lanes == 2) {
+        // Stereo carriers: the two lanes' integrators stay in registers rather than making each
+        // sample's recursion wait on a store and a load.
+        double a0 = s1[0];
+        double a1 = s1[1];
+        double b0 = s2[0];
+        double b1 = s2[1];
+        for (uint32_t i = 0; i < frames; ++i) {
+            const double x0 = input[2 * i];
+            const double x1 = input[2 * i + 1];
+            const double hp0 = (x0 - gk * a0 - b0) * d;
+            const double hp1 = (x1 - gk * a1 - b1) * d;
+            const double bp0 = g * hp0 + a0;
+            const double bp1 = g * hp1 + a1;
+            double y0 = hp0;
+            double y1 = hp1;
+            if constexpr (kind == Output::BandPass) {
+                y0 = bp0;
+                y1 = bp1;
+            }
+            if constexpr (kind == Output::HighShelf) {
+                y0 = highGain * hp0 + bandGain * bp0 + (g * bp0 + b0);
+                y1 = highGain * hp1 + bandGain * bp1 + (g * bp1 + b1);
+            }
+            b0 += twoG * bp0;
+            b1 += twoG * bp1;
+            a0 += twoG * hp0;
+            a1 += twoG * hp1;
+            output[2 * i] = static_cast<float>(y0);
+            output[2 * i + 1] = static_cast<float>(y1);
+        }
+        s1[0] = a0;
+        s1[1] = a1;
+        s2[0] = b0;
+        s2[1] = b1;
+        return;
+    }
     for (uint32_t i = 0; i < frames; ++i) {
         const float* in = input + static_cast<std::size_t>(i) * lanes;
         float* out = output + static_cast<std::size_t>(i) * lanes;
