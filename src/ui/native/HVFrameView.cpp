@@ -357,8 +357,13 @@ void HVFrameView::handleEvent(const WindowEvent& event)
     case WindowEvent::Type::ScaleChanged:
         backingPropertiesChanged();
         break;
+    case WindowEvent::Type::DragEnter:
+    case WindowEvent::Type::DragMotion:
+    case WindowEvent::Type::DragLeave:
+    case WindowEvent::Type::Drop:
+        dragEvent(event);
+        break;
     default:
-        // Drops belong to the drag-and-drop side of the view.
         break;
     }
 }

@@ -143,6 +143,8 @@ private:
     void mouseEntered();
     void mouseExited();
     void keyEvent(const Platform::WindowEvent& event, int keyState);
+    /// A drag over the view, its leaving, or its drop (HVFrameViewDrag.cpp).
+    void dragEvent(const Platform::WindowEvent& event);
     void dispatchMouse(int kind, const Platform::WindowEvent& event, std::uint32_t flags, int wheel);
     void backingPropertiesChanged();
     void windowGone();

@@ -26,9 +26,10 @@ class Frame;
 class SimpleTimer;
 } // namespace UI
 
-namespace UI::Native {
-
+/// A drag of typed data (ui/draw/DragSource.h).
 class DragSource;
+
+namespace UI::Native {
 
 /// The native home of one window tree, as far as it needs no window system: it owns the frame, the draw
 /// context and the timer that drives the canvas, keeps the rectangles, style, size limits, flags, signals
@@ -108,7 +109,7 @@ public:
     virtual void acceptFileDrops() { acceptsFileDrops_ = true; }
     virtual void dragFile(const String& path, Point dragStart, void* image, Point offset) {}
     virtual void setDragTypes(const std::set<String>& typeNames) {}
-    virtual void startDrag(DragSource& source) {}
+    virtual void startDrag(::DragSource& source) {}
     virtual bool isAccessible() const { return accessible_; }
     virtual bool reservedFlag() const { return false; }
     /// Makes the native window or the view embedded in `parentView`, and the draw context.

@@ -5,13 +5,16 @@
 #include "platform/RunLoop.h"
 #include "platform/WindowSystem.h"
 #include "ui/core/Frame.h"
+#include "ui/draw/DragSource.h"
 #include "ui/draw/MemoryDrawContext.h"
+#include "ui/native/DragAndDrop.h"
 #include "ui/native/HVFrameView.h"
 #include "ui/native/HVWindowDelegates.h"
 #include "ui/native/PlatformSupport.h"
 #include "ui/native/WindowKinds.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace UI::Native {
 
@@ -382,8 +385,8 @@ void SystemHostWindow::create(void*, void* parentView, const String& title)
         frame_->setViewOffset(Point());
     applyContentSize();
     drawContext_ = std::make_unique<MemoryDrawContext>(kDrawContextNameTemplate.Arg(GetName()));
-    if (acceptsFileDrops_)
-        acceptFileDrops();
+    // Drag types and file drops asked for before the view existed reach it now.
+    applyDropTypes();
 }
 
 void SystemHostWindow::destroy(bool closeWindow)
@@ -440,6 +443,81 @@ void SystemHostWindow::applyContentSize()
     native.width = contentRect_.width();
     native.height = contentRect_.height();
     window->setRect(native);
+}
+
+// ---- Drag and drop -------------------------------------------------------------------------------
+
+void SystemHostWindow::acceptFileDrops()
+{
+    acceptsFileDrops_ = true;
+    applyDropTypes();
+}
+
+void SystemHostWindow::setDragTypes(const std::set<String>& typeNames)
+{
+    dragTypes_ = typeNames;
+    applyDropTypes();
+}
+
+void SystemHostWindow::applyDropTypes()
+{
+    Platform::NativeWindow* native = getNativeWindow();
+    if (!native)
+        return;
+    std::vector<std::string> types;
+    if (acceptsFileDrops_)
+        types.emplace_back(kFileListType);
+    for (const String& name : dragTypes_) {
+        types.push_back(dragTypeForName(name));
+        // Other programs offer text under the older name as often as under the media type.
+        if (name == String("String"))
+            types.emplace_back("UTF8_STRING");
+    }
+    native->setDropTypes(types);
+}
+
+void SystemHostWindow::startDrag(::DragSource& source)
+{
+    Platform::NativeWindow* native = getNativeWindow();
+    Platform::WindowSystem* system = Platform::WindowSystem::get();
+    if (!native || !system)
+        return;
+    // Providers run now: the window system serves the data from its copy for as long as the drag lasts.
+    std::vector<Platform::WindowSystem::ClipboardEntry> entries;
+    for (const String& name : source.getTypes()) {
+        Platform::WindowSystem::ClipboardEntry entry;
+        entry.type = dragTypeForName(name);
+        if (auto text = source.getTextProvider(name)) {
+            const String value = text();
+            entry.bytes.assign(value.c_str(), value.c_str() + std::strlen(value.c_str()));
+        } else if (auto data = source.getDataProvider(name)) {
+            std::vector<unsigned char> bytes;
+            data(bytes);
+            entry.bytes.assign(bytes.begin(), bytes.end());
+        } else {
+            continue;
+        }
+        entries.push_back(std::move(entry));
+    }
+    const Platform::WindowPoint start = system->getPointerPosition();
+    source.dragBegan.emit(Point(start.x, start.y));
+    const std::uint32_t performed =
+        system->runDrag(*native, std::move(entries), platformDragOperations(source.getOperations()));
+    const Platform::WindowPoint end = system->getPointerPosition();
+    source.dragEnded.emit(Point(end.x, end.y), toolkitDragOperations(performed));
+}
+
+void SystemHostWindow::dragFile(const String& path, Point, void*, Point)
+{
+    Platform::NativeWindow* native = getNativeWindow();
+    Platform::WindowSystem* system = Platform::WindowSystem::get();
+    if (!native || !system)
+        return;
+    const std::string list = uriListFromPaths({path});
+    std::vector<Platform::WindowSystem::ClipboardEntry> entries(1);
+    entries[0].type = kFileListType;
+    entries[0].bytes.assign(list.begin(), list.end());
+    system->runDrag(*native, std::move(entries), Platform::DragCopy);
 }
 
 } // namespace UI::Native

@@ -3,6 +3,7 @@
 #include "ui/native/HostWindowBase.h"
 
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace Platform {
@@ -58,6 +59,10 @@ public:
     using HostWindowBase::bringToFront;
     void sendToBack(bool showFirst, bool makeKey) override;
     bool isMain() const override;
+    void acceptFileDrops() override;
+    void setDragTypes(const std::set<String>& typeNames) override;
+    void startDrag(::DragSource& source) override;
+    void dragFile(const String& path, Point dragStart, void* image, Point offset) override;
     void create(void* ownerView, void* parentView, const String& title) override;
     void destroy(bool closeWindow) override;
     void updateGeometry() override;
@@ -72,12 +77,15 @@ public:
 
 private:
     void applyLevelRule();
+    /// Tells the native window which drags to offer the view: files when accepted, and the drag types.
+    void applyDropTypes();
     void leaveRegistry();
 
     std::shared_ptr<HVFrameView> frameView_;
     std::unique_ptr<HVDelegateBase> delegateObject_;
     std::unique_ptr<HVDelegateBase> retiredDelegate_;
     void* parentView_ = nullptr;
+    std::set<String> dragTypes_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
