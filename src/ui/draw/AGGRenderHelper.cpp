@@ -135,13 +135,20 @@ struct AGGRenderHelperRGBA::Impl {
     int height = 0;
     std::function<Rect()> clipSource;
     std::function<Point()> originSource;
+    Rect pixelClip;
 
+    // Shapes are cut at the buffer's edges only and the clip is applied to finished pixels: cutting the
+    // outlines at the clip would move the coverage of the pixels along its edges, so a shape repainted
+    // through a dirty rectangle would differ from the same shape painted whole.
     void begin() {
         path.remove_all();
         rasterizer.reset();
+        rasterizer.clip_box(0, 0, width, height);
         const Rect c = clipSource ? clipSource() : Rect(0, width - 1, 0, height - 1);
-        rasterizer.clip_box(std::min(c.left, c.right + 1), std::min(c.top, c.bottom + 1),
-                            std::max(c.left, c.right + 1), std::max(c.top, c.bottom + 1));
+        // The clip's pixel edges, with an axis that comes reversed exchanged; an empty clip keeps no pixel.
+        const Rect ordered(std::min(c.left, c.right + 1), std::max(c.left, c.right + 1) - 1,
+                           std::min(c.top, c.bottom + 1), std::max(c.top, c.bottom + 1) - 1);
+        pixelClip = Rect::intersect(ordered, Rect(0, width - 1, 0, height - 1));
     }
 
     void useGamma(float wanted) {
@@ -166,9 +173,12 @@ struct AGGRenderHelperRGBA::Impl {
     void render(Path& path, std::uint32_t colour) {
         agg::trans_affine matrix = transform();
         agg::conv_transform<Path> moved(path, matrix);
+        if (pixelClip.isEmpty())
+            return;
         rasterizer.add_path(moved);
         ComposeFormat format(buffer, compositing);
         agg::renderer_base<ComposeFormat> base(format);
+        base.clip_box(pixelClip.left, pixelClip.top, pixelClip.right, pixelClip.bottom);
         agg::renderer_scanline_aa_solid<agg::renderer_base<ComposeFormat>> solid(base);
         solid.color(toAgg(colour));
         agg::render_scanlines(rasterizer, scanline, solid);

@@ -378,9 +378,16 @@ public:
         agg::renderer_base<ComposeFormat> base(format);
         const agg::rgba8 solid((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF, colour >> 24);
 
-        rasterizer_.reset_clipping();
-        if (clip)
-            rasterizer_.clip_box(clip->left, clip->top, clip->right + 1, clip->bottom + 1);
+        // Outlines are cut at the buffer's edges only, and the clip is applied to finished pixels: cutting
+        // the outlines at the clip would move the coverage of the pixels along its edges, so a text repainted
+        // through a dirty rectangle would differ from the same text painted whole.
+        rasterizer_.clip_box(0, 0, targetSize.width, targetSize.height);
+        if (clip) {
+            const Rect visible = Rect::intersect(*clip, Rect(0, targetSize.width - 1, 0, targetSize.height - 1));
+            if (visible.isEmpty())
+                return;
+            base.clip_box(visible.left, visible.top, visible.right, visible.bottom);
+        }
         if (power != gammaPower_) {
             // Refilling the table costs 256 powers, and most texts share the power of the one before.
             rasterizer_.gamma(agg::gamma_power(power));

@@ -11,17 +11,6 @@
 
 namespace UITest {
 
-/// The memory context with text left out: these tests draw shapes only (text drawing is the font code's).
-class ShapeOnlyContext final : public UI::MemoryDrawContext {
-public:
-    using MemoryDrawContext::MemoryDrawContext;
-    void drawText(UI::Font&, UI::Point, const String&, std::uint32_t, std::uint8_t) override {}
-    void drawTextAligned(UI::Font&, const UI::Rect&, UI::Point, const String&, std::uint32_t, std::uint8_t, int,
-                         int) override
-    {
-    }
-};
-
 /// A host window without a display: a key window whose view is an in-memory surface, recording what the
 /// frame asks of it, and owning the memory draw context the frame paints into.
 class FakeHostWindow final : public UI::Native::HostWindow {
@@ -54,7 +43,7 @@ public:
     UI::Point viewOriginOnScreen() const override { return {}; }
 
     void setScale(float scale) { scale_ = scale; }
-    ShapeOnlyContext& context() { return context_; }
+    UI::MemoryDrawContext& context() { return context_; }
 
     std::vector<UI::Rect> invalidated;
     std::set<String> dragTypes;
@@ -66,7 +55,7 @@ private:
     UI::Frame& frame_;
     float scale_;
     Platform::MemoryPixelSurface view_{kSurfaceSize, kSurfaceSize};
-    ShapeOnlyContext context_{String("test Memory DrawContext")};
+    UI::MemoryDrawContext context_{String("test Memory DrawContext")};
 };
 
 } // namespace UITest

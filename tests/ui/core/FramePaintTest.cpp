@@ -1,4 +1,5 @@
 #include "FakeHostWindow.h"
+#include "ui/draw/TextTestHost.h"
 
 #include "ui/core/Window.h"
 #include "ui/draw/DIBSection.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -32,11 +34,46 @@ public:
     void draw(UI::DrawContext& context) override
     {
         context.drawRect(Rect(0, getWidth() - 1, 0, getHeight() - 1), 1, colour_, getDrawAlpha());
+        if (smoothEdges) {
+            // These go through the anti-aliased renderer at scale 2.
+            context.drawRoundedRect(Rect(1, getWidth() - 2, 1, getHeight() - 2), 4, 0, ~colour_, getDrawAlpha());
+            context.drawLine(UI::Point(0, getHeight() - 1), UI::Point(getWidth() - 1, 0), ~colour_, true,
+                             getDrawAlpha());
+        }
+        Window::draw(context);
+    }
+
+    bool smoothEdges = false;
+
+private:
+    std::uint32_t colour_;
+};
+
+/// An opaque panel with lines of text in both renderers on its flat fill, under its children. The lines lie
+/// further apart than a line is high: a text's gamma follows the background it covers, which must stay flat.
+class TextPanel : public Window {
+public:
+    static constexpr std::uint32_t kFill = 0xFF204060;
+
+    TextPanel(Frame* frame, const char* name, UI::Font& glyphs, UI::Font& outlines)
+        : Window(frame, nullptr, String(name))
+        , glyphs_(glyphs)
+        , outlines_(outlines)
+    {
+    }
+    void draw(UI::DrawContext& context) override
+    {
+        context.drawRect(Rect(0, getWidth() - 1, 0, getHeight() - 1), 1, kFill, 255);
+        for (int row = 0; row < 5; ++row) {
+            UI::Font& font = row % 2 == 0 ? glyphs_ : outlines_;
+            context.drawText(font, UI::Point(row * 3 - 4, row * 20), String("Tessaly 0123 Wave"), 0xFFF0E0C0, 255);
+        }
         Window::draw(context);
     }
 
 private:
-    std::uint32_t colour_;
+    UI::Font& glyphs_;
+    UI::Font& outlines_;
 };
 
 TEST(FrameDirtyRects, MergesOnlyTouchingRectanglesWhoseUnionStaysSmall)
@@ -92,23 +129,32 @@ std::vector<std::uint32_t> pixelsOf(UITest::FakeHostWindow& host)
 }
 
 // Painting only what was invalidated must give the very bytes a whole repaint gives, whatever the windows
-// did in between.
+// did in between; texts, cut by the dirty rectangles, included.
 TEST(FramePainting, DirtyRectanglesAloneReproduceAFullRepaint)
 {
+    TestSupport::TextTestHost fonts;
+    UI::Font glyphs(fonts, TestSupport::fontSpec("DejaVu Sans", 13.0f));
+    UI::Font outlines(fonts, TestSupport::fontSpec("DejaVu Sans", 13.0f, 2));
     for (const float scale : {1.0f, 2.0f}) {
         auto frame = makeFrame(120, 90);
         UITest::FakeHostWindow host(*frame, scale);
-        auto* back = new Panel(frame.get(), nullptr, "back", 0xFF204060);
+        auto* back = new TextPanel(frame.get(), "back", glyphs, outlines);
         back->setRect(0, 0, 120, 90);
         std::vector<Window*> panels;
         const std::uint32_t colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
         for (int i = 0; i < 6; ++i) {
             Window* parent = i < 3 ? static_cast<Window*>(back) : panels[static_cast<std::size_t>(i - 3)];
             auto* panel = new Panel(frame.get(), parent, "panel", colours[i]);
+            panel->smoothEdges = true;
             panel->setRect(5 * i, 4 * i, 30 - 2 * i, 25 - 2 * i);
             panels.push_back(panel);
         }
         frame->paint(true);
+        // The texts below the panels have ink: the comparison covers them.
+        const std::vector<std::uint32_t> first = pixelsOf(host);
+        const auto inked = std::count_if(first.begin() + static_cast<long>(first.size() * 2 / 3), first.end(),
+                                         [](std::uint32_t pixel) { return ((pixel >> 16) & 0xFF) > 0x80; });
+        ASSERT_GT(inked, 50) << "scale " << scale;
 
         std::mt19937 random(12345);
         for (int step = 0; step < 300; ++step) {

@@ -57,6 +57,38 @@ TEST(AGGRenderHelper, LinesScaleAndFollowTheOriginAndClip) {
     EXPECT_EQ(b.at(5, 4), kBlack);
 }
 
+// A shape drawn through a clip must leave inside it exactly the pixels of the shape drawn whole, or a
+// partial repaint would show seams along the dirty rectangles.
+TEST(AGGRenderHelper, AClipKeepsTheCoverageOfThePixelsInsideIt) {
+    const auto draw = [](UI::AGGRenderHelperRGBA& helper) {
+        const float xs[] = {3.3f, 51.7f, 40.2f, 8.9f}, ys[] = {2.6f, 11.4f, 44.1f, 37.5f};
+        helper.fillPolygon(xs, ys, 4, 0xC0FF8040u);
+        helper.strokeCircle(kWhite, 30.0f, 24.0f, 1.5f, 17.3f, 1.0f);
+        helper.drawLine(0xFF40C0FFu, 1.2f, 46.0f, 58.7f, 3.1f, 1.0f);
+        helper.strokeRoundedRect(Rect(6, 50, 5, 41), kWhite, 7.0f, 2.0f);
+    };
+    Buffer whole(60, 48);
+    UI::AGGRenderHelperRGBA wholeHelper(whole.px.data(), 60, 48, 60, 2.0f);
+    draw(wholeHelper);
+    for (const Rect clip : {Rect(17, 33, 9, 30), Rect(0, 20, 20, 47), Rect(37, 59, 0, 13)}) {
+        Buffer part(60, 48);
+        UI::AGGRenderHelperRGBA partHelper(part.px.data(), 60, 48, 60, 2.0f);
+        partHelper.setClipSource([clip] { return clip; });
+        draw(partHelper);
+        int differing = 0, outside = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 60; ++x) {
+                const bool inside = x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom;
+                if (inside && part.at(x, y) != whole.at(x, y))
+                    ++differing;
+                if (!inside && part.at(x, y) != kBlack)
+                    ++outside;
+            }
+        EXPECT_EQ(differing, 0) << clip.left << "," << clip.top;
+        EXPECT_EQ(outside, 0) << clip.left << "," << clip.top;
+    }
+}
+
 TEST(AGGRenderHelper, FillRectNormalisesAndStoresOpaqueColours) {
     Buffer b(10, 10);
     UI::AGGRenderHelperRGBA helper(b.px.data(), 10, 10, 10, 1.0f);
