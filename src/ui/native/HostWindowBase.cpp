@@ -1,5 +1,7 @@
 #include "ui/native/HostWindowBase.h"
 
+#include "ui/native/Menu.h"
+
 #include "base/ConfigFile.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/CanvasUICodeToken.h"
@@ -103,8 +105,11 @@ Menu* HostWindowBase::getMenu()
 {
     if (!frame_)
         return nullptr;
-    if (!menu_)
+    if (!menu_) {
         menu_ = Native::createMenu();
+        if (menu_)
+            menu_->hostWindow = this;
+    }
     return menu_;
 }
 

@@ -3,8 +3,10 @@
 #include "platform/RunLoop.h"
 #include "platform/WindowSystem.h"
 #include "ui/core/Frame.h"
+#include "ui/native/DrawnPopupMenu.h"
 #include "ui/native/HVFrameView.h"
 #include "ui/native/Keyboard.h"
+#include "ui/native/Menu.h"
 #include "ui/native/NativeCursors.h"
 #include "ui/native/SystemHostWindow.h"
 #include "ui/native/WindowKinds.h"
@@ -176,6 +178,12 @@ Point WindowSystemPlatformSupport::viewOriginOnScreen(Frame* frame)
     const Platform::WindowPoint p = window->getScreenOrigin();
     return Point(p.x, p.y);
 }
+
+Menu* WindowSystemPlatformSupport::createMenu() { return new MenuBarModel(); }
+
+PopupMenu* WindowSystemPlatformSupport::createPopupMenu() { return new DrawnPopupMenu(); }
+
+void WindowSystemPlatformSupport::deleteMenu(Menu* menu) { delete menu; }
 
 bool WindowSystemPlatformSupport::runInlineEditor(Frame*, Point, String& text, checked_value<int>,
                                                   const std::vector<char>&, bool, int)

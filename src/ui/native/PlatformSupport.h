@@ -93,9 +93,9 @@ public:
     void bringToFront(void* view) override;
     Point mousePositionInView(Frame* frame) override;
     Point viewOriginOnScreen(Frame* frame) override;
-    Menu* createMenu() override { return nullptr; }
-    PopupMenu* createPopupMenu() override { return nullptr; }
-    void deleteMenu(Menu*) override {}
+    Menu* createMenu() override;
+    PopupMenu* createPopupMenu() override;
+    void deleteMenu(Menu* menu) override;
     bool runInlineEditor(Frame* frame, Point centre, String& text, checked_value<int> width,
                          const std::vector<char>& rejectedCharacters, bool multiLine, int alignment) override;
     bool waitForKeyPress(Frame* frame, void* unused, bool* control, bool* shift, bool* alt, bool* command,
