@@ -260,6 +260,30 @@ TEST(VocalElementLatency, WithoutTrueBypassTheWorstCaseIsReportedWhateverIsOn)
     }
 }
 
+TEST(VocalElementLatency, ALatencyChangeWhilePlayingFadesTheDryVoiceRatherThanCuttingIt)
+{
+    // Only the dry voice is heard; switching the talkbox on moves every path from 71 to 2048 frames. The
+    // dry bus joins after the element's output fade, so its own fade is all that keeps this from clicking.
+    VocalRig rig(44100.0f, kStereo, false);
+    rig.set("Lead Voice Wet/Dry (Lead Voice Gain In TDSP)", 0);
+    constexpr std::size_t kSwitchAt = 8192;
+    rig.beforeSlice = [&](std::size_t at, unsigned) {
+        if (at == kSwitchAt)
+            rig.set("Talkbox Mode Enabled", 1);
+    };
+    const auto out = rig.run(std::vector<float>(4 * 8192, 0.5f), 512);
+    ASSERT_EQ(rig.element->GetLatency(DSP::kDSPThread), 2048u);
+    ASSERT_FLOAT_EQ(out[kSwitchAt], 0.5f);
+    std::size_t low = kSwitchAt;
+    while (low < out.size() && out[low] > 0.01f)
+        ++low;
+    ASSERT_LT(low, out.size()) << "the old delay line is left behind";
+    double steepest = 0;
+    for (std::size_t i = kSwitchAt; i <= low; ++i)
+        steepest = std::max(steepest, double(out[i - 1]) - out[i]);
+    EXPECT_LT(steepest, 0.01) << "the dry voice drops by " << steepest << " in one frame";
+}
+
 TEST(VocalElementBypass, BypassedAtHalfWetGivesTheDelayedInputWithoutReadingStaleScratch)
 {
     VocalRig rig(44100.0f, kStereo, false);
