@@ -30,14 +30,14 @@ void LoomcraftCorrectionDelegate::computeCorrection(float pitchHz, float clarity
     if (scratch_ && scratch_->midiPitch) {
         const unsigned frame = scratch_->frameIndex;
         const unsigned count = std::min(scratch_->midiPitchCount, voicesPerMode_);
+        std::array<float, AutoHarmonize::HarmonyDelegate::kMaxVoices> hz{};
         for (unsigned mode = 1; mode < kModeCount; ++mode) {
             for (unsigned i = 0; i < count; ++i) {
                 const auto& view = scratch_->midiPitch[i];
                 const float* channel = view.GetChannel(mode - 1);
-                const float hz = channel && frame < view.GetNumFrames() ? channel[frame] : 0.0f;
-                harmony_->setVoicePitchOverride(HarmonyVoice(mode, i),
-                                                hz > kSilentThreshold ? checked_value<float>(hz) : checked_value<float>());
+                hz[i] = channel && frame < view.GetNumFrames() ? channel[frame] : 0.0f;
             }
+            harmony_->setVoicePitchOverrides(HarmonyVoice(mode, 0), count, hz.data(), kSilentThreshold);
         }
     }
     harmony_->computeCorrection(pitchHz, clarity);
@@ -50,8 +50,10 @@ void LoomcraftCorrectionDelegate::computeCorrection(float pitchHz, float clarity
         const unsigned mode = s + static_cast<unsigned>(VoiceMode::Vocoder);
         if (!modes_[mode].enabled)
             continue;
+        std::array<float, AutoHarmonize::HarmonyDelegate::kMaxVoices> ratios;
+        harmony_->voicePitchRatios(HarmonyVoice(mode, 0), voicesPerMode_, ratios.data());
         for (unsigned i = 0; i < voicesPerMode_; ++i)
-            scratch_->carrierHz[s][i][k] = harmony_->voicePitchRatio(HarmonyVoice(mode, i)) * pitchHz;
+            scratch_->carrierHz[s][i][k] = ratios[i] * pitchHz;
     }
 }
 

@@ -339,6 +339,27 @@ void HarmonyDelegate::setVoicePitchOverride(unsigned voice, checked_value<float>
     o.engaged = hz.IsValid();
 }
 
+void HarmonyDelegate::setVoicePitchOverrides(unsigned firstVoice, unsigned count, const float* hz,
+                                              float engagedAboveHz) noexcept
+{
+    // The same test as one voice at a time, without a call per voice and sample.
+    for (unsigned i = 0; i < count; ++i) {
+        Override& o = impl_->overrides[firstVoice + i];
+        const bool engaged = hz[i] > engagedAboveHz;
+        const float value = engaged ? hz[i] : 0.0f;
+        if (o.engaged != engaged || (o.engaged && !(o.hz == value)))
+            impl_->valid = false;
+        o.hz = value;
+        o.engaged = engaged;
+    }
+}
+
+void HarmonyDelegate::voicePitchRatios(unsigned firstVoice, unsigned count, float* ratios) noexcept
+{
+    for (unsigned i = 0; i < count; ++i)
+        ratios[i] = voicePitchRatio(firstVoice + i);
+}
+
 void HarmonyDelegate::setVoiceFollowDelay(unsigned voice, float samples) noexcept
 {
     impl_->voices[voice].followDelay = samples;

@@ -45,6 +45,11 @@ public:
     void setVoiceCorrectionAmount(unsigned voice, float amount) noexcept;
     /// An engaged override sets the voice's frequency (Hz) directly.
     void setVoicePitchOverride(unsigned voice, checked_value<float> hz) noexcept;
+    /// As `setVoicePitchOverride` for `count` consecutive voices from `firstVoice`: voice i is engaged at
+    /// hz[i] when that lies above `engagedAboveHz`, else released.
+    void setVoicePitchOverrides(unsigned firstVoice, unsigned count, const float* hz, float engagedAboveHz) noexcept;
+    /// `voicePitchRatio` of `count` consecutive voices from `firstVoice`, into `ratios`.
+    void voicePitchRatios(unsigned firstVoice, unsigned count, float* ratios) noexcept;
     void setVoiceFollowDelay(unsigned voice, float samples) noexcept;
     /// The smoothing coefficient per sample: 1 follows at once.
     void setVoiceCorrectionSpeed(unsigned voice, float coefficient) noexcept;
