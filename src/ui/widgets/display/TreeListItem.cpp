@@ -7,6 +7,7 @@
 #include "ui/widgets/display/Text.h"
 #include "ui/widgets/display/TreeList.h"
 #include "ui/widgets/display/TreeNode.h"
+#include "ui/widgets/display/Utf8Steps.h"
 
 namespace UI {
 
@@ -19,14 +20,6 @@ constexpr std::uint32_t kLeafBox = 0xFF888888u;
 constexpr std::uint32_t kMatchFill = 0xFFFFFF00u;
 constexpr std::uint8_t kMatchAlpha = 136;
 constexpr int kLayoutNameGap = 20;
-
-/// Bytes of the UTF-8 character that starts at `position`.
-unsigned characterLength(const String& text, unsigned position)
-{
-    const auto lead = static_cast<unsigned char>(text[position]);
-    const unsigned length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    return std::min(length, text.Length() - position);
-}
 } // namespace
 
 TreeListItem::TreeListItem(Frame* frame, Window* parent, const std::shared_ptr<TreeNode>& node)
@@ -90,8 +83,8 @@ void TreeListItem::draw(DrawContext& context)
     const String filter = owner ? owner->getFilterText() : String();
     if (const checked_value<unsigned> at = node->findFilterText(filter); at.IsValid()) {
         const unsigned p = at.Value();
-        const String upToFirst = node->text.Left(p + characterLength(node->text, p));
-        const String first = node->text.Mid(p, static_cast<int>(characterLength(node->text, p)));
+        const String upToFirst = node->text.Left(p + utf8CharacterLength(node->text, p));
+        const String first = node->text.Mid(p, static_cast<int>(utf8CharacterLength(node->text, p)));
         const String match = node->text.Mid(p, static_cast<int>(filter.Length()));
         const int start = x + font->getTextWidth(upToFirst, scale) - font->getTextWidth(first, scale);
         context.drawRect(Rect(start - 1, start + font->getTextWidth(match, scale), 0, h - 1), 1, kMatchFill,

@@ -3,32 +3,12 @@
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/draw/Font.h"
+#include "ui/widgets/display/Utf8Steps.h"
 
 #include <algorithm>
 
 namespace UI {
 
-namespace {
-
-/// Bytes of the UTF-8 character that starts at `position` (1 for a stray continuation or a cut sequence).
-unsigned characterLength(const String& text, unsigned position)
-{
-    const auto lead = static_cast<unsigned char>(text[position]);
-    unsigned length = 1;
-    if (lead >= 0xF0)
-        length = 4;
-    else if (lead >= 0xE0)
-        length = 3;
-    else if (lead >= 0xC0)
-        length = 2;
-    length = std::min(length, text.Length() - position);
-    for (unsigned k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(text[position + k]) & 0xC0) != 0x80)
-            return k;
-    return length;
-}
-
-} // namespace
 
 WrappingToolTip::WrappingToolTip(Frame* frame, Window* parent)
     : ToolTip(frame, parent, String("ToolTip"))
@@ -76,7 +56,7 @@ std::vector<unsigned> WrappingToolTip::findBreaks(const String& text) const
         unsigned previousCharacter = offset; // start of the character before the current one
         bool restarted = false;
         for (unsigned at = offset; at < length;) {
-            const unsigned next = at + characterLength(text, at);
+            const unsigned next = at + utf8CharacterLength(text, at);
             if (text[at] == '\n') {
                 offset = next;
                 restarted = true;
@@ -87,7 +67,7 @@ std::vector<unsigned> WrappingToolTip::findBreaks(const String& text) const
                 // at least one character, so every pass moves on.
                 unsigned position = lastBreak.IsValid() ? lastBreak.Value() : previousCharacter;
                 if (position <= offset)
-                    position = offset + characterLength(text, offset);
+                    position = offset + utf8CharacterLength(text, offset);
                 // A lone character wider than the tip at the very end stays where it is.
                 if (position >= length)
                     return breaks;
