@@ -39,10 +39,7 @@ Bytes readFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-bool pngcheckAccepts(const std::string& path) {
-    const std::string output = TestSupport::commandOutput("pngcheck " + TestSupport::shellQuoted(path) + " 2>&1");
-    return output.rfind("OK:", 0) == 0;
-}
+using PNGTestFile::pngcheckAccepts;
 
 UI::PNGEncodeOptions plainOptions(bool reduce, bool sort = true) {
     UI::PNGEncodeOptions options;

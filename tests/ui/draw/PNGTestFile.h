@@ -3,6 +3,8 @@
 // Builds and inspects PNG files byte by byte from the file format's own rules, so the image code is checked
 // against files it did not write.
 
+#include "support/CommandOutput.h"
+
 #include <zlib.h>
 
 #include <cstdint>
@@ -12,6 +14,11 @@
 namespace PNGTestFile {
 
 using Bytes = std::vector<std::uint8_t>;
+
+/// Whether the independent checker finds nothing wrong with the file.
+inline bool pngcheckAccepts(const std::string& path) {
+    return TestSupport::commandOutput("pngcheck " + TestSupport::shellQuoted(path) + " 2>&1").rfind("OK:", 0) == 0;
+}
 
 inline void putU32(Bytes& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8)

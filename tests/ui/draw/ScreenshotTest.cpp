@@ -26,9 +26,7 @@ std::shared_ptr<UI::DIBits> decodeFile(const std::string& path) {
     return UI::decodePNG(static_cast<int>(bytes.size()), bytes.data());
 }
 
-bool pngcheckAccepts(const std::string& path) {
-    return TestSupport::commandOutput("pngcheck " + TestSupport::shellQuoted(path) + " 2>&1").rfind("OK:", 0) == 0;
-}
+using PNGTestFile::pngcheckAccepts;
 
 /// Every device pixel of `device` in the context equals the bitmap's, made opaque.
 void expectSamePixels(const PictureContext& context, const Rect& device, const UI::DIBits& bits) {
