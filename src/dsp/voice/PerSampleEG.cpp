@@ -2,6 +2,8 @@
 
 #include "dsp/voice/EnvelopeFunctions.h"
 
+#include <algorithm>
+
 namespace DSP::Envelope {
 
 PerSampleEG::PerSampleEG()
@@ -67,15 +69,12 @@ void PerSampleEG::reset()
 float PerSampleEG::AttackDecayValue()
 {
     const float t = static_cast<float>(position_);
-    float value = sequence_.evaluate(t);
-    if (position_ == 0) {
-        if (sequence_.inRange(kSustainStart, kSustainEnd, 0.0f))
-            value = sustain_;
-        else if (sequence_.inRange(kAttackEnd, kHoldEnd, 0.0f))
-            value = sequence_.getPoint(kAttackEnd).level; // no attack: start at its end level
-    }
+    // While sustaining the level holds and the position waits: the curve's value would go unused.
     if (sequence_.inRange(kSustainStart, kSustainEnd, t))
         return sustain_;
+    float value = sequence_.evaluate(t);
+    if (position_ == 0 && sequence_.inRange(kAttackEnd, kHoldEnd, 0.0f))
+        value = sequence_.getPoint(kAttackEnd).level; // no attack: start at its end level
     ++position_;
     return value;
 }
@@ -117,6 +116,12 @@ float PerSampleEG::tick(bool gate)
 
 void PerSampleEG::processBlock(bool gate, unsigned count, float* out)
 {
+    // A held note in its sustain changes no state from sample to sample: one level fills the block.
+    if (gate && lastGate_ && inAttackDecay_
+        && sequence_.inRange(kSustainStart, kSustainEnd, static_cast<float>(position_))) {
+        std::fill(out, out + count, sustain_);
+        return;
+    }
     for (unsigned i = 0; i < count; ++i)
         out[i] = tick(gate);
 }
