@@ -188,6 +188,12 @@ void Window::setParent(Window* newParent, Frame* newFrame)
 
     Frame* const oldFrame = frame_;
     const bool frameChanges = newFrame != oldFrame;
+    // Focus inside the moving subtree leaves its old ancestors; a move within the frame keeps it, and the new
+    // ancestors take it over below.
+    const bool carriesFocus = !frameChanges && (focused_ || focusWithin_);
+    if (carriesFocus)
+        for (Window* ancestor = parent_; ancestor; ancestor = ancestor->parent_)
+            ancestor->focusWithin_ = false;
 
     if (parent_) {
         Window* const oldParent = parent_;
@@ -223,6 +229,9 @@ void Window::setParent(Window* newParent, Frame* newFrame)
         parent_->addChild(this);
     else if (frame_)
         frame_->addTopWindow(this);
+    if (carriesFocus && (focused_ || focusWithin_))
+        for (Window* ancestor = parent_; ancestor; ancestor = ancestor->parent_)
+            ancestor->focusWithin_ = true;
 
     if (frameChanges && frame_) {
         std::vector<Window*> pending{this};

@@ -219,6 +219,26 @@ TEST_F(FrameInput, TheFirstTabAfterMouseUseOnlyShowsTheIndicator)
     EXPECT_TRUE(ring->isVisible());
 }
 
+TEST_F(FrameInput, FocusInsideAMovedGroupMovesWithIt)
+{
+    auto* left = probe(nullptr, "left", 0, 0, 50, 50);
+    auto* right = probe(nullptr, "right", 50, 0, 50, 50);
+    auto* group = probe(left, "group", 0, 0, 40, 40);
+    auto* field = probe(group, "field", 5, 5, 10, 10);
+    field->setFocus();
+    ASSERT_TRUE(left->hasFocusWithin());
+    group->setParent(right);
+    EXPECT_EQ(frame->getFocusWindow(), field);
+    EXPECT_FALSE(left->hasFocusWithin());
+    EXPECT_TRUE(right->hasFocusWithin());
+    // Hiding the old parent is no reason to take the focus away any more; hiding the new one is.
+    left->hide();
+    EXPECT_EQ(frame->getFocusWindow(), field);
+    right->hide();
+    EXPECT_EQ(frame->getFocusWindow(), nullptr);
+    EXPECT_FALSE(right->hasFocusWithin());
+}
+
 TEST_F(FrameInput, AFocusProxyTakesTheFocusOneLevelDeep)
 {
     class Proxied : public Probe {
