@@ -10,6 +10,8 @@
 #include "ui/native/NativeCursors.h"
 #include "ui/native/SystemHostWindow.h"
 #include "ui/native/WindowKinds.h"
+#include "ui/native/modal/InlineEditorSession.h"
+#include "ui/core/Canvas.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -185,20 +187,30 @@ PopupMenu* WindowSystemPlatformSupport::createPopupMenu() { return new DrawnPopu
 
 void WindowSystemPlatformSupport::deleteMenu(Menu* menu) { delete menu; }
 
-bool WindowSystemPlatformSupport::runInlineEditor(Frame*, Point, String& text, checked_value<int>,
-                                                  const std::vector<char>&, bool, int)
+bool WindowSystemPlatformSupport::runInlineEditor(Frame* frame, Point centre, String& text, checked_value<int> width,
+                                                  const std::vector<char>& rejectedCharacters, bool, int alignment)
 {
-    // Without a window of our own to type into, the window system answers (headless: from its script).
     Platform::WindowSystem* system = Platform::WindowSystem::get();
-    if (!system)
+    if (!system || !frame)
         return false;
     Platform::ModalRequest request;
     request.kind = Platform::ModalRequest::Kind::InlineEdit;
     request.text = text.ToStdString();
     Platform::ModalAnswer answer;
-    if (!system->answerModal(request, answer) || answer.cancelled)
+    if (system->answerModal(request, answer)) {
+        if (answer.cancelled)
+            return false;
+        text = String(answer.text);
+        return true;
+    }
+    Canvas* canvas = frame->getCanvas();
+    Font* font = canvas ? canvas->getFont(checked_value<unsigned>()) : nullptr;
+    InlineEditorSession editor(*system, frame->getNativeView(), centre, text.ToStdString(),
+                               width.IsValid() ? width.Value() : InlineEditorSession::kDefaultWidthPx,
+                               rejectedCharacters, alignment, font);
+    if (editor.run() != InlineEditorSession::Outcome::Committed)
         return false;
-    text = String(answer.text);
+    text = String(editor.text());
     return true;
 }
 
