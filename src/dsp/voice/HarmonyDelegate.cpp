@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -43,15 +44,16 @@ Lanes fastExpLanes(Lanes y) noexcept
     return reinterpret_cast<Lanes>(__builtin_convertvector(bits, IntLanes));
 }
 
-/// A voice's delay line of pitch ratios and what it reads between samples.
+/// How far back a voice reads its ratios, and what it reads between samples.
 struct Voice {
     float followDelay = 0;
-    std::vector<float> ring = std::vector<float>(2, 1.0f);
     size_t maxDelay = 1;
+    /// The voice's own line length: a delay outside it wraps as in a ring of this many samples.
     size_t length = 2;
-    size_t write = 0;
     float formantRatio = 1;
 };
+
+constexpr size_t kRowFloats = kLaneGroups * kLaneWidth;
 
 /// The voices' oscillators, smoothing and depths, lane by lane. Each rotor steps as
 /// s += step * c, then c -= step * s.
@@ -130,13 +132,34 @@ struct HarmonyDelegate::Impl {
             l.timeLfoC[g] = l.timeLfoC[g] - l.timeLfoStep[g] * l.timeLfoS[g];
         }
         first = false;
-        const float* value = reinterpret_cast<const float*>(values);
-        for (unsigned i = 0; i < voiceCount; ++i) {
-            Voice& v = voices[i];
-            v.ring[v.write] = value[i];
-            if (++v.write == v.length)
-                v.write = 0;
+        std::memcpy(history.data() + historyWrite * kRowFloats, values, sizeof(values));
+        if (++historyWrite == historyLength)
+            historyWrite = 0;
+    }
+
+    /// The ratio voice `voice` wrote `samplesAgo` samples back (below the history length).
+    float historyAt(unsigned voice, size_t samplesAgo) const noexcept
+    {
+        const size_t last = historyWrite == 0 ? historyLength - 1 : historyWrite - 1;
+        const size_t row = last >= samplesAgo ? last - samplesAgo : last + historyLength - samplesAgo;
+        return history[row * kRowFloats + voice];
+    }
+
+    /// Grows the shared history to `length` rows, keeping what it holds in time order; older rows read unity.
+    void growHistory(size_t length)
+    {
+        if (length <= historyLength)
+            return;
+        std::vector<float> grown(length * kRowFloats, 1.0f);
+        for (size_t ago = 0; ago < historyLength; ++ago) {
+            const size_t last = historyWrite == 0 ? historyLength - 1 : historyWrite - 1;
+            const size_t row = last >= ago ? last - ago : last + historyLength - ago;
+            std::memcpy(grown.data() + (length - 1 - ago) * kRowFloats, history.data() + row * kRowFloats,
+                        kRowFloats * sizeof(float));
         }
+        history = std::move(grown);
+        historyLength = length;
+        historyWrite = 0;
     }
 
     void clearCache() noexcept
@@ -231,6 +254,11 @@ struct HarmonyDelegate::Impl {
     std::vector<Override> overrides;
     std::vector<Voice> voices;
     VoiceLanes lanes;
+    /// Every voice's ratio of each recent sample, one row of lanes per sample: a single write per sample
+    /// serves all the delay lines.
+    size_t historyLength = 2;
+    std::vector<float> history = std::vector<float>(2 * kRowFloats, 1.0f);
+    size_t historyWrite = 0;
     bool first = true;
     float lastInput = 0;
     bool valid = false;
@@ -286,24 +314,17 @@ float HarmonyDelegate::voicePitchRatio(unsigned voice) noexcept
     const Voice& v = impl_->voices[voice];
     const auto length = int64_t(v.length);
     const auto delay = int64_t(std::nearbyint(voiceDelay(voice)));
-    const int64_t last = v.write == 0 ? length - 1 : int64_t(v.write) - 1;
-    // Delays within the line need no division; others wrap as the modulo would.
-    if (delay >= 0 && delay < length) {
-        const int64_t index = last - delay;
-        return v.ring[size_t(index < 0 ? index + length : index)];
-    }
-    const int64_t index = ((last - delay) % length + length) % length;
-    return v.ring[size_t(index)];
+    // Delays within the voice's line need no division; others wrap into it as the modulo would.
+    const int64_t samplesAgo = delay >= 0 && delay < length ? delay : (delay % length + length) % length;
+    return impl_->historyAt(voice, size_t(samplesAgo));
 }
 
 float HarmonyDelegate::voiceFormantRatio(unsigned voice) noexcept { return impl_->voices[voice].formantRatio; }
 
 void HarmonyDelegate::reset() noexcept
 {
-    for (Voice& v : impl_->voices) {
-        std::fill(v.ring.begin(), v.ring.end(), 1.0f);
-        v.write = 0;
-    }
+    std::fill(impl_->history.begin(), impl_->history.end(), 1.0f);
+    impl_->historyWrite = 0;
     impl_->first = true;
     impl_->lanes.resetOscillators();
     impl_->clearCache();
@@ -412,9 +433,7 @@ void HarmonyDelegate::resizeVoiceDelayLine(unsigned voice, float maxFollowDelay,
     Voice& v = impl_->voices[voice];
     v.maxDelay = size_t(std::max(0L, std::lround(maxFollowDelay + maxTimeDepth))) + 1;
     v.length = v.maxDelay + 1;
-    v.ring.resize(v.length, 1.0f);
-    if (v.write >= v.length)
-        v.write = 0;
+    impl_->growHistory(v.length);
 }
 
 } // namespace DSP::AutoHarmonize
