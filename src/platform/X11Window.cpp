@@ -1,5 +1,7 @@
 #include "platform/X11WindowSystem.h"
 
+#include "platform/X11DragAndDrop.h"
+
 #include "platform/X11ErrorTrap.h"
 #include "platform/X11Keys.h"
 #include "platform/X11Pixels.h"
@@ -560,10 +562,15 @@ void X11Window::forwardKeyToParent(const WindowEvent& key) {
     system_.requestService();
 }
 
-void X11Window::setDropTypes(const std::vector<std::string>& types) { dropTypes_ = types; }
+void X11Window::setDropTypes(const std::vector<std::string>& types) {
+    dropTypes_ = types;
+    system_.dragAndDrop().setAware(*this, !types.empty());
+}
 
-void X11Window::answerDrag(std::uint32_t) {}
+void X11Window::answerDrag(std::uint32_t operation) { system_.dragAndDrop().answer(*this, operation); }
 
-std::optional<std::vector<std::uint8_t>> X11Window::getDropData(const std::string&) { return std::nullopt; }
+std::optional<std::vector<std::uint8_t>> X11Window::getDropData(const std::string& type) {
+    return system_.dragAndDrop().fetch(*this, type);
+}
 
 } // namespace Platform

@@ -2,6 +2,7 @@
 
 #include "platform/RunLoop.h"
 #include "platform/X11Clipboard.h"
+#include "platform/X11DragAndDrop.h"
 #include "platform/X11ErrorTrap.h"
 #include "platform/X11Keys.h"
 #include "platform/X11Pixels.h"
@@ -183,6 +184,7 @@ X11WindowSystem::X11WindowSystem(RunLoop& loop, Display* display)
     detectableRepeat_ = supported;
 
     arrowCursor_ = XCreateFontCursor(display_, XC_left_ptr);
+    dragAndDrop_ = std::make_unique<X11DragAndDrop>(*this);
     clipboard_ = X11Clipboard::open();
     if (clipboard_)
         clipboard_->attach(loop_);
@@ -197,6 +199,7 @@ X11WindowSystem::~X11WindowSystem() {
     *alive_ = false;
     loop_.removeDescriptor(watcher_);
     clipboard_.reset();
+    dragAndDrop_.reset();
     // Windows that outlive us are the caller's fault; they must not reach a closed connection.
     for (auto& [id, window] : windows_)
         window->gone_ = true;
@@ -267,6 +270,7 @@ void X11WindowSystem::windowCreated(X11Window* window) { windows_[window->id()] 
 
 void X11WindowSystem::windowDestroyed(X11Window* window) {
     windows_.erase(window->id());
+    dragAndDrop_->windowGone(window->id());
     // Its events still queued name a window id that the server may give to someone else.
     std::erase_if(queue_, [&](const XEvent& event) { return eventWindow(event) == window->id(); });
 }
@@ -359,6 +363,8 @@ void X11WindowSystem::handle(const XEvent& event) {
         XRefreshKeyboardMapping(&mapping);
         return;
     }
+    if (dragAndDrop_->handle(event))
+        return;
     X11Window* window = findWindow(eventWindow(event));
     if (!window)
         return;
@@ -776,6 +782,10 @@ std::optional<std::vector<std::uint8_t>> X11WindowSystem::getClipboard(const std
     return clipboard_->fetch(type, kClipboardTimeoutMs);
 }
 
-std::uint32_t X11WindowSystem::runDrag(NativeWindow&, std::vector<ClipboardEntry>, std::uint32_t) { return 0; }
+std::uint32_t X11WindowSystem::runDrag(NativeWindow& source, std::vector<ClipboardEntry> entries,
+                                       std::uint32_t allowedOperations) {
+    X11Window* window = findWindow(static_cast<Window>(source.getHandle()));
+    return window ? dragAndDrop_->run(*window, std::move(entries), allowedOperations) : 0;
+}
 
 } // namespace Platform

@@ -29,6 +29,7 @@ constexpr WindowEvent::Type kFocusOutEvent = WindowEvent::Type::FocusOut;
 namespace Platform {
 
 class X11Clipboard;
+class X11DragAndDrop;
 class X11Window;
 
 /// The atoms the back end speaks of, interned in one request.
@@ -116,6 +117,8 @@ public:
     /// A window of `kind` was told its decoration; later windows of the kind are expected to get the same.
     void noteFrameExtents(NativeWindow::Kind kind, const FrameExtents& extents);
 
+    X11DragAndDrop& dragAndDrop() const { return *dragAndDrop_; }
+
     X11Window* findWindow(Window id) const;
     void windowCreated(X11Window* window);
     void windowDestroyed(X11Window* window);
@@ -164,6 +167,7 @@ private:
     FrameExtents titledExtents_;
     FrameExtents panelExtents_;
     std::unique_ptr<X11Clipboard> clipboard_;
+    std::unique_ptr<X11DragAndDrop> dragAndDrop_;
 };
 
 /// The server's cursor behind a cursor that we made; 0 for any other.
@@ -230,6 +234,7 @@ public:
 
 private:
     friend class X11WindowSystem;
+    friend class X11DragAndDrop;
     X11Window(X11WindowSystem& system, const Options& options, Window window);
 
     void deliver(const WindowEvent& event);

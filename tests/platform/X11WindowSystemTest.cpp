@@ -500,6 +500,65 @@ TEST_F(X11WindowSystemTest, OpenGLSurfaceDrawsInsideItsWindowAndHidesWhenEmpty) 
 
 namespace {
 
+TEST_F(X11WindowSystemTest, DragsCarryTypedDataBetweenWindowsOverTheDropProtocol) {
+    std::vector<WindowEvent> sourceHeard, targetHeard;
+    auto source = showWindow(NativeWindow::Kind::Titled, {100, 100, 150, 150}, sourceHeard);
+    auto target = showWindow(NativeWindow::Kind::Titled, {400, 100, 200, 150}, targetHeard);
+    ASSERT_TRUE(source && target);
+    const std::string colourType = "application/x-com.halvorn.datatype.Color";
+    target->setDropTypes({colourType});
+    std::string dropped;
+    NativeWindow* targetWindow = target.get();
+    target->setEventHandler([&](const WindowEvent& e) {
+        targetHeard.push_back(e);
+        if (e.type == Type::DragEnter || e.type == Type::DragMotion) {
+            const bool offered = std::find(e.dragTypes.begin(), e.dragTypes.end(), colourType) != e.dragTypes.end();
+            targetWindow->answerDrag(offered && (e.dragOperations & Platform::DragMove) ? std::uint32_t(Platform::DragMove) : 0u);
+        } else if (e.type == Type::Drop) {
+            if (auto data = targetWindow->getDropData(colourType))
+                dropped.assign(data->begin(), data->end());
+            EXPECT_FALSE(targetWindow->getDropData("image/png"));
+            targetWindow->answerDrag(Platform::DragMove);
+        }
+    });
+    // The button goes down over the source; the rest of the gesture happens while the drag runs.
+    commandOutput("xdotool mousemove --sync 150 150 mousedown 1");
+    auto gesture = std::async(std::launch::async, [] {
+        commandOutput("sleep 0.2; xdotool mousemove --sync 300 160; sleep 0.1; xdotool mousemove --sync 480 170; "
+                      "sleep 0.2; xdotool mousemove --sync 482 171; sleep 0.2; xdotool mouseup 1");
+    });
+    std::vector<Platform::WindowSystem::ClipboardEntry> entries;
+    entries.push_back({colourType, {'0', 'x', 'F', 'F', '3', '3', '6', '6', '9', '9'}});
+    entries.push_back({"text/plain;charset=utf-8", {'b', 'l', 'u', 'e'}});
+    const std::uint32_t performed =
+        system->runDrag(*source, std::move(entries), Platform::DragCopy | Platform::DragMove);
+    gesture.wait();
+    EXPECT_EQ(performed, Platform::DragMove);
+    EXPECT_EQ(dropped, "0xFF336699");
+    const auto enters = ofType(targetHeard, Type::DragEnter);
+    ASSERT_EQ(enters.size(), 1u);
+    EXPECT_EQ(enters[0].x, 80);
+    EXPECT_EQ(enters[0].y, 70);
+    EXPECT_EQ(enters[0].dragOperations, Platform::DragCopy | Platform::DragMove);
+    EXPECT_EQ(ofType(targetHeard, Type::Drop).size(), 1u);
+    // While the drag ran, the pointer was the drag's: the source saw none of its moves.
+    EXPECT_TRUE(ofType(sourceHeard, Type::Motion).size() <= 1u);
+
+    // Dropped outside any window that takes drags, nothing is performed.
+    commandOutput("xdotool mousemove --sync 150 150 mousedown 1");
+    auto nowhere = std::async(std::launch::async, [] {
+        commandOutput("sleep 0.2; xdotool mousemove --sync 900 700; sleep 0.2; xdotool mouseup 1");
+    });
+    std::vector<Platform::WindowSystem::ClipboardEntry> again;
+    again.push_back({colourType, {'1'}});
+    EXPECT_EQ(system->runDrag(*source, std::move(again), Platform::DragCopy), 0u);
+    nowhere.wait();
+}
+
+} // namespace
+
+namespace {
+
 /// A window manager of our own for one test, gone again at its end, so that other tests keep a bare
 /// server.
 class WindowManager {
@@ -529,6 +588,19 @@ TEST_F(X11WindowSystemTest, ZZUnderAWindowManagerTheContentStaysWhereItWasAskedF
         GTEST_SKIP() << "openbox is not installed";
     WindowManager manager;
     ASSERT_TRUE(pumpUntil([&] { return manager.running(); }));
+    // A manager still starting may drop what it was asked meanwhile; it is ready once it has taken a
+    // window of ours into its care.
+    bool managing = false;
+    for (int attempt = 0; attempt < 20 && !managing; ++attempt) {
+        NativeWindow::Options probeOptions;
+        probeOptions.rect = {0, 0, 10, 10};
+        auto probe = system->createWindow(probeOptions);
+        probe->setVisible(true, false);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (!(managing = probe->getFrameExtents().top > 0) && std::chrono::steady_clock::now() < until)
+            system->processEvents(20);
+    }
+    ASSERT_TRUE(managing);
     const WindowRect wanted{100, 50, 640, 480};
     Platform::FrameExtents decoration;
     for (int cycle = 0; cycle < 5; ++cycle) {

@@ -1,0 +1,527 @@
+#include "platform/X11DragAndDrop.h"
+
+#include "platform/X11ErrorTrap.h"
+#include "platform/X11WindowSystem.h"
+
+#include <X11/Xatom.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+
+namespace Platform {
+
+namespace {
+
+constexpr long kProtocolVersion = 5;
+// The first three types travel in the enter message; more are read from the source's list.
+constexpr int kTypesInMessage = 3;
+constexpr long kMoreTypesBit = 1;
+constexpr long kAcceptBit = 1;
+// "Send positions even inside this window": we name no quiet rectangle.
+constexpr long kWantPositionsBit = 2;
+// A target that accepted a drop gets this long to say it is done with the data.
+constexpr int kFinishTimeoutMs = 3000;
+// And a source this long to hand the data over.
+constexpr int kFetchTimeoutMs = 2000;
+constexpr int kMaxTreeDepth = 64;
+
+template <class Done>
+void waitFor(X11WindowSystem& system, int timeoutMs, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return;
+        system.processEvents(static_cast<int>(std::min<long long>(left.count(), 20)));
+    }
+}
+
+} // namespace
+
+X11DragAndDrop::X11DragAndDrop(X11WindowSystem& system) : system_(system) {
+    const char* names[] = {"XdndAware",      "XdndEnter",         "XdndPosition",     "XdndStatus",
+                           "XdndLeave",      "XdndDrop",          "XdndFinished",     "XdndSelection",
+                           "XdndTypeList",   "XdndActionList",    "XdndActionCopy",   "XdndActionMove",
+                           "XdndActionLink", "TESSALY_DROP_DATA", "TARGETS"};
+    Atom* targets[] = {&aware_,      &enter_,      &position_,   &status_,     &leave_,
+                       &drop_,       &finished_,   &selection_,  &typeList_,   &actionList_,
+                       &actionCopy_, &actionMove_, &actionLink_, &transfer_,   &targets_};
+    static_assert(std::size(names) == std::size(targets));
+    Atom interned[std::size(names)] = {};
+    XInternAtoms(system_.display(), const_cast<char**>(names), static_cast<int>(std::size(names)), False, interned);
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        *targets[i] = interned[i];
+}
+
+Atom X11DragAndDrop::actionFor(std::uint32_t operation) const {
+    if (operation & DragCopy)
+        return actionCopy_;
+    if (operation & DragMove)
+        return actionMove_;
+    if (operation & DragLink)
+        return actionLink_;
+    return None;
+}
+
+std::uint32_t X11DragAndDrop::operationFor(Atom action) const {
+    if (action == actionCopy_)
+        return DragCopy;
+    if (action == actionMove_)
+        return DragMove;
+    if (action == actionLink_)
+        return DragLink;
+    return 0;
+}
+
+void X11DragAndDrop::setAware(X11Window& window, bool aware) {
+    if (window.isGone())
+        return;
+    if (aware) {
+        const Atom version = kProtocolVersion;
+        XChangeProperty(system_.display(), window.id(), aware_, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&version), 1);
+    } else {
+        XDeleteProperty(system_.display(), window.id(), aware_);
+    }
+    system_.requestService();
+}
+
+void X11DragAndDrop::windowGone(Window id) { incoming_.erase(id); }
+
+std::vector<std::string> X11DragAndDrop::readTypeList(Window source) const {
+    std::vector<std::string> types;
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    X11ErrorTrap trap(system_.display());
+    if (XGetWindowProperty(system_.display(), source, typeList_, 0, 1024, False, XA_ATOM, &actualType, &format,
+                           &count, &remaining, &data) == Success &&
+        data && format == 32) {
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            if (char* name = XGetAtomName(system_.display(), static_cast<Atom>(atoms[i]))) {
+                types.emplace_back(name);
+                XFree(name);
+            }
+    }
+    if (data)
+        XFree(data);
+    return types;
+}
+
+// ---- Target ------------------------------------------------------------------------------------------
+
+bool X11DragAndDrop::handle(const XEvent& event) {
+    if (event.type == SelectionRequest && event.xselectionrequest.selection == selection_) {
+        serveSelection(event.xselectionrequest);
+        return true;
+    }
+    if (outgoing_) {
+        Outgoing& drag = *outgoing_;
+        // While our drag runs, the pointer is the drag's, not the windows'.
+        if (event.type == MotionNotify) {
+            move(event.xmotion.x_root, event.xmotion.y_root, event.xmotion.time);
+            return true;
+        }
+        if (event.type == ButtonRelease) {
+            drag.released = true;
+            drag.time = event.xbutton.time;
+            return true;
+        }
+        if (event.type == ButtonPress || event.type == KeyPress || event.type == KeyRelease)
+            return true;
+        if (event.type == ClientMessage && event.xclient.message_type == status_ &&
+            static_cast<Window>(event.xclient.data.l[0]) == drag.target) {
+            drag.accepted = (event.xclient.data.l[1] & kAcceptBit) != 0;
+            drag.acceptedAction = static_cast<Atom>(event.xclient.data.l[4]);
+            return true;
+        }
+        if (event.type == ClientMessage && event.xclient.message_type == finished_ &&
+            static_cast<Window>(event.xclient.data.l[0]) == drag.target) {
+            drag.finished = true;
+            // Before version 5 a target says nothing more: the drop is taken as the status promised.
+            drag.finishedAccepted = drag.targetVersion < 5 || (event.xclient.data.l[1] & kAcceptBit) != 0;
+            drag.finishedAction = drag.targetVersion < 5 ? drag.acceptedAction : static_cast<Atom>(event.xclient.data.l[2]);
+            return true;
+        }
+    }
+    if (event.type != ClientMessage)
+        return false;
+    const XClientMessageEvent& message = event.xclient;
+    const Atom type = message.message_type;
+    if (type != enter_ && type != position_ && type != leave_ && type != drop_)
+        return false;
+    if (X11Window* window = system_.findWindow(message.window))
+        receive(*window, message);
+    return true;
+}
+
+void X11DragAndDrop::receive(X11Window& window, const XClientMessageEvent& message) {
+    const Window id = window.id();
+    const Window source = static_cast<Window>(message.data.l[0]);
+    if (message.message_type == enter_) {
+        Incoming drag;
+        drag.source = source;
+        drag.version = static_cast<int>((message.data.l[1] >> 24) & 0xFF);
+        if (message.data.l[1] & kMoreTypesBit) {
+            drag.types = readTypeList(source);
+        } else {
+            for (int i = 0; i < kTypesInMessage; ++i)
+                if (const Atom atom = static_cast<Atom>(message.data.l[2 + i]))
+                    if (char* name = XGetAtomName(system_.display(), atom)) {
+                        drag.types.emplace_back(name);
+                        XFree(name);
+                    }
+        }
+        incoming_[id] = std::move(drag);
+        return;
+    }
+    auto found = incoming_.find(id);
+    if (found == incoming_.end() || found->second.source != source)
+        return;
+    Incoming& drag = found->second;
+    WindowEvent out;
+    out.dragTypes = drag.types;
+    if (message.message_type == position_) {
+        const int rootX = static_cast<int>((message.data.l[2] >> 16) & 0xFFFF);
+        const int rootY = static_cast<int>(message.data.l[2] & 0xFFFF);
+        const WindowPoint origin = window.getScreenOrigin();
+        drag.x = system_.toLogical(rootX) - origin.x;
+        drag.y = system_.toLogical(rootY) - origin.y;
+        drag.time = drag.version >= 1 ? static_cast<Time>(message.data.l[3]) : CurrentTime;
+        // The source asks for one action; what else it allows is the action list, where it keeps one.
+        drag.allowed = operationFor(static_cast<Atom>(message.data.l[4]));
+        Atom actualType = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        X11ErrorTrap trap(system_.display());
+        if (XGetWindowProperty(system_.display(), source, actionList_, 0, 16, False, XA_ATOM, &actualType, &format,
+                               &count, &remaining, &data) == Success &&
+            data && format == 32)
+            for (unsigned long i = 0; i < count; ++i)
+                drag.allowed |= operationFor(static_cast<Atom>(reinterpret_cast<const unsigned long*>(data)[i]));
+        if (data)
+            XFree(data);
+        out.type = drag.entered ? WindowEvent::Type::DragMotion : WindowEvent::Type::DragEnter;
+        drag.entered = true;
+        drag.answer = 0;
+        out.x = drag.x;
+        out.y = drag.y;
+        out.dragOperations = drag.allowed;
+        window.deliver(out);
+        // The handler may have closed the window, or the drag may have ended inside it.
+        X11Window* still = system_.findWindow(id);
+        auto again = incoming_.find(id);
+        if (still && again != incoming_.end())
+            sendStatus(*still, again->second);
+        return;
+    }
+    if (message.message_type == leave_) {
+        const bool entered = drag.entered;
+        incoming_.erase(found);
+        if (entered) {
+            out.type = WindowEvent::Type::DragLeave;
+            window.deliver(out);
+        }
+        return;
+    }
+    // Drop.
+    drag.time = drag.version >= 1 ? static_cast<Time>(message.data.l[2]) : CurrentTime;
+    drag.dropping = true;
+    drag.answer = 0;
+    out.type = WindowEvent::Type::Drop;
+    out.x = drag.x;
+    out.y = drag.y;
+    out.dragOperations = drag.allowed;
+    window.deliver(out);
+    X11Window* still = system_.findWindow(id);
+    auto again = incoming_.find(id);
+    if (again != incoming_.end()) {
+        if (still)
+            sendFinished(*still, again->second);
+        incoming_.erase(again);
+    }
+}
+
+void X11DragAndDrop::answer(X11Window& window, std::uint32_t operation) {
+    auto found = incoming_.find(window.id());
+    if (found != incoming_.end())
+        found->second.answer = operation & found->second.allowed;
+}
+
+void X11DragAndDrop::sendStatus(X11Window& window, Incoming& drag) {
+    const Atom action = actionFor(drag.answer);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = drag.source;
+    event.xclient.message_type = status_;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(window.id());
+    event.xclient.data.l[1] = (action != None ? kAcceptBit : 0) | kWantPositionsBit;
+    event.xclient.data.l[4] = static_cast<long>(action);
+    XSendEvent(system_.display(), drag.source, False, NoEventMask, &event);
+    system_.requestService();
+}
+
+void X11DragAndDrop::sendFinished(X11Window& window, Incoming& drag) {
+    const Atom action = actionFor(drag.answer);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = drag.source;
+    event.xclient.message_type = finished_;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(window.id());
+    event.xclient.data.l[1] = action != None ? kAcceptBit : 0;
+    event.xclient.data.l[2] = static_cast<long>(action);
+    XSendEvent(system_.display(), drag.source, False, NoEventMask, &event);
+    system_.requestService();
+}
+
+std::optional<std::vector<std::uint8_t>> X11DragAndDrop::fetch(X11Window& window, const std::string& type) {
+    auto found = incoming_.find(window.id());
+    if (found == incoming_.end() || !found->second.dropping ||
+        std::find(found->second.types.begin(), found->second.types.end(), type) == found->second.types.end())
+        return std::nullopt;
+    Display* display = system_.display();
+    const Window id = window.id();
+    const Atom target = XInternAtom(display, type.c_str(), False);
+    XDeleteProperty(display, id, transfer_);
+    XConvertSelection(display, selection_, target, transfer_, id, found->second.time);
+    // The answer comes as an event; the rest of the queue waits its turn.
+    bool answered = false;
+    bool refused = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFetchTimeoutMs);
+    while (!answered && std::chrono::steady_clock::now() < deadline) {
+        XEvent event;
+        if (XCheckTypedWindowEvent(display, id, SelectionNotify, &event)) {
+            answered = true;
+            refused = event.xselection.property == None;
+            break;
+        }
+        // Our own drag's source may be the one to answer.
+        if (XCheckTypedEvent(display, SelectionRequest, &event)) {
+            if (event.xselectionrequest.selection == selection_)
+                serveSelection(event.xselectionrequest);
+            else
+                XPutBackEvent(display, &event);
+            continue;
+        }
+        XFlush(display);
+        pollfd descriptor{ConnectionNumber(display), POLLIN, 0};
+        poll(&descriptor, 1, 20);
+    }
+    system_.requestService();
+    if (!answered || refused)
+        return std::nullopt;
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::optional<std::vector<std::uint8_t>> result;
+    if (XGetWindowProperty(display, id, transfer_, 0, LONG_MAX / 4, True, AnyPropertyType, &actualType, &format,
+                           &count, &remaining, &data) == Success &&
+        data && format == 8)
+        result = std::vector<std::uint8_t>(data, data + count);
+    if (data)
+        XFree(data);
+    return result;
+}
+
+// ---- Source ------------------------------------------------------------------------------------------
+
+void X11DragAndDrop::sendToTarget(Window target, Atom type, long a, long b, long c, long d) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target;
+    event.xclient.message_type = type;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = a;
+    event.xclient.data.l[1] = b;
+    event.xclient.data.l[2] = c;
+    event.xclient.data.l[3] = d;
+    XSendEvent(system_.display(), target, False, NoEventMask, &event);
+    system_.requestService();
+}
+
+Window X11DragAndDrop::awareWindowAt(int rootX, int rootY, int& version) const {
+    // The deepest window under the point that takes drags: a top-level of another program, or a window
+    // of ours inside a host's window.
+    Display* display = system_.display();
+    X11ErrorTrap trap(display);
+    Window found = 0;
+    Window current = system_.root();
+    for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
+        int x = 0, y = 0;
+        Window child = 0;
+        if (!XTranslateCoordinates(display, system_.root(), current, rootX, rootY, &x, &y, &child) || !child)
+            break;
+        Atom actualType = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, child, aware_, 0, 1, False, XA_ATOM, &actualType, &format, &count, &remaining,
+                               &data) == Success &&
+            data && format == 32 && count == 1) {
+            found = child;
+            version = static_cast<int>(reinterpret_cast<const unsigned long*>(data)[0]);
+        }
+        if (data)
+            XFree(data);
+        current = child;
+    }
+    if (trap.failed())
+        return 0;
+    return found;
+}
+
+void X11DragAndDrop::move(int rootX, int rootY, Time time) {
+    Outgoing& drag = *outgoing_;
+    drag.rootX = rootX;
+    drag.rootY = rootY;
+    drag.time = time;
+    int version = 0;
+    const Window target = awareWindowAt(rootX, rootY, version);
+    const long sourceId = static_cast<long>(drag.source->id());
+    if (target != drag.target) {
+        if (drag.target)
+            sendToTarget(drag.target, leave_, sourceId, 0, 0, 0);
+        drag.target = target;
+        drag.targetVersion = std::min<int>(version, kProtocolVersion);
+        drag.accepted = false;
+        drag.acceptedAction = None;
+        if (target) {
+            std::vector<Atom> types;
+            for (const auto& entry : drag.entries)
+                types.push_back(XInternAtom(system_.display(), entry.type.c_str(), False));
+            XChangeProperty(system_.display(), drag.source->id(), typeList_, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(types.data()), static_cast<int>(types.size()));
+            std::vector<Atom> actions;
+            for (std::uint32_t bit : {DragCopy, DragMove, DragLink})
+                if (drag.allowed & bit)
+                    actions.push_back(actionFor(bit));
+            XChangeProperty(system_.display(), drag.source->id(), actionList_, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(actions.data()), static_cast<int>(actions.size()));
+            long flags = static_cast<long>(drag.targetVersion) << 24;
+            if (types.size() > kTypesInMessage)
+                flags |= kMoreTypesBit;
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = target;
+            event.xclient.message_type = enter_;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = sourceId;
+            event.xclient.data.l[1] = flags;
+            for (std::size_t i = 0; i < types.size() && i < kTypesInMessage; ++i)
+                event.xclient.data.l[2 + i] = static_cast<long>(types[i]);
+            XSendEvent(system_.display(), target, False, NoEventMask, &event);
+        }
+    }
+    if (!target)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target;
+    event.xclient.message_type = position_;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = sourceId;
+    event.xclient.data.l[2] = (static_cast<long>(rootX) << 16) | (rootY & 0xFFFF);
+    event.xclient.data.l[3] = static_cast<long>(time);
+    event.xclient.data.l[4] = static_cast<long>(actionFor(drag.allowed));
+    XSendEvent(system_.display(), target, False, NoEventMask, &event);
+    system_.requestService();
+}
+
+void X11DragAndDrop::serveSelection(const XSelectionRequestEvent& request) {
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = request.display;
+    reply.requestor = request.requestor;
+    reply.selection = request.selection;
+    reply.target = request.target;
+    reply.time = request.time;
+    reply.property = None;
+    const Atom property = request.property != None ? request.property : request.target;
+    X11ErrorTrap trap(system_.display());
+    if (outgoing_) {
+        if (request.target == targets_) {
+            std::vector<Atom> types{targets_};
+            for (const auto& entry : outgoing_->entries)
+                types.push_back(XInternAtom(system_.display(), entry.type.c_str(), False));
+            XChangeProperty(system_.display(), request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(types.data()), static_cast<int>(types.size()));
+            reply.property = property;
+        } else {
+            for (const auto& entry : outgoing_->entries)
+                if (XInternAtom(system_.display(), entry.type.c_str(), False) == request.target) {
+                    XChangeProperty(system_.display(), request.requestor, property, request.target, 8,
+                                    PropModeReplace, entry.bytes.data(), static_cast<int>(entry.bytes.size()));
+                    reply.property = property;
+                    break;
+                }
+        }
+    }
+    XEvent event{};
+    event.xselection = reply;
+    XSendEvent(system_.display(), request.requestor, False, NoEventMask, &event);
+    trap.failed();
+}
+
+std::uint32_t X11DragAndDrop::run(X11Window& source, std::vector<WindowSystem::ClipboardEntry> entries,
+                                  std::uint32_t allowedOperations) {
+    if (outgoing_ || source.isGone() || entries.empty() || allowedOperations == 0)
+        return 0;
+    Display* display = system_.display();
+    const Window id = source.id();
+    XSetSelectionOwner(display, selection_, id, system_.lastEventTime());
+    if (XGetSelectionOwner(display, selection_) != id)
+        return 0;
+    // The drag lasts while the button that started it is held; the grab sends us the pointer wherever
+    // it goes.
+    if (XGrabPointer(display, id, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
+                     None, CurrentTime) != GrabSuccess)
+        return 0;
+    Outgoing drag;
+    drag.source = &source;
+    drag.entries = std::move(entries);
+    drag.allowed = allowedOperations;
+    outgoing_ = &drag;
+    std::weak_ptr<Display*> connection = system_.connectionToken();
+
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    XQueryPointer(display, system_.root(), &root, &child, &rootX, &rootY, &x, &y, &mask);
+    if (mask & (Button1Mask | Button2Mask | Button3Mask))
+        move(rootX, rootY, system_.lastEventTime());
+    else
+        drag.released = true;
+    while (!drag.released && connection.lock() && system_.findWindow(id))
+        system_.processEvents(20);
+
+    std::uint32_t result = 0;
+    if (drag.target && connection.lock()) {
+        if (drag.accepted) {
+            sendToTarget(drag.target, drop_, static_cast<long>(id), 0, static_cast<long>(drag.time), 0);
+            waitFor(system_, kFinishTimeoutMs, [&] { return drag.finished || !connection.lock(); });
+            if (drag.finished && drag.finishedAccepted)
+                result = operationFor(drag.finishedAction) & drag.allowed;
+        } else {
+            sendToTarget(drag.target, leave_, static_cast<long>(id), 0, 0, 0);
+        }
+    }
+    outgoing_ = nullptr;
+    if (connection.lock()) {
+        XUngrabPointer(display, CurrentTime);
+        if (system_.findWindow(id))
+            XSetSelectionOwner(display, selection_, None, CurrentTime);
+        system_.requestService();
+    }
+    return result;
+}
+
+} // namespace Platform

@@ -1,0 +1,84 @@
+#pragma once
+
+// For the platform's X11 sources only: drags between windows of any program over the X11 drag-and-drop
+// protocol (XDND, version 5). As a target, a window that names drop types is marked aware, hears of
+// drags as window events and answers each; as a source, `runDrag` follows the pointer until the button
+// is released, talking to whichever aware window lies under it (ours too) and serving the data.
+// Main thread.
+
+#include "platform/X11WindowSystem.h"
+
+#include <map>
+#include <vector>
+
+namespace Platform {
+
+class X11DragAndDrop {
+public:
+    explicit X11DragAndDrop(X11WindowSystem& system);
+
+    /// True when the event belongs to a drag (ours or another program's) and was handled here.
+    bool handle(const XEvent& event);
+
+    // Target side, for the windows.
+    void setAware(X11Window& window, bool aware);
+    void answer(X11Window& window, std::uint32_t operation);
+    std::optional<std::vector<std::uint8_t>> fetch(X11Window& window, const std::string& type);
+    void windowGone(Window id);
+
+    // Source side.
+    std::uint32_t run(X11Window& source, std::vector<WindowSystem::ClipboardEntry> entries,
+                      std::uint32_t allowedOperations);
+
+private:
+    /// A drag coming in to one of our windows.
+    struct Incoming {
+        Window source = 0;
+        int version = 0;
+        std::vector<std::string> types;
+        std::uint32_t allowed = 0;
+        int x = 0;
+        int y = 0;
+        Time time = CurrentTime;
+        bool entered = false;
+        bool dropping = false;
+        std::uint32_t answer = 0;
+    };
+    /// Our own drag going out.
+    struct Outgoing {
+        X11Window* source = nullptr;
+        std::vector<WindowSystem::ClipboardEntry> entries;
+        std::uint32_t allowed = 0;
+        Window target = 0;
+        int targetVersion = 0;
+        bool accepted = false;
+        Atom acceptedAction = None;
+        bool released = false;
+        bool finished = false;
+        Atom finishedAction = None;
+        bool finishedAccepted = false;
+        int rootX = 0;
+        int rootY = 0;
+        Time time = CurrentTime;
+    };
+
+    void receive(X11Window& window, const XClientMessageEvent& message);
+    void sendStatus(X11Window& window, Incoming& drag);
+    void sendFinished(X11Window& window, Incoming& drag);
+    void move(int rootX, int rootY, Time time);
+    void sendToTarget(Window target, Atom type, long a, long b, long c, long d);
+    Window awareWindowAt(int rootX, int rootY, int& version) const;
+    void serveSelection(const XSelectionRequestEvent& request);
+    Atom actionFor(std::uint32_t operation) const;
+    std::uint32_t operationFor(Atom action) const;
+    std::vector<std::string> readTypeList(Window source) const;
+
+    X11WindowSystem& system_;
+    Atom aware_ = 0, enter_ = 0, position_ = 0, status_ = 0, leave_ = 0, drop_ = 0, finished_ = 0;
+    Atom selection_ = 0, typeList_ = 0, actionList_ = 0, actionCopy_ = 0, actionMove_ = 0, actionLink_ = 0;
+    Atom transfer_ = 0, targets_ = 0;
+    std::map<Window, Incoming> incoming_;
+    Outgoing* outgoing_ = nullptr;
+};
+
+} // namespace Platform
