@@ -11,6 +11,10 @@
 #include <stdexcept>
 #include <vector>
 
+#if defined(__SSE__) && defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 namespace DSP::AutoHarmonize {
 namespace {
 
@@ -32,6 +36,17 @@ constexpr unsigned kLaneWidth = 4;
 constexpr unsigned kLaneGroups = (HarmonyDelegate::kMaxVoices + kLaneWidth - 1) / kLaneWidth;
 
 Lanes splat(float x) noexcept { return Lanes{x, x, x, x}; }
+
+/// int64_t(std::nearbyint(x)): the conversion instruction rounds in the current mode as nearbyint does,
+/// without a library call per voice and sample.
+inline int64_t roundToSample(float x) noexcept
+{
+#if defined(__SSE__) && defined(__x86_64__)
+    return _mm_cvtss_si64(_mm_set_ss(x));
+#else
+    return int64_t(std::nearbyint(x));
+#endif
+}
 
 /// `fastExp` on four lanes, with the same results: the clamps replace its two early returns.
 Lanes fastExpLanes(Lanes y) noexcept
@@ -313,7 +328,7 @@ float HarmonyDelegate::voicePitchRatio(unsigned voice) noexcept
 {
     const Voice& v = impl_->voices[voice];
     const auto length = int64_t(v.length);
-    const auto delay = int64_t(std::nearbyint(voiceDelay(voice)));
+    const int64_t delay = roundToSample(voiceDelay(voice));
     // Delays within the voice's line need no division; others wrap into it as the modulo would.
     const int64_t samplesAgo = delay >= 0 && delay < length ? delay : (delay % length + length) % length;
     return impl_->historyAt(voice, size_t(samplesAgo));
