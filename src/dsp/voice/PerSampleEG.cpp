@@ -122,6 +122,12 @@ void PerSampleEG::processBlock(bool gate, unsigned count, float* out)
         std::fill(out, out + count, sustain_);
         return;
     }
+    // A held gate in attack or decay: every tick comes down to the next curve value.
+    if (gate && lastGate_ && inAttackDecay_) {
+        for (unsigned i = 0; i < count; ++i)
+            out[i] = AttackDecayValue();
+        return;
+    }
     for (unsigned i = 0; i < count; ++i)
         out[i] = tick(gate);
 }

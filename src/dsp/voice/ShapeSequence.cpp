@@ -105,28 +105,4 @@ void ShapeSequence::recompute(bool sort)
     }
 }
 
-float ShapeSequence::evaluate(float t) const
-{
-    if (points_.size() < 2 || t < points_.front().time || t > points_.back().time)
-        return 0.0f;
-    const auto found = std::lower_bound(
-        points_.begin(), points_.end(), t, [](const Point& p, float value) { return p.time < value; });
-    const std::size_t n = static_cast<std::size_t>(found - points_.begin());
-    std::size_t segment = 0;
-    float fraction = 0.0f;
-    if (n == 0) {
-        const float length = points_[1].time - points_[0].time;
-        fraction = length == 0.0f ? points_[0].time : (t - points_[0].time) / length;
-    } else {
-        segment = n - 1;
-        fraction = (t - points_[n - 1].time) / (points_[n].time - points_[n - 1].time);
-    }
-    if (segment >= segments_.size())
-        return 0.0f;
-    const Segment& s = segments_[segment];
-    if (s.levelChange >= 0.0f)
-        return s.startLevel + s.shape(fraction) * s.levelChange;
-    return s.startLevel + s.levelChange * (1.0f - s.shape(1.0f - fraction));
-}
-
 } // namespace DSP::Envelope
