@@ -59,6 +59,14 @@ void ModalPanelWindow::close()
     context_.reset();
 }
 
+void ModalPanelWindow::regrab()
+{
+    if (window_ && grabbed_) {
+        window_->releaseInput();
+        grabbed_ = window_->grabInput();
+    }
+}
+
 void ModalPanelWindow::redraw()
 {
     if (!window_ || !context_)

@@ -30,6 +30,8 @@ public:
     /// Shows the window at `screenRect`; with `grab`, takes all input. False when no window could be made.
     bool open(const Rect& screenRect, bool grab);
     void close();
+    /// Takes the input again after a nested panel of its own had it.
+    void regrab();
     bool isOpen() const { return window_ != nullptr; }
 
     /// Paints the whole window now and shows it.
