@@ -7,6 +7,7 @@
 #include "ui/widgets/ComboBoxPopup.h"
 #include "ui/widgets/SimpleComboBox.h"
 #include "ui/widgets/SimpleEdit.h"
+#include "ui/widgets/SimpleScrollBar.h"
 
 #include <typeinfo>
 
@@ -46,6 +47,11 @@ void registerBasicWidgets()
                                         Controller::EnumParam* param) -> ComboBox* {
             return new ComboBox(frame, parent, name, label, param, {}, ComboBox::PopupCreation::Creators);
         });
+    if (!creators.scrollBarCreator())
+        creators.setScrollBarCreator(
+            [](Frame* frame, Window* parent, const String& name, Orientation orientation) -> ScrollBar* {
+                return new SimpleScrollBar(frame, parent, name, orientation == Orientation::Horizontal ? 0 : 1);
+            });
     if (!creators.comboBoxPopupCreator())
         creators.setComboBoxPopupCreator(
             [](Native::HostWindow* host, ComboBox* owner) -> ComboBoxPopup* { return new ComboBoxPopup(host, owner); });
