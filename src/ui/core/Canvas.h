@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/CheckedValue.h"
+#include "base/Signal.h"
 #include "base/String.h"
 #include "controller/KeyValueCoding.h"
 #include "ui/core/WindowCreators.h"
@@ -202,6 +203,17 @@ public:
     std::shared_ptr<StringWidthCache> widthCache;
     std::shared_ptr<Util::ConfigFile> configFile;
     std::shared_ptr<Util::StyleSheet> styleSheet;
+
+    /// Asks whether a standalone application may quit: clears the veto, lets the quit-request handlers
+    /// set it (`quitVetoed = true`), and answers true when none did.
+    bool requestQuit()
+    {
+        quitVetoed = false;
+        quitRequestSignal.emit();
+        return !quitVetoed;
+    }
+    Signal<> quitRequestSignal;
+    bool quitVetoed = false;
 
     // Tooltip and help timing; times are monotonic milliseconds.
     std::uint32_t initialDelay = kDefaultToolTipDelayMs;
