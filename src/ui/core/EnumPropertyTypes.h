@@ -3,6 +3,7 @@
 #include "base/ArrayRef.h"
 #include "base/PropertySerializer.h"
 #include "base/String.h"
+#include "controller/SliderScale.h"
 
 namespace UI {
 
@@ -18,8 +19,7 @@ enum class Justification { Left, Center, Right };
 /// The horizontal alignment of single-line text.
 enum class HAlignment { Left, Center, Right };
 enum class Orientation { Horizontal, Vertical };
-/// How a slider maps its position to its value.
-enum class SliderScaleType { Linear, Log, RatioLinear, RatioLog, SquareRoot, CubeRoot, QuarticRoot, MirroredLog };
+// How a slider maps its position to its value: `SliderScaleType`, declared beside the mappings themselves.
 /// The canvas's default fonts, by role.
 enum class DefaultFont {
     Normal,
