@@ -302,6 +302,26 @@ TEST(BlockAdapter, AFixedBlockSizeDelaysByOneLessThanTheBlockAndServesEveryHostB
     }
 }
 
+TEST(DryDelayLine, ASteadyDelayHoldsForEveryBlockSizeAndWrap)
+{
+    // Blocks shorter, as long as and longer than the delay, and blocks that wrap the 33-sample ring,
+    // take different paths through the line; each must give the input delayed by whole samples.
+    auto x = [](unsigned n) { return static_cast<float>(n) + 1.0f; };
+    for (unsigned delay : {0u, 1u, 5u, 16u, 32u})
+        for (unsigned block : {1u, 5u, 16u, 17u, 40u}) {
+            DSP::DryDelayLine line(32);
+            line.SetDelay(delay);
+            std::vector<float> samples(300);
+            for (unsigned n = 0; n < samples.size(); ++n)
+                samples[n] = x(n);
+            for (unsigned start = 0; start < samples.size(); start += block)
+                line.Process(std::min<unsigned>(block, 300 - start), samples.data() + start);
+            for (unsigned n = 0; n < samples.size(); ++n)
+                ASSERT_EQ(samples[n], n < delay ? 0.0f : x(n - delay)) << "delay " << delay << ", block " << block
+                                                                      << ", sample " << n;
+        }
+}
+
 TEST(DryDelayLine, ANewDelayWhileRunningIsReachedThrough128SampleCrossfade)
 {
     DSP::DryDelayLine line(64);
