@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using UI::Rect;
@@ -44,7 +46,8 @@ TEST_F(FocusIndicatorTest, EveryNewFrameGetsOneOnceTheDisplayWidgetsAreRegistere
     EXPECT_EQ(ring->getName(), String("FocusIndicator"));
     EXPECT_FALSE(ring->isVisible());
     EXPECT_EQ(ring->getDynamicLayout(), UI::Window::DynamicLayout::Internal);
-    EXPECT_EQ(UI::WindowCreators::getDefault().createFocusIndicator(nullptr, nullptr) != nullptr, true);
+    const std::unique_ptr<UI::FocusIndicator> loose(UI::WindowCreators::getDefault().createFocusIndicator(nullptr, nullptr));
+    EXPECT_NE(loose, nullptr);
 }
 
 TEST_F(FocusIndicatorTest, GlidesToTheTargetIn125Milliseconds)
