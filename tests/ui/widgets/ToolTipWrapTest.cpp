@@ -46,6 +46,18 @@ protected:
             out.emplace_back(line.c_str());
         return out;
     }
+    int widestCharacter(const std::string& text)
+    {
+        int widest = 0;
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t next = at + 1;
+            while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+                ++next;
+            widest = std::max(widest, widthOf(text.substr(at, next - at)));
+            at = next;
+        }
+        return widest;
+    }
     /// Whether `iconv` takes the text as UTF-8.
     static bool isUtf8(const std::string& text)
     {
@@ -143,6 +155,10 @@ TEST_F(ToolTipWrapTest, NeverSplitsACharacterAndAlwaysMovesOn)
             for (const std::string& line : lines(*tip)) {
                 EXPECT_FALSE(line.empty()) << maxWidth << " in " << text;
                 EXPECT_TRUE(isUtf8(line)) << maxWidth << ": " << line;
+                // Once every character fits on its own, every line fits.
+                if (maxWidth >= widestCharacter(text)) {
+                    EXPECT_LE(widthOf(line), maxWidth) << line;
+                }
             }
             delete tip;
         }
