@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -14,18 +15,26 @@ namespace DSP {
 
 namespace resampler_detail {
 
-/// Four-lane single-precision dot product; the lanes keep the compiler free to vectorise. Every read
+/// Four-lane single-precision dot product. Every read
 /// sums its taps through this one function, so a value never depends on which path computed it.
 inline float Dot(const float* taps, const float* x, size_t n) noexcept
 {
-    float lane[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // The four lanes are one vector: lane l sums taps l, l + 4, ... in order, exactly as four scalars
+    // would, and the remainder joins lane 0.
+    using Lanes = float __attribute__((vector_size(16)));
+    Lanes sum = {0.0f, 0.0f, 0.0f, 0.0f};
     size_t j = 0;
-    for (; j + 4 <= n; j += 4)
-        for (size_t l = 0; l < 4; ++l)
-            lane[l] += taps[j + l] * x[j + l];
+    for (; j + 4 <= n; j += 4) {
+        Lanes t;
+        Lanes v;
+        std::memcpy(&t, taps + j, sizeof(t));
+        std::memcpy(&v, x + j, sizeof(v));
+        sum += t * v;
+    }
+    float first = sum[0];
     for (; j < n; ++j)
-        lane[0] += taps[j] * x[j];
-    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+        first += taps[j] * x[j];
+    return (first + sum[1]) + (sum[2] + sum[3]);
 }
 
 } // namespace resampler_detail
