@@ -1,6 +1,7 @@
 #include "ui/product/LoomcraftWidgetKinds.h"
 
 #include "ui/core/WindowFactory.h"
+#include "ui/product/PixmapKnob.h"
 #include "ui/widgets/Box.h"
 
 #include <typeinfo>
@@ -27,6 +28,11 @@ void registerLoomcraftWidgetKinds(WindowFactory& factory)
              return new Box(frame, parent, name, false, Window::DynamicLayout::Internal);
          },
          &typeid(Box)},
+        {"PixmapKnob",
+         [](Frame* frame, Window* parent, const String& name) -> Window* {
+             return new PixmapKnob(frame, parent, name);
+         },
+         &typeid(PixmapKnob)},
     };
     for (const ProductKind& kind : kinds) {
         const String name(kind.typeName);

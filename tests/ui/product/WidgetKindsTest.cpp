@@ -29,6 +29,12 @@ TEST(LoomcraftWidgetKinds, LayoutsCreateThemByNameAndAFirstRegistrationStays)
     EXPECT_EQ(box->getDynamicLayout(), UI::Window::DynamicLayout::Full);
     EXPECT_EQ(factory.getTypeName(box).m_val, "Box");
 
+    for (const char* kind : {"PixmapKnob"}) {
+        UI::Window* made = factory.create(String(kind), frame.get(), nullptr, String(kind));
+        ASSERT_NE(made, nullptr) << kind;
+        EXPECT_EQ(factory.getTypeName(made).m_val, kind);
+    }
+
     // A kind the canvas registered first keeps its creator.
     UI::WindowFactory earlier;
     earlier.registerType<UI::Window>(String("Box"), [](UI::Frame* f, UI::Window* p, const String& n) {

@@ -1,4 +1,5 @@
 #include "WidgetTestFixture.h"
+#include "ModifierScreen.h"
 #include "WidgetTestHost.h"
 
 #include "base/Clipboard.h"
@@ -17,20 +18,6 @@
 namespace {
 
 using WidgetTest::RecordingFloatParam;
-
-/// Modifier answers of the test's choosing, in the platform's modifier bits.
-class ModifierScreen final : public UI::Native::ScreenQueries {
-public:
-    ModifierScreen() { install(this); }
-    ~ModifierScreen() override { install(nullptr); }
-    UI::Point mouseScreenLocation() const override { return {}; }
-    bool isCapsLockOn() const override { return false; }
-    bool isOptionKeyDown() const override { return (held & Platform::ModifierOption) != 0; }
-    bool isShiftKeyDown() const override { return (held & Platform::ModifierShift) != 0; }
-    bool isCommandKeyDown() const override { return (held & Platform::ModifierCommand) != 0; }
-
-    std::uint32_t held = 0;
-};
 
 class KnobTest : public WidgetTest::HeadlessWidgetHost {
 protected:
@@ -58,7 +45,7 @@ protected:
     }
     long count(const char* entry) const { return std::count(param.log.begin(), param.log.end(), entry); }
 
-    ModifierScreen modifiers_;
+    WidgetTest::ModifierScreen modifiers_;
     RecordingFloatParam param{{0.0f, 1.0f}, 0.0f};
     UI::Knob* knob = nullptr;
 };
