@@ -520,7 +520,9 @@ bool X11Window::grabInput() {
         system_.requestService();
         return false;
     }
-    if (XGrabKeyboard(display, window_, True, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
+    // Keys all come here, also while the pointer or the focus is on another of our windows: a popup
+    // takes no focus, and the window behind it must not hear the typing.
+    if (XGrabKeyboard(display, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
         XUngrabPointer(display, CurrentTime);
         system_.requestService();
         return false;

@@ -112,6 +112,7 @@ String runSavePanel(const SavePanelOptions& options)
     setup.checkboxes = options.checkboxes;
     setup.output = options.outputOptions;
     setup.parent = options.parent;
+    setup.askBeforeReplacing = options.askBeforeReplacing;
     if (options.outputOptions.choices.empty())
         setup.types = allowedTypesFromFilter(options.filter);
     else if (options.outputOptions.selectedIndex < options.outputOptions.choices.size())
@@ -131,7 +132,7 @@ String runSavePanel(const SavePanelOptions& options)
         const std::size_t slash = path.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
         path = resolveSaveName(folder, path.substr(slash == std::string::npos ? 0 : slash + 1), types);
-        if (!confirmReplace(path))
+        if (options.askBeforeReplacing && !confirmReplace(path))
             return String();
     }
     return absolute(path);

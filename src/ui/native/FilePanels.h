@@ -64,6 +64,8 @@ struct SavePanelOptions {
     void* parent = nullptr; ///< handed to `optionsCallback`
     OutputOptionsWidget outputOptions;
     std::vector<FileDialog::CheckboxWidget> checkboxes;
+    /// Cleared only by callers that ask about an existing file themselves.
+    bool askBeforeReplacing = true;
 };
 
 struct OpenPanelOptions {

@@ -2,6 +2,7 @@
 
 #include "platform/RunLoop.h"
 #include "ui/native/FilePanels.h"
+#include "ui/native/NativeScreenshotDialogs.h"
 #include "ui/native/modal/FileBrowserSession.h"
 
 #include <filesystem>
@@ -231,6 +232,22 @@ TEST_F(FilePanelTest, BrowserMakesNewFoldersAndCancelsWithEscape)
     EXPECT_TRUE(browser.run().empty());
     EXPECT_TRUE(fs::is_directory(folder + "untitled folder"));
     EXPECT_TRUE(fs::is_directory(folder + "untitled folder 2"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FilePanelTest, ScreenshotSavingLeavesTheReplaceQuestionToItsCaller)
+{
+    UI::Native::NativeScreenshotDialogs dialogs;
+    answerPaths({folder + "a"}); // a.png exists
+    EXPECT_EQ(dialogs.chooseSavePath(nullptr, String("Save Screenshot"), String(folder), String("shot.png"),
+                                     String("Screenshots (*.png)"), String("*.png")),
+              String(folder + "a.png"));
+    EXPECT_EQ(system.getAskedQuestions().back().kind, Platform::ModalRequest::Kind::SavePanel);
+    answerChoice(0);
+    EXPECT_TRUE(dialogs.askYesNo(nullptr, String("Confirm Overwrite"), String("Replace?")));
 }
 
 } // namespace

@@ -361,7 +361,7 @@ void FileBrowserSession::confirm()
             return;
         }
         // The question is a panel of its own; the grab comes back to this one afterwards.
-        const bool replace = confirmReplace(path);
+        const bool replace = !setup_.askBeforeReplacing || confirmReplace(path);
         window_->regrab();
         if (!replace)
             return;

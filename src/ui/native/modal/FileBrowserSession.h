@@ -38,6 +38,7 @@ public:
         std::vector<FileDialog::CheckboxWidget> checkboxes; ///< copies, toggled here
         OutputOptionsWidget output;
         void* parent = nullptr;
+        bool askBeforeReplacing = true;
         void* selectionInstance = nullptr;
         void (*selectionCallback)(void*, const String&) = nullptr;
     };

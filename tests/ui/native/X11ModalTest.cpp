@@ -1,0 +1,172 @@
+// Our menus, message boxes and the inline editor on a real X server, worked with xdotool and xclip as a
+// user would. Needs an X server: ctest runs this program under tests/support/with-xvfb.
+
+#include "base/ConfigFile.h"
+#include "platform/RunLoop.h"
+#include "platform/WindowSystem.h"
+#include "support/CommandOutput.h"
+#include "support/TestHome.h"
+#include "ui/core/Canvas.h"
+#include "ui/native/DrawnPopupMenu.h"
+#include "ui/native/HostWindowStyle.h"
+#include "ui/native/PlatformSupport.h"
+#include "ui/native/SystemHostWindow.h"
+#include "ui/native/modal/AlertSession.h"
+#include "ui/native/modal/InlineEditorSession.h"
+#include "ui/native/modal/MenuSession.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using TestSupport::commandOutput;
+using UI::Native::DrawnPopupMenu;
+
+/// Steps run from inside a modal loop, each once its condition holds; checked on every turn of the loop.
+/// After too many turns it sends Escape, so that a failing test still ends.
+class Script {
+public:
+    struct Step {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    explicit Script(std::vector<Step> steps) : state_(std::make_shared<State>()) { state_->steps = std::move(steps); }
+    void start() { schedule(state_); }
+    bool finished() const { return state_->next >= state_->steps.size(); }
+
+private:
+    static constexpr int kMaxTurns = 4000;
+    struct State {
+        std::vector<Step> steps;
+        std::size_t next = 0;
+        int turns = 0;
+    };
+    static void schedule(std::shared_ptr<State> state)
+    {
+        Platform::RunLoop::shared().post([state] {
+            if (state->next >= state->steps.size())
+                return;
+            if (++state->turns > kMaxTurns) {
+                commandOutput("xdotool key Escape");
+                return;
+            }
+            Step& step = state->steps[state->next];
+            if (!step.ready || step.ready()) {
+                step.act();
+                ++state->next;
+            }
+            schedule(state);
+        });
+    }
+    std::shared_ptr<State> state_;
+};
+
+std::string moveTo(int x, int y) { return "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y); }
+
+class X11Modal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display; run under tests/support/with-xvfb";
+        system = Platform::openX11WindowSystem(Platform::RunLoop::shared());
+        ASSERT_TRUE(system);
+        Platform::WindowSystem::install(system.get());
+        UI::Native::initializePlatformSupport();
+    }
+    void TearDown() override
+    {
+        if (system)
+            Platform::WindowSystem::install(nullptr);
+    }
+    static bool viewable(UI::Native::ModalPanelWindow* window)
+    {
+        return window && window->nativeWindow() && window->nativeWindow()->isViewable();
+    }
+
+    TestSupport::TestHome home;
+    std::unique_ptr<Platform::WindowSystem> system;
+};
+
+TEST_F(X11Modal, APointerOpensASubmenuAndAClickChoosesInIt)
+{
+    DrawnPopupMenu root;
+    auto sub = std::make_shared<DrawnPopupMenu>();
+    for (const char* text : {"One", "Two"})
+        root.addItem(false, String(text), false, 0, 0, nullptr, {}, {});
+    root.addItem(false, String("More"), false, 0, 0, sub, {}, {});
+    for (const char* text : {"Deep A", "Deep B"})
+        sub->addItem(false, String(text), false, 0, 0, nullptr, {}, {});
+
+    UI::Native::MenuSession session(*system, root, nullptr, UI::Point(300, 200));
+    const auto centreOf = [&](int level, unsigned item) {
+        const UI::Rect r = session.levelRect(level);
+        const UI::Rect row = session.itemRect(level, item);
+        return moveTo(r.left + row.left + row.width() / 2, r.top + row.top + row.height() / 2);
+    };
+    Script script({
+        {[&] { return viewable(session.levelWindow(0)); }, [&] { commandOutput(centreOf(0, 2)); }},
+        {[&] { return session.levelCount() == 2 && viewable(session.levelWindow(1)); },
+         [&] { commandOutput(centreOf(1, 1) + " click 1"); }},
+    });
+    script.start();
+    const UI::Native::MenuSession::Result result = session.run();
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(result.menu, sub.get());
+    EXPECT_EQ(result.index, 1u);
+}
+
+TEST_F(X11Modal, MessageBoxAnswersReturnAndAClickOnItsButtons)
+{
+    for (const bool byKey : {true, false}) {
+        UI::Native::AlertSession alert(*system, String("Replace the file?"), UI::Native::AlertStyle::Warning,
+                                       {"No", "Yes"});
+        Script script({{[&] { return viewable(alert.window()); },
+                        [&] {
+                            if (byKey) {
+                                commandOutput("xdotool key Return");
+                                return;
+                            }
+                            const UI::Rect at = alert.window()->screenRect();
+                            const UI::Rect yes = alert.buttonRect(1);
+                            commandOutput(moveTo(at.left + yes.left + 5, at.top + yes.top + 5) + " click 1");
+                        }}});
+        script.start();
+        EXPECT_EQ(alert.run(), byKey ? 0 : 1) << (byKey ? "Return" : "a click on Yes");
+    }
+}
+
+TEST_F(X11Modal, TheInlineEditorPastesFromAnotherClientAndEscapeCancels)
+{
+    UI::Canvas canvas(String("Tessaly"), 1000, 0, String(), String("UI/Layout"), UI::Canvas::WidthCacheOption{});
+    Util::ConfigFile settings(String("com.halvorn.test"));
+    UI::Native::SystemHostWindow host(&canvas, String("Editor"), nullptr, &settings);
+    host.createPopup(nullptr, nullptr, String("Editor"), UI::Rect(100, 499, 100, 399), false, true,
+                     UI::Native::HostWindowStyle(), false);
+    ASSERT_NE(host.getNativeView(), nullptr);
+    host.show(false);
+
+    for (const char* ending : {"Return", "Escape"}) {
+        UI::Native::InlineEditorSession editor(*system, host.getNativeView(), UI::Point(150, 100), "old", 140, {}, 0,
+                                               nullptr);
+        Script script({{[&] { return viewable(editor.window()); },
+                        [&] {
+                            commandOutput("printf 'pasted \\303\\251' | xclip -selection clipboard -i >/dev/null 2>&1");
+                            commandOutput(std::string("xdotool key ctrl+v ") + ending);
+                        }}});
+        script.start();
+        const auto outcome = editor.run();
+        if (std::string(ending) == "Return") {
+            EXPECT_EQ(outcome, UI::Native::InlineEditorSession::Outcome::Committed);
+            EXPECT_EQ(editor.text(), "pasted \xC3\xA9");
+        } else {
+            EXPECT_EQ(outcome, UI::Native::InlineEditorSession::Outcome::Cancelled);
+        }
+    }
+}
+
+} // namespace
