@@ -27,12 +27,12 @@ constexpr int kFinishTimeoutMs = 3000;
 constexpr int kFetchTimeoutMs = 2000;
 constexpr int kMaxTreeDepth = 64;
 
-template <class Done>
-void waitFor(X11WindowSystem& system, int timeoutMs, Done done) {
+template <class Done> void waitFor(X11WindowSystem& system, int timeoutMs, Done done)
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return;
         system.processEvents(static_cast<int>(std::min<long long>(left.count(), 20)));
@@ -41,14 +41,14 @@ void waitFor(X11WindowSystem& system, int timeoutMs, Done done) {
 
 } // namespace
 
-X11DragAndDrop::X11DragAndDrop(X11WindowSystem& system) : system_(system) {
-    const char* names[] = {"XdndAware",      "XdndEnter",         "XdndPosition",     "XdndStatus",
-                           "XdndLeave",      "XdndDrop",          "XdndFinished",     "XdndSelection",
-                           "XdndTypeList",   "XdndActionList",    "XdndActionCopy",   "XdndActionMove",
-                           "XdndActionLink", "TESSALY_DROP_DATA", "TARGETS"};
-    Atom* targets[] = {&aware_,      &enter_,      &position_,   &status_,     &leave_,
-                       &drop_,       &finished_,   &selection_,  &typeList_,   &actionList_,
-                       &actionCopy_, &actionMove_, &actionLink_, &transfer_,   &targets_};
+X11DragAndDrop::X11DragAndDrop(X11WindowSystem& system)
+    : system_(system)
+{
+    const char* names[] = {"XdndAware", "XdndEnter", "XdndPosition", "XdndStatus", "XdndLeave", "XdndDrop",
+        "XdndFinished", "XdndSelection", "XdndTypeList", "XdndActionList", "XdndActionCopy", "XdndActionMove",
+        "XdndActionLink", "TESSALY_DROP_DATA", "TARGETS"};
+    Atom* targets[] = {&aware_, &enter_, &position_, &status_, &leave_, &drop_, &finished_, &selection_, &typeList_,
+        &actionList_, &actionCopy_, &actionMove_, &actionLink_, &transfer_, &targets_};
     static_assert(std::size(names) == std::size(targets));
     Atom interned[std::size(names)] = {};
     XInternAtoms(system_.display(), const_cast<char**>(names), static_cast<int>(std::size(names)), False, interned);
@@ -56,7 +56,8 @@ X11DragAndDrop::X11DragAndDrop(X11WindowSystem& system) : system_(system) {
         *targets[i] = interned[i];
 }
 
-Atom X11DragAndDrop::actionFor(std::uint32_t operation) const {
+Atom X11DragAndDrop::actionFor(std::uint32_t operation) const
+{
     if (operation & DragCopy)
         return actionCopy_;
     if (operation & DragMove)
@@ -66,7 +67,8 @@ Atom X11DragAndDrop::actionFor(std::uint32_t operation) const {
     return None;
 }
 
-std::uint32_t X11DragAndDrop::operationFor(Atom action) const {
+std::uint32_t X11DragAndDrop::operationFor(Atom action) const
+{
     if (action == actionCopy_)
         return DragCopy;
     if (action == actionMove_)
@@ -76,13 +78,14 @@ std::uint32_t X11DragAndDrop::operationFor(Atom action) const {
     return 0;
 }
 
-void X11DragAndDrop::setAware(X11Window& window, bool aware) {
+void X11DragAndDrop::setAware(X11Window& window, bool aware)
+{
     if (window.isGone())
         return;
     if (aware) {
         const Atom version = kProtocolVersion;
         XChangeProperty(system_.display(), window.id(), aware_, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&version), 1);
+            reinterpret_cast<const unsigned char*>(&version), 1);
     } else {
         XDeleteProperty(system_.display(), window.id(), aware_);
     }
@@ -91,16 +94,18 @@ void X11DragAndDrop::setAware(X11Window& window, bool aware) {
 
 void X11DragAndDrop::windowGone(Window id) { incoming_.erase(id); }
 
-std::vector<std::string> X11DragAndDrop::readTypeList(Window source) const {
+std::vector<std::string> X11DragAndDrop::readTypeList(Window source) const
+{
     std::vector<std::string> types;
     Atom actualType = None;
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
     X11ErrorTrap trap(system_.display());
-    if (XGetWindowProperty(system_.display(), source, typeList_, 0, 1024, False, XA_ATOM, &actualType, &format,
-                           &count, &remaining, &data) == Success &&
-        data && format == 32) {
+    if (XGetWindowProperty(system_.display(), source, typeList_, 0, 1024, False, XA_ATOM, &actualType, &format, &count,
+            &remaining, &data)
+            == Success
+        && data && format == 32) {
         const auto* atoms = reinterpret_cast<const unsigned long*>(data);
         for (unsigned long i = 0; i < count; ++i)
             if (char* name = XGetAtomName(system_.display(), static_cast<Atom>(atoms[i]))) {
@@ -115,7 +120,8 @@ std::vector<std::string> X11DragAndDrop::readTypeList(Window source) const {
 
 // ---- Target ------------------------------------------------------------------------------------------
 
-bool X11DragAndDrop::handle(const XEvent& event) {
+bool X11DragAndDrop::handle(const XEvent& event)
+{
     if (event.type == SelectionRequest && event.xselectionrequest.selection == selection_) {
         serveSelection(event.xselectionrequest);
         return true;
@@ -134,18 +140,19 @@ bool X11DragAndDrop::handle(const XEvent& event) {
         }
         if (event.type == ButtonPress || event.type == KeyPress || event.type == KeyRelease)
             return true;
-        if (event.type == ClientMessage && event.xclient.message_type == status_ &&
-            static_cast<Window>(event.xclient.data.l[0]) == drag.target) {
+        if (event.type == ClientMessage && event.xclient.message_type == status_
+            && static_cast<Window>(event.xclient.data.l[0]) == drag.target) {
             drag.accepted = (event.xclient.data.l[1] & kAcceptBit) != 0;
             drag.acceptedAction = static_cast<Atom>(event.xclient.data.l[4]);
             return true;
         }
-        if (event.type == ClientMessage && event.xclient.message_type == finished_ &&
-            static_cast<Window>(event.xclient.data.l[0]) == drag.target) {
+        if (event.type == ClientMessage && event.xclient.message_type == finished_
+            && static_cast<Window>(event.xclient.data.l[0]) == drag.target) {
             drag.finished = true;
             // Before version 5 a target says nothing more: the drop is taken as the status promised.
             drag.finishedAccepted = drag.targetVersion < 5 || (event.xclient.data.l[1] & kAcceptBit) != 0;
-            drag.finishedAction = drag.targetVersion < 5 ? drag.acceptedAction : static_cast<Atom>(event.xclient.data.l[2]);
+            drag.finishedAction
+                = drag.targetVersion < 5 ? drag.acceptedAction : static_cast<Atom>(event.xclient.data.l[2]);
             return true;
         }
     }
@@ -160,7 +167,8 @@ bool X11DragAndDrop::handle(const XEvent& event) {
     return true;
 }
 
-void X11DragAndDrop::receive(X11Window& window, const XClientMessageEvent& message) {
+void X11DragAndDrop::receive(X11Window& window, const XClientMessageEvent& message)
+{
     const Window id = window.id();
     const Window source = static_cast<Window>(message.data.l[0]);
     if (message.message_type == enter_) {
@@ -201,8 +209,9 @@ void X11DragAndDrop::receive(X11Window& window, const XClientMessageEvent& messa
         unsigned char* data = nullptr;
         X11ErrorTrap trap(system_.display());
         if (XGetWindowProperty(system_.display(), source, actionList_, 0, 16, False, XA_ATOM, &actualType, &format,
-                               &count, &remaining, &data) == Success &&
-            data && format == 32)
+                &count, &remaining, &data)
+                == Success
+            && data && format == 32)
             for (unsigned long i = 0; i < count; ++i)
                 drag.allowed |= operationFor(static_cast<Atom>(reinterpret_cast<const unsigned long*>(data)[i]));
         if (data)
@@ -248,13 +257,15 @@ void X11DragAndDrop::receive(X11Window& window, const XClientMessageEvent& messa
     }
 }
 
-void X11DragAndDrop::answer(X11Window& window, std::uint32_t operation) {
+void X11DragAndDrop::answer(X11Window& window, std::uint32_t operation)
+{
     auto found = incoming_.find(window.id());
     if (found != incoming_.end())
         found->second.answer = operation & found->second.allowed;
 }
 
-void X11DragAndDrop::sendStatus(X11Window& window, Incoming& drag) {
+void X11DragAndDrop::sendStatus(X11Window& window, Incoming& drag)
+{
     const Atom action = actionFor(drag.answer);
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -268,7 +279,8 @@ void X11DragAndDrop::sendStatus(X11Window& window, Incoming& drag) {
     system_.requestService();
 }
 
-void X11DragAndDrop::sendFinished(X11Window& window, Incoming& drag) {
+void X11DragAndDrop::sendFinished(X11Window& window, Incoming& drag)
+{
     const Atom action = actionFor(drag.answer);
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -282,10 +294,11 @@ void X11DragAndDrop::sendFinished(X11Window& window, Incoming& drag) {
     system_.requestService();
 }
 
-std::optional<std::vector<std::uint8_t>> X11DragAndDrop::fetch(X11Window& window, const std::string& type) {
+std::optional<std::vector<std::uint8_t>> X11DragAndDrop::fetch(X11Window& window, const std::string& type)
+{
     auto found = incoming_.find(window.id());
-    if (found == incoming_.end() || !found->second.dropping ||
-        std::find(found->second.types.begin(), found->second.types.end(), type) == found->second.types.end())
+    if (found == incoming_.end() || !found->second.dropping
+        || std::find(found->second.types.begin(), found->second.types.end(), type) == found->second.types.end())
         return std::nullopt;
     Display* display = system_.display();
     const Window id = window.id();
@@ -323,9 +336,10 @@ std::optional<std::vector<std::uint8_t>> X11DragAndDrop::fetch(X11Window& window
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
     std::optional<std::vector<std::uint8_t>> result;
-    if (XGetWindowProperty(display, id, transfer_, 0, LONG_MAX / 4, True, AnyPropertyType, &actualType, &format,
-                           &count, &remaining, &data) == Success &&
-        data && format == 8)
+    if (XGetWindowProperty(display, id, transfer_, 0, LONG_MAX / 4, True, AnyPropertyType, &actualType, &format, &count,
+            &remaining, &data)
+            == Success
+        && data && format == 8)
         result = std::vector<std::uint8_t>(data, data + count);
     if (data)
         XFree(data);
@@ -334,7 +348,8 @@ std::optional<std::vector<std::uint8_t>> X11DragAndDrop::fetch(X11Window& window
 
 // ---- Source ------------------------------------------------------------------------------------------
 
-void X11DragAndDrop::sendToTarget(Window target, Atom type, long a, long b, long c, long d) {
+void X11DragAndDrop::sendToTarget(Window target, Atom type, long a, long b, long c, long d)
+{
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = target;
@@ -348,7 +363,8 @@ void X11DragAndDrop::sendToTarget(Window target, Atom type, long a, long b, long
     system_.requestService();
 }
 
-Window X11DragAndDrop::awareWindowAt(int rootX, int rootY, int& version) const {
+Window X11DragAndDrop::awareWindowAt(int rootX, int rootY, int& version) const
+{
     // The deepest window under the point that takes drags: a top-level of another program, or a window
     // of ours inside a host's window.
     Display* display = system_.display();
@@ -364,9 +380,10 @@ Window X11DragAndDrop::awareWindowAt(int rootX, int rootY, int& version) const {
         int format = 0;
         unsigned long count = 0, remaining = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, child, aware_, 0, 1, False, XA_ATOM, &actualType, &format, &count, &remaining,
-                               &data) == Success &&
-            data && format == 32 && count == 1) {
+        if (XGetWindowProperty(
+                display, child, aware_, 0, 1, False, XA_ATOM, &actualType, &format, &count, &remaining, &data)
+                == Success
+            && data && format == 32 && count == 1) {
             found = child;
             version = static_cast<int>(reinterpret_cast<const unsigned long*>(data)[0]);
         }
@@ -379,7 +396,8 @@ Window X11DragAndDrop::awareWindowAt(int rootX, int rootY, int& version) const {
     return found;
 }
 
-void X11DragAndDrop::move(int rootX, int rootY, Time time) {
+void X11DragAndDrop::move(int rootX, int rootY, Time time)
+{
     Outgoing& drag = *outgoing_;
     drag.rootX = rootX;
     drag.rootY = rootY;
@@ -399,13 +417,13 @@ void X11DragAndDrop::move(int rootX, int rootY, Time time) {
             for (const auto& entry : drag.entries)
                 types.push_back(XInternAtom(system_.display(), entry.type.c_str(), False));
             XChangeProperty(system_.display(), drag.source->id(), typeList_, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(types.data()), static_cast<int>(types.size()));
+                reinterpret_cast<const unsigned char*>(types.data()), static_cast<int>(types.size()));
             std::vector<Atom> actions;
             for (std::uint32_t bit : {DragCopy, DragMove, DragLink})
                 if (drag.allowed & bit)
                     actions.push_back(actionFor(bit));
             XChangeProperty(system_.display(), drag.source->id(), actionList_, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(actions.data()), static_cast<int>(actions.size()));
+                reinterpret_cast<const unsigned char*>(actions.data()), static_cast<int>(actions.size()));
             long flags = static_cast<long>(drag.targetVersion) << 24;
             if (types.size() > kTypesInMessage)
                 flags |= kMoreTypesBit;
@@ -436,7 +454,8 @@ void X11DragAndDrop::move(int rootX, int rootY, Time time) {
     system_.requestService();
 }
 
-void X11DragAndDrop::serveSelection(const XSelectionRequestEvent& request) {
+void X11DragAndDrop::serveSelection(const XSelectionRequestEvent& request)
+{
     XSelectionEvent reply{};
     reply.type = SelectionNotify;
     reply.display = request.display;
@@ -453,13 +472,13 @@ void X11DragAndDrop::serveSelection(const XSelectionRequestEvent& request) {
             for (const auto& entry : outgoing_->entries)
                 types.push_back(XInternAtom(system_.display(), entry.type.c_str(), False));
             XChangeProperty(system_.display(), request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(types.data()), static_cast<int>(types.size()));
+                reinterpret_cast<const unsigned char*>(types.data()), static_cast<int>(types.size()));
             reply.property = property;
         } else {
             for (const auto& entry : outgoing_->entries)
                 if (XInternAtom(system_.display(), entry.type.c_str(), False) == request.target) {
-                    XChangeProperty(system_.display(), request.requestor, property, request.target, 8,
-                                    PropModeReplace, entry.bytes.data(), static_cast<int>(entry.bytes.size()));
+                    XChangeProperty(system_.display(), request.requestor, property, request.target, 8, PropModeReplace,
+                        entry.bytes.data(), static_cast<int>(entry.bytes.size()));
                     reply.property = property;
                     break;
                 }
@@ -471,8 +490,9 @@ void X11DragAndDrop::serveSelection(const XSelectionRequestEvent& request) {
     trap.failed();
 }
 
-std::uint32_t X11DragAndDrop::run(X11Window& source, std::vector<WindowSystem::ClipboardEntry> entries,
-                                  std::uint32_t allowedOperations) {
+std::uint32_t X11DragAndDrop::run(
+    X11Window& source, std::vector<WindowSystem::ClipboardEntry> entries, std::uint32_t allowedOperations)
+{
     if (outgoing_ || source.isGone() || entries.empty() || allowedOperations == 0)
         return 0;
     Display* display = system_.display();
@@ -483,7 +503,8 @@ std::uint32_t X11DragAndDrop::run(X11Window& source, std::vector<WindowSystem::C
     // The drag lasts while the button that started it is held; the grab sends us the pointer wherever
     // it goes.
     if (XGrabPointer(display, id, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
-                     None, CurrentTime) != GrabSuccess)
+            None, CurrentTime)
+        != GrabSuccess)
         return 0;
     Outgoing drag;
     drag.source = &source;

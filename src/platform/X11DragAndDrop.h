@@ -27,8 +27,8 @@ public:
     void windowGone(Window id);
 
     // Source side.
-    std::uint32_t run(X11Window& source, std::vector<WindowSystem::ClipboardEntry> entries,
-                      std::uint32_t allowedOperations);
+    std::uint32_t run(
+        X11Window& source, std::vector<WindowSystem::ClipboardEntry> entries, std::uint32_t allowedOperations);
 
 private:
     /// A drag coming in to one of our windows.

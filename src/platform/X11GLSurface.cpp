@@ -21,12 +21,21 @@ using SwapIntervalFunction = void (*)(Display*, GLXDrawable, int);
 /// input, so clicks on it reach the window it sits in. Main thread.
 class X11GLSurface final : public GLSurface {
 public:
-    X11GLSurface(X11WindowSystem& system, Window window, Colormap colormap, GLXContext context, int depthBits,
-                 int samples)
-        : display_(system.display()), connection_(system.connectionToken()), window_(window), colormap_(colormap),
-          context_(context), depthBits_(depthBits), samples_(samples), system_(system) {}
+    X11GLSurface(
+        X11WindowSystem& system, Window window, Colormap colormap, GLXContext context, int depthBits, int samples)
+        : display_(system.display())
+        , connection_(system.connectionToken())
+        , window_(window)
+        , colormap_(colormap)
+        , context_(context)
+        , depthBits_(depthBits)
+        , samples_(samples)
+        , system_(system)
+    {
+    }
 
-    ~X11GLSurface() override {
+    ~X11GLSurface() override
+    {
         // The window we sit in may have taken ours with it; the errors of that are dropped.
         if (!connection_.lock())
             return;
@@ -38,28 +47,33 @@ public:
         XFlush(display_);
     }
 
-    void setRect(const WindowRect& rect) override {
+    void setRect(const WindowRect& rect) override
+    {
         rect_ = rect;
         apply();
     }
 
-    void setVisible(bool visible) override {
+    void setVisible(bool visible) override
+    {
         visible_ = visible;
         apply();
     }
 
-    bool makeCurrent() override {
+    bool makeCurrent() override
+    {
         if (!connection_.lock())
             return false;
         return glXMakeCurrent(display_, window_, context_) == True;
     }
 
-    void doneCurrent() override {
+    void doneCurrent() override
+    {
         if (connection_.lock() && glXGetCurrentContext() == context_)
             glXMakeCurrent(display_, None, nullptr);
     }
 
-    void swapBuffers() override {
+    void swapBuffers() override
+    {
         if (connection_.lock())
             glXSwapBuffers(display_, window_);
     }
@@ -68,7 +82,8 @@ public:
     int samples() const override { return samples_; }
 
 private:
-    void apply() {
+    void apply()
+    {
         if (!connection_.lock())
             return;
         const bool resized = rect_.width != viewportWidth_ || rect_.height != viewportHeight_;
@@ -77,7 +92,7 @@ private:
         const bool shown = visible_ && width > 0 && height > 0;
         if (shown) {
             XMoveResizeWindow(display_, window_, system_.toDevice(rect_.x), system_.toDevice(rect_.y),
-                              static_cast<unsigned>(width), static_cast<unsigned>(height));
+                static_cast<unsigned>(width), static_cast<unsigned>(height));
             if (!mapped_)
                 XMapWindow(display_, window_);
         } else if (mapped_) {
@@ -90,7 +105,8 @@ private:
     }
 
     // The viewport belongs to the context; set it here so that callers never need to after a resize.
-    void setViewport(int width, int height) {
+    void setViewport(int width, int height)
+    {
         viewportWidth_ = rect_.width;
         viewportHeight_ = rect_.height;
         GLXContext previous = glXGetCurrentContext();
@@ -121,16 +137,19 @@ private:
 
 } // namespace
 
-std::unique_ptr<GLSurface> X11WindowSystem::createGLSurface(NativeWindow& parent, const WindowRect& rect) {
+std::unique_ptr<GLSurface> X11WindowSystem::createGLSurface(NativeWindow& parent, const WindowRect& rect)
+{
     return makeGLSurface(parent, rect, false);
 }
 
-std::unique_ptr<GLSurface> X11WindowSystem::createMultisampleGLSurface(NativeWindow& parent, const WindowRect& rect) {
+std::unique_ptr<GLSurface> X11WindowSystem::createMultisampleGLSurface(NativeWindow& parent, const WindowRect& rect)
+{
     return makeGLSurface(parent, rect, true);
 }
 
-std::unique_ptr<GLSurface> X11WindowSystem::makeGLSurface(NativeWindow& parent, const WindowRect& rect,
-                                                          bool multisample) {
+std::unique_ptr<GLSurface> X11WindowSystem::makeGLSurface(
+    NativeWindow& parent, const WindowRect& rect, bool multisample)
+{
     const X11Window* host = findWindow(static_cast<Window>(parent.getHandle()));
     if (!host || host->isGone())
         return nullptr;
@@ -138,9 +157,9 @@ std::unique_ptr<GLSurface> X11WindowSystem::makeGLSurface(NativeWindow& parent, 
     if (!glXQueryExtension(display_, &errorBase, &eventBase))
         return nullptr;
 
-    const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE,
-                              GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
-                              GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, kWantedDepthBits, None};
+    const int attributes[]
+        = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER,
+            True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, kWantedDepthBits, None};
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(display_, screen_, attributes, &count);
     if (!configs || count == 0) {
@@ -181,11 +200,10 @@ std::unique_ptr<GLSurface> X11WindowSystem::makeGLSurface(NativeWindow& parent, 
     windowAttributes.background_pixmap = None;
     // No input of its own: presses fall through to the window underneath, which places context menus.
     windowAttributes.event_mask = 0;
-    const Window window =
-        XCreateWindow(display_, host->id(), toDevice(rect.x), toDevice(rect.y),
-                      static_cast<unsigned>(std::max(toDevice(rect.width), 1)),
-                      static_cast<unsigned>(std::max(toDevice(rect.height), 1)), 0, info->depth, InputOutput,
-                      info->visual, CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &windowAttributes);
+    const Window window = XCreateWindow(display_, host->id(), toDevice(rect.x), toDevice(rect.y),
+        static_cast<unsigned>(std::max(toDevice(rect.width), 1)),
+        static_cast<unsigned>(std::max(toDevice(rect.height), 1)), 0, info->depth, InputOutput, info->visual,
+        CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &windowAttributes);
     XFree(info);
     GLXContext context = window ? glXCreateNewContext(display_, chosen, GLX_RGBA_TYPE, nullptr, True) : nullptr;
     if (trap.failed() || !window || !context) {

@@ -60,7 +60,8 @@ constexpr int kFunctionKeyCount = 24;
 
 } // namespace
 
-std::uint16_t keyCharacterForKeysym(std::uint32_t keysym) {
+std::uint16_t keyCharacterForKeysym(std::uint32_t keysym)
+{
     for (const KeysymCharacter& key : kFunctionKeys)
         if (key.keysym == keysym)
             return key.character;
@@ -77,7 +78,8 @@ std::uint16_t keyCharacterForKeysym(std::uint32_t keysym) {
     return static_cast<std::uint16_t>(typed);
 }
 
-std::uint32_t unicodeForKeysym(std::uint32_t keysym) {
+std::uint32_t unicodeForKeysym(std::uint32_t keysym)
+{
     // Latin-1 keysyms are their own code points; newer layouts name any character through the Unicode
     // range of keysyms. Older keysym blocks (Greek, Cyrillic...) are sent by current layouts in that
     // range too, so they are not tabulated here.
@@ -93,7 +95,8 @@ std::uint32_t unicodeForKeysym(std::uint32_t keysym) {
     return 0;
 }
 
-std::string utf8FromCodePoint(std::uint32_t c) {
+std::string utf8FromCodePoint(std::uint32_t c)
+{
     std::string out;
     if (c == 0 || c > kLastCodePoint || (c >= 0xD800 && c <= 0xDFFF))
         return out;
@@ -115,7 +118,8 @@ std::string utf8FromCodePoint(std::uint32_t c) {
     return out;
 }
 
-std::uint32_t modifiersFromX11State(unsigned state) {
+std::uint32_t modifiersFromX11State(unsigned state)
+{
     std::uint32_t modifiers = 0;
     if (state & ShiftMask)
         modifiers |= ModifierShift;
@@ -130,7 +134,8 @@ std::uint32_t modifiersFromX11State(unsigned state) {
     return modifiers;
 }
 
-unsigned x11StateFromModifiers(std::uint32_t modifiers) {
+unsigned x11StateFromModifiers(std::uint32_t modifiers)
+{
     unsigned state = 0;
     if (modifiers & ModifierShift)
         state |= ShiftMask;

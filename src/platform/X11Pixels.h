@@ -25,7 +25,7 @@ bool findX11PixelVisual(Display* display, int screen, XVisualInfo& info);
 bool putX11Pixels(Display* display, Drawable drawable, GC gc, const PixelBlock& block, const PixelSpan& span);
 
 /// Reads (x, y, width, height) of a drawable as 0xFFRRGGBB words; the rectangle was checked by the caller.
-bool readX11Pixels(Display* display, Drawable drawable, int x, int y, int width, int height,
-                   std::vector<std::uint32_t>& out);
+bool readX11Pixels(
+    Display* display, Drawable drawable, int x, int y, int width, int height, std::vector<std::uint32_t>& out);
 
 } // namespace Platform

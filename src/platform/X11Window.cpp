@@ -15,11 +15,10 @@ namespace Platform {
 
 namespace {
 
-constexpr long kEventMask = ExposureMask | StructureNotifyMask | PropertyChangeMask | FocusChangeMask |
-                            EnterWindowMask | LeaveWindowMask | PointerMotionMask | ButtonPressMask |
-                            ButtonReleaseMask | KeyPressMask | KeyReleaseMask;
-constexpr long kGrabPointerMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                                  LeaveWindowMask;
+constexpr long kEventMask = ExposureMask | StructureNotifyMask | PropertyChangeMask | FocusChangeMask | EnterWindowMask
+    | LeaveWindowMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask;
+constexpr long kGrabPointerMask
+    = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
 
 // The decoration hints that window managers read from the old toolkit's property.
 constexpr unsigned long kMotifFunctions = 1ul << 0, kMotifDecorations = 1ul << 1;
@@ -33,15 +32,17 @@ constexpr int kMotifHintWords = 5;
 constexpr long kNetStateRemove = 0, kNetStateAdd = 1;
 constexpr long kSourceApplication = 1;
 
-std::vector<Atom> readAtoms(Display* display, Window window, Atom property) {
+std::vector<Atom> readAtoms(Display* display, Window window, Atom property)
+{
     std::vector<Atom> atoms;
     Atom actualType = None;
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 64, False, XA_ATOM, &actualType, &format, &count,
-                           &remaining, &data) == Success &&
-        data && format == 32) {
+    if (XGetWindowProperty(
+            display, window, property, 0, 64, False, XA_ATOM, &actualType, &format, &count, &remaining, &data)
+            == Success
+        && data && format == 32) {
         const auto* longs = reinterpret_cast<const unsigned long*>(data);
         atoms.assign(longs, longs + count);
     }
@@ -50,7 +51,8 @@ std::vector<Atom> readAtoms(Display* display, Window window, Atom property) {
     return atoms;
 }
 
-void sendToRoot(X11WindowSystem& system, Window window, Atom type, long a, long b, long c, long d) {
+void sendToRoot(X11WindowSystem& system, Window window, Atom type, long a, long b, long c, long d)
+{
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -65,7 +67,8 @@ void sendToRoot(X11WindowSystem& system, Window window, Atom type, long a, long 
 
 } // namespace
 
-std::unique_ptr<X11Window> X11Window::create(X11WindowSystem& system, const Options& options) {
+std::unique_ptr<X11Window> X11Window::create(X11WindowSystem& system, const Options& options)
+{
     Display* display = system.display();
     const bool child = options.kind == Kind::Child;
     const Window parent = child ? static_cast<Window>(options.parentHandle) : system.root();
@@ -80,8 +83,8 @@ std::unique_ptr<X11Window> X11Window::create(X11WindowSystem& system, const Opti
     attributes.event_mask = kEventMask;
     attributes.override_redirect = options.kind == Kind::Popup ? True : False;
     attributes.cursor = system.arrowCursor();
-    const unsigned long mask =
-        CWColormap | CWBackPixel | CWBorderPixel | CWBitGravity | CWEventMask | CWOverrideRedirect | CWCursor;
+    const unsigned long mask
+        = CWColormap | CWBackPixel | CWBorderPixel | CWBitGravity | CWEventMask | CWOverrideRedirect | CWCursor;
     const int width = std::max(system.toDevice(options.rect.width), 1);
     const int height = std::max(system.toDevice(options.rect.height), 1);
 
@@ -90,10 +93,9 @@ std::unique_ptr<X11Window> X11Window::create(X11WindowSystem& system, const Opti
     XWindowAttributes parentAttributes{};
     if (child && !XGetWindowAttributes(display, parent, &parentAttributes))
         return nullptr;
-    const Window window =
-        XCreateWindow(display, parent, system.toDevice(options.rect.x), system.toDevice(options.rect.y),
-                      static_cast<unsigned>(width), static_cast<unsigned>(height), 0, system.visual().depth,
-                      InputOutput, system.visual().visual, mask, &attributes);
+    const Window window = XCreateWindow(display, parent, system.toDevice(options.rect.x),
+        system.toDevice(options.rect.y), static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+        system.visual().depth, InputOutput, system.visual().visual, mask, &attributes);
     if (trap.failed() || !window)
         return nullptr;
 
@@ -113,11 +115,11 @@ std::unique_ptr<X11Window> X11Window::create(X11WindowSystem& system, const Opti
         hints.input = options.acceptsFocus ? True : False;
         hints.initial_state = NormalState;
         XSetWMHints(display, window, &hints);
-        const Atom type = options.kind == Kind::Titled  ? atoms.netWmWindowTypeNormal
-                          : options.kind == Kind::Panel ? atoms.netWmWindowTypeUtility
-                                                        : atoms.netWmWindowTypePopupMenu;
+        const Atom type = options.kind == Kind::Titled ? atoms.netWmWindowTypeNormal
+            : options.kind == Kind::Panel              ? atoms.netWmWindowTypeUtility
+                                                       : atoms.netWmWindowTypePopupMenu;
         XChangeProperty(display, window, atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&type), 1);
+            reinterpret_cast<const unsigned char*>(&type), 1);
         created->applySizeHints();
         created->applyDecorationHints();
         // The manager answers with its decoration before the window is mapped, so that callers can turn
@@ -130,12 +132,18 @@ std::unique_ptr<X11Window> X11Window::create(X11WindowSystem& system, const Opti
     return created;
 }
 
-std::unique_ptr<NativeWindow> X11WindowSystem::createWindow(const NativeWindow::Options& options) {
+std::unique_ptr<NativeWindow> X11WindowSystem::createWindow(const NativeWindow::Options& options)
+{
     return X11Window::create(*this, options);
 }
 
 X11Window::X11Window(X11WindowSystem& system, const Options& options, Window window)
-    : system_(system), options_(options), window_(window), rect_(options.rect), title_(options.title) {
+    : system_(system)
+    , options_(options)
+    , window_(window)
+    , rect_(options.rect)
+    , title_(options.title)
+{
     rect_.width = std::max(rect_.width, 0);
     rect_.height = std::max(rect_.height, 0);
     reportedRect_ = rect_;
@@ -145,7 +153,8 @@ X11Window::X11Window(X11WindowSystem& system, const Options& options, Window win
     system_.windowCreated(this);
 }
 
-X11Window::~X11Window() {
+X11Window::~X11Window()
+{
     releaseInput();
     system_.windowDestroyed(this);
     Display* display = system_.display();
@@ -155,7 +164,8 @@ X11Window::~X11Window() {
     system_.requestService();
 }
 
-void X11Window::deliver(const WindowEvent& event) {
+void X11Window::deliver(const WindowEvent& event)
+{
     // A handler may replace itself or delete the window; run a copy.
     if (EventHandler handler = handler_)
         handler(event);
@@ -163,7 +173,8 @@ void X11Window::deliver(const WindowEvent& event) {
 
 // ---- Pixels ------------------------------------------------------------------------------------------
 
-bool X11Window::showPixels(const PixelBlock& block, int srcX, int srcY, int width, int height, int dstX, int dstY) {
+bool X11Window::showPixels(const PixelBlock& block, int srcX, int srcY, int width, int height, int dstX, int dstY)
+{
     if (gone_)
         return false;
     PixelSpan span{srcX, srcY, dstX, dstY, width, height};
@@ -175,7 +186,8 @@ bool X11Window::showPixels(const PixelBlock& block, int srcX, int srcY, int widt
     return true;
 }
 
-bool X11Window::readPixels(int x, int y, int width, int height, std::vector<std::uint32_t>& out) const {
+bool X11Window::readPixels(int x, int y, int width, int height, std::vector<std::uint32_t>& out) const
+{
     if (gone_ || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > getWidth() || y + height > getHeight())
         return false;
     const bool read = readX11Pixels(system_.display(), window_, x, y, width, height, out);
@@ -185,7 +197,8 @@ bool X11Window::readPixels(int x, int y, int width, int height, std::vector<std:
 
 // ---- Geometry ----------------------------------------------------------------------------------------
 
-void X11Window::setRect(const WindowRect& rect) {
+void X11Window::setRect(const WindowRect& rect)
+{
     WindowRect wanted = rect;
     wanted.width = std::max(wanted.width, 0);
     wanted.height = std::max(wanted.height, 0);
@@ -198,12 +211,13 @@ void X11Window::setRect(const WindowRect& rect) {
         applySizeHints();
     // X11 has no empty windows; the smallest is one pixel.
     XMoveResizeWindow(system_.display(), window_, system_.toDevice(rect_.x), system_.toDevice(rect_.y),
-                      static_cast<unsigned>(std::max(system_.toDevice(rect_.width), 1)),
-                      static_cast<unsigned>(std::max(system_.toDevice(rect_.height), 1)));
+        static_cast<unsigned>(std::max(system_.toDevice(rect_.width), 1)),
+        static_cast<unsigned>(std::max(system_.toDevice(rect_.height), 1)));
     system_.requestService();
 }
 
-void X11Window::setSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight) {
+void X11Window::setSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight)
+{
     minWidth_ = std::max(minWidth, 0);
     minHeight_ = std::max(minHeight, 0);
     maxWidth_ = std::max(maxWidth, 0);
@@ -211,7 +225,8 @@ void X11Window::setSizeLimits(int minWidth, int minHeight, int maxWidth, int max
     applySizeHints();
 }
 
-void X11Window::applySizeHints() {
+void X11Window::applySizeHints()
+{
     if (gone_ || options_.kind == Kind::Child || options_.kind == Kind::Popup)
         return;
     XSizeHints hints{};
@@ -243,11 +258,12 @@ void X11Window::applySizeHints() {
     XSetWMNormalHints(system_.display(), window_, &hints);
 }
 
-void X11Window::applyDecorationHints() {
+void X11Window::applyDecorationHints()
+{
     if (gone_ || options_.kind == Kind::Child)
         return;
     unsigned long hints[kMotifHintWords] = {kMotifFunctions | kMotifDecorations, kMotifFunctionMove,
-                                            kMotifDecorBorder | kMotifDecorTitle | kMotifDecorMenu, 0, 0};
+        kMotifDecorBorder | kMotifDecorTitle | kMotifDecorMenu, 0, 0};
     if (options_.kind == Kind::Popup) {
         hints[2] = 0;
     } else {
@@ -264,33 +280,37 @@ void X11Window::applyDecorationHints() {
     }
     const Atom property = system_.atoms().motifWmHints;
     XChangeProperty(system_.display(), window_, property, property, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(hints), kMotifHintWords);
+        reinterpret_cast<const unsigned char*>(hints), kMotifHintWords);
 }
 
-FrameExtents X11Window::getFrameExtents() const {
+FrameExtents X11Window::getFrameExtents() const
+{
     if (options_.kind == Kind::Child || options_.kind == Kind::Popup || fullScreen_)
         return {};
     return extents_;
 }
 
-void X11Window::readFrameExtents() {
+void X11Window::readFrameExtents()
+{
     Atom actualType = None;
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(system_.display(), window_, system_.atoms().netFrameExtents, 0, 4, False, XA_CARDINAL,
-                           &actualType, &format, &count, &remaining, &data) == Success &&
-        data && format == 32 && count == 4) {
+            &actualType, &format, &count, &remaining, &data)
+            == Success
+        && data && format == 32 && count == 4) {
         const auto* sides = reinterpret_cast<const unsigned long*>(data);
         extents_ = {system_.toLogical(static_cast<int>(sides[0])), system_.toLogical(static_cast<int>(sides[1])),
-                    system_.toLogical(static_cast<int>(sides[2])), system_.toLogical(static_cast<int>(sides[3]))};
+            system_.toLogical(static_cast<int>(sides[2])), system_.toLogical(static_cast<int>(sides[3]))};
         system_.noteFrameExtents(options_.kind, extents_);
     }
     if (data)
         XFree(data);
 }
 
-WindowPoint X11Window::getScreenOrigin() const {
+WindowPoint X11Window::getScreenOrigin() const
+{
     if (gone_)
         return {rect_.x, rect_.y};
     int x = 0, y = 0;
@@ -302,19 +322,21 @@ WindowPoint X11Window::getScreenOrigin() const {
 
 // ---- State -------------------------------------------------------------------------------------------
 
-void X11Window::setTitle(const std::string& title) {
+void X11Window::setTitle(const std::string& title)
+{
     title_ = title;
     if (gone_)
         return;
     Display* display = system_.display();
     XStoreName(display, window_, title.c_str());
     XChangeProperty(display, window_, system_.atoms().netWmName, system_.atoms().utf8String, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
 }
 
 void X11Window::setTransientFor(NativeWindow* parent) { setTransientForHandle(parent ? parent->getHandle() : 0); }
 
-void X11Window::setTransientForHandle(std::uintptr_t parentHandle) {
+void X11Window::setTransientForHandle(std::uintptr_t parentHandle)
+{
     if (gone_ || options_.kind == Kind::Child)
         return;
     if (parentHandle)
@@ -323,7 +345,8 @@ void X11Window::setTransientForHandle(std::uintptr_t parentHandle) {
         XDeleteProperty(system_.display(), window_, XA_WM_TRANSIENT_FOR);
 }
 
-void X11Window::setVisible(bool visible, bool activate) {
+void X11Window::setVisible(bool visible, bool activate)
+{
     if (gone_) {
         visible_ = visible;
         return;
@@ -349,7 +372,8 @@ void X11Window::setVisible(bool visible, bool activate) {
     system_.requestService();
 }
 
-bool X11Window::isViewable() const {
+bool X11Window::isViewable() const
+{
     if (gone_)
         return false;
     X11ErrorTrap trap(system_.display());
@@ -360,19 +384,22 @@ bool X11Window::isViewable() const {
     return viewable;
 }
 
-void X11Window::raise() {
+void X11Window::raise()
+{
     if (!gone_)
         XRaiseWindow(system_.display(), window_);
     system_.requestService();
 }
 
-void X11Window::lower() {
+void X11Window::lower()
+{
     if (!gone_)
         XLowerWindow(system_.display(), window_);
     system_.requestService();
 }
 
-void X11Window::takeFocus() {
+void X11Window::takeFocus()
+{
     if (gone_ || !options_.acceptsFocus || !visible_)
         return;
     // Focus can only go to a window on screen; until the server says it is, the wish waits.
@@ -382,19 +409,21 @@ void X11Window::takeFocus() {
         focusWhenMapped_ = true;
 }
 
-void X11Window::focusNow() {
+void X11Window::focusNow()
+{
     const bool managed = options_.kind == Kind::Titled || options_.kind == Kind::Panel;
     if (managed && system_.hasWindowManager()) {
         // A manager decides which of its windows is active; asking it keeps its idea and ours the same.
         sendToRoot(system_, window_, system_.atoms().netActiveWindow, kSourceApplication,
-                   static_cast<long>(system_.lastEventTime()), 0, 0);
+            static_cast<long>(system_.lastEventTime()), 0, 0);
     } else {
         XSetInputFocus(system_.display(), window_, RevertToParent, CurrentTime);
     }
     system_.requestService();
 }
 
-bool X11Window::hasFocus() const {
+bool X11Window::hasFocus() const
+{
     if (gone_)
         return false;
     Window focus = 0;
@@ -404,7 +433,8 @@ bool X11Window::hasFocus() const {
     return focus == window_;
 }
 
-void X11Window::setOpacity(float opacity) {
+void X11Window::setOpacity(float opacity)
+{
     // Fading an embedded window would fade the host's window that holds it.
     if (gone_ || options_.kind == Kind::Child)
         return;
@@ -415,18 +445,19 @@ void X11Window::setOpacity(float opacity) {
     } else {
         const unsigned long value = static_cast<unsigned long>(std::lround(clamped * 4294967295.0));
         XChangeProperty(system_.display(), window_, property, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&value), 1);
+            reinterpret_cast<const unsigned char*>(&value), 1);
     }
     system_.requestService();
 }
 
-void X11Window::changeNetState(Atom first, Atom second, bool set) {
+void X11Window::changeNetState(Atom first, Atom second, bool set)
+{
     if (gone_ || options_.kind == Kind::Child || options_.kind == Kind::Popup)
         return;
     const X11Atoms& atoms = system_.atoms();
     if (mapped_ && system_.hasWindowManager()) {
-        sendToRoot(system_, window_, atoms.netWmState, set ? kNetStateAdd : kNetStateRemove,
-                   static_cast<long>(first), static_cast<long>(second), kSourceApplication);
+        sendToRoot(system_, window_, atoms.netWmState, set ? kNetStateAdd : kNetStateRemove, static_cast<long>(first),
+            static_cast<long>(second), kSourceApplication);
     } else {
         std::vector<Atom> states = readAtoms(system_.display(), window_, atoms.netWmState);
         for (Atom atom : {first, second}) {
@@ -437,12 +468,13 @@ void X11Window::changeNetState(Atom first, Atom second, bool set) {
                 states.push_back(atom);
         }
         XChangeProperty(system_.display(), window_, atoms.netWmState, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+            reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
     }
     system_.requestService();
 }
 
-void X11Window::readNetState() {
+void X11Window::readNetState()
+{
     // Only a manager changes these behind our back; without one they say what we last asked for.
     if (!system_.hasWindowManager())
         return;
@@ -456,21 +488,24 @@ void X11Window::readNetState() {
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(system_.display(), window_, atoms.wmState, 0, 2, False, atoms.wmState, &actualType,
-                           &format, &count, &remaining, &data) == Success &&
-        data && format == 32 && count >= 1)
+    if (XGetWindowProperty(system_.display(), window_, atoms.wmState, 0, 2, False, atoms.wmState, &actualType, &format,
+            &count, &remaining, &data)
+            == Success
+        && data && format == 32 && count >= 1)
         iconic = iconic || reinterpret_cast<const unsigned long*>(data)[0] == IconicState;
     if (data)
         XFree(data);
     minimized_ = iconic;
 }
 
-void X11Window::setMaximized(bool maximized) {
+void X11Window::setMaximized(bool maximized)
+{
     maximized_ = maximized;
     changeNetState(system_.atoms().netWmStateMaximizedVert, system_.atoms().netWmStateMaximizedHorz, maximized);
 }
 
-void X11Window::setMinimized(bool minimized) {
+void X11Window::setMinimized(bool minimized)
+{
     if (gone_ || options_.kind == Kind::Child || options_.kind == Kind::Popup)
         return;
     minimized_ = minimized;
@@ -482,14 +517,16 @@ void X11Window::setMinimized(bool minimized) {
     system_.requestService();
 }
 
-void X11Window::setFullScreen(bool fullScreen) {
+void X11Window::setFullScreen(bool fullScreen)
+{
     fullScreen_ = fullScreen;
     changeNetState(system_.atoms().netWmStateFullscreen, 0, fullScreen);
 }
 
 // ---- Input -------------------------------------------------------------------------------------------
 
-WindowPoint X11Window::getPointerPosition() const {
+WindowPoint X11Window::getPointerPosition() const
+{
     if (gone_)
         return {};
     Window root = 0, child = 0;
@@ -500,7 +537,8 @@ WindowPoint X11Window::getPointerPosition() const {
     return {system_.toLogical(x), system_.toLogical(y)};
 }
 
-void X11Window::setCursor(const std::shared_ptr<CursorImage>& cursor) {
+void X11Window::setCursor(const std::shared_ptr<CursorImage>& cursor)
+{
     cursor_ = cursor;
     if (gone_)
         return;
@@ -509,14 +547,15 @@ void X11Window::setCursor(const std::shared_ptr<CursorImage>& cursor) {
     system_.requestService();
 }
 
-bool X11Window::grabInput() {
+bool X11Window::grabInput()
+{
     if (gone_)
         return false;
     if (grabbed_)
         return true;
     Display* display = system_.display();
-    if (XGrabPointer(display, window_, True, kGrabPointerMask, GrabModeAsync, GrabModeAsync, None, None,
-                     CurrentTime) != GrabSuccess) {
+    if (XGrabPointer(display, window_, True, kGrabPointerMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime)
+        != GrabSuccess) {
         system_.requestService();
         return false;
     }
@@ -532,7 +571,8 @@ bool X11Window::grabInput() {
     return true;
 }
 
-void X11Window::releaseInput() {
+void X11Window::releaseInput()
+{
     if (!grabbed_)
         return;
     grabbed_ = false;
@@ -541,9 +581,10 @@ void X11Window::releaseInput() {
     system_.requestService();
 }
 
-void X11Window::forwardKeyToParent(const WindowEvent& key) {
-    if (gone_ || options_.kind != Kind::Child || !key.nativeKey ||
-        (key.type != WindowEvent::Type::KeyDown && key.type != WindowEvent::Type::KeyUp))
+void X11Window::forwardKeyToParent(const WindowEvent& key)
+{
+    if (gone_ || options_.kind != Kind::Child || !key.nativeKey
+        || (key.type != WindowEvent::Type::KeyDown && key.type != WindowEvent::Type::KeyUp))
         return;
     const bool press = key.type == WindowEvent::Type::KeyDown;
     const Window parent = static_cast<Window>(options_.parentHandle);
@@ -564,14 +605,16 @@ void X11Window::forwardKeyToParent(const WindowEvent& key) {
     system_.requestService();
 }
 
-void X11Window::setDropTypes(const std::vector<std::string>& types) {
+void X11Window::setDropTypes(const std::vector<std::string>& types)
+{
     dropTypes_ = types;
     system_.dragAndDrop().setAware(*this, !types.empty());
 }
 
 void X11Window::answerDrag(std::uint32_t operation) { system_.dragAndDrop().answer(*this, operation); }
 
-std::optional<std::vector<std::uint8_t>> X11Window::getDropData(const std::string& type) {
+std::optional<std::vector<std::uint8_t>> X11Window::getDropData(const std::string& type)
+{
     return system_.dragAndDrop().fetch(*this, type);
 }
 

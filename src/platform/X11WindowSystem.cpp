@@ -39,8 +39,13 @@ constexpr int kMaxTreeDepth = 64;
 /// cursor still has a server to be freed on.
 class X11Cursor final : public CursorImage {
 public:
-    X11Cursor(std::weak_ptr<Display*> connection, Cursor cursor) : connection_(std::move(connection)), cursor_(cursor) {}
-    ~X11Cursor() override {
+    X11Cursor(std::weak_ptr<Display*> connection, Cursor cursor)
+        : connection_(std::move(connection))
+        , cursor_(cursor)
+    {
+    }
+    ~X11Cursor() override
+    {
         if (auto display = connection_.lock())
             XFreeCursor(*display, cursor_);
     }
@@ -51,15 +56,17 @@ private:
     Cursor cursor_ = 0;
 };
 
-std::vector<unsigned long> readCardinals(Display* display, Window window, Atom property, Atom type) {
+std::vector<unsigned long> readCardinals(Display* display, Window window, Atom property, Atom type)
+{
     std::vector<unsigned long> values;
     Atom actualType = None;
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actualType, &format, &count,
-                           &remaining, &data) == Success &&
-        data && format == 32) {
+    if (XGetWindowProperty(
+            display, window, property, 0, 1024, False, type, &actualType, &format, &count, &remaining, &data)
+            == Success
+        && data && format == 32) {
         // Format-32 properties come back as longs, whatever their width on the wire.
         const auto* longs = reinterpret_cast<const unsigned long*>(data);
         values.assign(longs, longs + count);
@@ -69,7 +76,8 @@ std::vector<unsigned long> readCardinals(Display* display, Window window, Atom p
     return values;
 }
 
-float desktopScale(Display* display) {
+float desktopScale(Display* display)
+{
     const char* resources = XResourceManagerString(display);
     if (!resources)
         return 1.0f;
@@ -90,7 +98,8 @@ float desktopScale(Display* display) {
     return scale;
 }
 
-WindowRect intersect(const WindowRect& a, const WindowRect& b) {
+WindowRect intersect(const WindowRect& a, const WindowRect& b)
+{
     const int left = std::max(a.x, b.x), top = std::max(a.y, b.y);
     const int right = std::min(a.x + a.width, b.x + b.width), bottom = std::min(a.y + a.height, b.y + b.height);
     if (right <= left || bottom <= top)
@@ -98,7 +107,8 @@ WindowRect intersect(const WindowRect& a, const WindowRect& b) {
     return {left, top, right - left, bottom - top};
 }
 
-WindowRect unite(const WindowRect& a, const WindowRect& b) {
+WindowRect unite(const WindowRect& a, const WindowRect& b)
+{
     if (a.width <= 0 || a.height <= 0)
         return b;
     const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
@@ -106,28 +116,42 @@ WindowRect unite(const WindowRect& a, const WindowRect& b) {
     return {left, top, right - left, bottom - top};
 }
 
-Window eventWindow(const XEvent& event) {
+Window eventWindow(const XEvent& event)
+{
     switch (event.type) {
-    case ConfigureNotify: return event.xconfigure.window;
-    case MapNotify: return event.xmap.window;
-    case UnmapNotify: return event.xunmap.window;
-    case DestroyNotify: return event.xdestroywindow.window;
-    case ReparentNotify: return event.xreparent.window;
-    default: return event.xany.window;
+    case ConfigureNotify:
+        return event.xconfigure.window;
+    case MapNotify:
+        return event.xmap.window;
+    case UnmapNotify:
+        return event.xunmap.window;
+    case DestroyNotify:
+        return event.xdestroywindow.window;
+    case ReparentNotify:
+        return event.xreparent.window;
+    default:
+        return event.xany.window;
     }
 }
 
-Time eventTime(const XEvent& event) {
+Time eventTime(const XEvent& event)
+{
     switch (event.type) {
     case KeyPress:
-    case KeyRelease: return event.xkey.time;
+    case KeyRelease:
+        return event.xkey.time;
     case ButtonPress:
-    case ButtonRelease: return event.xbutton.time;
-    case MotionNotify: return event.xmotion.time;
+    case ButtonRelease:
+        return event.xbutton.time;
+    case MotionNotify:
+        return event.xmotion.time;
     case EnterNotify:
-    case LeaveNotify: return event.xcrossing.time;
-    case PropertyNotify: return event.xproperty.time;
-    default: return CurrentTime;
+    case LeaveNotify:
+        return event.xcrossing.time;
+    case PropertyNotify:
+        return event.xproperty.time;
+    default:
+        return CurrentTime;
     }
 }
 
@@ -137,7 +161,8 @@ Time eventTime(const XEvent& event) {
 
 std::unique_ptr<WindowSystem> openX11WindowSystem(RunLoop& loop) { return X11WindowSystem::open(loop); }
 
-std::unique_ptr<X11WindowSystem> X11WindowSystem::open(RunLoop& loop) {
+std::unique_ptr<X11WindowSystem> X11WindowSystem::open(RunLoop& loop)
+{
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return nullptr;
@@ -150,27 +175,30 @@ std::unique_ptr<X11WindowSystem> X11WindowSystem::open(RunLoop& loop) {
 }
 
 X11WindowSystem::X11WindowSystem(RunLoop& loop, Display* display)
-    : loop_(loop), display_(display), screen_(DefaultScreen(display)), root_(RootWindow(display, screen_)),
-      connectionToken_(std::make_shared<Display*>(display)) {
+    : loop_(loop)
+    , display_(display)
+    , screen_(DefaultScreen(display))
+    , root_(RootWindow(display, screen_))
+    , connectionToken_(std::make_shared<Display*>(display))
+{
     X11ErrorTrap::adopt(display_);
     findX11PixelVisual(display_, screen_, visual_);
     colormap_ = XCreateColormap(display_, root_, visual_.visual, AllocNone);
     scale_ = desktopScale(display_);
 
-    const char* names[] = {
-        "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "_NET_WM_PING", "_NET_WM_NAME", "UTF8_STRING",
-        "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
+    const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "_NET_WM_PING", "_NET_WM_NAME",
+        "UTF8_STRING", "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
         "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-        "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_OPACITY",
-        "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_ACTIVE_WINDOW", "_NET_WORKAREA",
-        "_NET_CURRENT_DESKTOP", "_NET_SUPPORTING_WM_CHECK", "_MOTIF_WM_HINTS"};
+        "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_OPACITY", "_NET_FRAME_EXTENTS",
+        "_NET_REQUEST_FRAME_EXTENTS", "_NET_ACTIVE_WINDOW", "_NET_WORKAREA", "_NET_CURRENT_DESKTOP",
+        "_NET_SUPPORTING_WM_CHECK", "_MOTIF_WM_HINTS"};
     Atom* targets[] = {&atoms_.wmProtocols, &atoms_.wmDeleteWindow, &atoms_.wmState, &atoms_.netWmPing,
-                       &atoms_.netWmName, &atoms_.utf8String, &atoms_.netWmState, &atoms_.netWmStateMaximizedVert,
-                       &atoms_.netWmStateMaximizedHorz, &atoms_.netWmStateFullscreen, &atoms_.netWmStateHidden,
-                       &atoms_.netWmWindowType, &atoms_.netWmWindowTypeNormal, &atoms_.netWmWindowTypeUtility,
-                       &atoms_.netWmWindowTypePopupMenu, &atoms_.netWmWindowOpacity, &atoms_.netFrameExtents,
-                       &atoms_.netRequestFrameExtents, &atoms_.netActiveWindow, &atoms_.netWorkarea,
-                       &atoms_.netCurrentDesktop, &atoms_.netSupportingWmCheck, &atoms_.motifWmHints};
+        &atoms_.netWmName, &atoms_.utf8String, &atoms_.netWmState, &atoms_.netWmStateMaximizedVert,
+        &atoms_.netWmStateMaximizedHorz, &atoms_.netWmStateFullscreen, &atoms_.netWmStateHidden,
+        &atoms_.netWmWindowType, &atoms_.netWmWindowTypeNormal, &atoms_.netWmWindowTypeUtility,
+        &atoms_.netWmWindowTypePopupMenu, &atoms_.netWmWindowOpacity, &atoms_.netFrameExtents,
+        &atoms_.netRequestFrameExtents, &atoms_.netActiveWindow, &atoms_.netWorkarea, &atoms_.netCurrentDesktop,
+        &atoms_.netSupportingWmCheck, &atoms_.motifWmHints};
     static_assert(std::size(names) == std::size(targets));
     Atom interned[std::size(names)] = {};
     XInternAtoms(display_, const_cast<char**>(names), static_cast<int>(std::size(names)), False, interned);
@@ -193,7 +221,8 @@ X11WindowSystem::X11WindowSystem(RunLoop& loop, Display* display)
     XFlush(display_);
 }
 
-X11WindowSystem::~X11WindowSystem() {
+X11WindowSystem::~X11WindowSystem()
+{
     if (WindowSystem::get() == this)
         WindowSystem::install(nullptr);
     *alive_ = false;
@@ -211,15 +240,18 @@ X11WindowSystem::~X11WindowSystem() {
     X11ErrorTrap::release(display_);
 }
 
-int X11WindowSystem::toDevice(int logical) const {
+int X11WindowSystem::toDevice(int logical) const
+{
     return static_cast<int>(std::lround(static_cast<double>(logical) * scale_));
 }
 
-int X11WindowSystem::toLogical(int device) const {
+int X11WindowSystem::toLogical(int device) const
+{
     return static_cast<int>(std::floor(static_cast<double>(device) / scale_));
 }
 
-bool X11WindowSystem::hasWindowManager() const {
+bool X11WindowSystem::hasWindowManager() const
+{
     // The manager names a window of its own on the root, and that window names itself: a stale value
     // left by a manager that died points at a window that is gone or names nothing.
     const auto check = readCardinals(display_, root_, atoms_.netSupportingWmCheck, XA_WINDOW);
@@ -232,7 +264,8 @@ bool X11WindowSystem::hasWindowManager() const {
     return alive;
 }
 
-void X11WindowSystem::requestService() const {
+void X11WindowSystem::requestService() const
+{
     if (servicePosted_)
         return;
     servicePosted_ = true;
@@ -244,38 +277,46 @@ void X11WindowSystem::requestService() const {
     });
 }
 
-FrameExtents X11WindowSystem::getFrameExtents(NativeWindow::Kind kind) const {
+FrameExtents X11WindowSystem::getFrameExtents(NativeWindow::Kind kind) const
+{
     // Until a manager has decorated a window of the kind, nothing is known: without a manager that
     // is also the truth.
     switch (kind) {
-    case NativeWindow::Kind::Titled: return titledExtents_;
-    case NativeWindow::Kind::Panel: return panelExtents_;
-    default: return {};
+    case NativeWindow::Kind::Titled:
+        return titledExtents_;
+    case NativeWindow::Kind::Panel:
+        return panelExtents_;
+    default:
+        return {};
     }
 }
 
-void X11WindowSystem::noteFrameExtents(NativeWindow::Kind kind, const FrameExtents& extents) {
+void X11WindowSystem::noteFrameExtents(NativeWindow::Kind kind, const FrameExtents& extents)
+{
     if (kind == NativeWindow::Kind::Titled)
         titledExtents_ = extents;
     else if (kind == NativeWindow::Kind::Panel)
         panelExtents_ = extents;
 }
 
-X11Window* X11WindowSystem::findWindow(Window id) const {
+X11Window* X11WindowSystem::findWindow(Window id) const
+{
     const auto found = windows_.find(id);
     return found == windows_.end() ? nullptr : found->second;
 }
 
 void X11WindowSystem::windowCreated(X11Window* window) { windows_[window->id()] = window; }
 
-void X11WindowSystem::windowDestroyed(X11Window* window) {
+void X11WindowSystem::windowDestroyed(X11Window* window)
+{
     windows_.erase(window->id());
     dragAndDrop_->windowGone(window->id());
     // Its events still queued name a window id that the server may give to someone else.
     std::erase_if(queue_, [&](const XEvent& event) { return eventWindow(event) == window->id(); });
 }
 
-void X11WindowSystem::processEvents(int timeoutMs) {
+void X11WindowSystem::processEvents(int timeoutMs)
+{
     XFlush(display_);
     if (queue_.empty() && XQLength(display_) == 0) {
         int waitMs = std::max(timeoutMs, 0);
@@ -293,7 +334,8 @@ void X11WindowSystem::processEvents(int timeoutMs) {
 
 // ---- Events ------------------------------------------------------------------------------------------
 
-void X11WindowSystem::service() {
+void X11WindowSystem::service()
+{
     servicePosted_ = false;
     std::weak_ptr<bool> alive = alive_;
     for (;;) {
@@ -314,13 +356,14 @@ void X11WindowSystem::service() {
     }
 }
 
-bool X11WindowSystem::laterEventReplaces(const XEvent& event) const {
+bool X11WindowSystem::laterEventReplaces(const XEvent& event) const
+{
     // Only the latest position of the pointer and of the window matters; a button or key in between
     // keeps the moves on either side of it.
     if (event.type == MotionNotify) {
-        return !queue_.empty() && queue_.front().type == MotionNotify &&
-               queue_.front().xmotion.window == event.xmotion.window &&
-               queue_.front().xmotion.state == event.xmotion.state;
+        return !queue_.empty() && queue_.front().type == MotionNotify
+            && queue_.front().xmotion.window == event.xmotion.window
+            && queue_.front().xmotion.state == event.xmotion.state;
     }
     if (event.type == ConfigureNotify) {
         return std::any_of(queue_.begin(), queue_.end(), [&](const XEvent& later) {
@@ -330,7 +373,8 @@ bool X11WindowSystem::laterEventReplaces(const XEvent& event) const {
     return false;
 }
 
-WindowRect X11WindowSystem::mergeExposes(const XEvent& first) {
+WindowRect X11WindowSystem::mergeExposes(const XEvent& first)
+{
     // One redraw of everything the server lost since, in whichever order the pieces came.
     auto deviceRect = [](const XExposeEvent& e) { return WindowRect{e.x, e.y, e.width, e.height}; };
     WindowRect merged = deviceRect(first.xexpose);
@@ -346,12 +390,14 @@ WindowRect X11WindowSystem::mergeExposes(const XEvent& first) {
     return {left, top, right - left, bottom - top};
 }
 
-void X11WindowSystem::deliver(Window id, const WindowEvent& event) {
+void X11WindowSystem::deliver(Window id, const WindowEvent& event)
+{
     if (X11Window* window = findWindow(id))
         window->deliver(event);
 }
 
-void X11WindowSystem::handle(const XEvent& event) {
+void X11WindowSystem::handle(const XEvent& event)
+{
     if (const Time time = eventTime(event); time != CurrentTime)
         lastEventTime_ = time;
     if (laterEventReplaces(event))
@@ -430,8 +476,8 @@ void X11WindowSystem::handle(const XEvent& event) {
     case FocusOut: {
         // Focus that only follows the pointer, or moves while a grab lasts, is not the keyboard's.
         const XFocusChangeEvent& focus = event.xfocus;
-        if (focus.detail == NotifyPointer || focus.detail == NotifyInferior || focus.mode == NotifyGrab ||
-            focus.mode == NotifyUngrab)
+        if (focus.detail == NotifyPointer || focus.detail == NotifyInferior || focus.mode == NotifyGrab
+            || focus.mode == NotifyUngrab)
             return;
         const bool in = event.type == FocusIn;
         if (window->focused_ == in)
@@ -474,9 +520,10 @@ void X11WindowSystem::handle(const XEvent& event) {
     }
 }
 
-void X11WindowSystem::handleConfigure(X11Window& window, const XConfigureEvent& configure) {
-    WindowRect rect{toLogical(configure.x), toLogical(configure.y), toLogical(configure.width),
-                    toLogical(configure.height)};
+void X11WindowSystem::handleConfigure(X11Window& window, const XConfigureEvent& configure)
+{
+    WindowRect rect{
+        toLogical(configure.x), toLogical(configure.y), toLogical(configure.width), toLogical(configure.height)};
     // A manager's frame reports our place inside the frame; its own synthetic notices, and windows
     // that sit straight on the root or in the host's window, report the place we mean.
     if (window.getKind() != NativeWindow::Kind::Child && !configure.send_event && window.parent_ != root_) {
@@ -499,7 +546,8 @@ void X11WindowSystem::handleConfigure(X11Window& window, const XConfigureEvent& 
     deliver(window.id(), out);
 }
 
-void X11WindowSystem::handleButton(X11Window& window, const XButtonEvent& button) {
+void X11WindowSystem::handleButton(X11Window& window, const XButtonEvent& button)
+{
     WindowEvent out;
     out.x = toLogical(button.x);
     out.y = toLogical(button.y);
@@ -525,10 +573,10 @@ void X11WindowSystem::handleButton(X11Window& window, const XButtonEvent& button
         // the sign that the user wants to type into us.
         if (window.getKind() == NativeWindow::Kind::Child && window.acceptsFocus() && !window.focused_)
             XSetInputFocus(display_, window.id(), RevertToParent, button.time);
-        const bool continues = lastPress_.window == window.id() && lastPress_.button == button.button &&
-                               button.time - lastPress_.time <= kDoubleClickMs &&
-                               std::abs(lastPress_.x - button.x) <= kDoubleClickDistance &&
-                               std::abs(lastPress_.y - button.y) <= kDoubleClickDistance;
+        const bool continues = lastPress_.window == window.id() && lastPress_.button == button.button
+            && button.time - lastPress_.time <= kDoubleClickMs
+            && std::abs(lastPress_.x - button.x) <= kDoubleClickDistance
+            && std::abs(lastPress_.y - button.y) <= kDoubleClickDistance;
         const int count = continues ? lastPress_.clickCount + 1 : 1;
         lastPress_ = {window.id(), button.button, count, button.x, button.y, button.time};
         out.type = WindowEvent::Type::ButtonDown;
@@ -541,7 +589,8 @@ void X11WindowSystem::handleButton(X11Window& window, const XButtonEvent& button
     deliver(window.id(), out);
 }
 
-void X11WindowSystem::handleKey(X11Window& window, const XKeyEvent& key) {
+void X11WindowSystem::handleKey(X11Window& window, const XKeyEvent& key)
+{
     const bool press = key.type == KeyPress;
     const unsigned code = key.keycode & 0xFFu;
     bool repeat = false;
@@ -557,8 +606,8 @@ void X11WindowSystem::handleKey(X11Window& window, const XKeyEvent& key) {
                 XNextEvent(display_, &next);
                 queue_.push_back(next);
             }
-            if (!queue_.empty() && queue_.front().type == KeyPress && queue_.front().xkey.keycode == key.keycode &&
-                queue_.front().xkey.time == key.time)
+            if (!queue_.empty() && queue_.front().type == KeyPress && queue_.front().xkey.keycode == key.keycode
+                && queue_.front().xkey.time == key.time)
                 return;
         }
         keysDown_[code] = false;
@@ -592,11 +641,12 @@ void X11WindowSystem::handleKey(X11Window& window, const XKeyEvent& key) {
 
 // ---- Screens, pointer, modifiers ---------------------------------------------------------------------
 
-std::vector<ScreenInfo> X11WindowSystem::getScreens() const {
+std::vector<ScreenInfo> X11WindowSystem::getScreens() const
+{
     std::vector<ScreenInfo> screens;
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (XRRQueryExtension(display_, &eventBase, &errorBase) && XRRQueryVersion(display_, &major, &minor) &&
-        (major > 1 || (major == 1 && minor >= 3))) {
+    if (XRRQueryExtension(display_, &eventBase, &errorBase) && XRRQueryVersion(display_, &major, &minor)
+        && (major > 1 || (major == 1 && minor >= 3))) {
         if (XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, root_)) {
             const RROutput primary = XRRGetOutputPrimary(display_, root_);
             std::vector<RRCrtc> seen;
@@ -605,14 +655,13 @@ std::vector<ScreenInfo> X11WindowSystem::getScreens() const {
                 if (!output)
                     continue;
                 // Outputs that show the same picture (mirrors) are one monitor.
-                if (output->connection == RR_Connected && output->crtc &&
-                    std::find(seen.begin(), seen.end(), output->crtc) == seen.end()) {
+                if (output->connection == RR_Connected && output->crtc
+                    && std::find(seen.begin(), seen.end(), output->crtc) == seen.end()) {
                     seen.push_back(output->crtc);
                     if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(display_, resources, output->crtc)) {
                         ScreenInfo screen;
                         screen.bounds = {toLogical(crtc->x), toLogical(crtc->y),
-                                         toLogical(static_cast<int>(crtc->width)),
-                                         toLogical(static_cast<int>(crtc->height))};
+                            toLogical(static_cast<int>(crtc->width)), toLogical(static_cast<int>(crtc->height))};
                         screen.scaleFactor = scale_;
                         for (int m = 0; m < resources->nmode; ++m) {
                             const XRRModeInfo& mode = resources->modes[m];
@@ -623,8 +672,8 @@ std::vector<ScreenInfo> X11WindowSystem::getScreens() const {
                                 lines *= 2;
                             if (mode.modeFlags & RR_Interlace)
                                 lines /= 2;
-                            screen.refreshRateHz = static_cast<float>(static_cast<double>(mode.dotClock) /
-                                                                      (static_cast<double>(mode.hTotal) * lines));
+                            screen.refreshRateHz = static_cast<float>(
+                                static_cast<double>(mode.dotClock) / (static_cast<double>(mode.hTotal) * lines));
                         }
                         if (screen.bounds.width > 0 && screen.bounds.height > 0) {
                             if (resources->outputs[i] == primary)
@@ -654,7 +703,7 @@ std::vector<ScreenInfo> X11WindowSystem::getScreens() const {
     const std::size_t index = desktop.empty() ? 0 : desktop[0] * 4;
     if (areas.size() >= index + 4)
         workArea = {toLogical(static_cast<int>(areas[index])), toLogical(static_cast<int>(areas[index + 1])),
-                    toLogical(static_cast<int>(areas[index + 2])), toLogical(static_cast<int>(areas[index + 3]))};
+            toLogical(static_cast<int>(areas[index + 2])), toLogical(static_cast<int>(areas[index + 3]))};
     for (ScreenInfo& screen : screens) {
         const WindowRect share = intersect(screen.bounds, workArea);
         screen.workArea = share.width > 0 ? share : screen.bounds;
@@ -663,7 +712,8 @@ std::vector<ScreenInfo> X11WindowSystem::getScreens() const {
     return screens;
 }
 
-WindowPoint X11WindowSystem::getPointerPosition() const {
+WindowPoint X11WindowSystem::getPointerPosition() const
+{
     Window rootReturn = 0, child = 0;
     int rootX = 0, rootY = 0, x = 0, y = 0;
     unsigned mask = 0;
@@ -672,7 +722,8 @@ WindowPoint X11WindowSystem::getPointerPosition() const {
     return {toLogical(rootX), toLogical(rootY)};
 }
 
-NativeWindow* X11WindowSystem::windowAt(WindowPoint point) const {
+NativeWindow* X11WindowSystem::windowAt(WindowPoint point) const
+{
     // Walk down from the root through the top-most window under the point at each level. The deepest
     // window of ours on the way wins: a popup straight on the root, a top-level inside its manager's
     // frame, or our child inside the host's window. Below one of ours, a window we do not keep (our
@@ -698,7 +749,8 @@ NativeWindow* X11WindowSystem::windowAt(WindowPoint point) const {
     return found;
 }
 
-std::uint32_t X11WindowSystem::getModifiers() const {
+std::uint32_t X11WindowSystem::getModifiers() const
+{
     Window rootReturn = 0, child = 0;
     int rootX = 0, rootY = 0, x = 0, y = 0;
     unsigned mask = 0;
@@ -716,19 +768,38 @@ std::uint32_t X11WindowSystem::getModifiers() const {
 
 // ---- Cursors -----------------------------------------------------------------------------------------
 
-std::shared_ptr<CursorImage> X11WindowSystem::createStandardCursor(StandardCursor shape) {
+std::shared_ptr<CursorImage> X11WindowSystem::createStandardCursor(StandardCursor shape)
+{
     unsigned glyph = XC_left_ptr;
     switch (shape) {
-    case StandardCursor::Arrow: glyph = XC_left_ptr; break;
-    case StandardCursor::PointingHand: glyph = XC_hand2; break;
-    case StandardCursor::OpenHand: glyph = XC_hand1; break;
-    case StandardCursor::ClosedHand: glyph = XC_fleur; break;
-    case StandardCursor::ResizeUpDown: glyph = XC_sb_v_double_arrow; break;
-    case StandardCursor::ResizeLeftRight: glyph = XC_sb_h_double_arrow; break;
-    case StandardCursor::IBeam: glyph = XC_xterm; break;
+    case StandardCursor::Arrow:
+        glyph = XC_left_ptr;
+        break;
+    case StandardCursor::PointingHand:
+        glyph = XC_hand2;
+        break;
+    case StandardCursor::OpenHand:
+        glyph = XC_hand1;
+        break;
+    case StandardCursor::ClosedHand:
+        glyph = XC_fleur;
+        break;
+    case StandardCursor::ResizeUpDown:
+        glyph = XC_sb_v_double_arrow;
+        break;
+    case StandardCursor::ResizeLeftRight:
+        glyph = XC_sb_h_double_arrow;
+        break;
+    case StandardCursor::IBeam:
+        glyph = XC_xterm;
+        break;
     // The core font has no sideways text cursor; the sideways arrow reads closest.
-    case StandardCursor::IBeamVertical: glyph = XC_sb_h_double_arrow; break;
-    case StandardCursor::Crosshair: glyph = XC_crosshair; break;
+    case StandardCursor::IBeamVertical:
+        glyph = XC_sb_h_double_arrow;
+        break;
+    case StandardCursor::Crosshair:
+        glyph = XC_crosshair;
+        break;
     }
     const Cursor cursor = XCreateFontCursor(display_, glyph);
     if (!cursor)
@@ -736,8 +807,9 @@ std::shared_ptr<CursorImage> X11WindowSystem::createStandardCursor(StandardCurso
     return std::make_shared<X11Cursor>(connectionToken_, cursor);
 }
 
-std::shared_ptr<CursorImage> X11WindowSystem::createCursor(const std::uint32_t* argb, int width, int height, int hotX,
-                                                           int hotY) {
+std::shared_ptr<CursorImage> X11WindowSystem::createCursor(
+    const std::uint32_t* argb, int width, int height, int hotX, int hotY)
+{
     if (!argb || width <= 0 || height <= 0)
         return nullptr;
     XcursorImage* image = XcursorImageCreate(width, height);
@@ -759,14 +831,16 @@ std::shared_ptr<CursorImage> X11WindowSystem::createCursor(const std::uint32_t* 
     return std::make_shared<X11Cursor>(connectionToken_, cursor);
 }
 
-Cursor x11CursorId(const std::shared_ptr<CursorImage>& cursor) {
+Cursor x11CursorId(const std::shared_ptr<CursorImage>& cursor)
+{
     const auto* ours = dynamic_cast<const X11Cursor*>(cursor.get());
     return ours ? ours->id() : 0;
 }
 
 // ---- Clipboard ---------------------------------------------------------------------------------------
 
-bool X11WindowSystem::setClipboard(std::vector<ClipboardEntry> entries) {
+bool X11WindowSystem::setClipboard(std::vector<ClipboardEntry> entries)
+{
     if (!clipboard_)
         return false;
     std::vector<X11Clipboard::Entry> offered;
@@ -776,14 +850,16 @@ bool X11WindowSystem::setClipboard(std::vector<ClipboardEntry> entries) {
     return clipboard_->offer(std::move(offered));
 }
 
-std::optional<std::vector<std::uint8_t>> X11WindowSystem::getClipboard(const std::string& type) {
+std::optional<std::vector<std::uint8_t>> X11WindowSystem::getClipboard(const std::string& type)
+{
     if (!clipboard_)
         return std::nullopt;
     return clipboard_->fetch(type, kClipboardTimeoutMs);
 }
 
-std::uint32_t X11WindowSystem::runDrag(NativeWindow& source, std::vector<ClipboardEntry> entries,
-                                       std::uint32_t allowedOperations) {
+std::uint32_t X11WindowSystem::runDrag(
+    NativeWindow& source, std::vector<ClipboardEntry> entries, std::uint32_t allowedOperations)
+{
     X11Window* window = findWindow(static_cast<Window>(source.getHandle()));
     return window ? dragAndDrop_->run(*window, std::move(entries), allowedOperations) : 0;
 }

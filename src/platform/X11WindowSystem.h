@@ -78,12 +78,12 @@ public:
     NativeWindow* windowAt(WindowPoint point) const override;
     std::uint32_t getModifiers() const override;
     std::shared_ptr<CursorImage> createStandardCursor(StandardCursor shape) override;
-    std::shared_ptr<CursorImage> createCursor(const std::uint32_t* argb, int width, int height, int hotX,
-                                              int hotY) override;
+    std::shared_ptr<CursorImage> createCursor(
+        const std::uint32_t* argb, int width, int height, int hotX, int hotY) override;
     bool setClipboard(std::vector<ClipboardEntry> entries) override;
     std::optional<std::vector<std::uint8_t>> getClipboard(const std::string& type) override;
-    std::uint32_t runDrag(NativeWindow& source, std::vector<ClipboardEntry> entries,
-                          std::uint32_t allowedOperations) override;
+    std::uint32_t runDrag(
+        NativeWindow& source, std::vector<ClipboardEntry> entries, std::uint32_t allowedOperations) override;
     bool answerModal(const ModalRequest&, ModalAnswer&) override { return false; }
     void processEvents(int timeoutMs) override;
 

@@ -4,6 +4,7 @@
 #include "platform/RunLoop.h"
 #include "platform/WindowSystem.h"
 #include "support/CommandOutput.h"
+#include "support/LibraryAllocations.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -29,7 +30,8 @@ constexpr int kWaitMs = 5000;
 std::string hex(std::uintptr_t id) { return std::to_string(id); }
 
 /// What an `xwd` capture of a window shows, as 0xFFRRGGBB words; empty when it cannot be read.
-std::vector<std::uint32_t> captureWithXwd(std::uintptr_t window, int& width, int& height) {
+std::vector<std::uint32_t> captureWithXwd(std::uintptr_t window, int& width, int& height)
+{
     const std::string dump = commandOutput("xwd -silent -id " + hex(window));
     std::vector<std::uint32_t> pixels;
     constexpr std::size_t kHeaderWords = 25;
@@ -61,7 +63,8 @@ std::vector<std::uint32_t> captureWithXwd(std::uintptr_t window, int& width, int
 
 class X11WindowSystemTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "no X display; run under tests/support/with-xvfb";
         system = Platform::openX11WindowSystem(loop);
@@ -69,7 +72,8 @@ protected:
     }
 
     /// Turns the loop until `done` holds; false when it never does.
-    bool pumpUntil(const std::function<bool()>& done) {
+    bool pumpUntil(const std::function<bool()>& done)
+    {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline)
@@ -80,7 +84,8 @@ protected:
     }
 
     /// Runs an outside tool while the loop keeps serving our windows and the clipboard.
-    std::string runWhilePumping(const std::string& command) {
+    std::string runWhilePumping(const std::string& command)
+    {
         auto output = std::async(std::launch::async, [command] { return commandOutput(command); });
         while (output.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
             system->processEvents(10);
@@ -88,8 +93,9 @@ protected:
     }
 
     /// A window that records what it hears.
-    std::unique_ptr<NativeWindow> makeWindow(NativeWindow::Kind kind, WindowRect rect, std::vector<WindowEvent>& heard,
-                                             std::uintptr_t parent = 0) {
+    std::unique_ptr<NativeWindow> makeWindow(
+        NativeWindow::Kind kind, WindowRect rect, std::vector<WindowEvent>& heard, std::uintptr_t parent = 0)
+    {
         NativeWindow::Options options;
         options.kind = kind;
         options.rect = rect;
@@ -101,8 +107,9 @@ protected:
         return window;
     }
 
-    std::unique_ptr<NativeWindow> showWindow(NativeWindow::Kind kind, WindowRect rect, std::vector<WindowEvent>& heard,
-                                             std::uintptr_t parent = 0) {
+    std::unique_ptr<NativeWindow> showWindow(
+        NativeWindow::Kind kind, WindowRect rect, std::vector<WindowEvent>& heard, std::uintptr_t parent = 0)
+    {
         auto window = makeWindow(kind, rect, heard, parent);
         if (!window)
             return window;
@@ -118,7 +125,8 @@ protected:
         return window;
     }
 
-    static std::vector<WindowEvent> ofType(const std::vector<WindowEvent>& heard, Type type) {
+    static std::vector<WindowEvent> ofType(const std::vector<WindowEvent>& heard, Type type)
+    {
         std::vector<WindowEvent> found;
         for (const auto& e : heard)
             if (e.type == type)
@@ -130,7 +138,8 @@ protected:
     std::unique_ptr<Platform::WindowSystem> system;
 };
 
-TEST_F(X11WindowSystemTest, EmbeddedWindowShowsTheBufferOpaqueAndSurvivesItsParent) {
+TEST_F(X11WindowSystemTest, EmbeddedWindowShowsTheBufferOpaqueAndSurvivesItsParent)
+{
     // The host is another client: a second connection with a window of its own.
     auto host = Platform::openX11WindowSystem(loop);
     ASSERT_TRUE(host);
@@ -149,12 +158,12 @@ TEST_F(X11WindowSystemTest, EmbeddedWindowShowsTheBufferOpaqueAndSurvivesItsPare
     std::vector<std::uint32_t> words(kStride * kHeight);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kStride; ++x)
-            words[y * kStride + x] = std::uint32_t((x * 37 + y * 11) & 0xFF) << 24 | std::uint32_t(x * 6) << 16 |
-                                     std::uint32_t(y * 10) << 8 | std::uint32_t((x ^ y) * 5 & 0xFF);
+            words[y * kStride + x] = std::uint32_t((x * 37 + y * 11) & 0xFF) << 24 | std::uint32_t(x * 6) << 16
+                | std::uint32_t(y * 10) << 8 | std::uint32_t((x ^ y) * 5 & 0xFF);
     const Platform::PixelBlock block{words.data(), kStride, kWidth, kHeight};
     Platform::MemoryPixelSurface expected(kWidth, kHeight);
-    for (Platform::PixelSurface* surface : {static_cast<Platform::PixelSurface*>(child.get()),
-                                            static_cast<Platform::PixelSurface*>(&expected)}) {
+    for (Platform::PixelSurface* surface :
+        {static_cast<Platform::PixelSurface*>(child.get()), static_cast<Platform::PixelSurface*>(&expected)}) {
         ASSERT_TRUE(surface->showPixels(block, 0, 0, kWidth, 12, 0, 0));
         ASSERT_TRUE(surface->showPixels(block, 0, 12, kWidth, 20, 0, 12));
     }
@@ -186,7 +195,8 @@ TEST_F(X11WindowSystemTest, EmbeddedWindowShowsTheBufferOpaqueAndSurvivesItsPare
     EXPECT_FALSE(system->createWindow(orphan));
 }
 
-TEST_F(X11WindowSystemTest, ClicksCountAndWheelNotchesAreOneHundredTwenty) {
+TEST_F(X11WindowSystemTest, ClicksCountAndWheelNotchesAreOneHundredTwenty)
+{
     std::vector<WindowEvent> heard;
     auto window = showWindow(NativeWindow::Kind::Titled, {100, 80, 200, 150}, heard);
     ASSERT_TRUE(window);
@@ -215,7 +225,8 @@ TEST_F(X11WindowSystemTest, ClicksCountAndWheelNotchesAreOneHundredTwenty) {
     EXPECT_EQ(moves.back().y, 40);
 }
 
-TEST_F(X11WindowSystemTest, KeysCarryTheirCharacterTextAndModifiers) {
+TEST_F(X11WindowSystemTest, KeysCarryTheirCharacterTextAndModifiers)
+{
     std::vector<WindowEvent> heard;
     auto window = showWindow(NativeWindow::Kind::Titled, {100, 80, 200, 150}, heard);
     ASSERT_TRUE(window);
@@ -263,7 +274,8 @@ TEST_F(X11WindowSystemTest, KeysCarryTheirCharacterTextAndModifiers) {
     }
 }
 
-TEST_F(X11WindowSystemTest, AHeldKeyRepeatsWithOneKeyUp) {
+TEST_F(X11WindowSystemTest, AHeldKeyRepeatsWithOneKeyUp)
+{
     std::vector<WindowEvent> heard;
     auto window = showWindow(NativeWindow::Kind::Titled, {100, 80, 200, 150}, heard);
     ASSERT_TRUE(window);
@@ -282,7 +294,8 @@ TEST_F(X11WindowSystemTest, AHeldKeyRepeatsWithOneKeyUp) {
     commandOutput("xset r rate 660 25");
 }
 
-TEST_F(X11WindowSystemTest, KeysNobodyHandledReachTheHostsWindow) {
+TEST_F(X11WindowSystemTest, KeysNobodyHandledReachTheHostsWindow)
+{
     auto host = Platform::openX11WindowSystem(loop);
     ASSERT_TRUE(host);
     std::vector<WindowEvent> hostHeard, heard;
@@ -313,7 +326,8 @@ TEST_F(X11WindowSystemTest, KeysNobodyHandledReachTheHostsWindow) {
     EXPECT_NE(std::find(forwarded.begin(), forwarded.end(), std::uint16_t('z')), forwarded.end());
 }
 
-TEST_F(X11WindowSystemTest, FindsOurWindowsUnderPointsAndThePointerInThem) {
+TEST_F(X11WindowSystemTest, FindsOurWindowsUnderPointsAndThePointerInThem)
+{
     std::vector<WindowEvent> heard, childHeard;
     auto top = showWindow(NativeWindow::Kind::Titled, {200, 150, 300, 200}, heard);
     ASSERT_TRUE(top);
@@ -324,7 +338,7 @@ TEST_F(X11WindowSystemTest, FindsOurWindowsUnderPointsAndThePointerInThem) {
         Platform::WindowPoint point;
         NativeWindow* expected;
     } const cases[] = {{{215, 175}, child.get()}, {{259, 209}, child.get()}, {{260, 210}, top.get()},
-                       {{201, 151}, top.get()},   {{199, 150}, nullptr},     {{1000, 900}, nullptr}};
+        {{201, 151}, top.get()}, {{199, 150}, nullptr}, {{1000, 900}, nullptr}};
     for (const Case& c : cases)
         EXPECT_EQ(system->windowAt(c.point), c.expected) << c.point.x << "," << c.point.y;
 
@@ -342,14 +356,13 @@ TEST_F(X11WindowSystemTest, FindsOurWindowsUnderPointsAndThePointerInThem) {
     popup->releaseInput();
 }
 
-TEST_F(X11WindowSystemTest, ModifiersAndCapsLockAreReadFromTheKeyboard) {
+TEST_F(X11WindowSystemTest, ModifiersAndCapsLockAreReadFromTheKeyboard)
+{
     struct Case {
         const char* key;
         std::uint32_t bit;
-    } const cases[] = {{"ctrl", Platform::ModifierCommand},
-                       {"alt", Platform::ModifierOption},
-                       {"super", Platform::ModifierControl},
-                       {"shift", Platform::ModifierShift}};
+    } const cases[] = {{"ctrl", Platform::ModifierCommand}, {"alt", Platform::ModifierOption},
+        {"super", Platform::ModifierControl}, {"shift", Platform::ModifierShift}};
     EXPECT_EQ(system->getModifiers(), 0u);
     for (const Case& c : cases) {
         commandOutput(std::string("xdotool keydown ") + c.key);
@@ -363,7 +376,8 @@ TEST_F(X11WindowSystemTest, ModifiersAndCapsLockAreReadFromTheKeyboard) {
     EXPECT_EQ(system->getModifiers(), 0u);
 }
 
-TEST_F(X11WindowSystemTest, ScreensMatchTheServersRootWindow) {
+TEST_F(X11WindowSystemTest, ScreensMatchTheServersRootWindow)
+{
     const auto screens = system->getScreens();
     ASSERT_FALSE(screens.empty());
     const std::string info = commandOutput("xwininfo -root");
@@ -378,8 +392,10 @@ TEST_F(X11WindowSystemTest, ScreensMatchTheServersRootWindow) {
     EXPECT_EQ(screens[0].scaleFactor, 1.0f);
 }
 
-TEST_F(X11WindowSystemTest, ClipboardServesTextAndPrivateTypesAndPastesOthers) {
-    const std::string text = "Gr\xC3\xBC\xC3\x9F" "e";
+TEST_F(X11WindowSystemTest, ClipboardServesTextAndPrivateTypesAndPastesOthers)
+{
+    const std::string text = "Gr\xC3\xBC\xC3\x9F"
+                             "e";
     std::vector<Platform::WindowSystem::ClipboardEntry> entries;
     entries.push_back({"UTF8_STRING", std::vector<std::uint8_t>(text.begin(), text.end())});
     entries.push_back({"1953066601", {1, 2, 3, 0, 255}});
@@ -388,8 +404,8 @@ TEST_F(X11WindowSystemTest, ClipboardServesTextAndPrivateTypesAndPastesOthers) {
     EXPECT_EQ(runWhilePumping("xclip -o -selection clipboard -t 'text/plain;charset=utf-8'"), text);
     const std::string targets = runWhilePumping("xclip -o -selection clipboard -t TARGETS");
     EXPECT_NE(targets.find("1953066601"), std::string::npos) << targets;
-    EXPECT_EQ(runWhilePumping("xclip -o -selection clipboard -t 1953066601 | od -An -tu1 | tr -s ' '"),
-              " 1 2 3 0 255\n");
+    EXPECT_EQ(
+        runWhilePumping("xclip -o -selection clipboard -t 1953066601 | od -An -tu1 | tr -s ' '"), " 1 2 3 0 255\n");
     EXPECT_EQ(system->getClipboard("1953066601"), (std::vector<std::uint8_t>{1, 2, 3, 0, 255}));
 
     // Another program copies; we paste what it holds.
@@ -401,7 +417,8 @@ TEST_F(X11WindowSystemTest, ClipboardServesTextAndPrivateTypesAndPastesOthers) {
     }));
 }
 
-TEST_F(X11WindowSystemTest, CursorsAreMadeOnceAndShown) {
+TEST_F(X11WindowSystemTest, CursorsAreMadeOnceAndShown)
+{
     std::vector<WindowEvent> heard;
     auto window = showWindow(NativeWindow::Kind::Titled, {100, 80, 120, 90}, heard);
     ASSERT_TRUE(window);
@@ -410,7 +427,7 @@ TEST_F(X11WindowSystemTest, CursorsAreMadeOnceAndShown) {
     ASSERT_TRUE(custom);
     EXPECT_FALSE(system->createCursor(nullptr, 2, 2, 0, 0));
     for (auto shape : {Platform::StandardCursor::Arrow, Platform::StandardCursor::IBeam,
-                       Platform::StandardCursor::ResizeUpDown, Platform::StandardCursor::Crosshair}) {
+             Platform::StandardCursor::ResizeUpDown, Platform::StandardCursor::Crosshair}) {
         auto cursor = system->createStandardCursor(shape);
         ASSERT_TRUE(cursor);
         window->setCursor(cursor);
@@ -428,7 +445,8 @@ TEST_F(X11WindowSystemTest, CursorsAreMadeOnceAndShown) {
 namespace {
 
 /// The ids of a window's children, from the server's own listing.
-std::vector<std::string> childWindows(std::uintptr_t window) {
+std::vector<std::string> childWindows(std::uintptr_t window)
+{
     std::vector<std::string> ids;
     const std::string listing = commandOutput("xwininfo -children -id " + hex(window));
     for (std::size_t at = listing.find("\n     0x"); at != std::string::npos; at = listing.find("\n     0x", at + 1))
@@ -436,13 +454,17 @@ std::vector<std::string> childWindows(std::uintptr_t window) {
     return ids;
 }
 
-std::string mapState(const std::string& window) {
+std::string mapState(const std::string& window)
+{
     const std::string info = commandOutput("xwininfo -id " + window);
     const auto at = info.find("Map State: ");
     return at == std::string::npos ? "" : info.substr(at + 11, info.find('\n', at) - at - 11);
 }
 
-TEST_F(X11WindowSystemTest, OpenGLSurfaceDrawsInsideItsWindowAndHidesWhenEmpty) {
+TEST_F(X11WindowSystemTest, OpenGLSurfaceDrawsInsideItsWindowAndHidesWhenEmpty)
+{
+    // The driver keeps some memory of its own until the process ends.
+    TestSupport::IgnoredLibraryAllocations driver;
     std::vector<WindowEvent> heard;
     auto window = showWindow(NativeWindow::Kind::Titled, {100, 80, 120, 90}, heard);
     ASSERT_TRUE(window);
@@ -500,7 +522,8 @@ TEST_F(X11WindowSystemTest, OpenGLSurfaceDrawsInsideItsWindowAndHidesWhenEmpty) 
 
 namespace {
 
-TEST_F(X11WindowSystemTest, DragsCarryTypedDataBetweenWindowsOverTheDropProtocol) {
+TEST_F(X11WindowSystemTest, DragsCarryTypedDataBetweenWindowsOverTheDropProtocol)
+{
     std::vector<WindowEvent> sourceHeard, targetHeard;
     auto source = showWindow(NativeWindow::Kind::Titled, {100, 100, 150, 150}, sourceHeard);
     auto target = showWindow(NativeWindow::Kind::Titled, {400, 100, 200, 150}, targetHeard);
@@ -513,7 +536,8 @@ TEST_F(X11WindowSystemTest, DragsCarryTypedDataBetweenWindowsOverTheDropProtocol
         targetHeard.push_back(e);
         if (e.type == Type::DragEnter || e.type == Type::DragMotion) {
             const bool offered = std::find(e.dragTypes.begin(), e.dragTypes.end(), colourType) != e.dragTypes.end();
-            targetWindow->answerDrag(offered && (e.dragOperations & Platform::DragMove) ? std::uint32_t(Platform::DragMove) : 0u);
+            targetWindow->answerDrag(
+                offered && (e.dragOperations & Platform::DragMove) ? std::uint32_t(Platform::DragMove) : 0u);
         } else if (e.type == Type::Drop) {
             if (auto data = targetWindow->getDropData(colourType))
                 dropped.assign(data->begin(), data->end());
@@ -530,8 +554,8 @@ TEST_F(X11WindowSystemTest, DragsCarryTypedDataBetweenWindowsOverTheDropProtocol
     std::vector<Platform::WindowSystem::ClipboardEntry> entries;
     entries.push_back({colourType, {'0', 'x', 'F', 'F', '3', '3', '6', '6', '9', '9'}});
     entries.push_back({"text/plain;charset=utf-8", {'b', 'l', 'u', 'e'}});
-    const std::uint32_t performed =
-        system->runDrag(*source, std::move(entries), Platform::DragCopy | Platform::DragMove);
+    const std::uint32_t performed
+        = system->runDrag(*source, std::move(entries), Platform::DragCopy | Platform::DragMove);
     gesture.wait();
     EXPECT_EQ(performed, Platform::DragMove);
     EXPECT_EQ(dropped, "0xFF336699");
@@ -546,9 +570,8 @@ TEST_F(X11WindowSystemTest, DragsCarryTypedDataBetweenWindowsOverTheDropProtocol
 
     // Dropped outside any window that takes drags, nothing is performed.
     commandOutput("xdotool mousemove --sync 150 150 mousedown 1");
-    auto nowhere = std::async(std::launch::async, [] {
-        commandOutput("sleep 0.2; xdotool mousemove --sync 900 700; sleep 0.2; xdotool mouseup 1");
-    });
+    auto nowhere = std::async(std::launch::async,
+        [] { commandOutput("sleep 0.2; xdotool mousemove --sync 900 700; sleep 0.2; xdotool mouseup 1"); });
     std::vector<Platform::WindowSystem::ClipboardEntry> again;
     again.push_back({colourType, {'1'}});
     EXPECT_EQ(system->runDrag(*source, std::move(again), Platform::DragCopy), 0u);
@@ -563,27 +586,29 @@ namespace {
 /// server.
 class WindowManager {
 public:
-    WindowManager() {
+    WindowManager()
+    {
         // The test home hides the system's data folders, where the manager keeps its themes.
-        const std::string pid = commandOutput("XDG_DATA_DIRS=/usr/local/share:/usr/share XDG_CONFIG_DIRS=/etc/xdg openbox --sm-disable >/dev/null 2>&1 & echo $!");
+        const std::string pid = commandOutput("XDG_DATA_DIRS=/usr/local/share:/usr/share XDG_CONFIG_DIRS=/etc/xdg "
+                                              "openbox --sm-disable >/dev/null 2>&1 & echo $!");
         pid_ = std::atoi(pid.c_str());
     }
-    ~WindowManager() {
+    ~WindowManager()
+    {
         if (pid_ > 0)
-            commandOutput("kill " + std::to_string(pid_) + "; while kill -0 " + std::to_string(pid_) +
-                          " 2>/dev/null; do sleep 0.05; done");
+            commandOutput("kill " + std::to_string(pid_) + "; while kill -0 " + std::to_string(pid_)
+                + " 2>/dev/null; do sleep 0.05; done");
     }
     /// The manager publishes the work area once it has set itself up, after it claimed the screen.
-    bool running() const {
-        return commandOutput("xprop -root _NET_WORKAREA").find(" = ") != std::string::npos;
-    }
+    bool running() const { return commandOutput("xprop -root _NET_WORKAREA").find(" = ") != std::string::npos; }
 
 private:
     int pid_ = 0;
 };
 
 // Named to run last in this program: it leaves the server as it found it, but a manager is slow to go.
-TEST_F(X11WindowSystemTest, ZZUnderAWindowManagerTheContentStaysWhereItWasAskedFor) {
+TEST_F(X11WindowSystemTest, ZZUnderAWindowManagerTheContentStaysWhereItWasAskedFor)
+{
     if (commandOutput("command -v openbox").empty())
         GTEST_SKIP() << "openbox is not installed";
     WindowManager manager;

@@ -19,10 +19,7 @@ constexpr int kTurnMs = 100;
 
 bool stopRequested = false;
 
-bool mayQuit()
-{
-    return !applicationCanvas || applicationCanvas->requestQuit();
-}
+bool mayQuit() { return !applicationCanvas || applicationCanvas->requestQuit(); }
 
 } // namespace
 

@@ -84,8 +84,8 @@ DragInfo dragInfoFor(Platform::NativeWindow& window, const Platform::WindowEvent
     info.fetch = [source, offered](const String& name) -> std::optional<std::vector<unsigned char>> {
         // Text may come under either of its names, whichever the source offered.
         std::string type = dragTypeForName(name);
-        if (name == String(kStringName) && std::find(offered.begin(), offered.end(), type) == offered.end() &&
-            std::find(offered.begin(), offered.end(), "UTF8_STRING") != offered.end())
+        if (name == String(kStringName) && std::find(offered.begin(), offered.end(), type) == offered.end()
+            && std::find(offered.begin(), offered.end(), "UTF8_STRING") != offered.end())
             type = "UTF8_STRING";
         return source->getDropData(type);
     };
@@ -140,8 +140,8 @@ std::string uriListFromPaths(const std::vector<String>& paths)
         list += kFileScheme;
         for (const char* c = path.c_str(); *c; ++c) {
             const auto byte = static_cast<unsigned char>(*c);
-            const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                               (byte >= '0' && byte <= '9') || std::string_view("/-._~").find(*c) != std::string_view::npos;
+            const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')
+                || (byte >= '0' && byte <= '9') || std::string_view("/-._~").find(*c) != std::string_view::npos;
             if (plain) {
                 list += *c;
             } else {

@@ -25,9 +25,9 @@ void HVFrameView::dragEvent(const WindowEvent& event)
     case WindowEvent::Type::DragMotion: {
         const DragInfo drag = dragInfoFor(*window_, event);
         std::uint32_t operation = 0;
-        const bool taken = frame && (event.type == WindowEvent::Type::DragEnter
-                                         ? frame->dragEnter(point, drag, operation)
-                                         : frame->dragOver(point, drag, operation));
+        const bool taken = frame
+            && (event.type == WindowEvent::Type::DragEnter ? frame->dragEnter(point, drag, operation)
+                                                           : frame->dragOver(point, drag, operation));
         if (!taken) {
             const bool files = drag.offeredTypes.count(String(kFileListType)) != 0;
             operation = files && (drag.allowedOperations & DragInfo::Copy) ? std::uint32_t(DragInfo::Copy) : 0u;

@@ -19,15 +19,19 @@ NativeOpenGLWindow* currentWindow = nullptr;
 } // namespace
 
 NativeOpenGLWindow::NativeOpenGLWindow(Frame* frame, Window* parent, String name)
-    : Window(frame, parent, std::move(name)) {}
+    : Window(frame, parent, std::move(name))
+{
+}
 
-NativeOpenGLWindow::~NativeOpenGLWindow() {
+NativeOpenGLWindow::~NativeOpenGLWindow()
+{
     // Owners usually release first; a window destroyed without that must not leave its surface on
     // screen. The derived part is gone already, so there is nobody left to clear the context.
     dropSurface(false);
 }
 
-Platform::NativeWindow* NativeOpenGLWindow::frameNativeWindow() const {
+Platform::NativeWindow* NativeOpenGLWindow::frameNativeWindow() const
+{
     Frame* frame = getFrame();
     if (!frame)
         return nullptr;
@@ -35,7 +39,8 @@ Platform::NativeWindow* NativeOpenGLWindow::frameNativeWindow() const {
     return view ? view->getNativeWindow() : nullptr;
 }
 
-void NativeOpenGLWindow::place() {
+void NativeOpenGLWindow::place()
+{
     if (!surface_)
         return;
     // Frame coordinates and the native window's share their origin and direction.
@@ -45,7 +50,8 @@ void NativeOpenGLWindow::place() {
 
 void NativeOpenGLWindow::releaseView() { dropSurface(true); }
 
-void NativeOpenGLWindow::dropSurface(bool clear) {
+void NativeOpenGLWindow::dropSurface(bool clear)
+{
     if (currentWindow == this)
         currentWindow = nullptr;
     if (!surface_)
@@ -59,7 +65,8 @@ void NativeOpenGLWindow::dropSurface(bool clear) {
     attachedTo_ = nullptr;
 }
 
-void NativeOpenGLWindow::createView() {
+void NativeOpenGLWindow::createView()
+{
     releaseView();
     if (Native::platformKind() != kOpenGLPlatformKind)
         return;
@@ -69,8 +76,8 @@ void NativeOpenGLWindow::createView() {
         return;
     const Rect rect = getAbsoluteRect();
     const Platform::WindowRect placed{rect.left, rect.top, rect.width(), rect.height()};
-    surface_ = multisample_ ? system->createMultisampleGLSurface(*native, placed)
-                            : system->createGLSurface(*native, placed);
+    surface_
+        = multisample_ ? system->createMultisampleGLSurface(*native, placed) : system->createGLSurface(*native, placed);
     if (!surface_)
         return;
     attachedTo_ = native;
@@ -87,7 +94,8 @@ void NativeOpenGLWindow::createView() {
         hostConnections_.emplace_back(host->goingAway.connect(this, [this](Native::HostWindow*) { releaseView(); }));
 }
 
-void NativeOpenGLWindow::draw(DrawContext&) {
+void NativeOpenGLWindow::draw(DrawContext&)
+{
     Platform::NativeWindow* native = frameNativeWindow();
     if (!surface_ || attachedTo_ != native)
         createView();
@@ -98,7 +106,8 @@ void NativeOpenGLWindow::draw(DrawContext&) {
     drawGL(local);
 }
 
-void NativeOpenGLWindow::resized() {
+void NativeOpenGLWindow::resized()
+{
     if (!surface_)
         return;
     place();
@@ -106,19 +115,22 @@ void NativeOpenGLWindow::resized() {
     reshapeGL();
 }
 
-void NativeOpenGLWindow::shown() {
+void NativeOpenGLWindow::shown()
+{
     if (surface_)
         surface_->setVisible(isVisibleWithin(nullptr));
 }
 
-void NativeOpenGLWindow::hidden() {
+void NativeOpenGLWindow::hidden()
+{
     // A surface is a window of the system's: left alone it would stay on screen over whatever the
     // frame now shows there.
     if (surface_)
         surface_->setVisible(false);
 }
 
-void NativeOpenGLWindow::setMultisample(bool multisample) {
+void NativeOpenGLWindow::setMultisample(bool multisample)
+{
     if (multisample == multisample_)
         return;
     multisample_ = multisample;
@@ -127,7 +139,8 @@ void NativeOpenGLWindow::setMultisample(bool multisample) {
     invalidate();
 }
 
-bool NativeOpenGLWindow::makeContextCurrent() {
+bool NativeOpenGLWindow::makeContextCurrent()
+{
     if (!surface_ || currentWindow == this)
         return false;
     aboutToMakeCurrent();
@@ -137,7 +150,8 @@ bool NativeOpenGLWindow::makeContextCurrent() {
     return true;
 }
 
-void NativeOpenGLWindow::doneCurrent() {
+void NativeOpenGLWindow::doneCurrent()
+{
     if (surface_)
         surface_->doneCurrent();
     if (currentWindow == this)
@@ -145,7 +159,8 @@ void NativeOpenGLWindow::doneCurrent() {
     afterDoneCurrent();
 }
 
-void NativeOpenGLWindow::swapBuffers() {
+void NativeOpenGLWindow::swapBuffers()
+{
     if (surface_)
         surface_->swapBuffers();
 }

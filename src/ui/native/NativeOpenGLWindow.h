@@ -63,8 +63,8 @@ protected:
     virtual void prepareGL() = 0;
     /// With the context current, just before the surface goes.
     virtual void clearGL() = 0;
-    virtual void aboutToMakeCurrent() {}
-    virtual void afterDoneCurrent() {}
+    virtual void aboutToMakeCurrent() { }
+    virtual void afterDoneCurrent() { }
 
 private:
     /// The native window of the frame's view, or null.

@@ -16,8 +16,8 @@ protected:
     Application()
     {
         host = makeHostWindow("Main Window");
-        host->createPopup(nullptr, nullptr, String("Main"), Rect(0, 399, 0, 299), false, true,
-                          UI::Native::HostWindowStyle(), false);
+        host->createPopup(
+            nullptr, nullptr, String("Main"), Rect(0, 399, 0, 299), false, true, UI::Native::HostWindowStyle(), false);
         mainWindow = std::make_unique<ApplicationMainWindow>(host->getFrame(), nullptr, String("Main"));
         mainWindow->filesOpened.connect([this](const std::vector<String>& paths) { opened.push_back(paths); });
         UI::Native::applicationCanvas = canvas.get();

@@ -16,10 +16,15 @@ namespace {
 /// A window that takes drags of one type with a fixed operation and keeps what was dropped.
 class DropWindow final : public UI::Window {
 public:
-    DropWindow(UI::Frame* frame, std::uint32_t answer) : Window(frame, nullptr, String("Drop")), answer_(answer) {}
+    DropWindow(UI::Frame* frame, std::uint32_t answer)
+        : Window(frame, nullptr, String("Drop"))
+        , answer_(answer)
+    {
+    }
     std::uint32_t dragEnter(UI::Point, const DragInfo&) override { return answer_; }
     std::uint32_t dragOver(UI::Point, const DragInfo&) override { return answer_; }
-    bool drop(UI::Point, const DragInfo& drag) override {
+    bool drop(UI::Point, const DragInfo& drag) override
+    {
         drag.getString(String("Color"), dropped);
         unsigned char small[2];
         fitsSmall = drag.copyData(String("Color"), small, sizeof small);
@@ -42,8 +47,8 @@ protected:
     std::unique_ptr<SystemHostWindow> embed()
     {
         auto window = makeHostWindow("Editor");
-        window->createPopup(nullptr, parentView(), String("Editor"), Rect(0, 399, 0, 299), false, true,
-                            HostWindowStyle(), false);
+        window->createPopup(
+            nullptr, parentView(), String("Editor"), Rect(0, 399, 0, 299), false, true, HostWindowStyle(), false);
         pump();
         return window;
     }
@@ -71,11 +76,8 @@ TEST(DragTypes, NamesAndOperationsMeetTheWindowSystemsOwn)
     struct Case {
         std::uint32_t toolkit;
         std::uint32_t platform;
-    } const operations[] = {{1, Platform::DragCopy},
-                            {2, Platform::DragMove},
-                            {4, Platform::DragLink},
-                            {3, Platform::DragCopy | Platform::DragMove},
-                            {0, 0}};
+    } const operations[] = {{1, Platform::DragCopy}, {2, Platform::DragMove}, {4, Platform::DragLink},
+        {3, Platform::DragCopy | Platform::DragMove}, {0, 0}};
     for (const Case& c : operations) {
         EXPECT_EQ(UI::Native::platformDragOperations(c.toolkit), c.platform) << c.toolkit;
         EXPECT_EQ(UI::Native::toolkitDragOperations(c.platform), c.toolkit) << c.toolkit;
@@ -90,7 +92,7 @@ TEST(DragTypes, FileListsDecodeLocalPathsOnly)
     EXPECT_EQ(UI::Native::pathsFromUriList(list), paths);
     EXPECT_EQ(UI::Native::pathsFromUriList("# a comment\nhttp://example.org/x\nfile://localhost/srv/a.wav\n"
                                            "file:///bad%2\nfile:///last"),
-              (std::vector<String>{String("/srv/a.wav"), String("/last")}));
+        (std::vector<String>{String("/srv/a.wav"), String("/last")}));
 }
 
 TEST_F(DragAndDrop, TypesAskedForBeforeTheViewExistReachIt)
@@ -98,8 +100,8 @@ TEST_F(DragAndDrop, TypesAskedForBeforeTheViewExistReachIt)
     auto window = makeHostWindow("Editor");
     window->setDragTypes({String("Color"), String("String")});
     window->acceptFileDrops();
-    window->createPopup(nullptr, parentView(), String("Editor"), Rect(0, 99, 0, 99), false, true, HostWindowStyle(),
-                        false);
+    window->createPopup(
+        nullptr, parentView(), String("Editor"), Rect(0, 99, 0, 99), false, true, HostWindowStyle(), false);
     pump();
     const auto types = nativeOf(*window)->getDropTypes();
     for (const char* type : {"text/uri-list", "application/x-com.halvorn.datatype.Color", "text/plain;charset=utf-8"})

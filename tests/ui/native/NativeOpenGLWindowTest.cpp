@@ -2,14 +2,15 @@
 // private server (ctest runs this program under tests/support/with-xvfb). Without a display the tests
 // are skipped.
 
+#include "ui/native/NativeOpenGLWindow.h"
 #include "base/ConfigFile.h"
 #include "platform/RunLoop.h"
 #include "platform/WindowSystem.h"
 #include "support/CommandOutput.h"
+#include "support/LibraryAllocations.h"
 #include "support/TestHome.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
-#include "ui/native/NativeOpenGLWindow.h"
 #include "ui/native/PlatformSupport.h"
 #include "ui/native/SystemHostWindow.h"
 
@@ -38,7 +39,8 @@ public:
     Rect lastDirty;
 
 protected:
-    void drawGL(const Rect& dirty) override {
+    void drawGL(const Rect& dirty) override
+    {
         const bool current = makeContextCurrent();
         // The context is ours now: a second attempt says so rather than making it current again.
         nestedCurrent = current && makeContextCurrent();
@@ -59,25 +61,28 @@ struct ChildWindow {
     std::string geometry;
 };
 
-std::vector<ChildWindow> childrenOf(std::uintptr_t window) {
+std::vector<ChildWindow> childrenOf(std::uintptr_t window)
+{
     std::vector<ChildWindow> children;
     const std::string listing = commandOutput("xwininfo -children -id " + std::to_string(window));
     for (std::size_t at = listing.find("\n     0x"); at != std::string::npos; at = listing.find("\n     0x", at + 1)) {
         const std::size_t idEnd = listing.find(' ', at + 6);
         const std::size_t geometryStart = listing.find(")  ", idEnd) + 3;
         children.push_back({listing.substr(at + 6, idEnd - at - 6),
-                            listing.substr(geometryStart, listing.find(' ', geometryStart) - geometryStart)});
+            listing.substr(geometryStart, listing.find(' ', geometryStart) - geometryStart)});
     }
     return children;
 }
 
-bool isMapped(const std::string& window) {
+bool isMapped(const std::string& window)
+{
     return commandOutput("xwininfo -id " + window).find("Map State: IsViewable") != std::string::npos;
 }
 
 class NativeOpenGLWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "no X display; run under tests/support/with-xvfb";
         system = Platform::openX11WindowSystem(Platform::RunLoop::shared());
@@ -92,12 +97,13 @@ protected:
         editor = std::make_unique<UI::Native::SystemHostWindow>(canvas.get(), String("Editor"), nullptr, &settings);
         UI::Native::HostWindowStyle style;
         editor->createPopup(nullptr, reinterpret_cast<void*>(hostParent->getHandle()), String("Editor"),
-                            Rect(10, 409, 20, 319), false, true, style, false);
+            Rect(10, 409, 20, 319), false, true, style, false);
         ASSERT_TRUE(editor->getNativeWindow());
         editor->getFrame()->setPaintEnabled(true);
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         if (editor)
             editor->destroy(true);
         editor.reset();
@@ -107,7 +113,8 @@ protected:
         system.reset();
     }
 
-    bool pumpUntil(const std::function<bool()>& done) {
+    bool pumpUntil(const std::function<bool()>& done)
+    {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline)
@@ -116,11 +123,13 @@ protected:
         }
         return true;
     }
-    void pumpFor(int turns) {
+    void pumpFor(int turns)
+    {
         for (int i = 0; i < turns; ++i)
             system->processEvents(5);
     }
-    std::unique_ptr<CountingGLWindow> paintedWindow() {
+    std::unique_ptr<CountingGLWindow> paintedWindow()
+    {
         auto window = std::make_unique<CountingGLWindow>(editor->getFrame(), nullptr, String("Wave"));
         window->setRect(10, 20, 200, 100);
         window->show();
@@ -131,17 +140,19 @@ protected:
     }
     std::uintptr_t editorHandle() const { return editor->getNativeWindow()->getHandle(); }
 
+    // First made, last gone: the OpenGL driver keeps some memory of its own until the process ends.
+    TestSupport::IgnoredLibraryAllocations driver;
     TestSupport::TestHome home;
     std::unique_ptr<Platform::WindowSystem> system;
-    std::unique_ptr<UI::Canvas> canvas =
-        std::make_unique<UI::Canvas>(String("Tessaly"), 1000, 0, String(), String("UI/Layout"),
-                                     UI::Canvas::WidthCacheOption{});
+    std::unique_ptr<UI::Canvas> canvas = std::make_unique<UI::Canvas>(
+        String("Tessaly"), 1000, 0, String(), String("UI/Layout"), UI::Canvas::WidthCacheOption{});
     Util::ConfigFile settings{String("com.halvorn.test")};
     std::unique_ptr<Platform::NativeWindow> hostParent;
     std::unique_ptr<UI::Native::SystemHostWindow> editor;
 };
 
-TEST_F(NativeOpenGLWindowTest, TheFirstPaintPutsASurfaceOverTheWindowThatFollowsIt) {
+TEST_F(NativeOpenGLWindowTest, TheFirstPaintPutsASurfaceOverTheWindowThatFollowsIt)
+{
     auto window = paintedWindow();
     if (!window->hasView())
         GTEST_SKIP() << "the server offers no OpenGL";
@@ -183,7 +194,8 @@ TEST_F(NativeOpenGLWindowTest, TheFirstPaintPutsASurfaceOverTheWindowThatFollows
     window->releaseView();
 }
 
-TEST_F(NativeOpenGLWindowTest, AWindowDestroyedWithItsSurfaceLeavesNothingOnScreen) {
+TEST_F(NativeOpenGLWindowTest, AWindowDestroyedWithItsSurfaceLeavesNothingOnScreen)
+{
     auto window = paintedWindow();
     if (!window->hasView())
         GTEST_SKIP() << "the server offers no OpenGL";

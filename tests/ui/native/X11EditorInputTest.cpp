@@ -28,7 +28,10 @@ using UI::Rect;
 /// A frame that takes every mouse event itself and notes its kind and wheel.
 class RecordingFrame final : public UI::Frame {
 public:
-    explicit RecordingFrame(UI::Canvas* canvas) : Frame(canvas, nullptr, nullptr, Point(), String("Recording"), Rect()) {}
+    explicit RecordingFrame(UI::Canvas* canvas)
+        : Frame(canvas, nullptr, nullptr, Point(), String("Recording"), Rect())
+    {
+    }
     bool filterMouseEvent(int kind, Point point, std::uint32_t, int wheel) override
     {
         events.emplace_back(kind, point, wheel);
@@ -60,7 +63,7 @@ protected:
         frame = new RecordingFrame(canvas.get());
         editor = std::make_unique<UI::Native::SystemHostWindow>(canvas.get(), String("Editor"), frame, &settings);
         editor->createPopup(nullptr, reinterpret_cast<void*>(hostWindow->getHandle()), String("Editor"),
-                            Rect(10, 830, 20, 660), false, true, UI::Native::HostWindowStyle(), false);
+            Rect(10, 830, 20, 660), false, true, UI::Native::HostWindowStyle(), false);
         ASSERT_TRUE(editor->getNativeWindow());
         ASSERT_TRUE(serveUntil([&] { return editor->getNativeWindow()->isViewable(); }));
     }
@@ -96,9 +99,8 @@ protected:
     TestSupport::TestHome home;
     std::unique_ptr<Platform::WindowSystem> system;
     std::unique_ptr<Platform::WindowSystem> hostClient;
-    std::unique_ptr<UI::Canvas> canvas =
-        std::make_unique<UI::Canvas>(String("Tessaly"), 1000, 0, String(), String("UI/Layout"),
-                                     UI::Canvas::WidthCacheOption{});
+    std::unique_ptr<UI::Canvas> canvas = std::make_unique<UI::Canvas>(
+        String("Tessaly"), 1000, 0, String(), String("UI/Layout"), UI::Canvas::WidthCacheOption{});
     Util::ConfigFile settings{String("com.halvorn.test")};
     std::unique_ptr<Platform::NativeWindow> hostWindow;
     std::vector<WindowEvent> hostHeard;
