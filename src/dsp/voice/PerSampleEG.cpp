@@ -72,7 +72,7 @@ float PerSampleEG::AttackDecayValue()
     // While sustaining the level holds and the position waits: the curve's value would go unused.
     if (sequence_.inRange(kSustainStart, kSustainEnd, t))
         return sustain_;
-    float value = sequence_.evaluate(t);
+    float value = sequence_.evaluate(t, segmentHint_);
     if (position_ == 0 && sequence_.inRange(kAttackEnd, kHoldEnd, 0.0f))
         value = sequence_.getPoint(kAttackEnd).level; // no attack: start at its end level
     ++position_;

@@ -2,6 +2,7 @@
 
 #include "dsp/voice/ShapeSequence.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace DSP::Envelope {
@@ -44,6 +45,8 @@ private:
 
     float sustain_ = 1.0f;
     std::uint32_t position_ = 0;
+    /// Where the attack and decay curve's last look-up ended.
+    std::size_t segmentHint_ = 0;
     bool inAttackDecay_ = true;
     std::uint32_t releasePosition_ = 0;
     bool lastGate_ = false;

@@ -41,8 +41,14 @@ public:
 
     void recompute(bool sort);
     float evaluate(float t) const;
+    /// The same value as `evaluate(t)`; `hint` remembers where the last look-up ended, so a caller
+    /// stepping forward in time finds its segment without a search.
+    float evaluate(float t, std::size_t& hint) const;
 
 private:
+    /// The value at t, given n: the first point whose time is not below t.
+    float evaluateBefore(float t, std::size_t n) const;
+
     struct Segment {
         float startLevel = 0.0f;
         float levelChange = 1.0f;
@@ -61,7 +67,26 @@ inline float ShapeSequence::evaluate(float t) const
         return 0.0f;
     const auto found = std::lower_bound(
         points_.begin(), points_.end(), t, [](const Point& p, float value) { return p.time < value; });
-    const std::size_t n = static_cast<std::size_t>(found - points_.begin());
+    return evaluateBefore(t, static_cast<std::size_t>(found - points_.begin()));
+}
+
+inline float ShapeSequence::evaluate(float t, std::size_t& hint) const
+{
+    if (points_.size() < 2 || t < points_.front().time || t > points_.back().time)
+        return 0.0f;
+    // The first point not below t, as the binary search finds it: from the hint, step forward while
+    // points lie below t; a hint past that point falls back to the search.
+    std::size_t n = hint < points_.size() ? hint : 0;
+    if (n > 0 && !(points_[n - 1].time < t))
+        return evaluate(t);
+    while (points_[n].time < t)
+        ++n;
+    hint = n;
+    return evaluateBefore(t, n);
+}
+
+inline float ShapeSequence::evaluateBefore(float t, std::size_t n) const
+{
     std::size_t segment = 0;
     float fraction = 0.0f;
     if (n == 0) {

@@ -65,6 +65,23 @@ TEST(ShapeSequence, AnExactPointTimeEndsTheSegmentBeforeIt)
     EXPECT_FLOAT_EQ(curve.evaluate(4.0f), 0.8f);
 }
 
+TEST(ShapeSequence, AHintedLookUpGivesTheSearchedValueForwardBackwardAndAtTies)
+{
+    // Points with a tie at 4 and a flat stretch: stepping forward, jumping back and landing exactly on
+    // point times must all give what the plain look-up gives, to the bit.
+    ShapeSequence curve(4);
+    for (int i = 0; i < 4; ++i)
+        curve.addShape([](float x) { return x * x; });
+    curve.addPoint(0.0f, 0.0f);
+    curve.addPoint(4.0f, 0.8f);
+    curve.addPoint(4.0f, 0.3f);
+    curve.addPoint(9.0f, 0.3f);
+    curve.addPoint(12.0f, 1.0f);
+    std::size_t hint = 0;
+    for (float t : {0.0f, 0.5f, 3.9f, 4.0f, 4.5f, 9.0f, 11.0f, 12.0f, 2.0f, 4.0f, 0.0f, 13.0f, 10.0f, -1.0f, 7.0f})
+        EXPECT_EQ(curve.evaluate(t, hint), curve.evaluate(t)) << "t " << t;
+}
+
 TEST(EnvelopeFunctions, VariableExpIsLinearWithoutExponentAndCloseToExpWithOne)
 {
     const DSP::EnvelopeFunctions::VariableExp<float> flat{0.0f, 0.00360107421875f, 277.69492f};
