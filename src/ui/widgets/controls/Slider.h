@@ -162,22 +162,25 @@ private:
     Signal<> pressHandled_;
 
     Orientation orientation_ = Orientation::Horizontal;
-    Text* readout_ = nullptr;
     bool endKeysInverted_ = false;
     bool ignoreMouseWithShift_ = false;
-    Size readoutAreaSize_{1, 1};
-    checked_value<unsigned> readoutAreaWidth_;
     checked_value<unsigned> readoutHeightHorizontal_;
     checked_value<unsigned> readoutHeightVertical_;
-    int readoutOffsetX_ = 5;
-    int readoutOffsetY_ = 0;
     int dragMode_ = 0;
     int dragOffset_ = 0;
     bool dragging_ = false;
-    unsigned position_ = 0;
-    unsigned positionRange_ = 1;
     checked_value<unsigned> startPosition_;
     checked_value<String> readoutEditText_;
+
+protected:
+    // Skins with their own geometry keep these themselves.
+    Text* readout_ = nullptr;
+    Size readoutAreaSize_{1, 1};
+    checked_value<unsigned> readoutAreaWidth_;
+    int readoutOffsetX_ = 5;
+    int readoutOffsetY_ = 0;
+    unsigned position_ = 0;
+    unsigned positionRange_ = 1;
 };
 
 } // namespace UI
