@@ -1,6 +1,7 @@
 #include "ui/product/LoomcraftWidgetKinds.h"
 
 #include "ui/core/WindowFactory.h"
+#include "ui/product/LCSnapKnob.h"
 #include "ui/product/PixmapKnob.h"
 #include "ui/widgets/Box.h"
 
@@ -33,6 +34,11 @@ void registerLoomcraftWidgetKinds(WindowFactory& factory)
              return new PixmapKnob(frame, parent, name);
          },
          &typeid(PixmapKnob)},
+        {"LCSnapKnob",
+         [](Frame* frame, Window* parent, const String& name) -> Window* {
+             return new LCSnapKnob(frame, parent, name, String());
+         },
+         &typeid(LCSnapKnob)},
     };
     for (const ProductKind& kind : kinds) {
         const String name(kind.typeName);
