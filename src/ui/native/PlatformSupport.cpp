@@ -11,6 +11,7 @@
 #include "ui/native/SystemHostWindow.h"
 #include "ui/native/WindowKinds.h"
 #include "ui/native/modal/InlineEditorSession.h"
+#include "ui/native/modal/KeyWaitSession.h"
 #include "ui/core/Canvas.h"
 
 #include <atomic>
@@ -214,7 +215,7 @@ bool WindowSystemPlatformSupport::runInlineEditor(Frame* frame, Point centre, St
     return true;
 }
 
-bool WindowSystemPlatformSupport::waitForKeyPress(Frame*, void*, bool* control, bool* shift, bool* alt,
+bool WindowSystemPlatformSupport::waitForKeyPress(Frame* frame, void*, bool* control, bool* shift, bool* alt,
                                                   bool* command, int* virtualKey)
 {
     Platform::WindowSystem* system = Platform::WindowSystem::get();
@@ -223,20 +224,31 @@ bool WindowSystemPlatformSupport::waitForKeyPress(Frame*, void*, bool* control, 
     Platform::ModalRequest request;
     request.kind = Platform::ModalRequest::Kind::KeyPress;
     Platform::ModalAnswer answer;
-    if (!system->answerModal(request, answer) || answer.cancelled)
-        return false;
-    const unsigned key = Keyboard::characterToVirtualKey(answer.character);
+    KeyWaitSession::Key key;
+    if (system->answerModal(request, answer)) {
+        if (answer.cancelled)
+            return false;
+        key.virtualKey = Keyboard::characterToVirtualKey(answer.character);
+        key.control = (answer.modifiers & Platform::ModifierControl) != 0;
+        key.shift = (answer.modifiers & Platform::ModifierShift) != 0;
+        key.alt = (answer.modifiers & Platform::ModifierOption) != 0;
+        key.command = (answer.modifiers & Platform::ModifierCommand) != 0;
+    } else {
+        KeyWaitSession wait(*system, frame ? frame->getNativeView() : nullptr);
+        if (!wait.run(key))
+            return false;
+    }
     if (control)
-        *control = (answer.modifiers & Platform::ModifierControl) != 0;
+        *control = key.control;
     if (shift)
-        *shift = (answer.modifiers & Platform::ModifierShift) != 0;
+        *shift = key.shift;
     if (alt)
-        *alt = (answer.modifiers & Platform::ModifierOption) != 0;
+        *alt = key.alt;
     if (command)
-        *command = (answer.modifiers & Platform::ModifierCommand) != 0;
+        *command = key.command;
     if (virtualKey)
-        *virtualKey = static_cast<int>(key);
-    return key != 0;
+        *virtualKey = static_cast<int>(key.virtualKey);
+    return key.virtualKey != 0;
 }
 
 void WindowSystemPlatformSupport::postCustomEvent(void* view, HostWindow*, unsigned, unsigned eventId, void* data)

@@ -4,6 +4,7 @@
 #include "ui/core/Frame.h"
 #include "ui/native/HostWindowStyle.h"
 #include "ui/native/modal/InlineEditorSession.h"
+#include "ui/native/modal/KeyWaitSession.h"
 #include "ui/native/modal/PanelLook.h"
 #include "ui/native/modal/TextEditBuffer.h"
 
@@ -183,6 +184,46 @@ TEST_F(InlineEditorTest, AClickInTheFieldPlacesTheCaret)
     });
     EXPECT_EQ(session->run(), InlineEditorSession::Outcome::Committed);
     EXPECT_EQ(session->text(), "abc-def");
+}
+
+} // namespace
+
+namespace {
+
+using UI::Native::KeyWaitSession;
+
+TEST_F(InlineEditorTest, KeyWaitSwallowsKeysWithoutAVirtualKeyAndEndsOnAMappedOne)
+{
+    KeyWaitSession wait(system, window->getNativeView());
+    bool stillWaiting = false;
+    during([&] {
+        system.typeKey(*wait.window()->nativeWindow(), ':');
+        during([&] {
+            stillWaiting = wait.window()->isOpen();
+            system.typeKey(*wait.window()->nativeWindow(), 'a', Platform::ModifierShift | Platform::ModifierCommand);
+        });
+    });
+    KeyWaitSession::Key key;
+    ASSERT_TRUE(wait.run(key));
+    EXPECT_TRUE(stillWaiting);
+    EXPECT_EQ(key.virtualKey, 65u);
+    EXPECT_TRUE(key.shift);
+    EXPECT_TRUE(key.command);
+    EXPECT_FALSE(key.control);
+    EXPECT_FALSE(key.alt);
+    EXPECT_TRUE(frame->clicks.empty());
+}
+
+TEST_F(InlineEditorTest, KeyWaitEndsOnAClickAndLeavesTheClickToTheView)
+{
+    KeyWaitSession wait(system, window->getNativeView());
+    during([&] { system.click(*wait.window()->nativeWindow(), 30, 40, WindowEvent::RightButton); });
+    KeyWaitSession::Key key;
+    EXPECT_FALSE(wait.run(key));
+    pump();
+    ASSERT_FALSE(frame->clicks.empty());
+    EXPECT_EQ(frame->clicks[0].first, 3) << "a right press";
+    EXPECT_EQ(frame->clicks[0].second, UI::Point(30, 40));
 }
 
 } // namespace

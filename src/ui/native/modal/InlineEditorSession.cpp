@@ -1,9 +1,9 @@
 #include "ui/native/modal/InlineEditorSession.h"
 
-#include "platform/RunLoop.h"
 #include "ui/draw/DrawContext.h"
 #include "ui/draw/Font.h"
 #include "ui/native/HVFrameView.h"
+#include "ui/native/modal/KeyWaitSession.h"
 #include "ui/native/modal/PanelLook.h"
 
 #include <algorithm>
@@ -141,18 +141,7 @@ void InlineEditorSession::handOnClick(const Platform::WindowEvent& event)
 {
     // The click belongs to whatever lies under it; it is handed on once the editor has closed, so the
     // widget sees the committed value.
-    const Point at = window_->toScreen(event);
-    Platform::WindowEvent click = event;
-    Platform::WindowSystem& system = system_;
-    Platform::RunLoop::shared().post([&system, click, at]() mutable {
-        HVFrameView* target = HVFrameView::fromNativeWindow(system.windowAt({at.x, at.y}));
-        if (!target)
-            return;
-        const Platform::WindowPoint origin = target->getNativeWindow()->getScreenOrigin();
-        click.x = at.x - origin.x;
-        click.y = at.y - origin.y;
-        target->handleEvent(click);
-    });
+    handClickOn(system_, event, window_->toScreen(event));
 }
 
 void InlineEditorSession::key(const Platform::WindowEvent& event)
