@@ -2,6 +2,9 @@
 
 #include "ui/core/WindowFactoryRegistration.h"
 #include "ui/widgets/buttons/MouseOverPixmapButton.h"
+#include "ui/widgets/buttons/OnOffButton.h"
+#include "ui/widgets/buttons/PixmapButton.h"
+#include "ui/widgets/buttons/PushButton.h"
 
 #include <typeinfo>
 
@@ -10,12 +13,30 @@ namespace UI {
 namespace {
 
 // Places in the standard table.
+constexpr int kPushButtonOrder = 8;
+constexpr int kPixmapButtonOrder = 10;
+constexpr int kOnOffButtonOrder = 15;
 constexpr int kMouseOverPixmapButtonOrder = 16;
 
 } // namespace
 
 void registerButtonWidgets()
 {
+    addStandardWindowKind({kPushButtonOrder, String("PushButton"),
+        [](Frame* frame, Window* parent, const String& name) -> Window* {
+            return new PushButton(frame, parent, name);
+        },
+        &typeid(PushButton)});
+    addStandardWindowKind({kPixmapButtonOrder, String("PixmapButton"),
+        [](Frame* frame, Window* parent, const String& name) -> Window* {
+            return new PixmapButton(frame, parent, name);
+        },
+        &typeid(PixmapButton)});
+    addStandardWindowKind({kOnOffButtonOrder, String("OnOffButton"),
+        [](Frame* frame, Window* parent, const String& name) -> Window* {
+            return new OnOffButton(frame, parent, name, nullptr);
+        },
+        &typeid(OnOffButton)});
     addStandardWindowKind({kMouseOverPixmapButtonOrder, String("MouseOverPixmapButton"),
         [](Frame* frame, Window* parent, const String& name) -> Window* {
             return new MouseOverPixmapButton(frame, parent, name);
