@@ -1,6 +1,7 @@
 #include "ui/product/LoomcraftWidgetKinds.h"
 
 #include "ui/core/WindowFactory.h"
+#include "ui/product/LCKnob.h"
 #include "ui/product/LCSnapKnob.h"
 #include "ui/product/PixmapKnob.h"
 #include "ui/widgets/Box.h"
@@ -34,6 +35,11 @@ void registerLoomcraftWidgetKinds(WindowFactory& factory)
              return new PixmapKnob(frame, parent, name);
          },
          &typeid(PixmapKnob)},
+        {"LCKnob",
+         [](Frame* frame, Window* parent, const String& name) -> Window* {
+             return new LCKnob(frame, parent, name, String(), 2, 2);
+         },
+         &typeid(LCKnob)},
         {"LCSnapKnob",
          [](Frame* frame, Window* parent, const String& name) -> Window* {
              return new LCSnapKnob(frame, parent, name, String());
