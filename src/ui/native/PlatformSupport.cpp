@@ -386,6 +386,14 @@ void postCustomEvent(void* view, HostWindow* window, unsigned eventClass, unsign
 {
     getPlatformSupport().postCustomEvent(view, window, eventClass, eventId, data);
 }
+bool waitForKeyPress(Frame* frame, void* unused, bool* control, bool* shift, bool* alt, bool* command, int* virtualKey)
+{
+    return getPlatformSupport().waitForKeyPress(frame, unused, control, shift, alt, command, virtualKey);
+}
+void* sendCustomEventAndWait(void* view, void* unused, unsigned eventId, void* data)
+{
+    return getPlatformSupport().sendCustomEventAndWait(view, unused, eventId, data);
+}
 void* mainWindowContentView() { return getPlatformSupport().mainWindowContentView(); }
 bool isControlDown() { return getPlatformSupport().isControlDown(); }
 bool isShiftDown() { return getPlatformSupport().isShiftDown(); }

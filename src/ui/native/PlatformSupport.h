@@ -130,7 +130,9 @@ Menu* createMenu();
 PopupMenu* createPopupMenu();
 bool runInlineEditor(Frame* frame, Point centre, String& text, checked_value<int> width,
                      const std::vector<char>& rejectedCharacters, bool multiLine, int alignment);
+bool waitForKeyPress(Frame* frame, void* unused, bool* control, bool* shift, bool* alt, bool* command, int* virtualKey);
 void postCustomEvent(void* view, HostWindow* window, unsigned eventClass, unsigned eventId, void* data);
+void* sendCustomEventAndWait(void* view, void* unused, unsigned eventId, void* data);
 void* mainWindowContentView();
 bool isControlDown();
 bool isShiftDown();

@@ -148,6 +148,16 @@ TEST_F(PopupMenuTest, MenuBarNumbersItemsAcrossMenusAndInvokesById)
     EXPECT_TRUE(bar.invoke(42));
     EXPECT_TRUE(command);
 
+    // While a modal panel is up the bar's items wait; a popup's own items do not.
+    {
+        UI::Native::ModalPanelScope panel;
+        EXPECT_FALSE(second->isItemSelectable(0));
+        DrawnPopupMenu loose;
+        add(loose, "free");
+        EXPECT_TRUE(loose.isItemSelectable(0));
+    }
+    EXPECT_TRUE(second->isItemSelectable(0));
+
     // Choosing a menu-bar item goes through the bar, by id.
     raised = 0;
     second->activate(0);
