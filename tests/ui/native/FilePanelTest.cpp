@@ -1,4 +1,5 @@
 #include "HeadlessEditor.h"
+#include "ModalSteps.h"
 
 #include "platform/RunLoop.h"
 #include "ui/native/FilePanels.h"
@@ -77,19 +78,7 @@ protected:
         e.modifiers = modifiers;
         return e;
     }
-    /// Runs `steps` one per turn inside the panel's loop.
-    void during(std::vector<std::function<void()>> steps)
-    {
-        auto shared = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
-        auto next = std::make_shared<std::function<void(std::size_t)>>();
-        *next = [shared, next](std::size_t i) {
-            if (i >= shared->size())
-                return;
-            (*shared)[i]();
-            Platform::RunLoop::shared().post([next, i] { (*next)(i + 1); });
-        };
-        Platform::RunLoop::shared().post([next] { (*next)(0); });
-    }
+    void during(std::vector<std::function<void()>> steps) { NativeTest::runStepsInTurns(std::move(steps)); }
 
     std::string folder;
 };

@@ -1,4 +1,5 @@
 #include "HeadlessEditor.h"
+#include "ModalSteps.h"
 
 #include "platform/RunLoop.h"
 #include "ui/native/DrawnPopupMenu.h"
@@ -24,19 +25,7 @@ protected:
     }
     static void separator(DrawnPopupMenu& menu) { menu.addItem(true, String(), false, 0, 0, nullptr, {}, {}); }
 
-    /// Runs `steps` one after another inside the menu's nested loop, one per turn.
-    void during(std::vector<std::function<void()>> steps)
-    {
-        auto shared = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
-        auto next = std::make_shared<std::function<void(std::size_t)>>();
-        *next = [shared, next](std::size_t i) {
-            if (i >= shared->size())
-                return;
-            (*shared)[i]();
-            Platform::RunLoop::shared().post([next, i] { (*next)(i + 1); });
-        };
-        Platform::RunLoop::shared().post([next] { (*next)(0); });
-    }
+    void during(std::vector<std::function<void()>> steps) { NativeTest::runStepsInTurns(std::move(steps)); }
 
     WindowEvent pointer(WindowEvent::Type type, const MenuSession& session, int level, unsigned item)
     {

@@ -123,16 +123,8 @@ void AlertSession::paint(DrawContext& context, Size size)
         y += lineHeight;
     }
 
-    for (std::size_t i = 0; i < buttonRects_.size(); ++i) {
-        const Rect& r = buttonRects_[i];
-        const bool isDefault = i == 0;
-        const bool down = static_cast<int>(i) == pressed_;
-        const std::uint32_t face = isDefault ? PanelLook::kHighlight : PanelLook::kButtonFace;
-        context.drawRoundedRect(r, 4, 1, down ? PanelLook::kRim : face, 255);
-        context.drawRoundedRect(r, 4, 0, PanelLook::kRim, 255);
-        context.drawTextAligned(look.font(), r, Point(0, 0), String(buttons_[i]),
-                                isDefault || down ? PanelLook::kHighlightText : PanelLook::kText, 255, 1, 1);
-    }
+    for (std::size_t i = 0; i < buttonRects_.size(); ++i)
+        look.drawButton(context, buttonRects_[i], String(buttons_[i]), i == 0, static_cast<int>(i) == pressed_);
 }
 
 int AlertSession::buttonAt(Point local) const

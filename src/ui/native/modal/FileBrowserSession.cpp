@@ -199,16 +199,6 @@ std::vector<std::string> FileBrowserSession::run()
     return result_;
 }
 
-void FileBrowserSession::drawButton(DrawContext& context, const Rect& r, const String& title, bool isDefault)
-{
-    if (r.isEmpty())
-        return;
-    context.drawRoundedRect(r, 4, 1, isDefault ? PanelLook::kHighlight : PanelLook::kButtonFace, 255);
-    context.drawRoundedRect(r, 4, 0, PanelLook::kRim, 255);
-    context.drawTextAligned(PanelLook::get().font(), r, Point(0, 0), title,
-                            isDefault ? PanelLook::kHighlightText : PanelLook::kText, 255, 1, 1);
-}
-
 void FileBrowserSession::paint(DrawContext& context, Size size)
 {
     PanelLook& look = PanelLook::get();
@@ -227,7 +217,7 @@ void FileBrowserSession::paint(DrawContext& context, Size size)
         y += line;
     }
     const Rect up = controlRect(Control::Up);
-    drawButton(context, up, String("Up"), false);
+    look.drawButton(context, up, String("Up"), false);
     const Rect pathRect(up.right + 10, kWidthPx - kMarginPx, up.top, up.bottom);
     checked_value<String> ellipsis;
     drawStartText(context, font, pathRect, font.elideText(String(folder_), pathRect.width(), 1, ellipsis), PanelLook::kText);
@@ -288,14 +278,14 @@ void FileBrowserSession::paint(DrawContext& context, Size size)
         const Rect chooser = controlRect(Control::Format);
         drawStartText(context, font, Rect(kMarginPx, chooser.left - 1, chooser.top, chooser.bottom), String("File Format:"), PanelLook::kText);
         const unsigned index = setup_.output.selectedIndex;
-        drawButton(context, chooser,
+        look.drawButton(context, chooser,
                    index < setup_.output.choices.size() ? setup_.output.choices[index].name : String("-"), false);
-        drawButton(context, controlRect(Control::OutputOptions), String("Set Output Options\xE2\x80\xA6"), false);
+        look.drawButton(context, controlRect(Control::OutputOptions), String("Set Output Options\xE2\x80\xA6"), false);
     }
 
-    drawButton(context, controlRect(Control::NewFolder), String("New Folder"), false);
-    drawButton(context, controlRect(Control::Cancel), String("Cancel"), false);
-    drawButton(context, controlRect(Control::Confirm), confirmTitle(setup_.mode), true);
+    look.drawButton(context, controlRect(Control::NewFolder), String("New Folder"), false);
+    look.drawButton(context, controlRect(Control::Cancel), String("Cancel"), false);
+    look.drawButton(context, controlRect(Control::Confirm), confirmTitle(setup_.mode), true);
 }
 
 void FileBrowserSession::announceSelection()

@@ -79,7 +79,6 @@ private:
     void pickFormat(unsigned index);
     void makeNewFolder();
     void announceSelection();
-    void drawButton(DrawContext& context, const Rect& r, const String& title, bool isDefault);
 
     Platform::WindowSystem& system_;
     Setup setup_;

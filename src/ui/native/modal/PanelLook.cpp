@@ -1,5 +1,6 @@
 #include "ui/native/modal/PanelLook.h"
 
+#include "ui/draw/DrawContext.h"
 #include "ui/draw/FreeTypeFontFaceCache.h"
 #include "ui/draw/TextBitmapCache.h"
 
@@ -38,6 +39,17 @@ PanelLook::~PanelLook() = default;
 int PanelLook::lineHeight() const { return font_->getHeight() > 0 ? font_->getHeight() : 15; }
 
 int PanelLook::textWidth(const String& text) { return font_->getTextWidth(text, 1.0f); }
+
+void PanelLook::drawButton(DrawContext& context, const Rect& rect, const String& title, bool isDefault, bool pressed)
+{
+    if (rect.isEmpty())
+        return;
+    constexpr int kCornerPx = 4;
+    const std::uint32_t face = pressed ? kRim : isDefault ? kHighlight : kButtonFace;
+    context.drawRoundedRect(rect, kCornerPx, 1, face, 255);
+    context.drawRoundedRect(rect, kCornerPx, 0, kRim, 255);
+    context.drawTextAligned(font(), rect, Point(0, 0), title, isDefault || pressed ? kHighlightText : kText, 255, 1, 1);
+}
 
 FreeTypeFontFaceCache& PanelLook::getFontFaceCache() { return *faces_; }
 

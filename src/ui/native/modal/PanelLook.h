@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace UI {
+class DrawContext;
+}
+
 namespace UI::Native {
 
 /// The plain look that our own menus, alerts, the inline editor and file panels share: a light card with a
@@ -32,6 +36,8 @@ public:
     /// Pixels of one text line.
     int lineHeight() const;
     int textWidth(const String& text);
+    /// A push button: the default one filled with the highlight, a pressed one dark.
+    void drawButton(DrawContext& context, const Rect& rect, const String& title, bool isDefault, bool pressed = false);
 
     // FontHost
     bool useStringWidthCache() const override { return false; }
