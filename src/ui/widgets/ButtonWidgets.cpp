@@ -5,6 +5,7 @@
 #include "ui/widgets/buttons/OnOffButton.h"
 #include "ui/widgets/buttons/PixmapButton.h"
 #include "ui/widgets/buttons/PushButton.h"
+#include "ui/widgets/buttons/RadioButton.h"
 
 #include <typeinfo>
 
@@ -14,6 +15,7 @@ namespace {
 
 // Places in the standard table.
 constexpr int kPushButtonOrder = 8;
+constexpr int kRadioButtonOrder = 9;
 constexpr int kPixmapButtonOrder = 10;
 constexpr int kOnOffButtonOrder = 15;
 constexpr int kMouseOverPixmapButtonOrder = 16;
@@ -27,6 +29,11 @@ void registerButtonWidgets()
             return new PushButton(frame, parent, name);
         },
         &typeid(PushButton)});
+    addStandardWindowKind({kRadioButtonOrder, String("RadioButton"),
+        [](Frame* frame, Window* parent, const String& name) -> Window* {
+            return new RadioButton(frame, parent, name, String());
+        },
+        &typeid(RadioButton)});
     addStandardWindowKind({kPixmapButtonOrder, String("PixmapButton"),
         [](Frame* frame, Window* parent, const String& name) -> Window* {
             return new PixmapButton(frame, parent, name);

@@ -21,7 +21,7 @@ namespace WidgetTest {
 
 /// A bool or enumerated parameter that writes down every call a control makes on it.
 template <typename Base, typename T>
-class RecordingParam final : public Base {
+class RecordingParam : public Base {
 public:
     explicit RecordingParam(T value = T(), value_range<T> range = {T(0), T(1)})
         : value_(value)
@@ -56,6 +56,23 @@ private:
 };
 
 using RecordingBoolParam = RecordingParam<Controller::BoolParam, bool>;
+
+/// An enumerated parameter over named values, logging like the others.
+class RecordingEnumParam final : public RecordingParam<Controller::EnumParam, unsigned> {
+public:
+    RecordingEnumParam(std::vector<std::string> names, unsigned value = 0)
+        : RecordingParam(value, {0u, static_cast<unsigned>(names.size()) - 1u})
+        , names_(std::move(names))
+    {
+    }
+    String GetValueName(unsigned index) const override
+    {
+        return index < names_.size() ? String(names_[index].c_str()) : String();
+    }
+
+private:
+    std::vector<std::string> names_;
+};
 
 /// A widget host whose image cache reads pictures the test writes.
 class PictureHost : public WidgetHost {

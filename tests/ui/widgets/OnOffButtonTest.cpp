@@ -176,3 +176,20 @@ TEST_F(OnOffButtonTest, PulsesWhileOnAndLeavesThePulseWhenOffOrGone)
     param.setFromOutside(false);
     delete other;
 }
+
+#include "ui/core/WindowFactory.h"
+#include "ui/core/WindowFactoryRegistration.h"
+#include "ui/widgets/ButtonWidgets.h"
+
+TEST_F(OnOffButtonTest, LayoutsMakeEveryButtonKindAndNameItBack)
+{
+    UI::registerButtonWidgets();
+    UI::registerButtonWidgets();
+    UI::WindowFactory factory;
+    UI::registerCanvasWindowTypes(&factory);
+    for (const char* kind : {"PushButton", "RadioButton", "PixmapButton", "OnOffButton", "MouseOverPixmapButton"}) {
+        UI::Window* made = factory.create(String(kind), frame.get(), nullptr, String("made"));
+        ASSERT_NE(made, nullptr) << kind;
+        EXPECT_EQ(factory.getTypeName(made).m_val, kind);
+    }
+}

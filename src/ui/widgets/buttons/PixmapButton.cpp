@@ -9,7 +9,7 @@ namespace UI {
 PixmapButton::PixmapButton(Frame* frame, Window* parent, String name)
     : Button(frame, parent, std::move(name), Mode::Default)
 {
-    setDynamicLayout(DynamicLayout::Internal);
+    setDynamicLayout(DynamicLayout::Full);
     AddStyledProperty<String>(kNormalImageProperty, PropertyType::kImage, String());
     ObtainSignal(GetPropertySignal(kNormalImageProperty)).connect(this, [this] {
         loadImage(kNormalImageProperty, normalImage_);

@@ -43,7 +43,7 @@ PushButton::PushButton(Frame* frame, Window* parent, String name, const checked_
         borderColor_ = borderColor.m_val;
     if (fillColor.m_bValid)
         fillColor_ = fillColor.m_val;
-    setDynamicLayout(DynamicLayout::Internal);
+    setDynamicLayout(DynamicLayout::Full);
     if (label.m_bValid && !label.m_val.IsEmpty())
         createLabel(label.m_val);
 
@@ -134,7 +134,7 @@ void PushButton::createLabel(const String& text)
         Justification::Left, DynamicLayout::Full, {}, false));
     label_->setDeleteWithParent(false);
     label_->setJustification(Justification::Left);
-    label_->setDynamicLayout(DynamicLayout::Full);
+    label_->setDynamicLayout(DynamicLayout::Internal);
 }
 
 void PushButton::propertyChanged(const String& name)
