@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace UI {
 class CanvasUICodeToken;
@@ -14,6 +15,7 @@ class Frame;
 
 namespace UI::Native {
 
+class AccessibleNode;
 class HVFrameView;
 class HostWindowBase;
 
@@ -130,6 +132,14 @@ public:
     /// Hands (id, data) to the host window's custom-event handler, else its callback; writes the answer to
     /// `result` when given and a handler ran.
     void customEvent(unsigned long eventId, void* data, unsigned long* result);
+
+    // ---- accessibility: the view stands for its frame before a client (HVFrameViewAccessibility.cpp)
+    /// The unignored nodes of the frame's top-level windows, in the frame's order; none without a frame.
+    std::vector<AccessibleNode*> accessibilityChildren() const;
+    /// The node under a screen point; null when it is the view itself.
+    AccessibleNode* accessibilityHitTest(Point screenPoint) const;
+    /// The node of the frame's focus window; null when nothing is focused or represented.
+    AccessibleNode* accessibilityFocusedElement() const;
 
 private:
     explicit HVFrameView(std::unique_ptr<Platform::NativeWindow> window);

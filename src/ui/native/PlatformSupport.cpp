@@ -8,6 +8,7 @@
 #include "ui/native/Keyboard.h"
 #include "ui/native/Menu.h"
 #include "ui/native/NativeCursors.h"
+#include "ui/native/accessibility/AccessibilityServer.h"
 #include "ui/native/SystemHostWindow.h"
 #include "ui/native/WindowKinds.h"
 #include "ui/native/modal/InlineEditorSession.h"
@@ -92,6 +93,7 @@ PlatformSupportFactoryImpl* makeInstance()
     });
     ScreenQueries::install(&screenQueries);
     installCursorApplier();
+    AccessibilityServer::install();
     return instance;
 }
 
