@@ -37,6 +37,13 @@ std::uint32_t withAlpha(std::uint32_t colour, int alpha)
     return (static_cast<std::uint32_t>(alpha) << 24) | (colour & 0x00FFFFFFu);
 }
 
+/// A colour's own alpha scaled by the window's: a disabled knob fades with its texts instead of staying bright.
+std::uint32_t faded(std::uint32_t colour, std::uint8_t windowAlpha)
+{
+    const unsigned alpha = ((colour >> 24) * windowAlpha + 127u) / 255u;
+    return withAlpha(colour, static_cast<int>(alpha));
+}
+
 } // namespace
 
 LCKnob::LCKnob(Frame* frame, Window* parent, String name, String label, int precision, int style)
@@ -112,11 +119,12 @@ void LCKnob::draw(DrawContext& context)
         const float lo = std::min(theta, zeroAngle_);
         const float hi = std::max(theta, zeroAngle_);
         const float widen = hi - lo > kShortSpan ? 0.0f : kShortSpanWidening;
-        renderer.strokeArc(bodyColor_, cx, cy, kTrackWidth, r, endAngle_, startAngle_, 1.0f);
+        const std::uint8_t alpha = getDrawAlpha();
+        renderer.strokeArc(faded(bodyColor_, alpha), cx, cy, kTrackWidth, r, endAngle_, startAngle_, 1.0f);
         for (std::size_t i = 0; i < kGlowWidths.size(); ++i)
-            renderer.strokeArc(withAlpha(glowColor_, glowAlphas_[i]), cx, cy, kGlowWidths[i], r,
+            renderer.strokeArc(faded(withAlpha(glowColor_, glowAlphas_[i]), alpha), cx, cy, kGlowWidths[i], r,
                 lo - widen - kGlowReach[i], hi + widen + kGlowReach[i], 1.0f);
-        renderer.strokeArc(ringColor_, cx, cy, kValueWidth, r, lo - widen, hi + widen, 1.0f);
+        renderer.strokeArc(faded(ringColor_, alpha), cx, cy, kValueWidth, r, lo - widen, hi + widen, 1.0f);
     }
     Window::draw(context);
 }

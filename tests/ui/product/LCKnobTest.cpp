@@ -137,7 +137,12 @@ TEST_F(LCKnobTest, PaintsTheValueArcInEachState)
             const float r = knob->radius();
             const int x = static_cast<int>(std::lround((20 + c.x + std::cos(theta) * r) * scale));
             const int y = static_cast<int>(std::lround((20 + c.y - std::sin(theta) * r) * scale));
-            EXPECT_GT(static_cast<int>(bits->row(y)[x] & 0xFFu), 120) << s.name << " @" << scale;
+            const int grey = static_cast<int>(bits->row(y)[x] & 0xFFu);
+            // Disabled, the arc fades to about a third with the texts.
+            if (s.enabled)
+                EXPECT_GT(grey, 120) << s.name << " @" << scale;
+            else
+                EXPECT_LT(grey, 120) << s.name << " @" << scale;
             WidgetTest::savePicture(*bits, std::string("lcknob-") + s.name + "@" + std::to_string(int(scale)) + "x");
         }
     }
