@@ -1,7 +1,9 @@
 #include "ui/product/LoomcraftWidgetKinds.h"
 
 #include "ui/core/WindowFactory.h"
+#include "ui/product/LCButton.h"
 #include "ui/product/LCKnob.h"
+#include "ui/product/LCPushButton.h"
 #include "ui/product/LCSnapKnob.h"
 #include "ui/product/PixmapKnob.h"
 #include "ui/widgets/Box.h"
@@ -35,6 +37,14 @@ void registerLoomcraftWidgetKinds(WindowFactory& factory)
              return new PixmapKnob(frame, parent, name);
          },
          &typeid(PixmapKnob)},
+        {"LCButton",
+         [](Frame* frame, Window* parent, const String& name) -> Window* { return new LCButton(frame, parent, name); },
+         &typeid(LCButton)},
+        {"LCPushButton",
+         [](Frame* frame, Window* parent, const String& name) -> Window* {
+             return new LCPushButton(frame, parent, name, String(), LCPushButton::None);
+         },
+         &typeid(LCPushButton)},
         {"LCKnob",
          [](Frame* frame, Window* parent, const String& name) -> Window* {
              return new LCKnob(frame, parent, name, String(), 2, 2);

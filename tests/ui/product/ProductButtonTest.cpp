@@ -1,0 +1,158 @@
+#include "ui/widgets/PictureFile.h"
+#include "ui/widgets/WidgetTestHost.h"
+
+#include "base/Resources.h"
+#include "ui/core/Cursor.h"
+#include "ui/draw/DIBits.h"
+#include "ui/draw/Font.h"
+#include "ui/draw/MemoryDrawContext.h"
+#include "ui/draw/PNGImage.h"
+#include "ui/product/LCButton.h"
+#include "ui/product/LCPushButton.h"
+#include "ui/widgets/display/MultiText.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+using UI::LCPushButton;
+
+namespace {
+
+/// The source tree's artwork, and a real font 0.
+class ProductButtonTest : public WidgetTest::WidgetHost {
+protected:
+    ProductButtonTest()
+    {
+        previous = Util::Resources::Instance().GetOverrideFolder();
+        const std::filesystem::path resources
+            = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "resources";
+        Util::Resources::Instance().SetOverrideFolder({String((resources.string() + "/").c_str()), true});
+        UI::FontSpec spec;
+        spec.family = String("DejaVu Sans");
+        spec.size = 11.0f;
+        spec.antialiasMode = 1;
+        canvas->createFont(0, spec);
+    }
+    ~ProductButtonTest() override { Util::Resources::Instance().SetOverrideFolder(previous); }
+
+    /// The window alone on black, at a scale.
+    std::shared_ptr<UI::DIBits> paint(UI::Window& window, float scale = 1.0f)
+    {
+        const UI::Rect area = window.getAbsoluteRect();
+        UI::MemoryDrawContext context(String("paint"));
+        context.resize(UI::Size(area.right + 1, area.bottom + 1), scale);
+        context.drawRect(UI::Rect(0, area.right, 0, area.bottom), 1, 0xFF000000u, 255);
+        UI::Window::paintWindow(context, &window);
+        return context.copyToBitmap();
+    }
+    static std::uint32_t rgb(const UI::DIBits& bits, int x, int y) { return bits.row(y)[x] & 0xFFFFFFu; }
+
+    Util::Resources::OverrideFolder previous;
+};
+
+} // namespace
+
+TEST_F(ProductButtonTest, PlainPushButtonIsAGreyRoundedRectangleThatDarkensWhenDown)
+{
+    auto* button = new LCPushButton(frame.get(), nullptr, String("apply"), String("Apply"), LCPushButton::None);
+    button->setRect(10, 10, 80, 22);
+    EXPECT_EQ(button->GetValue<unsigned>(LCPushButton::kCaptionColorProperty).m_val, 0xFF000000u);
+    EXPECT_TRUE(button->getExecuteOnEnter());
+    auto bits = paint(*button);
+    EXPECT_EQ(rgb(*bits, 14, 13), 0x838C88u) << "inside the rounded corner";
+    EXPECT_EQ(rgb(*bits, 10, 10), 0x000000u) << "the corner itself stays clear";
+    // The caption is black on the grey: somewhere along the middle row a pixel is near black.
+    bool dark = false;
+    for (int x = 20; x < 80; ++x)
+        dark = dark || rgb(*bits, x, 21) < 0x303030u;
+    EXPECT_TRUE(dark);
+    for (const bool pressed : {true, false}) {
+        button->setPressed(pressed);
+        button->setHighlighted(!pressed);
+        EXPECT_EQ(rgb(*paint(*button), 14, 13), 0x6F7874u) << pressed;
+    }
+}
+
+TEST_F(ProductButtonTest, BuiltInLooksAndBitmapPropertiesReplaceEachOther)
+{
+    auto* button = new LCPushButton(frame.get(), nullptr, String("cancel"), String(), LCPushButton::Cancel);
+    const auto cancelOff = UI::loadEmbeddedImage(String("UI/png/Options/Options BTN Cancel Off.png"));
+    ASSERT_NE(cancelOff, nullptr);
+    EXPECT_EQ(button->getWidth(), cancelOff->width);
+    EXPECT_EQ(button->getNormalBits(), cancelOff);
+
+    const auto checked = UI::loadEmbeddedImage(String("UI/png/Checkbox/Checked.png"));
+    button->SetValue<String>(LCPushButton::kBitsPressedProperty, String("UI/png/Checkbox/Checked.png"));
+    EXPECT_EQ(button->getPressedBits(), checked);
+    EXPECT_EQ(button->getNormalBits(), cancelOff);
+    EXPECT_EQ(button->getWidth(), checked->width);
+
+    // A missing picture, like an empty name, brings the built-in look back; a type above the last is ignored.
+    button->SetValue<String>(LCPushButton::kBitsPressedProperty, String("UI/png/nothing here.png"));
+    EXPECT_EQ(button->getPressedBits(), UI::loadEmbeddedImage(String("UI/png/Options/Options BTN Cancel On.png")));
+    EXPECT_EQ(button->getWidth(), cancelOff->width);
+    button->setButtonType(7);
+    EXPECT_EQ(button->getButtonType(), LCPushButton::Cancel);
+}
+
+TEST_F(ProductButtonTest, AFontChosenWithoutACaptionIsNotKept)
+{
+    UI::FontSpec spec;
+    spec.family = String("DejaVu Sans");
+    spec.size = 16.0f;
+    canvas->createFont(4, spec);
+    auto* button = new LCPushButton(frame.get(), nullptr, String("plain"), String(), LCPushButton::None);
+    button->SetValue<UI::DefaultFont>(LCPushButton::kFontProperty, UI::DefaultFont::Large);
+    EXPECT_EQ(button->getFontId(), 0u);
+    button->setCaptionText(String("Later"));
+    EXPECT_EQ(button->getFontId(), 0u);
+    button->SetValue<UI::DefaultFont>(LCPushButton::kFontProperty, UI::DefaultFont::Large);
+    EXPECT_EQ(button->getFontId(), 4u);
+}
+
+TEST_F(ProductButtonTest, ImageButtonPointsOnlyWhileEnabled)
+{
+    auto* button = new UI::LCButton(frame.get(), nullptr, String("sync"));
+    EXPECT_EQ(button->getLabel()->getFontId().m_val, 4u);
+    const UI::Cursor hand(UI::Cursor::Type::PointingHand);
+    button->mouseEnter();
+    EXPECT_EQ(button->getCursor(), hand);
+    button->mouseLeave();
+    EXPECT_NE(button->getCursor(), hand);
+    button->setEnabled(false);
+    button->mouseEnter();
+    EXPECT_NE(button->getCursor(), hand);
+    button->mouseLeave();
+    // Its layout can enable it from parameters.
+    EXPECT_TRUE(button->GetValue<String>(String("Enabled Controller")).m_bValid);
+}
+
+TEST_F(ProductButtonTest, EveryStateOnOneSheet)
+{
+    // The options looks, then the plain grey, each released and pressed, at 1x and 2x, for a person to see.
+    for (const float scale : {1.0f, 2.0f}) {
+        UI::MemoryDrawContext sheet(String("sheet"));
+        sheet.resize(UI::Size(256, 128), scale);
+        sheet.drawRect(UI::Rect(0, 255, 0, 127), 1, 0xFF1B1D1Fu, 255);
+        int x = 8;
+        int y = 8;
+        for (int type = LCPushButton::None; type <= LCPushButton::Help; ++type)
+            for (const bool pressed : {false, true}) {
+                auto* button = new LCPushButton(frame.get(), nullptr, String("b"), String(type ? "" : "Apply"), type);
+                if (type == LCPushButton::None)
+                    button->setSize(70, 22);
+                button->setRect(x, y, button->getWidth(), button->getHeight());
+                button->setPressed(pressed);
+                UI::Window::paintWindow(sheet, button);
+                x += button->getWidth() + 8;
+                if (x > 180) {
+                    x = 8;
+                    y += button->getHeight() + 8;
+                }
+                delete button;
+            }
+        WidgetTest::savePicture(*sheet.copyToBitmap(), scale == 1.0f ? "product-buttons-1x" : "product-buttons-2x");
+    }
+}
