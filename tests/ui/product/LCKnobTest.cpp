@@ -63,6 +63,15 @@ TEST_F(LCKnobTest, KeysAndWheelStepInParameterUnits)
     EXPECT_FLOAT_EQ(param.Get(), -9.0f);
 }
 
+TEST_F(LCKnobTest, OutsideChangesMoveTheArcWithoutWriting)
+{
+    param.log.clear();
+    param.setFromOutside(25.0f);
+    EXPECT_EQ(knob->getReadout()->getText(), String("25.00"));
+    EXPECT_NEAR(knob->getPosition(), 15000, 1);
+    EXPECT_TRUE(param.log.empty());
+}
+
 TEST_F(LCKnobTest, EachOffsetMovesItsOwnText)
 {
     const UI::Rect label = knob->getLabel()->getRect();

@@ -89,9 +89,12 @@ TEST_F(PixmapKnobTest, DragNeedsTwoHundredFiftyPixelsAndIsOneGesture)
         modifiers.held = c.modifiers;
         const int before = knob->getPosition();
         press(UI::Point(40, 40));
-        // A key in the middle of the drag; the drag goes on from where it last was.
+        // A key and a right click in the middle of the drag; the drag goes on from where it last was.
         frame->dispatchKeyEvent(UI::Frame::KeyDown, 38, 0, 0, false);
         frame->dispatchKeyEvent(UI::Frame::KeyUp, 38, 0, 0, false);
+        frame->dispatchMouseEvent(UI::Frame::RightDown, UI::Point(40, 40), UI::Frame::LeftButtonFlag, 0);
+        frame->dispatchMouseEvent(UI::Frame::RightUp, UI::Point(40, 40), UI::Frame::LeftButtonFlag, 0);
+        EXPECT_EQ(frame->getCaptureWindow(), knob);
         move(UI::Point(40, 40 - c.pixels));
         release(UI::Point(40, 40 - c.pixels));
         modifiers.held = 0;
