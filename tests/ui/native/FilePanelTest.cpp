@@ -150,8 +150,6 @@ TEST_F(FilePanelTest, BrowserListsFoldersFirstAndOnlyAllowedFiles)
         names.push_back(entry.name);
     EXPECT_EQ(names, (std::vector<std::string>{"sub", "a.png", "b.png"}));
 
-    auto& panel = *browser.window();
-    (void)panel;
     during({
         [&] {
             auto& w = *browser.window()->nativeWindow();
