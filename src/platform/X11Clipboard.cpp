@@ -60,15 +60,19 @@ struct X11Clipboard::Connection {
     bool owner = false;
     RunLoop* loop = nullptr;
     std::uint64_t watcher = 0;
+    bool lost = false; ///< the server went away; nothing may talk to it any more
+
+    static void connectionLost(Display*, void* self) { static_cast<Connection*>(self)->lost = true; }
 
     ~Connection() {
         if (loop && watcher)
             loop->removeDescriptor(watcher);
         if (!display)
             return;
-        if (window)
+        if (window && !lost)
             XDestroyWindow(display, window);
         XCloseDisplay(display);
+        X11ErrorTrap::release(display);
     }
 
     /// The server's time now, from a property change of our own (selections must carry a real time).
@@ -159,6 +163,9 @@ std::unique_ptr<X11Clipboard> X11Clipboard::open() {
     Display* display = connection->display;
     if (!display)
         return nullptr;
+    X11ErrorTrap::adopt(display);
+    // Xlib would end the process when the server goes away; a guest must not let it.
+    XSetIOErrorExitHandler(display, &Connection::connectionLost, connection.get());
     // An unmapped window: it only owns selections and receives pasted data.
     XSetWindowAttributes attributes{};
     attributes.event_mask = PropertyChangeMask;
@@ -184,6 +191,8 @@ bool X11Clipboard::offer(const std::string& mimeType, std::vector<std::uint8_t> 
 
 bool X11Clipboard::offer(std::vector<Entry> entries) {
     Connection& c = *connection_;
+    if (c.lost)
+        return false;
     c.offered.clear();
     for (Entry& entry : entries)
         c.offered.push_back({XInternAtom(c.display, entry.type.c_str(), False), std::move(entry.bytes)});
@@ -197,7 +206,7 @@ bool X11Clipboard::offer(std::vector<Entry> entries) {
 
 bool X11Clipboard::ownsClipboard() {
     serve();
-    return connection_->owner;
+    return connection_->owner && !connection_->lost;
 }
 
 int X11Clipboard::descriptor() const {
@@ -205,11 +214,18 @@ int X11Clipboard::descriptor() const {
 }
 
 void X11Clipboard::serve() {
-    Display* display = connection_->display;
-    while (XPending(display) > 0) {
+    Connection& c = *connection_;
+    Display* display = c.display;
+    while (!c.lost && XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
-        connection_->handle(event);
+        c.handle(event);
+    }
+    // A dead connection polls readable for ever; watching it would spin the loop.
+    if (c.lost && c.loop && c.watcher) {
+        c.loop->removeDescriptor(c.watcher);
+        c.watcher = 0;
+        c.owner = false;
     }
 }
 
@@ -223,8 +239,10 @@ void X11Clipboard::attach(RunLoop& loop) {
 
 std::optional<std::vector<std::uint8_t>> X11Clipboard::fetch(const std::string& mimeType, int timeoutMs) {
     Connection& c = *connection_;
-    const Atom type = XInternAtom(c.display, mimeType.c_str(), False);
     serve();
+    if (c.lost)
+        return std::nullopt;
+    const Atom type = XInternAtom(c.display, mimeType.c_str(), False);
     if (c.owner) {
         const Connection::Offered* match = c.find(type);
         return match ? std::optional(match->bytes) : std::nullopt;

@@ -20,17 +20,37 @@ int noteError(Display*, XErrorEvent*) {
 std::mutex guardMutex;
 std::vector<Display*> adoptedDisplays;
 int (*chainedHandler)(Display*, XErrorEvent*) = nullptr;
+int (*chainedIOHandler)(Display*) = nullptr;
 bool guardInstalled = false;
+
+bool isAdopted(Display* display)
+{
+    return std::find(adoptedDisplays.begin(), adoptedDisplays.end(), display) != adoptedDisplays.end();
+}
 
 int dropOurErrors(Display* display, XErrorEvent* error) {
     int (*next)(Display*, XErrorEvent*) = nullptr;
     {
         std::lock_guard lock(guardMutex);
-        if (std::find(adoptedDisplays.begin(), adoptedDisplays.end(), display) != adoptedDisplays.end())
+        if (isAdopted(display))
             return 0;
         next = chainedHandler;
     }
     return next ? next(display, error) : 0;
+}
+
+// Xlib's own handler of a broken connection ends the process. For our connections it returns instead,
+// and the connection's exit handler (set where the connection is opened) notes the loss.
+int dropOurConnectionLoss(Display* display)
+{
+    int (*next)(Display*) = nullptr;
+    {
+        std::lock_guard lock(guardMutex);
+        if (isAdopted(display))
+            return 0;
+        next = chainedIOHandler;
+    }
+    return next ? next(display) : 0;
 }
 
 } // namespace
@@ -57,6 +77,7 @@ void X11ErrorTrap::adopt(Display* display) {
     adoptedDisplays.push_back(display);
     if (!guardInstalled) {
         chainedHandler = XSetErrorHandler(dropOurErrors);
+        chainedIOHandler = XSetIOErrorHandler(dropOurConnectionLoss);
         guardInstalled = true;
     }
 }
@@ -69,8 +90,10 @@ void X11ErrorTrap::release(Display* display) {
     // Give the process its handler back, unless someone installed one over ours since: theirs stays, and
     // ours keeps chaining to the one before it.
     int (*current)(Display*, XErrorEvent*) = XSetErrorHandler(chainedHandler);
-    if (current != dropOurErrors) {
+    int (*currentIO)(Display*) = XSetIOErrorHandler(chainedIOHandler);
+    if (current != dropOurErrors || currentIO != dropOurConnectionLoss) {
         XSetErrorHandler(current);
+        XSetIOErrorHandler(currentIO);
         return;
     }
     guardInstalled = false;

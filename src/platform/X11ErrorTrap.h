@@ -23,7 +23,8 @@ public:
     /// dropped, while errors of every other connection, the host's own, still reach the handler that was
     /// installed before ours. A host that destroys the window we live in before telling us is the usual
     /// cause: our next request about it fails, and must not end the host. Adopt after opening, release
-    /// before closing.
+    /// before closing. A broken connection of ours does not end the process either: the connection's
+    /// exit handler (`XSetIOErrorExitHandler`) hears of it.
     static void adopt(Display* display);
     static void release(Display* display);
 

@@ -150,6 +150,8 @@ std::unique_ptr<GLSurface> X11WindowSystem::createMultisampleGLSurface(NativeWin
 std::unique_ptr<GLSurface> X11WindowSystem::makeGLSurface(
     NativeWindow& parent, const WindowRect& rect, bool multisample)
 {
+    if (connectionLost_)
+        return nullptr;
     const X11Window* host = findWindow(static_cast<Window>(parent.getHandle()));
     if (!host || host->isGone())
         return nullptr;

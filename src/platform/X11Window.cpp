@@ -134,6 +134,8 @@ std::unique_ptr<X11Window> X11Window::create(X11WindowSystem& system, const Opti
 
 std::unique_ptr<NativeWindow> X11WindowSystem::createWindow(const NativeWindow::Options& options)
 {
+    if (connectionLost_)
+        return nullptr;
     return X11Window::create(*this, options);
 }
 
@@ -158,7 +160,8 @@ X11Window::~X11Window()
     releaseInput();
     system_.windowDestroyed(this);
     Display* display = system_.display();
-    XFreeGC(display, gc_);
+    if (!system_.isConnectionLost())
+        XFreeGC(display, gc_);
     if (!gone_)
         XDestroyWindow(display, window_);
     system_.requestService();
@@ -576,6 +579,8 @@ void X11Window::releaseInput()
     if (!grabbed_)
         return;
     grabbed_ = false;
+    if (gone_)
+        return;
     XUngrabPointer(system_.display(), CurrentTime);
     XUngrabKeyboard(system_.display(), CurrentTime);
     system_.requestService();

@@ -182,6 +182,7 @@ X11WindowSystem::X11WindowSystem(RunLoop& loop, Display* display)
     , connectionToken_(std::make_shared<Display*>(display))
 {
     X11ErrorTrap::adopt(display_);
+    XSetIOErrorExitHandler(display_, &X11WindowSystem::connectionLost, this);
     findX11PixelVisual(display_, screen_, visual_);
     colormap_ = XCreateColormap(display_, root_, visual_.visual, AllocNone);
     scale_ = desktopScale(display_);
@@ -226,15 +227,18 @@ X11WindowSystem::~X11WindowSystem()
     if (WindowSystem::get() == this)
         WindowSystem::install(nullptr);
     *alive_ = false;
-    loop_.removeDescriptor(watcher_);
+    if (!connectionDropped_)
+        loop_.removeDescriptor(watcher_);
     clipboard_.reset();
     dragAndDrop_.reset();
     // Windows that outlive us are the caller's fault; they must not reach a closed connection.
     for (auto& [id, window] : windows_)
         window->gone_ = true;
-    if (arrowCursor_)
-        XFreeCursor(display_, arrowCursor_);
-    XFreeColormap(display_, colormap_);
+    if (!connectionLost_) {
+        if (arrowCursor_)
+            XFreeCursor(display_, arrowCursor_);
+        XFreeColormap(display_, colormap_);
+    }
     connectionToken_.reset();
     XCloseDisplay(display_);
     X11ErrorTrap::release(display_);
@@ -252,6 +256,8 @@ int X11WindowSystem::toLogical(int device) const
 
 bool X11WindowSystem::hasWindowManager() const
 {
+    if (connectionLost_)
+        return false;
     // The manager names a window of its own on the root, and that window names itself: a stale value
     // left by a manager that died points at a window that is gone or names nothing.
     const auto check = readCardinals(display_, root_, atoms_.netSupportingWmCheck, XA_WINDOW);
@@ -317,6 +323,13 @@ void X11WindowSystem::windowDestroyed(X11Window* window)
 
 void X11WindowSystem::processEvents(int timeoutMs)
 {
+    if (connectionLost_) {
+        dropConnection();
+        pollfd due{loop_.descriptor(), POLLIN, 0};
+        poll(&due, 1, std::max(timeoutMs, 0));
+        loop_.pump();
+        return;
+    }
     XFlush(display_);
     if (queue_.empty() && XQLength(display_) == 0) {
         int waitMs = std::max(timeoutMs, 0);
@@ -334,16 +347,44 @@ void X11WindowSystem::processEvents(int timeoutMs)
 
 // ---- Events ------------------------------------------------------------------------------------------
 
+void X11WindowSystem::connectionLost(Display*, void* self)
+{
+    static_cast<X11WindowSystem*>(self)->connectionLost_ = true;
+}
+
+void X11WindowSystem::dropConnection()
+{
+    if (connectionDropped_)
+        return;
+    connectionDropped_ = true;
+    // A dead connection polls readable for ever; watching it would spin the host's loop.
+    loop_.removeDescriptor(watcher_);
+    queue_.clear();
+    connectionToken_.reset();
+    for (auto& [id, window] : windows_) {
+        window->gone_ = true;
+        window->mapped_ = false;
+    }
+}
+
 void X11WindowSystem::service()
 {
     servicePosted_ = false;
     std::weak_ptr<bool> alive = alive_;
     for (;;) {
+        if (connectionLost_) {
+            dropConnection();
+            return;
+        }
         // XPending flushes what we asked for and reads what has arrived, without a round trip.
         while (XPending(display_) > 0) {
             XEvent event;
             XNextEvent(display_, &event);
             queue_.push_back(event);
+        }
+        if (connectionLost_) {
+            dropConnection();
+            return;
         }
         if (queue_.empty())
             return;
@@ -644,6 +685,15 @@ void X11WindowSystem::handleKey(X11Window& window, const XKeyEvent& key)
 std::vector<ScreenInfo> X11WindowSystem::getScreens() const
 {
     std::vector<ScreenInfo> screens;
+    // Without a server, what it last said of its size is all there is.
+    if (connectionLost_) {
+        ScreenInfo whole;
+        whole.bounds = {0, 0, toLogical(DisplayWidth(display_, screen_)), toLogical(DisplayHeight(display_, screen_))};
+        whole.workArea = whole.bounds;
+        whole.scaleFactor = scale_;
+        screens.push_back(whole);
+        return screens;
+    }
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     if (XRRQueryExtension(display_, &eventBase, &errorBase) && XRRQueryVersion(display_, &major, &minor)
         && (major > 1 || (major == 1 && minor >= 3))) {
@@ -714,6 +764,8 @@ std::vector<ScreenInfo> X11WindowSystem::getScreens() const
 
 WindowPoint X11WindowSystem::getPointerPosition() const
 {
+    if (connectionLost_)
+        return {};
     Window rootReturn = 0, child = 0;
     int rootX = 0, rootY = 0, x = 0, y = 0;
     unsigned mask = 0;
@@ -724,6 +776,8 @@ WindowPoint X11WindowSystem::getPointerPosition() const
 
 NativeWindow* X11WindowSystem::windowAt(WindowPoint point) const
 {
+    if (connectionLost_)
+        return nullptr;
     // Walk down from the root through the top-most window under the point at each level. The deepest
     // window of ours on the way wins: a popup straight on the root, a top-level inside its manager's
     // frame, or our child inside the host's window. Below one of ours, a window we do not keep (our
@@ -751,6 +805,8 @@ NativeWindow* X11WindowSystem::windowAt(WindowPoint point) const
 
 std::uint32_t X11WindowSystem::getModifiers() const
 {
+    if (connectionLost_)
+        return 0;
     Window rootReturn = 0, child = 0;
     int rootX = 0, rootY = 0, x = 0, y = 0;
     unsigned mask = 0;
@@ -860,6 +916,8 @@ std::optional<std::vector<std::uint8_t>> X11WindowSystem::getClipboard(const std
 std::uint32_t X11WindowSystem::runDrag(
     NativeWindow& source, std::vector<ClipboardEntry> entries, std::uint32_t allowedOperations)
 {
+    if (connectionLost_)
+        return 0;
     X11Window* window = findWindow(static_cast<Window>(source.getHandle()));
     return window ? dragAndDrop_->run(*window, std::move(entries), allowedOperations) : 0;
 }

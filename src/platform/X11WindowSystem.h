@@ -102,6 +102,9 @@ public:
     int toDevice(int logical) const;
     int toLogical(int device) const;
 
+    /// True once the server has gone; the windows are all gone with it.
+    bool isConnectionLost() const { return connectionLost_; }
+
     /// True while a window manager that follows the desktop conventions runs.
     bool hasWindowManager() const;
     /// The server time of the latest event with one, for requests that need a real time.
@@ -128,6 +131,10 @@ private:
 
     std::unique_ptr<GLSurface> makeGLSurface(NativeWindow& parent, const WindowRect& rect, bool multisample);
     void service();
+    /// The server went away (it ended, or the connection broke): Xlib calls this instead of ending
+    /// the process, and from then on nothing may talk to the display.
+    static void connectionLost(Display* display, void* self);
+    void dropConnection();
     void handle(const XEvent& event);
     void handleKey(X11Window& window, const XKeyEvent& key);
     void handleButton(X11Window& window, const XButtonEvent& button);
@@ -147,6 +154,8 @@ private:
     std::shared_ptr<Display*> connectionToken_;
     std::uint64_t watcher_ = 0;
     mutable bool servicePosted_ = false;
+    bool connectionLost_ = false;
+    bool connectionDropped_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     std::map<Window, X11Window*> windows_;

@@ -8,6 +8,7 @@
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -656,6 +657,54 @@ TEST_F(X11WindowSystemTest, ZZUnderAWindowManagerTheContentStaysWhereItWasAskedF
     // The work area comes from the manager now.
     const auto screens = system->getScreens();
     EXPECT_TRUE(screens[0].bounds.contains(screens[0].workArea.x, screens[0].workArea.y));
+}
+
+} // namespace
+
+namespace {
+
+TEST(X11ServerLoss, TheServerGoingAwayTakesOurWindowsAndNotTheProcess)
+{
+    if (commandOutput("command -v Xvfb").empty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    // A server of our own, so that ending it leaves the other tests' server alone.
+    const std::string display = ":187";
+    const std::string pid = std::to_string(
+        std::atoi(commandOutput("Xvfb " + display + " -nolisten tcp -noreset >/dev/null 2>&1 & echo $!").c_str()));
+    ASSERT_FALSE(pid.empty());
+    for (int i = 0; i < 100 && commandOutput("test -S /tmp/.X11-unix/X187 && echo up").empty(); ++i)
+        commandOutput("sleep 0.05");
+    const std::string previous = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", display.c_str(), 1);
+    Platform::RunLoop loop;
+    auto system = Platform::openX11WindowSystem(loop);
+    setenv("DISPLAY", previous.c_str(), 1);
+    ASSERT_TRUE(system);
+    NativeWindow::Options options;
+    options.rect = {10, 10, 64, 48};
+    auto window = system->createWindow(options);
+    ASSERT_TRUE(window);
+    window->setVisible(true, false);
+    for (int turn = 0; turn < 200 && !window->isViewable(); ++turn)
+        system->processEvents(10);
+    ASSERT_TRUE(window->isViewable());
+
+    commandOutput("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+    for (int turn = 0; turn < 20; ++turn)
+        system->processEvents(10);
+    // Still here: nothing ended the process. The window is gone with its server, and the loop is quiet
+    // rather than woken for ever by a dead connection.
+    const std::vector<std::uint32_t> words(64 * 48, 0xFF00FF00u);
+    EXPECT_FALSE(window->showPixels({words.data(), 64, 64, 48}, 0, 0, 64, 48, 0, 0));
+    EXPECT_FALSE(window->isViewable());
+    EXPECT_FALSE(system->createWindow(options));
+    EXPECT_FALSE(system->getScreens().empty());
+    EXPECT_FALSE(system->getClipboard("UTF8_STRING"));
+    loop.pump();
+    pollfd due{loop.descriptor(), POLLIN, 0};
+    EXPECT_EQ(poll(&due, 1, 0), 0);
+    window.reset();
+    system.reset();
 }
 
 } // namespace
