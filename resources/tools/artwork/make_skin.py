@@ -287,6 +287,31 @@ def slider_handle(s, horizontal, enabled):
     return canvas
 
 
+def centre_slider_background(s):
+    """The plain centred slider's ground: a groove over the whole width with a mark at columns 45 to 48."""
+    width, height = 108, 15
+    canvas = Canvas(width * s, height * s)
+    canvas.paint(rounded_rect(0.5 * s, 4.5 * s, (width - 0.5) * s, 10.5 * s, 3 * s), rgb(SURFACE))
+    canvas.paint(rounded_rect(1.5 * s, 5.5 * s, (width - 1.5) * s, 9.5 * s, 2 * s), rgb(OUTLINE))
+    canvas.paint(rounded_rect(45 * s, 2.5 * s, 49 * s, 12.5 * s, 1 * s), rgb(TEXT_DIM))
+    return canvas
+
+
+def centre_slider_overlay(s):
+    """The bar that grows from the centre mark towards the position; only its alpha-covered groove shows."""
+    width, height = 108, 15
+    canvas = Canvas(width * s, height * s)
+    canvas.paint(rounded_rect(1.5 * s, 5.5 * s, (width - 1.5) * s, 9.5 * s, 2 * s), rgb(ACCENTS["Lead"]))
+    return canvas
+
+
+def scroll_track_left(s):
+    """The left end of a horizontal track, 12 high, which sizes a centred slider without its ground."""
+    canvas = Canvas(8 * s, 12 * s)
+    canvas.paint(rounded_rect(0.5 * s, 3.5 * s, 12 * s, 8.5 * s, 2.5 * s), rgb(OUTLINE))
+    return canvas
+
+
 def toggle_ring(s, colour):
     canvas = Canvas(52 * s, 52 * s)
     canvas.paint(ring(circle(26 * s, 26 * s, 23.5 * s), 1.5 * s), rgb(colour))
@@ -322,6 +347,9 @@ def pictures():
         made.append(("Slider/Track %s" % orientation, lambda s, h=horizontal: slider_track(s, h)))
         made.append(("Slider/Handle %s" % orientation, lambda s, h=horizontal: slider_handle(s, h, True)))
         made.append(("Slider/Handle %s Disabled" % orientation, lambda s, h=horizontal: slider_handle(s, h, False)))
+    made.append(("Slider_Center_Background", centre_slider_background))
+    made.append(("Slider_Center_Overlay", centre_slider_overlay))
+    made.append(("ScrollBar_TrackLeft", scroll_track_left))
     made.append(("ToggleKnob/Shadow", toggle_shadow))
     made.append(("ToggleKnob/Sync Ring", lambda s: toggle_ring(s, ACCENTS["Lead"])))
     made.append(("ToggleKnob/Non-sync Ring", lambda s: toggle_ring(s, RIM)))

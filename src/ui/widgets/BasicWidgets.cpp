@@ -8,6 +8,7 @@
 #include "ui/widgets/SimpleComboBox.h"
 #include "ui/widgets/SimpleEdit.h"
 #include "ui/widgets/SimpleScrollBar.h"
+#include "ui/widgets/SimpleSlider.h"
 
 #include <typeinfo>
 
@@ -16,14 +17,29 @@ namespace UI {
 namespace {
 
 // Places in the standard table; the plain "Window" of the UI core is number 4.
+constexpr int kSimpleSliderOrder = 1;
 constexpr int kSimpleEditOrder = 3;
 constexpr int kSimpleComboBoxOrder = 5;
 constexpr int kBitmapOrder = 14;
+
+/// The plain slider as layouts name it: always horizontal.
+class CanvasSimpleSliderHorizontal final : public SimpleSlider {
+public:
+    CanvasSimpleSliderHorizontal(Frame* frame, Window* parent, const String& name)
+        : SimpleSlider(frame, parent, name, String("SimpleSlider"))
+    {
+    }
+};
 
 } // namespace
 
 void registerBasicWidgets()
 {
+    addStandardWindowKind({kSimpleSliderOrder, String("CanvasSimpleSlider_Horizontal"),
+        [](Frame* frame, Window* parent, const String& name) -> Window* {
+            return new CanvasSimpleSliderHorizontal(frame, parent, name);
+        },
+        &typeid(CanvasSimpleSliderHorizontal)});
     addStandardWindowKind({kSimpleEditOrder, String("SimpleEdit"),
         [](Frame* frame, Window* parent, const String& name) -> Window* {
             return new SimpleEdit(frame, parent, name, String());
