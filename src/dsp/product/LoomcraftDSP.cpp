@@ -477,9 +477,10 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
         d.correctionDelegate.SetMidiVoiceInputs(d.noteFrequencyViews.data(), d.voices, harmonyControl->amplitude);
     }
     d.correctionDelegate.SetModeEnabled(1, !d.harmonyStage.IsMuted());
-    // A mode that has faded out skips its block without reading its carriers, so they are not computed.
+    // A mode that has faded out, or whose gain rests at zero, skips its block without reading its
+    // carriers, so they are not computed.
     for (unsigned mode = kVocoderMode; mode <= kCompuSpeakMode; ++mode)
-        d.correctionDelegate.SetModeEnabled(mode + 1, !d.CarrierStage(mode).GetModeUtility().IsMuted());
+        d.correctionDelegate.SetModeEnabled(mode + 1, !d.CarrierStage(mode).GetModeUtility().IsSilent());
     d.synapse->ProcessBlock(F, channels);
     for (unsigned c = 0; c < C; ++c)
         std::memset(channels[c], 0, sizeof(float) * F);

@@ -32,7 +32,7 @@ void CompuSpeakModeProcessor::Process(const MultichannelBufferView<float>& modeB
                                       const MultichannelBufferView<const float>* sidechain, ProcessingMemoryPool& host,
                                       uint16_t flags)
 {
-    if (carrier_.GetModeUtility().IsMuted())
+    if (carrier_.GetModeUtility().IsSilent())
         return;
     const uint32_t frames = modeBus.GetNumFrames();
     const uint32_t channels = std::min(modeBus.GetNumChannels(), channels_);

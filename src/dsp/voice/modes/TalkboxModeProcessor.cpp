@@ -215,7 +215,7 @@ void TalkboxModeProcessor::Process(const MultichannelBufferView<float>& modeBus,
                                    const MultichannelBufferView<const float>* sidechain, ProcessingMemoryPool& scratch,
                                    uint16_t flags, bool soloCarrier)
 {
-    if (carrier_.GetModeUtility().IsMuted())
+    if (carrier_.GetModeUtility().IsSilent())
         return;
     const uint32_t frames = modeBus.GetNumFrames();
     const uint32_t channels = std::min(modeBus.GetNumChannels(), channels_);

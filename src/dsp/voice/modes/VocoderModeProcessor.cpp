@@ -184,7 +184,7 @@ void VocoderModeProcessor::Process(const MultichannelBufferView<float>& bus, Mod
     uint32_t voiceFrames, const MultichannelBufferView<const float>* sidechain, ProcessingMemoryPool& pool,
     uint16_t flags)
 {
-    if (carrier_.GetModeUtility().IsMuted())
+    if (carrier_.GetModeUtility().IsSilent())
         return;
     const uint32_t frames = bus.GetNumFrames();
     const uint32_t channels = channels_;

@@ -274,6 +274,23 @@ TEST(VocoderModeProcessor, MutedLeavesTheBusAloneAndSoloPassesTheVoice)
     EXPECT_EQ(bus, std::vector<float>(256, 0.25f));
 }
 
+TEST(VocoderModeProcessor, AtZeroGainAddsNothingAndIsHeardOnceTheGainRises)
+{
+    // The default gain is zero: the mode does no work then, and must come back when the gain is raised.
+    TestSupport::TestElementHost host;
+    const auto vocoder = MakeVocoder(host);
+    vocoder->GetLatencyCompensation().SetOutputGain(0.0f);
+    VocoderRun silentRun(4410, 220.0f);
+    const std::vector<float> silent = silentRun.Run(*vocoder, host, Voice(4410, 500.0, kRate, 1.0), 256);
+    EXPECT_EQ(silent, std::vector<float>(silent.size(), 0.0f));
+
+    vocoder->GetLatencyCompensation().SetOutputGain(1.0f);
+    const size_t n = 22050;
+    VocoderRun run(n, 220.0f);
+    const std::vector<float> out = run.Run(*vocoder, host, Voice(n, 500.0, kRate, 1.0), 256);
+    EXPECT_GT(20.0 * std::log10(ModeTest::ToneAmplitude(out.data() + 4410, n - 4410, 220.0, kRate)), -40.0);
+}
+
 TEST(VocoderModeProcessor, BlocksAllocateNothingThroughVariantAndParameterChanges)
 {
     TestSupport::TestElementHost host;
