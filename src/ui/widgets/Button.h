@@ -37,6 +37,7 @@ public:
     const Rect& getHitRect() const { return hitRect_; }
     void setRightClickEnabled(bool enabled) { rightClickEnabled_ = enabled; }
     void setFocusOnClick(bool focus) { focusOnClick_ = focus; }
+    bool getFocusOnClick() const { return focusOnClick_; }
     void setPressSignalsEnabled(bool enabled) { pressSignalsEnabled_ = enabled; }
     void setExecuteOnEnter(bool execute) { executeOnEnter_ = execute; }
     bool getExecuteOnEnter() const { return executeOnEnter_; }

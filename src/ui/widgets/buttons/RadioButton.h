@@ -36,6 +36,8 @@ public:
     void setLabelText(const String& text);
     Text* getLabel() const { return label_; }
     unsigned getButtonNumber() const { return buttonNumber_; }
+    /// Bound to a parameter whose range is not empty, so the parameter decides the selection.
+    bool hasValidRange() const { return hasValidRange_; }
 
     Signal<>& selectedByUserSignal();
     Signal<>& selectionRefreshedSignal();
