@@ -160,8 +160,8 @@ X11Window::~X11Window()
     releaseInput();
     system_.windowDestroyed(this);
     Display* display = system_.display();
-    if (!system_.isConnectionLost())
-        XFreeGC(display, gc_);
+    // Also after the server went: the request goes nowhere, but Xlib's own record of the GC is freed.
+    XFreeGC(display, gc_);
     if (!gone_)
         XDestroyWindow(display, window_);
     system_.requestService();
