@@ -152,12 +152,16 @@ struct HarmonyDelegate::Impl {
             historyWrite = 0;
     }
 
-    /// The ratio voice `voice` wrote `samplesAgo` samples back (below the history length).
-    float historyAt(unsigned voice, size_t samplesAgo) const noexcept
+    /// The row written `samplesAgo` samples back (below the history length).
+    size_t rowAgo(size_t samplesAgo) const noexcept
     {
         const size_t last = historyWrite == 0 ? historyLength - 1 : historyWrite - 1;
-        const size_t row = last >= samplesAgo ? last - samplesAgo : last + historyLength - samplesAgo;
-        return history[row * kRowFloats + voice];
+        return last >= samplesAgo ? last - samplesAgo : last + historyLength - samplesAgo;
+    }
+
+    float historyAt(unsigned voice, size_t samplesAgo) const noexcept
+    {
+        return history[rowAgo(samplesAgo) * kRowFloats + voice];
     }
 
     /// Grows the shared history to `length` rows, keeping what it holds in time order; older rows read unity.
@@ -166,12 +170,9 @@ struct HarmonyDelegate::Impl {
         if (length <= historyLength)
             return;
         std::vector<float> grown(length * kRowFloats, 1.0f);
-        for (size_t ago = 0; ago < historyLength; ++ago) {
-            const size_t last = historyWrite == 0 ? historyLength - 1 : historyWrite - 1;
-            const size_t row = last >= ago ? last - ago : last + historyLength - ago;
-            std::memcpy(grown.data() + (length - 1 - ago) * kRowFloats, history.data() + row * kRowFloats,
+        for (size_t ago = 0; ago < historyLength; ++ago)
+            std::memcpy(grown.data() + (length - 1 - ago) * kRowFloats, history.data() + rowAgo(ago) * kRowFloats,
                         kRowFloats * sizeof(float));
-        }
         history = std::move(grown);
         historyLength = length;
         historyWrite = 0;
