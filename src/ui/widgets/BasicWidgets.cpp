@@ -9,6 +9,7 @@
 #include "ui/widgets/SimpleEdit.h"
 #include "ui/widgets/SimpleScrollBar.h"
 #include "ui/widgets/SimpleSlider.h"
+#include "ui/widgets/SimpleSliderGroup.h"
 
 #include <typeinfo>
 
@@ -20,6 +21,7 @@ namespace {
 constexpr int kSimpleSliderOrder = 1;
 constexpr int kSimpleEditOrder = 3;
 constexpr int kSimpleComboBoxOrder = 5;
+constexpr int kSimpleSliderGroupOrder = 13;
 constexpr int kBitmapOrder = 14;
 
 /// The plain slider as layouts name it: always horizontal.
@@ -28,6 +30,16 @@ public:
     CanvasSimpleSliderHorizontal(Frame* frame, Window* parent, const String& name)
         : SimpleSlider(frame, parent, name, String("SimpleSlider"))
     {
+    }
+};
+
+/// The plain slider group as layouts name it: horizontal, on its own parameter, labels in the group's colour.
+class CanvasSimpleSliderGroupHorizontal final : public SimpleSliderGroup {
+public:
+    CanvasSimpleSliderGroupHorizontal(Frame* frame, Window* parent, const String& name)
+        : SimpleSliderGroup(frame, parent, name, String("SimpleSliderGroup"), Orientation::Horizontal, nullptr)
+    {
+        setLabelsFollowColor(true);
     }
 };
 
@@ -50,6 +62,11 @@ void registerBasicWidgets()
             return new SimpleComboBox(frame, parent, name, String(), ComboBox::PopupCreation::Creators);
         },
         &typeid(SimpleComboBox)});
+    addStandardWindowKind({kSimpleSliderGroupOrder, String("SimpleSliderGroup Horizontal"),
+        [](Frame* frame, Window* parent, const String& name) -> Window* {
+            return new CanvasSimpleSliderGroupHorizontal(frame, parent, name);
+        },
+        &typeid(CanvasSimpleSliderGroupHorizontal)});
     addStandardWindowKind({kBitmapOrder, String("Bitmap"),
         [](Frame* frame, Window* parent, const String& name) -> Window* {
             return new Bitmap(frame, parent, name, Window::DynamicLayout::NamedChild);
@@ -68,6 +85,11 @@ void registerBasicWidgets()
             [](Frame* frame, Window* parent, const String& name, Orientation orientation) -> ScrollBar* {
                 return new SimpleScrollBar(frame, parent, name, orientation == Orientation::Horizontal ? 0 : 1);
             });
+    if (!creators.sliderGroupCreator())
+        creators.setSliderGroupCreator([](Frame* frame, Window* parent, String name, String, Orientation orientation,
+                                           Controller::FloatParam* param) -> SliderGroupBase* {
+            return new SimpleSliderGroup(frame, parent, std::move(name), String(), orientation, param);
+        });
     if (!creators.comboBoxPopupCreator())
         creators.setComboBoxPopupCreator(
             [](Native::HostWindow* host, ComboBox* owner) -> ComboBoxPopup* { return new ComboBoxPopup(host, owner); });

@@ -77,6 +77,7 @@ public:
     Signal<SliderGroup*>& resetSignal() { return reset_; }
 
     Slider* getSlider() override { return slider_; }
+    Text* getLabelWindow() const { return label_; }
     Text* getUnitsText() const { return units_; }
     Text* getSecondLabel() const { return secondLabel_; }
 
