@@ -2,6 +2,7 @@
 
 #include "ui/core/WindowFactory.h"
 #include "ui/product/LCButton.h"
+#include "ui/product/LCCheckbox.h"
 #include "ui/product/LCKnob.h"
 #include "ui/product/LCPushButton.h"
 #include "ui/product/LCSnapKnob.h"
@@ -40,6 +41,11 @@ void registerLoomcraftWidgetKinds(WindowFactory& factory)
         {"LCButton",
          [](Frame* frame, Window* parent, const String& name) -> Window* { return new LCButton(frame, parent, name); },
          &typeid(LCButton)},
+        {"LCCheckbox",
+         [](Frame* frame, Window* parent, const String& name) -> Window* {
+             return new LCCheckbox(frame, parent, name, String());
+         },
+         &typeid(LCCheckbox)},
         {"LCPushButton",
          [](Frame* frame, Window* parent, const String& name) -> Window* {
              return new LCPushButton(frame, parent, name, String(), LCPushButton::None);

@@ -7,7 +7,10 @@
 #include "ui/draw/Font.h"
 #include "ui/draw/MemoryDrawContext.h"
 #include "ui/draw/PNGImage.h"
+#include "controller/BoolParamMemory.h"
 #include "ui/product/LCButton.h"
+#include "ui/product/LCButtonGroupParamView.h"
+#include "ui/product/LCCheckbox.h"
 #include "ui/product/LCPushButton.h"
 #include "ui/widgets/display/MultiText.h"
 
@@ -155,4 +158,56 @@ TEST_F(ProductButtonTest, EveryStateOnOneSheet)
             }
         WidgetTest::savePicture(*sheet.copyToBitmap(), scale == 1.0f ? "product-buttons-1x" : "product-buttons-2x");
     }
+}
+
+TEST_F(ProductButtonTest, CheckBoxShowsTheSkinPictureOfItsState)
+{
+    Controller::BoolParamMemory flag(false);
+    auto* box = new UI::LCCheckbox(frame.get(), nullptr, String("box"), String(), &flag);
+    const auto checked = UI::loadEmbeddedImage(String("UI/png/Checkbox/Checked.png"));
+    ASSERT_NE(checked, nullptr);
+    EXPECT_EQ(box->getWidth(), checked->width);
+    EXPECT_EQ(box->getHeight(), checked->height);
+    box->setRect(0, 0, box->getWidth(), box->getHeight());
+    const auto samePicture = [&](const char* name) {
+        const auto want = UI::loadEmbeddedImage(String(name));
+        const auto got = paint(*box);
+        int differing = 0;
+        for (int y = 0; y < want->height; ++y)
+            for (int x = 0; x < want->width; ++x)
+                if ((want->row(y)[x] >> 24) == 255 && rgb(*got, x, y) != (want->row(y)[x] & 0xFFFFFFu))
+                    ++differing;
+        return differing;
+    };
+    struct Case {
+        bool on, enabled;
+        const char* picture;
+    };
+    for (const Case& c : {Case{true, true, "UI/png/Checkbox/Checked.png"}, Case{false, true, "UI/png/Checkbox/Unchecked.png"},
+             Case{true, false, "UI/png/Checkbox/CheckedDisabled.png"},
+             Case{false, false, "UI/png/Checkbox/UncheckedDisabled.png"}}) {
+        flag.Set(c.on);
+        box->setEnabled(c.enabled);
+        box->setAlpha(255);
+        EXPECT_EQ(samePicture(c.picture), 0) << c.picture;
+    }
+}
+
+TEST_F(ProductButtonTest, GroupOverABoolMakesTwoLabelledImageButtons)
+{
+    Controller::BoolParamMemory flag(true);
+    auto* panel = new UI::Window(frame.get(), nullptr, String("panel"));
+    auto* group = new UI::LCButtonGroupParamView(frame.get(), panel, String("Range"), &flag, String("Wide"), String("Narrow"));
+    const auto textOf = [&](unsigned id) {
+        auto* button = dynamic_cast<UI::LCButton*>(group->findButton(id));
+        return button ? button->getLabel()->getText() : String("none");
+    };
+    EXPECT_EQ(textOf(0), String("Narrow"));
+    EXPECT_EQ(textOf(1), String("Wide"));
+    const auto shown = [&](unsigned id) { return static_cast<UI::LCButton*>(group->findButton(id))->getState(); };
+    EXPECT_TRUE(shown(1));
+    EXPECT_FALSE(shown(0));
+    flag.Set(false);
+    EXPECT_TRUE(shown(0));
+    EXPECT_FALSE(shown(1));
 }
