@@ -557,13 +557,15 @@ bool X11Window::grabInput()
     if (grabbed_)
         return true;
     Display* display = system_.display();
-    if (XGrabPointer(display, window_, True, kGrabPointerMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime)
+    // Pointer events over our other windows come here too (in this window's coordinates): a click on the
+    // editor behind a menu must close the menu, not reach the editor.
+    if (XGrabPointer(display, window_, False, kGrabPointerMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime)
         != GrabSuccess) {
         system_.requestService();
         return false;
     }
-    // Keys all come here, also while the pointer or the focus is on another of our windows: a popup
-    // takes no focus, and the window behind it must not hear the typing.
+    // Keys likewise, also while the focus is on another of our windows: a popup takes no focus, and the
+    // window behind it must not hear the typing.
     if (XGrabKeyboard(display, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
         XUngrabPointer(display, CurrentTime);
         system_.requestService();

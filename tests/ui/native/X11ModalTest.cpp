@@ -120,6 +120,32 @@ TEST_F(X11Modal, APointerOpensASubmenuAndAClickChoosesInIt)
     EXPECT_EQ(result.index, 1u);
 }
 
+TEST_F(X11Modal, AClickOnAnotherOfOurWindowsClosesTheMenuAndGoesNoFurther)
+{
+    Platform::NativeWindow::Options options;
+    options.kind = Platform::NativeWindow::Kind::Popup;
+    options.rect = {100, 100, 300, 300};
+    auto behind = system->createWindow(options);
+    ASSERT_TRUE(behind);
+    int pressesBehind = 0;
+    behind->setEventHandler([&](const Platform::WindowEvent& event) {
+        if (event.type == Platform::WindowEvent::Type::ButtonDown)
+            ++pressesBehind;
+    });
+    behind->setVisible(true, false);
+
+    DrawnPopupMenu root;
+    root.addItem(false, String("Only"), false, 0, 0, nullptr, {}, {});
+    UI::Native::MenuSession session(*system, root, nullptr, UI::Point(700, 200));
+    Script script({{[&] { return behind->isViewable() && viewable(session.levelWindow(0)); },
+                    [&] { commandOutput(moveTo(200, 200) + " click 1"); }}});
+    script.start();
+    EXPECT_EQ(session.run().menu, nullptr);
+    for (int turn = 0; turn < 20; ++turn)
+        system->processEvents(10);
+    EXPECT_EQ(pressesBehind, 0);
+}
+
 TEST_F(X11Modal, MessageBoxAnswersReturnAndAClickOnItsButtons)
 {
     for (const bool byKey : {true, false}) {
