@@ -5,6 +5,7 @@
 #include "ui/draw/DIBits.h"
 #include "ui/draw/DrawContext.h"
 #include "ui/draw/Font.h"
+#include "ui/widgets/controls/ScrubText.h"
 
 namespace UI {
 
@@ -70,11 +71,34 @@ String ListBoxItem::getLabel() const
     return label;
 }
 
+ListBoxItem::~ListBoxItem()
+{
+    // The editor ends its gesture on the parameter as it goes, so it must go while the row still keeps
+    // that parameter alive.
+    delete scrubText_;
+}
+
+void ListBoxItem::setScrubTextController(std::shared_ptr<Controller::FloatParam> param)
+{
+    constexpr int kEditorWidth = 25;
+    constexpr int kEditorHeight = 14;
+    if (scrubText_ != nullptr || scrubController_ != nullptr || param == nullptr)
+        return;
+    scrubController_ = std::move(param);
+    scrubText_ = new ScrubText(getFrame(), this, String("Scrub Text"), scrubController_.get());
+    scrubText_->destroyedSignal().connect(this, [this] { scrubText_ = nullptr; });
+    scrubText_->setRect(padding, (getHeight() - kEditorHeight) / 2, kEditorWidth, kEditorHeight);
+    scrubText_->setDecimals(0);
+    scrubText_->underline = true;
+    scrubText_->invalidate();
+    invalidate();
+}
+
 int ListBoxItem::textX() const
 {
     if (getIconWidth() > 0 && iconOnLeft)
         return 2 * padding + getIconWidth();
-    if (swatchColor.IsValid())
+    if (swatchColor.IsValid() || scrubText_ != nullptr)
         return kDecoratedTextX;
     return padding;
 }

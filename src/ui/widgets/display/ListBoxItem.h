@@ -6,9 +6,14 @@
 
 #include <memory>
 
+namespace Controller {
+class FloatParam;
+}
+
 namespace UI {
 
 class DIBits;
+class ScrubText;
 
 /// The colours of a list row; unset ones fall back to the row's built-in look.
 struct ListBoxColors {
@@ -39,6 +44,12 @@ public:
     ListBoxItem(Frame* frame, Window* parent, String name, String text, unsigned fontId, std::shared_ptr<DIBits> icon,
                 int height, bool selected, const ListBoxColors& colors, int margin,
                 checked_value<EllipsisMode> ellipsisMode);
+
+    ~ListBoxItem() override;
+
+    /// Gives the row a number editor bound to `param`, which the row keeps alive. A row takes one only once.
+    void setScrubTextController(std::shared_ptr<Controller::FloatParam> param);
+    ScrubText* getScrubText() const { return scrubText_; }
 
     /// Stores the text; it becomes the tool tip when it is wider than the row's parent.
     void setText(String text);
@@ -72,6 +83,8 @@ private:
 
     String text_;
     std::shared_ptr<DIBits> icon_;
+    ScrubText* scrubText_ = nullptr;
+    std::shared_ptr<Controller::FloatParam> scrubController_;
 };
 
 } // namespace UI
