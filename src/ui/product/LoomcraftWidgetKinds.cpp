@@ -3,6 +3,7 @@
 #include "ui/core/WindowFactory.h"
 #include "ui/product/LCButton.h"
 #include "ui/product/LCCheckbox.h"
+#include "ui/product/LCCombobox.h"
 #include "ui/product/LCKnob.h"
 #include "ui/product/LCPushButton.h"
 #include "ui/product/LCSnapKnob.h"
@@ -46,6 +47,11 @@ void registerLoomcraftWidgetKinds(WindowFactory& factory)
              return new LCCheckbox(frame, parent, name, String());
          },
          &typeid(LCCheckbox)},
+        {"LCCombobox",
+         [](Frame* frame, Window* parent, const String& name) -> Window* {
+             return new LCCombobox(frame, parent, name, String(), nullptr);
+         },
+         &typeid(LCCombobox)},
         {"LCPushButton",
          [](Frame* frame, Window* parent, const String& name) -> Window* {
              return new LCPushButton(frame, parent, name, String(), LCPushButton::None);
