@@ -2,6 +2,7 @@
 
 #include "ui/core/WindowCreators.h"
 #include "ui/core/WindowFactoryRegistration.h"
+#include "ui/widgets/AccessibleWidgets.h"
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/ComboBox.h"
 #include "ui/widgets/ComboBoxPopup.h"
@@ -47,6 +48,7 @@ public:
 
 void registerBasicWidgets()
 {
+    registerAccessibleWidgets();
     addStandardWindowKind({kSimpleSliderOrder, String("CanvasSimpleSlider_Horizontal"),
         [](Frame* frame, Window* parent, const String& name) -> Window* {
             return new CanvasSimpleSliderHorizontal(frame, parent, name);

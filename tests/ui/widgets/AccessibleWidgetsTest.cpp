@@ -1,0 +1,145 @@
+#include "WidgetTestHost.h"
+
+#include "ui/native/accessibility/AccessibilityServer.h"
+#include "ui/native/accessibility/AccessibleControls.h"
+#include "ui/widgets/AccessibleWidgets.h"
+#include "ui/widgets/Button.h"
+#include "ui/widgets/Edit.h"
+#include "ui/widgets/buttons/PushButton.h"
+#include "ui/widgets/controls/Knob.h"
+#include "ui/widgets/controls/Slider.h"
+#include "ui/widgets/display/Text.h"
+
+#include <string>
+#include <vector>
+
+using namespace UI::Native;
+namespace Attr = UI::Native::AccessibleAttribute;
+
+namespace {
+
+class PlainButton final : public UI::Button {
+public:
+    PlainButton(UI::Frame* frame, const char* name, Mode mode)
+        : Button(frame, nullptr, String(name), mode)
+    {
+    }
+    void draw(UI::DrawContext&) override {}
+};
+
+class AccessibleWidgets : public WidgetTest::HeadlessWidgetHost {
+protected:
+    AccessibleWidgets()
+    {
+        UI::registerAccessibleWidgets();
+        AccessibilityServer::notifications().connect(&listener, [this](AccessibleNode* node, AccessibleNotification n) {
+            heard.emplace_back(node, n);
+        });
+    }
+    UI::Text* text(const char* name)
+    {
+        return new UI::Text(frame.get(), nullptr, String(name), String("x"), {}, UI::Window::DynamicLayout::Full,
+                            {}, {}, {}, false);
+    }
+    UI::Slider* slider(UI::Window* parent, int width)
+    {
+        auto* s = new UI::Slider(frame.get(), parent, String("Pitch Slider"), UI::Orientation::Horizontal);
+        s->setRect(0, 0, width, 15);
+        s->userPositionSignal().connect(nullptr, [this](unsigned p) { moves.push_back(p); });
+        return s;
+    }
+
+    struct Listener : Trackable {
+    } listener;
+    std::vector<std::pair<AccessibleNode*, AccessibleNotification>> heard;
+    std::vector<unsigned> moves;
+};
+
+} // namespace
+
+TEST_F(AccessibleWidgets, TitlesDropTheKindsSuffixWhateverItsCase)
+{
+    const std::vector<std::pair<UI::Window*, const char*>> cases{
+        {new UI::PushButton(frame.get(), nullptr, String("Reverb Mix PushButton")), "Reverb Mix"},
+        {new UI::PushButton(frame.get(), nullptr, String("Play Button")), "Play"},
+        {new PlainButton(frame.get(), "Bypass button", UI::ButtonMode::Default), "Bypass"},
+        {text("Gain Label"), "Gain"},
+        {new UI::Knob(frame.get(), nullptr, String("Cutoff knob"), String(), 1), "Cutoff"},
+        {new UI::Edit(frame.get(), nullptr, String("Name Edit Text"), String(), false), "Name Edit"},
+        {new UI::Window(frame.get(), nullptr, String("Panel Label")), "Panel Label"},
+    };
+    for (const auto& [window, title] : cases)
+        EXPECT_EQ(getAccessibleTitle(window), std::string_view(title)) << window->getName().c_str();
+}
+
+TEST_F(AccessibleWidgets, EachWidgetKindGetsItsNode)
+{
+    auto* toggle = new PlainButton(frame.get(), "t", UI::ButtonMode::ToggleOnMousePress);
+    auto* onRelease = new PlainButton(frame.get(), "r", UI::ButtonMode::ToggleOnMouseRelease);
+    auto* plain = new UI::Window(frame.get(), nullptr, String("p"));
+    EXPECT_NE(dynamic_cast<AccessibleToggleButton*>(makeAccessibleNode(toggle, nullptr).get()), nullptr);
+    auto released = makeAccessibleNode(onRelease, nullptr);
+    EXPECT_NE(dynamic_cast<AccessibleButton*>(released.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<AccessibleToggleButton*>(released.get()), nullptr);
+    EXPECT_NE(dynamic_cast<AccessibleStaticText*>(makeAccessibleNode(text("l"), nullptr).get()), nullptr);
+    EXPECT_NE(dynamic_cast<AccessibleSlider*>(makeAccessibleNode(slider(nullptr, 115), nullptr).get()), nullptr);
+    EXPECT_NE(dynamic_cast<AccessibleGroup*>(makeAccessibleNode(plain, nullptr).get()), nullptr);
+}
+
+TEST_F(AccessibleWidgets, TypedValuesMoveSlidersAsTheUserWould)
+{
+    auto* hundred = slider(nullptr, 115);
+    auto* ten = slider(nullptr, 25);
+    ASSERT_EQ(hundred->getPositionRange(), 100u);
+    ASSERT_EQ(ten->getPositionRange(), 10u);
+    auto node = makeAccessibleNode(hundred, nullptr);
+    node->setAttributeValue(String(Attr::Value), String("12"));
+    node->setAttributeValue(String(Attr::Value), String("12"));
+    node->setAttributeValue(String(Attr::Value), String("twelve"));
+    EXPECT_EQ(hundred->getPosition(), 12u);
+    makeAccessibleNode(ten, nullptr)->setAttributeValue(String(Attr::Value), String("12"));
+    EXPECT_EQ(ten->getPosition(), 10u);
+    EXPECT_EQ(moves, (std::vector<unsigned>{12, 12, 10}));
+
+    node->performAction(String(AccessibleAction::Increment));
+    EXPECT_EQ(hundred->getPosition(), 13u);
+    EXPECT_EQ(moves.back(), 13u);
+}
+
+TEST_F(AccessibleWidgets, AnEditAnnouncesOnlyRealTextChangesAndTypedTextIsEntered)
+{
+    auto* edit = new UI::Edit(frame.get(), nullptr, String("Name Edit"), String("Lead"), false);
+    int entered = 0;
+    edit->textEnteredSignal().connect(nullptr, [&] { ++entered; });
+    auto node = makeAccessibleNode(edit, nullptr);
+    edit->setText(String("Lead"));
+    EXPECT_TRUE(heard.empty());
+    edit->setText(String("Choir"));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].first, node.get());
+    EXPECT_EQ(heard[0].second, AccessibleNotification::ValueChanged);
+    EXPECT_EQ(std::get<String>(node->attributeValue(String(Attr::Value))), std::string_view("Choir"));
+
+    node->setAttributeValue(String(Attr::Value), String("Pad"));
+    EXPECT_EQ(edit->getText(), std::string_view("Pad"));
+    EXPECT_EQ(entered, 1);
+    // Once its node is gone, the edit's changes reach nobody.
+    node.reset();
+    edit->setText(String("Bass"));
+    EXPECT_EQ(heard.size(), 2u);
+}
+
+TEST_F(AccessibleWidgets, FocusOnASliderInsideAGroupIsAnnouncedForTheGroup)
+{
+    auto* group = new UI::Window(frame.get(), nullptr, String("Pitch SliderGroup"));
+    group->setRect(0, 0, 200, 40);
+    auto* inner = slider(group, 115);
+    new UI::PushButton(frame.get(), nullptr, String("Play Button"));
+    auto* server = dynamic_cast<AccessibilityServer*>(frame->getAccessibilityRoot());
+    ASSERT_NE(server, nullptr);
+    inner->setFocus();
+    ASSERT_EQ(frame->getFocusWindow(), inner);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].first->uiwindow(), group);
+    EXPECT_EQ(heard[0].second, AccessibleNotification::FocusedElementChanged);
+}
