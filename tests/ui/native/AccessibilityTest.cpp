@@ -316,9 +316,9 @@ TEST_F(Accessibility, TheDotDumpLinksEveryNodeToItsParentAndChildren)
     String dot;
     top->appendDotData(dot);
     const std::string text = dot.c_str();
-    auto count = [&](const char* piece) {
+    auto count = [&](const char* fragment) {
         std::size_t n = 0;
-        for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        for (std::size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1))
             ++n;
         return n;
     };
