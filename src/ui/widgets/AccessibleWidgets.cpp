@@ -5,9 +5,12 @@
 #include "ui/widgets/ComboBox.h"
 #include "ui/widgets/ComboBoxPopup.h"
 #include "ui/widgets/Edit.h"
+#include "controller/Param.h"
+#include "ui/widgets/buttons/CheckBox.h"
 #include "ui/widgets/buttons/PushButton.h"
 #include "ui/widgets/buttons/RadioButton.h"
 #include "ui/widgets/controls/Knob.h"
+#include "ui/widgets/controls/SliderGroup.h"
 #include "ui/widgets/controls/Slider.h"
 #include "ui/widgets/display/ListBox.h"
 #include "ui/widgets/display/ListBoxItem.h"
@@ -15,6 +18,8 @@
 #include "ui/widgets/display/Text.h"
 #include "ui/widgets/display/WindowStack.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace UI {
@@ -46,6 +51,17 @@ private:
     RadioButton& button_;
 };
 
+class CheckBoxView final : public AccessibleCheckControl {
+public:
+    explicit CheckBoxView(CheckBox& box) : box_(box) {}
+    bool isPressed() override { return box_.isPressed(); }
+    void click() override { box_.click(); }
+    bool isChecked() override { return box_.isChecked(); }
+
+private:
+    CheckBox& box_;
+};
+
 class TabView final : public AccessibleTabControl {
 public:
     explicit TabView(Tab& tab) : tab_(tab) {}
@@ -71,6 +87,24 @@ public:
 
 private:
     Slider& slider_;
+};
+
+/// Reads and writes the group's parameter directly; without one the group reads as an empty range at 0.
+class SliderGroupView final : public AccessibleSliderGroupControl {
+public:
+    explicit SliderGroupView(SliderGroupBase& group) : group_(group) {}
+    float minValue() override { return param() ? param()->GetRange().min : 0.0f; }
+    float maxValue() override { return param() ? param()->GetRange().max : 0.0f; }
+    float value() override { return param() ? param()->Get() : 0.0f; }
+    void setValue(float value) override
+    {
+        if (Controller::FloatParam* p = param())
+            Controller::SetWithGesture<float>(*p, value);
+    }
+
+private:
+    Controller::FloatParam* param() { return group_.getController(); }
+    SliderGroupBase& group_;
 };
 
 class KnobView final : public AccessibleKnobControl {
@@ -180,6 +214,8 @@ public:
         Window* w = &window;
         if (auto* edit = dynamic_cast<Edit*>(w))
             return std::make_unique<AccessibleEdit>(w, parent, std::make_unique<EditView>(*edit));
+        if (auto* check = dynamic_cast<CheckBox*>(w))
+            return std::make_unique<AccessibleCheckBox>(w, parent, std::make_unique<CheckBoxView>(*check));
         if (auto* radio = dynamic_cast<RadioButton*>(w))
             return std::make_unique<AccessibleRadioButton>(w, parent, std::make_unique<RadioButtonView>(*radio));
         if (auto* button = dynamic_cast<Button*>(w)) {
@@ -189,6 +225,8 @@ public:
         }
         if (auto* knob = dynamic_cast<Knob*>(w))
             return std::make_unique<AccessibleKnob>(w, parent, std::make_unique<KnobView>(*knob));
+        if (auto* group = dynamic_cast<SliderGroupBase*>(w))
+            return std::make_unique<AccessibleSliderGroup>(w, parent, std::make_unique<SliderGroupView>(*group));
         if (auto* slider = dynamic_cast<Slider*>(w))
             return std::make_unique<AccessibleSlider>(w, parent, std::make_unique<SliderView>(*slider));
         if (auto* list = dynamic_cast<ListBox*>(w))
@@ -218,7 +256,10 @@ public:
             return radio->getLabelText();
         if (dynamic_cast<Button*>(w))
             return stripAccessibleSuffix(name, " Button");
-        if (dynamic_cast<Slider*>(w))
+        if (auto* group = dynamic_cast<SliderGroupBase*>(w))
+            if (String label = group->getLabelText(); !label.IsEmpty())
+                return label;
+        if (dynamic_cast<SliderGroupBase*>(w) || dynamic_cast<Slider*>(w))
             return stripAccessibleSuffix(stripAccessibleSuffix(name, " Slider"), " SliderGroup");
         if (dynamic_cast<Edit*>(w))
             return stripAccessibleSuffix(stripAccessibleSuffix(name, " Edit"), " Text");
@@ -256,6 +297,15 @@ public:
             edit->textEnteredSignal().emit();
             return true;
         }
+        if (auto* group = dynamic_cast<SliderGroupBase*>(w)) {
+            // A typed value never takes the parameter outside its range.
+            SliderGroupView view(*group);
+            if (const checked_value<float> value = text.ToFloat(); value.m_bValid && !std::isnan(value.m_val))
+                view.setValue(view.maxValue() >= view.minValue()
+                                  ? std::clamp(value.m_val, view.minValue(), view.maxValue())
+                                  : value.m_val);
+            return true;
+        }
         if (auto* slider = dynamic_cast<Slider*>(w)) {
             if (const checked_value<unsigned> position = text.ToUInt(10); position.m_bValid) {
                 slider->setPosition(position.m_val);
@@ -265,6 +315,14 @@ public:
         }
         if (auto* box = dynamic_cast<ComboBox*>(w)) {
             (void)box->selectItemByText(text);
+            return true;
+        }
+        if (auto* check = dynamic_cast<CheckBox*>(w)) {
+            const String lower = text.ToLower();
+            if (lower == std::string_view("true"))
+                check->setChecked(true);
+            else if (lower == std::string_view("false"))
+                check->setChecked(false);
             return true;
         }
         return false;

@@ -1,3 +1,4 @@
+#include "WidgetTestFixture.h"
 #include "WidgetTestHost.h"
 
 #include "ui/native/accessibility/AccessibilityServer.h"
@@ -5,6 +6,8 @@
 #include "ui/widgets/AccessibleWidgets.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/Edit.h"
+#include "ui/widgets/SimpleSliderGroup.h"
+#include "ui/widgets/buttons/CheckBox.h"
 #include "ui/widgets/buttons/PushButton.h"
 #include "ui/widgets/controls/Knob.h"
 #include "ui/widgets/controls/Slider.h"
@@ -142,4 +145,42 @@ TEST_F(AccessibleWidgets, FocusOnASliderInsideAGroupIsAnnouncedForTheGroup)
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].first->uiwindow(), group);
     EXPECT_EQ(heard[0].second, AccessibleNotification::FocusedElementChanged);
+}
+
+TEST_F(AccessibleWidgets, CheckBoxesTakeTrueOrFalseInAnyCaseAndNothingElse)
+{
+    auto* box = new UI::CheckBox(frame.get(), nullptr, String("Bypass"), String("Bypass"), nullptr);
+    auto node = makeAccessibleNode(box, nullptr);
+    ASSERT_NE(dynamic_cast<AccessibleCheckBox*>(node.get()), nullptr);
+    const std::vector<std::pair<const char*, bool>> steps = {
+        {"TRUE", true}, {"yes", true}, {"False", false}, {"1", false}, {"true", true}};
+    for (const auto& [text, checked] : steps) {
+        node->setAttributeValue(String(Attr::Value), String(text));
+        EXPECT_EQ(box->isChecked(), checked) << text;
+        EXPECT_EQ(std::get<float>(node->attributeValue(String(Attr::Value))), checked ? 1.0f : 0.0f) << text;
+    }
+}
+
+TEST_F(AccessibleWidgets, SliderGroupsSpeakTheirLabelAndStepTheirParameterInOneGesture)
+{
+    WidgetTest::RecordingFloatParam param({-24.0f, 24.0f}, 0.0f);
+    auto* group = new UI::SimpleSliderGroup(frame.get(), nullptr, String("Shift SliderGroup"), String("Pitch"),
+                                            UI::Orientation::Horizontal, &param);
+    EXPECT_EQ(getAccessibleTitle(group), std::string_view("Pitch"));
+    auto node = makeAccessibleNode(group, nullptr);
+    ASSERT_NE(dynamic_cast<AccessibleSliderGroup*>(node.get()), nullptr);
+    EXPECT_EQ(std::get<float>(node->attributeValue(String(Attr::MaxValue))), 24.0f);
+
+    param.log.clear();
+    node->performAction(String(AccessibleAction::Increment));
+    ASSERT_EQ(param.log.size(), 3u);
+    EXPECT_EQ(param.log[0], "Grab");
+    EXPECT_NEAR(param.Get(), 0.48f, 1e-6f);
+    EXPECT_EQ(param.log[2], "Ungrab");
+
+    param.log.clear();
+    node->setAttributeValue(String(Attr::Value), String("-30"));
+    node->setAttributeValue(String(Attr::Value), String("loud"));
+    EXPECT_EQ(param.log.size(), 3u);
+    EXPECT_EQ(param.Get(), -24.0f);
 }
