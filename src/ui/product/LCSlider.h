@@ -37,6 +37,10 @@ public:
     const std::shared_ptr<Image>& getHandleImage() const { return handleImage_; }
 
     virtual void skinExtension() {}
+    /// A press on the readout text: the slider handles it where the pointer is.
+    void onReadoutPressed();
+    /// A double click on the readout text (or the group's label): Option resets, else the editor opens.
+    void onReadoutDoubleClicked();
 
     void updateRange() override;
     void getThumbHitMargins(int& before, int& after) override;
@@ -59,8 +63,6 @@ public:
 
 private:
     void registerSkinProperties();
-    void onReadoutPressed();
-    void onReadoutDoubleClicked();
     int handleWidth() const;
     int handleHeight() const;
     int intProperty(const String& name) const;

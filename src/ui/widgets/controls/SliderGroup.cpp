@@ -341,7 +341,8 @@ void SliderGroup::setValueFromUser(float value)
 {
     if (value == currentValue())
         return;
-    setParamValue(value);
+    // The view's own write: a skin's `setParamValue` may lead back here.
+    ParamView<float>::setParamValue(value);
     valueChanged_.emit();
 }
 

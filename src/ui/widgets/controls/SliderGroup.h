@@ -28,6 +28,8 @@ public:
 
     virtual String getLabelText() = 0;
     virtual Slider* getSlider() = 0;
+    /// A change outside any gesture; skins may route it elsewhere.
+    virtual void setParamValue(float value) { ParamView<float>::setParamValue(value); }
     bool hasAccessibleChildren() override { return false; }
 };
 
