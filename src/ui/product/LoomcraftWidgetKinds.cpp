@@ -6,6 +6,7 @@
 #include "ui/product/LCCombobox.h"
 #include "ui/product/LCKnob.h"
 #include "ui/product/LCPushButton.h"
+#include "ui/product/LCSliderGroup.h"
 #include "ui/product/LCSnapKnob.h"
 #include "ui/product/PixmapKnob.h"
 #include "ui/widgets/Box.h"
@@ -20,6 +21,16 @@ struct ProductKind {
     const char* typeName;
     WindowFactory::Creator creator;
     const std::type_info* windowClass;
+};
+
+/// The product slider group as layouts name it: one orientation, no label text, bound later by key path.
+template <Orientation orientation>
+class LCSliderGroupFixedOrientation final : public LCSliderGroup {
+public:
+    LCSliderGroupFixedOrientation(Frame* frame, Window* parent, const String& name)
+        : LCSliderGroup(frame, parent, name, String(), orientation, nullptr, false)
+    {
+    }
 };
 
 } // namespace
@@ -67,6 +78,16 @@ void registerLoomcraftWidgetKinds(WindowFactory& factory)
              return new LCSnapKnob(frame, parent, name, String());
          },
          &typeid(LCSnapKnob)},
+        {"LCSlider (Horizontal)",
+         [](Frame* frame, Window* parent, const String& name) -> Window* {
+             return new LCSliderGroupFixedOrientation<Orientation::Horizontal>(frame, parent, name);
+         },
+         &typeid(LCSliderGroupFixedOrientation<Orientation::Horizontal>)},
+        {"LCSlider (Vertical)",
+         [](Frame* frame, Window* parent, const String& name) -> Window* {
+             return new LCSliderGroupFixedOrientation<Orientation::Vertical>(frame, parent, name);
+         },
+         &typeid(LCSliderGroupFixedOrientation<Orientation::Vertical>)},
     };
     for (const ProductKind& kind : kinds) {
         const String name(kind.typeName);

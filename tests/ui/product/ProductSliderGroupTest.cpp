@@ -73,8 +73,19 @@ protected:
         group->setRect(20, 40, 200, 29);
         group->SetValue<String>(String("UndoPrefix"), String("Gain"));
         group->undoSignal().connect(nullptr, [this](String text) { undo.push_back(text.ToStdString()); });
-        group->resetSignal().connect(nullptr, [this](LCSliderGroup*) { ++resets; });
+        group->resetSignal().connect(nullptr, [this](UI::SliderGroup*) { ++resets; });
         return group;
+    }
+    /// A live loop passes at once after a timer starts, then as time goes by.
+    void enter(LCSliderGroup& group)
+    {
+        group.mouseEnter();
+        pump();
+    }
+    void leave(LCSliderGroup& group)
+    {
+        group.mouseLeave();
+        pump();
     }
     void wait(int ms)
     {
@@ -112,21 +123,25 @@ TEST_F(ProductSliderGroupTest, TheValueReplacesTheLabelWhileThePointerRests)
     RecordingFloatParam param({0.0f, 1.0f}, 0.5f);
     LCSliderGroup* group = make(&param);
     EXPECT_FALSE(group->isShowingValue());
-    group->mouseEnter();
-    wait(250);
+    enter(*group);
+    wait(200);
+    EXPECT_FALSE(group->isShowingValue());
+    wait(50);
     EXPECT_TRUE(group->isShowingValue()) << "a quarter of a second after entering";
-    group->mouseLeave();
-    wait(100);
+    leave(*group);
+    wait(40);
+    EXPECT_TRUE(group->isShowingValue());
+    wait(60);
     EXPECT_FALSE(group->isShowingValue()) << "a tenth of a second after leaving";
 
-    group->mouseEnter();
+    enter(*group);
     wait(250);
     press(Point(20 + 100, 40 + 14));
     release(Point(120, 54));
-    group->mouseLeave();
-    wait(500);
+    leave(*group);
+    wait(900);
     EXPECT_TRUE(group->isShowingValue()) << "a slider that was used keeps its value up longer";
-    wait(500);
+    wait(100);
     EXPECT_FALSE(group->isShowingValue());
 
     // Moving the thumb shows the value at once.
