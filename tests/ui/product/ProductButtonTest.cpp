@@ -11,6 +11,8 @@
 #include "ui/product/LCButton.h"
 #include "ui/product/LCButtonGroupParamView.h"
 #include "ui/product/LCCheckbox.h"
+#include "ui/product/LCCombobox.h"
+#include "controller/EnumParamMemory.h"
 #include "ui/product/LCPushButton.h"
 #include "ui/widgets/display/MultiText.h"
 
@@ -134,28 +136,70 @@ TEST_F(ProductButtonTest, ImageButtonPointsOnlyWhileEnabled)
 
 TEST_F(ProductButtonTest, EveryStateOnOneSheet)
 {
-    // The options looks, then the plain grey, each released and pressed, at 1x and 2x, for a person to see.
+    // Every product button in every state, at 1x and 2x, for a person to look at.
+    using Names = UI::MouseOverPixmapButton::PropertyIndex;
     for (const float scale : {1.0f, 2.0f}) {
         UI::MemoryDrawContext sheet(String("sheet"));
-        sheet.resize(UI::Size(256, 128), scale);
-        sheet.drawRect(UI::Rect(0, 255, 0, 127), 1, 0xFF1B1D1Fu, 255);
+        sheet.resize(UI::Size(320, 200), scale);
+        sheet.drawRect(UI::Rect(0, 319, 0, 199), 1, 0xFF1B1D1Fu, 255);
         int x = 8;
         int y = 8;
-        for (int type = LCPushButton::None; type <= LCPushButton::Help; ++type)
+        const auto place = [&](UI::Window* window, int gap = 8) {
+            window->setRect(x, y, window->getWidth(), window->getHeight());
+            UI::Window::paintWindow(sheet, window);
+            x += window->getWidth() + gap;
+        };
+        for (int type = LCPushButton::None; type <= LCPushButton::Help; ++type) {
             for (const bool pressed : {false, true}) {
                 auto* button = new LCPushButton(frame.get(), nullptr, String("b"), String(type ? "" : "Apply"), type);
                 if (type == LCPushButton::None)
                     button->setSize(70, 22);
-                button->setRect(x, y, button->getWidth(), button->getHeight());
                 button->setPressed(pressed);
-                UI::Window::paintWindow(sheet, button);
-                x += button->getWidth() + 8;
-                if (x > 180) {
-                    x = 8;
-                    y += button->getHeight() + 8;
-                }
+                place(button);
                 delete button;
             }
+            if (type % 2 == 0) {
+                x = 8;
+                y += 30;
+            }
+        }
+        Controller::BoolParamMemory flag(false);
+        for (const bool enabled : {true, false})
+            for (const bool on : {false, true}) {
+                flag.Set(on);
+                auto* box = new UI::LCCheckbox(frame.get(), nullptr, String("c"), String(), &flag);
+                box->setEnabled(enabled);
+                place(box, 16);
+                delete box;
+            }
+        for (const int state : {0, 1, 2, 3}) {
+            flag.Set(state == 1 || state == 2);
+            auto* sync = new UI::LCButton(frame.get(), nullptr, String("sync"));
+            sync->SetValue<bool>(UI::MouseOverPixmapButton::propertyNames[Names::kUseOverlays], true);
+            for (auto [index, colour] : {std::pair{Names::kNotPressedOverlay, 0xFF8A9099u},
+                     std::pair{Names::kNotPressedMouseOverOverlay, 0xFFC8CDD4u},
+                     std::pair{Names::kPressedOverlay, 0xFF4FB3E8u}, std::pair{Names::kPressedMouseOverOverlay, 0xFF8FD0F2u}})
+                sync->SetValue<checked_value<unsigned>>(
+                    UI::MouseOverPixmapButton::propertyNames[index], checked_value<unsigned>(colour));
+            sync->SetValue<String>(UI::MouseOverPixmapButton::propertyNames[Names::kNotPressedImage],
+                String("UI/png/Button/ICO Sync.png"));
+            sync->setController(&flag);
+            sync->setSize(sync->getInternalPixmap()->getWidth(), sync->getInternalPixmap()->getHeight());
+            if (state == 2)
+                sync->mouseEnter();
+            if (state == 3)
+                sync->setEnabled(false);
+            place(sync, 16);
+            delete sync;
+        }
+        x = 8;
+        y += 34;
+        Controller::EnumParamMemory mode(0, {0, 2}, {String("Major"), String("Minor"), String("Blues")});
+        auto* combo = new UI::LCCombobox(frame.get(), nullptr, String("scale"), String(), &mode);
+        combo->setSize(120, 22);
+        combo->SetValue<unsigned>(String("Color"), 0xFFC8CDD4u);
+        place(combo);
+        delete combo;
         WidgetTest::savePicture(*sheet.copyToBitmap(), scale == 1.0f ? "product-buttons-1x" : "product-buttons-2x");
     }
 }

@@ -241,3 +241,27 @@ TEST_F(ButtonGroupTest, ParameterViewsWriteChoicesAndFollowTheParameter)
     EXPECT_EQ(choice->findButton(0), nullptr);
     EXPECT_TRUE(choice->findButton(3)->isPressed());
 }
+
+#include "ui/widgets/buttons/RadioButton.h"
+
+TEST_F(CheckBoxTest, LabelsBesideTheirButtonsGoExactlyOnceInEitherOrder)
+{
+    for (const bool buttonsFirst : {true, false}) {
+        auto* parent = new UI::Window(frame.get(), nullptr, String("holder"));
+        auto* check = new CheckBox(frame.get(), parent, String("c"), String("Check"), nullptr);
+        auto* pushed = new UI::PushButton(frame.get(), parent, String("p"), {}, checked_value<String>(String("Above")));
+        auto* radio = new UI::RadioButton(frame.get(), parent, String("r"), String("Beside"));
+        ASSERT_NE(pushed->getLabel(), nullptr);
+        // Mid-gesture: the check box is pressed when it goes.
+        check->setRect(0, 0, 12, 12);
+        parent->setRect(0, 0, 200, 200);
+        frame->dispatchMouseEvent(UI::Frame::LeftDown, {2, 2}, 0, 0);
+        if (buttonsFirst) {
+            delete check;
+            delete pushed;
+            delete radio;
+        }
+        delete parent;
+        frame->dispatchMouseEvent(UI::Frame::LeftUp, {2, 2}, 0, 0);
+    }
+}
