@@ -343,3 +343,39 @@ TEST_F(AccessibleControls, AListBoxValueIsItsSelectedRowsAndAPressSelectsThenCli
     EXPECT_EQ(list.log, (std::vector<std::string>{"select 2", "click 2", "select 0"}));
     unregisterAccessibleWindowKind(kind.get());
 }
+
+TEST_F(AccessibleControls, APressThatChangesTheWindowTreeFinishesOnItsDetachedNode)
+{
+    // Pressing opens a window (as a combo box opens its list), which drops the tree the node sits in.
+    struct Opener final : AccessibleButtonControl {
+        explicit Opener(UI::Frame& frame) : frame(frame) {}
+        bool isPressed() override { return false; }
+        void click() override { opened = new Leaf(&frame, nullptr, "Opened"); }
+        UI::Frame& frame;
+        Window* opened = nullptr;
+    };
+    struct OpenerKind final : AccessibleWindowKind {
+        std::unique_ptr<AccessibleNode> makeNode(Window& window, AccessibleNode* parent) override
+        {
+            if (window.getName() != std::string_view("Control"))
+                return nullptr;
+            auto opener = std::make_unique<Opener>(*window.getFrame());
+            last = opener.get();
+            return std::make_unique<AccessibleButton>(&window, parent, std::move(opener));
+        }
+        Opener* last = nullptr;
+    };
+    auto kind = std::make_shared<OpenerKind>();
+    registerAccessibleWindowKind(kind);
+    auto& server = dynamic_cast<AccessibilityServer&>(*frame->getAccessibilityRoot());
+    AccessibleNode* button = server.getTopLevelNodes()[0];
+    button->performAction(String(AccessibleAction::Press));
+    Window* opened = kind->last->opened;
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(button->uiwindow(), nullptr);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(button->attributeValue(String(Attr::Role))));
+    EXPECT_EQ(server.getTopLevelNodes().size(), 2u);
+    pump();
+    EXPECT_EQ(server.getTopLevelNodes()[1]->uiwindow(), opened);
+    unregisterAccessibleWindowKind(kind.get());
+}
