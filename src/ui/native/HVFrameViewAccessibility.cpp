@@ -2,15 +2,20 @@
 
 #include "ui/core/Frame.h"
 #include "ui/core/Window.h"
+#include "ui/native/HostWindowBase.h"
 #include "ui/native/accessibility/AccessibilityServer.h"
 
 namespace UI::Native {
 
 namespace {
 
-AccessibilityServer* serverOf(Frame* frame)
+/// The frame's tree, unless its host window keeps clients away (a tool tip's, for one).
+AccessibilityServer* serverOf(Frame* frame, HVFrameViewDelegate* delegate)
 {
-    return frame ? dynamic_cast<AccessibilityServer*>(frame->getAccessibilityRoot()) : nullptr;
+    HostWindowBase* host = delegate ? delegate->getHostWindow() : nullptr;
+    if (!frame || (host && !host->isAccessible()))
+        return nullptr;
+    return dynamic_cast<AccessibilityServer*>(frame->getAccessibilityRoot());
 }
 
 } // namespace
@@ -18,7 +23,7 @@ AccessibilityServer* serverOf(Frame* frame)
 std::vector<AccessibleNode*> HVFrameView::accessibilityChildren() const
 {
     HeldFrame held = getFrame();
-    AccessibilityServer* server = serverOf(held.frame);
+    AccessibilityServer* server = serverOf(held.frame, delegate_);
     if (!server)
         return {};
     // The view has no child views of its own, so its children are the frame's.
@@ -28,7 +33,7 @@ std::vector<AccessibleNode*> HVFrameView::accessibilityChildren() const
 AccessibleNode* HVFrameView::accessibilityHitTest(Point screenPoint) const
 {
     HeldFrame held = getFrame();
-    AccessibilityServer* server = serverOf(held.frame);
+    AccessibilityServer* server = serverOf(held.frame, delegate_);
     if (!server)
         return nullptr;
     // Later windows lie above earlier ones, so the last one under the point answers.
@@ -42,7 +47,7 @@ AccessibleNode* HVFrameView::accessibilityHitTest(Point screenPoint) const
 AccessibleNode* HVFrameView::accessibilityFocusedElement() const
 {
     HeldFrame held = getFrame();
-    AccessibilityServer* server = serverOf(held.frame);
+    AccessibilityServer* server = serverOf(held.frame, delegate_);
     if (!server)
         return nullptr;
     Window* focus = getAccessibleFocusWindow(held.frame);

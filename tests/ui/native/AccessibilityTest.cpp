@@ -397,11 +397,14 @@ TEST_F(FrameViewAccessibility, TheViewAnswersForItsFramesWindowsOnScreen)
     EXPECT_EQ(view().accessibilityFocusedElement()->uiwindow(), right);
 }
 
-TEST_F(FrameViewAccessibility, AViewThatLosesItsDelegateDetachesTheTree)
+TEST_F(FrameViewAccessibility, AViewOffersNothingWhenItsWindowIsKeptAwayAndDetachesTheTreeWithItsDelegate)
 {
     new Leaf(frame, nullptr, "Only");
     const std::vector<AccessibleNode*> children = view().accessibilityChildren();
     ASSERT_EQ(children.size(), 1u);
+    host->setAccessible(false);
+    EXPECT_TRUE(view().accessibilityChildren().empty());
+    host->setAccessible(true);
     view().setDelegate(nullptr);
     EXPECT_EQ(children[0]->uiwindow(), nullptr);
     EXPECT_TRUE(view().accessibilityChildren().empty());
