@@ -11,6 +11,8 @@
 #include "ui/widgets/SimpleScrollBar.h"
 #include "ui/widgets/SimpleSlider.h"
 #include "ui/widgets/SimpleSliderGroup.h"
+#include "ui/widgets/SimpleToolTip.h"
+#include "ui/widgets/Splitter.h"
 
 #include <typeinfo>
 
@@ -95,6 +97,14 @@ void registerBasicWidgets()
     if (!creators.comboBoxPopupCreator())
         creators.setComboBoxPopupCreator(
             [](Native::HostWindow* host, ComboBox* owner) -> ComboBoxPopup* { return new ComboBoxPopup(host, owner); });
+    if (!creators.splitterCreator())
+        creators.setSplitterCreator([](Frame* frame, Window* parent, const String& name, Orientation orientation,
+                                        bool live) -> Splitter* {
+            return new SimpleSplitter(frame, parent, name, orientation, live);
+        });
+    // The tip has no parent window: it lives in a host window of its own.
+    if (!creators.toolTipCreator())
+        creators.setToolTipCreator([](Frame* frame, Window*) -> ToolTip* { return new SimpleToolTip(frame); });
 }
 
 } // namespace UI
