@@ -8,6 +8,7 @@
 #include "ui/product/LCPushButton.h"
 #include "ui/product/LCSliderGroup.h"
 #include "ui/product/LCSnapKnob.h"
+#include "ui/product/LCToggleKnob.h"
 #include "ui/product/PixmapKnob.h"
 #include "ui/widgets/Box.h"
 
@@ -78,6 +79,11 @@ void registerLoomcraftWidgetKinds(WindowFactory& factory)
              return new LCSnapKnob(frame, parent, name, String());
          },
          &typeid(LCSnapKnob)},
+        {"LCToggleKnob",
+         [](Frame* frame, Window* parent, const String& name) -> Window* {
+             return new LCToggleKnob(frame, parent, name);
+         },
+         &typeid(LCToggleKnob)},
         {"LCSlider (Horizontal)",
          [](Frame* frame, Window* parent, const String& name) -> Window* {
              return new LCSliderGroupFixedOrientation<Orientation::Horizontal>(frame, parent, name);

@@ -255,3 +255,43 @@ TEST_F(ProductButtonTest, GroupOverABoolMakesTwoLabelledImageButtons)
     EXPECT_TRUE(shown(0));
     EXPECT_FALSE(shown(1));
 }
+
+#include "ui/product/LCSnapKnob.h"
+#include "ui/product/LCToggleKnob.h"
+#include "ui/product/PixmapKnob.h"
+#include "ui/widgets/Bitmap.h"
+
+TEST_F(ProductButtonTest, ToggleKnobShowsTheKnobOfTheSyncStateHoweverItChanges)
+{
+    using Names = UI::MouseOverPixmapButton::PropertyIndex;
+    Controller::BoolParamMemory sync(true);
+    auto* knob = new UI::LCToggleKnob(frame.get(), nullptr, String("rate"));
+    knob->setRect(0, 0, 80, 80);
+    UI::LCButton* toggle = knob->getHostSyncToggle();
+    toggle->SetValue<UI::Button::Mode>(UI::MouseOverPixmapButton::propertyNames[Names::kButtonMode],
+        UI::Button::Mode::Default);
+    toggle->setController(&sync);
+    knob->layoutLoaded();
+    EXPECT_EQ(toggle->getMode(), UI::Button::Mode::ToggleOnMousePress) << "the layout's mode is overridden";
+    EXPECT_GT(toggle->getWidth(), 0);
+    const auto expectSync = [&](bool on) {
+        EXPECT_EQ(knob->getHostSyncRateKnob()->isVisible(), on);
+        EXPECT_EQ(knob->getSyncRing()->isVisible(), on);
+        EXPECT_EQ(knob->getRateKnob()->isVisible(), !on);
+        EXPECT_EQ(knob->getNonSyncRing()->isVisible(), !on);
+        EXPECT_TRUE(knob->getShadow()->isVisible());
+    };
+    expectSync(true);
+    click({2, 2});
+    EXPECT_FALSE(sync.Get());
+    expectSync(false);
+    // Automation and presets switch the knobs too.
+    sync.Set(true);
+    expectSync(true);
+
+    knob->setEnabled(false);
+    for (UI::Window* child : std::initializer_list<UI::Window*>{knob->getHostSyncRateKnob(), knob->getRateKnob(),
+             knob->getSyncRing(), knob->getNonSyncRing(), toggle})
+        EXPECT_FALSE(child->isEnabled()) << child->getName().c_str();
+    EXPECT_EQ(knob->getShadow()->isEnabled(), UI::Bitmap(frame.get(), nullptr, String("plain")).isEnabled());
+}

@@ -29,7 +29,7 @@ TEST(LoomcraftWidgetKinds, LayoutsCreateThemByNameAndAFirstRegistrationStays)
     EXPECT_EQ(box->getDynamicLayout(), UI::Window::DynamicLayout::Full);
     EXPECT_EQ(factory.getTypeName(box).m_val, "Box");
 
-    for (const char* kind : {"PixmapKnob", "LCButton", "LCCheckbox", "LCPushButton", "LCKnob", "LCSnapKnob"}) {
+    for (const char* kind : {"PixmapKnob", "LCButton", "LCCheckbox", "LCPushButton", "LCKnob", "LCSnapKnob", "LCToggleKnob"}) {
         UI::Window* made = factory.create(String(kind), frame.get(), nullptr, String(kind));
         ASSERT_NE(made, nullptr) << kind;
         EXPECT_EQ(factory.getTypeName(made).m_val, kind);
