@@ -23,24 +23,6 @@ using WidgetTest::RecordingFloatParam;
 
 namespace {
 
-/// A level whose minimum stands for minus infinity.
-class FloorParam final : public Controller::FloatParam {
-public:
-    void Set(const float& value) override
-    {
-        value_ = value;
-        EmitValueChanged(value);
-    }
-    float Get() const override { return value_; }
-    value_range<float> GetRange() const override { return {-90.0f, 6.0f}; }
-    float GetDefault() const override { return 0.0f; }
-    String GetUnits() const override { return String("dB"); }
-    bool HasMinusInfinityFloor() const override { return true; }
-
-private:
-    float value_ = 0.0f;
-};
-
 /// Product slider groups over the source tree's artwork, in a panel, on a manual clock.
 class ProductSliderGroupTest : public WidgetTest::HeadlessWidgetHost {
 protected:
@@ -176,7 +158,7 @@ TEST_F(ProductSliderGroupTest, ResetsSetTheDefaultOnceWithoutAnUndoText)
 
 TEST_F(ProductSliderGroupTest, AMinusInfinityFloorReadsInfAtTheBottom)
 {
-    FloorParam level;
+    WidgetTest::MinusInfinityParam level;
     LCSliderGroup* group = make(&level);
     group->getSlider()->setPosition(0);
     EXPECT_EQ(level.Get(), -90.0f);

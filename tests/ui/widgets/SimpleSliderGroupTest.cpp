@@ -16,24 +16,6 @@ using UI::SimpleSliderGroup;
 
 namespace {
 
-/// A level whose minimum stands for minus infinity.
-class FloorParam final : public Controller::FloatParam {
-public:
-    void Set(const float& value) override
-    {
-        value_ = value;
-        EmitValueChanged(value);
-    }
-    float Get() const override { return value_; }
-    value_range<float> GetRange() const override { return {-90.0f, 6.0f}; }
-    float GetDefault() const override { return 0.0f; }
-    String GetUnits() const override { return String("dB"); }
-    bool HasMinusInfinityFloor() const override { return true; }
-
-private:
-    float value_ = 0.0f;
-};
-
 class SimpleSliderGroupTest : public WidgetTest::HeadlessWidgetHost {
 protected:
     SimpleSliderGroupTest()
@@ -95,7 +77,7 @@ TEST_F(SimpleSliderGroupTest, ALineFeedSplitsTheLabelAndTheTextsFollowTheGroup)
 
 TEST_F(SimpleSliderGroupTest, AMinusInfinityFloorReadsInfAtTheBottom)
 {
-    FloorParam level;
+    WidgetTest::MinusInfinityParam level;
     auto* group = new SimpleSliderGroup(frame.get(), panel, String("level"), String("Level"), Orientation::Horizontal,
                                         &level);
     group->getSlider()->setPosition(0);

@@ -56,6 +56,24 @@ private:
     float value_ = 0.0f;
 };
 
+/// A level from -90 to +6 dB whose minimum stands for minus infinity.
+class MinusInfinityParam final : public Controller::FloatParam {
+public:
+    void Set(const float& value) override
+    {
+        value_ = value;
+        EmitValueChanged(value);
+    }
+    float Get() const override { return value_; }
+    value_range<float> GetRange() const override { return {-90.0f, 6.0f}; }
+    float GetDefault() const override { return 0.0f; }
+    String GetUnits() const override { return String("dB"); }
+    bool HasMinusInfinityFloor() const override { return true; }
+
+private:
+    float value_ = 0.0f;
+};
+
 /// The parameters a frame finds under "params.NAME".
 class ParamNode final : public Controller::KeyValueCoding {
 public:
