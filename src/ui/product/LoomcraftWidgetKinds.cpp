@@ -74,16 +74,6 @@ void registerLoomcraftWidgetKinds(WindowFactory& factory)
              return new LCKnob(frame, parent, name, String(), 2, 2);
          },
          &typeid(LCKnob)},
-        {"LCSnapKnob",
-         [](Frame* frame, Window* parent, const String& name) -> Window* {
-             return new LCSnapKnob(frame, parent, name, String());
-         },
-         &typeid(LCSnapKnob)},
-        {"LCToggleKnob",
-         [](Frame* frame, Window* parent, const String& name) -> Window* {
-             return new LCToggleKnob(frame, parent, name);
-         },
-         &typeid(LCToggleKnob)},
         {"LCSlider (Horizontal)",
          [](Frame* frame, Window* parent, const String& name) -> Window* {
              return new LCSliderGroupFixedOrientation<Orientation::Horizontal>(frame, parent, name);
@@ -94,6 +84,16 @@ void registerLoomcraftWidgetKinds(WindowFactory& factory)
              return new LCSliderGroupFixedOrientation<Orientation::Vertical>(frame, parent, name);
          },
          &typeid(LCSliderGroupFixedOrientation<Orientation::Vertical>)},
+        {"LCSnapKnob",
+         [](Frame* frame, Window* parent, const String& name) -> Window* {
+             return new LCSnapKnob(frame, parent, name, String());
+         },
+         &typeid(LCSnapKnob)},
+        {"LCToggleKnob",
+         [](Frame* frame, Window* parent, const String& name) -> Window* {
+             return new LCToggleKnob(frame, parent, name);
+         },
+         &typeid(LCToggleKnob)},
     };
     for (const ProductKind& kind : kinds) {
         const String name(kind.typeName);

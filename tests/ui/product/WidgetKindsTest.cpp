@@ -19,6 +19,7 @@ TEST(LoomcraftWidgetKinds, LayoutsCreateThemByNameAndAFirstRegistrationStays)
     UI::WindowFactory factory;
     UI::registerLoomcraftWidgetKinds(factory);
     const std::size_t registered = factory.size();
+    EXPECT_EQ(registered, 11u);
     UI::registerLoomcraftWidgetKinds(factory);
     EXPECT_EQ(factory.size(), registered);
 
@@ -29,7 +30,8 @@ TEST(LoomcraftWidgetKinds, LayoutsCreateThemByNameAndAFirstRegistrationStays)
     EXPECT_EQ(box->getDynamicLayout(), UI::Window::DynamicLayout::Full);
     EXPECT_EQ(factory.getTypeName(box).m_val, "Box");
 
-    for (const char* kind : {"PixmapKnob", "LCButton", "LCCheckbox", "LCPushButton", "LCKnob", "LCSnapKnob", "LCToggleKnob"}) {
+    for (const char* kind : {"PixmapKnob", "LCButton", "LCCheckbox", "LCCombobox", "LCPushButton", "LCKnob",
+             "LCSlider (Horizontal)", "LCSlider (Vertical)", "LCSnapKnob", "LCToggleKnob"}) {
         UI::Window* made = factory.create(String(kind), frame.get(), nullptr, String(kind));
         ASSERT_NE(made, nullptr) << kind;
         EXPECT_EQ(factory.getTypeName(made).m_val, kind);
