@@ -169,3 +169,28 @@ TEST_F(ProductSliderGroupTest, AMinusInfinityFloorReadsInfAtTheBottom)
 }
 
 } // namespace
+
+namespace {
+
+// Deleting a control in the middle of what it does must leave nothing behind that still points at it.
+TEST_F(ProductSliderGroupTest, GoingMidGestureOrMidHoverLeavesNothingBehind)
+{
+    RecordingFloatParam param({0.0f, 1.0f}, 0.5f);
+    LCSliderGroup* dragged = make(&param);
+    press(Point(20 + 60, 40 + 14));
+    move(Point(20 + 80, 40 + 14));
+    delete dragged;
+    EXPECT_EQ(frame->getCaptureWindow(), nullptr);
+    EXPECT_EQ(param.log.back(), "Ungrab") << "the gesture ends with its control";
+    move(Point(20 + 90, 40 + 14));
+    release(Point(110, 54));
+
+    LCSliderGroup* hovered = make(&param);
+    enter(*hovered);
+    leave(*hovered);
+    delete hovered;
+    wait(1000);
+    EXPECT_TRUE(panel->getChildren().empty()) << "the texts beside the group went with it";
+}
+
+} // namespace

@@ -175,6 +175,20 @@ TEST_F(ScrollBarTest, WithoutARangeArrowsOnlyReportTheEndsAndNothingMoves)
     EXPECT_TRUE(moves.empty());
 }
 
+TEST_F(ScrollBarTest, ABarDeletedWhileRepeatingStopsCleanly)
+{
+    bar->setRange({0, 1000}, 0, 100);
+    host->mouse = Point(160, 5);
+    press(host->mouse);
+    wait(200);
+    delete bar;
+    EXPECT_EQ(frame->getCaptureWindow(), nullptr);
+    wait(100);
+    wait(100);
+    release(host->mouse);
+    EXPECT_EQ(moves, std::vector<int>{100});
+}
+
 class SimpleScrollBarTest : public WidgetTest::HeadlessWidgetHost {
 protected:
     std::shared_ptr<UI::DIBits> paint(UI::Window& window, float scale)
