@@ -10,6 +10,7 @@
 #include "ui/draw/DrawContext.h"
 #include "ui/draw/Font.h"
 #include "ui/native/FilePanels.h"
+#include "ui/widgets/display/Menu.h"
 #include "ui/widgets/display/Text.h"
 
 #include <algorithm>
@@ -526,16 +527,33 @@ bool ScrubText::mouseDoubleClick(Point, std::uint32_t flags)
     return true;
 }
 
-bool ScrubText::rightMouseDown(Point, std::uint32_t)
+bool ScrubText::rightMouseDown(Point position, std::uint32_t)
 {
     Frame* frame = getFrame();
     if (frame == nullptr)
         return false;
     if (frame->getCaptureWindow() != nullptr)
         return true;
-    // Only some frames have a menu window; without one the click is left to others. The items are
-    // `contextMenuItems`, each answered by `onContextMenuItem`.
-    return false;
+    // Only some frames keep a context menu; without one the click is left to others.
+    Menu* menu = dynamic_cast<Menu*>(frame->getMenuWindow());
+    if (menu == nullptr)
+        return false;
+    menu->clear();
+    for (const MenuItem& item : contextMenuItems()) {
+        const unsigned action = item.action;
+        menu->addTextItem(item.text).connect(this, [this, action] { onContextMenuItem(action); });
+    }
+    // The menu opens at the click, moved left and up as far as it must to stay inside the frame.
+    const Point at = getAbsolutePosition();
+    const Point click(at.x + position.x, at.y + position.y);
+    const int width = menu->getWidth();
+    const int height = menu->getHeight();
+    const int x = std::max(0, std::min(click.x, frame->getSize().width - width));
+    const int y = std::max(0, std::min(click.y, frame->getSize().height - height));
+    menu->setPosition(checked_value<Point>(Point(click.x - x, click.y - y)));
+    menu->setFrameRect(x, y, width, height);
+    menu->popUp();
+    return true;
 }
 
 bool ScrubText::mouseWheel(Point, int delta, std::uint32_t flags)

@@ -81,7 +81,7 @@ public:
     void commitEdit();
     void preRenderText();
     /// The right button's items: Copy, and Paste while the clipboard holds a usable value. Each is
-    /// answered by `onContextMenuItem`; showing them is the menu window's business.
+    /// answered by `onContextMenuItem`; a right click shows them in the frame's context menu.
     std::vector<MenuItem> contextMenuItems() const;
     void onContextMenuItem(unsigned action);
 
