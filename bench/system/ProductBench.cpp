@@ -40,7 +40,9 @@ const Adapter::Module& productModule()
     }();
     static const Adapter::Module module(TESSALY_PRODUCT_MODULE);
     static const bool installed = [] {
-        Adapter::ContentInstaller::InstallMissing(module.folder() + "Content", Adapter::ContentInstaller::UserContentFolder());
+        // The presets go beside the content in the scratch home, never into the real documents folder.
+        Adapter::ContentInstaller::InstallMissing(module.folder() + "Content", Adapter::ContentInstaller::UserContentFolder(),
+                                                  std::string(std::getenv("XDG_DATA_HOME")) + "/Global Presets/");
         return true;
     }();
     (void)installed;

@@ -60,6 +60,9 @@ Window::Window(Frame* frame, Window* parent, String name)
 
 Window::~Window()
 {
+    // Handlers this window owns capture the derived widget, which is gone by now; the children
+    // destroyed below must not call back into it.
+    DisconnectTracked();
     if (!destroying_) {
         if (isShownOnScreen() && frame_)
             frame_->invalidate(getAbsoluteRect(), true);
