@@ -108,6 +108,8 @@ protected:
             editor->destroy(true);
         editor.reset();
         hostParent.reset();
+        if (!system)
+            return; // skipped before a window system was made
         pumpFor(20);
         Platform::WindowSystem::install(nullptr);
         system.reset();
