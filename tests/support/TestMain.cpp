@@ -13,6 +13,14 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
            "leak:libfontconfig.so\n";
 }
 
+// The software GL driver's own worker threads and Xlib's lock handling after a lost server connection
+// are reported by the thread checker inside those libraries; nothing of ours is covered by this.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions()
+{
+    return "race:swrast_dri.so\n"
+           "mutex:libX11.so.6\n";
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
