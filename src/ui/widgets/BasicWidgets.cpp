@@ -6,8 +6,11 @@
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/ComboBox.h"
 #include "ui/widgets/ComboBoxPopup.h"
+#include "ui/widgets/SimpleBannerBG.h"
+#include "ui/widgets/SimpleCheckBox.h"
 #include "ui/widgets/SimpleComboBox.h"
 #include "ui/widgets/SimpleEdit.h"
+#include "ui/widgets/SimplePushButton.h"
 #include "ui/widgets/SimpleScrollBar.h"
 #include "ui/widgets/SimpleSlider.h"
 #include "ui/widgets/SimpleSliderGroup.h"
@@ -22,8 +25,11 @@ namespace {
 
 // Places in the standard table; the plain "Window" of the UI core is number 4.
 constexpr int kSimpleSliderOrder = 1;
+constexpr int kSimplePushButtonOrder = 2;
 constexpr int kSimpleEditOrder = 3;
 constexpr int kSimpleComboBoxOrder = 5;
+constexpr int kSimpleBannerOrder = 11;
+constexpr int kSimpleCheckBoxOrder = 12;
 constexpr int kSimpleSliderGroupOrder = 13;
 constexpr int kBitmapOrder = 14;
 
@@ -56,6 +62,11 @@ void registerBasicWidgets()
             return new CanvasSimpleSliderHorizontal(frame, parent, name);
         },
         &typeid(CanvasSimpleSliderHorizontal)});
+    addStandardWindowKind({kSimplePushButtonOrder, String("SimplePushButton"),
+        [](Frame* frame, Window* parent, const String& name) -> Window* {
+            return new SimplePushButton(frame, parent, name);
+        },
+        &typeid(SimplePushButton)});
     addStandardWindowKind({kSimpleEditOrder, String("SimpleEdit"),
         [](Frame* frame, Window* parent, const String& name) -> Window* {
             return new SimpleEdit(frame, parent, name, String());
@@ -66,6 +77,16 @@ void registerBasicWidgets()
             return new SimpleComboBox(frame, parent, name, String(), ComboBox::PopupCreation::Creators);
         },
         &typeid(SimpleComboBox)});
+    addStandardWindowKind({kSimpleBannerOrder, String("SimpleBannerBG"),
+        [](Frame* frame, Window* parent, const String& name) -> Window* {
+            return new SimpleBannerBG(frame, parent, name);
+        },
+        &typeid(SimpleBannerBG)});
+    addStandardWindowKind({kSimpleCheckBoxOrder, String("SimpleCheckBox"),
+        [](Frame* frame, Window* parent, const String& name) -> Window* {
+            return new SimpleCheckBox(frame, parent, name, String());
+        },
+        &typeid(SimpleCheckBox)});
     addStandardWindowKind({kSimpleSliderGroupOrder, String("SimpleSliderGroup Horizontal"),
         [](Frame* frame, Window* parent, const String& name) -> Window* {
             return new CanvasSimpleSliderGroupHorizontal(frame, parent, name);
@@ -79,6 +100,16 @@ void registerBasicWidgets()
 
     // Toolkit code that builds a combo box or its list asks the canvas's record; these are the plain ones.
     WindowCreators& creators = WindowCreators::getDefault();
+    if (!creators.pushButtonCreator())
+        creators.setPushButtonCreator([](Frame* frame, Window* parent, const String& name, const String& caption,
+                                          const String& label) -> PushButton* {
+            return new SimplePushButton(frame, parent, name, checked_value<String>(caption), checked_value<String>(label));
+        });
+    if (!creators.checkBoxCreator())
+        creators.setCheckBoxCreator(
+            [](Frame* frame, Window* parent, const String& name, const String& label) -> CheckBox* {
+                return new SimpleCheckBox(frame, parent, name, label);
+            });
     if (!creators.comboBoxCreator())
         creators.setComboBoxCreator([](Frame* frame, Window* parent, const String& name, const String& label,
                                         Controller::EnumParam* param) -> ComboBox* {
