@@ -1,4 +1,5 @@
-// tessaly: renders files through the Tessaly module and lists its parameters, speaking only its C protocol.
+// tessaly: renders files through the Tessaly module, plays it live with its editor and lists its parameters,
+// speaking only its C protocol.
 
 #include "AdapterError.h"
 #include "ContentInstaller.h"
@@ -6,6 +7,7 @@
 #include "OfflineRender.h"
 #include "ParamTable.h"
 #include "HostedInstance.h"
+#include "LiveEdit.h"
 
 #include <CLI/CLI.hpp>
 
@@ -79,7 +81,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Tessaly's standalone host: render files through the module, list its parameters."};
+    CLI::App app{"Tessaly's standalone host: render files through the module, play it live, list its parameters."};
     app.require_subcommand(1);
 
     Adapter::RenderOptions render;
@@ -94,6 +96,13 @@ int main(int argc, char** argv)
     renderCommand->add_option("--tempo", render.tempoBpm, "Tempo in beats per minute (default 120)");
     renderCommand->add_option("--block", render.blockFrames, "Frames per block (default 512)");
     renderCommand->add_option("--tail", render.tailSeconds, "Seconds rendered after the input ends (default 0)");
+
+    Adapter::EditOptions edit;
+    CLI::App* editCommand = app.add_subcommand("edit", "Play Tessaly live with its editor (a JACK client when a server runs)");
+    editCommand->add_option("IN", edit.input, "Voice file looped as the voice");
+    editCommand->add_option("--set", edit.assignments, "NAME=VALUE: a parameter (see tessaly params)");
+    editCommand->add_option("--state", edit.stateFile, "State file to start from");
+    editCommand->add_option("--save-state", edit.saveStateFile, "Where to save the state on closing");
 
     std::string filter;
     CLI::App* paramsCommand = app.add_subcommand("params", "List parameters: names, ranges, defaults, units, labels");
@@ -115,6 +124,8 @@ int main(int argc, char** argv)
         if (*renderCommand) {
             ProgressLine progress;
             Adapter::OfflineRender::Run(module, render, [&progress](double fraction) { progress(fraction); });
+        } else if (*editCommand) {
+            Adapter::LiveEdit::Run(module, edit);
         } else if (*paramsCommand) {
             listParams(module, filter);
         }

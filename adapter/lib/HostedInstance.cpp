@@ -26,12 +26,6 @@ HostedInstance::HostedInstance(const Module& module, const InstanceOptions& opti
 {
     if (options_.resourcePath.empty())
         options_.resourcePath = module_.folder();
-    // Latency notices arrive from inside blocks: their room is taken now, so that the audio thread does not
-    // allocate for the first few thousand of them.
-    constexpr std::size_t kReservedNotices = 4096;
-    notices_.operations.reserve(kReservedNotices);
-    notices_.latencies.reserve(kReservedNotices);
-
     auto describe = std::make_unique<TessalyDescribeBlock>();
     putText(describe->location, kLocation);
     describe->formatKind = TESSALY_FORMAT_STANDALONE;
@@ -79,19 +73,18 @@ void HostedInstance::start()
 std::uint32_t HostedInstance::askLatency()
 {
     TessalyLatencyBlock block{};
+    latencyReportsSeen_ = latencyReports_.load(std::memory_order_acquire);
     request(TESSALY_OP_LATENCY, 0, &block, "the latency");
-    std::lock_guard<std::mutex> lock(noticesMutex_);
-    latenciesSeen_ = notices_.latencies.size();
     latency_ = block.latencyFrames;
     return latency_;
 }
 
 std::uint32_t HostedInstance::latency()
 {
-    std::lock_guard<std::mutex> lock(noticesMutex_);
-    if (notices_.latencies.size() > latenciesSeen_) {
-        latency_ = notices_.latencies.back();
-        latenciesSeen_ = notices_.latencies.size();
+    const std::uint64_t reports = latencyReports_.load(std::memory_order_acquire);
+    if (reports != latencyReportsSeen_) {
+        latency_ = reportedLatency_.load(std::memory_order_relaxed);
+        latencyReportsSeen_ = reports;
     }
     return latency_;
 }
@@ -157,7 +150,28 @@ void HostedInstance::process(std::uint32_t frames, float** channels, float** sid
     events.messages = messages;
     events.offsets = offsets;
     request(TESSALY_OP_EVENTS, 0, &events, "passing events");
+    TessalyProcessBlock block = processBlock(frames, channels, sideBus, sideChannels, time);
+    request(TESSALY_OP_PROCESS, 0, &block, "processing");
+}
 
+std::int32_t HostedInstance::processInPlace(std::uint32_t frames, float** channels, float** sideBus,
+                                            std::uint32_t sideChannels, const TessalyTimeInfo& time,
+                                            const std::int32_t* messages, const std::int32_t* offsets,
+                                            std::uint32_t eventCount) const noexcept
+{
+    TessalyEventsBlock events{};
+    events.count = messages && offsets ? eventCount : 0;
+    events.messages = messages;
+    events.offsets = offsets;
+    if (const std::int32_t status = module_.call(TESSALY_OP_EVENTS, 0, instance_, &events); status != TESSALY_OK)
+        return status;
+    TessalyProcessBlock block = processBlock(frames, channels, sideBus, sideChannels, time);
+    return module_.call(TESSALY_OP_PROCESS, 0, instance_, &block);
+}
+
+TessalyProcessBlock HostedInstance::processBlock(std::uint32_t frames, float** channels, float** sideBus,
+                                                 std::uint32_t sideChannels, const TessalyTimeInfo& time) noexcept
+{
     TessalyProcessBlock block{};
     block.frames = frames;
     block.channels = channels;
@@ -167,7 +181,7 @@ void HostedInstance::process(std::uint32_t frames, float** channels, float** sid
         block.sideBuses[0] = sideBus;
         block.sideBusChannels[0] = sideChannels;
     }
-    request(TESSALY_OP_PROCESS, 0, &block, "processing");
+    return block;
 }
 
 void HostedInstance::request(std::int32_t operation, std::uint32_t context, void* block, const char* what) const
@@ -191,18 +205,27 @@ std::int32_t HostedInstance::hostCallback(std::int32_t version, std::int32_t ope
     if (version != TESSALY_INTERFACE_VERSION || !handle)
         return TESSALY_WRONG_VERSION;
     auto& hosted = *static_cast<HostedInstance*>(handle);
+    if (operation == TESSALY_HOST_LATENCY) {
+        if (argument) {
+            hosted.reportedLatency_.store(*static_cast<const std::uint32_t*>(argument), std::memory_order_relaxed);
+            hosted.latencyReports_.fetch_add(1, std::memory_order_release);
+        }
+        return TESSALY_OK;
+    }
+    // The processing context is the audio thread of a live host: it takes no lock and keeps nothing.
+    if (context == 0)
+        return operation == TESSALY_HOST_PARAM || operation == TESSALY_HOST_MESSAGE ||
+                       operation == TESSALY_HOST_UI_END || operation == TESSALY_HOST_UI_BEGIN
+                   ? TESSALY_OK
+                   : kRefused;
     // Only the notices are kept; the lock is never held while the module runs, so the module may call
-    // here from inside any request, on any thread.
+    // here from inside any request.
     std::lock_guard<std::mutex> lock(hosted.noticesMutex_);
     hosted.notices_.operations.push_back(operation);
     switch (operation) {
     case TESSALY_HOST_PARAM:
         if (argument)
             hosted.notices_.params.push_back(*static_cast<const TessalyHostParamRecord*>(argument));
-        return TESSALY_OK;
-    case TESSALY_HOST_LATENCY:
-        if (argument)
-            hosted.notices_.latencies.push_back(*static_cast<const std::uint32_t*>(argument));
         return TESSALY_OK;
     case TESSALY_HOST_MESSAGE:
         if (argument)

@@ -3,6 +3,7 @@
 #include "Module.h"
 #include "ParamTable.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -23,8 +24,8 @@ struct InstanceOptions {
 /// One instance of the module, driven as a standalone host: described, created, configured, started,
 /// then fed blocks, and finally stopped and destroyed. The host callback records parameter notices,
 /// latency changes and messages; it may run before creation returns and from inside any request, and it
-/// never calls back into the module. Use it from one thread: the one that created it, which also pumps the
-/// module's run loop.
+/// never calls back into the module. Use it from one thread, the one that created it and pumps the module's
+/// run loop, except for `processInPlace`, which a live host calls from its audio thread.
 class HostedInstance {
 public:
     /// Describes the module (0), creates an instance (1) and configures it (17).
@@ -62,6 +63,11 @@ public:
     void process(std::uint32_t frames, float** channels, float** sideBus, std::uint32_t sideChannels,
                  const TessalyTimeInfo& time, const std::int32_t* messages = nullptr,
                  const std::int32_t* offsets = nullptr, std::uint32_t eventCount = 0) const;
+    /// The same for an audio thread: it neither throws nor allocates, and gives the first status that is
+    /// not 0 (TESSALY_OK when both requests went through).
+    std::int32_t processInPlace(std::uint32_t frames, float** channels, float** sideBus, std::uint32_t sideChannels,
+                                const TessalyTimeInfo& time, const std::int32_t* messages,
+                                const std::int32_t* offsets, std::uint32_t eventCount) const noexcept;
 
     /// Runs the module's due timers after moving its clock `milliseconds` ahead.
     void pump(std::uint32_t milliseconds) const { module_.pumpRunLoop(milliseconds); }
@@ -69,16 +75,19 @@ public:
     /// A request to this instance; throws AdapterError naming `what` when the status is not 0.
     void request(std::int32_t operation, std::uint32_t context, void* block, const char* what) const;
 
-    /// What the host callback was told.
+    /// What the host callback was told on the UI context. Calls on the processing context are not kept:
+    /// they come from the audio thread, which must not wait for this record's lock. Latency changes are
+    /// kept apart, lock-free, and read through `latency`.
     struct Notices {
         std::vector<TessalyHostParamRecord> params;
-        std::vector<std::uint32_t> latencies;
         std::vector<TessalyHostMessageRecord> messages;
         std::vector<std::int32_t> operations;
     };
     Notices notices() const;
 
 private:
+    static TessalyProcessBlock processBlock(std::uint32_t frames, float** channels, float** sideBus,
+                                            std::uint32_t sideChannels, const TessalyTimeInfo& time) noexcept;
     static std::int32_t hostCallback(std::int32_t version, std::int32_t operation, std::int32_t context,
                                      void* handle, void* argument);
 
@@ -90,7 +99,10 @@ private:
     ParamTable params_;
     mutable std::mutex noticesMutex_;
     Notices notices_;
-    std::size_t latenciesSeen_ = 0;
+    // The latest latency a notice gave, and how many notices came; written from any thread.
+    std::atomic<std::uint32_t> reportedLatency_{0};
+    std::atomic<std::uint64_t> latencyReports_{0};
+    std::uint64_t latencyReportsSeen_ = 0;
     std::uint32_t latency_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "AdapterError.h"
 #include "ContentInstaller.h"
+#include "FileBeside.h"
 #include "ParamTable.h"
 #include "HostedInstance.h"
 
@@ -13,8 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <unistd.h>
 
 namespace Adapter {
 
@@ -54,44 +53,6 @@ private:
     SNDFILE* file_;
 };
 
-/// A file written under a hidden name beside its target and renamed onto it only when kept.
-class FileBeside {
-public:
-    explicit FileBeside(const std::string& target)
-        : target_(target)
-    {
-        const fs::path path = fs::absolute(target);
-        std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0)
-            throw AdapterError("cannot write beside " + target + "; check that its folder exists and is writable");
-        ::close(fd);
-        temporary_ = pattern;
-    }
-    ~FileBeside()
-    {
-        if (!kept_)
-            std::remove(temporary_.c_str());
-    }
-    FileBeside(const FileBeside&) = delete;
-    FileBeside& operator=(const FileBeside&) = delete;
-
-    const std::string& path() const { return temporary_; }
-    void keep()
-    {
-        std::error_code error;
-        fs::rename(temporary_, target_, error);
-        if (error)
-            throw AdapterError("cannot replace " + target_ + " (" + error.message() + "); nothing was changed");
-        kept_ = true;
-    }
-
-private:
-    std::string target_;
-    std::string temporary_;
-    bool kept_ = false;
-};
-
 std::string lowerExtension(const std::string& path)
 {
     std::string extension = fs::path(path).extension().string();
@@ -111,23 +72,6 @@ SF_INFO openForReading(const std::string& path, const char* role, std::unique_pt
         throw AdapterError("the " + std::string(role) + " " + path + " has " + std::to_string(info.channels) +
                            " channels; give a mono or stereo file");
     return info;
-}
-
-std::vector<std::uint8_t> readWholeFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw AdapterError("cannot read the state file " + path + "; check the name");
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {});
-}
-
-void writeWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    file.close();
-    if (!file)
-        throw AdapterError("cannot write the state to " + path + "; check the free space and try again");
 }
 
 /// Reads up to `frames` frames into per-channel buffers, zero beyond the end; returns the frames read.
@@ -249,7 +193,7 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
     const int outputFormat = OutputFormat(options.output, inputInfo.format, inputInfo.channels, sampleRate);
     std::vector<std::uint8_t> state;
     if (!options.stateFile.empty())
-        state = readWholeFile(options.stateFile);
+        state = FileBeside::ReadAll(options.stateFile, "state file");
 
     ContentInstaller::InstallForUser(module.folder() + "Content");
 
@@ -258,19 +202,7 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
     instanceOptions.channelConfig = inputInfo.channels == 1 ? TESSALY_CHANNELS_MONO : TESSALY_CHANNELS_STEREO;
     HostedInstance hosted(module, instanceOptions);
 
-    std::vector<std::pair<const ParamInfo*, float>> settings;
-    for (const std::string& assignment : options.assignments) {
-        const auto [name, value] = ParamTable::SplitAssignment(assignment);
-        const ParamInfo* param = hosted.params().find(name);
-        if (!param) {
-            std::string hint;
-            for (const std::string& near : hosted.params().nearest(name))
-                hint += (hint.empty() ? "" : ", ") + ("\"" + near + "\"");
-            throw AdapterError("no parameter is named \"" + name + "\"" + (hint.empty() ? "" : "; nearest: " + hint) +
-                               " (tessaly params lists them)");
-        }
-        settings.emplace_back(param, ParamTable::ParseValue(*param, value));
-    }
+    const auto settings = hosted.params().resolveAssignments(options.assignments);
 
     if (!state.empty() && !hosted.restoreState(state))
         throw AdapterError(options.stateFile + " is not a state this Tessaly can read; save one with --save-state");
@@ -366,7 +298,7 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
     if (!options.saveStateFile.empty()) {
         const std::vector<std::uint8_t> chunk = hosted.saveState();
         savedState = std::make_unique<FileBeside>(options.saveStateFile);
-        writeWholeFile(savedState->path(), chunk);
+        savedState->write(chunk);
     }
     output.keep();
     if (savedState)

@@ -214,4 +214,23 @@ std::pair<std::string, std::string> ParamTable::SplitAssignment(const std::strin
     return {trimmed(assignment.substr(0, equals)), trimmed(assignment.substr(equals + 1))};
 }
 
+std::vector<std::pair<const ParamInfo*, float>> ParamTable::resolveAssignments(
+    const std::vector<std::string>& assignments) const
+{
+    std::vector<std::pair<const ParamInfo*, float>> settings;
+    for (const std::string& assignment : assignments) {
+        const auto [name, value] = SplitAssignment(assignment);
+        const ParamInfo* param = find(name);
+        if (!param) {
+            std::string hint;
+            for (const std::string& near : nearest(name))
+                hint += (hint.empty() ? "" : ", ") + ("\"" + near + "\"");
+            throw AdapterError("no parameter is named \"" + name + "\"" + (hint.empty() ? "" : "; nearest: " + hint) +
+                               " (tessaly params lists them)");
+        }
+        settings.emplace_back(param, ParseValue(*param, value));
+    }
+    return settings;
+}
+
 } // namespace Adapter

@@ -44,6 +44,9 @@ public:
     static std::string FormatValue(const ParamInfo& param, float value);
     /// "NAME=VALUE" split at the first '='; throws AdapterError when either side is missing.
     static std::pair<std::string, std::string> SplitAssignment(const std::string& assignment);
+    /// Each "NAME=VALUE" as its parameter and plain value, in order. Throws AdapterError at the first that
+    /// names no parameter (the message offers the nearest names) or gives a value the parameter cannot take.
+    std::vector<std::pair<const ParamInfo*, float>> resolveAssignments(const std::vector<std::string>& assignments) const;
 
 private:
     std::vector<ParamInfo> params_;

@@ -1,0 +1,214 @@
+#include "LiveEdit.h"
+
+#include "AdapterError.h"
+#include "ContentInstaller.h"
+#include "EditorWindow.h"
+#include "FileBeside.h"
+#include "HostedInstance.h"
+#include "JackDriver.h"
+#include "LiveProcessor.h"
+#include "SilentDriver.h"
+#include "VoiceLoop.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+namespace Adapter {
+
+namespace {
+
+const char* const kWindowTitle = "Tessaly";
+const char* const kClientName = "Tessaly";
+constexpr float kRateWithoutServer = 48000.0f;
+// The module's timers need no finer wake-up than this when its descriptor stays quiet.
+constexpr int kIdlePollMilliseconds = 100;
+
+void note(const std::string& line) { std::fprintf(stderr, "tessaly: %s\n", line.c_str()); }
+
+/// SIGINT and SIGTERM as a descriptor. They are blocked before any thread starts, so every thread that
+/// the module, the server's library or the drivers start inherits the mask and the signals reach only here.
+class StopSignals {
+public:
+    StopSignals()
+    {
+        sigemptyset(&set_);
+        sigaddset(&set_, SIGINT);
+        sigaddset(&set_, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &set_, &previous_);
+        descriptor_ = ::signalfd(-1, &set_, SFD_CLOEXEC | SFD_NONBLOCK);
+        if (descriptor_ < 0)
+            throw AdapterError("cannot watch for Ctrl-C; the system refused a signal descriptor");
+    }
+    ~StopSignals()
+    {
+        ::close(descriptor_);
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+    int descriptor() const { return descriptor_; }
+
+private:
+    sigset_t set_{};
+    sigset_t previous_{};
+    int descriptor_ = -1;
+};
+
+/// The editor opened in the adapter's window, closed (saving its settings) before the window goes.
+class OpenEditor {
+public:
+    OpenEditor(const HostedInstance& hosted, EditorWindow& window)
+        : hosted_(hosted)
+    {
+        TessalyEditorBlock block{};
+        block.command = TESSALY_EDITOR_OPEN;
+        block.parentView = reinterpret_cast<void*>(window.handle());
+        open_ = hosted_.module().call(TESSALY_OP_EDITOR, 1, hosted_.instance(), &block) == TESSALY_OK;
+    }
+    ~OpenEditor() { close(); }
+    OpenEditor(const OpenEditor&) = delete;
+    OpenEditor& operator=(const OpenEditor&) = delete;
+    bool isOpen() const { return open_; }
+    void close()
+    {
+        if (!open_)
+            return;
+        open_ = false;
+        TessalyEditorBlock block{};
+        block.command = TESSALY_EDITOR_CLOSE;
+        hosted_.module().call(TESSALY_OP_EDITOR, 1, hosted_.instance(), &block);
+    }
+
+private:
+    const HostedInstance& hosted_;
+    bool open_ = false;
+};
+
+} // namespace
+
+void LiveEdit::Run(const Module& module, const EditOptions& options)
+{
+    const StopSignals stopSignals;
+
+    // Every file, name and value is checked before anything is played, shown or written.
+    std::vector<std::uint8_t> state;
+    if (!options.stateFile.empty())
+        state = FileBeside::ReadAll(options.stateFile, "state file");
+    if (!options.saveStateFile.empty())
+        FileBeside::CheckWritable(options.saveStateFile, "state file");
+
+    std::string noServer;
+    std::unique_ptr<JackDriver> jack = JackDriver::Connect(kClientName, noServer);
+    const float sampleRate = jack ? float(jack->sampleRate()) : kRateWithoutServer;
+
+    std::unique_ptr<VoiceLoop> loop;
+    if (!options.input.empty())
+        loop = std::make_unique<VoiceLoop>(options.input, sampleRate);
+
+    ContentInstaller::InstallForUser(module.folder() + "Content");
+    InstanceOptions instanceOptions;
+    instanceOptions.sampleRate = sampleRate;
+    instanceOptions.channelConfig = TESSALY_CHANNELS_STEREO;
+    HostedInstance hosted(module, instanceOptions);
+    const auto settings = hosted.params().resolveAssignments(options.assignments);
+    if (!state.empty() && !hosted.restoreState(state))
+        throw AdapterError(options.stateFile + " is not a state this Tessaly can read; save one with --save-state");
+    for (const auto& [param, value] : settings)
+        hosted.setParam(param->index, value);
+    hosted.start();
+
+    LiveProcessor processor(hosted, loop.get());
+    std::optional<SilentDriver> silent;
+    // However the session ends, no block may run once the instance is going.
+    struct BlocksStop {
+        JackDriver* jack;
+        ~BlocksStop()
+        {
+            if (jack)
+                jack->stop();
+        }
+    } blocksStop{jack.get()};
+    if (jack) {
+        jack->start(processor);
+        const std::string client = jack->clientName();
+        note("playing as JACK client \"" + client + "\": connect a voice to " + client + ":" +
+             JackDriver::kVoicePort + " and notes to " + client + ":" + JackDriver::kMidiPort);
+    } else {
+        note(noServer + "; processing silently in real time (start a JACK server, or PipeWire's, to hear it)");
+        silent.emplace(sampleRate);
+        silent->start(processor);
+    }
+
+    std::string noWindow;
+    const TessalyDescription& description = hosted.description();
+    std::unique_ptr<EditorWindow> window =
+        EditorWindow::Open(kWindowTitle, int(description.editorWidth), int(description.editorHeight), noWindow);
+    std::optional<OpenEditor> editor;
+    if (window) {
+        editor.emplace(hosted, *window);
+        if (!editor->isOpen()) {
+            editor.reset();
+            window.reset();
+            noWindow = "this module has no editor to show";
+        }
+    }
+    if (!window)
+        note(noWindow + "; running without a window (Ctrl-C ends it)");
+
+    // The main thread's loop: the module's timers and posted work, the window, the signals and the server.
+    hosted.pump(0);
+    bool running = true;
+    while (running) {
+        pollfd watched[4] = {};
+        nfds_t count = 0;
+        watched[count++] = {stopSignals.descriptor(), POLLIN, 0};
+        watched[count++] = {module.runLoopDescriptor(), POLLIN, 0};
+        const nfds_t windowSlot = window ? count++ : 0;
+        if (window)
+            watched[windowSlot] = {window->descriptor(), POLLIN, 0};
+        const nfds_t jackSlot = jack ? count++ : 0;
+        if (jack)
+            watched[jackSlot] = {jack->shutdownDescriptor(), POLLIN, 0};
+        // Xlib may hold events already read off the connection; those must not wait for the next poll.
+        if (window && window->dispatch())
+            break;
+        if (::poll(watched, count, kIdlePollMilliseconds) < 0 && errno != EINTR)
+            throw AdapterError("waiting for events failed; the session ends");
+        if (watched[0].revents & POLLIN)
+            running = false;
+        hosted.pump(0);
+        if (window && window->dispatch())
+            running = false;
+        if (jack && jack->serverGone()) {
+            blocksStop.jack = nullptr;
+            jack.reset();
+            note("the JACK server has gone away; processing silently in real time");
+            silent.emplace(sampleRate);
+            silent->start(processor);
+        }
+    }
+
+    // Closing: the editor first (it saves its settings), then the blocks, then the state.
+    editor.reset();
+    window.reset();
+    if (jack)
+        jack->stop();
+    if (silent)
+        silent->stop();
+    if (processor.statusFailures() > 0)
+        note("the module refused " + std::to_string(processor.statusFailures()) + " blocks");
+    if (!options.saveStateFile.empty()) {
+        const std::vector<std::uint8_t> chunk = hosted.saveState();
+        FileBeside saved(options.saveStateFile);
+        saved.write(chunk);
+        saved.keep();
+    }
+}
+
+} // namespace Adapter

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "TessalyPlugin.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace Adapter {
+
+class HostedInstance;
+class VoiceLoop;
+
+/// One block of a live host's work, the same whichever driver calls it: the voice (the input, plus the
+/// looped file when there is one) goes into both channels of a stereo instance, the side chain into its
+/// side bus, the MIDI events of the block in at their frames, and the stereo result out. Blocks longer
+/// than the room taken at construction are cut into pieces, the events going with their piece.
+/// Build it on the main thread; afterwards everything but `statusFailures` belongs to the audio thread,
+/// which it never makes allocate, lock or touch a file.
+class LiveProcessor {
+public:
+    static constexpr std::uint32_t kMaxPieceFrames = 4096;
+    static constexpr std::uint32_t kMaxEvents = 1024;
+
+    /// `loop` may be null; both must outlive the processor.
+    LiveProcessor(const HostedInstance& hosted, VoiceLoop* loop);
+
+    /// Queues a channel message at `offset` frames into the next block; others (system messages) and
+    /// those past the room are dropped. Offsets must not decrease.
+    void addEvent(std::uint32_t offset, std::int32_t message) noexcept;
+    /// A raw MIDI message of `size` bytes, as a driver receives it.
+    void addMidi(std::uint32_t offset, const std::uint8_t* bytes, std::size_t size) noexcept;
+
+    /// Runs one block. Null `voice` or `side` read as silence. `left` and `right` receive the output.
+    void process(std::uint32_t frames, const float* voice, const float* side, float* left, float* right) noexcept;
+
+    /// Blocks the module refused so far; any thread.
+    std::uint64_t statusFailures() const { return failures_.load(std::memory_order_relaxed); }
+    /// Frames processed so far; any thread.
+    std::uint64_t framesProcessed() const { return position_.load(std::memory_order_relaxed); }
+
+private:
+    const HostedInstance& hosted_;
+    VoiceLoop* loop_;
+    std::vector<float> left_ = std::vector<float>(kMaxPieceFrames);
+    std::vector<float> right_ = std::vector<float>(kMaxPieceFrames);
+    std::vector<float> side_ = std::vector<float>(kMaxPieceFrames);
+    std::vector<std::int32_t> messages_ = std::vector<std::int32_t>(kMaxEvents);
+    std::vector<std::int32_t> offsets_ = std::vector<std::int32_t>(kMaxEvents);
+    std::vector<std::int32_t> pieceOffsets_ = std::vector<std::int32_t>(kMaxEvents);
+    std::uint32_t eventCount_ = 0;
+    TessalyTimeInfo time_{};
+    std::atomic<std::uint64_t> position_{0};
+    std::atomic<std::uint64_t> failures_{0};
+};
+
+} // namespace Adapter
