@@ -12,7 +12,7 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/signalfd.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,33 +31,49 @@ constexpr int kIdlePollMilliseconds = 100;
 
 void note(const std::string& line) { std::fprintf(stderr, "tessaly: %s\n", line.c_str()); }
 
-/// SIGINT and SIGTERM as a descriptor. They are blocked before any thread starts, so every thread that
-/// the module, the server's library or the drivers start inherits the mask and the signals reach only here.
+/// SIGINT and SIGTERM as a descriptor that becomes readable when either arrives. The handler only writes
+/// a byte to a pipe, so it is safe on whichever thread the signal lands: the module, the server's library
+/// and the drivers all run threads of their own, some started before this session.
 class StopSignals {
 public:
     StopSignals()
     {
-        sigemptyset(&set_);
-        sigaddset(&set_, SIGINT);
-        sigaddset(&set_, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &set_, &previous_);
-        descriptor_ = ::signalfd(-1, &set_, SFD_CLOEXEC | SFD_NONBLOCK);
-        if (descriptor_ < 0)
-            throw AdapterError("cannot watch for Ctrl-C; the system refused a signal descriptor");
+        if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
+            throw AdapterError("cannot watch for Ctrl-C; the system refused a pipe");
+        writeEnd_ = pipe_[1];
+        struct sigaction action {};
+        action.sa_handler = &StopSignals::handle;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, &previousInterrupt_);
+        sigaction(SIGTERM, &action, &previousTerminate_);
     }
     ~StopSignals()
     {
-        ::close(descriptor_);
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+        sigaction(SIGINT, &previousInterrupt_, nullptr);
+        sigaction(SIGTERM, &previousTerminate_, nullptr);
+        writeEnd_ = -1;
+        ::close(pipe_[0]);
+        ::close(pipe_[1]);
     }
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
-    int descriptor() const { return descriptor_; }
+    int descriptor() const { return pipe_[0]; }
 
 private:
-    sigset_t set_{};
-    sigset_t previous_{};
-    int descriptor_ = -1;
+    static void handle(int)
+    {
+        const int saved = errno;
+        const char byte = 1;
+        if (writeEnd_ >= 0)
+            [[maybe_unused]] const ssize_t written = ::write(writeEnd_, &byte, 1);
+        errno = saved;
+    }
+
+    static inline volatile sig_atomic_t writeEnd_ = -1;
+    int pipe_[2] = {-1, -1};
+    struct sigaction previousInterrupt_ {};
+    struct sigaction previousTerminate_ {};
 };
 
 /// The editor opened in the adapter's window, closed (saving its settings) before the window goes.

@@ -1,0 +1,431 @@
+// `tessaly edit` as a user runs it: against a private dummy JACK server with a singer client written here,
+// without any server, and with input it must refuse.
+
+#include "support/CommandOutput.h"
+#include "support/SignalMeasures.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <sndfile.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using TestSupport::cents;
+using TestSupport::noteHz;
+using TestSupport::rmsDb;
+using TestSupport::strongestPartialHz;
+
+namespace {
+
+constexpr int kSampleRate = 48000;
+using Clock = std::chrono::steady_clock;
+
+/// A program run with its standard error in a file and some variables of the environment changed; killed
+/// if it is still running when the object goes.
+class Child {
+public:
+    Child(const std::vector<std::string>& arguments, const std::string& errorFile,
+          const std::map<std::string, std::string>& environment)
+        : errorFile_(errorFile)
+    {
+        std::map<std::string, std::string> variables;
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string text = *entry;
+            const std::size_t equals = text.find('=');
+            if (equals != std::string::npos)
+                variables[text.substr(0, equals)] = text.substr(equals + 1);
+        }
+        for (const auto& [name, value] : environment) {
+            if (value.empty())
+                variables.erase(name); // an empty value removes the variable
+            else
+                variables[name] = value;
+        }
+        std::vector<std::string> texts;
+        for (const auto& [name, value] : variables)
+            texts.push_back(name + "=" + value);
+        std::vector<char*> envp, argv;
+        for (std::string& text : texts)
+            envp.push_back(text.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> args = arguments;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child()
+    {
+        if (running()) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    bool running()
+    {
+        if (pid_ <= 0 || exited_)
+            return false;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_ = true;
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        return !exited_;
+    }
+    void signal(int number)
+    {
+        if (running())
+            ::kill(pid_, number);
+    }
+    /// The exit status once it has ended within `seconds`, else -1.
+    int waitForExit(double seconds)
+    {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (running() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return running() ? -1 : status_;
+    }
+    std::string errors() const { return TestSupport::readFile(errorFile_); }
+    /// Waits until standard error holds `text`, for at most `seconds`, or the program ends.
+    bool waitForError(const std::string& text, double seconds)
+    {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < deadline) {
+            if (errors().find(text) != std::string::npos)
+                return true;
+            if (!running())
+                return errors().find(text) != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+private:
+    std::string errorFile_;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int status_ = -1;
+};
+
+bool toolExists(const std::string& tool)
+{
+    return !TestSupport::commandOutput("command -v " + TestSupport::shellQuoted(tool) + " 2>/dev/null").empty();
+}
+
+bool oneLine(const std::string& text)
+{
+    return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
+}
+
+/// The environment of `tessaly edit` without a server or a display, over the testing module.
+std::map<std::string, std::string> aloneWithTheTestingModule()
+{
+    return {{"TESSALY_MODULE", TESSALY_TESTING_MODULE}, {"JACK_DEFAULT_SERVER", "tessaly-no-such-server"},
+            {"DISPLAY", ""}};
+}
+
+std::vector<std::string> editCommand(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = {TESSALY_ADAPTER_COMMAND, "edit"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+void writeSine(const std::string& path, int frames)
+{
+    SF_INFO info{};
+    info.samplerate = kSampleRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    std::vector<float> samples(static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        samples[std::size_t(i)] = 0.5f * float(std::sin(2.0 * M_PI * 220.0 * i / kSampleRate));
+    sf_writef_float(file, samples.data(), frames);
+    sf_close(file);
+}
+
+/// A JACK server of the test's own, with the dummy back end, named in JACK_DEFAULT_SERVER while it lives.
+class DummyJackServer {
+public:
+    explicit DummyJackServer(const std::string& logFile)
+        : name_("tessaly-test-" + std::to_string(::getpid()))
+    {
+        // The library tells of every failed try on standard error; the waiting below is expected.
+        jack_set_error_function([](const char*) {});
+        jack_set_info_function([](const char*) {});
+        ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+        jackd_ = std::make_unique<Child>(std::vector<std::string>{"jackd", "--no-realtime", "-n", name_, "-d", "dummy",
+                                                                  "-r", std::to_string(kSampleRate), "-p", "256"},
+                                         logFile, std::map<std::string, std::string>{});
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (jackd_->running() && Clock::now() < deadline) {
+            if (jack_client_t* probe = jack_client_open("probe", JackNoStartServer, nullptr)) {
+                jack_client_close(probe);
+                ready_ = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ~DummyJackServer()
+    {
+        jackd_->signal(SIGTERM);
+        jackd_->waitForExit(10.0);
+        ::unsetenv("JACK_DEFAULT_SERVER");
+    }
+    bool ready() const { return ready_; }
+    std::string log() const { return jackd_->errors(); }
+
+private:
+    std::string name_;
+    std::unique_ptr<Child> jackd_;
+    bool ready_ = false;
+};
+
+/// The test's singer and listener: a JACK client that sends a sawtooth voice and scheduled MIDI messages,
+/// and records Tessaly's left output, all counted from `start`.
+class SingerClient {
+public:
+    struct Message {
+        std::uint64_t frame;
+        std::uint8_t bytes[3];
+    };
+
+    SingerClient(double voiceHz, std::vector<Message> messages, double recordSeconds)
+        : voiceStep_(voiceHz / kSampleRate)
+        , messages_(std::move(messages))
+        , recorded_(std::size_t(recordSeconds * kSampleRate), 0.0f)
+    {
+        client_ = jack_client_open("singer", JackNoStartServer, nullptr);
+        if (!client_)
+            return;
+        voiceOut_ = jack_port_register(client_, "voice_out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        midiOut_ = jack_port_register(client_, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        leftIn_ = jack_port_register(client_, "in_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client_, &SingerClient::process, this);
+        jack_activate(client_);
+    }
+    ~SingerClient()
+    {
+        if (client_) {
+            jack_deactivate(client_);
+            jack_client_close(client_);
+        }
+    }
+    bool connected() const { return client_ != nullptr; }
+
+    /// Joins the ports of `client`, which must be active, to ours.
+    bool joinTessaly(const std::string& client)
+    {
+        return jack_connect(client_, jack_port_name(voiceOut_), (client + ":voice_in").c_str()) == 0 &&
+               jack_connect(client_, jack_port_name(midiOut_), (client + ":midi_in").c_str()) == 0 &&
+               jack_connect(client_, (client + ":out_left").c_str(), jack_port_name(leftIn_)) == 0;
+    }
+    void start() { started_.store(true, std::memory_order_release); }
+    bool done() const { return frame_.load(std::memory_order_acquire) >= recorded_.size(); }
+    /// What was recorded, once `done`.
+    const std::vector<float>& recorded() const { return recorded_; }
+
+private:
+    static int process(jack_nframes_t frames, void* self)
+    {
+        auto& singer = *static_cast<SingerClient*>(self);
+        auto* voice = static_cast<float*>(jack_port_get_buffer(singer.voiceOut_, frames));
+        void* midi = jack_port_get_buffer(singer.midiOut_, frames);
+        const auto* left = static_cast<const float*>(jack_port_get_buffer(singer.leftIn_, frames));
+        jack_midi_clear_buffer(midi);
+        if (!singer.started_.load(std::memory_order_acquire)) {
+            std::memset(voice, 0, frames * sizeof(float));
+            return 0;
+        }
+        const std::uint64_t first = singer.frame_.load(std::memory_order_relaxed);
+        for (const Message& message : singer.messages_)
+            if (message.frame >= first && message.frame < first + frames)
+                jack_midi_event_write(midi, jack_nframes_t(message.frame - first), message.bytes, 3);
+        for (jack_nframes_t i = 0; i < frames; ++i) {
+            voice[i] = float(0.5 * (2.0 * singer.phase_ - 1.0));
+            singer.phase_ += singer.voiceStep_;
+            if (singer.phase_ >= 1.0)
+                singer.phase_ -= 1.0;
+            if (first + i < singer.recorded_.size())
+                singer.recorded_[first + i] = left[i];
+        }
+        singer.frame_.store(first + frames, std::memory_order_release);
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* voiceOut_ = nullptr;
+    jack_port_t* midiOut_ = nullptr;
+    jack_port_t* leftIn_ = nullptr;
+    double voiceStep_;
+    double phase_ = 0.0;
+    std::vector<Message> messages_;
+    std::vector<float> recorded_;
+    std::atomic<bool> started_{false};
+    std::atomic<std::uint64_t> frame_{0};
+};
+
+} // namespace
+
+TEST(TessalyEdit, RefusesBadInputWithOneLineBeforePlayingAndChangesNoFile)
+{
+    TestSupport::TestHome home;
+    const std::string work = home.root() + "work/";
+    fs::create_directories(work);
+    const std::string saved = work + "saved.state";
+    TestSupport::writeFile(saved, "keep me");
+    TestSupport::writeFile(work + "bad.state", "not a state at all");
+    TestSupport::writeFile(work + "notes.txt", "not a sound");
+
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--set", "Amp Gian=1"}, "nearest: \"Amp Gain\""},
+        {{"--set", "Amp Gain=9"}, "from 0 to 4"},
+        {{"--set", "Amp Gain"}, "NAME=VALUE"},
+        {{"--state", work + "bad.state"}, "not a state"},
+        {{"--state", work + "missing.state"}, "cannot read the state file"},
+        {{work + "notes.txt"}, "cannot read the voice"},
+        {{work + "missing.wav"}, "cannot read the voice"},
+        {{"--save-state", work + "no/such/folder/s.state"}, "not writable"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        if (c.arguments[0] != "--save-state")
+            arguments.insert(arguments.end(), {"--save-state", saved});
+        Child edit(editCommand(arguments), work + "stderr.txt", aloneWithTheTestingModule());
+        const int status = edit.waitForExit(30.0);
+        const std::string errors = edit.errors();
+        EXPECT_GT(status, 0) << c.says;
+        EXPECT_TRUE(oneLine(errors)) << c.says << ": " << errors;
+        EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
+        EXPECT_EQ(TestSupport::readFile(saved), "keep me") << c.says;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 4)
+        << "the saved state, the two bad files and standard error: nothing was left beside them";
+}
+
+TEST(TessalyEdit, WithoutAServerSaysSoProcessesUntilStoppedAndSavesTheStateItWasGiven)
+{
+    TestSupport::TestHome home;
+    const std::string work = home.root() + "work/";
+    fs::create_directories(work);
+    const std::string voice = work + "voice.wav";
+    writeSine(voice, 4800);
+    const std::string saved = work + "saved.state";
+
+    for (const int stop : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(stop));
+        fs::remove(saved);
+        Child edit(editCommand({voice, "--set", "Amp Gain=0.25", "--save-state", saved}), work + "stderr.txt",
+                   aloneWithTheTestingModule());
+        ASSERT_TRUE(edit.waitForError("no JACK server is running; processing silently in real time", 30.0))
+            << edit.errors();
+        EXPECT_TRUE(edit.waitForError("running without a window", 10.0)) << edit.errors();
+        EXPECT_TRUE(edit.running()) << "it plays on until it is told to stop";
+        EXPECT_FALSE(fs::exists(saved)) << "the state is saved on closing, not before";
+        edit.signal(stop);
+        EXPECT_EQ(edit.waitForExit(30.0), 0) << edit.errors();
+        ASSERT_TRUE(fs::exists(saved));
+    }
+
+    // The saved state gives a render the value the session was given.
+    const std::map<std::string, std::string> testing = aloneWithTheTestingModule();
+    auto render = [&](const std::vector<std::string>& arguments, const std::string& out) {
+        std::vector<std::string> command = {TESSALY_ADAPTER_COMMAND, "render", voice, out};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        Child run(command, work + "render.txt", testing);
+        EXPECT_EQ(run.waitForExit(60.0), 0) << run.errors();
+        return TestSupport::readFile(out);
+    };
+    const std::string fromState = render({"--state", saved}, work + "state.wav");
+    const std::string fromValue = render({"--set", "Amp Gain=0.25"}, work + "value.wav");
+    const std::string plain = render({}, work + "plain.wav");
+    EXPECT_FALSE(fromState.empty());
+    EXPECT_EQ(fromState, fromValue);
+    EXPECT_NE(fromState, plain);
+}
+
+TEST(TessalyEdit, AsAJackClientItVocodesTheVoiceAtThePitchOfEachNote)
+{
+    if (!toolExists("jackd"))
+        GTEST_SKIP() << "jackd is missing (Debian package jackd2): the live session cannot be tested";
+    TestSupport::TestHome home;
+    const std::string work = home.root() + "work/";
+    fs::create_directories(work);
+    DummyJackServer server(work + "jackd.txt");
+    ASSERT_TRUE(server.ready()) << server.log();
+
+    std::map<std::string, std::string> environment = {{"TESSALY_MODULE", ""}, {"DISPLAY", ""}};
+    Child edit(editCommand({"--set", "Loomcraft Harmonizer Mode Enabled=off", "--set",
+                            "Loomcraft CompuSpeak Mode Enabled=off", "--set", "Loomcraft MIDI Mode=on", "--set",
+                            "Loomcraft Vocoder Mode Enabled=on", "--set", "Loomcraft Vocoder Mode Gain=100"}),
+               work + "stderr.txt", environment);
+
+    // A 130 Hz voice has no partial near either note: whatever sounds there comes from the carrier.
+    constexpr int kFirstNote = 57, kSecondNote = 64;
+    const std::uint64_t second = kSampleRate;
+    SingerClient singer(130.0, {{second / 4, {0x90, kFirstNote, 100}},
+                                {7 * second / 4, {0x80, kFirstNote, 0}},
+                                {7 * second / 4, {0x90, kSecondNote, 100}}},
+                        3.5);
+    ASSERT_TRUE(singer.connected());
+    ASSERT_TRUE(edit.waitForError("playing as JACK client \"Tessaly\"", 60.0)) << edit.errors();
+    ASSERT_TRUE(singer.joinTessaly("Tessaly"));
+    singer.start();
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!singer.done() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(singer.done());
+    edit.signal(SIGTERM);
+    EXPECT_EQ(edit.waitForExit(30.0), 0) << edit.errors();
+
+    const std::vector<float>& out = singer.recorded();
+    const double firstDb = rmsDb(out, std::size_t(0.9 * kSampleRate), std::size_t(0.7 * kSampleRate));
+    const double secondDb = rmsDb(out, std::size_t(2.5 * kSampleRate), std::size_t(0.8 * kSampleRate));
+    EXPECT_GT(firstDb, -40.0);
+    EXPECT_GT(secondDb, -40.0);
+    EXPECT_LT(rmsDb(out, 0, std::size_t(0.2 * kSampleRate)), firstDb - 30.0) << "no note, no carrier";
+    EXPECT_NEAR(cents(strongestPartialHz(out, std::size_t(0.9 * kSampleRate), std::size_t(0.7 * kSampleRate),
+                                         kSampleRate, 205.0, 235.0),
+                      noteHz(kFirstNote)),
+                0.0, 5.0);
+    EXPECT_NEAR(cents(strongestPartialHz(out, std::size_t(2.5 * kSampleRate), std::size_t(0.8 * kSampleRate),
+                                         kSampleRate, 312.0, 348.0),
+                      noteHz(kSecondNote)),
+                0.0, 5.0);
+}
