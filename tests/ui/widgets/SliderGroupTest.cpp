@@ -4,6 +4,7 @@
 #include "base/Clipboard.h"
 #include "ui/widgets/controls/Slider.h"
 #include "ui/widgets/controls/SliderGroup.h"
+#include "ui/widgets/display/Menu.h"
 #include "ui/widgets/display/Text.h"
 
 #include <cmath>
@@ -14,6 +15,7 @@
 
 using UI::Orientation;
 using UI::Point;
+using UI::Rect;
 using UI::SliderGroup;
 using WidgetTest::RecordingFloatParam;
 
@@ -215,6 +217,43 @@ TEST_F(SliderGroupTest, CopyAndPasteRestoreTheValueExactlyAndRefuseNaN)
         EXPECT_EQ(offered, std::string(text) != "nan" && std::string(text) != "words") << text;
     }
     EXPECT_FALSE(group.rightMouseDown(Point(50, 5), 0)) << "this frame has no menu window";
+}
+
+TEST_F(SliderGroupTest, ARightClickPopsTheFramesMenuAtTheClick)
+{
+    SliderGroup& group = *make({0.0f, 1.0f}, 0.25f);
+    auto* menu = new UI::Menu(frame.get(), nullptr, String("Menu"), UI::MenuStyle::Plain);
+    frame->setMenuWindow(menu);
+    Util::Clipboard::SetData({}, {}, String("words"));
+    const auto rightClick = [this](Point p) { return frame->dispatchMouseEvent(UI::Frame::RightDown, p, 0, 0); };
+
+    EXPECT_FALSE(group.rightMouseDown(Point(195, 5), 0)) << "beside the slider, its readout and the label";
+    ASSERT_TRUE(rightClick(Point(10 + 30, 15)));
+    ASSERT_TRUE(menu->isPopped());
+    ASSERT_EQ(menu->getItemCount(), 2u) << "no value to paste";
+    EXPECT_EQ(menu->getItemText(0)->getText(), String("Copy"));
+    EXPECT_EQ(menu->getItemText(1)->getText(), String("Edit"));
+    EXPECT_EQ(menu->getRect().left, 40);
+    EXPECT_EQ(menu->getRect().top, 15);
+
+    // Choosing Copy copies; the next menu offers Paste.
+    const Rect copyRow = menu->getItemRect(0).translated(menu->getAbsolutePosition());
+    press(Point(copyRow.left + 2, copyRow.top + 2));
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(Util::Clipboard::GetText(), String("0.25000"));
+    ASSERT_TRUE(rightClick(Point(10 + 100, 20)));
+    ASSERT_EQ(menu->getItemCount(), 3u);
+    EXPECT_EQ(menu->getItemText(1)->getText(), String("Paste"));
+    EXPECT_LE(menu->getRect().right, 255) << "kept inside the frame";
+
+    // While something holds the mouse the click is taken and does nothing.
+    menu->close();
+    frame->setCaptureWindow(panel);
+    EXPECT_TRUE(group.rightMouseDown(Point(30, 5), 0));
+    EXPECT_FALSE(menu->isVisible());
+    frame->clearCaptureWindow();
+    frame->setMenuWindow(nullptr);
+    delete menu;
 }
 
 TEST_F(SliderGroupTest, TheGroupDeletesItsTextsOnceInEitherOrder)

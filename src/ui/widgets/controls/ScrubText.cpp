@@ -543,16 +543,8 @@ bool ScrubText::rightMouseDown(Point position, std::uint32_t)
         const unsigned action = item.action;
         menu->addTextItem(item.text).connect(this, [this, action] { onContextMenuItem(action); });
     }
-    // The menu opens at the click, moved left and up as far as it must to stay inside the frame.
     const Point at = getAbsolutePosition();
-    const Point click(at.x + position.x, at.y + position.y);
-    const int width = menu->getWidth();
-    const int height = menu->getHeight();
-    const int x = std::max(0, std::min(click.x, frame->getSize().width - width));
-    const int y = std::max(0, std::min(click.y, frame->getSize().height - height));
-    menu->setPosition(checked_value<Point>(Point(click.x - x, click.y - y)));
-    menu->setFrameRect(x, y, width, height);
-    menu->popUp();
+    menu->popUpAt(Point(at.x + position.x, at.y + position.y));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "ui/core/Frame.h"
 #include "ui/core/PropertyTypes.h"
 #include "ui/widgets/controls/Slider.h"
+#include "ui/widgets/display/Menu.h"
 #include "ui/widgets/display/Text.h"
 
 #include <any>
@@ -729,9 +730,18 @@ bool SliderGroup::rightMouseDown(Point position, std::uint32_t)
         hit = position.x >= 0 && position.y >= 0 && position.x < label_->getWidth() && position.y < label_->getHeight();
     if (!hit)
         return false;
-    // Only some frames have a menu window; without one the click is left to others. The items are
-    // `contextMenuItems`, each answered by `onMenuAction`; showing them is the menu window's business.
-    return false;
+    // Only some frames keep a context menu; without one the click is left to others.
+    Menu* menu = dynamic_cast<Menu*>(frame->getMenuWindow());
+    if (menu == nullptr)
+        return false;
+    menu->clear();
+    for (const MenuItem& item : contextMenuItems()) {
+        const unsigned action = item.action;
+        menu->addTextItem(item.text).connect(this, [this, action] { onMenuAction(action); });
+    }
+    const Point at = getAbsolutePosition();
+    menu->popUpAt(Point(at.x + position.x, at.y + position.y));
+    return true;
 }
 
 bool SliderGroup::mouseWheel(Point, int delta, std::uint32_t flags)

@@ -150,6 +150,20 @@ void Menu::layoutItems()
 
 // ---- showing --------------------------------------------------------------------------------------------
 
+void Menu::popUpAt(Point click)
+{
+    Frame* frame = getFrame();
+    if (frame == nullptr)
+        return;
+    const int width = getWidth();
+    const int height = getHeight();
+    const int x = std::max(0, std::min(click.x, frame->getSize().width - width));
+    const int y = std::max(0, std::min(click.y, frame->getSize().height - height));
+    setPosition(checked_value<Point>(Point(click.x - x, click.y - y)));
+    setFrameRect(x, y, width, height);
+    popUp();
+}
+
 void Menu::popUp()
 {
     if (items_.empty())

@@ -47,6 +47,9 @@ public:
     void setPosition(const checked_value<Point>& anchor) { anchor_ = anchor; }
     /// Shows the menu above its siblings and takes the mouse; an empty menu stays hidden.
     void popUp();
+    /// Pops up with its corner at a click in frame coordinates, moved left and up as far as it must to
+    /// stay inside the frame (never past its top-left corner).
+    void popUpAt(Point click);
     /// Lets the mouse go, hides the menu and tells `closedSignal`.
     void close();
     bool isPopped() const { return popped_; }
