@@ -1,8 +1,10 @@
 #include "PictureFile.h"
 #include "WidgetTestHost.h"
 
+#include "controller/BoolParamMemory.h"
 #include "ui/draw/DIBits.h"
 #include "ui/widgets/ScrollView.h"
+#include "ui/widgets/buttons/CheckBox.h"
 #include "ui/widgets/display/ListBox.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +231,39 @@ TEST_F(ListBoxTest, RowsDrawTheirStateSwatchAndDivider)
         ASSERT_EQ(host->context.of("line").size(), 1u) << i;
         EXPECT_EQ(host->context.of("line")[0].colour, 0xFF333333u);
     }
+}
+
+TEST_F(ListBoxTest, ARowsCheckBoxFlipsTheParameterTheRowKeepsAlive)
+{
+    makeList(3);
+    UI::ListBoxItem& row = *list->getItem(1);
+    std::weak_ptr<Controller::BoolParam> watched;
+    {
+        auto param = std::make_shared<Controller::BoolParamMemory>(false);
+        watched = param;
+        row.setCheckboxParam(param);
+    }
+    ASSERT_FALSE(watched.expired()) << "the row keeps its parameter";
+    UI::CheckBox* box = row.getCheckBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getName(), String("Checkbox"));
+    EXPECT_EQ(box->getRect(), Rect(4, 4 + 13, (18 - 14) / 2, (18 - 14) / 2 + 13));
+    row.setCheckboxParam(std::make_shared<Controller::BoolParamMemory>(true));
+    EXPECT_EQ(row.getCheckBox(), box) << "a row takes one check box only";
+
+    drawWindow(row);
+    EXPECT_EQ(host->context.of("text")[0].rect.left - row.getAbsolutePosition().x, 35) << "the text moves past the box";
+
+    const Rect at = box->getAbsoluteRect();
+    click(Point(at.left + 5, at.top + 5));
+    EXPECT_TRUE(watched.lock()->Get());
+    EXPECT_TRUE(box->isChecked());
+    watched.lock()->Set(false);
+    EXPECT_FALSE(box->isChecked()) << "the box follows its parameter";
+
+    delete list;
+    list = nullptr;
+    EXPECT_TRUE(watched.expired()) << "and lets it go with the row";
 }
 
 TEST_F(ListBoxTest, ATextWiderThanTheListBecomesTheRowsToolTip)

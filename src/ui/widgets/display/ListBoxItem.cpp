@@ -5,6 +5,7 @@
 #include "ui/draw/DIBits.h"
 #include "ui/draw/DrawContext.h"
 #include "ui/draw/Font.h"
+#include "ui/widgets/buttons/CheckBox.h"
 #include "ui/widgets/controls/ScrubText.h"
 
 namespace UI {
@@ -94,11 +95,23 @@ void ListBoxItem::setScrubTextController(std::shared_ptr<Controller::FloatParam>
     invalidate();
 }
 
+void ListBoxItem::setCheckboxParam(std::shared_ptr<Controller::BoolParam> param)
+{
+    constexpr int kCheckBoxSide = 14;
+    if (checkBox_ != nullptr || checkBoxParam_ != nullptr || param == nullptr)
+        return;
+    checkBoxParam_ = std::move(param);
+    checkBox_ = new CheckBox(getFrame(), this, String("Checkbox"), String(), checkBoxParam_.get());
+    checkBox_->destroyedSignal().connect(this, [this] { checkBox_ = nullptr; });
+    checkBox_->setRect(padding, (getHeight() - kCheckBoxSide) / 2, kCheckBoxSide, kCheckBoxSide);
+    invalidate();
+}
+
 int ListBoxItem::textX() const
 {
     if (getIconWidth() > 0 && iconOnLeft)
         return 2 * padding + getIconWidth();
-    if (swatchColor.IsValid() || scrubText_ != nullptr)
+    if (swatchColor.IsValid() || scrubText_ != nullptr || checkBox_ != nullptr)
         return kDecoratedTextX;
     return padding;
 }

@@ -7,12 +7,14 @@
 #include <memory>
 
 namespace Controller {
+class BoolParam;
 class FloatParam;
-}
+} // namespace Controller
 
 namespace UI {
 
 class DIBits;
+class CheckBox;
 class ScrubText;
 
 /// The colours of a list row; unset ones fall back to the row's built-in look.
@@ -50,6 +52,9 @@ public:
     /// Gives the row a number editor bound to `param`, which the row keeps alive. A row takes one only once.
     void setScrubTextController(std::shared_ptr<Controller::FloatParam> param);
     ScrubText* getScrubText() const { return scrubText_; }
+    /// Gives the row a check box bound to `param`, which the row keeps alive. A row takes one only once.
+    void setCheckboxParam(std::shared_ptr<Controller::BoolParam> param);
+    CheckBox* getCheckBox() const { return checkBox_; }
 
     /// Stores the text; it becomes the tool tip when it is wider than the row's parent.
     void setText(String text);
@@ -85,6 +90,8 @@ private:
     std::shared_ptr<DIBits> icon_;
     ScrubText* scrubText_ = nullptr;
     std::shared_ptr<Controller::FloatParam> scrubController_;
+    CheckBox* checkBox_ = nullptr;
+    std::shared_ptr<Controller::BoolParam> checkBoxParam_;
 };
 
 } // namespace UI
