@@ -26,6 +26,9 @@
 #include <unistd.h>
 #include <vector>
 
+// Xlib's macros (None, Status, Bool...) must meet nothing after them.
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -43,8 +46,9 @@ using Clock = std::chrono::steady_clock;
 /// if it is still running when the object goes.
 class Child {
 public:
+    /// `passed`, when not -1, becomes the program's descriptor 3.
     Child(const std::vector<std::string>& arguments, const std::string& errorFile,
-          const std::map<std::string, std::string>& environment)
+          const std::map<std::string, std::string>& environment, int passed = -1)
         : errorFile_(errorFile)
     {
         std::map<std::string, std::string> variables;
@@ -76,6 +80,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (passed >= 0)
+            posix_spawn_file_actions_adddup2(&actions, passed, 3);
         if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -213,6 +219,65 @@ private:
     bool ready_ = false;
 };
 
+/// A private X server, its display number chosen by the server itself.
+class PrivateDisplay {
+public:
+    explicit PrivateDisplay(const std::string& logFile)
+    {
+        int numberPipe[2];
+        if (::pipe(numberPipe) != 0)
+            return;
+        xvfb_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
+                                                                 "-nolisten", "tcp", "-noreset"},
+                                        logFile, std::map<std::string, std::string>{}, numberPipe[1]);
+        ::close(numberPipe[1]);
+        std::string number;
+        char c = 0;
+        while (::read(numberPipe[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(numberPipe[0]);
+        if (!number.empty())
+            name_ = ":" + number;
+    }
+    ~PrivateDisplay()
+    {
+        if (xvfb_) {
+            xvfb_->signal(SIGTERM);
+            xvfb_->waitForExit(10.0);
+        }
+    }
+    bool ready() const { return !name_.empty(); }
+    const std::string& name() const { return name_; }
+
+private:
+    std::unique_ptr<Child> xvfb_;
+    std::string name_;
+};
+
+/// What a tool printed, on `display`.
+std::string onDisplay(const std::string& display, const std::string& commandLine)
+{
+    return TestSupport::commandOutput("DISPLAY=" + display + " " + commandLine + " 2>/dev/null");
+}
+
+/// Asks `window` to close as a window manager's close button does.
+bool askToClose(const std::string& displayName, unsigned long window)
+{
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (!display)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+    XCloseDisplay(display);
+    return sent;
+}
+
 /// The test's singer and listener: a JACK client that sends a sawtooth voice and scheduled MIDI messages,
 /// and records Tessaly's left output, all counted from `start`.
 class SingerClient {
@@ -254,6 +319,16 @@ public:
     }
     void start() { started_.store(true, std::memory_order_release); }
     bool done() const { return frame_.load(std::memory_order_acquire) >= recorded_.size(); }
+    /// Frames sent and recorded since `start`.
+    std::uint64_t frame() const { return frame_.load(std::memory_order_acquire); }
+    /// Waits until `frames` have been recorded, for at most `seconds`.
+    bool waitForFrame(std::uint64_t frames, double seconds) const
+    {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (frame() < frames && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return frame() >= frames;
+    }
     /// What was recorded, once `done`.
     const std::vector<float>& recorded() const { return recorded_; }
 
@@ -296,6 +371,11 @@ private:
     std::atomic<bool> started_{false};
     std::atomic<std::uint64_t> frame_{0};
 };
+
+/// The vocoder alone, played from MIDI.
+const std::vector<std::string> kVocoderFromMidi = {"--set", "Loomcraft Harmonizer Mode Enabled=off", "--set",
+    "Loomcraft CompuSpeak Mode Enabled=off", "--set", "Loomcraft MIDI Mode=on", "--set",
+    "Loomcraft Vocoder Mode Enabled=on", "--set", "Loomcraft Vocoder Mode Gain=100"};
 
 } // namespace
 
@@ -391,10 +471,7 @@ TEST(TessalyEdit, AsAJackClientItVocodesTheVoiceAtThePitchOfEachNote)
     ASSERT_TRUE(server.ready()) << server.log();
 
     std::map<std::string, std::string> environment = {{"TESSALY_MODULE", ""}, {"DISPLAY", ""}};
-    Child edit(editCommand({"--set", "Loomcraft Harmonizer Mode Enabled=off", "--set",
-                            "Loomcraft CompuSpeak Mode Enabled=off", "--set", "Loomcraft MIDI Mode=on", "--set",
-                            "Loomcraft Vocoder Mode Enabled=on", "--set", "Loomcraft Vocoder Mode Gain=100"}),
-               work + "stderr.txt", environment);
+    Child edit(editCommand(kVocoderFromMidi), work + "stderr.txt", environment);
 
     // A 130 Hz voice has no partial near either note: whatever sounds there comes from the carrier.
     constexpr int kFirstNote = 57, kSecondNote = 64;
@@ -407,10 +484,7 @@ TEST(TessalyEdit, AsAJackClientItVocodesTheVoiceAtThePitchOfEachNote)
     ASSERT_TRUE(edit.waitForError("playing as JACK client \"Tessaly\"", 60.0)) << edit.errors();
     ASSERT_TRUE(singer.joinTessaly("Tessaly"));
     singer.start();
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (!singer.done() && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(singer.done());
+    ASSERT_TRUE(singer.waitForFrame(singer.recorded().size(), 30.0));
     edit.signal(SIGTERM);
     EXPECT_EQ(edit.waitForExit(30.0), 0) << edit.errors();
 
@@ -428,4 +502,49 @@ TEST(TessalyEdit, AsAJackClientItVocodesTheVoiceAtThePitchOfEachNote)
                                          kSampleRate, 312.0, 348.0),
                       noteHz(kSecondNote)),
                 0.0, 5.0);
+}
+
+TEST(TessalyEdit, OpensTheEditorInAWindowTitledTessalyAndSavesTheStateWhenTheWindowCloses)
+{
+    for (const char* tool : {"jackd", "Xvfb", "xdotool"})
+        if (!toolExists(tool))
+            GTEST_SKIP() << tool << " is missing (see packages.txt): the editor's window cannot be tested";
+    TestSupport::TestHome home;
+    const std::string work = home.root() + "work/";
+    fs::create_directories(work);
+    PrivateDisplay display(work + "xvfb.txt");
+    ASSERT_TRUE(display.ready()) << TestSupport::readFile(work + "xvfb.txt");
+    DummyJackServer server(work + "jackd.txt");
+    ASSERT_TRUE(server.ready()) << server.log();
+
+    const std::string saved = work + "saved.state";
+    std::vector<std::string> arguments = kVocoderFromMidi;
+    arguments.insert(arguments.end(), {"--save-state", saved});
+    Child edit(editCommand(arguments), work + "stderr.txt", {{"TESSALY_MODULE", ""}, {"DISPLAY", display.name()}});
+    ASSERT_TRUE(edit.waitForError("playing as JACK client", 60.0)) << edit.errors();
+
+    // The window is there by the time the editor has opened in it, or the module has said it has none.
+    std::string window;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (window.empty() && Clock::now() < deadline && edit.errors().find("no editor") == std::string::npos) {
+        window = onDisplay(display.name(), "xdotool search --name '^Tessaly$'");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (window.empty()) {
+        EXPECT_TRUE(edit.waitForError("this module has no editor to show; running without a window", 1.0))
+            << edit.errors();
+        EXPECT_TRUE(edit.running());
+        edit.signal(SIGTERM);
+        EXPECT_EQ(edit.waitForExit(30.0), 0) << edit.errors();
+        EXPECT_TRUE(fs::exists(saved));
+        GTEST_SKIP() << "this build's module has no editor: its window cannot be tested";
+    }
+    const unsigned long windowId = std::stoul(window);
+    const std::string geometry = onDisplay(display.name(), "xdotool getwindowgeometry --shell " + window);
+    EXPECT_NE(geometry.find("WIDTH=821\nHEIGHT=641"), std::string::npos) << geometry;
+
+    EXPECT_FALSE(fs::exists(saved));
+    ASSERT_TRUE(askToClose(display.name(), windowId));
+    EXPECT_EQ(edit.waitForExit(30.0), 0) << edit.errors();
+    EXPECT_TRUE(fs::exists(saved));
 }
