@@ -1,0 +1,207 @@
+// The waterfall drawn by OpenGL in an editor embedded in another client's window, on the X11 window
+// system of a private server (ctest runs this program under tests/support/with-xvfb), checked by the
+// pixels it leaves on the surface. Without a display or without OpenGL the tests are skipped.
+
+#include "WaveMeterFixture.h"
+
+#include "base/ConfigFile.h"
+#include "base/Resources.h"
+#include "platform/WindowSystem.h"
+#include "support/LibraryAllocations.h"
+#include "ui/draw/DIBits.h"
+#include "ui/draw/Image.h"
+#include "ui/native/PlatformSupport.h"
+#include "ui/native/SystemHostWindow.h"
+
+#include <GL/gl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+using namespace WaveMeterTest;
+using UI::Rect;
+
+constexpr int kWidth = 300;
+constexpr int kHeight = 150;
+
+/// Counts its drawings and can read back what the last one left on the screen.
+class CountingWaveMeter final : public UI::WaveMeter {
+public:
+    using WaveMeter::WaveMeter;
+    int drawn = 0;
+
+    /// RGBA rows from the top, of the last drawing. The software driver keeps the back buffer as it
+    /// was when the buffers were swapped, and reading the front one gives nothing there.
+    std::vector<std::uint8_t> screenPixels()
+    {
+        std::vector<std::uint8_t> bottomUp(std::size_t(kWidth) * kHeight * 4);
+        const bool current = makeContextCurrent();
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+        if (current)
+            doneCurrent();
+        std::vector<std::uint8_t> rows(bottomUp.size());
+        for (int y = 0; y < kHeight; ++y)
+            std::copy_n(&bottomUp[std::size_t(kHeight - 1 - y) * kWidth * 4], kWidth * 4, &rows[std::size_t(y) * kWidth * 4]);
+        return rows;
+    }
+
+protected:
+    void drawGL(const Rect& dirty) override
+    {
+        WaveMeter::drawGL(dirty);
+        ++drawn;
+    }
+};
+
+class WaveMeterDrawing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display; run under tests/support/with-xvfb";
+        previousResources = Util::Resources::Instance().GetOverrideFolder();
+        const auto resources = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path()
+            / "resources";
+        Util::Resources::Instance().SetOverrideFolder({String((resources.string() + "/").c_str()), true});
+
+        system = Platform::openX11WindowSystem(Platform::RunLoop::shared());
+        ASSERT_TRUE(system);
+        Platform::WindowSystem::install(system.get());
+        UI::Native::initializePlatformSupport();
+        Platform::NativeWindow::Options options;
+        options.rect = {200, 100, 400, 250};
+        options.title = "Host";
+        hostParent = system->createWindow(options);
+        hostParent->setVisible(true, false);
+        editor = std::make_unique<UI::Native::SystemHostWindow>(canvas.get(), String("Editor"), nullptr, &settings);
+        UI::Native::HostWindowStyle style;
+        editor->createPopup(nullptr, reinterpret_cast<void*>(hostParent->getHandle()), String("Editor"),
+            Rect(0, 319, 0, 169), false, true, style, false);
+        ASSERT_TRUE(editor->getNativeWindow());
+        editor->getFrame()->setPaintEnabled(true);
+
+        canvas->addKeyValue(String("meter"), std::any(static_cast<Controller::KeyValueCoding*>(&source.meters)));
+        view = std::make_unique<CountingWaveMeter>(
+            editor->getFrame(), nullptr, String("Spectrum"), source.spectrum.get(), false);
+        view->setRect(10, 10, kWidth, kHeight);
+        view->SetValue<String>(String(kProperty), String(kKeyPath));
+        editor->getFrame()->invalidate(Rect(0, 319, 0, 169), false);
+        ASSERT_TRUE(pumpUntil([&] { return view->drawn > 0; }));
+        if (!view->hasView())
+            GTEST_SKIP() << "the server offers no OpenGL";
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        if (editor)
+            editor->destroy(true);
+        editor.reset();
+        hostParent.reset();
+        if (system) {
+            for (int i = 0; i < 20; ++i)
+                system->processEvents(5);
+            Platform::WindowSystem::install(nullptr);
+            system.reset();
+            Util::Resources::Instance().SetOverrideFolder(previousResources);
+        }
+    }
+
+    bool pumpUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            system->processEvents(10);
+        }
+        return true;
+    }
+    /// Waits for the next drawing of the view.
+    bool redrawn()
+    {
+        const int before = view->drawn;
+        return pumpUntil([&] { return view->drawn > before; });
+    }
+
+    // First made, last gone: the OpenGL driver keeps some memory of its own until the process ends.
+    TestSupport::IgnoredLibraryAllocations driver;
+    TestSupport::TestHome home;
+    Util::Resources::OverrideFolder previousResources;
+    SpectrumSource source{44100.0f};
+    std::unique_ptr<Platform::WindowSystem> system;
+    std::unique_ptr<UI::Canvas> canvas = std::make_unique<UI::Canvas>(
+        String("Tessaly"), 1000, 0, String(), String("UI/Layout"), UI::Canvas::WidthCacheOption{});
+    Util::ConfigFile settings{String("com.halvorn.test")};
+    std::unique_ptr<Platform::NativeWindow> hostParent;
+    std::unique_ptr<UI::Native::SystemHostWindow> editor;
+    std::unique_ptr<CountingWaveMeter> view;
+};
+
+TEST_F(WaveMeterDrawing, TheBackgroundPictureFillsTheViewInItsOwnColours)
+{
+    auto image = UI::Image::create(String(UI::WaveMeter::kBackgroundImage));
+    auto bits = image->getBitsForScale(1.0f);
+    ASSERT_TRUE(bits);
+    const std::uint32_t corner = bits->row(0)[0];
+    ASSERT_NE(view->backgroundTexture(), 0u);
+
+    // Made again, the surface loads the picture again: the shared picture keeps its byte order.
+    view->createView();
+    ASSERT_TRUE(view->hasView());
+    EXPECT_EQ(bits->row(0)[0], corner);
+    view->invalidate();
+    ASSERT_TRUE(redrawn());
+
+    const std::vector<std::uint8_t> pixels = view->screenPixels();
+    // The picture's top-left texel sits in the view's top-left corner; no trace reaches up there.
+    EXPECT_NEAR(pixels[0], int((corner >> 16) & 0xFF), 2);
+    EXPECT_NEAR(pixels[1], int((corner >> 8) & 0xFF), 2);
+    EXPECT_NEAR(pixels[2], int(corner & 0xFF), 2);
+}
+
+TEST_F(WaveMeterDrawing, ATraceRisingWithTheMusicChangesThePicture)
+{
+    view->invalidate();
+    ASSERT_TRUE(redrawn());
+    const std::vector<std::uint8_t> silent = view->screenPixels();
+
+    // A loud tone: the front trace rises to its peak over the next second.
+    const int peakVertex = view->target(0).vertexIndexOfBin(16);
+    ASSERT_TRUE(pumpUntil([&] {
+        source.playSine(512, 0.5f, 1000.0f);
+        return view->trace(view->ringPosition()).vertexY(peakVertex) > 0.5f;
+    }));
+    ASSERT_TRUE(redrawn());
+    const std::vector<std::uint8_t> playing = view->screenPixels();
+
+    int changed = 0;
+    for (std::size_t i = 0; i < silent.size(); i += 4)
+        if (std::abs(int(silent[i]) - int(playing[i])) + std::abs(int(silent[i + 1]) - int(playing[i + 1])) > 30)
+            ++changed;
+    EXPECT_GT(changed, 200);
+
+    // The front trace's peak is drawn where its vertex lies: the newest layer stands at (0.15, -0.95).
+    const UI::WaveMeterVertexArray& front = view->trace(view->ringPosition());
+    const float x = front.vertices()[3 * peakVertex] + 0.15f;
+    const float y = front.vertexY(peakVertex) - 0.95f;
+    const int column = int((x + 1.0f) / 2.0f * kWidth);
+    const int row = int((1.0f - y) / 2.0f * kHeight);
+    auto brightNear = [&](const std::vector<std::uint8_t>& pixels) {
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                if (pixels[(std::size_t(row + dy) * kWidth + column + dx) * 4 + 1] > 150)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(brightNear(playing)) << column << ", " << row;
+    EXPECT_FALSE(brightNear(silent)) << column << ", " << row;
+}
+
+} // namespace
