@@ -206,9 +206,13 @@ public:
     }
     ~DummyJackServer()
     {
+        stop();
+        ::unsetenv("JACK_DEFAULT_SERVER");
+    }
+    void stop()
+    {
         jackd_->signal(SIGTERM);
         jackd_->waitForExit(10.0);
-        ::unsetenv("JACK_DEFAULT_SERVER");
     }
     bool ready() const { return ready_; }
     std::string log() const { return jackd_->errors(); }
@@ -460,7 +464,7 @@ TEST(TessalyEdit, WithoutAServerSaysSoProcessesUntilStoppedAndSavesTheStateItWas
     EXPECT_NE(fromState, plain);
 }
 
-TEST(TessalyEdit, AsAJackClientItVocodesTheVoiceAtThePitchOfEachNote)
+TEST(TessalyEdit, AsAJackClientItVocodesTheVoiceAtThePitchOfEachNoteAndOutlivesTheServer)
 {
     if (!toolExists("jackd"))
         GTEST_SKIP() << "jackd is missing (Debian package jackd2): the live session cannot be tested";
@@ -471,7 +475,10 @@ TEST(TessalyEdit, AsAJackClientItVocodesTheVoiceAtThePitchOfEachNote)
     ASSERT_TRUE(server.ready()) << server.log();
 
     std::map<std::string, std::string> environment = {{"TESSALY_MODULE", ""}, {"DISPLAY", ""}};
-    Child edit(editCommand(kVocoderFromMidi), work + "stderr.txt", environment);
+    const std::string saved = work + "saved.state";
+    std::vector<std::string> arguments = kVocoderFromMidi;
+    arguments.insert(arguments.end(), {"--save-state", saved});
+    Child edit(editCommand(arguments), work + "stderr.txt", environment);
 
     // A 130 Hz voice has no partial near either note: whatever sounds there comes from the carrier.
     constexpr int kFirstNote = 57, kSecondNote = 64;
@@ -485,8 +492,15 @@ TEST(TessalyEdit, AsAJackClientItVocodesTheVoiceAtThePitchOfEachNote)
     ASSERT_TRUE(singer.joinTessaly("Tessaly"));
     singer.start();
     ASSERT_TRUE(singer.waitForFrame(singer.recorded().size(), 30.0));
+
+    // A server that goes away mid-session costs nothing: the blocks go on without it and the state is kept.
+    server.stop();
+    EXPECT_TRUE(edit.waitForError("the JACK server has gone away; processing silently in real time", 30.0))
+        << edit.errors();
+    EXPECT_TRUE(edit.running());
     edit.signal(SIGTERM);
     EXPECT_EQ(edit.waitForExit(30.0), 0) << edit.errors();
+    EXPECT_TRUE(fs::exists(saved));
 
     const std::vector<float>& out = singer.recorded();
     const double firstDb = rmsDb(out, std::size_t(0.9 * kSampleRate), std::size_t(0.7 * kSampleRate));
