@@ -73,6 +73,9 @@ Canvas::Canvas(String name, std::int32_t constructionValue1, std::int32_t constr
 
 Canvas::~Canvas()
 {
+    // The design aid and its tools go while every frame they touch, and this canvas, are still whole.
+    designAid.reset();
+    designAidHost.reset();
     // The tooltip frame goes first, while everything it may ask the canvas for is still here.
     toolTipWindow = nullptr;
     toolTipHost.reset();
@@ -335,5 +338,35 @@ void Canvas::listPaletteIntNames(std::vector<String>& names) const
 // ---- commands --------------------------------------------------------------------------------------
 
 bool Canvas::invokeCommand(const Command::CommandInvocation& invocation) { return commandManager->invoke(invocation); }
+
+} // namespace UI
+
+namespace UI {
+
+namespace {
+Canvas::DesignAidMaker& designAidMaker()
+{
+    static Canvas::DesignAidMaker maker;
+    return maker;
+}
+} // namespace
+
+void Canvas::setDesignAidMaker(DesignAidMaker maker) { designAidMaker() = std::move(maker); }
+
+std::shared_ptr<DesignAid> Canvas::showDesignAid()
+{
+    if (designAid || !designAidMaker())
+        return designAid;
+    // The aid's own frame must never take part in design, so design stays barred while it is made.
+    const bool allowed = runtimeDesignAllowed;
+    runtimeDesignAllowed = false;
+    designAidHost = Native::createHostWindow(this, String("Design Aid Host Window"), nullptr, configFile.get());
+    if (designAidHost && designAidHost->getFrame())
+        designAid = designAidMaker()(*designAidHost->getFrame());
+    if (!designAid)
+        designAidHost.reset();
+    runtimeDesignAllowed = allowed;
+    return designAid;
+}
 
 } // namespace UI

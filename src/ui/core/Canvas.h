@@ -31,6 +31,7 @@ class StyleSheet;
 namespace UI {
 
 class CanvasUICodeToken;
+class DesignAid;
 class Frame;
 class FreeTypeFontFaceCache;
 class Palette;
@@ -156,6 +157,15 @@ public:
     /// False for a command nobody registered or handled.
     bool invokeCommand(const Command::CommandInvocation& invocation);
 
+    // ---- layout designer -----------------------------------------------------------------------
+    /// Builds the design aid on the frame of its host window; the layout designer installs it.
+    using DesignAidMaker = std::function<std::shared_ptr<DesignAid>(Frame& frame)>;
+    static void setDesignAidMaker(DesignAidMaker maker);
+    /// Makes the "Design Aid Host Window" and the aid on its frame, once per canvas; later calls only
+    /// return it. Null while no layout designer is installed or no host window can be made.
+    std::shared_ptr<DesignAid> showDesignAid();
+    const std::shared_ptr<DesignAid>& getDesignAid() const { return designAid; }
+
     // ---- tooltips and dynamic help -------------------------------------------------------------
     /// The frame of the tooltip's own host window, made on the first call.
     Frame* getToolTipFrame();
@@ -248,6 +258,8 @@ private:
 
     std::unique_ptr<Palette> palette;
     std::shared_ptr<CanvasUICodeToken> uiCodeToken;
+    std::unique_ptr<Native::HostWindow> designAidHost;
+    std::shared_ptr<DesignAid> designAid;
     std::function<String(const String&)> textFilter;
 };
 

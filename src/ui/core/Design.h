@@ -59,8 +59,9 @@ private:
 struct DesignAidLink {
     /// The pointer entered a frame that allows runtime design: raise the aid and point its magnifier there.
     std::function<void(Frame&)> pointerEntered;
-    /// The aid's freeze key; true when it took the key.
-    std::function<bool(int type, std::uint32_t key, char character, std::uint32_t flags, bool repeat)> freezeKey;
+    /// The aid's freeze key, seen by the frame it was typed in; true when it took the key.
+    std::function<bool(Frame& frame, int type, std::uint32_t key, char character, std::uint32_t flags, bool repeat)>
+        freezeKey;
     /// A frame goes away: the aid lets go of it where it is its live frame or its magnifier's source.
     std::function<void(Frame&)> frameGoingAway;
 

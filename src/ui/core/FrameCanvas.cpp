@@ -80,7 +80,7 @@ Frame* Frame::keyFallbackFrame() const { return canvas_ ? canvas_->keyFallbackFr
 bool Frame::designAidTakesKey(int type, std::uint32_t key, char character, std::uint32_t flags, bool repeat)
 {
     const DesignAidLink& aid = DesignAidLink::get();
-    return aid.freezeKey && aid.freezeKey(type, key, character, flags, repeat);
+    return aid.freezeKey && aid.freezeKey(*this, type, key, character, flags, repeat);
 }
 
 void Frame::showDesignAidFor()

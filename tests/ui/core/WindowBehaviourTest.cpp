@@ -371,7 +371,7 @@ TEST(FrameDesign, TheDesignAidSeesFramesItMayWorkOnAndTakesItsFreezeKey)
     std::vector<Frame*> gone;
     UI::DesignAidLink link;
     link.pointerEntered = [&](Frame& frame) { entered.push_back(&frame); };
-    link.freezeKey = [](int type, std::uint32_t key, char, std::uint32_t, bool) { return type == 0 && key == 'F'; };
+    link.freezeKey = [](UI::Frame&, int type, std::uint32_t key, char, std::uint32_t, bool) { return type == 0 && key == 'F'; };
     link.frameGoingAway = [&](Frame& frame) { gone.push_back(&frame); };
     UI::DesignAidLink::install(link);
     {
