@@ -1,6 +1,11 @@
 // `tessaly edit` as a user runs it: against a private dummy JACK server with a singer client written here,
-// without any server, and with input it must refuse.
+// without any server, and with input it must refuse; and the block work it shares between its drivers.
 
+#include "ContentInstaller.h"
+#include "HostedInstance.h"
+#include "LiveProcessor.h"
+#include "Module.h"
+#include "support/AllocationCounter.h"
 #include "support/CommandOutput.h"
 #include "support/SignalMeasures.h"
 #include "support/TestHome.h"
@@ -561,4 +566,80 @@ TEST(TessalyEdit, OpensTheEditorInAWindowTitledTessalyAndSavesTheStateWhenTheWin
     ASSERT_TRUE(askToClose(display.name(), windowId));
     EXPECT_EQ(edit.waitForExit(30.0), 0) << edit.errors();
     EXPECT_TRUE(fs::exists(saved));
+}
+
+namespace {
+
+/// A product instance playing the vocoder from MIDI, its deferred loads done.
+std::unique_ptr<Adapter::HostedInstance> vocoderInstance(const Adapter::Module& module)
+{
+    Adapter::ContentInstaller::InstallForUser(module.folder() + "Content");
+    Adapter::InstanceOptions options;
+    options.sampleRate = float(kSampleRate);
+    auto hosted = std::make_unique<Adapter::HostedInstance>(module, options);
+    std::vector<std::string> assignments;
+    for (std::size_t i = 1; i < kVocoderFromMidi.size(); i += 2)
+        assignments.push_back(kVocoderFromMidi[i]);
+    for (const auto& [param, value] : hosted->params().resolveAssignments(assignments))
+        hosted->setParam(param->index, value);
+    hosted->start();
+    for (int i = 0; i < 20; ++i)
+        hosted->pump(100);
+    return hosted;
+}
+
+/// Runs `voice` through a live processor in blocks of `blockFrames`, with note messages at absolute frames.
+std::vector<float> playLive(Adapter::LiveProcessor& processor, const std::vector<float>& voice, std::uint32_t blockFrames,
+    const std::vector<std::pair<std::uint64_t, std::int32_t>>& notes, std::size_t* allocations = nullptr)
+{
+    std::vector<float> left(voice.size()), right(voice.size()); // the left side is enough for these tests
+    for (std::size_t start = 0; start < voice.size(); start += blockFrames) {
+        const auto frames = std::uint32_t(std::min<std::size_t>(blockFrames, voice.size() - start));
+        for (const auto& [frame, message] : notes)
+            if (frame >= start && frame < start + frames)
+                processor.addEvent(std::uint32_t(frame - start), message);
+        TestSupport::AllocationCounter counter;
+        processor.process(frames, voice.data() + start, nullptr, left.data() + start, right.data() + start);
+        if (allocations && start > 0)
+            *allocations += counter.allocations() + counter.releases();
+    }
+    return left;
+}
+
+} // namespace
+
+TEST(LiveProcessor, PlaysNotesWhereTheyFallInBlocksLongerThanItsPiecesAndAllocatesNothing)
+{
+    TestSupport::TestHome home;
+    const Adapter::Module module(TESSALY_PRODUCT_MODULE);
+    std::vector<float> voice(30000);
+    for (std::size_t i = 0; i < voice.size(); ++i)
+        voice[i] = float(0.5 * (2.0 * std::fmod(130.0 * double(i) / kSampleRate, 1.0) - 1.0));
+    auto onset = [](const std::vector<float>& signal) {
+        std::size_t i = 0;
+        while (i < signal.size() && std::abs(signal[i]) < 1e-3f)
+            ++i;
+        return i;
+    };
+    // In blocks of 10000 frames, cut into pieces of 4096: the third piece of the first block, the first frame
+    // of the second piece of the second block, the last frame of the first piece of the last block.
+    for (const std::uint64_t noteFrame : {9000u, 14096u, 24095u}) {
+        SCOPED_TRACE(noteFrame);
+        const std::vector<std::pair<std::uint64_t, std::int32_t>> note = {{noteFrame, TESSALY_MIDI_MESSAGE(0x90, 57, 100)}};
+        auto longBlocks = vocoderInstance(module);
+        Adapter::LiveProcessor longProcessor(*longBlocks, nullptr);
+        std::size_t allocations = 0;
+        const std::vector<float> fromLong = playLive(longProcessor, voice, 10000, note, &allocations);
+        EXPECT_EQ(allocations, 0u);
+
+        auto shortBlocks = vocoderInstance(module);
+        Adapter::LiveProcessor shortProcessor(*shortBlocks, nullptr);
+        const std::vector<float> fromShort = playLive(shortProcessor, voice, 250, note);
+
+        EXPECT_EQ(onset(fromLong), onset(fromShort));
+        EXPECT_NEAR(double(onset(fromShort)), double(noteFrame), 2.0);
+        // Two instances are not sample for sample alike (their synthesizers' free parts start at random
+        // phases), but they sound alike.
+        EXPECT_NEAR(rmsDb(fromLong, noteFrame, 30000 - noteFrame), rmsDb(fromShort, noteFrame, 30000 - noteFrame), 0.5);
+    }
 }
