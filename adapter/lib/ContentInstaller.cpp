@@ -10,6 +10,47 @@ namespace Adapter {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+/// Copies `source` to `target` unless something is there already, through a hidden file beside it renamed
+/// into place, so the user never sees half a document. True when it copied.
+bool copyFileIfMissing(const fs::path& source, const fs::path& target)
+{
+    std::error_code error;
+    if (fs::exists(target, error))
+        return false;
+    const fs::path parent = target.parent_path();
+    const fs::path partial = parent / ("." + target.filename().string() + ".partial");
+    fs::create_directories(parent, error);
+    fs::remove(partial, error);
+    error.clear();
+    fs::copy_file(source, partial, error);
+    if (!error)
+        fs::rename(partial, target, error);
+    if (error) {
+        fs::remove(partial, error);
+        throw AdapterError("cannot copy " + source.string() + " to " + target.string() + "; check that " +
+                           parent.string() + " is writable");
+    }
+    return true;
+}
+
+/// Each file of the factory help folder into each destination folder that lacks it; true when any was copied.
+bool installHelp(const fs::path& helpFolder, const std::vector<fs::path>& destinations)
+{
+    bool copied = false;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(helpFolder, error)) {
+        if (!entry.is_regular_file())
+            continue;
+        for (const fs::path& destination : destinations)
+            copied = copyFileIfMissing(entry.path(), destination / entry.path().filename()) || copied;
+    }
+    return copied;
+}
+
+} // namespace
+
 std::string ContentInstaller::UserContentFolder()
 {
     fs::path data;
@@ -52,6 +93,13 @@ std::vector<std::string> ContentInstaller::InstallMissing(const std::string& fac
     for (const fs::directory_entry& entry : fs::directory_iterator(factoryFolder, error)) {
         if (!entry.is_directory())
             continue;
+        if (entry.path().filename() == kFactoryHelpFolderName) {
+            // "<documents>/Halvorn/Tessaly/" is the parent of the preset folder.
+            const fs::path documents = fs::path(presetFolder).parent_path().parent_path();
+            if (installHelp(entry.path(), {documents, fs::path(userFolder)}))
+                copied.push_back(entry.path().filename().string());
+            continue;
+        }
         const bool presets = entry.path().filename() == kFactoryPresetFolderName;
         const fs::path target =
             presets ? fs::path(presetFolder).parent_path() : fs::path(userFolder) / entry.path().filename();

@@ -9,11 +9,16 @@ namespace Adapter {
 /// folder ("$XDG_DATA_HOME/Halvorn/Tessaly/", else "~/.local/share/Halvorn/Tessaly/") lacks is copied there
 /// whole. What the user has is never overwritten, not even a single file inside a folder they have.
 /// The factory "Presets" folder is the exception to the destination: presets are documents, so it becomes the
-/// folder that the preset browser lists, "<documents>/Halvorn/Tessaly/Global Presets/". Main thread only.
+/// folder that the preset browser lists, "<documents>/Halvorn/Tessaly/Global Presets/". The factory "Help"
+/// folder holds documents too: each of its files that the user lacks is copied on its own into
+/// "<documents>/Halvorn/Tessaly/", where the user finds the guide, and into the content folder, where the
+/// editor's Help button opens it. Main thread only.
 class ContentInstaller {
 public:
     /// The name of the factory folder that holds the presets.
     static constexpr const char* kFactoryPresetFolderName = "Presets";
+    /// The name of the factory folder that holds the user guide.
+    static constexpr const char* kFactoryHelpFolderName = "Help";
 
     /// The user's content folder, from the environment as it is now.
     static std::string UserContentFolder();

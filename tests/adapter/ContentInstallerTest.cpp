@@ -75,3 +75,28 @@ TEST(ContentInstaller, FollowsTheDocumentsFolderOfTheUserDirsFile)
     fs::remove(home.configFolder() + "user-dirs.dirs");
     EXPECT_EQ(ContentInstaller::UserPresetFolder(), homeFolder + "/Documents/Halvorn/Tessaly/Global Presets/");
 }
+
+TEST(ContentInstaller, PutsTheGuideBesideThePresetsAndInTheContentFolderWithoutReplacingEither)
+{
+    TestSupport::TestHome home;
+    const std::string factory = home.root() + "build/Tessaly/Content/";
+    TestSupport::writeFile(factory + "Help/Tessaly Help.pdf", "factory guide");
+    const std::string documents = home.documentsFolder() + "Halvorn/Tessaly/";
+    const std::string content = ContentInstaller::UserContentFolder();
+
+    EXPECT_EQ(ContentInstaller::InstallForUser(factory), std::vector<std::string>{"Help"});
+    EXPECT_EQ(TestSupport::readFile(documents + "Tessaly Help.pdf"), "factory guide");
+    EXPECT_EQ(TestSupport::readFile(content + "Tessaly Help.pdf"), "factory guide");
+    EXPECT_FALSE(fs::exists(content + "Help")) << "the guide is a document, not a content folder";
+
+    // A copy the user has (or removed from one place only) is theirs: only the missing one comes back.
+    TestSupport::writeFile(documents + "Tessaly Help.pdf", "my notes");
+    fs::remove(content + "Tessaly Help.pdf");
+    TestSupport::writeFile(factory + "Help/Tessaly Help.pdf", "newer factory guide");
+    EXPECT_EQ(ContentInstaller::InstallForUser(factory), std::vector<std::string>{"Help"});
+    EXPECT_EQ(TestSupport::readFile(documents + "Tessaly Help.pdf"), "my notes");
+    EXPECT_EQ(TestSupport::readFile(content + "Tessaly Help.pdf"), "newer factory guide");
+    EXPECT_TRUE(ContentInstaller::InstallForUser(factory).empty());
+    for (const auto& entry : fs::directory_iterator(documents))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << "no partial file is left";
+}
