@@ -314,10 +314,10 @@ void PresetDSPInterfaceBase::applyValuesFiltered(const PresetValues& values, con
         element->EndStateChange();
 }
 
-void PresetDSPInterfaceBase::watchParamChanges(Signal<>& signal)
+void PresetDSPInterfaceBase::watchParamChanges(Signal<>& signal, const Trackable* owner)
 {
     Signal<>* target = &signal;
-    valuesChanged().connect([target] { target->emit(); });
+    valuesChanged().connect(owner, [target] { target->emit(); });
     for (const auto& [elementName, element] : getElements()) {
         for (const auto& [paramName, handle] : element->GetParams()) {
             if (KindOf(handle) != DSP::ElementParamInfo::kKindState || !hasStoredCategory(elementName, paramName))
@@ -325,15 +325,15 @@ void PresetDSPInterfaceBase::watchParamChanges(Signal<>& signal)
             switch (handle.index()) {
             case 0:
                 if (auto* param = element->GetFloatController(paramName))
-                    param->ValueChangedSignal().connect([target](float) { target->emit(); });
+                    param->ValueChangedSignal().connect(owner, [target](float) { target->emit(); });
                 break;
             case 1:
                 if (auto* param = element->GetBoolController(paramName))
-                    param->ValueChangedSignal().connect([target](bool) { target->emit(); });
+                    param->ValueChangedSignal().connect(owner, [target](bool) { target->emit(); });
                 break;
             default:
                 if (auto* param = element->GetEnumController(paramName))
-                    param->ValueChangedSignal().connect([target](unsigned int) { target->emit(); });
+                    param->ValueChangedSignal().connect(owner, [target](unsigned int) { target->emit(); });
                 break;
             }
         }

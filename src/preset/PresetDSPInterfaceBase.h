@@ -44,8 +44,9 @@ public:
     void applyValues(const PresetValues& values);
     void applyValuesFiltered(const PresetValues& values, const CategoryFilter& filter);
     void signalValuesChanged() { valuesChanged().emit(); }
-    /// Makes `signal` fire on every change that can alter a value set. The signal must outlive the elements.
-    void watchParamChanges(Signal<>& signal);
+    /// Makes `signal` fire on every change that can alter a value set. Without an owner the signal must
+    /// outlive the elements; with one, the connections end when the owner goes.
+    void watchParamChanges(Signal<>& signal, const Trackable* owner = nullptr);
 
     const PresetMetadataBase& getMetadata() const { return *metadata_; }
 

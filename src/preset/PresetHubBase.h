@@ -56,6 +56,9 @@ public:
     Signal<>& getAppliedSignal() { return appliedSignal_; }
     Signal<>& getPresetLoadedSignal() { return presetLoadedSignal_; }
     bool isApplying() const { return applying_; }
+    /// What the preset window reads presets with and captures, compares and watches values through.
+    PresetFileFactoryBase& getFactory() const { return *factory_; }
+    PresetDSPInterfaceBase& getDSPInterface() const { return *binding_; }
     bool isApplyPending() const { return applyPending_; }
     const PresetValues& getCurrentValues() const { return currentValues_; }
     const std::shared_ptr<PresetFileBase>& getDefaultPreset() const { return defaultPreset_; }
