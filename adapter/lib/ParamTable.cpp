@@ -102,6 +102,7 @@ ParamTable ParamTable::FromRecords(const std::vector<TessalyElementParamInfo>& r
         param.units = fieldText(record.units);
         param.labels = splitLabels(fieldText(record.labels));
         param.kind = record.kind;
+        param.storage = record.infoKind;
         param.minimum = record.minimum;
         param.maximum = record.maximum;
         param.defaultValue = record.defaultValue;

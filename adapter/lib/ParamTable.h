@@ -15,6 +15,8 @@ struct ParamInfo {
     std::string units;
     std::vector<std::string> labels;
     std::uint32_t kind = TESSALY_PARAM_FLOAT;
+    /// How the value is kept: 0 with the state and presets, 1 in the settings file, 2 not at all.
+    std::uint32_t storage = 0;
     float minimum = 0.0f;
     float maximum = 0.0f;
     float defaultValue = 0.0f;

@@ -2,9 +2,9 @@
 // parameter operations, notes through the events operation, blocks in place.
 
 #include "AdapterError.h"
-#include "ContentInstaller.h"
 #include "HostedInstance.h"
 #include "Module.h"
+#include "ProductModule.h"
 #include "support/AllocationCounter.h"
 #include "support/CommandOutput.h"
 #include "support/SignalMeasures.h"
@@ -27,14 +27,9 @@ using TestSupport::cents;
 using TestSupport::noteHz;
 using TestSupport::rmsDb;
 using TestSupport::strongestPartialHz;
+using TestSystem::productModule;
 
 namespace {
-
-const Module& productModule()
-{
-    static const Module module(TESSALY_PRODUCT_MODULE);
-    return module;
-}
 
 struct Setting {
     const char* name; // as the module lists it, without the element's prefix where it is the vocal element's
@@ -58,19 +53,9 @@ std::vector<Setting> operator+(std::vector<Setting> a, const std::vector<Setting
     return a;
 }
 
-/// Installs the factory content into the redirected home once, as the adapter does for a user.
-void installContent()
-{
-    static const bool installed = [] {
-        Adapter::ContentInstaller::InstallForUser(productModule().folder() + "Content");
-        return true;
-    }();
-    (void)installed;
-}
-
 std::unique_ptr<HostedInstance> makeInstance(float sampleRate, const std::vector<Setting>& settings)
 {
-    installContent();
+    TestSystem::installProductContent();
     InstanceOptions options;
     options.sampleRate = sampleRate;
     options.channelConfig = TESSALY_CHANNELS_MONO;

@@ -1,0 +1,504 @@
+// What hosts do to an instance through the module's C entry: every rate and layout in blocks of any length,
+// parameters at their ends and at random while notes come and go, hostile samples, states carried between
+// instances, threads and rates, many instances at once, and the module loaded and unloaded again and again.
+
+#include "AdapterError.h"
+#include "HostedInstance.h"
+#include "Module.h"
+#include "ProductModule.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Adapter::HostedInstance;
+using Adapter::InstanceOptions;
+using Adapter::ParamInfo;
+using TestSystem::productModule;
+
+namespace {
+
+constexpr std::uint32_t kSeed = 20261228;
+const std::vector<std::string> kEffectSwitches = {
+    "Distort Enabled", "Filter Enabled", "Convolve Enabled", "Shred Enabled", "Delay Enabled"};
+
+/// The voice stand-in: a 180 Hz sawtooth at about -12 dBFS.
+float voiceSample(std::uint64_t frame, double sampleRate)
+{
+    const double phase = std::fmod(double(frame) * 180.0 / sampleRate, 1.0);
+    return float(0.25 * (2.0 * phase - 1.0));
+}
+
+struct Channels {
+    Channels(std::uint32_t count, std::uint32_t frames) : data(count, std::vector<float>(frames))
+    {
+        for (auto& channel : data)
+            pointers.push_back(channel.data());
+    }
+    std::vector<std::vector<float>> data;
+    std::vector<float*> pointers;
+};
+
+/// One instance, made and started the way a host does, with a cursor into the voice stand-in.
+class Player {
+public:
+    Player(float sampleRate, std::uint32_t channelConfig, bool sideChain = false)
+        : sampleRate_(sampleRate), sideChain_(sideChain)
+    {
+        TestSystem::installProductContent();
+        InstanceOptions options;
+        options.sampleRate = sampleRate;
+        options.channelConfig = channelConfig;
+        hosted_ = std::make_unique<HostedInstance>(productModule(), options);
+        hosted_->refreshParams();
+        hosted_->start();
+        time_.tempo = 120.0;
+    }
+
+    HostedInstance& hosted() { return *hosted_; }
+    const ParamInfo& param(const std::string& name)
+    {
+        const ParamInfo* param = hosted_->params().find(name);
+        if (param == nullptr)
+            throw std::runtime_error("no parameter " + name);
+        return *param;
+    }
+    void set(const std::string& name, float value) { hosted_->setParam(param(name).index, value); }
+
+    /// The source of the next block's samples; the voice stand-in unless a test replaces it.
+    std::function<float(std::uint64_t frame, std::uint32_t channel)> source = [this](std::uint64_t frame,
+                                                                                      std::uint32_t) {
+        return voiceSample(frame, sampleRate_);
+    };
+
+    /// One block in place; the output stays in `lastOutput`. Returns the block's peak, or NaN when a sample
+    /// was not finite.
+    float block(std::uint32_t frames, const std::vector<std::int32_t>& messages = {},
+                const std::vector<std::int32_t>& offsets = {})
+    {
+        const std::uint32_t count = hosted_->channelCount();
+        Channels main(count, frames);
+        Channels side(count, frames);
+        for (std::uint32_t c = 0; c < count; ++c)
+            for (std::uint32_t i = 0; i < frames; ++i) {
+                main.data[c][i] = source(frame_ + i, c);
+                side.data[c][i] = 0.5f * voiceSample(frame_ + i + 101, sampleRate_);
+            }
+        hosted_->process(frames, main.pointers.data(), sideChain_ ? side.pointers.data() : nullptr,
+                         sideChain_ ? count : 0, time_, messages.data(), offsets.data(),
+                         static_cast<std::uint32_t>(messages.size()));
+        frame_ += frames;
+        time_.samplePosition += frames;
+        hosted_->pump(static_cast<std::uint32_t>(1000.0 * frames / sampleRate_));
+        float peak = 0.0f;
+        for (const auto& channel : main.data)
+            for (float sample : channel) {
+                if (!std::isfinite(sample))
+                    return std::numeric_limits<float>::quiet_NaN();
+                peak = std::max(peak, std::fabs(sample));
+            }
+        lastOutput = main.data;
+        return peak;
+    }
+
+    std::vector<std::vector<float>> lastOutput;
+
+private:
+    float sampleRate_;
+    bool sideChain_;
+    std::unique_ptr<HostedInstance> hosted_;
+    TessalyTimeInfo time_{};
+    std::uint64_t frame_ = 0;
+};
+
+/// The parameters a host may move freely: all but those kept in the user's settings file, which would
+/// outlive the instance and change every later one.
+std::vector<ParamInfo> movableParams(const HostedInstance& hosted)
+{
+    std::vector<ParamInfo> params;
+    for (const ParamInfo& param : hosted.params().params())
+        if (param.storage != 1)
+            params.push_back(param);
+    return params;
+}
+
+/// The parameters a state carries: neither settings nor internal ones (the patches carry those).
+std::vector<ParamInfo> savedParams(const HostedInstance& hosted)
+{
+    std::vector<ParamInfo> params;
+    for (const ParamInfo& param : hosted.params().params())
+        if (param.storage == 0)
+            params.push_back(param);
+    return params;
+}
+
+/// A value inside the parameter's range: a whole step for choices and switches.
+float randomValue(const ParamInfo& param, std::mt19937& random)
+{
+    if (param.kind == TESSALY_PARAM_SWITCH)
+        return float(random() % 2);
+    if (param.kind == TESSALY_PARAM_CHOICE) {
+        const int steps = std::max(0, int(std::lround(param.maximum - param.minimum)));
+        return param.minimum + float(random() % (steps + 1));
+    }
+    return std::uniform_real_distribution<float>(param.minimum, param.maximum)(random);
+}
+
+/// Any MIDI message at all: every status kind on any channel, with data bytes that may be out of range, and
+/// an offset that may lie before, inside or past the block.
+void randomMidi(std::mt19937& random, std::uint32_t frames, std::vector<std::int32_t>& messages,
+                std::vector<std::int32_t>& offsets)
+{
+    static const int kinds[] = {0x80, 0x90, 0x90, 0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0, 0xF8, 0xFF};
+    const int count = int(random() % 4);
+    for (int i = 0; i < count; ++i) {
+        const int status = kinds[random() % std::size(kinds)] | int(random() % 16);
+        messages.push_back(TESSALY_MIDI_MESSAGE(status, int(random() % 140), int(random() % 140)));
+        const std::uint32_t where = random() % 8;
+        offsets.push_back(where == 0 ? -int(random() % 1000) - 1
+                          : where == 1 ? int(frames + random() % 100000)
+                                       : int(random() % std::max<std::uint32_t>(frames, 1)));
+    }
+}
+
+/// Notes off and sound off on all sixteen channels, at the start of a block.
+void allNotesOff(std::vector<std::int32_t>& messages, std::vector<std::int32_t>& offsets)
+{
+    for (int channel = 0; channel < 16; ++channel) {
+        messages.push_back(TESSALY_MIDI_MESSAGE(0xB0 | channel, 123, 0));
+        messages.push_back(TESSALY_MIDI_MESSAGE(0xB0 | channel, 120, 0));
+        offsets.push_back(0);
+        offsets.push_back(0);
+    }
+}
+
+std::vector<float> allValues(HostedInstance& hosted)
+{
+    std::vector<float> values;
+    for (const ParamInfo& param : hosted.params().params())
+        values.push_back(hosted.getParam(param.index));
+    return values;
+}
+
+/// The values a state carries (those kept with the state, not in the settings file or nowhere) are equal.
+void expectSameValues(HostedInstance& actual, HostedInstance& expected)
+{
+    const std::vector<float> values = allValues(actual), reference = allValues(expected);
+    ASSERT_EQ(values.size(), reference.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (expected.params().params()[i].storage == 0) {
+            EXPECT_EQ(values[i], reference[i]) << expected.params().params()[i].name;
+        }
+}
+
+std::size_t countEntries(const std::string& folder)
+{
+    std::size_t count = 0;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.')
+                ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(HostAbuse, EveryRateAndLayoutInBlocksOfAnyLengthGivesFiniteOutput)
+{
+    // Lengths from one frame to past the module's sub-block size, changing on every call.
+    static const std::uint32_t lengths[] = {1, 2, 3, 17, 64, 255, 256, 1000, 4096, 8192, 8193, 20000};
+    std::mt19937 random(kSeed);
+    for (const float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f})
+        for (const std::uint32_t layout : {TESSALY_CHANNELS_MONO, TESSALY_CHANNELS_STEREO})
+            for (const bool sideChain : {false, true}) {
+                SCOPED_TRACE(testing::Message() << rate << " Hz, layout " << layout << (sideChain ? ", side chain" : ""));
+                Player player(rate, layout, sideChain);
+                for (const std::string& effect : kEffectSwitches)
+                    player.set(effect, 1.0f);
+                player.set("Loomcraft Talkbox Mode Enabled", 1.0f);
+                player.set("Loomcraft MIDI Mode", 1.0f);
+                float loudest = 0.0f;
+                std::uint64_t played = 0;
+                bool first = true;
+                while (played < std::uint64_t(rate * 0.4f)) {
+                    const std::uint32_t frames = lengths[random() % std::size(lengths)];
+                    std::vector<std::int32_t> messages, offsets;
+                    if (first) {
+                        for (int note : {57, 60, 64}) {
+                            messages.push_back(TESSALY_MIDI_MESSAGE(0x90, note, 100));
+                            offsets.push_back(0);
+                        }
+                        first = false;
+                    }
+                    const float peak = player.block(frames, messages, offsets);
+                    ASSERT_FALSE(std::isnan(peak)) << "after " << played << " frames, a block of " << frames;
+                    loudest = std::max(loudest, peak);
+                    played += frames;
+                }
+                EXPECT_GT(loudest, 1e-3f) << "the instance made no sound";
+            }
+}
+
+TEST(HostAbuse, ParametersAtTheirEndsAndAtRandomWithWildMidiStayFiniteAndFallSilentAfterNotesOff)
+{
+    Player player(48000.0f, TESSALY_CHANNELS_STEREO, true);
+    std::mt19937 random(kSeed + 1);
+    const std::vector<ParamInfo> params = movableParams(player.hosted());
+
+    for (const bool atMaximum : {false, true}) {
+        for (const ParamInfo& param : params)
+            player.hosted().setParam(param.index, atMaximum ? param.maximum : param.minimum);
+        for (int i = 0; i < 40; ++i) {
+            std::vector<std::int32_t> messages, offsets;
+            if (i % 8 == 0) {
+                messages = {TESSALY_MIDI_MESSAGE(0x90, 60 + i / 8, 127)};
+                offsets = {0};
+            }
+            ASSERT_FALSE(std::isnan(player.block(256, messages, offsets)))
+                << "every parameter at its " << (atMaximum ? "maximum" : "minimum") << ", block " << i;
+        }
+    }
+
+    // Seeded random settings and messages while playing, stuck and repeated notes among them.
+    for (int i = 0; i < 600; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            const ParamInfo& param = params[random() % params.size()];
+            player.hosted().setParam(param.index, randomValue(param, random));
+        }
+        const std::uint32_t frames = 1 + random() % 1024;
+        std::vector<std::int32_t> messages, offsets;
+        randomMidi(random, frames, messages, offsets);
+        if (i % 50 == 0) {
+            messages.push_back(TESSALY_MIDI_MESSAGE(0x90, 64, 100)); // the same note again, never released
+            offsets.push_back(0);
+        }
+        ASSERT_FALSE(std::isnan(player.block(frames, messages, offsets))) << "random block " << i;
+    }
+
+    // With the effects off and every note released, silence in must give silence out once the voices
+    // have faded (the slowest release can take seconds).
+    for (const std::string& effect : kEffectSwitches)
+        player.set(effect, 0.0f);
+    player.set("Global Global Bypass", 0.0f);
+    player.source = [](std::uint64_t, std::uint32_t) { return 0.0f; };
+    std::vector<std::int32_t> messages, offsets;
+    allNotesOff(messages, offsets);
+    player.block(256, messages, offsets);
+    bool silent = false;
+    for (int window = 0; window < 120 && !silent; ++window) {
+        float peak = 0.0f;
+        for (int i = 0; i < 12; ++i)
+            peak = std::max(peak, player.block(1000));
+        ASSERT_FALSE(std::isnan(peak));
+        silent = peak < 1e-5f;
+    }
+    EXPECT_TRUE(silent) << "still sounding after a minute of silence";
+}
+
+TEST(HostAbuse, HostileSamplesNeverHangAndTheInstanceSoundsAgainAfterASettleRequest)
+{
+    for (const std::uint32_t layout : {TESSALY_CHANNELS_MONO, TESSALY_CHANNELS_STEREO}) {
+        Player player(48000.0f, layout);
+        for (const std::string& effect : kEffectSwitches)
+            player.set(effect, 1.0f);
+        player.set("Loomcraft MIDI Mode", 1.0f);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        const std::vector<std::function<float(std::uint64_t, std::uint32_t)>> hostile = {
+            [nan](std::uint64_t, std::uint32_t) { return nan; },
+            [inf](std::uint64_t frame, std::uint32_t) { return frame % 2 ? inf : -inf; },
+            [nan](std::uint64_t frame, std::uint32_t) { return frame % 97 == 0 ? nan : 0.1f; },
+            [](std::uint64_t frame, std::uint32_t) { return (frame / 60) % 2 ? 1000.0f : -1000.0f; }, // +60 dBFS
+            [](std::uint64_t frame, std::uint32_t) { return frame % 3 == 0 ? 1e-42f : -1e-40f; }, // denormals
+        };
+        for (const auto& source : hostile) {
+            player.source = source;
+            for (int i = 0; i < 40; ++i)
+                player.block(512, {TESSALY_MIDI_MESSAGE(0x90, 57, 100)}, {0});
+        }
+        player.hosted().request(TESSALY_OP_SETTLE, 0, nullptr, "settle");
+        player.source = [](std::uint64_t frame, std::uint32_t) { return voiceSample(frame, 48000.0); };
+        float loudest = 0.0f;
+        for (int i = 0; i < 200; ++i) {
+            const float peak =
+                player.block(256, i == 0 ? std::vector<std::int32_t>{TESSALY_MIDI_MESSAGE(0x90, 57, 100)}
+                                         : std::vector<std::int32_t>{},
+                             i == 0 ? std::vector<std::int32_t>{0} : std::vector<std::int32_t>{});
+            ASSERT_FALSE(std::isnan(peak)) << "layout " << layout << ", block " << i << " after settling";
+            if (i >= 100)
+                loudest = std::max(loudest, peak);
+        }
+        EXPECT_GT(loudest, 1e-2f) << "layout " << layout << ": silent after settling";
+    }
+}
+
+TEST(HostAbuse, AStateGivesEqualValuesAndTheSameAudioInANewInstanceAndAcrossARateChange)
+{
+    std::mt19937 random(kSeed + 2);
+    Player first(48000.0f, TESSALY_CHANNELS_STEREO);
+    const std::vector<ParamInfo> params = savedParams(first.hosted());
+    for (int k = 0; k < 60; ++k) {
+        const ParamInfo& param = params[random() % params.size()];
+        first.hosted().setParam(param.index, randomValue(param, random));
+    }
+    first.set("Loomcraft MIDI Mode", 1.0f);
+    const std::vector<std::uint8_t> chunk = first.hosted().saveState();
+
+    Player second(48000.0f, TESSALY_CHANNELS_STEREO);
+    ASSERT_TRUE(second.hosted().restoreState(chunk));
+    expectSameValues(second.hosted(), first.hosted());
+    // Both fresh from the same settings: the same input gives the same output.
+    first.hosted().request(TESSALY_OP_SETTLE, 0, nullptr, "settle");
+    second.hosted().request(TESSALY_OP_SETTLE, 0, nullptr, "settle");
+    double largestDifference = 0.0;
+    for (int i = 0; i < 100; ++i) {
+        const std::vector<std::int32_t> messages = i == 0 ? std::vector<std::int32_t>{TESSALY_MIDI_MESSAGE(0x90, 60, 90)}
+                                                          : std::vector<std::int32_t>{};
+        const std::vector<std::int32_t> offsets = i == 0 ? std::vector<std::int32_t>{0} : std::vector<std::int32_t>{};
+        first.block(256, messages, offsets);
+        second.block(256, messages, offsets);
+        for (std::size_t c = 0; c < first.lastOutput.size(); ++c)
+            for (std::size_t s = 0; s < first.lastOutput[c].size(); ++s)
+                largestDifference =
+                    std::max(largestDifference, std::fabs(double(first.lastOutput[c][s]) - second.lastOutput[c][s]));
+    }
+    EXPECT_LT(largestDifference, 1e-6);
+
+    Player faster(96000.0f, TESSALY_CHANNELS_STEREO);
+    ASSERT_TRUE(faster.hosted().restoreState(chunk));
+    expectSameValues(faster.hosted(), first.hosted());
+    TessalyConfigureBlock configure{44100.0f, TESSALY_CHANNELS_STEREO};
+    faster.hosted().request(TESSALY_OP_CONFIGURE, 1, &configure, "a new rate");
+    faster.hosted().refreshParams();
+    SCOPED_TRACE("after a rate change");
+    expectSameValues(faster.hosted(), first.hosted());
+}
+
+TEST(HostAbuse, StatesSavedAndRestoredFromAnotherThreadDuringPlaybackStayWhole)
+{
+    Player player(48000.0f, TESSALY_CHANNELS_STEREO);
+    player.set("Loomcraft MIDI Mode", 1.0f);
+    const std::vector<std::uint8_t> reference = player.hosted().saveState();
+    HostedInstance& hosted = player.hosted();
+    const std::vector<float> values = allValues(hosted);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> refused{0};
+    std::vector<std::vector<std::uint8_t>> saved;
+    std::thread other([&] {
+        for (int i = 0; i < 30; ++i) {
+            saved.push_back(hosted.saveState());
+            if (!hosted.restoreState(i % 2 ? saved.back() : reference))
+                ++refused;
+        }
+        done = true;
+    });
+    // The audio side keeps playing (and the run loop keeps turning) until the other thread is through.
+    int blocks = 0;
+    while (!done || blocks < 50) {
+        TessalyTimeInfo time{};
+        Channels channels(2, 256);
+        for (auto& channel : channels.data)
+            for (std::size_t i = 0; i < channel.size(); ++i)
+                channel[i] = voiceSample(std::uint64_t(blocks) * 256 + i, 48000.0);
+        hosted.process(256, channels.pointers.data(), nullptr, 0, time);
+        for (const auto& channel : channels.data)
+            for (float sample : channel)
+                ASSERT_TRUE(std::isfinite(sample));
+        ++blocks;
+    }
+    other.join();
+    EXPECT_EQ(refused.load(), 0);
+    for (const auto& chunk : saved) {
+        Player fresh(48000.0f, TESSALY_CHANNELS_STEREO);
+        ASSERT_TRUE(fresh.hosted().restoreState(chunk));
+        ASSERT_EQ(allValues(fresh.hosted()), values);
+    }
+}
+
+TEST(HostAbuse, SixteenInstancesPlayAtOnceOnFourThreads)
+{
+    std::vector<std::unique_ptr<Player>> players;
+    for (int i = 0; i < 16; ++i) {
+        players.push_back(std::make_unique<Player>(i % 2 ? 44100.0f : 48000.0f,
+                                                   i % 3 ? TESSALY_CHANNELS_STEREO : TESSALY_CHANNELS_MONO));
+        players.back()->set("Loomcraft MIDI Mode", 1.0f);
+    }
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 60; ++i)
+                for (int p = t; p < 16; p += 4) {
+                    HostedInstance& hosted = players[std::size_t(p)]->hosted();
+                    Channels channels(hosted.channelCount(), 256);
+                    for (auto& channel : channels.data)
+                        for (std::size_t s = 0; s < channel.size(); ++s)
+                            channel[s] = voiceSample(std::uint64_t(i) * 256 + s, 48000.0);
+                    TessalyTimeInfo time{};
+                    const std::int32_t note = TESSALY_MIDI_MESSAGE(0x90, 48 + p, 100), offset = 0;
+                    hosted.process(256, channels.pointers.data(), nullptr, 0, time, &note, &offset, i == 0 ? 1 : 0);
+                    for (const auto& channel : channels.data)
+                        for (float sample : channel)
+                            if (!std::isfinite(sample))
+                                ++failures;
+                }
+        });
+    // The run loop belongs to this thread; it keeps turning while the others play.
+    for (int i = 0; i < 40; ++i) {
+        productModule().pumpRunLoop(5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+TEST(HostAbuse, LoadingAndUnloadingTheModuleAgainAndAgainLeavesNoThreadDescriptorOrScratchFile)
+{
+    // The module keeps its code mapped once loaded (callbacks may outlive a host's handle), so the first
+    // round sets what stays; every further load, instance and unload must add nothing to it.
+    TestSystem::installProductContent();
+    const std::string scratch = std::filesystem::temp_directory_path().string();
+    auto round = [&] {
+        Adapter::Module module(productModule().path());
+        for (int i = 0; i < 2; ++i) {
+            InstanceOptions options;
+            options.channelConfig = i ? TESSALY_CHANNELS_MONO : TESSALY_CHANNELS_STEREO;
+            HostedInstance hosted(module, options);
+            hosted.refreshParams();
+            hosted.start();
+            Channels channels(hosted.channelCount(), 512);
+            TessalyTimeInfo time{};
+            hosted.process(512, channels.pointers.data(), nullptr, 0, time);
+            hosted.pump(20);
+            (void)hosted.saveState();
+        }
+    };
+    round();
+    const std::size_t threads = countEntries("/proc/self/task");
+    const std::size_t descriptors = countEntries("/proc/self/fd");
+    const std::size_t scratchFiles = countEntries(scratch);
+    for (int i = 1; i <= 5; ++i) {
+        round();
+        EXPECT_EQ(countEntries("/proc/self/task"), threads) << "round " << i;
+        EXPECT_EQ(countEntries("/proc/self/fd"), descriptors) << "round " << i;
+        EXPECT_EQ(countEntries(scratch), scratchFiles) << "round " << i;
+    }
+}
