@@ -200,9 +200,11 @@ private:
     {
         // Connected before subscribing, so the first delivery finds the view listening; and on destruction
         // of the delegate this slot runs before the sentry's own, while the sentry still names it.
+        // The results slot is not tied to the forwarder's life: checking a tied slot costs an allocation on
+        // every delivery. It needs no tie, since every path that drops the forwarder ends it first.
         for (Delegate* delegate : delegates_) {
             resultConnections_.push_back(delegate->resultsSignal.connect(
-                &forwarder_, [f = &forwarder_](void* context, const Batch& batch) { f->forwardResults(context, batch); }));
+                [f = &forwarder_](void* context, const Batch& batch) { f->forwardResults(context, batch); }));
             destroyedConnections_.push_back(delegate->destroyedSignal.connect(
                 &forwarder_, [f = &forwarder_, delegate] { f->delegateDestroyed(delegate); }));
             subscriptions_.push_back(DSP::Meter::MeterSubscriberSentry::Create(delegate));
