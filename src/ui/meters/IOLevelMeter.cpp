@@ -399,50 +399,39 @@ unsigned IOLevelMeter::meterSource() const
     return meterSourceParam_ ? meterSourceParam_->Get() : 0u;
 }
 
+void IOLevelMeter::connectSetting(Setting setting, std::function<void()> handler)
+{
+    switch (info(setting).kind) {
+    case Kind::Bool:
+        if (auto* param = boolSetting(setting))
+            param->ValueChangedSignal().connect(this, [handler](bool) { handler(); });
+        break;
+    case Kind::Enum:
+        if (auto* param = enumSetting(setting))
+            param->ValueChangedSignal().connect(this, [handler](unsigned) { handler(); });
+        break;
+    case Kind::Float:
+        if (auto* param = floatSetting(setting))
+            param->ValueChangedSignal().connect(this, [handler](float) { handler(); });
+        break;
+    }
+}
+
 void IOLevelMeter::connectElementSettings()
 {
-    const auto connectTo = [this](Setting setting, auto handler) {
-        switch (info(setting).kind) {
-        case Kind::Bool:
-            if (auto* param = boolSetting(setting))
-                param->ValueChangedSignal().connect(this, [handler](bool) { handler(); });
-            break;
-        case Kind::Enum:
-            if (auto* param = enumSetting(setting))
-                param->ValueChangedSignal().connect(this, [handler](unsigned) { handler(); });
-            break;
-        case Kind::Float:
-            if (auto* param = floatSetting(setting))
-                param->ValueChangedSignal().connect(this, [handler](float) { handler(); });
-            break;
-        }
-    };
     const auto refresh = [this] { refreshSettings(); };
     for (Setting setting : {Setting::Enable, Setting::ShowPeakHold, Setting::ReadoutType, Setting::PeakRmsScaleType,
              Setting::KSystemScaleType, Setting::LufsScaleType, Setting::MeterSource})
-        connectTo(setting, refresh);
-    connectTo(Setting::LufsTargetType, [this] { onTargetTypeChanged(); });
+        connectSetting(setting, refresh);
+    connectSetting(Setting::LufsTargetType, [this] { onTargetTypeChanged(); });
     for (Setting setting : {Setting::PeakTarget, Setting::LoudnessTarget, Setting::LoudnessTolerance})
-        connectTo(setting, [this] { onTargetChanged(); });
+        connectSetting(setting, [this] { onTargetChanged(); });
 }
 
 void IOLevelMeter::bindSetting(Setting setting)
 {
     // Earlier connections stay: a refresh that finds nothing changed does nothing.
-    switch (info(setting).kind) {
-    case Kind::Bool:
-        if (auto* param = boolSetting(setting))
-            param->ValueChangedSignal().connect(this, [this](bool) { refreshSettings(); });
-        break;
-    case Kind::Enum:
-        if (auto* param = enumSetting(setting))
-            param->ValueChangedSignal().connect(this, [this](unsigned) { refreshSettings(); });
-        break;
-    case Kind::Float:
-        if (auto* param = floatSetting(setting))
-            param->ValueChangedSignal().connect(this, [this](float) { refreshSettings(); });
-        break;
-    }
+    connectSetting(setting, [this] { refreshSettings(); });
 }
 
 void IOLevelMeter::bindMeterSource()

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -212,6 +213,7 @@ private:
     void initProperties();
     void createClipTexts();
     void connectElementSettings();
+    void connectSetting(Setting setting, std::function<void()> handler);
     void bindSetting(Setting setting);
     void bindMeterSource();
     void bindDisplayType();
