@@ -143,6 +143,28 @@ void Plugin::setEditorMaker(PluginEditor::Maker maker)
     EditorMaker() = std::move(maker);
 }
 
+namespace {
+
+std::mutex& FileWatchMakerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+Plugin::FileWatchMaker& InstalledFileWatchMaker()
+{
+    static Plugin::FileWatchMaker maker;
+    return maker;
+}
+
+} // namespace
+
+void Plugin::setFileWatchMaker(FileWatchMaker maker)
+{
+    std::lock_guard lock(FileWatchMakerMutex());
+    InstalledFileWatchMaker() = std::move(maker);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Construction and teardown
 
@@ -216,6 +238,7 @@ Plugin::~Plugin()
     if (token_)
         token_->detach();
     timer_.reset(); // no tick may run while the rest goes
+    reinstantiateWatch_.reset();
     {
         // A tick already running on the main thread holds the UI section until it ends; wait for it, so
         // that an instance destroyed from another thread never vanishes under its own deferred work.
@@ -280,6 +303,8 @@ std::vector<String> Plugin::ParseReinstantiateList(const String& folder, std::sp
 
 void Plugin::watchReinstantiateFile()
 {
+    // The old watch goes before a new one is made, so two never report the same change.
+    reinstantiateWatch_.reset();
     const String overridePath = resourceOverrideKey_->GetValue();
     Util::Resources::OverrideFolder folder;
     if (!overridePath.IsEmpty())
@@ -300,6 +325,13 @@ void Plugin::watchReinstantiateFile()
     if (!bytes)
         return; // an unreadable list starts no watch
     reinstantiateWatchList_ = ParseReinstantiateList(current.folder, bytes.Value());
+    FileWatchMaker maker;
+    {
+        std::lock_guard lock(FileWatchMakerMutex());
+        maker = InstalledFileWatchMaker();
+    }
+    if (maker && !reinstantiateWatchList_.empty())
+        reinstantiateWatch_ = maker(reinstantiateWatchList_, [this](const String&) { requestReinstantiate(); });
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -63,6 +63,13 @@ public:
     /// Installs what opens editors, for every instance made afterwards; an empty maker means none.
     static void setEditorMaker(PluginEditor::Maker maker);
 
+    /// Makes the watch over the reload list's files: it calls `changed` with a file's path, on the main thread,
+    /// whenever that file changes, for as long as the returned object lives. The editor layer, which sits above
+    /// the instance, installs it; without one the list is not watched.
+    using FileWatchMaker = std::function<std::shared_ptr<void>(std::vector<String> paths,
+                                                                std::function<void(const String&)> changed)>;
+    static void setFileWatchMaker(FileWatchMaker maker);
+
     DSP::TransformBase* getTransform() const { return transform_.get(); }
     DSP::DSPSetImpl* getDSPSet() const;
     DSP::ParamSetBase* getParamSet() const;
@@ -398,6 +405,8 @@ private:
     std::atomic<bool> elementRefreshRequested_{false};
     std::unique_ptr<Util::ConfigFileKey> resourceOverrideKey_;
     std::vector<String> reinstantiateWatchList_;
+    // Watches the list above; replaced whenever the list is read again.
+    std::shared_ptr<void> reinstantiateWatch_;
 
     // Usage statistics; made last in construction, gone before the settings.
     std::unique_ptr<PluginAnalytics> analytics_;

@@ -1,6 +1,7 @@
 #include "ui/editor/FileChangeChecker.h"
 
 #include "base/File.h"
+#include "plugin/Plugin.h"
 #include "ui/core/SimpleTimer.h"
 
 #include <algorithm>
@@ -48,6 +49,15 @@ std::uint32_t FileChangeChecker::getModificationTime(const String& path)
     if (!times)
         return kUnreadableTime;
     return static_cast<std::uint32_t>(times.Value().modificationTime);
+}
+
+void FileChangeChecker::installForInstances()
+{
+    Plugin::setFileWatchMaker([](std::vector<String> paths, std::function<void(const String&)> changed) {
+        auto checker = std::make_shared<FileChangeChecker>(kReloadPollMs, std::move(paths));
+        checker->fileChanged().connect(std::move(changed));
+        return std::shared_ptr<void>(std::move(checker));
+    });
 }
 
 } // namespace UI

@@ -34,6 +34,12 @@ public:
     /// The file's modification time in whole seconds, low 32 bits; `kUnreadableTime` when it cannot be read.
     static std::uint32_t getModificationTime(const String& path);
 
+    /// How often the instances poll the files of their reload list.
+    static constexpr unsigned kReloadPollMs = 100;
+    /// Has every instance made afterwards watch its reload list with a checker of its own. Main thread, while
+    /// the module sets itself up.
+    static void installForInstances();
+
 private:
     Signal<const String&> fileChanged_;
     std::vector<String> watchedPaths_;

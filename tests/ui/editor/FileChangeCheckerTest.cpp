@@ -1,3 +1,5 @@
+#include "plugin/InstanceDriver.h"
+
 #include "base/File.h"
 #include "platform/RunLoop.h"
 #include "support/TestHome.h"
@@ -106,4 +108,28 @@ TEST_F(FileChangeCheckerTest, NothingIsReportedAfterDestructionEvenFromInsideAHa
     pumpMs(100);
     pumpMs(100);
     EXPECT_EQ(emitted.size(), 1u);
+}
+
+TEST_F(FileChangeCheckerTest, AnInstanceAsksItsHostForAReloadWhenAListedFileChanges)
+{
+    UI::FileChangeChecker::installForInstances();
+    InstanceTest::Instance instance;
+    const std::string folder = home.tempFolder() + "override/";
+    ASSERT_TRUE(TestSupport::writeFile(folder + "reinstantiate.txt", "UI/Layout/Main.layout\n\nmissing.layout\n"));
+    ASSERT_TRUE(TestSupport::writeFile(folder + "UI/Layout/Main.layout", "<HvCanvasLayout-1/>"));
+    Util::File(String(folder + "UI/Layout/Main.layout")).SetFileTime({4000000, 4000000});
+    instance.plugin().setResourceOverridePath(String(folder));
+    const int before = instance.host.count(TESSALY_HOST_MESSAGE);
+
+    pumpMs(0);
+    Util::File(String(folder + "UI/Layout/Main.layout")).SetFileTime({4000001, 4000001});
+    pumpMs(UI::FileChangeChecker::kReloadPollMs);
+    EXPECT_EQ(instance.host.count(TESSALY_HOST_MESSAGE), before + 1);
+
+    // Clearing the override ends the watch: later changes ask for nothing.
+    instance.plugin().setResourceOverridePath(String());
+    Util::File(String(folder + "UI/Layout/Main.layout")).SetFileTime({4000002, 4000002});
+    pumpMs(UI::FileChangeChecker::kReloadPollMs);
+    EXPECT_EQ(instance.host.count(TESSALY_HOST_MESSAGE), before + 1);
+    Plugin::setFileWatchMaker({});
 }
