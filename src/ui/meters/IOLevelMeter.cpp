@@ -53,15 +53,15 @@ const SettingInfo& info(Setting setting)
     return kSettings[static_cast<unsigned>(setting)];
 }
 
-struct PropertySpec {
+struct PropertyEntry {
     const char* name;
     const String& type;
 };
 
-const PropertySpec& spec(unsigned index)
+const PropertyEntry& propertyEntry(unsigned index)
 {
     using namespace PropertyType;
-    static const PropertySpec kProperties[IOLevelMeter::kPropertyCount] = {
+    static const PropertyEntry kProperties[IOLevelMeter::kPropertyCount] = {
         {"IOLevelMeter Red", kColor},
         {"IOLevelMeter Yellow", kColor},
         {"IOLevelMeter Green", kColor},
@@ -117,7 +117,7 @@ struct IOLevelMeter::RefreshCache {
 
 const char* IOLevelMeter::propertyName(unsigned index)
 {
-    return index < kPropertyCount ? spec(index).name : "";
+    return index < kPropertyCount ? propertyEntry(index).name : "";
 }
 
 const String& IOLevelMeter::propertyKey(unsigned index)
@@ -125,7 +125,7 @@ const String& IOLevelMeter::propertyKey(unsigned index)
     static const std::vector<String> kKeys = [] {
         std::vector<String> keys;
         for (unsigned i = 0; i < IOLevelMeter::kPropertyCount; ++i)
-            keys.emplace_back(spec(i).name);
+            keys.emplace_back(propertyEntry(i).name);
         return keys;
     }();
     return kKeys[index];
@@ -224,7 +224,7 @@ void IOLevelMeter::initProperties()
     static_assert(std::size(kOrder) == kPropertyCount);
     for (const unsigned index : kOrder) {
         const String& name = propertyKey(index);
-        const String& type = spec(index).type;
+        const String& type = propertyEntry(index).type;
         std::function<void()> handler;
         if (index <= kKSystemGreenColour) {
             const unsigned fallback = index == kKSystemYellowColour ? kColourDefaults[kYellowColour]

@@ -207,8 +207,8 @@ TEST_F(WaveMeterHost, TheAnalysisRunsWhileEitherViewOfTheElementIsShown)
 
 TEST_F(WaveMeterHost, ResultsAndStepsTouchNoHeap)
 {
-    // The run loop's pass and a tracked slot's emission cost a few allocations of their own; the
-    // view must add none to them, however busy it is.
+    // The run loop's pass costs a few allocations of its own; the view must add none to them, however
+    // busy it is. A delivery allocates nothing at all: the view's results slot is not a tracked one.
     UI::WaveMeter& view = makeMeter();
     const std::vector<SpectrumMeterResult*> batch{&source->record};
     auto& results = source->spectrum->GetResultDelegate().resultsSignal;
@@ -219,17 +219,12 @@ TEST_F(WaveMeterHost, ResultsAndStepsTouchNoHeap)
         work();
         return counter.allocations();
     };
-    UI::Window tracker(frame.get(), nullptr, String("tracker"));
-    Signal<void*, const std::vector<SpectrumMeterResult*>&> bare;
-    const ScopedConnection plain = bare.connect(&tracker, [](void*, const auto&) {});
-    bare.emit(nullptr, batch);
-    const std::size_t plainEmission = allocationsOf([&] { bare.emit(nullptr, batch); });
     const std::size_t idleStep = allocationsOf([&] {
         view.suspendAnimation();
         step();
     });
     for (int i = 0; i < 40; ++i) {
-        EXPECT_EQ(allocationsOf([&] { results.emit(nullptr, batch); }), plainEmission) << i;
+        EXPECT_EQ(allocationsOf([&] { results.emit(nullptr, batch); }), 0u) << i;
         ASSERT_TRUE(view.isAnimating());
         EXPECT_EQ(allocationsOf([&] { step(); }), idleStep) << i;
     }
