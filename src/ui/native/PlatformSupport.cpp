@@ -9,6 +9,7 @@
 #include "ui/native/Menu.h"
 #include "ui/native/NativeCursors.h"
 #include "ui/native/accessibility/AccessibilityServer.h"
+#include "ui/native/SystemClipboard.h"
 #include "ui/native/SystemHostWindow.h"
 #include "ui/native/WindowKinds.h"
 #include "ui/native/modal/InlineEditorSession.h"
@@ -94,6 +95,7 @@ PlatformSupportFactoryImpl* makeInstance()
     ScreenQueries::install(&screenQueries);
     installCursorApplier();
     AccessibilityServer::install();
+    SystemClipboard::install();
     return instance;
 }
 
