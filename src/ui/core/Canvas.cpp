@@ -74,6 +74,7 @@ Canvas::Canvas(String name, std::int32_t constructionValue1, std::int32_t constr
 Canvas::~Canvas()
 {
     // The design aid and its tools go while every frame they touch, and this canvas, are still whole.
+    paletteEditorHost.reset();
     designAid.reset();
     designAidHost.reset();
     // The tooltip frame goes first, while everything it may ask the canvas for is still here.
@@ -367,6 +368,22 @@ std::shared_ptr<DesignAid> Canvas::showDesignAid()
         designAidHost.reset();
     runtimeDesignAllowed = allowed;
     return designAid;
+}
+
+namespace {
+Canvas::PaletteEditorOpener& paletteEditorOpener()
+{
+    static Canvas::PaletteEditorOpener opener;
+    return opener;
+}
+} // namespace
+
+void Canvas::setPaletteEditorOpener(PaletteEditorOpener opener) { paletteEditorOpener() = std::move(opener); }
+
+void Canvas::showPaletteEditor(Frame* caller)
+{
+    if (paletteEditorOpener())
+        paletteEditorOpener()(*this, caller, paletteEditorHost);
 }
 
 } // namespace UI

@@ -165,6 +165,13 @@ public:
     /// return it. Null while no layout designer is installed or no host window can be made.
     std::shared_ptr<DesignAid> showDesignAid();
     const std::shared_ptr<DesignAid>& getDesignAid() const { return designAid; }
+    /// Shows the palette editor over the calling frame, making its host window the first time; the
+    /// layout designer installs how. Nothing happens while none is installed.
+    using PaletteEditorOpener =
+        std::function<void(Canvas& canvas, Frame* caller, std::unique_ptr<Native::HostWindow>& host)>;
+    static void setPaletteEditorOpener(PaletteEditorOpener opener);
+    void showPaletteEditor(Frame* caller);
+    Native::HostWindow* getPaletteEditorHost() const { return paletteEditorHost.get(); }
 
     // ---- tooltips and dynamic help -------------------------------------------------------------
     /// The frame of the tooltip's own host window, made on the first call.
@@ -259,6 +266,7 @@ private:
     std::unique_ptr<Palette> palette;
     std::shared_ptr<CanvasUICodeToken> uiCodeToken;
     std::unique_ptr<Native::HostWindow> designAidHost;
+    std::unique_ptr<Native::HostWindow> paletteEditorHost;
     std::shared_ptr<DesignAid> designAid;
     std::function<String(const String&)> textFilter;
 };

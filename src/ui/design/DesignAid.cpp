@@ -12,6 +12,7 @@
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
 #include "ui/design/DesignSession.h"
+#include "ui/design/PaletteEditor.h"
 #include "ui/draw/Image.h"
 #include "ui/draw/PNGImage.h"
 #include "ui/native/Alerts.h"
@@ -805,6 +806,7 @@ void installLayoutDesigner()
 {
     Design::setFactory([](Frame& frame) { return std::make_unique<DesignSession>(frame); });
     Canvas::setDesignAidMaker([](Frame& frame) { return std::shared_ptr<DesignAid>(new DesignAid(&frame)); });
+    Canvas::setPaletteEditorOpener(&openPaletteEditor);
     DesignAidLink link;
     link.pointerEntered = [](Frame& frame) {
         Canvas* canvas = frame.getCanvas();

@@ -87,8 +87,6 @@ public:
         std::function<std::unique_ptr<Window>(Frame& toolFrame, DesignAid& aid)> makePropertyEditor;
         std::function<std::unique_ptr<Window>(Frame& toolFrame, DesignAid& aid)> makeWindowMaker;
         std::function<std::unique_ptr<DesignTreeTool>(Frame& toolFrame, DesignAid& aid)> makeWindowTree;
-        /// Opens the palette editor of the canvas over the calling frame.
-        std::function<void(Canvas& canvas, Frame& caller)> showPaletteEditor;
     };
     static void setTools(Tools tools);
     static const Tools& getTools();

@@ -104,8 +104,8 @@ void DesignAid::showMoreOptionsMenu()
         tree([](DesignTreeTool& t) { t.selectNextWindow(); }));
     separator();
     add(String("Show palette editor (console: 'editpalette')"), false, true, [this] {
-        if (const auto& show = getTools().showPaletteEditor; show && getCanvas() && getFrame())
-            show(*getCanvas(), *getFrame());
+        if (Canvas* canvas = getCanvas())
+            canvas->showPaletteEditor(getFrame());
     });
 
     menu->popUp(getFrame() ? getFrame()->getNativeView() : nullptr, Native::getMouseScreenLocation());

@@ -64,6 +64,7 @@ protected:
         canvas.reset();
         UI::Design::setFactory({});
         UI::Canvas::setDesignAidMaker({});
+        UI::Canvas::setPaletteEditorOpener({});
         UI::DesignAidLink::install({});
         Util::Resources::Instance().SetOverrideFolder({});
         pump();

@@ -202,3 +202,31 @@ TEST_F(DesignSessionTest, StatusLineNamesSeveralWindowsRelativeToTheirCommonPare
     session().updateStatusText();
     EXPECT_EQ(session().getStatusText(), "2 windows [10,10 60x50]");
 }
+
+TEST_F(DesignSessionTest, OverlayMarksSelectionGuidesAndBand)
+{
+    frame->setBackgroundColor(checked_value<std::uint32_t>(0xFF202020u));
+    Window* made = panel(root, "Made", Rect(40, 79, 40, 69));
+    Window* coded = new Window(frame, root, String("Coded"));
+    coded->setRect(Rect(150, 189, 40, 69));
+    setCapsLock(true);
+    session().setSelectedWindows({made, coded});
+    session().addGuide(DesignSession::Vertical, 250, true);
+    session().addGuide(DesignSession::Horizontal, 200, false);
+    frame->invalidate(Rect(0, frame->getSize().width - 1, 0, frame->getSize().height - 1), false);
+    pump();
+
+    auto* headless = system.findWindow(native().getHandle());
+    std::vector<std::uint32_t> shown;
+    const UI::Size size = frame->getSize();
+    ASSERT_TRUE(headless->readPixels(0, 0, size.width, size.height, shown));
+    auto at = [&](int x, int y) { return shown[static_cast<std::size_t>(y * size.width + x)]; };
+    // One pixel outside each window: cyan for a window the factory made, yellow for one made in code.
+    EXPECT_EQ(at(39, 55), 0xFF00FFFFu);
+    EXPECT_EQ(at(149, 55), 0xFFFFFF00u);
+    EXPECT_EQ(at(60, 39), 0xFF00FFFFu) << "the top edge's middle handle";
+    EXPECT_EQ(at(60, 55), 0xFF202020u) << "the inside is left alone";
+    EXPECT_EQ(at(250, 150), 0xFF00FFFFu) << "a selected guide";
+    EXPECT_EQ(at(248, 2), 0xFF00FFFFu) << "its tab";
+    EXPECT_EQ(at(10, 200), 0xFFFFFFFFu) << "an unselected guide";
+}
