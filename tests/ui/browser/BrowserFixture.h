@@ -24,6 +24,7 @@
 #include "support/TestTransform.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
+#include "ui/core/WindowFactoryRegistration.h"
 #include "ui/draw/Font.h"
 #include "ui/native/PlatformSupport.h"
 #include "ui/widgets/BasicWidgets.h"
@@ -112,6 +113,7 @@ protected:
         spec.size = 12.0f;
         spec.antialiasMode = 1;
         canvas->createFont(0, spec);
+        UI::registerCanvasWindowTypes(canvas->windowFactory.get());
         // The layout and artwork come straight from the source tree (the canvas sets its own folder).
         previousResources = Util::Resources::Instance().GetOverrideFolder();
         Util::Resources::Instance().SetOverrideFolder({String(resourceFolder()), true});

@@ -1,0 +1,243 @@
+#include "BrowserFixture.h"
+
+#include "ui/browser/FileExplorerView.h"
+#include "ui/widgets/controls/ScrollBar.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+using BrowserTest::BrowserFixture;
+
+std::string contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/// A plain explorer, 200 x 100 pixels, over a folder of the redirected home.
+class ExplorerView : public BrowserFixture {
+protected:
+    ExplorerView() { fs::create_directories(root); }
+
+    UI::FileExplorerView& open(bool withSpecialEntry = false)
+    {
+        view = new UI::FileExplorerView(frame.get(), nullptr, String("Explorer"), nullptr, String(), String(), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr, false);
+        if (withSpecialEntry)
+            view->addSpecialEntry(String("<Default>"), nullptr, nullptr);
+        view->setRect(0, 0, 200, 100);
+        view->editable = true;
+        view->rescan(String(root));
+        return *view;
+    }
+    void put(const std::string& relative, const std::string& bytes = "x")
+    {
+        ASSERT_TRUE(TestSupport::writeFile(root + "/" + relative, bytes));
+    }
+    String path(const std::string& relative) const { return String(root + "/" + relative); }
+    unsigned row(const std::string& relative) const
+    {
+        const checked_value<unsigned> found = view->findRow(path(relative));
+        EXPECT_TRUE(found.IsValid()) << relative;
+        return found.ValueOr(0u);
+    }
+    bool trashed(const std::string& name) const
+    {
+        return fs::exists(home.dataFolder() + "Trash/files/" + name)
+            && fs::exists(home.dataFolder() + "Trash/info/" + name + ".trashinfo");
+    }
+
+    std::string root = presetFolder() + "/Explorer";
+    UI::FileExplorerView* view = nullptr; // a top-level window of the frame, which deletes it
+};
+
+TEST_F(ExplorerView, RenamingOntoAnyExistingItemAsksFirst)
+{
+    // The rows show only what the list holds, so the file system is what tells.
+    put("Take.xml", "take");
+    put("Other.xml", "other");
+    fs::create_directories(root + "/A");
+    fs::create_directories(root + "/B/inside");
+    open();
+
+    answerEdit("Other");
+    answerQuestion(false);
+    EXPECT_EQ(view->renameRow(row("Take.xml"), false), path("Take.xml")) << "asked even when told not to ask";
+    EXPECT_EQ(contents(root + "/Other.xml"), "other");
+
+    answerEdit("B");
+    answerQuestion(false);
+    EXPECT_EQ(view->renameRow(row("A"), false), path("A"));
+    EXPECT_TRUE(fs::exists(root + "/B/inside"));
+    EXPECT_EQ(askedTitles(), (std::vector<std::string>{"Overwrite?", "Overwrite?"}));
+
+    answerEdit("Other");
+    answerQuestion(true);
+    EXPECT_EQ(view->renameRow(row("Take.xml"), true), path("Other.xml"));
+    EXPECT_EQ(contents(root + "/Other.xml"), "take");
+    EXPECT_FALSE(fs::exists(root + "/Take.xml"));
+}
+
+TEST_F(ExplorerView, ACommittedNameThatWouldLeaveItsFolderIsRefused)
+{
+    put("Take.xml");
+    open();
+    view->setForbiddenCharacters({'/', '\\', ':'});
+    for (const char* name : {"../x", ".", "..", "a/b", "x:y", "sub\\x"}) {
+        answerEdit(name);
+        EXPECT_EQ(view->renameRow(row("Take.xml"), true), path("Take.xml")) << name;
+    }
+    EXPECT_TRUE(fs::exists(root + "/Take.xml"));
+    EXPECT_FALSE(fs::exists(presetFolder() + "/x.xml"));
+    EXPECT_TRUE(system.getAskedQuestions().size() == 6u) << "only the six edits were shown";
+}
+
+TEST_F(ExplorerView, ARenamedFileLeavesTheSelectionSoDeleteCannotReachItsOldName)
+{
+    put("Take.xml");
+    open();
+    view->selectFile(path("Take.xml"));
+    answerEdit("Take 2");
+    ASSERT_EQ(view->renameRow(row("Take.xml"), true), path("Take 2.xml"));
+    EXPECT_EQ(view->getSelectedFiles(), (std::vector<String>{path("Take 2.xml")}));
+
+    put("Take.xml", "a new take");
+    answerQuestion(true);
+    view->deleteSelection();
+    EXPECT_EQ(contents(root + "/Take.xml"), "a new take");
+    EXPECT_FALSE(fs::exists(root + "/Take 2.xml"));
+    EXPECT_TRUE(trashed("Take 2.xml"));
+    EXPECT_EQ(askedTitles().back(), "Delete selection?");
+}
+
+TEST_F(ExplorerView, SpecialEntriesAreNeverTakenForFiles)
+{
+    // A file in the working folder with the entry's name is what a relative path would reach.
+    const fs::path before = fs::current_path();
+    const std::string working = presetFolder() + "/working";
+    fs::create_directories(working);
+    ASSERT_TRUE(TestSupport::writeFile(working + "/<Default>", "not mine"));
+    fs::current_path(working);
+    put("Take.xml");
+    fs::create_directories(root + "/Into");
+    open(true);
+    view->selectFile(String("<Default>"));
+    view->selectFile(path("Take.xml"));
+    view->moveSelectionTo(path("Into"));
+    EXPECT_TRUE(fs::exists(working + "/<Default>"));
+    EXPECT_TRUE(fs::exists(root + "/Into/Take.xml"));
+    view->selectFile(String("<Default>"));
+    answerQuestion(true);
+    view->deleteSelection();
+    EXPECT_TRUE(fs::exists(working + "/<Default>"));
+    EXPECT_FALSE(trashed("<Default>"));
+    fs::current_path(before);
+}
+
+TEST_F(ExplorerView, RenamingAFolderRewritesOnlyWholeLeadingPaths)
+{
+    fs::create_directories(root + "/A/C");
+    fs::create_directories(root + "/AB");
+    open();
+    for (const char* folder : {"A", "A/C", "AB"})
+        view->addExpandedFolder(path(folder));
+    answerEdit("B");
+    ASSERT_EQ(view->renameRow(row("A"), true), path("B"));
+    EXPECT_EQ(view->getExpandedFolders(), (std::vector<String>{path("B"), path("B/C"), path("AB")}));
+    EXPECT_TRUE(view->findRow(path("B/C")).IsValid()) << "the renamed folder stays open";
+}
+
+TEST_F(ExplorerView, MovingOntoATakenNameAsksOnceAndKeepsBothTargetsSelected)
+{
+    put("one.xml", "one");
+    put("two.xml", "two");
+    put("Into/two.xml", "older two");
+    open();
+    view->selectFile(path("one.xml"));
+    view->selectFile(path("two.xml"));
+    answerQuestion(false);
+    view->moveSelectionTo(path("Into"));
+    EXPECT_EQ(askedTitles(), (std::vector<std::string>{"Replace file?"}));
+    EXPECT_TRUE(fs::exists(root + "/Into/one.xml"));
+    EXPECT_EQ(contents(root + "/Into/two.xml"), "older two");
+    EXPECT_EQ(contents(root + "/two.xml"), "two");
+    EXPECT_EQ(view->getSelectedFiles(), (std::vector<String>{path("Into/one.xml"), path("Into/two.xml")}));
+}
+
+TEST_F(ExplorerView, NewFoldersAreNumberedAndOpenForRenaming)
+{
+    open();
+    view->newFolder(); // the rename is cancelled
+    view->newFolder();
+    EXPECT_TRUE(fs::is_directory(root + "/New Folder"));
+    EXPECT_TRUE(fs::is_directory(root + "/New Folder 2"));
+    const auto& asked = system.getAskedQuestions();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].kind, Platform::ModalRequest::Kind::InlineEdit);
+    EXPECT_EQ(asked[1].text, "New Folder 2");
+}
+
+TEST_F(ExplorerView, ScrollsByWholeRowsAndShowsItsBarOnlyWhenTheRowsOverflow)
+{
+    for (int n = 0; n < 4; ++n)
+        put("p" + std::to_string(n) + ".xml");
+    open();
+    EXPECT_EQ(view->getVisibleRowCount(), 6) << "the sixth row shows in part";
+    EXPECT_FALSE(view->getScrollBar()->isVisible());
+    for (int n = 4; n < 10; ++n)
+        put("p" + std::to_string(n) + ".xml");
+    view->reload();
+    EXPECT_TRUE(view->getScrollBar()->isVisible());
+    EXPECT_EQ(view->getScrollBar()->getMaximum(), 10 * 19 - 100);
+    view->scrollToPath(path("p8.xml"));
+    EXPECT_EQ(view->getFirstVisibleRow(), 4u) << "a row below comes in as the last fully visible one";
+    view->scrollToPath(path("p1.xml"));
+    EXPECT_EQ(view->getFirstVisibleRow(), 1u) << "a row above comes in as the first";
+}
+
+TEST_F(ExplorerView, KeysMoveTheSelectionByRowsAndPages)
+{
+    for (int n = 0; n < 12; ++n)
+        put("p" + std::to_string(n) + ".xml");
+    fs::create_directories(root + "/Folder");
+    open();
+    EXPECT_TRUE(view->keyDown(40, 0, false));
+    EXPECT_EQ(view->anchorRow().ValueOr(99u), 0u) << "with nothing selected the first row is taken";
+    EXPECT_TRUE(view->keyDown(34, 0, false));
+    EXPECT_EQ(view->anchorRow().ValueOr(99u), 5u) << "a page is 100 / 19 rows";
+    EXPECT_TRUE(view->keyDown(35, 0, false));
+    EXPECT_EQ(view->anchorRow().ValueOr(99u), 12u);
+    EXPECT_EQ(view->getSelectedFiles(), (std::vector<String>{path("p11.xml")}));
+    EXPECT_TRUE(view->keyDown(36, 0, false));
+    EXPECT_EQ(view->getSelectedFolders(), (std::vector<String>{path("Folder")}));
+    EXPECT_TRUE(view->keyDown(37, 0, false)) << "Left on a collapsed folder does nothing, handled";
+    EXPECT_FALSE(view->keyDown(65, 0, false));
+}
+
+TEST_F(ExplorerView, ShiftClickSelectsTheFilesBetweenButNotTheFolders)
+{
+    put("a.xml");
+    put("b.xml");
+    put("c.xml");
+    fs::create_directories(root + "/Folder");
+    open();
+    const auto pointOf = [&](const char* relative) { return UI::Point(60, static_cast<int>(row(relative)) * 19 + 9); };
+    view->mouseDown(pointOf("a.xml"), 0);
+    view->mouseUp(pointOf("a.xml"), 0);
+    view->mouseDown(pointOf("c.xml"), 0x10);
+    view->mouseUp(pointOf("c.xml"), 0x10);
+    EXPECT_EQ(view->getSelectedFiles(), (std::vector<String>{path("a.xml"), path("c.xml"), path("b.xml")}));
+    EXPECT_TRUE(view->getSelectedFolders().empty());
+    view->mouseDown(pointOf("b.xml"), 0);
+    EXPECT_EQ(view->getSelectedFiles().size(), 3u) << "a press on a selected row keeps the selection for a drag";
+    view->mouseUp(pointOf("b.xml"), 0);
+    EXPECT_EQ(view->getSelectedFiles(), (std::vector<String>{path("b.xml")}));
+}
+
+} // namespace
