@@ -138,6 +138,8 @@ public:
     /// True between blocks while audio still counts as running.
     bool isIdleBetweenBlocks() const;
     void clearEditorRefreshPending() { refreshPending_ = false; }
+    /// True from a reconfiguration off the main thread until the next tick has rebuilt the editor.
+    bool isEditorRebuildPending() const { return editorRebuildPending_.load(); }
     bool openEditor(const PluginEditor::Placement& placement, bool capture);
     void doDeferredWork();
     void rebuildUI();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/PluginCore.h"
+#include "plugin/PluginEditor.h"
 
 #include <memory>
 
@@ -16,9 +17,7 @@ class ContextBase;
 }
 namespace UI {
 class Canvas;
-class Window;
-struct Size;
-} // namespace UI
+}
 class Plugin;
 class PluginDefinition;
 
@@ -33,9 +32,8 @@ public:
     virtual DSP::TransformBase* createTransform(Plugin* plugin) = 0;
     /// Main thread.
     virtual void SetCanvasTheme(UI::Canvas* canvas) = 0;
-    /// Main thread. Gives the canvas its theme first; the caller owns the window. Null when no editor can be made.
-    virtual UI::Window* createMainWindow(UI::Canvas* canvas, UI::Window* parent, const UI::Size& size,
-                                                         Plugin* plugin, std::shared_ptr<void> nativeState) = 0;
+    /// Main thread. The product's editor for `plugin`, opened as `placement` says; null when none can be made.
+    virtual std::unique_ptr<PluginEditor> createEditor(Plugin& plugin, const PluginEditor::Placement& placement) = 0;
     /// A new instance; null when the product cannot make one.
     virtual std::unique_ptr<PluginCore> createPlugin(const PluginCore::CreationArguments& arguments) = 0;
     virtual std::unique_ptr<Util::DictionaryReader> createDictionaryReader() = 0;

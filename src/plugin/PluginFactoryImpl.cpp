@@ -52,14 +52,9 @@ void PluginFactoryImpl::SetCanvasTheme(UI::Canvas* canvas)
         editorParts_->setCanvasTheme(canvas);
 }
 
-UI::Window* PluginFactoryImpl::createMainWindow(UI::Canvas* canvas, UI::Window* parent,
-                                                                const UI::Size& size, Plugin* plugin,
-                                                                std::shared_ptr<void> nativeState)
+std::unique_ptr<PluginEditor> PluginFactoryImpl::createEditor(Plugin& plugin, const PluginEditor::Placement& placement)
 {
-    if (!editorParts_)
-        return nullptr;
-    editorParts_->setCanvasTheme(canvas);
-    return editorParts_->createMainWindow(canvas, parent, size, plugin, std::move(nativeState));
+    return editorParts_ ? editorParts_->createEditor(plugin, placement) : nullptr;
 }
 
 std::unique_ptr<PluginCore> PluginFactoryImpl::createPlugin(const PluginCore::CreationArguments& arguments)

@@ -27,8 +27,7 @@ public:
     const PluginDefinition& getDefinition() const override { return definition_; }
     DSP::TransformBase* createTransform(Plugin* plugin) override;
     void SetCanvasTheme(UI::Canvas* canvas) override;
-    UI::Window* createMainWindow(UI::Canvas* canvas, UI::Window* parent, const UI::Size& size,
-                                                 Plugin* plugin, std::shared_ptr<void> nativeState) override;
+    std::unique_ptr<PluginEditor> createEditor(Plugin& plugin, const PluginEditor::Placement& placement) override;
     std::unique_ptr<PluginCore> createPlugin(const PluginCore::CreationArguments& arguments) override;
     std::unique_ptr<Util::DictionaryReader> createDictionaryReader() override;
     std::unique_ptr<Util::DictionaryWriter> createDictionaryWriter() override;
@@ -38,6 +37,7 @@ public:
     void setTransformMaker(TransformMaker maker);
     void setPluginMaker(PluginMaker maker);
     void setEditorParts(std::unique_ptr<PluginEditorParts> parts);
+    bool hasEditorParts() const { return editorParts_ != nullptr; }
 
 private:
     PluginDefinitionImpl definition_;
