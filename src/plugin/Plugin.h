@@ -133,6 +133,8 @@ public:
 
     // ---- Editor side ----
     bool hasEditorView() const;
+    /// The open editor, or null.
+    PluginEditor* getEditor() const { return editor_.get(); }
     void requestEditorRefresh();
     void requestElementRefresh() { elementRefreshRequested_ = true; }
     /// True between blocks while audio still counts as running.

@@ -326,6 +326,45 @@ def toggle_shadow(s):
     return canvas
 
 
+def toggle_button(s, on, hover, accent=ACCENTS["Lead"], width=64, height=20):
+    """A flat pill: the surface colour when off, the accent when on; hovering lifts either a little."""
+    canvas = Canvas(width * s, height * s)
+    fill = accent if on else SURFACE
+    if hover:
+        fill = shade(fill, 1.18)
+    shape = rounded_rect(0.5 * s, 0.5 * s, (width - 0.5) * s, (height - 0.5) * s, (height / 2.0 - 1.0) * s)
+    canvas.paint(shape, rgb(shade(accent, 0.7) if on else RIM))
+    canvas.paint(inset(shape, 1.0 * s), rgb(fill))
+    return canvas
+
+
+# Stroke letters on a 4 x 6 grid, for the product's word mark.
+LETTERS = {
+    "T": [((0, 0), (4, 0)), ((2, 0), (2, 6))],
+    "E": [((4, 0), (0, 0)), ((0, 0), (0, 6)), ((0, 6), (4, 6)), ((0, 3), (3, 3))],
+    "S": [((4, 0), (0, 0)), ((0, 0), (0, 3)), ((0, 3), (4, 3)), ((4, 3), (4, 6)), ((4, 6), (0, 6))],
+    "A": [((0, 6), (2, 0)), ((2, 0), (4, 6)), ((1, 4), (3, 4))],
+    "L": [((0, 0), (0, 6)), ((0, 6), (4, 6))],
+    "Y": [((0, 0), (2, 3)), ((4, 0), (2, 3)), ((2, 3), (2, 6))],
+}
+
+
+def logo(s):
+    """A voice wave over a bar, then the name in thin strokes."""
+    width, height = 150, 30
+    canvas = Canvas(width * s, height * s)
+    wave = [(2 + i * 0.5, 15 + 9 * math.sin(i * 0.5) * math.exp(-((i - 28) / 18.0) ** 2)) for i in range(57)]
+    canvas.paint(polyline([(x * s, y * s) for x, y in wave], 2.2 * s), rgb(ACCENTS["Lead"]))
+    canvas.paint(polyline([(x * s, (30 - y) * s) for x, y in wave], 1.4 * s), rgb(ACCENTS["Vocoder"], 0.8))
+    left, top, unit = 38.0, 7.0, 2.6
+    for letter in "TESSALY":
+        for (ax, ay), (bx, by) in LETTERS[letter]:
+            canvas.paint(segment((left + ax * unit) * s, (top + ay * unit) * s, (left + bx * unit) * s,
+                                 (top + by * unit) * s, 1.8 * s), rgb(TEXT_BRIGHT))
+        left += 5.7 * unit
+    return canvas
+
+
 def pictures():
     """(resource path under UI/png without extension, maker of the canvas at a scale)."""
     made = [
@@ -351,6 +390,13 @@ def pictures():
     made.append(("Slider_Center_Overlay", centre_slider_overlay))
     made.append(("ScrollBar_TrackLeft", scroll_track_left))
     made.append(("ToggleKnob/Shadow", toggle_shadow))
+    for on in (False, True):
+        for hover in (False, True):
+            made.append(("Button/Toggle %s%s" % ("On" if on else "Off", " Over" if hover else ""),
+                         lambda s, o=on, h=hover: toggle_button(s, o, h)))
+            made.append(("Button/Panic %s%s" % ("On" if on else "Off", " Over" if hover else ""),
+                         lambda s, o=on, h=hover: toggle_button(s, o, h, accent=0xD9534F)))
+    made.append(("Main/Logo", logo))
     made.append(("ToggleKnob/Sync Ring", lambda s: toggle_ring(s, ACCENTS["Lead"])))
     made.append(("ToggleKnob/Non-sync Ring", lambda s: toggle_ring(s, RIM)))
     return made

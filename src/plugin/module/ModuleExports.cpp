@@ -4,12 +4,16 @@
 #include "platform/RunLoop.h"
 #include "plugin/PluginCore.h"
 #include "services/ExceptionForwarder.h"
+#include "ui/editor/ProductEditor.h"
 
 #define TESSALY_EXPORT extern "C" __attribute__((visibility("default")))
 
 TESSALY_EXPORT int32_t PluginCoreCallback(int32_t version, int32_t operation, uint32_t context, void* instance,
                                           void* argument)
 {
+    // The module is where the layers meet: the editor above the instance plugs itself in before the first
+    // request, and later calls find it done.
+    UI::installProductEditor();
     return PluginCore::dispatch(version, operation, context, static_cast<PluginCore*>(instance), argument);
 }
 

@@ -4,6 +4,7 @@
 #include "base/ConfigFile.h"
 #include "base/SystemInfo.h"
 #include "base/Time.h"
+#include "dsp/framework/DSPSetImpl.h"
 #include "plugin/Plugin.h"
 #include "plugin/PluginDefinition.h"
 #include "plugin/PluginFactoryImpl.h"
@@ -245,7 +246,7 @@ bool MainPluginWindow::handleAutomationRequest(const String& request, TestAutoma
     if (request != String("GetPluginInfo"))
         return false;
     response.setInt(static_cast<int>(definition->getBuildNumber()), "BuildNumber");
-    response.setString(definition->getFullName().c_str(), "FullName");
+    response.setString(definition->getFullProductName().c_str(), "FullName");
     response.setString(definition->getProductName().c_str(), "ShortName");
     response.setInt(static_cast<int>(definition->getVersionNumber()), "VersionNumber");
     response.setFloat(plugin->queryHostDSPSeconds(), "DSP seconds");

@@ -1,0 +1,328 @@
+#!/usr/bin/env python3
+"""Writes the editor's main layout, resources/UI/Layout/Layout_MainWindow.layout (821 x 641).
+
+From the top: a bar with the logo, the preset, options and help; pitch correction, the harmony voices and the
+voice/MIDI/side-chain controls beside the spectrum or XY pad; the four voice modes side by side in their
+accent colours; the five effects in signal order with the mix and output meter at the right. Everything sits on
+an 8-pixel grid. Every control is bound by key path, labelled, shows its value with units and has a tool tip.
+
+Run from the repository's top folder. Only the standard library is used.
+"""
+import os
+from xml.sax.saxutils import quoteattr
+
+OUT = os.path.join("resources", "UI", "Layout", "Layout_MainWindow.layout")
+WIDTH, HEIGHT = 821, 641
+MARGIN = 8
+
+# The product palette (src/ui/product/LoomcraftPalette.h), as layouts write colours.
+BACKGROUND = "1B1E23"
+BAR = "14171B"
+PANEL = "22262C"
+OUTLINE = "3B414B"
+TEXT_DIM = "B4BAC4"
+TEXT_BRIGHT = "F3F5F8"
+ACCENT = {"Harmonizer": "4FB3E8", "Vocoder": "3CC9A9", "Talkbox": "E9A23B", "CompuSpeak": "A88BF0"}
+EFFECT = "8A9099"
+
+KNOB_W, KNOB_H = 44, 58
+
+
+class Node:
+    def __init__(self, tag, name, kind=None, rect=None, props=None, children=None, layout=None):
+        self.tag, self.name, self.kind, self.rect = tag, name, kind, rect
+        self.props = props or []
+        self.children = children or []
+        self.layout = layout
+
+    def write(self, out, depth):
+        pad = "  " * depth
+        attributes = ["Name=%s" % quoteattr(self.name)]
+        if self.kind:
+            attributes.append("Type=%s" % quoteattr(self.kind))
+        if self.rect:
+            x, y, w, h = self.rect
+            attributes += ['X="%d"' % x, 'Y="%d"' % y, 'Width="%d"' % w, 'Height="%d"' % h]
+        if self.layout:
+            attributes.append("Layout=%s" % quoteattr(self.layout))
+        inner = self.props + self.children
+        if not inner:
+            out.append("%s<%s %s/>" % (pad, self.tag, " ".join(attributes)))
+            return
+        out.append("%s<%s %s>" % (pad, self.tag, " ".join(attributes)))
+        for item in inner:
+            if isinstance(item, Node):
+                item.write(out, depth + 1)
+            else:
+                name, kind, value = item
+                out.append("%s  <Property Name=%s Type=%s Value=%s/>" % (pad, quoteattr(name), quoteattr(kind),
+                                                                     quoteattr(value)))
+        out.append("%s</%s>" % (pad, self.tag))
+
+
+def new(name, kind, rect, props=None, children=None):
+    return Node("NewChild", name, kind, rect, props, children)
+
+
+def child(name, rect=None, props=None, children=None, layout=None):
+    return Node("Child", name, None, rect, props, children, layout)
+
+
+def tip(text):
+    return ("ToolTip", "String", text)
+
+
+def box(name, rect, colour):
+    return new(name, "Box", rect, [("Color", "Color", colour)])
+
+
+def text(name, rect, value, colour=TEXT_DIM, font=None, tooltip=None):
+    props = [("Text", "String", value), ("Color", "Color", colour)]
+    if font is not None:
+        props.append(("Font", "UInt", str(font)))
+    if tooltip:
+        props.append(tip(tooltip))
+    return new(name, "Text", rect, props)
+
+
+def knob(name, x, y, path, label, tooltip):
+    """A product knob: its label under the circle, the value with its units inside."""
+    # The undo prefix names the control in undo steps; the editor also shows it as the knob's label.
+    return new(name, "LCKnob", (x, y, KNOB_W, KNOB_H),
+               [("Controller Key Path", "KeyPath", path), ("UndoPrefix", "String", label), tip(tooltip)])
+
+
+def combo(name, rect, path, tooltip, label=""):
+    props = [tip(tooltip)]
+    if path:
+        props.insert(0, ("Controller Key Path", "KeyPath", path))
+    if label:
+        props.append(("Label Text", "String", label))
+    return new(name, "LCCombobox", rect, props)
+
+
+def switch(name, rect, path, label, tooltip, colour=TEXT_DIM):
+    return new(name, "LCCheckbox", rect, [("Controller Key Path", "KeyPath", path), ("Label", "String", label),
+                                          ("Color", "Color", colour), tip(tooltip)])
+
+
+def toggle(name, rect, label, tooltip, path=None, images="Toggle", mode="MODE_TOGGLEONMOUSEPRESS"):
+    """An image button: a pill that lights in the accent colour while on."""
+    props = [
+        ("Image Button Not Pressed Without Mouse Over", "Image", "UI/png/Button/%s Off.png" % images),
+        ("Image Button Not Pressed With Mouse Over", "Image", "UI/png/Button/%s Off Over.png" % images),
+        ("Image Button Pressed Without Mouse Over", "Image", "UI/png/Button/%s On.png" % images),
+        ("Image Button Pressed With Mouse Over", "Image", "UI/png/Button/%s On Over.png" % images),
+        ("Button Mode", "Button Mode", mode),
+        # The label takes these colours: dim when off, bright under the mouse, dark ink on the lit pill.
+        ("Color Overlay For Button Not Pressed Without Mouse Over", "Checked Color", TEXT_DIM),
+        ("Color Overlay For Button Not Pressed With Mouse Over", "Checked Color", TEXT_BRIGHT),
+        ("Color Overlay For Button Pressed Without Mouse Over", "Checked Color", BAR),
+        ("Color Overlay For Button Pressed With Mouse Over", "Checked Color", BAR),
+        tip(tooltip),
+    ]
+    if path:
+        props.insert(0, ("Controller Key Path", "KeyPath", path))
+    label_props = [("Text", "String", label), ("Justification", "MultiTextJustification", "Center")]
+    return new(name, "LCButton", rect, props,
+               [child(name + " Label", (0, 3, rect[2], rect[3] - 4), props=label_props)])
+
+
+def push(name, rect, caption, tooltip):
+    return new(name, "LCPushButton", rect, [("Caption Text", "String", caption), tip(tooltip)])
+
+
+def panel(name, rect, title, accent, children, title_child=None, code_made=False):
+    """A panel: the ground, a thin accent rule along its top, its title, then its controls."""
+    x, y, w, h = rect
+    inside = [box(name + " Ground", (0, 0, w, h), PANEL), box(name + " Rule", (0, 0, w, 2), accent)]
+    inside.append(title_child or text(name + " Title", (8, 6, w - 16, 14), title, accent))
+    make = child if code_made else (lambda n, r, props=None, children=None: new(n, "Window", r, props, children))
+    return make(name, rect, children=inside + children)
+
+
+def top_bar():
+    y = 0
+    h = 44
+    return [
+        box("Top Bar", (0, y, WIDTH, h), BAR),
+        new("Product Logo", "Bitmap", (12, 7, 150, 30), [("Image", "Image", "UI/png/Main/Logo.png"),
+                                                          tip("Tessaly")]),
+        push("Presets Button", (296, 11, 72, 22), "Presets", "Open the preset browser: load, save and organise presets"),
+        push("Preset Readout Button", (376, 11, 176, 22), "", "Open the preset browser"),
+        text("Preset Readout", (384, 14, 160, 16), "Presets", TEXT_BRIGHT, None, "currently selected preset"),
+        toggle("Options Button", (668, 12, 64, 20), "Options", "Settings: bypass, updates, latency and statistics"),
+        push("Help Button", (740, 11, 72, 22), "Help", "Open the user guide"),
+    ]
+
+
+def harmony():
+    """Harmony voices: the doubler, then voices 1, 4, 5 and 6 with their intervals."""
+    controls = [knob("Doubler Knob", 4, 4, "dsp.Loomcraft.Auto-Harmony Doubler", "Double",
+                     "Doubler: two close voices around the lead, in percent")]
+    for column, voice in enumerate((1, 4, 5, 6), start=1):
+        x = 4 + column * 48
+        controls.append(knob("Voice %d Gain Knob" % voice, x, 4, "dsp.Loomcraft.Auto-Harmony Voice %d Gain" % voice,
+                             "Voice %d" % voice, "Level of harmony voice %d, in percent; 0 turns it off" % voice))
+        controls.append(combo("Voice %d Chromatic Interval" % voice, (x - 2, 66, 48, 18),
+                              "dsp.Loomcraft.Auto-Harmony Voice Chromatic %d Interval" % voice,
+                              "Interval of voice %d in semitones above or below the lead" % voice))
+        controls.append(combo("Voice %d Major Interval" % voice, (x - 2, 66, 48, 18),
+                              "dsp.Loomcraft.Auto-Harmony Voice Major/Minor %d Interval" % voice,
+                              "Interval of voice %d in steps of the scale" % voice))
+    octaver = new("Octaver Controls", "Window", (0, 22, 250, 90), children=controls)
+    return panel("Mixer Window", (306, 52, 250, 116), "HARMONY VOICES", ACCENT["Harmonizer"], [octaver])
+
+
+def voice_controls():
+    """Where the voices come from and how they play: MIDI or side chain, mono or poly, and panic."""
+    x, y = 306, 176
+    inside = [
+        switch("MIDI Mode Switch", (8, 26, 110, 18), "dsp.Loomcraft.MIDI Mode", "MIDI notes",
+               "Play the harmonies and synth voices from MIDI notes instead of the scale"),
+        switch("Sidechain Switch", (128, 26, 114, 18), "dsp.Loomcraft.Sidechain Enabled", "Side-chain",
+               "Use the side-chain input as the carrier of the synth modes"),
+    ]
+    return [panel("Voice Panel", (x, y, 250, 88), "INPUT AND VOICING", ACCENT["Harmonizer"], inside),
+            toggle("Mono Toggle Button", (x + 8, y + 56, 64, 20), "Mono", "One synth voice at a time, gliding"),
+            toggle("Poly Toggle Button", (x + 76, y + 56, 64, 20), "Poly", "A synth voice for every note"),
+            toggle("Panic Button", (x + 178, y + 56, 64, 20), "Panic", "Silence every sounding note now",
+                   images="Panic", mode="MODE_DEFAULT")]
+
+
+def analysis():
+    x, y, w = 564, 52, 249
+    return [
+        box("Analysis Ground", (x, y, w, 212), PANEL),
+        toggle("Wave Meter Toggle Button", (x + 8, y + 6, 64, 20), "Spectrum", "Show the output spectrum"),
+        toggle("XY Toggle Button", (x + 76, y + 6, 64, 20), "XY Pad", "Show the XY pad: two targets under one finger"),
+        child("Spectrum", (x + 4, y + 32, w - 8, 176)),
+        child("XYPad Window", (x + 4, y + 32, w - 8, 176)),
+    ]
+
+
+MODES = [
+    ("Harmonizer", "HARMONIZER", [("Formant Shift", "Formant", "Moves the formants of the harmony voices"),
+                                  ("Humanize", "Humanize", "Loosens the timing and pitch of the harmony voices")],
+     None),
+    ("Vocoder", "VOCODER", [("Param 1", "Shift", "Moves the synth's bands from half to twice the voice's"),
+                            ("Param 2", "Emphasis", "Band emphasis and sibilance"),
+                            ("Param 3", "Speed", "How fast the bands follow the voice")],
+     ("Vocoder Mode Mode", "Vocoder model")),
+    ("Talkbox", "TALKBOX", [("Talkbox Mode Shift", "Shift", "Moves the mouth's resonances"),
+                            ("Talkbox Mode Drive", "Drive", "Drives the tube before the mouth"),
+                            ("Talkbox Mode Speaker", "Speaker", "Size of the speaker in the box")],
+     ("Talkbox Mode Sibilance Mode", "How the talkbox lets the voice's S and T sounds through")),
+    ("CompuSpeak", "COMPUTER VOICE", [("CompuSpeak Bits", "Bits", "Coarser steps of the computer voice"),
+                                      ("CompuSpeak Bytes", "Bytes", "Fewer samples of the computer voice"),
+                                      ("CompuSpeak Bats", "Bats", "Chirp of the computer voice")],
+     ("CompuSpeak Mode Mode", "Computer voice model")),
+]
+
+
+def modes():
+    y, h, w = 272, 176, 195
+    made = []
+    for index, (mode, title, knobs, selector) in enumerate(MODES):
+        x = MARGIN + index * (w + MARGIN)
+        accent = ACCENT[mode]
+        name = "%s Window" % mode
+        head = switch(mode + " Enabled Switch", (6, 5, w - 12, 18), "dsp.Loomcraft.%s Mode Enabled" % mode, title,
+                      "Switch the %s on or off" % title.lower(), accent)
+        inside = [knob(mode + " Gain Knob", 6, 54, "dsp.Loomcraft.%s Mode Gain" % mode, "Gain",
+                       "Level of the %s in the mix, in percent" % title.lower())]
+        for column, (param, label, tooltip) in enumerate(knobs, start=1):
+            path = param if param.startswith(mode) or param.startswith("Talkbox") or param.startswith("CompuSpeak") \
+                else "%s Mode %s" % (mode, param)
+            inside.append(knob("%s %s Knob" % (mode, label), 6 + column * 47, 54, "dsp.Loomcraft." + path, label,
+                               tooltip))
+        if mode != "Harmonizer":
+            inside.append(combo(mode + " Synth Patch", (6, 28, w - 12, 20), None,
+                                "The synth patch of the %s: its oscillators and filters" % title.lower()))
+        else:
+            inside.append(text("Harmonizer Caption", (8, 31, w - 16, 14), "Pitch-shifted copies of the lead",
+                               TEXT_DIM))
+        if selector:
+            inside.append(combo(mode + " Model", (6, 120, 120, 20), "dsp.Loomcraft." + selector[0], selector[1]))
+        if mode == "Talkbox":
+            inside.append(switch("Follow Synth", (6, 148, w - 12, 18), "dsp.Loomcraft.Talkbox Env Follows Synth",
+                                 "Envelope follows synth",
+                                 "The talkbox's level follows the synth notes (MIDI or side chain only)", accent))
+        made.append(panel(name, (x, y, w, h), title, accent, inside, title_child=head))
+    return made
+
+
+EFFECTS = [
+    ("Distort", "DISTORTION", [("Drive", "Drive", "How hard the voice is driven into the shaper"),
+                               ("Tone", "Tone", "Darker to brighter"),
+                               ("Wet Dry", "Mix", "Dry to fully distorted")], ("Waveshaper Waveshape", "Shape")),
+    ("Filter", "FILTER", [("Cutoff Frequency", "Cutoff", "Cutoff frequency"),
+                          ("Resonance", "Reso", "Resonance at the cutoff"),
+                          ("Wet Dry Mix", "Mix", "Dry to fully filtered")], ("Filter Type", "Filter type")),
+    ("Convolve", "SPACE", [("Spread", "Spread", "Stereo spread of the space"),
+                           ("Wet/Dry", "Mix", "Dry to fully in the space")], ("Impulse", "The space or body")),
+    ("Shred", "SHRED", [("Shred Length", "Length", "Length of each repeated slice"),
+                        ("Manual Tempo", "Tempo", "Tempo of the slices when not following the host"),
+                        ("Wet/Dry", "Mix", "Dry to fully shredded")], ("Repeat Division", "Slice repeat rate")),
+    ("Delay", "DELAY", [("Delay Time", "Time", "Time between echoes"),
+                        ("Feedback Amount", "Feedback", "How many echoes follow"),
+                        ("Delay Spread", "Spread", "Left and right echoes apart"),
+                        ("Delay Wet Dry", "Mix", "Dry to echoes only")], None),
+]
+
+
+def effects():
+    y, h, w = 456, 177, 127
+    made = []
+    for index, (element, title, knobs, selector) in enumerate(EFFECTS):
+        x = MARGIN + index * (w + MARGIN)
+        name = "%s Window" % element
+        head = switch(element + " Enabled Switch", (6, 5, w - 12, 18), "dsp.%s.Enabled" % element, title,
+                      "Switch the %s on or off" % title.lower(), TEXT_BRIGHT)
+        inside = []
+        for slot, (param, label, tooltip) in enumerate(knobs):
+            column, row = slot % 2, slot // 2
+            inside.append(knob("%s %s Knob" % (element, label), 12 + column * 58, 28 + row * 62,
+                               "dsp.%s.%s" % (element, param), label, tooltip))
+        if selector:
+            inside.append(combo(element + " Selector", (6, 152, w - 12, 20), "dsp.%s.%s" % (element, selector[0]),
+                                selector[1]))
+        made.append(panel(name, (x, y, w, h), title, EFFECT, inside, title_child=head))
+    return made
+
+
+def output():
+    x, y = 5 * 135 + MARGIN, 456
+    return [
+        box("Output Ground", (x, y, WIDTH - MARGIN - x, 177), PANEL),
+        text("Output Title", (x + 8, y + 6, 100, 14), "MIX AND OUTPUT", TEXT_BRIGHT),
+        child("Output Wet/Dry Window", (x + 4, y + 26, 52, 146), children=[
+            knob("Lead Mix Knob", 4, 0, "dsp.Loomcraft.Lead Voice Wet/Dry (Lead Voice Gain In TDSP)", "Lead",
+                 "How much of the corrected lead voice is heard"),
+            knob("Output Gain Knob", 4, 72, "dsp.Gain Output.Gain", "Output", "Output level in decibels"),
+        ]),
+        child("Output Gain Panel", (x + 60, y + 26, 64, 146)),
+    ]
+
+
+def main():
+    top = [box("MainWindowBackground", (0, 0, WIDTH, HEIGHT), BACKGROUND)]
+    top += top_bar()
+    top.append(child("Pitch and Harmony Window", (MARGIN, 52, 290, 212)))
+    top.append(harmony())
+    top += voice_controls()
+    top += analysis()
+    top += modes()
+    top += effects()
+    top += output()
+    out = ["<HvCanvasLayout-1>"]
+    for node in top:
+        node.write(out, 1)
+    out.append("</HvCanvasLayout-1>")
+    os.makedirs(os.path.dirname(OUT), exist_ok=True)
+    with open(OUT, "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+if __name__ == "__main__":
+    main()

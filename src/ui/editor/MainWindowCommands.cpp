@@ -1,0 +1,206 @@
+// What the main window's buttons, console words and gestures do.
+
+#include "ui/editor/MainWindow.h"
+
+#include "base/File.h"
+#include "base/Path.h"
+#include "base/SystemFolders.h"
+#include "base/SystemInfo.h"
+#include "base/Time.h"
+#include "controller/Param.h"
+#include "dsp/framework/Element.h"
+#include "dsp/product/LoomcraftDSP.h"
+#include "dsp/product/SynthPatch.h"
+#include "dsp/voice/KillAllVoicesCommand.h"
+#include "plugin/Plugin.h"
+#include "plugin/PluginDefinition.h"
+#include "plugin/product/DSPSet.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/Frame.h"
+#include "ui/native/Alerts.h"
+#include "ui/native/PlatformSupport.h"
+#include "ui/native/SystemHostWindow.h"
+#include "ui/product/LCButton.h"
+#include "ui/product/LCCombobox.h"
+#include "ui/widgets/display/Text.h"
+
+namespace UI {
+
+namespace {
+
+const String kMonoMode{"Mono Mode"};
+
+template <class T>
+T* topWindowOf(Frame* frame, const String& name)
+{
+    return frame ? dynamic_cast<T*>(frame->findTopWindow(name)) : nullptr;
+}
+
+bool contains(const String& text, const char* word) { return text.View().find(word) != std::string_view::npos; }
+
+} // namespace
+
+void MainWindow::updateVoiceModeButtons()
+{
+    Frame* root = getRootFrame();
+    auto* mono = topWindowOf<LCButton>(root, String("Mono Toggle Button"));
+    auto* poly = topWindowOf<LCButton>(root, String("Poly Toggle Button"));
+    if (!mono || !poly)
+        return;
+    DSP::DSPSet* set = getProductDSPSet();
+    const bool isMono = set && set->getVocal() && set->getVocal()->GetBoolParamByName(DSP::kUIThread, kMonoMode);
+    mono->setState(isMono);
+    poly->setState(!isMono);
+}
+
+void MainWindow::setVoiceMode(bool mono)
+{
+    DSP::DSPSet* set = getProductDSPSet();
+    if (set && set->getVocal())
+        if (Controller::BoolParam* param = set->getVocal()->GetBoolController(kMonoMode))
+            Controller::SetWithGesture(*param, mono);
+    updateVoiceModeButtons();
+}
+
+void MainWindow::openHelp(int)
+{
+    String path = Util::Path::Normalize(Util::GetDocumentsFolder()) + "/Halvorn/" + definition->getHelpFileName();
+    path = Util::Path::MakeAbsolute(path);
+    if (Util::OpenURL(Util::Path::NormalizeFile(path), true))
+        return;
+    const String message =
+        Util::File::Exists(path)
+            ? String("An error occurred while trying to launch your pdf viewer to view the help documentation.  "
+                     "Please contact Halvorn support for assistance.")
+            : String("Help documentation could not be found. Please run the Tessaly installer to restore it.");
+    Native::showMessageBox(hostWindow ? hostWindow->getNativeView() : nullptr, String("Unable to Launch Help"),
+                           message, 0, 2);
+}
+
+void MainWindow::activeChanged(bool active, bool)
+{
+    // The wave meter's animation pauses until its next result; the meter class joins when it exists.
+    (void)active;
+}
+
+void MainWindow::toggleDesigner(Window* window)
+{
+    if (!window)
+        return;
+    const bool wasHidden = !window->isVisible();
+    if (wasHidden)
+        window->show();
+    else
+        window->hide();
+    window->setEnabled(wasHidden);
+}
+
+void MainWindow::handleConsoleText(const String& line)
+{
+    const String command = line.ToLower().Simplified();
+    struct Designer {
+        const char* word;
+        Window* window;
+    };
+    const Designer designers[] = {{"vocoder", vocoderDesigner},
+                                  {"polyvoice", polyvoiceDesigner},
+                                  {"compuspeak", compuSpeakDesigner},
+                                  {"talkbox", talkboxDesigner}};
+    for (const Designer& designer : designers) {
+        if (command == String(designer.word)) {
+            toggleDesigner(designer.window);
+            refreshSynthPatchLists(getRootFrame(), getProductDSPSet());
+            return;
+        }
+    }
+    if (contains(command, "fps")) {
+        if (fpsText)
+            fpsText->setVisible(contains(command, "on"));
+        return;
+    }
+    if (contains(command, "lcdelay"))
+        toggleDesigner(delayDesigner);
+}
+
+void MainWindow::loadPickedPatch(unsigned mode, const String& modeName)
+{
+    DSP::DSPSet* set = getProductDSPSet();
+    DSP::LoomcraftDSP* vocal = set ? set->getVocal() : nullptr;
+    Window* holder = topWindowOf<Window>(getRootFrame(), String("%1 Window").Arg(modeName));
+    auto* combo = holder ? dynamic_cast<LCCombobox*>(holder->findChild(String("%1 Synth Patch").Arg(modeName))) : nullptr;
+    if (!vocal || !combo)
+        return;
+    const checked_value<unsigned> selected = combo->getSelectedIndex();
+    if (!selected.IsValid() || selected.Value() >= combo->getItems().size())
+        return;
+    SynthPatch::PatchFolder folder(DSP::DSPSet::getPatchFolder(mode));
+    folder.Refresh();
+    std::optional<SynthPatch::Patch> patch = folder.FindPatch(combo->getItems()[selected.Value()]);
+    if (!patch)
+        return;
+    vocal->LoadPatchForMode_UIThread(mode, std::move(*patch));
+}
+
+void MainWindow::killAllVoices()
+{
+    DSP::DSPSet* set = getProductDSPSet();
+    if (!set || !set->getVocal())
+        return;
+    // The element takes the command; its audio-thread step runs once, then the UI side deletes it.
+    set->getVocal()->PostCommand(new DSP::KillAllVoicesCommand(&set->getVocal()->GetVoiceController()));
+}
+
+void MainWindow::logoPressed()
+{
+    const double now = Util::Time::GetSeconds();
+    if (now - logoClickSeconds < kLogoGestureSeconds) {
+        if (++logoClickCount == kLogoGesturePresses) {
+            openHiddenWaveWindow();
+            logoClickCount = 0;
+        }
+    } else {
+        logoClickCount = 0;
+    }
+    logoClickSeconds = now;
+}
+
+void MainWindow::openHiddenWaveWindow()
+{
+    // The large wave meter joins here once the meter class exists; until then the gesture opens nothing.
+}
+
+std::unique_ptr<Native::HostWindowBase> MainWindow::createChildHostWindow(Frame* frame, const String& name,
+                                                                          Util::ConfigFile* config, Window* window)
+{
+    std::unique_ptr<Native::HostWindowBase> host(dynamic_cast<Native::HostWindowBase*>(
+        Native::getPlatformSupport().createHostWindow(canvas, name, nullptr, config)));
+    if (!host)
+        return nullptr;
+    host->setParentWindow(frame->getNativeView());
+    if (window) {
+        if (Frame* own = host->getFrame()) {
+            own->setFrameRect(Rect(0, window->getWidth() - 1, 0, window->getHeight() - 1));
+            window->setParent(nullptr, own);
+            own->setRootWindow(window);
+        }
+    }
+    if (Frame* own = host->getFrame())
+        own->setPaintEnabled(true);
+    return host;
+}
+
+void MainWindow::openPopupHostWindow(Frame* frame, Native::HostWindowBase* host, const String& name,
+                                     const Rect& content, const Native::HostWindow::PopupOptions& options)
+{
+    if (!host)
+        return;
+    const Native::HostWindowStyle style = Native::HostWindowStyle::fromOptions(options);
+    const Rect outer = Native::frameRectForContentRect(content, false, style, name);
+    host->open(frame->getNativeView(), nullptr, name, outer, false, true, style, false, true);
+    if (Frame* own = host->getFrame())
+        own->setPaintEnabled(true);
+    host->setKeyForwardView(frame->getNativeView(), true);
+    host->bringToFront();
+}
+
+} // namespace UI

@@ -1,0 +1,146 @@
+#include "ui/editor/ProductEditor.h"
+
+#include "base/ConfigFile.h"
+#include "plugin/Plugin.h"
+#include "plugin/PluginFactoryImpl.h"
+#include "plugin/PluginUICodeToken.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/Frame.h"
+#include "ui/core/WindowFactoryRegistration.h"
+#include "ui/design/PaletteEditor.h"
+#include "ui/editor/MainWindow.h"
+#include "ui/native/PlatformSupport.h"
+#include "ui/native/SystemHostWindow.h"
+#include "ui/product/LoomcraftFonts.h"
+#include "ui/product/LoomcraftPalette.h"
+#include "ui/product/LoomcraftWidgetKinds.h"
+#include "ui/widgets/BasicWidgets.h"
+#include "ui/widgets/ButtonWidgets.h"
+#include "ui/widgets/DisplayWidgets.h"
+
+#include <mutex>
+
+namespace UI {
+
+namespace {
+const String kCanvasName{"Tessaly"};
+const String kLayoutFolder{"UI/Layout"};
+constexpr std::int32_t kCanvasValue1 = 1000;
+} // namespace
+
+void prepareProductCanvas(Canvas& canvas)
+{
+    setupLoomcraftFonts(canvas);
+    registerCanvasWindowTypes(canvas.windowFactory.get());
+    registerLoomcraftWidgetKinds(*canvas.windowFactory);
+    canvas.setPalette(std::make_unique<LoomcraftPalette>());
+    PaletteEditor::loadCustomPalette(&canvas);
+}
+
+std::unique_ptr<ProductEditor> ProductEditor::open(Plugin& plugin, const Placement& placement)
+{
+    auto state = std::static_pointer_cast<MainPluginWindowNativeState>(placement.nativeState);
+    if (!state) {
+        state = std::make_shared<MainPluginWindowNativeState>();
+        state->canvas = std::make_unique<Canvas>(kCanvasName, kCanvasValue1, 0, String(), kLayoutFolder,
+                                                 Canvas::WidthCacheOption{});
+        state->canvas->setUICodeToken(plugin.getUICodeToken());
+        state->canvas->activateOnClick = placement.activateOnClick;
+    }
+    Canvas* canvas = state->canvas.get();
+
+    std::unique_ptr<ProductEditor> editor(new ProductEditor());
+    editor->placement_ = placement;
+    editor->window_ = std::make_unique<MainWindow>(canvas, placement.parentView, Point(placement.x, placement.y),
+                                                   &plugin, state);
+    state.reset();
+    if (!editor->window_->getHostWindow())
+        return nullptr;
+    editor->window_->init();
+    editor->window_->setHostFlags(placement.hostFlags, false);
+    editor->window_->postInit();
+    return editor;
+}
+
+ProductEditor::~ProductEditor() = default;
+
+void* ProductEditor::getNativeView()
+{
+    Native::HostWindowBase* host = window_ ? window_->getHostWindow() : nullptr;
+    return host ? host->getNativeView() : nullptr;
+}
+
+PluginEditor::Placement ProductEditor::getPlacement()
+{
+    Placement placement = placement_;
+    const Point offset = window_->getViewOffset();
+    placement.x = offset.x;
+    placement.y = offset.y;
+    placement.hostFlags = window_->getHostFlags();
+    placement.nativeState = window_->getNativeState();
+    return placement;
+}
+
+void ProductEditor::setActive(bool active, bool secondFlag) { window_->setActive(active, secondFlag); }
+void ProductEditor::setActiveFromProcessing(bool active) { window_->setActiveFromProcessing(active); }
+void ProductEditor::onStateRestoreBegin() { window_->stateAboutToLoad(); }
+void ProductEditor::onStateRestoreEnd() { window_->stateLoaded(); }
+
+bool ProductEditor::onCustomMessage(std::uint32_t message, std::uint32_t value, void* pointer)
+{
+    return window_->handleHostMessage(message, value, pointer);
+}
+
+void ProductEditor::postRefresh()
+{
+    Native::HostWindowBase* host = window_->getHostWindow();
+    if (host && host->getNativeView())
+        Native::postCustomEvent(host->getNativeView(), host, 0, MainPluginWindow::kEditorEventId,
+                                reinterpret_cast<void*>(static_cast<std::uintptr_t>(MainPluginWindow::kRefreshEvent)));
+}
+
+void ProductEditor::invalidate()
+{
+    if (Frame* frame = window_->getFrame())
+        frame->invalidate(frame->getFrameRect(), false);
+}
+
+void ProductEditor::command2() { window_->onEditorCommand2(); }
+void ProductEditor::command3() { window_->onEditorCommand3(); }
+void ProductEditor::setViewOffset(std::int32_t x, std::int32_t y) { window_->setViewOffset(Point(x, y)); }
+void ProductEditor::setWindowRect(std::int32_t width, std::int32_t height) { window_->setWindowRect(Size(width, height)); }
+
+std::uint32_t ProductEditor::countTopWindows()
+{
+    Frame* frame = window_->getFrame();
+    return frame ? static_cast<std::uint32_t>(frame->getTopWindows().size()) : 0;
+}
+
+void ProductEditorParts::setCanvasTheme(Canvas* canvas)
+{
+    if (canvas)
+        prepareProductCanvas(*canvas);
+}
+
+std::unique_ptr<PluginEditor> ProductEditorParts::createEditor(Plugin& plugin, const PluginEditor::Placement& placement)
+{
+    return ProductEditor::open(plugin, placement);
+}
+
+void installProductEditor()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        registerBasicWidgets();
+        registerButtonWidgets();
+        registerDisplayWidgets();
+        Native::initializePlatformSupport();
+        PluginFactoryImpl& factory = PluginFactoryImpl::getInstance();
+        factory.setEditorParts(std::make_unique<ProductEditorParts>());
+        Plugin::setEditorMaker([](Plugin& plugin, const PluginEditor::Placement& placement) {
+            return PluginFactoryImpl::getInstance().createEditor(plugin, placement);
+        });
+    });
+}
+
+} // namespace UI
