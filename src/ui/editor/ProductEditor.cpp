@@ -8,6 +8,7 @@
 #include "ui/core/Frame.h"
 #include "ui/core/WindowFactoryRegistration.h"
 #include "ui/design/PaletteEditor.h"
+#include "ui/editor/FileChangeChecker.h"
 #include "ui/editor/MainWindow.h"
 #include "ui/native/PlatformSupport.h"
 #include "ui/native/SystemHostWindow.h"
@@ -135,6 +136,7 @@ void installProductEditor()
         registerButtonWidgets();
         registerDisplayWidgets();
         Native::initializePlatformSupport();
+        FileChangeChecker::installForInstances();
         PluginFactoryImpl& factory = PluginFactoryImpl::getInstance();
         factory.setEditorParts(std::make_unique<ProductEditorParts>());
         Plugin::setEditorMaker([](Plugin& plugin, const PluginEditor::Placement& placement) {
