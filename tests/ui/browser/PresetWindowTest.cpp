@@ -5,6 +5,8 @@
 #include "ui/browser/LCPresetWindow.h"
 #include "ui/widgets/Edit.h"
 #include "ui/widgets/buttons/PushButton.h"
+#include "ui/widgets/display/Menu.h"
+#include "ui/widgets/display/Text.h"
 
 #include <filesystem>
 #include <fstream>
@@ -14,7 +16,7 @@ namespace {
 
 using BrowserTest::BrowserFixture;
 
-[[maybe_unused]] std::string readBytes(const std::string& path)
+std::string readBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -71,6 +73,152 @@ TEST_F(PresetWindowTest, AddSavesNumberedNewPresetsThatRestoreEveryValue)
     EXPECT_EQ(gain("Amp"), 0.25f);
     EXPECT_EQ(gain("Tone"), 0.5f);
     EXPECT_FALSE(window->isModified()) << "the values the hub applied do not count as the user's edits";
+}
+
+TEST_F(PresetWindowTest, ForeignAndDamagedFilesKeepTheirBytesWhenClickedAndRenamed)
+{
+    writePreset("Good.xml", 0.25f, 0.5f);
+    const std::string good = readBytes(presetPath("Good.xml"));
+    ASSERT_TRUE(TestSupport::writeFile(presetPath("Broken.xml"), good.substr(0, good.size() / 2)));
+    ASSERT_TRUE(TestSupport::writeFile(presetPath("Foreign.xml"), "<?xml version=\"1.0\"?>\n<Other><Thing A=\"1\"/></Other>\n"));
+    const std::string broken = readBytes(presetPath("Broken.xml"));
+    const std::string foreign = readBytes(presetPath("Foreign.xml"));
+    open();
+    std::vector<std::string> renamed;
+    window->presetRenamed().connect([&](const String& path) { renamed.push_back(path.ToStdString()); });
+
+    clickRow(presetPath("Broken.xml"));
+    clickRow(presetPath("Foreign.xml"));
+    EXPECT_FALSE(window->getCommentEdit()->isEnabled()) << "an unreadable preset offers no comment";
+    for (const char* name : {"Broken", "Foreign"}) {
+        answerEdit(std::string(name) + " 2");
+        view().renameRowAtPath(String(presetPath(std::string(name) + ".xml")), true);
+    }
+    EXPECT_EQ(readBytes(presetPath("Broken 2.xml")), broken);
+    EXPECT_EQ(readBytes(presetPath("Foreign 2.xml")), foreign);
+
+    answerEdit("Good 2");
+    view().renameRowAtPath(String(presetPath("Good.xml")), true);
+    EXPECT_EQ(renamed, (std::vector<std::string>{presetPath("Good 2.xml")})) << "only the product's own preset is stamped";
+}
+
+TEST_F(PresetWindowTest, AnUpdateThatCannotBeSavedKeepsTheEditsUnsaved)
+{
+    writePreset("Lead.xml", 0.25f, 0.5f);
+    open();
+    clickRow(presetPath("Lead.xml"));
+    poll();
+    const std::string before = readBytes(presetPath("Lead.xml")); // loading stamped "LastUsed"
+    setGain("Amp", 0.875f);
+    ASSERT_TRUE(window->isModified());
+    // The new file is written beside the old one first; a folder in its place makes that fail.
+    std::filesystem::create_directories(presetPath(".Lead.xml.saving/blocker"));
+    window->updatePreset();
+    EXPECT_TRUE(window->isModified());
+    EXPECT_TRUE(window->getUpdateButton()->isEnabled());
+    EXPECT_EQ(readBytes(presetPath("Lead.xml")), before);
+    const auto cached = hub.loadPreset(String(presetPath("Lead.xml")));
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(std::get<0>(*cached->getValues().findParam(String("Amp"), String("Gain"))).value, 0.25f)
+        << "the hub's copy still holds what the file holds";
+
+    std::filesystem::remove_all(presetPath(".Lead.xml.saving"));
+    window->updatePreset();
+    EXPECT_FALSE(window->isModified());
+    EXPECT_NE(readBytes(presetPath("Lead.xml")), before);
+}
+
+TEST_F(PresetWindowTest, ANewPresetThatCannotBeSavedIsNeitherSelectedNorRenamed)
+{
+    open();
+    std::filesystem::create_directories(presetPath(".New Preset.xml.saving/blocker"));
+    const auto asked = system.getAskedQuestions().size();
+    window->getAddButton()->clickedSignal().emit();
+    EXPECT_FALSE(std::filesystem::exists(presetPath("New Preset.xml")));
+    EXPECT_EQ(system.getAskedQuestions().size(), asked) << "no rename was offered";
+    EXPECT_NE(view().lastSelected().ValueOr(String()), String(presetPath("New Preset.xml")));
+}
+
+TEST_F(PresetWindowTest, TheHubForgetsPresetsThatWentWithADeletedOrRenamedFolder)
+{
+    writePreset("Pads/Warm.xml", 0.25f, 0.5f);
+    writePreset("Keys/Sub/Soft.xml", 0.25f, 0.5f);
+    open();
+    view().getModel().setExpanded(String(presetPath("Pads")), true);
+    view().refresh();
+    for (const char* preset : {"Pads/Warm.xml", "Keys/Sub/Soft.xml"})
+        ASSERT_TRUE(hub.loadPreset(String(presetPath(preset))));
+    const auto warmTime = std::filesystem::last_write_time(presetPath("Pads/Warm.xml"));
+    const auto softTime = std::filesystem::last_write_time(presetPath("Keys/Sub/Soft.xml"));
+
+    view().clearSelectedFiles();
+    view().selectFolder(String(presetPath("Pads")));
+    answerQuestion(true);
+    window->onDeleteClicked();
+    ASSERT_FALSE(std::filesystem::exists(presetPath("Pads/Warm.xml")));
+    answerEdit("Piano");
+    view().renameRowAtPath(String(presetPath("Keys")), true);
+    ASSERT_TRUE(std::filesystem::exists(presetPath("Piano/Sub/Soft.xml")));
+
+    // New files of the same size and time at the old paths: only a hub that forgot would read them.
+    writePreset("Pads/Warm.xml", 0.75f, 0.5f);
+    writePreset("Keys/Sub/Soft.xml", 0.75f, 0.5f);
+    std::filesystem::last_write_time(presetPath("Pads/Warm.xml"), warmTime);
+    std::filesystem::last_write_time(presetPath("Keys/Sub/Soft.xml"), softTime);
+    for (const char* preset : {"Pads/Warm.xml", "Keys/Sub/Soft.xml"}) {
+        const auto loaded = hub.loadPreset(String(presetPath(preset)));
+        ASSERT_TRUE(loaded) << preset;
+        EXPECT_EQ(std::get<0>(*loaded->getValues().findParam(String("Amp"), String("Gain"))).value, 0.75f) << preset;
+    }
+}
+
+TEST_F(PresetWindowTest, CompareTogglesBetweenTheEditsAndThePreset)
+{
+    writePreset("Lead.xml", 0.25f, 0.5f);
+    open();
+    clickRow(presetPath("Lead.xml"));
+    poll();
+    setGain("Amp", 0.875f);
+    ASSERT_TRUE(window->isModified());
+    EXPECT_EQ(view().flaggedPath.ValueOr(String()), String(presetPath("Lead.xml"))) << "the row shows a star";
+    window->onCompareClicked();
+    poll();
+    EXPECT_EQ(gain("Amp"), 0.25f);
+    EXPECT_FALSE(view().flaggedPath.IsValid());
+    window->onCompareClicked();
+    poll();
+    EXPECT_EQ(gain("Amp"), 0.875f);
+    EXPECT_TRUE(window->isModified());
+    EXPECT_EQ(view().flaggedPath.ValueOr(String()), String(presetPath("Lead.xml")));
+}
+
+TEST_F(PresetWindowTest, TheContextMenuOffersWhatTheRowCanBecome)
+{
+    writePreset("Good.xml", 0.25f, 0.5f);
+    ASSERT_TRUE(TestSupport::writeFile(presetPath("Damaged.xml"), "<Tessaly"));
+    std::filesystem::create_directories(presetPath("Folder"));
+    open();
+    view().rescanIfNeeded();
+    view().setPresetFolder(String(presetFolder()));
+    UI::Menu& menu = *window->getMenu();
+    const auto itemsAt = [&](const String& path) {
+        const unsigned row = view().findRow(path).Value();
+        view().rightMouseDown(UI::Point(40, static_cast<int>(row) * 19 + 9), 0);
+        std::vector<std::string> items;
+        for (unsigned i = 0; i < menu.getItemCount(); ++i)
+            items.push_back(menu.getItemText(i)->getText().ToStdString());
+        menu.close();
+        return items;
+    };
+    const std::vector<std::string> folderItems{"Expand All Folders", "Collapse All Folders"};
+    EXPECT_EQ(itemsAt(String(presetPath("Folder"))), folderItems);
+    std::vector<std::string> expected{"Set current state as <Default>"};
+    expected.insert(expected.end(), folderItems.begin(), folderItems.end());
+    EXPECT_EQ(itemsAt(String("<Default>")), expected);
+    expected[0] = "Set \"Good\" as <Default>";
+    EXPECT_EQ(itemsAt(String(presetPath("Good.xml"))), expected);
+    expected[0] = "Cannot set Damaged - *Invalid Preset*";
+    EXPECT_EQ(itemsAt(String(presetPath("Damaged.xml"))), expected);
 }
 
 } // namespace
