@@ -6,6 +6,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -92,6 +93,11 @@ int JackDriver::processCallback(std::uint32_t frames, void* self)
     auto& driver = *static_cast<JackDriver*>(self);
     if (!driver.processor_)
         return 0;
+    // The library stops its thread by cancelling it, which takes effect at the next cancellation point,
+    // and the module makes such calls. Cancelled inside a block, the thread would unwind through code that
+    // must not throw, which ends the process, or leave the instance's locks held. A block always finishes.
+    int cancelState = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState);
     void* midi = jack_port_get_buffer(driver.midi_, frames);
     const std::uint32_t count = jack_midi_get_event_count(midi);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -103,6 +109,7 @@ int JackDriver::processCallback(std::uint32_t frames, void* self)
                                static_cast<const float*>(jack_port_get_buffer(driver.sidechain_, frames)),
                                static_cast<float*>(jack_port_get_buffer(driver.left_, frames)),
                                static_cast<float*>(jack_port_get_buffer(driver.right_, frames)));
+    pthread_setcancelstate(cancelState, nullptr);
     return 0;
 }
 
