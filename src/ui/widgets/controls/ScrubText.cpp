@@ -534,18 +534,12 @@ bool ScrubText::rightMouseDown(Point position, std::uint32_t)
         return false;
     if (frame->getCaptureWindow() != nullptr)
         return true;
-    // Only some frames keep a context menu; without one the click is left to others.
-    Menu* menu = dynamic_cast<Menu*>(frame->getMenuWindow());
-    if (menu == nullptr)
-        return false;
-    menu->clear();
+    std::vector<Menu::Row> rows;
     for (const MenuItem& item : contextMenuItems()) {
         const unsigned action = item.action;
-        menu->addTextItem(item.text).connect(this, [this, action] { onContextMenuItem(action); });
+        rows.push_back({item.text, [this, action] { onContextMenuItem(action); }});
     }
-    const Point at = getAbsolutePosition();
-    menu->popUpAt(Point(at.x + position.x, at.y + position.y));
-    return true;
+    return Menu::popUpContextMenu(*this, position, rows);
 }
 
 bool ScrubText::mouseWheel(Point, int delta, std::uint32_t flags)

@@ -730,18 +730,12 @@ bool SliderGroup::rightMouseDown(Point position, std::uint32_t)
         hit = position.x >= 0 && position.y >= 0 && position.x < label_->getWidth() && position.y < label_->getHeight();
     if (!hit)
         return false;
-    // Only some frames keep a context menu; without one the click is left to others.
-    Menu* menu = dynamic_cast<Menu*>(frame->getMenuWindow());
-    if (menu == nullptr)
-        return false;
-    menu->clear();
+    std::vector<Menu::Row> rows;
     for (const MenuItem& item : contextMenuItems()) {
         const unsigned action = item.action;
-        menu->addTextItem(item.text).connect(this, [this, action] { onMenuAction(action); });
+        rows.push_back({item.text, [this, action] { onMenuAction(action); }});
     }
-    const Point at = getAbsolutePosition();
-    menu->popUpAt(Point(at.x + position.x, at.y + position.y));
-    return true;
+    return Menu::popUpContextMenu(*this, position, rows);
 }
 
 bool SliderGroup::mouseWheel(Point, int delta, std::uint32_t flags)

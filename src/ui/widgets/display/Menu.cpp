@@ -164,6 +164,23 @@ void Menu::popUpAt(Point click)
     popUp();
 }
 
+bool Menu::popUpContextMenu(Window& owner, Point position, const std::vector<Row>& rows)
+{
+    Frame* frame = owner.getFrame();
+    // Only some frames keep a context menu; without one the click is left to others.
+    Menu* menu = frame ? dynamic_cast<Menu*>(frame->getMenuWindow()) : nullptr;
+    if (menu == nullptr)
+        return false;
+    menu->clear();
+    for (const Row& row : rows) {
+        std::function<void()> chosen = row.chosen;
+        menu->addTextItem(row.text).connect(&owner, std::move(chosen));
+    }
+    const Point at = owner.getAbsolutePosition();
+    menu->popUpAt(Point(at.x + position.x, at.y + position.y));
+    return true;
+}
+
 void Menu::popUp()
 {
     if (items_.empty())

@@ -5,6 +5,7 @@
 #include "base/String.h"
 #include "ui/core/Window.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,15 @@ public:
     /// Pops up with its corner at a click in frame coordinates, moved left and up as far as it must to
     /// stay inside the frame (never past its top-left corner).
     void popUpAt(Point click);
+
+    /// One row of a context menu: its text and what choosing it does.
+    struct Row {
+        String text;
+        std::function<void()> chosen;
+    };
+    /// Refills the context menu of the owner's frame with `rows` (their handlers tracked by the owner)
+    /// and pops it up at `position` in the owner's coordinates. False when the frame keeps no menu.
+    static bool popUpContextMenu(Window& owner, Point position, const std::vector<Row>& rows);
     /// Lets the mouse go, hides the menu and tells `closedSignal`.
     void close();
     bool isPopped() const { return popped_; }
