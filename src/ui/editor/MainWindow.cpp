@@ -8,12 +8,16 @@
 #include "dsp/framework/MeterSet.h"
 #include "dsp/product/LoomcraftDSP.h"
 #include "plugin/Plugin.h"
+#include "plugin/PluginPresetAccess.h"
 #include "plugin/TransformBase.h"
 #include "plugin/product/DSPSet.h"
 #include "preset/PresetHubBase.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
+#include "ui/browser/LCPresetWindow.h"
 #include "ui/editor/DSPFrame.h"
+#include "ui/editor/LCOptionsWindow.h"
+#include "ui/meters/WaveMeter.h"
 #include "ui/editor/ProductEditor.h"
 #include "ui/native/Alerts.h"
 #include "ui/native/SystemHostWindow.h"
@@ -172,7 +176,7 @@ void MainWindow::onInit()
             canvas->addKeyValue(kMeterKey, static_cast<Controller::KeyValueCoding*>(meters.get()));
 
     // 6-8.
-    waveMeter = new Window(root, nullptr, String("Spectrum"));
+    waveMeter = new WaveMeter(root, nullptr, String("Spectrum"), set ? set->getSpectrum() : nullptr, false);
     fpsText = makeTextWindow(root, nullptr, String("FPS Text"));
     fpsText->SetValue<unsigned>(String("Color"), kFpsTextColour);
     fpsText->hide();
@@ -195,19 +199,42 @@ void MainWindow::onInit()
         designer->moveAbove(nullptr);
     }
 
-    // 14-15. Presets and options open as popups of their own; the "Help Button" and the options dialog's
-    // help both come to one signal.
+    // 14. The preset browser opens as a popup of its own.
+    auto* studio = dynamic_cast<DSP::StudioTransformBase*>(plugin->getTransform());
+    Preset::PresetHubBase* hub = studio ? studio->getPresetHub() : nullptr;
+    presetAccess = std::make_unique<PluginPresetAccess>(*plugin);
+    presetWindow = new LCPresetWindow(root, nullptr, presetAccess.get(), hub);
+    if (presetHostWindow)
+        presetHostWindow->destroy(true);
+    presetHostWindow = createChildHostWindow(root, String("Preset Host Window"), getPluginConfigFile(), presetWindow);
+    if (presetHostWindow)
+        presetHostWindow->closeRequested.connect(this, [this] { togglePresetWindow(); });
+    presetWindow->closeRequested().connect(this, [this] { togglePresetWindow(); });
     connectClick(String("Presets Button"), &MainWindow::togglePresetWindow);
     connectClick(String("Preset Readout Button"), &MainWindow::togglePresetWindow);
+
+    // 15. The options dialog likewise; the "Help Button" and the dialog's help both come to one signal.
+    optionsWindow = new Dialog::LCOptionsWindow(root, nullptr, plugin);
+    if (optionsHostWindow)
+        optionsHostWindow->destroy(true);
+    optionsHostWindow = createChildHostWindow(root, String("Options Host Window"), getPluginConfigFile(), optionsWindow);
+    optionsWindow->hiddenSignal().connect(this, [this] {
+        if (optionsHostWindow)
+            optionsHostWindow->closeLater();
+        if (auto* button = topWindow<LCButton>(getRootFrame(), String("Options Button")))
+            button->setState(false);
+    });
+    if (optionsHostWindow)
+        optionsHostWindow->closeRequested.connect(this, [this] { toggleOptionsWindow(); });
+    optionsWindow->helpRequested().connect(this, [this](unsigned) { helpRequestSignal_.emit(); });
     if (auto* help = topWindow<Button>(root, String("Help Button")))
         help->clickedSignal().connect(this, [this] { helpRequestSignal_.emit(); });
     helpRequestSignal_.connect(this, [this] { openHelp(0); });
 
     // 16-17. Patch lists, refreshed whenever a preset has loaded.
     refreshSynthPatchLists(root, set);
-    if (auto* transform = dynamic_cast<DSP::StudioTransformBase*>(plugin->getTransform()))
-        if (Preset::PresetHubBase* hub = transform->getPresetHub())
-            hub->getPresetLoadedSignal().connect(this, [this] { refreshSynthPatchLists(getRootFrame(), getProductDSPSet()); });
+    if (hub)
+        hub->getPresetLoadedSignal().connect(this, [this] { refreshSynthPatchLists(getRootFrame(), getProductDSPSet()); });
     connectPatchSelector(String("Vocoder"), DSP::DSPSet::kVocoderMode);
     connectPatchSelector(String("Talkbox"), DSP::DSPSet::kTalkboxMode);
     connectPatchSelector(String("CompuSpeak"), DSP::DSPSet::kCompuSpeakMode);
@@ -229,6 +256,10 @@ void MainWindow::onInit()
     if (presetReadout) {
         presetReadout->SetValue<unsigned>(String("Color"), kPresetReadoutColour);
         setPresetReadout(String("Presets"));
+        presetWindow->presetLoaded().connect(this, [this](const String& name) { setPresetReadout(name); });
+        presetWindow->presetRenamed().connect(this, [this](const String& path) {
+            setPresetReadout(Util::Path::FileNameWithoutExtension(Util::Path::MakeAbsolute(path)));
+        });
     }
 
     // 20-22. Wave meter or XY pad.
@@ -301,7 +332,13 @@ String MainWindow::formatFpsText(double framesPerSecond, double updateSeconds, d
 
 void MainWindow::periodicUpdate()
 {
-    // The frame-rate line and the output meter join here once their panels exist.
+    if (waveMeter && fpsText)
+        fpsText->setText(formatFpsText(waveMeter->getStatistic(WaveMeter::StepsPerSecond),
+                                       waveMeter->getStatistic(WaveMeter::SecondsPerStep),
+                                       waveMeter->getStatistic(WaveMeter::SecondsPerDrawing),
+                                       waveMeter->getStatistic(WaveMeter::SecondsPerDelivery),
+                                       WaveMeter::kVerticesPerBin));
+    // The output meter joins here once its panel exists.
 }
 
 void MainWindow::togglePresetWindow()
@@ -312,6 +349,7 @@ void MainWindow::togglePresetWindow()
         presetHostWindow->closeLater();
         return;
     }
+    presetWindow->updatePresetList();
     Frame* root = getRootFrame();
     const Point origin = root->getScreenOrigin();
     openPopupHostWindow(root, presetHostWindow.get(), String("Presets"),
@@ -326,6 +364,7 @@ void MainWindow::toggleOptionsWindow()
         return;
     Frame* root = getRootFrame();
     if (optionsHostWindow->isShowing()) {
+        optionsWindow->hide(true);
         optionsHostWindow->closeLater();
         if (auto* button = topWindow<LCButton>(root, String("Options Button")))
             button->setState(false);
@@ -336,6 +375,7 @@ void MainWindow::toggleOptionsWindow()
                         Rect(origin.x, origin.x + optionsWindow->getWidth() - 1, origin.y,
                              origin.y + optionsWindow->getHeight() - 1),
                         popupOptions);
+    optionsWindow->showTab({});
 }
 
 void MainWindow::refreshSynthPatchLists(Frame* frame, DSP::DSPSet* set)

@@ -9,6 +9,7 @@
 namespace DSP {
 class DSPSet;
 }
+class PluginPresetAccess;
 namespace Util {
 class ConfigFile;
 }
@@ -17,9 +18,14 @@ namespace UI {
 
 class Button;
 class Frame;
+class LCPresetWindow;
 class LCToolTip;
 class Text;
+class WaveMeter;
 class Window;
+namespace Dialog {
+class LCOptionsWindow;
+}
 
 /// The product's editor: builds the panels the layout cannot (designers, pad, output panel, wave meter,
 /// pitch window, the frame-rate text), loads "Layout_MainWindow", finds the layout's controls by name and
@@ -81,7 +87,11 @@ public:
                                 double processSeconds, unsigned smoothing);
 
     DSP::DSPSet* getProductDSPSet() const;
-    Window* getWaveMeter() const { return waveMeter; }
+    WaveMeter* getWaveMeter() const { return waveMeter; }
+    LCPresetWindow* getPresetWindow() const { return presetWindow; }
+    Dialog::LCOptionsWindow* getOptionsWindow() const { return optionsWindow; }
+    Native::HostWindowBase* getPresetHostWindow() const { return presetHostWindow.get(); }
+    Native::HostWindowBase* getOptionsHostWindow() const { return optionsHostWindow.get(); }
     Window* getXYPadWindow() const { return xyPadWindow; }
     Text* getFpsText() const { return fpsText; }
     Text* getPresetReadout() const { return presetReadout; }
@@ -96,16 +106,17 @@ private:
     static void toggleDesigner(Window* window);
 
     Signal<> helpRequestSignal_;
-    Window* presetWindow = nullptr;
+    std::unique_ptr<PluginPresetAccess> presetAccess;
+    LCPresetWindow* presetWindow = nullptr;
     Text* presetReadout = nullptr;
     std::unique_ptr<Native::HostWindowBase> presetHostWindow;
     std::unique_ptr<Native::HostWindowBase> hiddenWaveHostWindow;
     double logoClickSeconds = 0.0;
     int logoClickCount = 0;
-    Window* optionsWindow = nullptr;
+    Dialog::LCOptionsWindow* optionsWindow = nullptr;
     std::unique_ptr<Native::HostWindowBase> optionsHostWindow;
     Native::HostWindow::PopupOptions popupOptions{0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0};
-    Window* waveMeter = nullptr;
+    WaveMeter* waveMeter = nullptr;
     Text* fpsText = nullptr;
     Window* outputPanel = nullptr;
     Window* outputWetDryWindow = nullptr;

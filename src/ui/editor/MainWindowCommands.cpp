@@ -17,6 +17,7 @@
 #include "plugin/product/DSPSet.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
+#include "ui/meters/WaveMeter.h"
 #include "ui/native/Alerts.h"
 #include "ui/native/PlatformSupport.h"
 #include "ui/native/SystemHostWindow.h"
@@ -79,8 +80,9 @@ void MainWindow::openHelp(int)
 
 void MainWindow::activeChanged(bool active, bool)
 {
-    // The wave meter's animation pauses until its next result; the meter class joins when it exists.
-    (void)active;
+    // Stopped audio sends no more results: the meter pauses until the next one instead of animating on.
+    if (!active && waveMeter)
+        waveMeter->suspendAnimation();
 }
 
 void MainWindow::toggleDesigner(Window* window)
