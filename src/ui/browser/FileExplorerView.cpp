@@ -1,6 +1,7 @@
 #include "ui/browser/FileExplorerView.h"
 
 #include "base/ConfigFile.h"
+#include "ui/browser/AccessibleBrowser.h"
 #include "base/Path.h"
 #include "base/PropertySerializer.h"
 #include "ui/core/Canvas.h"
@@ -52,6 +53,7 @@ FileExplorerView::FileExplorerView(Frame* frame, Window* parent, const String& n
     , icons_{std::move(icon1), std::move(icon2), std::move(icon3), std::move(icon4), std::move(icon5),
              std::move(icon6)}
 {
+    registerAccessibleBrowser();
     model_.setSorter(this);
     if (Canvas* canvas = getCanvas()) {
         scrollBar_ = canvas->windowCreators.createScrollBar(frame, scrollBarOutside_ ? parent : this,

@@ -1,6 +1,8 @@
 #include "BrowserFixture.h"
 
 #include "ui/browser/FileExplorerView.h"
+#include "ui/native/accessibility/AccessibleControls.h"
+#include "ui/native/accessibility/AccessibleNode.h"
 #include "ui/widgets/controls/ScrollBar.h"
 
 #include <unistd.h>
@@ -238,6 +240,17 @@ TEST_F(ExplorerView, ShiftClickSelectsTheFilesBetweenButNotTheFolders)
     EXPECT_EQ(view->getSelectedFiles().size(), 3u) << "a press on a selected row keeps the selection for a drag";
     view->mouseUp(pointOf("b.xml"), 0);
     EXPECT_EQ(view->getSelectedFiles(), (std::vector<String>{path("b.xml")}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ExplorerView, IsSpokenThroughTheFileExplorersNode)
+{
+    open();
+    const std::unique_ptr<UI::Native::AccessibleNode> node = UI::Native::makeAccessibleNode(view, nullptr);
+    EXPECT_NE(dynamic_cast<UI::Native::AccessibleFileExplorer*>(node.get()), nullptr);
 }
 
 } // namespace
