@@ -7,7 +7,10 @@
 #include "plugin/ParamSetImpl.h"
 #include "preset/PresetDSPInterfaceBase.h"
 #include "preset/PresetMetadataBase.h"
+#include "ui/core/Frame.h"
 #include "ui/editor/ParamPanel.h"
+#include "ui/editor/ParamPanelHostWindow.h"
+#include "ui/native/HostWindowBase.h"
 #include "ui/widgets/SimpleComboBox.h"
 #include "ui/widgets/SimplePushButton.h"
 #include "ui/widgets/display/ListBox.h"
@@ -315,4 +318,38 @@ TEST_F(ParamPanelTest, DrawsItsColumnsAndLaysItsChildrenOut)
     ASSERT_TRUE(bits);
     EXPECT_EQ(bits->row(300)[695] & 0xFFFFFFu, ParamPanel::kBackgroundColour & 0xFFFFFFu);
     WidgetTest::savePicture(*bits, "param-panel");
+}
+
+TEST_F(ParamPanelTest, TheConsolesWindowShowsOnePanelAndKeepsItsEditsAcrossClosing)
+{
+    ConsoleCommand::ParamPanelStyle style;
+    for (int flag : {1, 2, 4, 5})
+        style.flags[flag] = true;
+    style.minimumWidth = 400;
+    style.minimumHeight = 300;
+    auto window = UI::ParamPanelHostWindow::create(canvas.get(), nullptr, style, set, params, settings);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->getPanel(), nullptr);
+    EXPECT_EQ(window->getHostWindow()->getFrame()->getRootWindow(), window->getPanel());
+    EXPECT_FALSE(window->isOpen());
+
+    ConsoleCommand::ParamPanelWindow::OpenRequest request;
+    request.title = "Param Panel";
+    request.left = 100;
+    request.right = 899;
+    request.top = 100;
+    request.bottom = 699;
+    window->open(request);
+    EXPECT_TRUE(window->isOpen());
+    UI::ParamPanel* shown = window->getPanel();
+    shown->onSerializationClicked(0, true);
+
+    window->close();
+    EXPECT_FALSE(window->isOpen());
+    window->open(request);
+    EXPECT_TRUE(window->isOpen());
+    EXPECT_EQ(window->getPanel(), shown);
+    EXPECT_EQ(shown->getRows()[0].serializationButton->getCaptionText(), String("Config File"));
+    window.reset();
+    pump();
 }
