@@ -660,6 +660,7 @@ void Plugin::reconfigure(std::uint32_t config, bool force, float sampleRate)
             setState(static_cast<std::uint32_t>(saved.size()), saved.data(), getDefinition().getVersionNumber());
     } else if (pendingState_.empty()) {
         pendingState_ = std::move(saved);
+        pendingStateVersion_ = getDefinition().getVersionNumber();
     }
     if (transform_)
         transform_->endReconfigure();
@@ -1316,6 +1317,9 @@ std::uint32_t Plugin::getChunkSize(const std::string& text) const
 
 std::uint32_t Plugin::getStateSize()
 {
+    // While a reconfiguration has the state parked, the elements hold defaults: the parked state is the truth.
+    if (!pendingState_.empty())
+        return static_cast<std::uint32_t>(pendingState_.size());
     // Values written from the processing context since the last timer tick reach the UI side first,
     // so that a save or a reconfiguration does not lose them.
     refreshDSPSet();
@@ -1347,6 +1351,12 @@ bool Plugin::getDefaultChunk(std::uint32_t size, void* chunk) { return saveDefau
 
 bool Plugin::getChunk(std::uint32_t size, void* chunk)
 {
+    if (!pendingState_.empty()) {
+        if (chunk == nullptr || size != pendingState_.size())
+            return false;
+        std::memcpy(chunk, pendingState_.data(), pendingState_.size());
+        return true;
+    }
     if (transform_)
         transform_->onSaveState();
     return saveState(size, chunk);
@@ -1405,6 +1415,13 @@ bool Plugin::setState(std::uint32_t size, const void* chunk, std::uint32_t state
         StateChunk::Decode(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(chunk), size));
     if (!text)
         return false;
+    if (!pendingState_.empty()) {
+        // The elements are waiting for the parked state; a restore meanwhile takes its place.
+        const auto* bytes = static_cast<const std::uint8_t*>(chunk);
+        pendingState_.assign(bytes, bytes + size);
+        pendingStateVersion_ = stateVersion;
+        return true;
+    }
     if (editor_)
         editor_->onStateRestoreBegin();
     refreshDSPSet();
@@ -1523,7 +1540,9 @@ void Plugin::closeEditor(bool saveSettings)
     if (!editor_)
         return;
     UI::ScopedUICode code(token_.get());
-    if (saveSettings)
+    // While a reconfiguration has the settings parked, the elements hold defaults that must not be stored.
+    const bool parked = editorRebuildPending_.load() || !pendingState_.empty();
+    if (saveSettings && !parked)
         saveElementConfigParams();
     std::unique_ptr<PluginEditor> closing = std::move(editor_);
     closing.reset();
@@ -1531,6 +1550,21 @@ void Plugin::closeEditor(bool saveSettings)
     if (DSP::DSPSetImpl* set = getDSPSet())
         set->ProcessUICommands();
     markPendingCommandsDone();
+    // A reconfiguration off the main thread left its state for the editor's rebuild; with the editor gone
+    // there is no rebuild, so the state and the configuration parameters come back now.
+    if (editorRebuildPending_.exchange(false) || !pendingState_.empty())
+        restoreParkedState();
+}
+
+void Plugin::restoreParkedState()
+{
+    keepAlive_.clear();
+    loadElementConfigParams();
+    if (pendingState_.empty())
+        return;
+    std::vector<std::uint8_t> state = std::move(pendingState_);
+    pendingState_.clear();
+    setState(static_cast<std::uint32_t>(state.size()), state.data(), pendingStateVersion_);
 }
 
 void Plugin::rebuildUI()
@@ -1538,14 +1572,9 @@ void Plugin::rebuildUI()
     if (!editor_)
         return;
     const PluginEditor::Placement placement = editor_->getPlacement();
+    // Closing restores whatever a reconfiguration parked.
+    editorRebuildPending_ = true;
     closeEditor(false);
-    keepAlive_.clear();
-    loadElementConfigParams();
-    if (!pendingState_.empty()) {
-        std::vector<std::uint8_t> state = std::move(pendingState_);
-        pendingState_.clear();
-        setState(static_cast<std::uint32_t>(state.size()), state.data(), getDefinition().getVersionNumber());
-    }
     openEditor(placement, false);
 }
 

@@ -318,6 +318,8 @@ private:
     void reconfigure(std::uint32_t config, bool force, float sampleRate);
     void refreshDSPSet();
     void saveElementConfigParams();
+    /// Puts back the configuration parameters and the state a reconfiguration parked, if any.
+    void restoreParkedState();
     void loadElementConfigParams();
     void markPendingCommandsDone();
     float readParamValue(const DSP::ElementParamHandle& handle, DSP::ElementThreadID side) const;
@@ -397,6 +399,7 @@ private:
     // Deferred reconfiguration while an editor stays open off the main thread.
     std::atomic<bool> editorRebuildPending_{false};
     std::vector<std::uint8_t> pendingState_;
+    std::uint32_t pendingStateVersion_ = 0;
     std::vector<std::shared_ptr<DSP::Element>> keepAlive_;
 
     std::unique_ptr<DSP::TransformBase> transform_;

@@ -179,3 +179,39 @@ TEST(EditorHosting, AReconfigurationOffTheMainThreadLeavesTheEditorAndRestoresOn
     }
     Plugin::setEditorMaker({});
 }
+
+TEST(EditorHosting, ParkedStateAnswersSavesTakesRestoresAndComesBackWhenTheEditorCloses)
+{
+    struct StillEditor final : PluginEditor {
+        void* getNativeView() override { return this; }
+        Placement getPlacement() override { return {}; }
+    };
+    Plugin::setEditorMaker([](Plugin&, const PluginEditor::Placement&) { return std::make_unique<StillEditor>(); });
+    {
+        Instance instance;
+        instance.setParam(0, 0.25f);
+        const std::vector<std::uint8_t> quarter = instance.save();
+        instance.setParam(0, 0.75f);
+        const std::vector<std::uint8_t> threeQuarters = instance.save();
+        TessalyEditorBlock open{};
+        ASSERT_EQ(instance.call(TESSALY_OP_EDITOR, 1, &open), TESSALY_OK);
+        std::thread([&] { instance.configure(96000.0f, TESSALY_CHANNELS_STEREO, 0); }).join();
+        ASSERT_EQ(instance.getParam(0), 1.0f) << "the new elements wait for the parked state";
+
+        // A host that saves now gets what the user set, not the waiting elements' defaults.
+        EXPECT_EQ(instance.save(), threeQuarters);
+        // A restore meanwhile replaces what waits.
+        EXPECT_TRUE(instance.restore(quarter));
+        EXPECT_EQ(instance.save(), quarter);
+
+        // Closing before the rebuild still brings the state back.
+        TessalyEditorBlock close{};
+        close.command = 1;
+        ASSERT_EQ(instance.call(TESSALY_OP_EDITOR, 1, &close), TESSALY_OK);
+        EXPECT_EQ(instance.getParam(0), 0.25f);
+        Pump(100);
+        EXPECT_FALSE(instance.plugin().hasEditorView()) << "no rebuild reopens a closed editor";
+        EXPECT_EQ(instance.getParam(0), 0.25f);
+    }
+    Plugin::setEditorMaker({});
+}
