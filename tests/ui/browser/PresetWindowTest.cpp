@@ -75,6 +75,22 @@ TEST_F(PresetWindowTest, AddSavesNumberedNewPresetsThatRestoreEveryValue)
     EXPECT_FALSE(window->isModified()) << "the values the hub applied do not count as the user's edits";
 }
 
+TEST_F(PresetWindowTest, ADoubleClickOnAPresetClosesAndTheLayoutsLabelsActAsTheirButtons)
+{
+    writePreset("Lead.xml", 0.25f, 0.5f);
+    open();
+    int closes = 0;
+    window->closeRequested().connect([&] { ++closes; });
+    const unsigned row = view().findRow(String(presetPath("Lead.xml"))).Value();
+    view().mouseDoubleClick(UI::Point(40, static_cast<int>(row) * 19 + 9), 0);
+    EXPECT_EQ(closes, 1);
+
+    auto* label = dynamic_cast<UI::Text*>(window->findChild(String("Add Label")));
+    ASSERT_NE(label, nullptr) << "the layout makes the label";
+    label->mouseDownSignal().emit();
+    EXPECT_TRUE(std::filesystem::exists(presetPath("New Preset.xml")));
+}
+
 TEST_F(PresetWindowTest, ForeignAndDamagedFilesKeepTheirBytesWhenClickedAndRenamed)
 {
     writePreset("Good.xml", 0.25f, 0.5f);
