@@ -14,7 +14,6 @@
 namespace UI {
 
 namespace {
-const String kMinusInfinityText("-Inf");
 constexpr unsigned kLargeFont = 4;
 constexpr int kLabelGapPx = 2;
 
@@ -124,14 +123,7 @@ void LCSliderGroup::resetToDefault()
     resetSignal().emit(this);
 }
 
-void LCSliderGroup::updateFloorText()
-{
-    const Controller::FloatParam* param = getController();
-    if (param && param->HasMinusInfinityFloor())
-        setMinimumReadoutText(checked_value<float>(getValueRange().min), kMinusInfinityText);
-    else
-        setMinimumReadoutText({}, String());
-}
+void LCSliderGroup::updateFloorText() { followMinusInfinityFloor(); }
 
 void LCSliderGroup::resized()
 {

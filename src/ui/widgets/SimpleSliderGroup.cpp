@@ -11,7 +11,6 @@ namespace UI {
 
 namespace {
 const String kSimpleSliderGroupStyleClass("SimpleSliderGroup");
-const String kMinusInfinityText("-Inf");
 constexpr std::uint32_t kLabelColour = 0xFF000000u;
 constexpr int kLabelGapPx = 2;
 } // namespace
@@ -94,14 +93,7 @@ value_range<float> SimpleSliderGroup::getValueRange()
     return SliderGroup::getValueRange();
 }
 
-void SimpleSliderGroup::updateMinimumReadout()
-{
-    const Controller::FloatParam* param = getController();
-    if (param && param->HasMinusInfinityFloor())
-        setMinimumReadoutText(checked_value<float>(getValueRange().min), kMinusInfinityText);
-    else
-        setMinimumReadoutText({}, String());
-}
+void SimpleSliderGroup::updateMinimumReadout() { followMinusInfinityFloor(); }
 
 void SimpleSliderGroup::resized()
 {

@@ -305,6 +305,16 @@ void SliderGroup::setReadoutMaxDecimals(int decimals)
     updateReadout();
 }
 
+void SliderGroup::followMinusInfinityFloor()
+{
+    static const String minusInfinityText("-Inf");
+    const Controller::FloatParam* param = getController();
+    if (param && param->HasMinusInfinityFloor())
+        setMinimumReadoutText(checked_value<float>(getValueRange().min), minusInfinityText);
+    else
+        setMinimumReadoutText({}, String());
+}
+
 void SliderGroup::setMinimumReadoutText(checked_value<float> value, const String& text)
 {
     floorValue_ = value;

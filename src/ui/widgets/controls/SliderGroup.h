@@ -93,6 +93,9 @@ public:
     void setReadoutMaxDecimals(int decimals);
     /// The value of position 0 (minus infinity, say) and the text shown and accepted for it.
     void setMinimumReadoutText(checked_value<float> value, const String& text);
+    /// Position 0 reads "-Inf" while the parameter's minimum stands for minus infinity, and nothing else
+    /// is special about it otherwise.
+    void followMinusInfinityFloor();
     float getGestureStartValue() const { return gestureStartValue_; }
     /// The right button's items: Copy, Paste while the pasteboard holds a usable value, Edit.
     std::vector<MenuItem> contextMenuItems() const;
