@@ -276,6 +276,7 @@ TEST_F(OptionsDialogTest, OkReportsAChangeOnceAndTheOptionsButtonKeepsTheEdits)
     // Escape cancels; Command with Page Down is taken even with one page and changes nothing.
     dialog.showTab({});
     box(options.getUpdateIntervalCheckbox()).toggle();
+    dialog.showTab({}); // already shown: the snapshot stays the one taken before the toggle
     EXPECT_TRUE(dialog.handleKey(LCOptionsWindow::kPageDownKey, UI::Frame::CommandFlag, false));
     EXPECT_EQ(dialog.getCurrentTab(), 0u);
     EXPECT_TRUE(dialog.handleKey(UI::Frame::kEscapeKey, 0, false));
