@@ -1,5 +1,6 @@
 #include "ui/browser/LCPresetExplorerView.h"
 
+#include "ui/core/Frame.h"
 #include "ui/widgets/display/Menu.h"
 
 namespace UI {
@@ -26,6 +27,14 @@ void LCPresetExplorerView::addResetItem(Menu& menu)
 {
     if (isDefaultCustomized && isDefaultCustomized())
         menu.addTextItem(String("Reset <Default> to factory default")).connect(this, [this] { onDefaultMenuItem(1); });
+}
+
+bool LCPresetExplorerView::rightMouseDown(Point position, std::uint32_t flags)
+{
+    Frame* frame = getFrame();
+    if (frame && contextMenu_ && contextMenu_->getFrame() == frame && frame->getMenuWindow() != contextMenu_)
+        frame->setMenuWindow(contextMenu_);
+    return PresetExplorerViewBase::rightMouseDown(position, flags);
 }
 
 void LCPresetExplorerView::fillContextMenu(Menu& menu, Point point)

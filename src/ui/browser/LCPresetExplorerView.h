@@ -18,6 +18,10 @@ public:
     ~LCPresetExplorerView() override;
 
     void fillContextMenu(Menu& menu, Point point) override;
+    bool rightMouseDown(Point position, std::uint32_t flags) override;
+    /// The menu a right click opens. The window may be moved into another frame after it is built, so
+    /// the view makes it its frame's menu when it is needed.
+    void setContextMenu(Menu* menu) { contextMenu_ = menu; }
     void adjustNewPresetValues(Preset::PresetValues& values) override {}
 
     /// 0 asks to make the current state the default, 1 to reset the default; other values do nothing.
@@ -37,6 +41,7 @@ private:
     Signal<const String&> setPresetAsDefaultRequested_;
     Signal<> resetDefaultRequested_;
     int defaultMenu_ = 0;
+    Menu* contextMenu_ = nullptr;
 };
 
 } // namespace UI

@@ -33,8 +33,16 @@ LCPresetWindow::LCPresetWindow(Frame* frame, Window* parent, Preset::PresetPlugi
                                         String("UI/png/Preset Browser/Preset BG Blank.png"), 0, 20, 29, 100,
                                         DynamicLayout::Internal);
     hub->getAppliedSignal().connect(this, [this] { presetApplied_.emit(); });
-    menu_ = new Menu(frame, parent, String("Preset Window Menu"), MenuStyle::Plain);
-    menu_->destroyedSignal().connect(this, [this] { menu_ = nullptr; });
+    // Without a parent the menu goes with this window, which the editor moves into a host window of its own.
+    menu_ = new Menu(frame, parent ? parent : this, String("Preset Window Menu"), MenuStyle::Plain);
+    // The menu may go first with the parent's children; the frame must not keep pointing at it.
+    menu_->destroyedSignal().connect(this, [this, menu = menu_] {
+        if (Frame* owner = menu->getFrame(); owner && owner->getMenuWindow() == menu)
+            owner->setMenuWindow(nullptr);
+        menu_ = nullptr;
+        if (auto* view = dynamic_cast<LCPresetExplorerView*>(getExplorerView()))
+            view->setContextMenu(nullptr);
+    });
     if (frame)
         frame->setMenuWindow(menu_);
     init();
@@ -42,14 +50,9 @@ LCPresetWindow::LCPresetWindow(Frame* frame, Window* parent, Preset::PresetPlugi
 
 LCPresetWindow::~LCPresetWindow()
 {
-    if (menu_) {
-        Frame* frame = getFrame();
-        if (frame && frame->getMenuWindow() == menu_)
-            frame->setMenuWindow(nullptr);
-        Menu* menu = std::exchange(menu_, nullptr);
-        if (!menu->isDestroying())
-            delete menu;
-    }
+    // Its destroyed handler releases the frame's pointer to it.
+    if (menu_ && !menu_->isDestroying())
+        delete menu_;
 }
 
 void LCPresetWindow::init()
@@ -154,6 +157,7 @@ PresetExplorerViewBase* LCPresetWindow::makeExplorerView(Frame* frame, Window* p
     settings.scrollBarOutside = true;
     settings.clickPairing = true;
     auto* view = new LCPresetExplorerView(frame, parent, name, config, presetFolder, factory, settings, 1);
+    view->setContextMenu(menu_);
     view->setShowFolderIcons(false);
     view->setDynamicLayout(DynamicLayout::Full);
     return view;

@@ -237,4 +237,19 @@ TEST_F(PresetWindowTest, TheContextMenuOffersWhatTheRowCanBecome)
     EXPECT_EQ(itemsAt(String(presetPath("Damaged.xml"))), expected);
 }
 
+TEST_F(PresetWindowTest, ItsContextMenuFollowsItIntoTheHostWindowsFrame)
+{
+    std::filesystem::create_directories(presetPath("Folder"));
+    open();
+    UI::Frame popupFrame(canvas.get(), nullptr, nullptr, UI::Point(), String("popup"), UI::Rect(0, 478, 0, 492));
+    window->setParent(nullptr, &popupFrame);
+    const unsigned row = view().findRow(String(presetPath("Folder"))).Value();
+    EXPECT_TRUE(view().rightMouseDown(UI::Point(40, static_cast<int>(row) * 19 + 9), 0));
+    EXPECT_EQ(popupFrame.getMenuWindow(), window->getMenu());
+    EXPECT_TRUE(window->getMenu()->isPopped());
+    window->getMenu()->close();
+    window.reset();
+    EXPECT_EQ(popupFrame.getMenuWindow(), nullptr) << "the frame forgets the menu that went with the window";
+}
+
 } // namespace
