@@ -57,6 +57,8 @@ String FileExplorerView::renameRow(unsigned rowIndex, bool)
     if (rowIndex >= rows_.size())
         return String("");
     const FileExplorerRow row = rows_[rowIndex];
+    if (row.special)
+        return row.path; // a name, not a file
     Frame* frame = getFrame();
     const Point origin = getAbsolutePosition();
     const int w = getWidth();

@@ -6,6 +6,8 @@
 #include "ui/browser/LCPresetWindow.h"
 #include "ui/browser/PresetExplorerViewBase.h"
 #include "ui/widgets/buttons/PushButton.h"
+#include "ui/widgets/controls/ScrollBar.h"
+#include "ui/widgets/display/StretchableBitmap.h"
 
 #include <filesystem>
 
@@ -134,6 +136,28 @@ TEST_F(ProductPresetWindow, OffersNewFoldersOnlyBelowTwentyTopFolders)
     EXPECT_EQ(window.getWidth(), 479);
     EXPECT_EQ(window.getHeight(), 493);
     EXPECT_FALSE(window.isAttached());
+}
+
+TEST_F(ProductPresetWindow, TheLayoutPlacesTheListAndTheScrollBarSitsBesideIt)
+{
+    for (int n = 0; n < 30; ++n)
+        writePreset("Preset " + std::to_string(n) + ".xml", 0.5f, 0.5f);
+    UI::LCPresetWindow window(frame.get(), nullptr, &access, &hub);
+    const UI::Rect list = window.getExplorerView()->getAbsoluteRect();
+    EXPECT_GT(list.width(), 300);
+    EXPECT_EQ(list.height() % UI::FileExplorerView::kRowHeight, 0) << "whole rows only";
+    const UI::ScrollBar* bar = window.getExplorerView()->getScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->getAbsoluteRect().left, list.right + 1 + 3);
+    EXPECT_EQ(bar->getAbsoluteRect().top, list.top);
+    EXPECT_LE(bar->getAbsoluteRect().right, window.getAbsoluteRect().right) << "the layout leaves room for it";
+    for (const char* hidden : {"Close Button", "Update Button", "Compare Button", "Help Button", "Sort By Label"})
+        EXPECT_FALSE(window.findChild(String(hidden))->isVisible()) << hidden;
+
+    window.setRect(0, 0, 600, 520);
+    EXPECT_EQ(window.getBackground()->getWidth(), 600);
+    EXPECT_EQ(window.getBackground()->getHeight(), 520);
 }
 
 } // namespace
