@@ -71,6 +71,12 @@ protected:
         for (auto& [name, param] : enums)
             node.values[name] = static_cast<Controller::EnumParam*>(param.get());
         strip = writeStrip("AllKinds", 4);
+        snapStrip = writeStrip("AllKindsSnap", 8);
+        // The skin's own pictures for buttons, check boxes and sliders, beside the test's strips.
+        const std::filesystem::path artwork = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path()
+            .parent_path() / "resources" / "UI" / "png";
+        for (const char* part : {"Button", "Checkbox", "Slider"})
+            std::filesystem::copy(artwork / part, folder / "UI" / "png" / part, std::filesystem::copy_options::recursive);
     }
 
     std::string layoutText() const
@@ -79,18 +85,46 @@ protected:
         const auto keyPath = [&text](const char* path) {
             text << "<Property Name=\"Controller Key Path\" Type=\"KeyPath\" Value=\"" << path << "\"/>";
         };
+        const auto image = [&text](const char* property, const String& name) {
+            text << "<Property Name=\"" << property << "\" Type=\"Image\" Value=\"" << name.c_str() << "\"/>";
+        };
+        const auto buttonLook = [&] {
+            image("Image Button Not Pressed Without Mouse Over", String("UI/png/Button/Toggle Off.png"));
+            image("Image Button Pressed Without Mouse Over", String("UI/png/Button/Toggle On.png"));
+            text << "<Property Name=\"Button Mode\" Type=\"Button Mode\" Value=\"MODE_STICKY\"/>";
+        };
         text << "<HvCanvasLayout-1>";
         for (const Placed& p : kPlaced) {
             text << "<NewChild Name=\"" << p.name << "\" Type=\"" << p.kind << "\" X=\"" << p.rect.left << "\" Y=\""
                  << p.rect.top << "\" Width=\"" << p.rect.width() << "\" Height=\"" << p.rect.height() << "\">";
             if (*p.path)
                 keyPath(p.path);
-            if (std::string(p.kind) == "PixmapKnob")
-                text << "<Property Name=\"KnobImage\" Type=\"Image\" Value=\"" << strip.c_str() << "\"/>";
-            if (std::string(p.kind) == "LCToggleKnob")
+            const std::string kind = p.kind;
+            if (kind == "PixmapKnob")
+                image("KnobImage", strip);
+            if (kind == "LCButton")
+                buttonLook();
+            if (kind == "LCSnapKnob")
+                image("Snap Knob Image", snapStrip);
+            if (kind.rfind("LCSlider", 0) == 0) {
+                const std::string look = kind.find("Vertical") != std::string::npos ? "Vertical" : "Horizontal";
+                text << "<Child Name=\"" << p.name << " Slider\">";
+                image("Slider Track Image", String(("UI/png/Slider/Track " + look + ".png").c_str()));
+                image("Slider Handle Disabled Image", String(("UI/png/Slider/Handle " + look + " Disabled.png").c_str()));
+                image("Slider Handle Image", String(("UI/png/Slider/Handle " + look + ".png").c_str()));
+                text << "</Child>";
+            }
+            if (kind == "LCToggleKnob")
                 for (const auto& [part, path] : kToggleParts) {
-                    text << "<Child Name=\"" << part << "\">";
+                    // The two knobs share the toggle's face; the button sits below them.
+                    const bool knob = std::string(part) != "Host Sync Toggle";
+                    text << "<Child Name=\"" << part << "\" X=\"0\" Y=\"" << (knob ? 0 : 40) << "\" Width=\"40\" Height=\""
+                         << (knob ? 40 : 10) << "\">";
                     keyPath(path);
+                    if (std::string(part) == "Rate Knob")
+                        image("KnobImage", strip);
+                    if (std::string(part) == "Host Sync Rate Knob")
+                        image("Snap Knob Image", snapStrip);
                     text << "</Child>";
                 }
             text << "</NewChild>";
@@ -155,6 +189,7 @@ protected:
     std::map<std::string, std::unique_ptr<RecordingBoolParam>> bools;
     std::map<std::string, std::unique_ptr<RecordingEnumParam>> enums;
     String strip;
+    String snapStrip;
 };
 
 TEST_F(LayoutOfAllKindsTest, OneLayoutMakesBindsAndSavesEveryProductKind)
@@ -178,6 +213,66 @@ TEST_F(LayoutOfAllKindsTest, OneLayoutMakesBindsAndSavesEveryProductKind)
     Window* again = load(folder + "AllKinds.layout");
     expectLaidOutAndBound(again);
     delete again;
+}
+
+// For every parameter control, a change from elsewhere (automation, a preset) shows in its picture and
+// writes nothing back: no Grab, no Set.
+TEST_F(LayoutOfAllKindsTest, OutsideChangesShowInEveryControlAndWriteNothing)
+{
+    const std::string source = home.root() + "AllKinds.layout";
+    std::ofstream(source) << layoutText();
+    Window* panel = load(source);
+    delete panel->findChild(String("backdrop"));
+    Window* toggle = panel->findChild(String("rate"));
+    ASSERT_NE(toggle, nullptr);
+    Window* syncRateKnob = toggle->findChild(String("Host Sync Rate Knob"));
+    Window* freeRateKnob = toggle->findChild(String("Rate Knob"));
+
+    // The snap knob is hovered: it follows the parameter all the same.
+    Window* division = panel->findChild(String("division"));
+    const Rect over = division->getAbsoluteRect();
+    frame->mouseEntered();
+    frame->dispatchMouseEvent(UI::Frame::MouseMove, Point(over.left + 5, over.top + 5), 0, 0);
+    wait(300);
+
+    struct Case {
+        const char* param;
+        const char* shownBy; // the control whose pixels must change
+    };
+    // Host sync first: the sync knob shows only once it is on.
+    for (const Case c : {Case{"drive", "drive"}, Case{"bypass", "bypass"}, Case{"link", "link"}, Case{"mode", "mode"},
+             Case{"mix", "mix"}, Case{"width", "width"}, Case{"depth", "depth"}, Case{"division", "division"},
+             Case{"freeRate", "Rate Knob"}, Case{"sync", "rate"}, Case{"syncRate", "Host Sync Rate Knob"}}) {
+        Window* shown = panel->findChild(String(c.shownBy));
+        if (shown == nullptr)
+            shown = toggle->findChild(String(c.shownBy));
+        ASSERT_NE(shown, nullptr) << c.shownBy;
+        const auto before = paint(*shown);
+        const std::string name = c.param;
+        if (floats.count(name))
+            floats[name]->setFromOutside(0.8f);
+        else if (bools.count(name))
+            bools[name]->setFromOutside(true);
+        else
+            enums[name]->setFromOutside(2);
+        pump();
+        const auto after = paint(*shown);
+        const Rect r = shown->getAbsoluteRect();
+        int changed = 0;
+        for (int y = std::max(0, r.top); y <= r.bottom && y < after->height; ++y)
+            for (int x = std::max(0, r.left); x <= r.right && x < after->width; ++x)
+                changed += before->row(y)[x] != after->row(y)[x];
+        EXPECT_GT(changed, 0) << c.param << " does not show in " << c.shownBy;
+    }
+    EXPECT_TRUE(syncRateKnob->isVisible());
+    EXPECT_FALSE(freeRateKnob->isVisible()) << "host sync switched the knobs";
+    for (auto& [name, param] : floats)
+        EXPECT_TRUE(param->log.empty()) << name << ": " << param->log.front();
+    for (auto& [name, param] : bools)
+        EXPECT_TRUE(param->log.empty()) << name << ": " << param->log.front();
+    for (auto& [name, param] : enums)
+        EXPECT_TRUE(param->log.empty()) << name << ": " << param->log.front();
+    delete panel;
 }
 
 // Every control is deleted in the middle of a press, a drag and a held key, and the frame goes on
