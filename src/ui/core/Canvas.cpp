@@ -9,6 +9,7 @@
 #include "base/TestAutomationEvents.h"
 #include "ui/core/CanvasUICodeToken.h"
 #include "ui/core/CommandManager.h"
+#include "ui/core/Design.h"
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
 #include "ui/core/Palette.h"
@@ -379,6 +380,14 @@ Canvas::PaletteEditorOpener& paletteEditorOpener()
 } // namespace
 
 void Canvas::setPaletteEditorOpener(PaletteEditorOpener opener) { paletteEditorOpener() = std::move(opener); }
+
+void Canvas::applyRuntimeDesignSetting()
+{
+    for (Frame* frame : std::vector<Frame*>(frames))
+        if (frame && !frame->isRuntimeDesignDisabled())
+            if (Design* design = frame->getDesign())
+                design->readSettings();
+}
 
 void Canvas::showPaletteEditor(Frame* caller)
 {

@@ -165,6 +165,8 @@ public:
     /// return it. Null while no layout designer is installed or no host window can be made.
     std::shared_ptr<DesignAid> showDesignAid();
     const std::shared_ptr<DesignAid>& getDesignAid() const { return designAid; }
+    /// Every frame that takes part in design re-reads the design settings.
+    void applyRuntimeDesignSetting();
     /// Shows the palette editor over the calling frame, making its host window the first time; the
     /// layout designer installs how. Nothing happens while none is installed.
     using PaletteEditorOpener =

@@ -334,6 +334,11 @@ void DesignAid::setSelectedWindows(const std::vector<Window*>& windows)
     selectionChanged.emit();
 }
 
+void DesignAid::forgetWindow(Window* window)
+{
+    selected_.erase(std::remove(selected_.begin(), selected_.end(), window), selected_.end());
+}
+
 void DesignAid::setStatusText(const String& text) { statusText_->setText(text); }
 
 String DesignAid::getStatusText() const { return statusText_->getText(); }

@@ -115,6 +115,8 @@ public:
     /// Takes over a session's selection; a selection in another frame makes that frame live.
     void setSelectedWindows(const std::vector<Window*>& windows);
     const std::vector<Window*>& getSelectedWindows() const { return selected_; }
+    /// A window left its frame: it leaves the selection without a signal, as the tools hear of it anyway.
+    void forgetWindow(Window* window);
     void refreshReadout();
     void setStatusText(const String& text);
     String getStatusText() const;

@@ -1,5 +1,6 @@
 #include "ui/design/DesignSession.h"
 
+#include "ui/browser/ScopedCursor.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/DialogBase.h"
 #include "ui/core/Frame.h"
@@ -811,6 +812,7 @@ void DesignSession::deleteSelectedGuides()
 
 void DesignSession::saveLayout(bool innermost)
 {
+    const ScopedCursor waiting = ScopedCursor::wait();
     Frame& frame = getFrame();
     Window* start = selection_.empty() ? frame.getRootWindow() : selection_.front();
     Window* keyed = nullptr;

@@ -225,8 +225,10 @@ bool DesignSession::onKey(int type, std::uint32_t key, char character, std::uint
 void DesignSession::notifyWindowRemoved(Window* window)
 {
     forget(window);
-    if (aid_)
+    if (aid_) {
+        aid_->forgetWindow(window);
         aid_->windowRemoved.emit(window);
+    }
 }
 
 void DesignSession::forget(Window* window)

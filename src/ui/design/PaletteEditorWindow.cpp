@@ -4,6 +4,7 @@
 #include "controller/BoolParamMemory.h"
 #include "controller/FloatParamMemory.h"
 #include "controller/Param.h"
+#include "ui/browser/ScopedCursor.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Cursor.h"
 #include "ui/core/Frame.h"
@@ -429,6 +430,7 @@ void PaletteEditor::resetSelected() { resetEntries(true); }
 
 void PaletteEditor::resetAll()
 {
+    const ScopedCursor waiting = ScopedCursor::wait();
     resetEntries(false);
     clearPaletteSettings(configuration_, enableKey_, section_);
 }

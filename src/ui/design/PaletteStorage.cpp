@@ -1,6 +1,7 @@
 #include "ui/design/PaletteEditor.h"
 
 #include "base/ConfigFile.h"
+#include "ui/browser/ScopedCursor.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Color.h"
 
@@ -45,6 +46,7 @@ bool PaletteEditor::loadPaletteSettings(Canvas* canvas, Util::ConfigFile* config
 {
     if (!canvas || !config || !config->GetBool(enableKey, false))
         return false;
+    const ScopedCursor waiting = ScopedCursor::wait();
 
     std::vector<String> keys;
     config->GetKeys(keys, section);
@@ -78,6 +80,7 @@ void PaletteEditor::savePaletteSettings(Canvas* canvas, Util::ConfigFile* config
 {
     if (!canvas || !config)
         return;
+    const ScopedCursor waiting = ScopedCursor::wait();
     config->SetBool(enableKey, true);
 
     std::vector<String> names;

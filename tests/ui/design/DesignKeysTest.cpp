@@ -202,6 +202,8 @@ TEST_F(DesignKeysTest, LayoutsSaveIntoTheOverrideFolderAndNeverOutsideIt)
     panelWindow->setRect(Rect(70, 119, 70, 99));
     key('l', Platform::ModifierCommand);
     EXPECT_EQ(session().getStatusText(), "Loaded layout from Layout_Test.layout");
+    EXPECT_TRUE(session().getSelection().empty()) << "the selected window went with the reload";
+    EXPECT_TRUE(canvas->getDesignAid()->getSelectedWindows().empty());
     Window* reloaded = root->findChild(String("Panel"));
     ASSERT_NE(reloaded, nullptr);
     EXPECT_EQ(reloaded->getRect(), Rect(10, 59, 10, 39));
