@@ -88,6 +88,8 @@ public:
 
     LoomcraftElements::Global* getGlobal() const { return global_.get(); }
     LoomcraftDSP* getVocal() const { return vocal_.get(); }
+    /// A share of the vocal element, for editor work that must not lose it halfway through a rebuild.
+    std::shared_ptr<LoomcraftDSP> getVocalShared() const { return vocal_; }
     PresetState::PresetState* getPresetState() const { return presetState_.get(); }
     Meter::SpectrumMeter::Spectrum* getSpectrum() const { return spectrum_.get(); }
     LoomcraftElements::OutputGain* getOutputGain() const { return outputGain_.get(); }
