@@ -43,8 +43,8 @@ LCPresetWindow::LCPresetWindow(Frame* frame, Window* parent, Preset::PresetPlugi
         if (auto* view = dynamic_cast<LCPresetExplorerView*>(getExplorerView()))
             view->setContextMenu(nullptr);
     });
-    if (frame)
-        frame->setMenuWindow(menu_);
+    // The list makes the menu its frame's own when it opens it, in whichever frame the window is by then:
+    // naming it the building frame's menu here would leave that frame pointing into another one.
     init();
 }
 

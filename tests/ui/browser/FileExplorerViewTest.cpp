@@ -172,6 +172,32 @@ TEST_F(ExplorerView, MovingOntoATakenNameAsksOnceAndKeepsBothTargetsSelected)
     EXPECT_EQ(view->getSelectedFiles(), (std::vector<String>{path("Into/one.xml"), path("Into/two.xml")}));
 }
 
+TEST_F(ExplorerView, DraggingASelectionOntoAFolderMovesIt)
+{
+    put("one.xml");
+    put("two.xml");
+    fs::create_directories(root + "/Into");
+    open();
+    const auto pointOf = [&](const char* relative) { return UI::Point(60, static_cast<int>(row(relative)) * 19 + 9); };
+    view->mouseDown(pointOf("one.xml"), 0);
+    view->mouseUp(pointOf("one.xml"), 0);
+    view->mouseDown(pointOf("two.xml"), 0x08);
+    view->mouseMove(pointOf("Into"), 0x08);
+    view->mouseUp(pointOf("Into"), 0x08);
+    EXPECT_TRUE(fs::exists(root + "/Into/one.xml"));
+    EXPECT_TRUE(fs::exists(root + "/Into/two.xml"));
+    EXPECT_EQ(view->getSelectedFiles(), (std::vector<String>{path("Into/one.xml"), path("Into/two.xml")}));
+
+    // Released on the row it started from, or below the last row, nothing moves.
+    view->mouseDown(pointOf("Into"), 0);
+    view->mouseUp(pointOf("Into"), 0);
+    view->mouseDown(pointOf("Into"), 0);
+    view->mouseMove(UI::Point(60, 95), 0);
+    view->mouseUp(UI::Point(60, 95), 0);
+    EXPECT_TRUE(fs::exists(root + "/Into/one.xml"));
+    EXPECT_EQ(view->getSelectedFolders(), (std::vector<String>{path("Into")}));
+}
+
 TEST_F(ExplorerView, NewFoldersAreNumberedAndOpenForRenaming)
 {
     open();
