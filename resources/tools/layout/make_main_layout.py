@@ -184,8 +184,10 @@ def voice_controls():
                "Use the side-chain input as the carrier of the synth modes"),
     ]
     return [panel("Voice Panel", (x, y, 250, 88), "INPUT AND VOICING", ACCENT["Harmonizer"], inside),
-            toggle("Mono Toggle Button", (x + 8, y + 56, 64, 20), "Mono", "One synth voice at a time, gliding"),
-            toggle("Poly Toggle Button", (x + 76, y + 56, 64, 20), "Poly", "A synth voice for every note"),
+            toggle("Mono Toggle Button", (x + 8, y + 56, 64, 20), "Mono", "One synth voice at a time, gliding",
+                   mode="MODE_STICKY"),
+            toggle("Poly Toggle Button", (x + 76, y + 56, 64, 20), "Poly", "A synth voice for every note",
+                   mode="MODE_STICKY"),
             toggle("Panic Button", (x + 178, y + 56, 64, 20), "Panic", "Silence every sounding note now",
                    images="Panic", mode="MODE_DEFAULT")]
 
@@ -194,8 +196,10 @@ def analysis():
     x, y, w = 564, 52, 249
     return [
         box("Analysis Ground", (x, y, w, 212), PANEL),
-        toggle("Wave Meter Toggle Button", (x + 8, y + 6, 64, 20), "Spectrum", "Show the output spectrum"),
-        toggle("XY Toggle Button", (x + 76, y + 6, 64, 20), "XY Pad", "Show the XY pad: two targets under one finger"),
+        toggle("Wave Meter Toggle Button", (x + 8, y + 6, 64, 20), "Spectrum", "Show the output spectrum",
+               mode="MODE_STICKY"),
+        toggle("XY Toggle Button", (x + 76, y + 6, 64, 20), "XY Pad", "Show the XY pad: two targets under one finger",
+               mode="MODE_STICKY"),
         child("Spectrum", (x + 4, y + 32, w - 8, 176)),
         child("XYPad Window", (x + 4, y + 32, w - 8, 176)),
     ]
@@ -297,8 +301,8 @@ def output():
         box("Output Ground", (x, y, WIDTH - MARGIN - x, 177), PANEL),
         text("Output Title", (x + 8, y + 6, 100, 14), "MIX AND OUTPUT", TEXT_BRIGHT),
         child("Output Wet/Dry Window", (x + 4, y + 26, 52, 146), children=[
-            knob("Lead Mix Knob", 4, 0, "dsp.Loomcraft.Lead Voice Wet/Dry (Lead Voice Gain In TDSP)", "Lead",
-                 "How much of the corrected lead voice is heard"),
+            knob("Lead Mix Knob", 4, 0, "dsp.Loomcraft.Lead Voice Wet/Dry (Lead Voice Gain In TDSP)", "Mix",
+                 "Dry voice at 0, only the processed sound at 100"),
             knob("Output Gain Knob", 4, 72, "dsp.Gain Output.Gain", "Output", "Output level in decibels"),
         ]),
         child("Output Gain Panel", (x + 60, y + 26, 64, 146)),

@@ -59,13 +59,8 @@ T* childOf(Window* parent, const String& name)
     return parent ? dynamic_cast<T*>(parent->findChild(name)) : nullptr;
 }
 
-/// After a click, the state the button shows: image buttons follow their parameter, others their press.
-bool pressedState(Button* button)
-{
-    if (auto* pixmap = dynamic_cast<MouseOverPixmapButton*>(button))
-        return pixmap->getState();
-    return button->isPressed();
-}
+/// After a click the button has moved its pressed flag; its parameter may not have followed yet.
+bool pressedState(Button* button) { return button->isPressed(); }
 
 String messageForMissingFolder(const char* what)
 {

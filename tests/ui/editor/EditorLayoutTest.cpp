@@ -92,3 +92,98 @@ TEST_F(Editor, LayoutKeepsEveryControlInsideItsPanelAndApartFromTheOthers)
 }
 
 } // namespace EditorTest
+
+#include "ui/browser/LCPresetWindow.h"
+#include "ui/product/LCButton.h"
+#include "ui/product/LCCheckbox.h"
+#include "ui/product/LCCombobox.h"
+#include "ui/meters/WaveMeter.h"
+#include "ui/widgets/Bitmap.h"
+#include "ui/widgets/Button.h"
+#include "ui/widgets/controls/Knob.h"
+#include "ui/editor/DSPFrame.h"
+
+#include <set>
+#include <typeinfo>
+
+namespace EditorTest {
+
+TEST_F(Editor, EveryNameTheEditorLooksUpIsThereWithItsClass)
+{
+    ASSERT_TRUE(open());
+    using Check = bool (*)(UI::Window*);
+    auto is = []<class T>(T*) -> Check { return [](UI::Window* window) { return dynamic_cast<T*>(window) != nullptr; }; };
+    const std::pair<const char*, Check> topWindows[] = {
+        {"Polyvoice Designer", is((UI::Window*)nullptr)}, {"Vocoder Designer", is((UI::Window*)nullptr)},
+        {"Talkbox Designer", is((UI::Window*)nullptr)}, {"CompuSpeak Designer", is((UI::Window*)nullptr)},
+        {"Delay Designer", is((UI::Window*)nullptr)}, {"XYPad Window", is((UI::Window*)nullptr)},
+        {"Pitch and Harmony Window", is((UI::Window*)nullptr)}, {"Output Gain Panel", is((UI::Window*)nullptr)},
+        {"Output Wet/Dry Window", is((UI::Window*)nullptr)}, {"Spectrum", is((UI::WaveMeter*)nullptr)},
+        {"FPS Text", is((UI::Text*)nullptr)}, {"MainWindowBackground", is((UI::Window*)nullptr)},
+        {"Preset Readout", is((UI::Text*)nullptr)}, {"Product Logo", is((UI::Bitmap*)nullptr)},
+        {"Presets Button", is((UI::Button*)nullptr)}, {"Preset Readout Button", is((UI::Button*)nullptr)},
+        {"Help Button", is((UI::Button*)nullptr)}, {"Options Button", is((UI::LCButton*)nullptr)},
+        {"Panic Button", is((UI::LCButton*)nullptr)}, {"XY Toggle Button", is((UI::LCButton*)nullptr)},
+        {"Wave Meter Toggle Button", is((UI::LCButton*)nullptr)}, {"Mono Toggle Button", is((UI::LCButton*)nullptr)},
+        {"Poly Toggle Button", is((UI::LCButton*)nullptr)}, {"Mixer Window", is((UI::Window*)nullptr)},
+    };
+    for (const auto& [name, check] : topWindows) {
+        UI::Window* window = frame().findTopWindow(String(name));
+        EXPECT_TRUE(window && check(window)) << name;
+    }
+    for (const char* mode : {"Vocoder", "Talkbox", "CompuSpeak"}) {
+        UI::Window* holder = frame().findTopWindow(String(mode) + " Window");
+        ASSERT_NE(holder, nullptr) << mode;
+        EXPECT_NE(dynamic_cast<UI::LCCombobox*>(holder->findChild(String(mode) + " Synth Patch")), nullptr) << mode;
+    }
+    auto* follow = frame().findTopWindow(String("Talkbox Window"))->findChild(String("Follow Synth"));
+    ASSERT_NE(follow, nullptr);
+    EXPECT_EQ(follow->GetValue<String>(String("Controller Key Path")).ValueOr(String()),
+              String("dsp.Loomcraft.Talkbox Env Follows Synth"));
+    EXPECT_FALSE(follow->isEnabled()) << "neither MIDI nor side chain: the envelope has no synth to follow";
+
+    UI::Window* octaver = top<UI::Window>("Mixer Window")->findChild(String("Octaver Controls"));
+    ASSERT_NE(octaver, nullptr);
+    int knobs = 0, chromatic = 0, major = 0;
+    for (UI::Window* inner : octaver->getChildren()) {
+        knobs += dynamic_cast<UI::Knob*>(inner) != nullptr;
+        const bool combo = dynamic_cast<UI::LCCombobox*>(inner) != nullptr;
+        chromatic += combo && inner->getName().View().find("Chromatic") != std::string_view::npos;
+        major += combo && inner->getName().View().find("Major") != std::string_view::npos;
+    }
+    EXPECT_EQ(knobs, 5);
+    EXPECT_EQ(chromatic, 4);
+    EXPECT_EQ(major, 4);
+    EXPECT_NE(window().getPresetWindow(), nullptr);
+    EXPECT_NE(window().getOptionsWindow(), nullptr);
+}
+
+TEST_F(Editor, EveryBoundControlReachesItsParameterAndEveryElementHasControls)
+{
+    ASSERT_TRUE(open());
+    std::vector<std::string> unresolved;
+    std::set<std::string> elements;
+    int bound = 0;
+    std::function<void(UI::Window*)> visit = [&](UI::Window* window) {
+        const String path = window->GetValue<String>(String("Controller Key Path")).ValueOr(String());
+        if (!path.IsEmpty()) {
+            ++bound;
+            Controller::KeyValueCoding& root = *frame().getCanvas();
+            if (!UI::findParam<Controller::FloatParam>(root, path) && !UI::findParam<Controller::BoolParam>(root, path) &&
+                !UI::findParam<Controller::EnumParam>(root, path))
+                unresolved.push_back(path.c_str());
+            const std::string text = path.c_str();
+            elements.insert(text.substr(4, text.find('.', 4) - 4));
+        }
+        for (UI::Window* inner : window->getChildren())
+            visit(inner);
+    };
+    for (UI::Window* window : frame().getTopWindows())
+        visit(window);
+    EXPECT_EQ(unresolved, std::vector<std::string>{});
+    EXPECT_GT(bound, 50);
+    for (const char* element : {"Loomcraft", "Distort", "Filter", "Convolve", "Shred", "Delay", "Gain Output"})
+        EXPECT_TRUE(elements.count(element)) << element;
+}
+
+} // namespace EditorTest

@@ -1,0 +1,151 @@
+#include "EditorFixture.h"
+
+#include "base/Path.h"
+#include "controller/Param.h"
+#include "dsp/framework/Element.h"
+#include "dsp/product/LoomcraftDSP.h"
+#include "dsp/product/SynthPatch.h"
+#include "ui/product/LCButton.h"
+#include "ui/product/LCCombobox.h"
+#include "ui/widgets/display/Text.h"
+
+#include <cmath>
+
+namespace EditorTest {
+
+namespace {
+
+void click(UI::Frame& frame, UI::Window* window)
+{
+    ASSERT_NE(window, nullptr);
+    const UI::Rect rect = window->getAbsoluteRect();
+    const UI::Point centre((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    frame.dispatchMouseEvent(UI::Frame::LeftDown, centre, UI::Frame::LeftButtonFlag, 0);
+    frame.dispatchMouseEvent(UI::Frame::LeftUp, centre, 0, 0);
+}
+
+template <class T>
+void setParam(DSP::Element& element, const char* name, T value)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        Controller::SetWithGesture(*element.GetBoolController(String(name)), value);
+    else
+        Controller::SetWithGesture(*element.GetFloatController(String(name)), value);
+}
+
+} // namespace
+
+TEST_F(Editor, MonoAndPolyButtonsSetTheVoiceModeAndShowItTogether)
+{
+    ASSERT_TRUE(open());
+    auto* mono = top<UI::LCButton>("Mono Toggle Button");
+    auto* poly = top<UI::LCButton>("Poly Toggle Button");
+    auto monoMode = [&] { return set().getVocal()->GetBoolParamByName(DSP::kUIThread, String("Mono Mode")); };
+    ASSERT_FALSE(monoMode());
+    EXPECT_TRUE(poly->getState());
+    for (auto [button, wanted] : {std::pair{mono, true}, {mono, true}, {poly, false}, {mono, true}, {poly, false}}) {
+        click(frame(), button);
+        EXPECT_EQ(monoMode(), wanted) << button->getName().c_str();
+        EXPECT_EQ(mono->getState(), wanted);
+        EXPECT_EQ(poly->getState(), !wanted);
+    }
+}
+
+TEST_F(Editor, ConsoleWordsToggleTheDesignersAndTheFrameRate)
+{
+    ASSERT_TRUE(open());
+    auto visible = [&](const char* name) { return frame().findTopWindow(String(name))->isVisible(); };
+    struct Step {
+        const char* line;
+        const char* window;
+        bool shown;
+    };
+    for (const Step& step : {Step{"  VoCoder ", "Vocoder Designer", true}, Step{"vocoder x", "Vocoder Designer", true},
+                             Step{"vocoder", "Vocoder Designer", false}, Step{"talkbox", "Talkbox Designer", true},
+                             Step{"fps on", "FPS Text", true}, Step{"fps", "FPS Text", false},
+                             Step{"fps none", "FPS Text", true}, Step{"fps off", "FPS Text", false},
+                             Step{"mylcdelayx", "Delay Designer", true}, Step{"fps lcdelay", "Delay Designer", true},
+                             Step{"lcdelay", "Delay Designer", false}}) {
+        window().executeConsoleCommand(String(step.line));
+        EXPECT_EQ(visible(step.window), step.shown) << step.line;
+    }
+}
+
+TEST_F(Editor, PickingAPatchLoadsItIntoItsMode)
+{
+    // Two vocoder patches in the user's folder, made before the editor lists them.
+    const String folder = DSP::DSPSet::getPatchFolder(DSP::DSPSet::kVocoderMode);
+    for (const char* title : {"Glass Choir", "Low Robot"}) {
+        SynthPatch::Patch patch;
+        patch.title = String(title);
+        patch.parameters[String(SynthPatch::ParameterRows()[0].key)] = 0.25f;
+        const String path = Util::Path::Join(folder, String(title) + ".lcpatch");
+        ASSERT_TRUE(TestSupport::writeFile(path.c_str(), SynthPatch::Patch::Write(patch).c_str()));
+    }
+    ASSERT_TRUE(open());
+    auto* combo = dynamic_cast<UI::LCCombobox*>(
+        frame().findTopWindow(String("Vocoder Window"))->findChild(String("Vocoder Synth Patch")));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->getItems(), (std::vector<String>{String("Glass Choir"), String("Low Robot")}));
+    combo->setSelectedIndex(checked_value<unsigned>(1u));
+    combo->userSelectionEndedSignal().emit();
+    EXPECT_EQ(set().getVocal()->GetPatchTitleForMode(DSP::DSPSet::kVocoderMode), String("Low Robot"));
+}
+
+TEST_F(Editor, PanicSilencesAHarmonyNote)
+{
+    ASSERT_TRUE(open());
+    TessalyActivateBlock activate{1, 0};
+    ASSERT_EQ(instance->call(TESSALY_OP_ACTIVATE, 1, &activate), TESSALY_OK);
+    DSP::LoomcraftDSP& vocal = *set().getVocal();
+    // Only the harmony voice that the MIDI note plays is heard; the lead voice is muted.
+    setParam(vocal, "MIDI Mode", true);
+    setParam(vocal, "Harmonizer Mode Enabled", true);
+    setParam(vocal, "Harmonizer Mode Gain", 100.0f);
+    setParam(vocal, "Vocoder Mode Enabled", false);
+    setParam(vocal, "CompuSpeak Mode Enabled", false);
+    setParam(vocal, "Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 0.0f);
+    setParam(vocal, "Lead Voice Wet/Dry (Lead Voice Gain In TDSP)", 100.0f);
+    pump();
+
+    // A 150 Hz sawtooth voice, with a note held from the first block.
+    constexpr std::uint32_t kFrames = 256;
+    std::uint64_t sample = 0;
+    auto renderRms = [&](int blocks) {
+        double sum = 0.0;
+        std::size_t count = 0;
+        std::vector<float> left(kFrames), right(kFrames);
+        for (int b = 0; b < blocks; ++b) {
+            for (std::uint32_t i = 0; i < kFrames; ++i, ++sample) {
+                const double phase = std::fmod(150.0 * static_cast<double>(sample) / 48000.0, 1.0);
+                left[i] = right[i] = static_cast<float>(0.5 * (2.0 * phase - 1.0));
+            }
+            float* channels[2] = {left.data(), right.data()};
+            TessalyTimeInfo time{};
+            time.tempo = 120.0;
+            TessalyProcessBlock block{};
+            block.frames = kFrames;
+            block.channels = channels;
+            block.timeInfo = &time;
+            EXPECT_EQ(instance->call(TESSALY_OP_PROCESS, 0, &block), TESSALY_OK);
+            advance(5);
+            if (b >= blocks / 2)
+                for (std::uint32_t i = 0; i < kFrames; ++i, ++count)
+                    sum += static_cast<double>(left[i]) * left[i];
+        }
+        return 10.0 * std::log10(sum / static_cast<double>(count) + 1e-30);
+    };
+    const double noteless = renderRms(100);
+    const std::int32_t noteOn = TESSALY_MIDI_MESSAGE(0x90, 57, 100);
+    const std::int32_t offset = 0;
+    TessalyEventsBlock events{1, 0, &noteOn, &offset};
+    ASSERT_EQ(instance->call(TESSALY_OP_EVENTS, 0, &events), TESSALY_OK);
+    const double sounding = renderRms(200);
+    EXPECT_GT(sounding, noteless + 30.0) << "the held note sounds";
+
+    click(frame(), top<UI::LCButton>("Panic Button"));
+    const double afterPanic = renderRms(200);
+    EXPECT_LT(afterPanic, sounding - 30.0) << "and panic silences it";
+}
+
+} // namespace EditorTest
