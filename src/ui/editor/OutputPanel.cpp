@@ -50,7 +50,13 @@ OutputPanel::OutputPanel(Frame* frame, Window* parent, const String& name, Plugi
     clippingRect_->hide();
 }
 
-OutputPanel::~OutputPanel() = default;
+OutputPanel::~OutputPanel()
+{
+    // The meter goes before the elements are released: it must end its subscription while the level
+    // element, which may be the last holder of its stream, still exists.
+    delete meter_;
+    meter_ = nullptr;
+}
 
 void OutputPanel::layoutLoaded()
 {

@@ -56,7 +56,7 @@ private:
     std::shared_ptr<DSP::Meter::Level::Level> levelElement_;
     // Held so that the gain element lives as long as the panel that shows its output.
     std::shared_ptr<DSP::Element> gainElement_;
-    LCIOLevelMeter* meter_ = nullptr; // a child: the window tree deletes it
+    LCIOLevelMeter* meter_ = nullptr; // a child, deleted first by the destructor
     IOReadoutPanel* readoutPanel_ = nullptr;
     Box* clippingRect_ = nullptr;
 };

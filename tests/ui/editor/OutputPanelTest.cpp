@@ -202,3 +202,25 @@ TEST_F(OutputPanelTest, TheDelayDesignerBuildsFromItsLayoutWithEveryControlBound
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OutputPanelTest, ARateChangeAndClosingLeaveNoSubscriber)
+{
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        auto* p = &panel();
+        subscribe(*p);
+        auto element = instance.plugin().getDSPSet()->GetElement(String("Level Meter Output"));
+        auto* shown = dynamic_cast<DSP::Meter::Level::Level*>(element.get());
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(shown->GetLevelDelegate(0).subscriberCount.load(), 1);
+        instance.configure(cycle % 2 ? 48000.0f : 44100.0f, TESSALY_CHANNELS_STEREO);
+        delete p;
+        EXPECT_EQ(shown->GetLevelDelegate(0).subscriberCount.load(), 0) << cycle;
+    }
+    level = dynamic_cast<DSP::Meter::Level::Level*>(
+        instance.plugin().getDSPSet()->GetElement(String("Level Meter Output")).get());
+    EXPECT_EQ(level->GetLevelDelegate(0).subscriberCount.load(), 0);
+}
+
+} // namespace
