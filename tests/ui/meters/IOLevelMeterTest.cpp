@@ -384,6 +384,126 @@ TEST_F(LevelMeterTest, BarsPeakBarsAndTheUnlitPartTakeTheirAlphas)
     EXPECT_EQ(pixel(context, 5, 3) & 0xFFFFFFu, 0x414346u);
 }
 
+/// Whether the bottom row of the bar area is lit at a column of a painted meter.
+bool litAt(const UI::MemoryDrawContext& context, int x, int height)
+{
+    return ((pixel(context, x, height - 1) >> 8) & 0xFFu) > 200;
+}
+
+TEST_F(LevelMeterTest, LayoutChildrenGiveChannelsTheirBarRectangles)
+{
+    ChannelLevels loud;
+    loud.peak = 0.9f;
+    const struct {
+        unsigned channels;
+        std::vector<std::pair<const char*, UI::Rect>> children;
+        std::vector<int> lit;
+        std::vector<int> dark;
+    } cases[] = {
+        // Without children each channel has its column: 0-20 and 23-43.
+        {2, {}, {0, 20, 23, 43}, {21, 22}},
+        {2, {{"Stereo Left 0", UI::Rect(2, 9, 0, 132)}}, {2, 9, 23}, {0, 10, 20}},
+        {2, {{"Stereo Left 0", UI::Rect(2, 9, 0, 132)}, {"Stereo Left 1", UI::Rect(12, 14, 0, 132)}},
+            {2, 9, 12, 14, 23}, {10, 11, 15}},
+        {4, {{"Channel0 0", UI::Rect(0, 3, 0, 132)}}, {0, 3, 11, 19}, {4, 8}},
+        {1, {{"Stereo Right 0", UI::Rect(40, 43, 0, 132)}}, {0, 20, 40, 43}, {30, 35}},
+    };
+    for (const auto& c : cases) {
+        IOLevelMeter* m = meter(IOLevelMeter::kPeak, true, c.channels);
+        for (const auto& [name, rect] : c.children)
+            (new UI::Window(frame.get(), m, String(name)))->setRect(rect.left, rect.top, rect.width(), rect.height());
+        LevelResult result;
+        for (auto& channel : result.channels)
+            channel = loud;
+        std::vector<LevelResult*> one{&result};
+        level->GetLevelDelegate(0).resultsSignal.emit(nullptr, one);
+        m->drawMeters();
+        UI::MemoryDrawContext context(String("paint"));
+        context.resize(UI::Size(44, 133), 1.0f);
+        m->draw(context);
+        for (int x : c.lit)
+            EXPECT_TRUE(litAt(context, x, 133)) << c.channels << " channels, x " << x;
+        for (int x : c.dark)
+            EXPECT_FALSE(litAt(context, x, 133)) << c.channels << " channels, x " << x;
+        delete m;
+    }
+}
+
+TEST_F(LevelMeterTest, MidSideBarsTakeTheirOwnColours)
+{
+    IOLevelMeter* m = meter(IOLevelMeter::kPeak, true, 2);
+    m->SetValue<String>(String("Meter Source Controller"), String("bound"));
+    std::vector<int> sources;
+    m->meterSourceChanged.connect([&](int source) { sources.push_back(source); });
+    setEnum("Meter Source", 1);
+    EXPECT_EQ(sources, std::vector<int>{1});
+    EXPECT_EQ(pixel(*m->getBarImage(0), 0, 60) & 0xFFFFFFu, 0xF2C585u);
+    EXPECT_EQ(pixel(*m->getBarImage(1), 0, 60) & 0xFFFFFFu, 0x91CEFAu);
+    (new UI::Window(frame.get(), m, String("Side 0")))->setRect(30, 0, 4, 133);
+    ChannelLevels loud;
+    loud.peak = 0.9f;
+    deliver(loud);
+    m->drawMeters();
+    UI::MemoryDrawContext context(String("paint"));
+    context.resize(UI::Size(44, 133), 1.0f);
+    m->draw(context);
+    EXPECT_TRUE(litAt(context, 31, 133));
+    EXPECT_FALSE(litAt(context, 40, 133)) << "the Side child replaces the second column";
+}
+
+TEST_F(LevelMeterTest, TheIntegratedTypeMarksTheLoudnessRange)
+{
+    setEnum("LUFS Target Type", 1);
+    setEnum("LUFS Scale Type", 0);
+    IOLevelMeter* m = meter(IOLevelMeter::kIntegrated);
+    m->SetValue<unsigned>(String("LRA Indicator"), 0xFFFFFFFFu);
+    const struct {
+        float low, high;
+        bool lowMark;
+        const char* range;
+    } cases[] = {{-30.0f, -10.0f, true, "20.0"}, {-500.0f, -10.0f, false, "490"}};
+    for (const auto& c : cases) {
+        ChannelLevels record;
+        record.integrated = static_cast<float>(ampOf(-20.0));
+        record.targetGain = 1.0f;
+        record.lraLow = c.low;
+        record.lraHigh = c.high;
+        deliver(record);
+        m->drawMeters();
+        const int low = m->getRangeLowLevels()[0];
+        const int high = m->getRangeHighLevels()[0];
+        EXPECT_EQ(high, m->pixelOfDb(c.high));
+        EXPECT_EQ(low, c.lowMark ? m->pixelOfDb(c.low) : -1);
+        EXPECT_EQ(readout(26), c.range) << "range in LU";
+        EXPECT_EQ(readout(24), "-20.0");
+        UI::MemoryDrawContext context(String("paint"));
+        context.resize(UI::Size(44, 133), 1.0f);
+        m->draw(context);
+        EXPECT_EQ(pixel(context, 20, 132 - high) & 0xFFFFFFu, 0xFFFFFFu);
+        if (c.lowMark) {
+            EXPECT_EQ(pixel(context, 20, 132 - low) & 0xFFFFFFu, 0xFFFFFFu);
+        }
+    }
+}
+
+TEST_F(LevelMeterTest, AViewNotKeptLiveShowsABlankAfterAReset)
+{
+    IOLevelMeter* m = meter(IOLevelMeter::kPeak);
+    ChannelLevels record;
+    record.peak = 0.5f;
+    record.peakHold = 0.5f;
+    record.peakMax = 0.5f;
+    deliver(record);
+    m->drawMeters();
+    ASSERT_GT(m->getBarLevels()[0], 0);
+    m->resetPeaks();
+    EXPECT_EQ(m->getBarLevels()[0], -1);
+    EXPECT_EQ(m->getHoldLevels()[0], -1);
+    EXPECT_EQ(readout(0), "-6.0") << "the idle readouts still show the record";
+    m->drawMeters();
+    EXPECT_EQ(m->getBarLevels()[0], m->pixelOfLevel(0.5f)) << "the next update shows the meter again";
+}
+
 TEST_F(LevelMeterTest, LoudnessAndMidSideExcludeEachOther)
 {
     IOLevelMeter* m = meter(IOLevelMeter::kPeak);
