@@ -7,6 +7,7 @@
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/core/WindowFactoryRegistration.h"
+#include "ui/design/DesignAid.h"
 #include "ui/design/PaletteEditor.h"
 #include "ui/editor/FileChangeChecker.h"
 #include "ui/editor/MainWindow.h"
@@ -136,6 +137,8 @@ void installProductEditor()
         registerButtonWidgets();
         registerDisplayWidgets();
         Native::initializePlatformSupport();
+        // Design mode stays off unless the developer settings allow it; the frames need the sessions anyway.
+        installLayoutDesigner();
         FileChangeChecker::installForInstances();
         PluginFactoryImpl& factory = PluginFactoryImpl::getInstance();
         factory.setEditorParts(std::make_unique<ProductEditorParts>());
