@@ -237,6 +237,17 @@ TEST_F(PresetWindowTest, TheContextMenuOffersWhatTheRowCanBecome)
     EXPECT_EQ(itemsAt(String(presetPath("Damaged.xml"))), expected);
 }
 
+TEST_F(PresetWindowTest, ParameterChangesAfterTheWindowHasGoneReachNothing)
+{
+    // The elements outlive every editor; the window's watch on them must end with it.
+    open();
+    const std::size_t watchers = set.element("Amp").GetFloatController(String("Gain"))->ValueChangedSignal().connectionCount();
+    window.reset();
+    EXPECT_LT(set.element("Amp").GetFloatController(String("Gain"))->ValueChangedSignal().connectionCount(), watchers);
+    setGain("Amp", 0.375f);
+    EXPECT_EQ(gain("Amp"), 0.375f);
+}
+
 TEST_F(PresetWindowTest, ItsContextMenuFollowsItIntoTheHostWindowsFrame)
 {
     std::filesystem::create_directories(presetPath("Folder"));
