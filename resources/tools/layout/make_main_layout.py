@@ -200,7 +200,9 @@ def analysis():
                mode="MODE_STICKY"),
         toggle("XY Toggle Button", (x + 76, y + 6, 64, 20), "XY Pad", "Show the XY pad: two targets under one finger",
                mode="MODE_STICKY"),
-        child("Spectrum", (x + 4, y + 32, w - 8, 176)),
+        # A style sheet cannot give a meter its stream: without this key path it stays dead.
+        child("Spectrum", (x + 4, y + 32, w - 8, 176),
+              props=[("Spectrum Result Delegate", "KeyPath", "meter.Spectrum Meter.Spectrum meter stream")]),
         child("XYPad Window", (x + 4, y + 32, w - 8, 176)),
     ]
 
