@@ -5,6 +5,8 @@
 #include "ui/native/accessibility/AccessibleNode.h"
 #include "ui/widgets/controls/ScrollBar.h"
 
+#include "ui/core/HostWindow.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -196,6 +198,54 @@ TEST_F(ExplorerView, DraggingASelectionOntoAFolderMovesIt)
     view->mouseUp(UI::Point(60, 95), 0);
     EXPECT_TRUE(fs::exists(root + "/Into/one.xml"));
     EXPECT_EQ(view->getSelectedFolders(), (std::vector<String>{path("Into")}));
+}
+
+/// The Option key held, as the screen reports it during a click.
+class OptionHeld final : public UI::Native::ScreenQueries {
+public:
+    UI::Point mouseScreenLocation() const override { return {}; }
+    bool isCapsLockOn() const override { return false; }
+    bool isOptionKeyDown() const override { return true; }
+};
+
+/// An explorer that notes the expansion hook.
+class NotingExplorer final : public UI::FileExplorerView {
+public:
+    using FileExplorerView::FileExplorerView;
+    void onFolderExpansionChanged(const String& folder, bool expanded) override
+    {
+        noted.push_back(folder.ToStdString() + (expanded ? " +" : " -"));
+    }
+    std::vector<std::string> noted;
+};
+
+TEST_F(ExplorerView, ArrowsToggleFoldersAndOptionTogglesTheWholeSubtree)
+{
+    fs::create_directories(root + "/A/B/C");
+    auto* noting = new NotingExplorer(frame.get(), nullptr, String("Explorer"), nullptr, String(), String(), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr, nullptr, false);
+    view = noting;
+    view->setRect(0, 0, 200, 100);
+    view->rescan(String(root));
+    const UI::Point arrowOfA(5, static_cast<int>(row("A")) * 19 + 9);
+
+    view->mouseDown(arrowOfA, 0);
+    view->mouseUp(arrowOfA, 0);
+    view->mouseDoubleClick(arrowOfA, 0);
+    view->mouseUp(arrowOfA, 0);
+    EXPECT_EQ(noting->noted, (std::vector<std::string>{root + "/A/ +", root + "/A/ -"}))
+        << "a double-click on an arrow toggles twice";
+    EXPECT_TRUE(view->getSelectedFolders().empty()) << "arrows leave the selection alone";
+
+    noting->noted.clear();
+    OptionHeld option;
+    UI::Native::ScreenQueries::install(&option);
+    view->mouseDown(arrowOfA, 0);
+    view->mouseUp(arrowOfA, 0);
+    UI::Native::ScreenQueries::install(nullptr);
+    EXPECT_EQ(noting->noted, (std::vector<std::string>{root + "/A/ +", root + "/A/B/ +", root + "/A/B/C/ +"}));
+    EXPECT_TRUE(view->findRow(path("A/B/C")).IsValid());
+    EXPECT_EQ(view->getExpandedFolders(), (std::vector<String>{path("A"), path("A/B"), path("A/B/C")}));
 }
 
 TEST_F(ExplorerView, NewFoldersAreNumberedAndOpenForRenaming)
