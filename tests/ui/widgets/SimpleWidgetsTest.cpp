@@ -7,6 +7,8 @@
 #include "ui/draw/DIBits.h"
 #include "ui/draw/PNGEncoder.h"
 #include "ui/widgets/BasicWidgets.h"
+#include "ui/widgets/ButtonWidgets.h"
+#include "ui/widgets/DisplayWidgets.h"
 #include "ui/widgets/Borders.h"
 #include "ui/widgets/SimpleBannerBG.h"
 #include "ui/widgets/SimpleCheckBox.h"
@@ -188,8 +190,17 @@ TEST_F(SimpleBannerTest, TheBannerShowsItsColourAndItsPictureAtTheTopLeft)
 TEST_F(SimpleWidgetsTest, LayoutsAndToolkitCodeGetThePlainWidgets)
 {
     UI::registerBasicWidgets();
+    UI::registerButtonWidgets();
+    UI::registerDisplayWidgets();
     UI::WindowFactory factory;
     UI::registerCanvasWindowTypes(&factory);
+    // The whole standard table that layouts may name.
+    const char* const standard[] = {"CanvasSimpleSlider_Horizontal", "SimplePushButton", "SimpleEdit", "Window",
+        "SimpleComboBox", "Text", "MultiText", "PushButton", "RadioButton", "PixmapButton", "SimpleBannerBG",
+        "SimpleCheckBox", "SimpleSliderGroup Horizontal", "Bitmap", "OnOffButton", "MouseOverPixmapButton"};
+    EXPECT_EQ(factory.size(), std::size(standard));
+    for (const char* kind : standard)
+        EXPECT_TRUE(factory.isRegistered(String(kind))) << kind;
     for (const char* kind : {"SimplePushButton", "SimpleCheckBox", "SimpleBannerBG"}) {
         UI::Window* made = factory.create(String(kind), frame.get(), nullptr, String(kind));
         ASSERT_NE(made, nullptr) << kind;
