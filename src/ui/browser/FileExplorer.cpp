@@ -15,8 +15,8 @@ namespace {
 // classed one by one, so continuation bytes of UTF-8 characters may land here too; stored orders rely on it.
 bool isNumberByte(unsigned char byte)
 {
-    return (byte >= '0' && byte <= '9') || byte == 0xB2 || byte == 0xB3 || byte == 0xB9 || byte == 0xBC
-        || byte == 0xBD || byte == 0xBE;
+    return (byte >= '0' && byte <= '9') || byte == 0xB2 || byte == 0xB3 || byte == 0xB9 || byte == 0xBC || byte == 0xBD
+        || byte == 0xBE;
 }
 
 std::size_t runEnd(std::string_view text, std::size_t start)
@@ -132,8 +132,8 @@ bool expandTowards(FileExplorerNode& node, const std::vector<String>& paths)
 
 void applyList(FileExplorerNode& node, const std::vector<String>& list)
 {
-    node.expanded = node.root
-        || (node.path.IsValid() && std::find(list.begin(), list.end(), node.path.Value()) != list.end());
+    node.expanded
+        = node.root || (node.path.IsValid() && std::find(list.begin(), list.end(), node.path.Value()) != list.end());
     for (FileExplorerNode& child : node.children)
         applyList(child, list);
 }
@@ -165,16 +165,15 @@ void addRows(const FileExplorerNode& node, int depth, std::vector<FileExplorerRo
         addRows(child, depth + 1, rows);
     const bool filtered = !node.acceptedExtensions.empty();
     for (const FileExplorerEntry& file : node.files)
-        rows.push_back({false, depth + 1, false, false, filtered ? FileExplorer::stripExtension(file.second) : file.second,
-                        file.first});
+        rows.push_back({false, depth + 1, false, false,
+            filtered ? FileExplorer::stripExtension(file.second) : file.second, file.first});
 }
 
 } // namespace
 
 // ---- node ----------------------------------------------------------------------------------------
 
-FileExplorerNode::FileExplorerNode(bool isRoot, FileExplorer* owner, unsigned nodeDepth,
-                                   std::vector<String> extensions)
+FileExplorerNode::FileExplorerNode(bool isRoot, FileExplorer* owner, unsigned nodeDepth, std::vector<String> extensions)
     : root(isRoot)
     , model(owner)
     , depth(nodeDepth)
@@ -332,13 +331,14 @@ void FileExplorer::applyExpandedList(const std::vector<String>& list) { applyLis
 
 void FileExplorer::collectExpandedList(std::vector<String>& list) const { collectExpanded(rootNode_, list); }
 
-void FileExplorer::addSpecialEntry(const String& name, std::shared_ptr<DIBits> selectedIcon, std::shared_ptr<DIBits> icon)
+void FileExplorer::addSpecialEntry(
+    const String& name, std::shared_ptr<DIBits> selectedIcon, std::shared_ptr<DIBits> icon)
 {
     specialEntries_.push_back({name, std::move(selectedIcon), std::move(icon)});
 }
 
-void FileExplorer::findSpecialEntry(const String& name, std::shared_ptr<DIBits>& selectedIcon,
-                                    std::shared_ptr<DIBits>& icon) const
+void FileExplorer::findSpecialEntry(
+    const String& name, std::shared_ptr<DIBits>& selectedIcon, std::shared_ptr<DIBits>& icon) const
 {
     for (const FileExplorerSpecialEntry& entry : specialEntries_)
         if (entry.name == name) {
@@ -351,7 +351,7 @@ void FileExplorer::findSpecialEntry(const String& name, std::shared_ptr<DIBits>&
 bool FileExplorer::isSpecialEntry(const String& name) const
 {
     return std::any_of(specialEntries_.begin(), specialEntries_.end(),
-                       [&](const FileExplorerSpecialEntry& entry) { return entry.name == name; });
+        [&](const FileExplorerSpecialEntry& entry) { return entry.name == name; });
 }
 
 checked_value<String> FileExplorer::createFolder(const String& parentFolder, const checked_value<String>& name)
@@ -434,7 +434,7 @@ bool FileExplorer::naturalLess(const String& a, const String& b)
 bool FileExplorer::lessByFileName(const FileExplorerEntry& a, const FileExplorerEntry& b)
 {
     return naturalLess(Util::Path::FileName(Util::Path::MakeAbsolute(a.first)).ToLower(),
-                       Util::Path::FileName(Util::Path::MakeAbsolute(b.first)).ToLower());
+        Util::Path::FileName(Util::Path::MakeAbsolute(b.first)).ToLower());
 }
 
 String FileExplorer::stripTrailingSlash(const String& text)

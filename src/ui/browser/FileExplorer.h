@@ -107,7 +107,8 @@ public:
 
     // ---- special entries -----------------------------------------------------------------------
     void addSpecialEntry(const String& name, std::shared_ptr<DIBits> selectedIcon, std::shared_ptr<DIBits> icon);
-    void findSpecialEntry(const String& name, std::shared_ptr<DIBits>& selectedIcon, std::shared_ptr<DIBits>& icon) const;
+    void findSpecialEntry(
+        const String& name, std::shared_ptr<DIBits>& selectedIcon, std::shared_ptr<DIBits>& icon) const;
     bool isSpecialEntry(const String& name) const;
     const std::vector<FileExplorerSpecialEntry>& getSpecialEntries() const { return specialEntries_; }
 

@@ -1,9 +1,9 @@
 #include "ui/browser/FileExplorerView.h"
 
 #include "base/ConfigFile.h"
-#include "ui/browser/AccessibleBrowser.h"
 #include "base/Path.h"
 #include "base/PropertySerializer.h"
+#include "ui/browser/AccessibleBrowser.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/core/PropertyTypes.h"
@@ -42,22 +42,20 @@ constexpr int kOutsideScrollBarGapPx = 3;
 } // namespace
 
 FileExplorerView::FileExplorerView(Frame* frame, Window* parent, const String& name, Util::ConfigFile* config,
-                                   const String& configKey, const String&, std::shared_ptr<DIBits> icon1,
-                                   std::shared_ptr<DIBits> icon2, std::shared_ptr<DIBits> icon3,
-                                   std::shared_ptr<DIBits> icon4, std::shared_ptr<DIBits> icon5,
-                                   std::shared_ptr<DIBits> icon6, bool scrollBarOutside)
+    const String& configKey, const String&, std::shared_ptr<DIBits> icon1, std::shared_ptr<DIBits> icon2,
+    std::shared_ptr<DIBits> icon3, std::shared_ptr<DIBits> icon4, std::shared_ptr<DIBits> icon5,
+    std::shared_ptr<DIBits> icon6, bool scrollBarOutside)
     : Window(frame, parent, name)
     , config_(config)
     , configKey_(configKey)
     , scrollBarOutside_(scrollBarOutside)
-    , icons_{std::move(icon1), std::move(icon2), std::move(icon3), std::move(icon4), std::move(icon5),
-             std::move(icon6)}
+    , icons_{std::move(icon1), std::move(icon2), std::move(icon3), std::move(icon4), std::move(icon5), std::move(icon6)}
 {
     registerAccessibleBrowser();
     model_.setSorter(this);
     if (Canvas* canvas = getCanvas()) {
-        scrollBar_ = canvas->windowCreators.createScrollBar(frame, scrollBarOutside_ ? parent : this,
-                                                            String("Scroll Bar"), Orientation::Vertical);
+        scrollBar_ = canvas->windowCreators.createScrollBar(
+            frame, scrollBarOutside_ ? parent : this, String("Scroll Bar"), Orientation::Vertical);
     }
     if (scrollBar_) {
         scrollBar_->positionChangedSignal().connect(this, [this](int) { scrollBarMoved(); });
@@ -81,8 +79,7 @@ FileExplorerView::~FileExplorerView()
     }
 }
 
-void FileExplorerView::addColorProperty(const String& name, std::uint32_t fallback,
-                                        checked_value<std::uint32_t>& field)
+void FileExplorerView::addColorProperty(const String& name, std::uint32_t fallback, checked_value<std::uint32_t>& field)
 {
     AddStyledProperty<unsigned>(name, PropertyType::kColor, fallback);
     ObtainSignal(GetPropertySignal(name)).connect(this, [this, name, &field] {
@@ -141,7 +138,8 @@ bool FileExplorerView::isRowSelected(const FileExplorerRow& row) const
 {
     if (std::find(selectedFiles_.begin(), selectedFiles_.end(), row.path) != selectedFiles_.end())
         return true;
-    return row.folder && std::find(selectedFolders_.begin(), selectedFolders_.end(), row.path) != selectedFolders_.end();
+    return row.folder
+        && std::find(selectedFolders_.begin(), selectedFolders_.end(), row.path) != selectedFolders_.end();
 }
 
 void FileExplorerView::draw(DrawContext& context)
@@ -152,7 +150,8 @@ void FileExplorerView::draw(DrawContext& context)
     const std::uint8_t alpha = getDrawAlpha();
     const int selectedAlpha = std::clamp(static_cast<int>(alpha) - static_cast<int>(selectedFillAlpha_), 0, 255);
     Canvas* canvas = getCanvas();
-    const std::size_t end = std::min<std::size_t>(rows_.size(), firstRow_ + static_cast<std::size_t>(getVisibleRowCount()));
+    const std::size_t end
+        = std::min<std::size_t>(rows_.size(), firstRow_ + static_cast<std::size_t>(getVisibleRowCount()));
     for (std::size_t index = firstRow_; index < end; ++index) {
         const FileExplorerRow& row = rows_[index];
         const int top = static_cast<int>(index - firstRow_) * kRowHeight;
@@ -163,25 +162,25 @@ void FileExplorerView::draw(DrawContext& context)
         const bool selected = isRowSelected(row);
         if (selected)
             context.drawRect(rect, 1, colorOr(selectedFillColor_, kDefaultSelectedFillColor),
-                             static_cast<std::uint8_t>(selectedAlpha));
+                static_cast<std::uint8_t>(selectedAlpha));
         if (dragging_ && dropTarget_.IsValid() && dropTarget_.Value() == index
             && (!pressedRow_.IsValid() || pressedRow_.Value() != index))
             context.drawRect(rect, 0, colorOr(highlightFillColor_, kDefaultHighlightFillColor),
-                             static_cast<std::uint8_t>(selectedAlpha));
+                static_cast<std::uint8_t>(selectedAlpha));
         int textLeft = x0 + 3 + textXOffset_;
         if (row.folder) {
             const std::shared_ptr<DIBits>& arrow = row.expanded ? icons_[2] : icons_[0];
             int arrowWidth = 0;
             if (arrow && arrow->width > 0) {
                 arrowWidth = arrow->width;
-                context.drawBitmap(*arrow, arrow->getBounds(), Point(x0 + 4, top + (kRowHeight - arrow->height) / 2),
-                                   alpha);
+                context.drawBitmap(
+                    *arrow, arrow->getBounds(), Point(x0 + 4, top + (kRowHeight - arrow->height) / 2), alpha);
             }
             int folderIconWidth = 0;
             if (showFolderIcons_ && icons_[5] && icons_[5]->width > 0) {
                 folderIconWidth = icons_[5]->width;
                 context.drawBitmap(*icons_[5], icons_[5]->getBounds(),
-                                   Point(x0 + arrowWidth + 5, top + (kRowHeight - icons_[5]->height) / 2), alpha);
+                    Point(x0 + arrowWidth + 5, top + (kRowHeight - icons_[5]->height) / 2), alpha);
             }
             textLeft = x0 + indentUnit_ + 1 + (showFolderIcons_ ? folderIconWidth : 0) + 6;
         } else if (row.special) {
@@ -196,17 +195,18 @@ void FileExplorerView::draw(DrawContext& context)
                 textLeft += shown.width + 5;
             }
         }
-        const String text = flaggedPath.IsValid() && flaggedPath.Value() == row.path ? String("*") + row.name : row.name;
-        const std::uint32_t colour = selected ? colorOr(selectedTextColor_, kDefaultTextColor)
-                                              : colorOr(textColor_, kDefaultTextColor);
+        const String text
+            = flaggedPath.IsValid() && flaggedPath.Value() == row.path ? String("*") + row.name : row.name;
+        const std::uint32_t colour
+            = selected ? colorOr(selectedTextColor_, kDefaultTextColor) : colorOr(textColor_, kDefaultTextColor);
         Font* font = canvas ? canvas->getFont(static_cast<unsigned>(row.folder ? folderFont_ : fileFont_)) : nullptr;
         if (font)
             context.drawText(*font, Point(textLeft, top + 9 - font->getHeight() / 2), text, colour, alpha);
     }
     for (unsigned pass = 0; pass < borderWidth_; ++pass) {
         const int inset = static_cast<int>(pass);
-        context.drawRect(Rect(inset, w - 1 - inset, inset, h - 1 - inset), 0,
-                         colorOr(outlineColor_, kDefaultOutlineColor), alpha);
+        context.drawRect(
+            Rect(inset, w - 1 - inset, inset, h - 1 - inset), 0, colorOr(outlineColor_, kDefaultOutlineColor), alpha);
     }
     Window::draw(context);
 }
@@ -240,8 +240,8 @@ void FileExplorerView::rescan(const String& folder)
 
 void FileExplorerView::refresh() { rebuild(); }
 
-void FileExplorerView::addSpecialEntry(const String& name, std::shared_ptr<DIBits> selectedIcon,
-                                       std::shared_ptr<DIBits> icon)
+void FileExplorerView::addSpecialEntry(
+    const String& name, std::shared_ptr<DIBits> selectedIcon, std::shared_ptr<DIBits> icon)
 {
     model_.addSpecialEntry(name, std::move(selectedIcon), std::move(icon));
 }
@@ -314,9 +314,9 @@ checked_value<String> FileExplorerView::lastSelected() const
 
 void FileExplorerView::scrollToSelection()
 {
-    const String* path = !selectedFiles_.empty()     ? &selectedFiles_.back()
-                         : !selectedFolders_.empty() ? &selectedFolders_.back()
-                                                     : nullptr;
+    const String* path = !selectedFiles_.empty() ? &selectedFiles_.back()
+        : !selectedFolders_.empty()              ? &selectedFolders_.back()
+                                                 : nullptr;
     if (!path)
         return;
     if (const checked_value<unsigned> row = findRow(*path); row.IsValid())

@@ -35,9 +35,9 @@ public:
     /// Icons 1 and 3 are the collapsed and expanded arrows, icon 6 the folder icon; the width of icon 4
     /// is the indent unit. Icons 2 and 5 are kept for subclasses. The second text is not read here.
     FileExplorerView(Frame* frame, Window* parent, const String& name, Util::ConfigFile* config,
-                     const String& configKey, const String& secondText, std::shared_ptr<DIBits> icon1,
-                     std::shared_ptr<DIBits> icon2, std::shared_ptr<DIBits> icon3, std::shared_ptr<DIBits> icon4,
-                     std::shared_ptr<DIBits> icon5, std::shared_ptr<DIBits> icon6, bool scrollBarOutside);
+        const String& configKey, const String& secondText, std::shared_ptr<DIBits> icon1, std::shared_ptr<DIBits> icon2,
+        std::shared_ptr<DIBits> icon3, std::shared_ptr<DIBits> icon4, std::shared_ptr<DIBits> icon5,
+        std::shared_ptr<DIBits> icon6, bool scrollBarOutside);
     ~FileExplorerView() override;
 
     // ---- window --------------------------------------------------------------------------------
@@ -59,8 +59,8 @@ public:
     virtual void sortEntries(std::vector<FileExplorerEntry>& entries);
     /// Makes "New Folder" (numbered when taken) in the target folder and starts its rename.
     virtual void newFolder();
-    virtual void onScrolled() {}
-    virtual void onFolderExpansionChanged(const String& folder, bool expanded) {}
+    virtual void onScrolled() { }
+    virtual void onFolderExpansionChanged(const String& folder, bool expanded) { }
 
     // ---- signals -------------------------------------------------------------------------------
     Signal<const String&, bool>& fileSelected() { return fileSelected_; }

@@ -64,10 +64,10 @@ String FileExplorerView::renameRow(unsigned rowIndex, bool)
     const int w = getWidth();
     const int s = scrollBarWidthInside();
     const Point centre(origin.x + w / 2 - s / 2,
-                       origin.y + (static_cast<int>(rowIndex) - static_cast<int>(firstRow_)) * kRowHeight + 9);
+        origin.y + (static_cast<int>(rowIndex) - static_cast<int>(firstRow_)) * kRowHeight + 9);
     String text = row.name;
-    const bool confirmed = Native::runInlineEditor(frame, centre, text, checked_value<int>(w - s),
-                                                   forbiddenCharacters_, false, 0);
+    const bool confirmed
+        = Native::runInlineEditor(frame, centre, text, checked_value<int>(w - s), forbiddenCharacters_, false, 0);
     if (!confirmed || text == row.name || text.IsEmpty() || !isAcceptableName(text))
         return row.path;
 
@@ -79,7 +79,8 @@ String FileExplorerView::renameRow(unsigned rowIndex, bool)
 
     // rename(2) replaces what is there without a word, and the list does not show every file a folder
     // holds, so the file system is asked.
-    if (Util::File::Exists(newAbsolute) && Util::Path::NormalizeFile(newAbsolute) != Util::Path::NormalizeFile(oldAbsolute)
+    if (Util::File::Exists(newAbsolute)
+        && Util::Path::NormalizeFile(newAbsolute) != Util::Path::NormalizeFile(oldAbsolute)
         && !askOkCancel("Overwrite?", String("Do you want to overwrite %1 ?").Arg(newPath)))
         return oldPath;
 
@@ -172,7 +173,8 @@ void FileExplorerView::moveSelectionTo(const String& folder)
         }
     }
     for (const String& folderPath : folders) {
-        const String target = Util::Path::Normalize(destination) + Util::Path::DisplayName(Util::Path::MakeFolder(folderPath));
+        const String target
+            = Util::Path::Normalize(destination) + Util::Path::DisplayName(Util::Path::MakeFolder(folderPath));
         if (target == folderPath)
             continue;
         if (Util::Folder::Exists(Util::Path::MakeFolder(target))
@@ -218,7 +220,7 @@ bool FileExplorerView::canDeleteSelection() const
     if (!selectedFolders_.empty())
         return true;
     return std::any_of(selectedFiles_.begin(), selectedFiles_.end(),
-                       [this](const String& file) { return !file.IsEmpty() && !model_.isSpecialEntry(file); });
+        [this](const String& file) { return !file.IsEmpty() && !model_.isSpecialEntry(file); });
 }
 
 } // namespace UI

@@ -100,7 +100,8 @@ bool FileExplorerView::mouseDown(Point position, std::uint32_t flags)
             fileSelected_.emit(row.path, true);
             selectionChanged_.emit();
         } else {
-            const bool selected = std::find(selectedFiles_.begin(), selectedFiles_.end(), row.path) != selectedFiles_.end();
+            const bool selected
+                = std::find(selectedFiles_.begin(), selectedFiles_.end(), row.path) != selectedFiles_.end();
             if (!selected && !modified) {
                 selectedFiles_.clear();
                 selectedFolders_.clear();
@@ -139,11 +140,12 @@ bool FileExplorerView::mouseUp(Point position, std::uint32_t flags)
         if (hit.IsValid() && !onArrow) {
             const FileExplorerRow row = rows_[hit.Value()];
             const bool modified = (flags & (kControlFlag | kShiftFlag)) != 0;
-            if (!modified && dropTarget_.IsValid() && pressedRow_.IsValid() && dropTarget_.Value() == pressedRow_.Value()) {
+            if (!modified && dropTarget_.IsValid() && pressedRow_.IsValid()
+                && dropTarget_.Value() == pressedRow_.Value()) {
                 if (!row.folder)
                     selectedFiles_ = {row.path};
             } else if (dragging_ && dropTarget_.IsValid()
-                       && (!pressedRow_.IsValid() || dropTarget_.Value() != pressedRow_.Value())) {
+                && (!pressedRow_.IsValid() || dropTarget_.Value() != pressedRow_.Value())) {
                 String destination;
                 if (row.special)
                     destination = FileExplorer::stripTrailingSlash(getRootFolder());
@@ -268,12 +270,24 @@ bool FileExplorerView::keyDown(std::uint32_t key, std::uint32_t, bool)
         const long long a = anchor.Value();
         const long long page = getHeight() / kRowHeight;
         switch (key) {
-        case kPageUpKey: target = a - page; break;
-        case kPageDownKey: target = a + page; break;
-        case kEndKey: target = last; break;
-        case kHomeKey: target = 0; break;
-        case kUpKey: target = a - 1; break;
-        default: target = a + 1; break;
+        case kPageUpKey:
+            target = a - page;
+            break;
+        case kPageDownKey:
+            target = a + page;
+            break;
+        case kEndKey:
+            target = last;
+            break;
+        case kHomeKey:
+            target = 0;
+            break;
+        case kUpKey:
+            target = a - 1;
+            break;
+        default:
+            target = a + 1;
+            break;
         }
     }
     target = std::clamp(target, 0LL, last);

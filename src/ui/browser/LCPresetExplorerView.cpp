@@ -6,8 +6,8 @@
 namespace UI {
 
 LCPresetExplorerView::LCPresetExplorerView(Frame* frame, Window* parent, const String& name, Util::ConfigFile* config,
-                                           const String& presetFolder, Preset::PresetFileFactoryBase* factory,
-                                           const PresetExplorerViewSettings& settings, int defaultMenu)
+    const String& presetFolder, Preset::PresetFileFactoryBase* factory, const PresetExplorerViewSettings& settings,
+    int defaultMenu)
     : PresetExplorerViewBase(frame, parent, name, config, presetFolder, factory, settings)
     , defaultMenu_(defaultMenu)
 {
@@ -46,8 +46,9 @@ void LCPresetExplorerView::fillContextMenu(Menu& menu, Point point)
             menu.addTextItem(String("Set current state as <Default>")).connect(this, [this] { onDefaultMenuItem(0); });
         } else if (readPresetFile(record->path)) {
             const String path = record->path;
-            menu.addTextItem(String("Set \"%1\" as <Default>").Arg(record->name))
-                .connect(this, [this, path] { setPresetAsDefaultRequested_.emit(path); });
+            menu.addTextItem(String("Set \"%1\" as <Default>").Arg(record->name)).connect(this, [this, path] {
+                setPresetAsDefaultRequested_.emit(path);
+            });
         } else {
             menu.addTextItem(String("Cannot set %1 - *Invalid Preset*").Arg(record->name));
         }

@@ -13,8 +13,8 @@ namespace UI {
 class LCPresetExplorerView : public PresetExplorerViewBase {
 public:
     LCPresetExplorerView(Frame* frame, Window* parent, const String& name, Util::ConfigFile* config,
-                         const String& presetFolder, Preset::PresetFileFactoryBase* factory,
-                         const PresetExplorerViewSettings& settings, int defaultMenu);
+        const String& presetFolder, Preset::PresetFileFactoryBase* factory, const PresetExplorerViewSettings& settings,
+        int defaultMenu);
     ~LCPresetExplorerView() override;
 
     void fillContextMenu(Menu& menu, Point point) override;
@@ -22,7 +22,7 @@ public:
     /// The menu a right click opens. The window may be moved into another frame after it is built, so
     /// the view makes it its frame's menu when it is needed.
     void setContextMenu(Menu* menu) { contextMenu_ = menu; }
-    void adjustNewPresetValues(Preset::PresetValues& values) override {}
+    void adjustNewPresetValues(Preset::PresetValues& values) override { }
 
     /// 0 asks to make the current state the default, 1 to reset the default; other values do nothing.
     void onDefaultMenuItem(int item);

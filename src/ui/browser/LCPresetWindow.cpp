@@ -23,15 +23,14 @@ std::shared_ptr<DIBits> image(const char* name) { return loadEmbeddedImage(Strin
 
 } // namespace
 
-LCPresetWindow::LCPresetWindow(Frame* frame, Window* parent, Preset::PresetPluginAccess* plugin,
-                               Preset::PresetHubBase* hub)
+LCPresetWindow::LCPresetWindow(
+    Frame* frame, Window* parent, Preset::PresetPluginAccess* plugin, Preset::PresetHubBase* hub)
     : PresetWindowBase(frame, parent, &plugin->getSettings(), 0, hub)
     , plugin_(plugin)
 {
     setDynamicLayout(DynamicLayout::Full);
     background_ = new StretchableBitmap(frame, this, String("Preset Background Bitmap"),
-                                        String("UI/png/Preset Browser/Preset BG Blank.png"), 0, 20, 29, 100,
-                                        DynamicLayout::Internal);
+        String("UI/png/Preset Browser/Preset BG Blank.png"), 0, 20, 29, 100, DynamicLayout::Internal);
     hub->getAppliedSignal().connect(this, [this] { presetApplied_.emit(); });
     // Without a parent the menu goes with this window, which the editor moves into a host window of its own.
     menu_ = new Menu(frame, parent ? parent : this, String("Preset Window Menu"), MenuStyle::Plain);
@@ -63,8 +62,7 @@ void LCPresetWindow::init()
         commentEdit_->setAlpha(255);
     }
     for (Window* window : std::initializer_list<Window*>{sortByLabel_, compareButton_, attachmentButton_, helpButton_,
-                                                          showAtStartupCheckBox_, updateButton_, changeFolderButton_,
-                                                          closeButton_})
+             showAtStartupCheckBox_, updateButton_, changeFolderButton_, closeButton_})
         if (window)
             window->hide();
     if (sortGroup_)
@@ -111,7 +109,8 @@ void LCPresetWindow::collectTabOrder(std::vector<Window*>& windows)
         windows.push_back(view);
         view->appendTabWindows(windows);
     }
-    for (Window* window : std::initializer_list<Window*>{addButton_, deleteButton_, newFolderButton_, changeFolderButton_})
+    for (Window* window :
+        std::initializer_list<Window*>{addButton_, deleteButton_, newFolderButton_, changeFolderButton_})
         if (window)
             windows.push_back(window);
 }
@@ -121,8 +120,8 @@ PushButton* LCPresetWindow::makeButton(Frame* frame, Window* parent, const Strin
     return new LCPushButton(frame, parent, name, label, 0);
 }
 
-CheckBox* LCPresetWindow::makeCheckBox(Frame* frame, Window* parent, const String& name, const String&,
-                                       Controller::BoolParam* param)
+CheckBox* LCPresetWindow::makeCheckBox(
+    Frame* frame, Window* parent, const String& name, const String&, Controller::BoolParam* param)
 {
     return new LCCheckbox(frame, parent, name, String("Show at startup"), param);
 }
@@ -139,8 +138,7 @@ Edit* LCPresetWindow::makeEdit(Frame* frame, Window* parent, const String& name,
 }
 
 PresetExplorerViewBase* LCPresetWindow::makeExplorerView(Frame* frame, Window* parent, const String& name,
-                                                         Util::ConfigFile* config, const String& presetFolder,
-                                                         Preset::PresetFileFactoryBase* factory)
+    Util::ConfigFile* config, const String& presetFolder, Preset::PresetFileFactoryBase* factory)
 {
     PresetExplorerViewSettings settings;
     settings.explorerIcons[0] = image("UI/png/Preset Browser/Presets List ICO Folder Closed.png");

@@ -36,13 +36,12 @@ public:
     void layoutControls() override;
     void applyWindowSize() override;
     PushButton* makeButton(Frame* frame, Window* parent, const String& name, const String& label) override;
-    CheckBox* makeCheckBox(Frame* frame, Window* parent, const String& name, const String& label,
-                           Controller::BoolParam* param) override;
+    CheckBox* makeCheckBox(
+        Frame* frame, Window* parent, const String& name, const String& label, Controller::BoolParam* param) override;
     RadioButton* makeRadioButton(Frame* frame, Window* parent, const String& name, const String& label) override;
     Edit* makeEdit(Frame* frame, Window* parent, const String& name, const String& text) override;
-    PresetExplorerViewBase* makeExplorerView(Frame* frame, Window* parent, const String& name,
-                                             Util::ConfigFile* config, const String& presetFolder,
-                                             Preset::PresetFileFactoryBase* factory) override;
+    PresetExplorerViewBase* makeExplorerView(Frame* frame, Window* parent, const String& name, Util::ConfigFile* config,
+        const String& presetFolder, Preset::PresetFileFactoryBase* factory) override;
     String getPresetFolder() override;
     void setPresetFolder(const String& folder) override;
 

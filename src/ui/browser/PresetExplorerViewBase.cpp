@@ -15,18 +15,19 @@ namespace UI {
 
 namespace {
 
-String presetFolderForm(const String& folder) { return FileExplorer::stripTrailingSlash(Util::Path::Normalize(folder)); }
+String presetFolderForm(const String& folder)
+{
+    return FileExplorer::stripTrailingSlash(Util::Path::Normalize(folder));
+}
 
 } // namespace
 
 PresetExplorerViewBase::PresetExplorerViewBase(Frame* frame, Window* parent, const String& name,
-                                               Util::ConfigFile* config, const String& presetFolder,
-                                               Preset::PresetFileFactoryBase* factory, std::shared_ptr<DIBits> icon1,
-                                               std::shared_ptr<DIBits> icon2, std::shared_ptr<DIBits> icon3,
-                                               std::shared_ptr<DIBits> icon4, std::shared_ptr<DIBits> icon5,
-                                               std::shared_ptr<DIBits> icon6)
+    Util::ConfigFile* config, const String& presetFolder, Preset::PresetFileFactoryBase* factory,
+    std::shared_ptr<DIBits> icon1, std::shared_ptr<DIBits> icon2, std::shared_ptr<DIBits> icon3,
+    std::shared_ptr<DIBits> icon4, std::shared_ptr<DIBits> icon5, std::shared_ptr<DIBits> icon6)
     : FileExplorerView(frame, parent, name, config, kExpandedFoldersKey, String(), std::move(icon1), std::move(icon2),
-                       std::move(icon3), std::move(icon4), std::move(icon6), std::move(icon5), false)
+        std::move(icon3), std::move(icon4), std::move(icon6), std::move(icon5), false)
     , factory_(factory)
     , presetFolder_(presetFolderForm(presetFolder))
 {
@@ -36,12 +37,11 @@ PresetExplorerViewBase::PresetExplorerViewBase(Frame* frame, Window* parent, con
 }
 
 PresetExplorerViewBase::PresetExplorerViewBase(Frame* frame, Window* parent, const String& name,
-                                               Util::ConfigFile* config, const String& presetFolder,
-                                               Preset::PresetFileFactoryBase* factory,
-                                               const PresetExplorerViewSettings& settings)
+    Util::ConfigFile* config, const String& presetFolder, Preset::PresetFileFactoryBase* factory,
+    const PresetExplorerViewSettings& settings)
     : FileExplorerView(frame, parent, name, config, kExpandedFoldersKey, String(), settings.explorerIcons[0],
-                       settings.explorerIcons[1], settings.explorerIcons[2], settings.explorerIcons[3],
-                       settings.explorerIcons[4], settings.explorerIcons[5], settings.scrollBarOutside)
+        settings.explorerIcons[1], settings.explorerIcons[2], settings.explorerIcons[3], settings.explorerIcons[4],
+        settings.explorerIcons[5], settings.scrollBarOutside)
     , clickPairing_(settings.clickPairing)
     , factory_(factory)
     , presetFolder_(presetFolderForm(presetFolder))
@@ -142,8 +142,8 @@ void PresetExplorerViewBase::setCurrentPreset(std::shared_ptr<Preset::PresetFile
     currentPresetChanged_.emit();
 }
 
-checked_value<String> PresetExplorerViewBase::newPreset(const std::shared_ptr<Preset::PresetFileBase>& working,
-                                                        const std::map<String, bool>& categories)
+checked_value<String> PresetExplorerViewBase::newPreset(
+    const std::shared_ptr<Preset::PresetFileBase>& working, const std::map<String, bool>& categories)
 {
     if (!working || !factory_)
         return {};

@@ -50,13 +50,11 @@ public:
     /// The icons come as: collapsed arrow, the same selected, expanded arrow, the same selected, folder
     /// icon, folder icon selected.
     PresetExplorerViewBase(Frame* frame, Window* parent, const String& name, Util::ConfigFile* config,
-                           const String& presetFolder, Preset::PresetFileFactoryBase* factory,
-                           std::shared_ptr<DIBits> icon1, std::shared_ptr<DIBits> icon2, std::shared_ptr<DIBits> icon3,
-                           std::shared_ptr<DIBits> icon4, std::shared_ptr<DIBits> icon5,
-                           std::shared_ptr<DIBits> icon6);
+        const String& presetFolder, Preset::PresetFileFactoryBase* factory, std::shared_ptr<DIBits> icon1,
+        std::shared_ptr<DIBits> icon2, std::shared_ptr<DIBits> icon3, std::shared_ptr<DIBits> icon4,
+        std::shared_ptr<DIBits> icon5, std::shared_ptr<DIBits> icon6);
     PresetExplorerViewBase(Frame* frame, Window* parent, const String& name, Util::ConfigFile* config,
-                           const String& presetFolder, Preset::PresetFileFactoryBase* factory,
-                           const PresetExplorerViewSettings& settings);
+        const String& presetFolder, Preset::PresetFileFactoryBase* factory, const PresetExplorerViewSettings& settings);
     ~PresetExplorerViewBase() override;
 
     bool mouseDown(Point position, std::uint32_t flags) override;
@@ -64,9 +62,9 @@ public:
     bool rightMouseDown(Point position, std::uint32_t flags) override;
     void sortEntries(std::vector<FileExplorerEntry>& entries) override;
 
-    virtual void appendTabWindows(std::vector<Window*>& windows) {}
+    virtual void appendTabWindows(std::vector<Window*>& windows) { }
     virtual void fillContextMenu(Menu& menu, Point point);
-    virtual void adjustNewPresetValues(Preset::PresetValues& values) {}
+    virtual void adjustNewPresetValues(Preset::PresetValues& values) { }
 
     void ensurePresetFolder();
     void rescanIfNeeded();
@@ -81,8 +79,8 @@ public:
     const std::shared_ptr<Preset::PresetFileBase>& getCurrentPreset() const { return currentPreset_; }
     /// Saves a new preset from the working settings and starts its rename; the path it was saved at,
     /// invalid without working settings or when it could not be saved.
-    checked_value<String> newPreset(const std::shared_ptr<Preset::PresetFileBase>& workingSettings,
-                                    const std::map<String, bool>& categories);
+    checked_value<String> newPreset(
+        const std::shared_ptr<Preset::PresetFileBase>& workingSettings, const std::map<String, bool>& categories);
     /// 1 expands, 0 collapses every folder below the preset folder; anything else does nothing.
     void setAllFoldersExpanded(unsigned expand);
 

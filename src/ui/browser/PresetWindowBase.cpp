@@ -62,8 +62,8 @@ int bottomOf(Window* window) { return window ? window->getRect().bottom : 0; }
 
 } // namespace
 
-PresetWindowBase::PresetWindowBase(Frame* frame, Window* parent, Util::ConfigFile* config, int helpTopic,
-                                   Preset::PresetHubBase* hub)
+PresetWindowBase::PresetWindowBase(
+    Frame* frame, Window* parent, Util::ConfigFile* config, int helpTopic, Preset::PresetHubBase* hub)
     : Window(frame, parent, String("Preset Window Base"))
     , hub_(hub)
     , factory_(&hub->getFactory())
@@ -112,23 +112,23 @@ void PresetWindowBase::init()
     deleteButton_ = button("Delete Button", "Delete", [this] { onDeleteClicked(); });
     updateButton_ = button("Update Button", "Update", [this] { updatePreset(); });
     compareButton_ = button("Compare Button", "Compare", [this] { onCompareClicked(); });
-    attachmentButton_ = button("Attachment Button", isAttached() ? "Undock" : "Dock",
-                               [this] { dockRequested_.emit(!isAttached()); });
+    attachmentButton_
+        = button("Attachment Button", isAttached() ? "Undock" : "Dock", [this] { dockRequested_.emit(!isAttached()); });
     helpButton_ = button("Help Button", "?", [this] { onHelpClicked(); });
     changeFolderButton_ = button("Change Folder Button", "Change folder...", [this] { onChangeFolderClicked(); });
 
-    showAtStartupCheckBox_ = makeCheckBox(frame, this, String("Show At Startup CheckBox"), String("Show at\nstartup"),
-                                          showAtStartup_.get());
+    showAtStartupCheckBox_ = makeCheckBox(
+        frame, this, String("Show At Startup CheckBox"), String("Show at\nstartup"), showAtStartup_.get());
     if (showAtStartupCheckBox_) {
         if (MultiText* label = showAtStartupCheckBox_->getLabel())
             label->setJustification(Justification::Left);
         showAtStartupCheckBox_->setLabelGap(5);
     }
-    sortByLabel_ = new Text(frame, this, String("Sort By Label"), String("Sort by:"), {}, DynamicLayout::Internal, {},
-                            {}, {}, true);
+    sortByLabel_ = new Text(
+        frame, this, String("Sort By Label"), String("Sort by:"), {}, DynamicLayout::Internal, {}, {}, {}, true);
     sortGroup_ = std::make_unique<ButtonGroup>(frame, this, String("Sort Group"), true);
-    const char* const sortNames[] = {"Alpha Sort Radio Button", "Last Modified Sort Radio Button",
-                                     "Last Used Sort Radio Button"};
+    const char* const sortNames[]
+        = {"Alpha Sort Radio Button", "Last Modified Sort Radio Button", "Last Used Sort Radio Button"};
     const char* const sortLabels[] = {"name", "last modified", "last used"};
     for (unsigned id = 0; id < 3; ++id)
         if (RadioButton* radio = makeRadioButton(frame, this, String(sortNames[id]), String(sortLabels[id])))
@@ -145,9 +145,10 @@ void PresetWindowBase::init()
         explorerView_->selectionChanged().connect(this, [this] { onSelectionChanged(); });
         explorerView_->listRescanned().connect(this, [this] { onListRescanned(); });
         explorerView_->currentPresetChanged().connect(this, [this] { rebuildTabOrder(); });
-        explorerView_->fileRenamed().connect(this, [this](const String& from, const String& to) { onFileRenamed(from, to); });
-        explorerView_->folderRenamed().connect(this,
-                                               [this](const String& from, const String& to) { onFolderRenamed(from, to); });
+        explorerView_->fileRenamed().connect(
+            this, [this](const String& from, const String& to) { onFileRenamed(from, to); });
+        explorerView_->folderRenamed().connect(
+            this, [this](const String& from, const String& to) { onFolderRenamed(from, to); });
         explorerView_->presetActivated().connect(this, [this] { onCloseClicked(); });
         explorerView_->setForbiddenCharacters({'/', '\\', ':', '*', '?', '"', '<', '>', '|'});
     }
@@ -176,17 +177,13 @@ void PresetWindowBase::init()
 }
 
 PresetExplorerViewBase* PresetWindowBase::makeExplorerView(Frame* frame, Window* parent, const String& name,
-                                                           Util::ConfigFile* config, const String& presetFolder,
-                                                           Preset::PresetFileFactoryBase* factory)
+    Util::ConfigFile* config, const String& presetFolder, Preset::PresetFileFactoryBase* factory)
 {
     const auto image = [](const char* file) { return loadEmbeddedImage(String(file)); };
     return new PresetExplorerViewBase(frame, parent, name, config, presetFolder, factory,
-                                      image("UI/png/FileExplorer_ArrowRight_Unselected.png"),
-                                      image("UI/png/FileExplorer_ArrowRight_Selected.png"),
-                                      image("UI/png/FileExplorer_ArrowDown_Unselected.png"),
-                                      image("UI/png/FileExplorer_ArrowDown_Selected.png"),
-                                      image("UI/png/FileExplorer_Folder_Unselected.png"),
-                                      image("UI/png/FileExplorer_Folder_Selected.png"));
+        image("UI/png/FileExplorer_ArrowRight_Unselected.png"), image("UI/png/FileExplorer_ArrowRight_Selected.png"),
+        image("UI/png/FileExplorer_ArrowDown_Unselected.png"), image("UI/png/FileExplorer_ArrowDown_Selected.png"),
+        image("UI/png/FileExplorer_Folder_Unselected.png"), image("UI/png/FileExplorer_Folder_Selected.png"));
 }
 
 void PresetWindowBase::getMargins(int& left, int& top, int& right, int& bottom) const
@@ -292,10 +289,9 @@ void PresetWindowBase::collectTabOrder(std::vector<Window*>& windows)
         windows.push_back(explorerView_);
         explorerView_->appendTabWindows(windows);
     }
-    for (Window* window : std::initializer_list<Window*>{addButton_, deleteButton_, updateButton_, compareButton_,
-                                                          newFolderButton_, showAtStartupCheckBox_, commentEdit_,
-                                                          changeFolderButton_, attachmentButton_, helpButton_,
-                                                          closeButton_})
+    for (Window* window :
+        std::initializer_list<Window*>{addButton_, deleteButton_, updateButton_, compareButton_, newFolderButton_,
+            showAtStartupCheckBox_, commentEdit_, changeFolderButton_, attachmentButton_, helpButton_, closeButton_})
         if (window)
             windows.push_back(window);
     if (sortGroup_)
@@ -673,8 +669,7 @@ void PresetWindowBase::onChangeFolderClicked()
         return;
     Frame* frame = getFrame();
     const String chosen = Native::chooseFolderDialog(Util::Path::MakeFolder(explorerView_->getRootFolder()),
-                                                     String("Choose a preset folder"),
-                                                     frame ? frame->getNativeView() : nullptr);
+        String("Choose a preset folder"), frame ? frame->getNativeView() : nullptr);
     if (chosen.IsEmpty())
         return;
     const String folder = Util::Path::Normalize(chosen);
@@ -697,7 +692,10 @@ void PresetWindowBase::followMovedPreset(const String& oldPath, const String& ne
     presetRenamed_.emit(newPath);
 }
 
-void PresetWindowBase::onFileRenamed(const String& oldPath, const String& newPath) { followMovedPreset(oldPath, newPath); }
+void PresetWindowBase::onFileRenamed(const String& oldPath, const String& newPath)
+{
+    followMovedPreset(oldPath, newPath);
+}
 
 void PresetWindowBase::onFolderRenamed(const String& oldFolder, const String& newFolder)
 {

@@ -68,21 +68,21 @@ public:
     virtual void updatePreset();
     virtual void onListRescanned();
     virtual void init();
-    virtual void onAttachmentChanged() {}
-    virtual void onPresetLoading(const std::shared_ptr<Preset::PresetFileBase>& preset) {}
+    virtual void onAttachmentChanged() { }
+    virtual void onPresetLoading(const std::shared_ptr<Preset::PresetFileBase>& preset) { }
     virtual void prepareToShow();
     virtual void layoutControls();
     virtual bool usesSpecialEntries() const { return true; }
     virtual String getInvalidPresetMessage() const { return String("Error: invalid preset, please select another."); }
     virtual void applyWindowSize();
     virtual PushButton* makeButton(Frame* frame, Window* parent, const String& name, const String& label) = 0;
-    virtual CheckBox* makeCheckBox(Frame* frame, Window* parent, const String& name, const String& label,
-                                   Controller::BoolParam* param) = 0;
+    virtual CheckBox* makeCheckBox(
+        Frame* frame, Window* parent, const String& name, const String& label, Controller::BoolParam* param)
+        = 0;
     virtual RadioButton* makeRadioButton(Frame* frame, Window* parent, const String& name, const String& label) = 0;
     virtual Edit* makeEdit(Frame* frame, Window* parent, const String& name, const String& text) = 0;
     virtual PresetExplorerViewBase* makeExplorerView(Frame* frame, Window* parent, const String& name,
-                                                     Util::ConfigFile* config, const String& presetFolder,
-                                                     Preset::PresetFileFactoryBase* factory);
+        Util::ConfigFile* config, const String& presetFolder, Preset::PresetFileFactoryBase* factory);
     virtual String getPresetFolder() = 0;
     virtual void setPresetFolder(const String& folder) = 0;
     virtual void getMargins(int& left, int& top, int& right, int& bottom) const;

@@ -42,15 +42,20 @@ namespace BrowserTest {
 /// The gain elements "Amp" (category "Level") and "Tone" (category "Tone"), and a preset-state element.
 class RigSet final : public DSP::DSPSetImpl {
 public:
-    explicit RigSet(DSP::ElementHost* host) : DSPSetImpl(host) { SetAudioConfiguration(48000.0f, 1); }
+    explicit RigSet(DSP::ElementHost* host)
+        : DSPSetImpl(host)
+    {
+        SetAudioConfiguration(48000.0f, 1);
+    }
     void SetAudioConfiguration(float sampleRate, DSP::ChannelConfig config) override
     {
         for (const char* key : {"Amp", "Tone"})
             if (!GetElement(String(key)))
-                AddElement(String(key), std::make_shared<TestSupport::TestGainElement>(GetHost(), String(key), sampleRate, config));
+                AddElement(String(key),
+                    std::make_shared<TestSupport::TestGainElement>(GetHost(), String(key), sampleRate, config));
         if (!GetElement(String("Notes")))
             AddElement(String("Notes"),
-                       std::make_shared<DSP::PresetState::PresetState>(GetHost(), config, 0, 16, 16, sampleRate, 16));
+                std::make_shared<DSP::PresetState::PresetState>(GetHost(), config, 0, 16, 16, sampleRate, 16));
     }
     TestSupport::TestGainElement& element(const char* name) const
     {
@@ -64,7 +69,10 @@ public:
 
 class RigAccess final : public Preset::PresetPluginAccess {
 public:
-    explicit RigAccess(Preset::PresetDSPInterfaceBase* binding) : binding_(binding) {}
+    explicit RigAccess(Preset::PresetDSPInterfaceBase* binding)
+        : binding_(binding)
+    {
+    }
     Preset::PresetDSPInterfaceBase* getPresetBinding() override { return binding_; }
     String getShortName() const override { return String("Tessaly"); }
     std::uint32_t getVersionNumber() const override { return 1000; }
@@ -106,8 +114,8 @@ protected:
         UI::Native::initializePlatformSupport();
         UI::registerBasicWidgets();
         UI::registerDisplayWidgets();
-        canvas = std::make_unique<UI::Canvas>(String("Tessaly"), 1000, 0, String(), String("UI/Layout"),
-                                              UI::Canvas::WidthCacheOption{});
+        canvas = std::make_unique<UI::Canvas>(
+            String("Tessaly"), 1000, 0, String(), String("UI/Layout"), UI::Canvas::WidthCacheOption{});
         UI::FontSpec spec;
         spec.family = String("DejaVu Sans");
         spec.size = 12.0f;
@@ -117,8 +125,8 @@ protected:
         // The layout and artwork come straight from the source tree (the canvas sets its own folder).
         previousResources = Util::Resources::Instance().GetOverrideFolder();
         Util::Resources::Instance().SetOverrideFolder({String(resourceFolder()), true});
-        frame = std::make_unique<UI::Frame>(canvas.get(), nullptr, nullptr, UI::Point(), String("test"),
-                                            UI::Rect(0, 799, 0, 599));
+        frame = std::make_unique<UI::Frame>(
+            canvas.get(), nullptr, nullptr, UI::Point(), String("test"), UI::Rect(0, 799, 0, 599));
         std::filesystem::create_directories(presetFolder());
         metadata.addCategory(String("Tone"));
         metadata.addCategory(String("Level"));
@@ -186,10 +194,7 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(presetPath(relative)).parent_path());
         ASSERT_TRUE(factory.newPresetFile()->save(String(presetPath(relative)), values, false));
     }
-    void poll()
-    {
-        hub.pollPendingApply();
-    }
+    void poll() { hub.pollPendingApply(); }
 
     TestSupport::TestHome home;
     Util::Resources::OverrideFolder previousResources;

@@ -13,7 +13,11 @@ namespace fs = std::filesystem;
 /// Notes the texts and bitmaps drawn, at the points given, in the view's coordinates.
 class NotingContext final : public UI::MemoryDrawContext {
 public:
-    NotingContext() : MemoryDrawContext(String("noting")) { resize(UI::Size(400, 300), 1.0f); }
+    NotingContext()
+        : MemoryDrawContext(String("noting"))
+    {
+        resize(UI::Size(400, 300), 1.0f);
+    }
     void drawText(UI::Font&, UI::Point point, const String& text, std::uint32_t, std::uint8_t) override
     {
         texts.emplace_back(text.ToStdString(), point);
@@ -44,7 +48,7 @@ protected:
     UI::FileExplorerView& open(std::shared_ptr<UI::DIBits> specialIcon)
     {
         view = new UI::FileExplorerView(frame.get(), nullptr, String("Explorer"), nullptr, String(), String(),
-                                        collapsed, nullptr, expanded, icon(11, 11), nullptr, folderIcon, false);
+            collapsed, nullptr, expanded, icon(11, 11), nullptr, folderIcon, false);
         view->addSpecialEntry(String("<Default>"), specialIcon, nullptr);
         view->addSpecialEntry(String("<Both>"), icon(10, 10), icon(10, 10));
         view->setRect(0, 0, 300, 100);

@@ -1,6 +1,6 @@
+#include "ui/browser/FileExplorer.h"
 #include "base/Path.h"
 #include "support/TestHome.h"
-#include "ui/browser/FileExplorer.h"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +42,24 @@ TEST(FileExplorerOrder, RunsOfDigitsCompareByValueAndTextByBytes)
         bool less;
     };
     const Case cases[] = {
-        {"file2", "file10", true},  {"file10", "file2", false}, {"a", "a1", true},     {"x1", "x01", true},
-        {"x01", "x1", false},       {"a0", "a00", true},        {"9abc", "10", true},  {"123", "abc", true},
-        {"abc", "123", false},      {"B", "a", true},           {"\xC3\xA9t\xC3\xA9", "z", true},
-        {"", "a", true},            {"a", "", false},           {"", "", false},       {"a", "a", false},
-        {"x\xB2", "x3", true},     {"take 9", "take 10", true}, {"a9", "a10", true},
+        {"file2", "file10", true},
+        {"file10", "file2", false},
+        {"a", "a1", true},
+        {"x1", "x01", true},
+        {"x01", "x1", false},
+        {"a0", "a00", true},
+        {"9abc", "10", true},
+        {"123", "abc", true},
+        {"abc", "123", false},
+        {"B", "a", true},
+        {"\xC3\xA9t\xC3\xA9", "z", true},
+        {"", "a", true},
+        {"a", "", false},
+        {"", "", false},
+        {"a", "a", false},
+        {"x\xB2", "x3", true},
+        {"take 9", "take 10", true},
+        {"a9", "a10", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FileExplorer::naturalLess(String(c.a), String(c.b)), c.less) << '"' << c.a << "\" < \"" << c.b << '"';
@@ -126,7 +139,8 @@ TEST_F(ExplorerTree, ALoopOfSymbolicLinksEndsAtTheDepthLimit)
     std::filesystem::create_directory_symlink(root + "/loop", root + "/loop/again");
     model.setRootFolder(String(root));
     int depth = 0;
-    for (const UI::FileExplorerNode* node = &model.getRootNode(); !node->children.empty(); node = &node->children.front())
+    for (const UI::FileExplorerNode* node = &model.getRootNode(); !node->children.empty();
+         node = &node->children.front())
         ++depth;
     EXPECT_EQ(depth, FileExplorer::kMaxDepth + 1);
 }

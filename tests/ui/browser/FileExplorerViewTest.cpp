@@ -32,7 +32,7 @@ protected:
     UI::FileExplorerView& open(bool withSpecialEntry = false)
     {
         view = new UI::FileExplorerView(frame.get(), nullptr, String("Explorer"), nullptr, String(), String(), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr, nullptr, false);
+            nullptr, nullptr, nullptr, nullptr, nullptr, false);
         if (withSpecialEntry)
             view->addSpecialEntry(String("<Default>"), nullptr, nullptr);
         view->setRect(0, 0, 200, 100);
@@ -223,7 +223,7 @@ TEST_F(ExplorerView, ArrowsToggleFoldersAndOptionTogglesTheWholeSubtree)
 {
     fs::create_directories(root + "/A/B/C");
     auto* noting = new NotingExplorer(frame.get(), nullptr, String("Explorer"), nullptr, String(), String(), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr, nullptr, false);
+        nullptr, nullptr, nullptr, nullptr, nullptr, false);
     view = noting;
     view->setRect(0, 0, 200, 100);
     view->rescan(String(root));

@@ -24,7 +24,7 @@ protected:
         settings.showSpecialEntries = true;
         settings.clickPairing = clickPairing;
         view = new UI::PresetExplorerViewBase(frame.get(), nullptr, String("Presets"), &access.getSettings(),
-                                              String(presetFolder() + "/"), &factory, settings);
+            String(presetFolder() + "/"), &factory, settings);
         view->setRect(0, 0, 300, 190);
         view->rescanIfNeeded();
         return *view;

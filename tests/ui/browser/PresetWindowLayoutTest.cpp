@@ -25,11 +25,12 @@ public:
         return new UI::PushButton(frame, parent, name, label);
     }
     UI::CheckBox* makeCheckBox(UI::Frame* frame, UI::Window* parent, const String& name, const String& label,
-                               Controller::BoolParam* param) override
+        Controller::BoolParam* param) override
     {
         return new UI::CheckBox(frame, parent, name, label, param);
     }
-    UI::RadioButton* makeRadioButton(UI::Frame* frame, UI::Window* parent, const String& name, const String& label) override
+    UI::RadioButton* makeRadioButton(
+        UI::Frame* frame, UI::Window* parent, const String& name, const String& label) override
     {
         return new UI::RadioButton(frame, parent, name, label);
     }

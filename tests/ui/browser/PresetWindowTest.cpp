@@ -96,7 +96,8 @@ TEST_F(PresetWindowTest, ForeignAndDamagedFilesKeepTheirBytesWhenClickedAndRenam
     writePreset("Good.xml", 0.25f, 0.5f);
     const std::string good = readBytes(presetPath("Good.xml"));
     ASSERT_TRUE(TestSupport::writeFile(presetPath("Broken.xml"), good.substr(0, good.size() / 2)));
-    ASSERT_TRUE(TestSupport::writeFile(presetPath("Foreign.xml"), "<?xml version=\"1.0\"?>\n<Other><Thing A=\"1\"/></Other>\n"));
+    ASSERT_TRUE(TestSupport::writeFile(
+        presetPath("Foreign.xml"), "<?xml version=\"1.0\"?>\n<Other><Thing A=\"1\"/></Other>\n"));
     const std::string broken = readBytes(presetPath("Broken.xml"));
     const std::string foreign = readBytes(presetPath("Foreign.xml"));
     open();
@@ -115,7 +116,8 @@ TEST_F(PresetWindowTest, ForeignAndDamagedFilesKeepTheirBytesWhenClickedAndRenam
 
     answerEdit("Good 2");
     view().renameRowAtPath(String(presetPath("Good.xml")), true);
-    EXPECT_EQ(renamed, (std::vector<std::string>{presetPath("Good 2.xml")})) << "only the product's own preset is stamped";
+    EXPECT_EQ(renamed, (std::vector<std::string>{presetPath("Good 2.xml")}))
+        << "only the product's own preset is stamped";
 }
 
 TEST_F(PresetWindowTest, AnUpdateThatCannotBeSavedKeepsTheEditsUnsaved)
@@ -241,7 +243,8 @@ TEST_F(PresetWindowTest, ParameterChangesAfterTheWindowHasGoneReachNothing)
 {
     // The elements outlive every editor; the window's watch on them must end with it.
     open();
-    const std::size_t watchers = set.element("Amp").GetFloatController(String("Gain"))->ValueChangedSignal().connectionCount();
+    const std::size_t watchers
+        = set.element("Amp").GetFloatController(String("Gain"))->ValueChangedSignal().connectionCount();
     window.reset();
     EXPECT_LT(set.element("Amp").GetFloatController(String("Gain"))->ValueChangedSignal().connectionCount(), watchers);
     setGain("Amp", 0.375f);
