@@ -541,6 +541,16 @@ void DesignSession::replaceSelection(Window* window)
     addToSelection(window);
 }
 
+std::vector<Window*> DesignSession::topLevelCandidates() const
+{
+    // The mouse proxy is the session's own helper, never a window to design.
+    std::vector<Window*> tops;
+    for (Window* top : getFrame().getTopWindows())
+        if (top && top != mouseProxy_)
+            tops.push_back(top);
+    return tops;
+}
+
 void DesignSession::selectParent()
 {
     if (!selection_.empty())
@@ -552,7 +562,7 @@ void DesignSession::selectFirstChild()
 {
     Window* child = nullptr;
     if (selection_.empty())
-        child = getFrame().getTopWindow(0);
+        child = topLevelCandidates().empty() ? nullptr : topLevelCandidates().front();
     else
         child = selection_.front()->getChild(0);
     if (child)
@@ -563,7 +573,7 @@ void DesignSession::selectSibling(bool forward)
 {
     Window* first = selection_.empty() ? nullptr : selection_.front();
     const std::vector<Window*> candidates =
-        first && first->getParent() ? first->getParent()->getChildren() : getFrame().getTopWindows();
+        first && first->getParent() ? first->getParent()->getChildren() : topLevelCandidates();
     if (candidates.empty())
         return;
     if (!first) {

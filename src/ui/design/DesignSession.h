@@ -210,6 +210,7 @@ private:
     void nudge(std::uint32_t key);
     void reparentCommand();
     void replaceSelection(Window* window);
+    std::vector<Window*> topLevelCandidates() const;
     Snapshot takeSnapshot() const;
     void restoreSnapshot(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
     Rect absoluteRectOf(const Window* window) const;

@@ -30,6 +30,9 @@ ComboBoxPopup::ComboBoxPopup(Native::HostWindow* hostWindow, ComboBox* comboBox)
 {
     AddStyleClass(kPopupStyleClass);
     setTracksMouse(true);
+    // A list that is open only while it is being chosen from is never a window to lay out.
+    if (Frame* popupFrame = getFrame())
+        popupFrame->setRuntimeDesignDisabled(true);
 }
 
 ComboBoxPopup::~ComboBoxPopup() = default;

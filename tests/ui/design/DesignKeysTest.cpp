@@ -208,3 +208,31 @@ TEST_F(DesignKeysTest, LayoutsSaveIntoTheOverrideFolderAndNeverOutsideIt)
     ASSERT_NE(reloaded, nullptr);
     EXPECT_EQ(reloaded->getRect(), Rect(10, 59, 10, 39));
 }
+
+TEST_F(DesignKeysTest, WalkingKeysMoveThroughTheTree)
+{
+    Window* a = panel(root, "A", Rect(0, 9, 0, 9));
+    Window* b = panel(root, "B", Rect(20, 29, 0, 9));
+    Window* inner = panel(b, "Inner", Rect(1, 5, 1, 5));
+    const struct {
+        std::uint16_t key;
+        std::uint32_t modifiers;
+        Window* selected;
+    } steps[] = {
+        {'c', 0, root}, // the first top-level window that is not the designer's own
+        {'c', 0, a},
+        {'n', 0, b},
+        {'n', 0, a},
+        {Platform::KeyCharacter::Tab, Platform::ModifierShift, b},
+        {'c', 0, inner},
+        {'p', 0, b},
+        {'p', 0, root},
+    };
+    for (const auto& step : steps) {
+        key(step.key, step.modifiers);
+        ASSERT_EQ(session().getSelection().size(), 1u);
+        EXPECT_EQ(session().getSelection().front(), step.selected) << step.selected->getName().c_str();
+    }
+    key('d', Platform::ModifierCommand);
+    EXPECT_TRUE(session().getSelection().empty());
+}
