@@ -72,9 +72,22 @@ void LCKnob::init()
     offset(kReadoutXOffsetProperty, readoutXOffset_);
     offset(kReadoutYOffsetProperty, readoutYOffset_);
     glowColor_ = 0xFF0C2B4Fu;
-    // The readout takes its own double clicks, which open the typed-value editor.
-    if (readout_)
+    // The readout takes its own double clicks, which open the typed-value editor. Enabled, it also takes
+    // the presses in the middle of the circle, where a drag is most often begun: those go on to the knob.
+    if (readout_) {
         readout_->setEnabled(true);
+        readout_->mouseDownSignal().connect(this, [this] { onReadoutPressed(); });
+    }
+}
+
+void LCKnob::onReadoutPressed()
+{
+    Frame* frame = getFrame();
+    if (!frame)
+        return;
+    const Point mouse = frame->getMousePosition();
+    const Point self = getAbsolutePosition();
+    Knob::mouseDown(Point(mouse.x - self.x, mouse.y - self.y), 0);
 }
 
 float LCKnob::radius() const

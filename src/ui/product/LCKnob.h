@@ -44,6 +44,8 @@ public:
     float getZeroAngle() const { return zeroAngle_; }
 
 private:
+    /// A press on the readout, which sits inside the circle, turns the knob as a press beside it does.
+    void onReadoutPressed();
     void init();
 
     float valueStep_ = 1.0f;

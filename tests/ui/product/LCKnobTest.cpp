@@ -127,6 +127,20 @@ TEST_F(LCKnobTest, DoubleClickOnTheReadoutOpensTheEditor)
     EXPECT_FLOAT_EQ(param.Get(), 50.0f);
 }
 
+TEST_F(LCKnobTest, ADragBegunOnTheReadoutInsideTheCircleTurnsTheKnob)
+{
+    // A 100-pixel drag covers the range of 100 units: 20 pixels down take 20 units off.
+    const UI::Point readout = knob->getReadout()->getAbsolutePosition();
+    const UI::Point press(readout.x + 2, readout.y + 2);
+    host->mouse = press;
+    frame->dispatchMouseEvent(UI::Frame::LeftDown, press, UI::Frame::LeftButtonFlag, 0);
+    for (int step = 1; step <= 4; ++step)
+        frame->dispatchMouseEvent(UI::Frame::MouseMove, UI::Point(press.x, press.y + 5 * step), UI::Frame::LeftButtonFlag, 0);
+    frame->dispatchMouseEvent(UI::Frame::LeftUp, UI::Point(press.x, press.y + 20), 0, 0);
+    EXPECT_NEAR(param.Get(), -20.0f, 0.5f);
+    EXPECT_EQ(frame->getCaptureWindow(), nullptr) << "the release ends the drag";
+}
+
 TEST_F(LCKnobTest, PaintsTheValueArcInEachState)
 {
     struct State {
