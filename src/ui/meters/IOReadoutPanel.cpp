@@ -5,6 +5,7 @@
 #include "ui/draw/DrawContext.h"
 #include "ui/widgets/display/GlyphText.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace UI {
@@ -39,6 +40,7 @@ IOReadoutPanel::IOReadoutPanel(Frame* frame, Window* parent, String name, unsign
 {
     initProperties();
     readouts_.assign(4 * static_cast<std::size_t>(channelCount_) + 4, nullptr);
+    waiting_.assign(readouts_.size(), Waiting());
     if (Canvas* canvas = getCanvas())
         font_ = canvas->getFont(checked_value<unsigned>(fontId, true));
     for (unsigned index = 0; index < readouts_.size(); ++index)
@@ -132,12 +134,7 @@ void IOReadoutPanel::rebuildReadouts()
 
 void IOReadoutPanel::setReadout(unsigned index, const String& text, unsigned colourIndex)
 {
-    GlyphText* readout = getReadout(index);
-    if (readout == nullptr)
-        return;
-    if (readout->getReadout() == text && readout->getColourIndex() == colourIndex)
-        return;
-    readout->setText(text, checked_value<unsigned>(colourIndex, true));
+    setReadout(index, text.c_str(), colourIndex);
 }
 
 void IOReadoutPanel::setReadout(unsigned index, const char* text, unsigned colourIndex)
@@ -145,9 +142,51 @@ void IOReadoutPanel::setReadout(unsigned index, const char* text, unsigned colou
     GlyphText* readout = getReadout(index);
     if (readout == nullptr)
         return;
+    Waiting& waiting = waiting_[index];
+    if (!isVisible()) {
+        const char* shown = waiting.pending ? waiting.text.data() : readout->getReadout().c_str();
+        const unsigned shownColour = waiting.pending ? waiting.colourIndex : readout->getColourIndex();
+        if (std::strcmp(shown, text) == 0 && shownColour == colourIndex)
+            return;
+        std::snprintf(waiting.text.data(), waiting.text.size(), "%s", text);
+        waiting.colourIndex = colourIndex;
+        waiting.pending = true;
+        return;
+    }
+    waiting.pending = false;
     if (std::strcmp(readout->getReadout().c_str(), text) == 0 && readout->getColourIndex() == colourIndex)
         return;
     readout->setText(String(text), checked_value<unsigned>(colourIndex, true));
+}
+
+String IOReadoutPanel::readoutText(unsigned index) const
+{
+    const GlyphText* readout = getReadout(index);
+    if (readout == nullptr)
+        return String();
+    return waiting_[index].pending ? String(waiting_[index].text.data()) : readout->getReadout();
+}
+
+unsigned IOReadoutPanel::readoutColourIndex(unsigned index) const
+{
+    const GlyphText* readout = getReadout(index);
+    if (readout == nullptr)
+        return 0;
+    return waiting_[index].pending ? waiting_[index].colourIndex : readout->getColourIndex();
+}
+
+void IOReadoutPanel::shown()
+{
+    for (unsigned index = 0; index < readouts_.size(); ++index) {
+        Waiting& waiting = waiting_[index];
+        if (!waiting.pending || readouts_[index] == nullptr)
+            continue;
+        waiting.pending = false;
+        GlyphText* readout = readouts_[index];
+        if (std::strcmp(readout->getReadout().c_str(), waiting.text.data()) != 0
+            || readout->getColourIndex() != waiting.colourIndex)
+            readout->setText(String(waiting.text.data()), checked_value<unsigned>(waiting.colourIndex, true));
+    }
 }
 
 void IOReadoutPanel::updateToolTips(bool loudnessMode, bool loudnessRangeMode)

@@ -44,8 +44,13 @@ public:
     GlyphText* getReadout(unsigned index) const;
     /// Shows the text in the colour; unchanged text and colour touch nothing.
     void setReadout(unsigned index, const String& text, unsigned colourIndex);
-    /// The same for a text in a buffer: a String is made only when the readout changes.
+    /// The same for a text in a buffer: a String is made only when the readout changes. While the panel
+    /// is hidden the text waits in the panel's own storage, so a hidden panel allocates nothing; showing
+    /// the panel hands the waiting texts to the readouts.
     void setReadout(unsigned index, const char* text, unsigned colourIndex);
+    /// What a readout shows, or will show once the panel is shown.
+    String readoutText(unsigned index) const;
+    unsigned readoutColourIndex(unsigned index) const;
     /// Tool tips for the meter's mode: per-channel names for peak and RMS, loudness units otherwise.
     void updateToolTips(bool loudnessMode, bool loudnessRangeMode);
     /// The ARGB value of a colour index; opaque red beyond the four colours, 0 for a missing property.
@@ -56,6 +61,7 @@ public:
     Signal<> rightClicked;
 
     void draw(DrawContext& context) override;
+    void shown() override;
     bool mouseDown(Point position, std::uint32_t flags) override;
     bool rightMouseDown(Point position, std::uint32_t flags) override;
 
@@ -67,7 +73,16 @@ private:
     void rebuildReadouts();
     void onReadoutClicked(unsigned index);
 
+    /// A text set while the panel was hidden.
+    struct Waiting {
+        static constexpr std::size_t kCapacity = 24;
+        std::array<char, kCapacity> text{};
+        unsigned colourIndex = 0;
+        bool pending = false;
+    };
+
     std::vector<GlyphText*> readouts_;
+    std::vector<Waiting> waiting_;
     bool drawBackgrounds_ = false;
     Groups groups_{};
     int channelCount_ = 0;

@@ -158,7 +158,7 @@ TEST_F(OutputPanelTest, TheMeterFollowsTheLevelElementThroughItsKeyPath)
     p.updateMeter();
     EXPECT_EQ(meter.getBarLevels()[0], meter.pixelOfLevel(0.5f));
     EXPECT_GT(meter.getBarLevels()[0], 0);
-    EXPECT_EQ(std::string(p.getReadoutPanel()->getReadout(0)->getReadout().c_str()), "-6.0");
+    EXPECT_EQ(std::string(p.getReadoutPanel()->readoutText(0).c_str()), "-6.0");
 }
 
 TEST_F(OutputPanelTest, TheDelayDesignerBuildsFromItsLayoutWithEveryControlBound)

@@ -295,6 +295,26 @@ TEST_F(LevelMeterTest, AnUnchangedMeterRepaintsNothingAndAllocatesNothing)
     EXPECT_GT(m->getPeakLevels()[0], m->getBarLevels()[0]);
 }
 
+TEST_F(LevelMeterTest, AMovingMeterOverAHiddenPanelAllocatesNothing)
+{
+    // As in the product, whose readout panel stays hidden.
+    panel->hide();
+    IOLevelMeter* m = meter(IOLevelMeter::kPlainPeak);
+    ChannelLevels record;
+    deliver(record);
+    m->drawMeters();
+    host->invalidations = 0;
+    TestSupport::AllocationCounter counter;
+    for (int i = 1; i <= 20; ++i) {
+        results[0].channels[0].peak = results[0].channels[0].peakMax = 0.04f * static_cast<float>(i);
+        level->GetLevelDelegate(0).resultsSignal.emit(nullptr, batch);
+        m->drawMeters();
+    }
+    EXPECT_EQ(counter.allocations(), 0u);
+    EXPECT_GT(host->invalidations, 0);
+    EXPECT_EQ(std::string(panel->readoutText(0).c_str()), "-1.9");
+}
+
 TEST_F(LevelMeterTest, OnlyTheNewestResultOfABatchCounts)
 {
     IOLevelMeter* m = meter(IOLevelMeter::kPeak);

@@ -1,5 +1,6 @@
 #include "MeterViewHost.h"
 
+#include "support/AllocationCounter.h"
 #include "ui/draw/DIBits.h"
 #include "ui/draw/PNGImage.h"
 #include "ui/meters/IOPanelGlyphText.h"
@@ -59,6 +60,25 @@ TEST_F(IOReadoutPanelTest, OnlyAChangeOfTextOrColourRepaints)
     EXPECT_GT(host->invalidations, first);
     EXPECT_EQ(p->getReadout(3)->getColourIndex(), 2u);
     p->setReadout(99, "1", 0); // out of range: ignored
+}
+
+TEST_F(IOReadoutPanelTest, AHiddenPanelHoldsItsTextsWithoutAllocating)
+{
+    IOReadoutPanel* p = panel();
+    p->hide();
+    {
+        TestSupport::AllocationCounter counter;
+        for (const char* text : {"-12.0", "-11.9", "+3.0", "-Inf"})
+            p->setReadout(2, text, 1);
+        p->setReadout(7, "-6.0", 2);
+        EXPECT_EQ(counter.allocations(), 0u);
+    }
+    EXPECT_EQ(std::string(p->readoutText(2).c_str()), "-Inf");
+    EXPECT_EQ(std::string(p->getReadout(2)->getReadout().c_str()), "") << "not handed over yet";
+    p->show();
+    EXPECT_EQ(std::string(p->getReadout(2)->getReadout().c_str()), "-Inf");
+    EXPECT_EQ(p->getReadout(7)->getColourIndex(), 2u);
+    EXPECT_EQ(std::string(p->readoutText(7).c_str()), "-6.0");
 }
 
 TEST_F(IOReadoutPanelTest, NewColoursRemakeTheReadoutsKeepingWhatTheyShow)
