@@ -543,7 +543,7 @@ void DesignSession::replaceSelection(Window* window)
 
 std::vector<Window*> DesignSession::topLevelCandidates() const
 {
-    // The mouse proxy is the session's own helper, never a window to design.
+    // The mouse proxy belongs to design mode itself, never a window to design.
     std::vector<Window*> tops;
     for (Window* top : getFrame().getTopWindows())
         if (top && top != mouseProxy_)

@@ -150,16 +150,16 @@ void DesignSession::becomeLive()
     Frame& frame = getFrame();
     Canvas* canvas = frame.getCanvas();
 
-    // The helper window's own frame must not come alive while it is being made.
+    // The one-pixel window's own frame must not come alive while it is being made.
     const bool allowed = canvas->runtimeDesignAllowed;
     canvas->runtimeDesignAllowed = false;
     hostWindow_.reset();
     hostWindow_ = Native::createHostWindow(canvas, kHostWindowName, nullptr, nullptr);
     if (hostWindow_) {
         hostWindow_->createPopup(nullptr, String("Dynamic Layout"), Rect(1, 1, 1, 1), Native::HostWindow::PopupOptions{});
-        if (Frame* helperFrame = hostWindow_->getFrame()) {
-            helperFrame->setPaintEnabled(true);
-            helperFrame->setRuntimeDesignDisabled(true);
+        if (Frame* pixelFrame = hostWindow_->getFrame()) {
+            pixelFrame->setPaintEnabled(true);
+            pixelFrame->setRuntimeDesignDisabled(true);
         }
     }
     canvas->runtimeDesignAllowed = allowed;

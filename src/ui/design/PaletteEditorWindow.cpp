@@ -205,44 +205,27 @@ PaletteEditor::~PaletteEditor()
 void PaletteEditor::buildEntries()
 {
     entries_.clear();
-    Canvas* canvas = getCanvas();
-    if (canvas) {
-        std::vector<String> names;
-        canvas->listPaletteColorNames(names);
-        for (const String& name : names) {
-            PaletteEntry entry;
-            entry.kind = KIND_COLOR;
-            entry.name = name;
-            entry.color = canvas->getPaletteColor(name);
-            entries_.push_back(std::move(entry));
-        }
-        names.clear();
-        canvas->listPaletteAlphaNames(names);
-        for (const String& name : names) {
-            PaletteEntry entry;
-            entry.kind = KIND_ALPHA;
-            entry.name = name;
-            entry.alpha = canvas->getPaletteAlpha(name);
-            entries_.push_back(std::move(entry));
-        }
-        names.clear();
-        canvas->listPaletteBoolNames(names);
-        for (const String& name : names) {
-            PaletteEntry entry;
-            entry.kind = KIND_BOOL;
-            entry.name = name;
-            entry.boolValue = canvas->getPaletteBool(name);
-            entries_.push_back(std::move(entry));
-        }
-        names.clear();
-        canvas->listPaletteIntNames(names);
-        for (const String& name : names) {
-            PaletteEntry entry;
-            entry.kind = KIND_INT;
-            entry.name = name;
-            entry.intValue = canvas->getPaletteInt(name);
-            entries_.push_back(std::move(entry));
-        }
+    if (Canvas* canvas = getCanvas()) {
+        // One kind after the other, each in the canvas's name order.
+        auto add = [&](void (Canvas::*list)(std::vector<String>&) const, EntryKind kind, auto fill) {
+            std::vector<String> names;
+            (canvas->*list)(names);
+            for (const String& name : names) {
+                PaletteEntry entry;
+                entry.kind = kind;
+                entry.name = name;
+                fill(entry, name);
+                entries_.push_back(std::move(entry));
+            }
+        };
+        add(&Canvas::listPaletteColorNames, KIND_COLOR,
+            [canvas](PaletteEntry& e, const String& name) { e.color = canvas->getPaletteColor(name); });
+        add(&Canvas::listPaletteAlphaNames, KIND_ALPHA,
+            [canvas](PaletteEntry& e, const String& name) { e.alpha = canvas->getPaletteAlpha(name); });
+        add(&Canvas::listPaletteBoolNames, KIND_BOOL,
+            [canvas](PaletteEntry& e, const String& name) { e.boolValue = canvas->getPaletteBool(name); });
+        add(&Canvas::listPaletteIntNames, KIND_INT,
+            [canvas](PaletteEntry& e, const String& name) { e.intValue = canvas->getPaletteInt(name); });
     }
     for (PaletteEntry& entry : entries_)
         entry.createParam();
