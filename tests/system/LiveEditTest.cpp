@@ -425,6 +425,67 @@ private:
     std::atomic<std::uint64_t> frame_{0};
 };
 
+/// The centre of the control that the main layout binds to `keyPath`: windows nest, each placed in its parent.
+std::optional<std::pair<int, int>> controlCentre(const std::string& layoutFile, const std::string& keyPath)
+{
+    const std::string layout = TestSupport::readFile(layoutFile);
+    auto attribute = [](const std::string& tag, const std::string& name) {
+        const std::size_t at = tag.find(" " + name + "=\"");
+        return at == std::string::npos ? 0 : std::atoi(tag.c_str() + at + name.size() + 3);
+    };
+    struct Placed {
+        int x, y, width, height;
+    };
+    std::vector<Placed> open;
+    for (std::size_t at = layout.find('<'); at != std::string::npos; at = layout.find('<', at + 1)) {
+        const std::string tag = layout.substr(at, layout.find('>', at) - at + 1);
+        if (tag.rfind("<NewChild", 0) == 0 || tag.rfind("<Child", 0) == 0) {
+            Placed placed{attribute(tag, "X"), attribute(tag, "Y"), attribute(tag, "Width"), attribute(tag, "Height")};
+            if (!open.empty())
+                placed.x += open.back().x, placed.y += open.back().y;
+            if (tag.size() < 2 || tag[tag.size() - 2] != '/')
+                open.push_back(placed);
+        } else if (tag.rfind("</NewChild", 0) == 0 || tag.rfind("</Child", 0) == 0) {
+            if (!open.empty())
+                open.pop_back();
+        } else if (tag.find("\"Controller Key Path\"") != std::string::npos &&
+                   tag.find("Value=\"" + keyPath + "\"") != std::string::npos && !open.empty()) {
+            // A knob's circle fills its width at the top of its window.
+            const Placed& control = open.back();
+            return std::pair{control.x + control.width / 2, control.y + control.width / 2};
+        }
+    }
+    return std::nullopt;
+}
+
+/// A saved state's value of one parameter of one element, read by python3's own zlib and JSON.
+std::string stateValue(const std::string& stateFile, const std::string& element, const std::string& name)
+{
+    std::string value = TestSupport::commandOutput(
+        "python3 -c 'import json, sys, zlib; s = json.loads(zlib.decompress(open(sys.argv[1], \"rb\").read()[4:]));"
+        " print(s[\"DSP State\"][\"Value\"][\"DSP Elements\"][\"Value\"][sys.argv[2]][\"Value\"][sys.argv[3]][\"Value\"])' " +
+        TestSupport::shellQuoted(stateFile) + " " + TestSupport::shellQuoted(element) + " " + TestSupport::shellQuoted(name));
+    while (!value.empty() && (value.back() == '\n' || value.back() == ' '))
+        value.pop_back();
+    return value;
+}
+
+/// The mean power of a sound file's first channel in dB; -300 when it cannot be read.
+double fileRmsDb(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return -300.0;
+    std::vector<float> samples(std::size_t(info.frames) * std::size_t(info.channels));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    std::vector<float> first(std::size_t(info.frames));
+    for (std::size_t i = 0; i < first.size(); ++i)
+        first[i] = samples[i * std::size_t(info.channels)];
+    return rmsDb(first, 0, first.size());
+}
+
 /// The vocoder alone, played from MIDI.
 const std::vector<std::string> kVocoderFromMidi = {"--set", "Loomcraft Harmonizer Mode Enabled=off", "--set",
     "Loomcraft CompuSpeak Mode Enabled=off", "--set", "Loomcraft MIDI Mode=on", "--set",
@@ -582,11 +643,13 @@ TEST(TessalyEdit, AsAJackClientItVocodesTheVoiceAtThePitchOfEachNoteAndOutlivesT
     EXPECT_TRUE(fs::exists(saved));
 }
 
-TEST(TessalyEdit, OpensTheEditorInAWindowTitledTessalyAndSavesTheStateWhenTheWindowCloses)
+TEST(TessalyEdit, AKnobDraggedInTheEditorsWindowChangesTheSoundAndTheStateSavedOnClosingKeepsIt)
 {
-    for (const char* tool : {"jackd", "Xvfb", "xdotool"})
+    for (const char* tool : {"jackd", "Xvfb", "xdotool", "sox", "python3"})
         if (!toolExists(tool))
             GTEST_SKIP() << tool << " is missing (see packages.txt): the editor's window cannot be tested";
+    const std::optional<std::pair<int, int>> knob = controlCentre(TESSALY_MAIN_LAYOUT_FILE, "dsp.Loomcraft.Vocoder Mode Gain");
+    ASSERT_TRUE(knob.has_value()) << "the main layout has no vocoder gain knob";
     TestSupport::TestHome home;
     const std::string work = home.root() + "work/";
     fs::create_directories(work);
@@ -599,32 +662,82 @@ TEST(TessalyEdit, OpensTheEditorInAWindowTitledTessalyAndSavesTheStateWhenTheWin
     std::vector<std::string> arguments = kVocoderFromMidi;
     arguments.insert(arguments.end(), {"--save-state", saved});
     Child edit(editCommand(arguments), work + "stderr.txt", {{"TESSALY_MODULE", ""}, {"DISPLAY", display.name()}});
-    ASSERT_TRUE(edit.waitForError("playing as JACK client", 60.0)) << edit.errors();
+    SingerClient singer(130.0, 60.0);
+    ASSERT_TRUE(singer.connected());
+    ASSERT_TRUE(edit.waitForError("playing as JACK client \"Tessaly\"", 60.0)) << edit.errors();
+    ASSERT_TRUE(singer.joinTessaly("Tessaly"));
+    singer.start();
 
-    // The window is there by the time the editor has opened in it, or the module has said it has none.
+    // The window is there once the editor has opened in it.
     std::string window;
     const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (window.empty() && Clock::now() < deadline && edit.errors().find("no editor") == std::string::npos) {
+    while (window.empty() && Clock::now() < deadline && edit.running()) {
         window = onDisplay(display.name(), "xdotool search --name '^Tessaly$'");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    if (window.empty()) {
-        EXPECT_TRUE(edit.waitForError("this module has no editor to show; running without a window", 1.0))
-            << edit.errors();
-        EXPECT_TRUE(edit.running());
-        edit.signal(SIGTERM);
-        EXPECT_EQ(edit.waitForExit(30.0), 0) << edit.errors();
-        EXPECT_TRUE(fs::exists(saved));
-        GTEST_SKIP() << "this build's module has no editor: its window cannot be tested";
+    ASSERT_FALSE(window.empty()) << edit.errors();
+    window = window.substr(0, window.find('\n'));
+    EXPECT_NE(onDisplay(display.name(), "xdotool getwindowgeometry --shell " + window).find("WIDTH=821\nHEIGHT=641"),
+              std::string::npos);
+    EXPECT_EQ(edit.errors().find("no editor"), std::string::npos) << edit.errors();
+
+    // A note held until the patch sounds (see the test above for why each message goes out thrice).
+    constexpr std::uint64_t kSecond = kSampleRate;
+    const std::vector<std::array<std::uint8_t, 3>> note = {{0x90, 57, 100}};
+    std::optional<std::uint64_t> sounding;
+    for (int tries = 0; tries < 30 && !sounding; ++tries) {
+        const std::uint64_t sent = singer.send(note);
+        singer.send(note);
+        singer.send(note);
+        sounding = singer.waitForSound(sent, 1e-3f, 1.0);
     }
-    const unsigned long windowId = std::stoul(window);
-    const std::string geometry = onDisplay(display.name(), "xdotool getwindowgeometry --shell " + window);
-    EXPECT_NE(geometry.find("WIDTH=821\nHEIGHT=641"), std::string::npos) << geometry;
+    ASSERT_TRUE(sounding.has_value()) << "the note never sounded";
+    const std::uint64_t beforeFrom = *sounding + kSecond / 2, length = kSecond / 2;
+    ASSERT_TRUE(singer.waitForFrame(beforeFrom + length, 30.0));
+
+    // 60 pixels down, in steps as a hand moves: 100 pixels cover the knob's range, so 100 % becomes 40 %.
+    const std::string x = std::to_string(knob->first), y = std::to_string(knob->second);
+    std::string drag = "xdotool mousemove --window " + window + " " + x + " " + y + " mousedown 1";
+    for (int step = 10; step <= 60; step += 10)
+        drag += " sleep 0.05 mousemove --window " + window + " " + x + " " + std::to_string(knob->second + step);
+    onDisplay(display.name(), drag + " mouseup 1");
+    const std::uint64_t afterFrom = singer.frame() + kSecond / 4;
+    ASSERT_TRUE(singer.waitForFrame(afterFrom + length, 30.0));
+    if (kPlaysInRealTime) {
+        const std::vector<float>& out = singer.recorded();
+        const double before = rmsDb(out, beforeFrom, length), after = rmsDb(out, afterFrom, length);
+        EXPECT_GT(before, -40.0);
+        EXPECT_LT(after, before - 6.0) << "40 % of the gain is at least 6 dB down";
+    }
 
     EXPECT_FALSE(fs::exists(saved));
-    ASSERT_TRUE(askToClose(display.name(), windowId));
+    ASSERT_TRUE(askToClose(display.name(), std::stoul(window)));
     EXPECT_EQ(edit.waitForExit(30.0), 0) << edit.errors();
-    EXPECT_TRUE(fs::exists(saved));
+    ASSERT_TRUE(fs::exists(saved));
+    const std::string gain = stateValue(saved, "Loomcraft", "Vocoder Mode Gain");
+    EXPECT_NEAR(std::atof(gain.c_str()), 40.0, 1.0) << gain;
+
+    // Rendered from that state, the vocoder plays at the value the knob was left at. The renders follow the
+    // voice's own pitch, so that no MIDI file is needed.
+    const std::string voice = work + "voice.wav";
+    TestSupport::commandOutput("sox -q -n -r 48000 -c 1 -b 32 -e floating-point " + TestSupport::shellQuoted(voice) +
+                               " synth 2 sawtooth 130 gain -6");
+    auto render = [&](std::vector<std::string> settings, const std::string& out) {
+        std::vector<std::string> command = {TESSALY_ADAPTER_COMMAND, "render", voice, out};
+        command.insert(command.end(), settings.begin(), settings.end());
+        command.insert(command.end(), {"--set", "Loomcraft MIDI Mode=off"});
+        Child run(command, work + "render.txt", {{"TESSALY_MODULE", ""}});
+        EXPECT_EQ(run.waitForExit(120.0), 0) << run.errors();
+        return fileRmsDb(out);
+    };
+    std::vector<std::string> atKnob = kVocoderFromMidi, atFull = kVocoderFromMidi;
+    atKnob.insert(atKnob.end(), {"--set", "Loomcraft Vocoder Mode Gain=" + gain});
+    const double fromState = render({"--state", saved}, work + "state.wav");
+    const double fromValue = render(atKnob, work + "value.wav");
+    const double full = render(atFull, work + "full.wav");
+    EXPECT_GT(fromState, -60.0);
+    EXPECT_NEAR(fromState, fromValue, 0.5);
+    EXPECT_LT(fromState, full - 6.0);
 }
 
 namespace {
