@@ -50,7 +50,6 @@ const char* const kPromptTexts[] = {
 DesignSession::DesignSession(Frame& frame) : Design(frame)
 {
     settings_ = std::make_shared<Util::ConfigFile>(Canvas::kPreferencesDomain);
-    aidVisible_ = std::make_unique<Controller::BoolParamConfigFile>(true, settings_.get(), kAidVisibleKey, false);
     // The proxy holds the mouse while a gesture runs, so no window of the frame sees the drag.
     mouseProxy_ = new Window(&frame, nullptr, kMouseProxyName);
     mouseProxy_->setDynamicLayout(Window::DynamicLayout::Internal);
@@ -69,6 +68,15 @@ DesignSession::~DesignSession()
 DesignSession* DesignSession::of(Frame* frame)
 {
     return frame ? dynamic_cast<DesignSession*>(frame->getDesign()) : nullptr;
+}
+
+Controller::BoolParamConfigFile& DesignSession::aidVisible()
+{
+    // Made when design mode first needs it: a frame that never takes part must not write the setting back
+    // each time it goes, and most frames are popups and tooltips that never do.
+    if (!aidVisible_)
+        aidVisible_ = std::make_unique<Controller::BoolParamConfigFile>(true, settings_.get(), kAidVisibleKey, false);
+    return *aidVisible_;
 }
 
 void DesignSession::readSettings()
@@ -177,7 +185,7 @@ void DesignSession::becomeLive()
         aid_ = canvas->showDesignAid();
     if (aid_) {
         aid_->setLiveFrame(&frame);
-        if (aidVisible_->Get())
+        if (aidVisible().Get())
             aid_->open();
         else
             aid_->hideAid();
@@ -269,8 +277,9 @@ void DesignSession::forget(Window* window)
 
 void DesignSession::toggleDesignAidVisible()
 {
-    Controller::SetWithGesture<bool>(*aidVisible_, !aidVisible_->Get());
-    if (aidVisible_->Get() && isLive()) {
+    Controller::BoolParamConfigFile& visible = aidVisible();
+    Controller::SetWithGesture<bool>(visible, !visible.Get());
+    if (visible.Get() && isLive()) {
         if (aid_)
             aid_->open();
         setStatus(String("Design Aid shown"));

@@ -185,6 +185,7 @@ private:
     };
     using Snapshot = std::map<Window*, SnapshotEntry>;
 
+    Controller::BoolParamConfigFile& aidVisible();
     bool computeLive() const;
     bool hostAllowsDesign() const;
     void becomeLive();

@@ -230,3 +230,24 @@ TEST_F(DesignSessionTest, OverlayMarksSelectionGuidesAndBand)
     EXPECT_EQ(at(248, 2), 0xFF00FFFFu) << "its tab";
     EXPECT_EQ(at(10, 200), 0xFFFFFFFFu) << "an unselected guide";
 }
+
+TEST_F(DesignSessionTest, AHiddenAidStaysHiddenUntilH)
+{
+    {
+        UI::Frame passing(canvas.get(), nullptr, nullptr, Point(), String("Passing"), Rect(0, 9, 0, 9));
+    }
+    Util::ConfigFile reread{UI::Canvas::kPreferencesDomain};
+    EXPECT_FALSE(reread.GetBool(DesignSession::kAidVisibleKey, false)) << "a frame that never took part writes nothing";
+
+    preferences.SetBool(DesignSession::kAidVisibleKey, false);
+    setCapsLock(true);
+    ASSERT_NE(canvas->getDesignAid(), nullptr);
+    EXPECT_EQ(canvas->getDesignAid()->getLiveFrame(), frame);
+    EXPECT_FALSE(canvas->getDesignAid()->isShown());
+    key('h');
+    EXPECT_TRUE(canvas->getDesignAid()->isShown());
+    EXPECT_EQ(session().getStatusText(), "Design Aid shown");
+    key('h');
+    EXPECT_FALSE(canvas->getDesignAid()->isShown());
+    EXPECT_EQ(session().getStatusText(), "Design Aid hidden (press H to show)");
+}
