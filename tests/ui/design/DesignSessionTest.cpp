@@ -251,3 +251,18 @@ TEST_F(DesignSessionTest, AHiddenAidStaysHiddenUntilH)
     EXPECT_FALSE(canvas->getDesignAid()->isShown());
     EXPECT_EQ(session().getStatusText(), "Design Aid hidden (press H to show)");
 }
+
+TEST_F(DesignSessionTest, CommandHoverNamesTheWindowUnderThePointer)
+{
+    Window* knob = panel(root, "Knob", Rect(10, 39, 20, 59));
+    setCapsLock(true);
+    moveTo(20, 30, Platform::ModifierCommand);
+    EXPECT_EQ(session().getHoverWindow(), knob);
+    EXPECT_EQ(session().getStatusText(), "Knob [10,20 30x40]");
+    // The hover timer keeps asking while design mode is live.
+    Platform::RunLoop::shared().pump(250);
+    EXPECT_EQ(session().getHoverWindow(), knob);
+    moveTo(200, 200);
+    EXPECT_EQ(session().getHoverWindow(), nullptr);
+    EXPECT_EQ(session().getStatusText(), "No windows selected");
+}
