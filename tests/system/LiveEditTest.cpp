@@ -470,20 +470,27 @@ std::string stateValue(const std::string& stateFile, const std::string& element,
     return value;
 }
 
-/// The mean power of a sound file's first channel in dB; -300 when it cannot be read.
-double fileRmsDb(const std::string& path)
+/// A sound file's first channel; empty when it cannot be read.
+std::vector<float> firstChannel(const std::string& path)
 {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file)
-        return -300.0;
+        return {};
     std::vector<float> samples(std::size_t(info.frames) * std::size_t(info.channels));
     sf_readf_float(file, samples.data(), info.frames);
     sf_close(file);
     std::vector<float> first(std::size_t(info.frames));
     for (std::size_t i = 0; i < first.size(); ++i)
         first[i] = samples[i * std::size_t(info.channels)];
-    return rmsDb(first, 0, first.size());
+    return first;
+}
+
+/// The mean power of a sound file's first channel in dB; -300 when it cannot be read.
+double fileRmsDb(const std::string& path)
+{
+    const std::vector<float> samples = firstChannel(path);
+    return samples.empty() ? -300.0 : rmsDb(samples, 0, samples.size());
 }
 
 /// The vocoder alone, played from MIDI.
@@ -564,11 +571,12 @@ TEST(TessalyEdit, WithoutAServerSaysSoProcessesUntilStoppedAndSavesTheStateItWas
         command.insert(command.end(), arguments.begin(), arguments.end());
         Child run(command, work + "render.txt", testing);
         EXPECT_EQ(run.waitForExit(60.0), 0) << run.errors();
-        return TestSupport::readFile(out);
+        // The samples, not the bytes: the file's peak chunk carries the time it was written.
+        return firstChannel(out);
     };
-    const std::string fromState = render({"--state", saved}, work + "state.wav");
-    const std::string fromValue = render({"--set", "Amp Gain=0.25"}, work + "value.wav");
-    const std::string plain = render({}, work + "plain.wav");
+    const std::vector<float> fromState = render({"--state", saved}, work + "state.wav");
+    const std::vector<float> fromValue = render({"--set", "Amp Gain=0.25"}, work + "value.wav");
+    const std::vector<float> plain = render({}, work + "plain.wav");
     EXPECT_FALSE(fromState.empty());
     EXPECT_EQ(fromState, fromValue);
     EXPECT_NE(fromState, plain);
