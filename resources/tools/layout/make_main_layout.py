@@ -85,10 +85,15 @@ def text(name, rect, value, colour=TEXT_DIM, font=None, tooltip=None):
     return new(name, "Text", rect, props)
 
 
+# Parameters whose readout needs a decimal; every other knob shows whole numbers.
+TENTHS = ("Formant Shift", "Gain Output.Gain", "Pitch", "Octave", "Drive", "Param 1")
+
+
 def knob(name, x, y, path, label, tooltip):
-    """A product knob: its label under the circle, the value with its units inside."""
+    """A product knob: its label under the circle, the value inside."""
+    kind = "LCKnob (Tenths)" if any(t in path for t in TENTHS) else "LCKnob (Whole)"
     # The undo prefix names the control in undo steps; the editor also shows it as the knob's label.
-    return new(name, "LCKnob", (x, y, KNOB_W, KNOB_H),
+    return new(name, kind, (x, y, KNOB_W, KNOB_H),
                [("Controller Key Path", "KeyPath", path), ("UndoPrefix", "String", label), tip(tooltip)])
 
 
@@ -149,7 +154,11 @@ def top_bar():
         new("Product Logo", "Bitmap", (12, 7, 150, 30), [("Image", "Image", "UI/png/Main/Logo.png"),
                                                           tip("Tessaly")]),
         push("Presets Button", (296, 11, 72, 22), "Presets", "Open the preset browser: load, save and organise presets"),
-        push("Preset Readout Button", (376, 11, 176, 22), "", "Open the preset browser"),
+        # The readout's field, a button without pictures over it (the whole field opens the browser), and the
+        # name on top.
+        box("Preset Field", (376, 11, 176, 22), PANEL),
+        new("Preset Readout Button", "LCButton", (376, 11, 176, 22), [tip("Open the preset browser")],
+            [child("Preset Readout Button Label", (0, 3, 176, 16))]),
         text("Preset Readout", (384, 14, 160, 16), "Presets", TEXT_BRIGHT, None, "currently selected preset"),
         toggle("Options Button", (668, 12, 64, 20), "Options", "Settings: bypass, updates, latency and statistics"),
         push("Help Button", (740, 11, 72, 22), "Help", "Open the user guide"),
@@ -194,8 +203,10 @@ def voice_controls():
 
 def analysis():
     x, y, w = 564, 52, 249
+    # Only the button strip has a ground of ours: the spectrum and the pad draw their own, and a ground
+    # made by this file would lie over the pad, which the code makes before the file is read.
     return [
-        box("Analysis Ground", (x, y, w, 212), PANEL),
+        box("Analysis Ground", (x, y, w, 30), PANEL),
         toggle("Wave Meter Toggle Button", (x + 8, y + 6, 64, 20), "Spectrum", "Show the output spectrum",
                mode="MODE_STICKY"),
         toggle("XY Toggle Button", (x + 76, y + 6, 64, 20), "XY Pad", "Show the XY pad: two targets under one finger",
@@ -208,16 +219,16 @@ def analysis():
 
 
 MODES = [
-    ("Harmonizer", "HARMONIZER", [("Formant Shift", "Formant", "Moves the formants of the harmony voices"),
-                                  ("Humanize", "Humanize", "Loosens the timing and pitch of the harmony voices")],
+    ("Harmonizer", "HARMONIZER", [("Formant Shift", "Timbre", "Moves the formants of the harmony voices"),
+                                  ("Humanize", "Human", "Loosens the timing and pitch of the harmony voices")],
      None),
     ("Vocoder", "VOCODER", [("Param 1", "Shift", "Moves the synth's bands from half to twice the voice's"),
-                            ("Param 2", "Emphasis", "Band emphasis and sibilance"),
+                            ("Param 2", "Bands", "Band emphasis and sibilance"),
                             ("Param 3", "Speed", "How fast the bands follow the voice")],
      ("Vocoder Mode Mode", "Vocoder model")),
     ("Talkbox", "TALKBOX", [("Talkbox Mode Shift", "Shift", "Moves the mouth's resonances"),
                             ("Talkbox Mode Drive", "Drive", "Drives the tube before the mouth"),
-                            ("Talkbox Mode Speaker", "Speaker", "Size of the speaker in the box")],
+                            ("Talkbox Mode Speaker", "Box", "Size of the speaker in the box")],
      ("Talkbox Mode Sibilance Mode", "How the talkbox lets the voice's S and T sounds through")),
     ("CompuSpeak", "COMPUTER VOICE", [("CompuSpeak Bits", "Bits", "Coarser steps of the computer voice"),
                                       ("CompuSpeak Bytes", "Bytes", "Fewer samples of the computer voice"),
@@ -271,7 +282,7 @@ EFFECTS = [
                         ("Manual Tempo", "Tempo", "Tempo of the slices when not following the host"),
                         ("Wet/Dry", "Mix", "Dry to fully shredded")], ("Repeat Division", "Slice repeat rate")),
     ("Delay", "DELAY", [("Delay Time", "Time", "Time between echoes"),
-                        ("Feedback Amount", "Feedback", "How many echoes follow"),
+                        ("Feedback Amount", "Repeat", "How many echoes follow"),
                         ("Delay Spread", "Spread", "Left and right echoes apart"),
                         ("Delay Wet Dry", "Mix", "Dry to echoes only")], None),
 ]
@@ -298,16 +309,20 @@ def effects():
 
 
 def output():
-    x, y = 5 * 135 + MARGIN, 456
+    """The mix and output level at the right end of the chain, the output meter beside them. Both windows
+    are the code's, so their grounds are drawn inside them rather than over them."""
+    x, y, h = 5 * 135 + MARGIN, 456, 177
+    w = WIDTH - MARGIN - x
     return [
-        box("Output Ground", (x, y, WIDTH - MARGIN - x, 177), PANEL),
-        text("Output Title", (x + 8, y + 6, 100, 14), "MIX AND OUTPUT", TEXT_BRIGHT),
-        child("Output Wet/Dry Window", (x + 4, y + 26, 52, 146), children=[
-            knob("Lead Mix Knob", 4, 0, "dsp.Loomcraft.Lead Voice Wet/Dry (Lead Voice Gain In TDSP)", "Mix",
+        child("Output Wet/Dry Window", (x, y, 62, h), children=[
+            box("Output Ground", (0, 0, 62, h), PANEL),
+            box("Output Rule", (0, 0, 62, 2), TEXT_BRIGHT),
+            text("Output Title", (8, 6, 50, 14), "OUTPUT", TEXT_BRIGHT),
+            knob("Lead Mix Knob", 9, 28, "dsp.Loomcraft.Lead Voice Wet/Dry (Lead Voice Gain In TDSP)", "Mix",
                  "Dry voice at 0, only the processed sound at 100"),
-            knob("Output Gain Knob", 4, 72, "dsp.Gain Output.Gain", "Output", "Output level in decibels"),
+            knob("Output Gain Knob", 9, 100, "dsp.Gain Output.Gain", "Level", "Output level in decibels"),
         ]),
-        child("Output Gain Panel", (x + 60, y + 26, 64, 146)),
+        child("Output Gain Panel", (x + 62, y, w - 62, h)),
     ]
 
 

@@ -67,6 +67,8 @@ String messageForMissingFolder(const char* what)
     return String("Essential %1 files are missing from the Tessaly directory. Please re-install.").Arg(String(what));
 }
 
+constexpr unsigned kKnobLabelCharacters = 7;
+
 /// A knob of the layout is labelled with the name its undo steps carry, followed by the parameter's units,
 /// which the readout inside the circle has no room for.
 void finishKnobLabels(Window* window)
@@ -75,7 +77,8 @@ void finishKnobLabels(Window* window)
         if (auto* knob = dynamic_cast<Knob*>(child)) {
             String text = knob->GetValue<String>(String("UndoPrefix")).ValueOr(String());
             const String units = knob->getController() ? knob->getController()->GetUnits() : String();
-            if (!text.IsEmpty() && !units.IsEmpty())
+            // Long unit names stay in the tool tip; a knob has room for a short one.
+            if (!text.IsEmpty() && !units.IsEmpty() && text.Length() + units.Length() <= kKnobLabelCharacters)
                 text += String(" ") + units;
             if (!text.IsEmpty())
                 knob->setLabelText(text);

@@ -13,6 +13,7 @@
 #include "ui/editor/MainWindow.h"
 #include "ui/native/PlatformSupport.h"
 #include "ui/native/SystemHostWindow.h"
+#include "ui/product/LCKnob.h"
 #include "ui/product/LoomcraftFonts.h"
 #include "ui/product/LoomcraftPalette.h"
 #include "ui/product/LoomcraftWidgetKinds.h"
@@ -26,6 +27,18 @@ namespace UI {
 
 namespace {
 const String kCanvasName{"Tessaly"};
+
+/// The product knob with a fixed number of decimals in its readout: whole numbers for percentages, hertz and
+/// milliseconds, one decimal for decibels and semitones, so the readout fits inside the circle.
+template <int Decimals>
+class LCKnobWithDecimals final : public LCKnob {
+public:
+    static constexpr int kStyle = 2;
+    LCKnobWithDecimals(Frame* frame, Window* parent, const String& name)
+        : LCKnob(frame, parent, name, String(), Decimals, kStyle)
+    {
+    }
+};
 const String kLayoutFolder{"UI/Layout"};
 constexpr std::int32_t kCanvasValue1 = 1000;
 } // namespace
@@ -35,6 +48,12 @@ void prepareProductCanvas(Canvas& canvas)
     setupLoomcraftFonts(canvas);
     registerCanvasWindowTypes(canvas.windowFactory.get());
     registerLoomcraftWidgetKinds(*canvas.windowFactory);
+    canvas.windowFactory->registerType(String("LCKnob (Whole)"), [](Frame* frame, Window* parent, const String& name) -> Window* {
+        return new LCKnobWithDecimals<0>(frame, parent, name);
+    }, typeid(LCKnobWithDecimals<0>));
+    canvas.windowFactory->registerType(String("LCKnob (Tenths)"), [](Frame* frame, Window* parent, const String& name) -> Window* {
+        return new LCKnobWithDecimals<1>(frame, parent, name);
+    }, typeid(LCKnobWithDecimals<1>));
     canvas.setPalette(std::make_unique<LoomcraftPalette>());
     PaletteEditor::loadCustomPalette(&canvas);
 }
