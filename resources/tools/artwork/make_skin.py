@@ -326,7 +326,7 @@ def toggle_shadow(s):
     return canvas
 
 
-def toggle_button(s, on, hover, accent=ACCENTS["Lead"], width=64, height=20):
+def toggle_button(s, on, hover, accent=ACCENTS["Lead"], width=56, height=20):
     """A flat pill: the surface colour when off, the accent when on; hovering lifts either a little."""
     canvas = Canvas(width * s, height * s)
     fill = accent if on else SURFACE

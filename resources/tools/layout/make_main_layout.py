@@ -146,81 +146,94 @@ def panel(name, rect, title, accent, children, title_child=None, code_made=False
     return make(name, rect, children=inside + children)
 
 
+BAR_H = 40
+ROW_A, ROW_A_H = 46, 232     # the side panels' own layouts are 300 x 232
+ROW_B, ROW_B_H = 284, 168
+ROW_C, ROW_C_H = 458, 177
+GAP = 6
+BUTTON_W = 56
+
+
 def top_bar():
-    y = 0
-    h = 44
     return [
-        box("Top Bar", (0, y, WIDTH, h), BAR),
-        new("Product Logo", "Bitmap", (12, 7, 150, 30), [("Image", "Image", "UI/png/Main/Logo.png"),
+        box("Top Bar", (0, 0, WIDTH, BAR_H), BAR),
+        new("Product Logo", "Bitmap", (12, 5, 150, 30), [("Image", "Image", "UI/png/Main/Logo.png"),
                                                           tip("Tessaly")]),
-        push("Presets Button", (296, 11, 72, 22), "Presets", "Open the preset browser: load, save and organise presets"),
+        push("Presets Button", (296, 9, 72, 22), "Presets", "Open the preset browser: load, save and organise presets"),
         # The readout's field, a button without pictures over it (the whole field opens the browser), and the
         # name on top.
-        box("Preset Field", (376, 11, 176, 22), PANEL),
-        new("Preset Readout Button", "LCButton", (376, 11, 176, 22), [tip("Open the preset browser")],
+        box("Preset Field", (376, 9, 176, 22), PANEL),
+        new("Preset Readout Button", "LCButton", (376, 9, 176, 22), [tip("Open the preset browser")],
             [child("Preset Readout Button Label", (0, 3, 176, 16))]),
-        text("Preset Readout", (384, 14, 160, 16), "Presets", TEXT_BRIGHT, None, "currently selected preset"),
-        toggle("Options Button", (668, 12, 64, 20), "Options", "Settings: bypass, updates, latency and statistics"),
-        push("Help Button", (740, 11, 72, 22), "Help", "Open the user guide"),
+        text("Preset Readout", (384, 12, 160, 16), "Presets", TEXT_BRIGHT, None, "currently selected preset"),
+        toggle("Options Button", (676, 10, BUTTON_W, 20), "Options", "Settings: bypass, updates, latency and statistics"),
+        push("Help Button", (740, 9, 72, 22), "Help", "Open the user guide"),
     ]
 
 
 def harmony():
     """Harmony voices: the doubler, then voices 1, 4, 5 and 6 with their intervals."""
-    controls = [knob("Doubler Knob", 4, 4, "dsp.Loomcraft.Auto-Harmony Doubler", "Double",
-                     "Doubler: two close voices around the lead, in percent")]
-    for column, voice in enumerate((1, 4, 5, 6), start=1):
-        x = 4 + column * 48
+    controls = []
+    for column, voice in enumerate((1, 4, 5, 6)):
+        x = 4 + column * 47
         controls.append(knob("Voice %d Gain Knob" % voice, x, 4, "dsp.Loomcraft.Auto-Harmony Voice %d Gain" % voice,
                              "Voice %d" % voice, "Level of harmony voice %d, in percent; 0 turns it off" % voice))
-        controls.append(combo("Voice %d Chromatic Interval" % voice, (x - 2, 66, 48, 18),
+        controls.append(combo("Voice %d Chromatic Interval" % voice, (x - 1, 62, 46, 18),
                               "dsp.Loomcraft.Auto-Harmony Voice Chromatic %d Interval" % voice,
                               "Interval of voice %d in semitones above or below the lead" % voice))
-        controls.append(combo("Voice %d Major Interval" % voice, (x - 2, 66, 48, 18),
+        controls.append(combo("Voice %d Major Interval" % voice, (x - 1, 62, 46, 18),
                               "dsp.Loomcraft.Auto-Harmony Voice Major/Minor %d Interval" % voice,
                               "Interval of voice %d in steps of the scale" % voice))
-    octaver = new("Octaver Controls", "Window", (0, 22, 250, 90), children=controls)
-    return panel("Mixer Window", (306, 52, 250, 116), "HARMONY VOICES", ACCENT["Harmonizer"], [octaver])
+    octaver = new("Octaver Controls", "Window", (0, 22, MIDDLE_W, 84), children=controls)
+    return panel("Mixer Window", (MIDDLE_X, ROW_A, MIDDLE_W, 110), "HARMONY VOICES", ACCENT["Harmonizer"], [octaver])
+
+
+MIDDLE_X = MARGIN + 300 + GAP
+MIDDLE_W = WIDTH - 2 * MARGIN - 2 * 300 - 2 * GAP
+RIGHT_X = MIDDLE_X + MIDDLE_W + GAP
 
 
 def voice_controls():
-    """Where the voices come from and how they play: MIDI or side chain, mono or poly, and panic."""
-    x, y = 306, 176
+    """Where the voices come from and how they play: MIDI or side chain, mono or poly, panic, and whether the
+    spectrum or the XY pad shows beside them."""
+    x, y = MIDDLE_X, ROW_A + 110 + GAP
+    h = ROW_A + ROW_A_H - y
     inside = [
-        switch("MIDI Mode Switch", (8, 26, 110, 18), "dsp.Loomcraft.MIDI Mode", "MIDI notes",
+        switch("MIDI Mode Switch", (6, 24, 86, 18), "dsp.Loomcraft.MIDI Mode", "MIDI notes",
                "Play the harmonies and synth voices from MIDI notes instead of the scale"),
-        switch("Sidechain Switch", (128, 26, 114, 18), "dsp.Loomcraft.Sidechain Enabled", "Side-chain",
+        switch("Sidechain Switch", (96, 24, MIDDLE_W - 100, 18), "dsp.Loomcraft.Sidechain Enabled", "Side-chain",
                "Use the side-chain input as the carrier of the synth modes"),
     ]
-    return [panel("Voice Panel", (x, y, 250, 88), "INPUT AND VOICING", ACCENT["Harmonizer"], inside),
-            toggle("Mono Toggle Button", (x + 8, y + 56, 64, 20), "Mono", "One synth voice at a time, gliding",
+    step = BUTTON_W + 4
+    return [panel("Voice Panel", (x, y, MIDDLE_W, h), "INPUT AND VOICING", ACCENT["Harmonizer"], inside),
+            toggle("Mono Toggle Button", (x + 6, y + 48, BUTTON_W, 20), "Mono", "One synth voice at a time, gliding",
                    mode="MODE_STICKY"),
-            toggle("Poly Toggle Button", (x + 76, y + 56, 64, 20), "Poly", "A synth voice for every note",
+            toggle("Poly Toggle Button", (x + 6 + step, y + 48, BUTTON_W, 20), "Poly", "A synth voice for every note",
                    mode="MODE_STICKY"),
-            toggle("Panic Button", (x + 178, y + 56, 64, 20), "Panic", "Silence every sounding note now",
-                   images="Panic", mode="MODE_DEFAULT")]
+            toggle("Panic Button", (x + 6 + 2 * step, y + 48, BUTTON_W, 20), "Panic", "Silence every sounding note now",
+                   images="Panic", mode="MODE_DEFAULT"),
+            toggle("Wave Meter Toggle Button", (x + 6, y + 74, BUTTON_W, 20), "Spectrum",
+                   "Show the output spectrum beside these controls", mode="MODE_STICKY"),
+            toggle("XY Toggle Button", (x + 6 + step, y + 74, BUTTON_W, 20), "XY Pad",
+                   "Show the XY pad: two targets under one finger", mode="MODE_STICKY")]
 
 
 def analysis():
-    x, y, w = 564, 52, 249
-    # Only the button strip has a ground of ours: the spectrum and the pad draw their own, and a ground
-    # made by this file would lie over the pad, which the code makes before the file is read.
+    """The spectrum or the XY pad, one over the other; both draw their own ground."""
+    rect = (RIGHT_X, ROW_A, 300, ROW_A_H)
     return [
-        box("Analysis Ground", (x, y, w, 30), PANEL),
-        toggle("Wave Meter Toggle Button", (x + 8, y + 6, 64, 20), "Spectrum", "Show the output spectrum",
-               mode="MODE_STICKY"),
-        toggle("XY Toggle Button", (x + 76, y + 6, 64, 20), "XY Pad", "Show the XY pad: two targets under one finger",
-               mode="MODE_STICKY"),
         # A style sheet cannot give a meter its stream: without this key path it stays dead.
-        child("Spectrum", (x + 4, y + 32, w - 8, 176),
+        child("Spectrum", rect,
               props=[("Spectrum Result Delegate", "KeyPath", "meter.Spectrum Meter.Spectrum meter stream")]),
-        child("XYPad Window", (x + 4, y + 32, w - 8, 176)),
+        child("XYPad Window", rect, layout="Layout_XYPad"),
     ]
 
 
 MODES = [
     ("Harmonizer", "HARMONIZER", [("Formant Shift", "Timbre", "Moves the formants of the harmony voices"),
-                                  ("Humanize", "Human", "Loosens the timing and pitch of the harmony voices")],
+                                  ("Humanize", "Human", "Loosens the timing and pitch of the harmony voices"),
+                                  ("Auto-Harmony Doubler", "Double",
+                                   "Doubler: two close voices around the lead, in percent")],
      None),
     ("Vocoder", "VOCODER", [("Param 1", "Shift", "Moves the synth's bands from half to twice the voice's"),
                             ("Param 2", "Bands", "Band emphasis and sibilance"),
@@ -238,10 +251,10 @@ MODES = [
 
 
 def modes():
-    y, h, w = 272, 176, 195
+    y, h, w = ROW_B, ROW_B_H, (WIDTH - 2 * MARGIN - 3 * GAP) // 4
     made = []
     for index, (mode, title, knobs, selector) in enumerate(MODES):
-        x = MARGIN + index * (w + MARGIN)
+        x = MARGIN + index * (w + GAP)
         accent = ACCENT[mode]
         name = "%s Window" % mode
         head = switch(mode + " Enabled Switch", (6, 5, w - 12, 18), "dsp.Loomcraft.%s Mode Enabled" % mode, title,
@@ -249,7 +262,7 @@ def modes():
         inside = [knob(mode + " Gain Knob", 6, 54, "dsp.Loomcraft.%s Mode Gain" % mode, "Gain",
                        "Level of the %s in the mix, in percent" % title.lower())]
         for column, (param, label, tooltip) in enumerate(knobs, start=1):
-            path = param if param.startswith(mode) or param.startswith("Talkbox") or param.startswith("CompuSpeak") \
+            path = param if param.startswith(mode) or param.startswith("Auto-Harmony") \
                 else "%s Mode %s" % (mode, param)
             inside.append(knob("%s %s Knob" % (mode, label), 6 + column * 47, 54, "dsp.Loomcraft." + path, label,
                                tooltip))
@@ -262,7 +275,7 @@ def modes():
         if selector:
             inside.append(combo(mode + " Model", (6, 120, 120, 20), "dsp.Loomcraft." + selector[0], selector[1]))
         if mode == "Talkbox":
-            inside.append(switch("Follow Synth", (6, 148, w - 12, 18), "dsp.Loomcraft.Talkbox Env Follows Synth",
+            inside.append(switch("Follow Synth", (6, 144, w - 12, 18), "dsp.Loomcraft.Talkbox Env Follows Synth",
                                  "Envelope follows synth",
                                  "The talkbox's level follows the synth notes (MIDI or side chain only)", accent))
         made.append(panel(name, (x, y, w, h), title, accent, inside, title_child=head))
@@ -288,11 +301,14 @@ EFFECTS = [
 ]
 
 
+EFFECT_W = 128
+
+
 def effects():
-    y, h, w = 456, 177, 127
+    y, h, w = ROW_C, ROW_C_H, EFFECT_W
     made = []
     for index, (element, title, knobs, selector) in enumerate(EFFECTS):
-        x = MARGIN + index * (w + MARGIN)
+        x = MARGIN + index * (w + GAP)
         name = "%s Window" % element
         head = switch(element + " Enabled Switch", (6, 5, w - 12, 18), "dsp.%s.Enabled" % element, title,
                       "Switch the %s on or off" % title.lower(), TEXT_BRIGHT)
@@ -311,7 +327,7 @@ def effects():
 def output():
     """The mix and output level at the right end of the chain, the output meter beside them. Both windows
     are the code's, so their grounds are drawn inside them rather than over them."""
-    x, y, h = 5 * 135 + MARGIN, 456, 177
+    x, y, h = MARGIN + 5 * (EFFECT_W + GAP), ROW_C, ROW_C_H
     w = WIDTH - MARGIN - x
     return [
         child("Output Wet/Dry Window", (x, y, 62, h), children=[
@@ -322,20 +338,43 @@ def output():
                  "Dry voice at 0, only the processed sound at 100"),
             knob("Output Gain Knob", 9, 100, "dsp.Gain Output.Gain", "Level", "Output level in decibels"),
         ]),
-        child("Output Gain Panel", (x + 62, y, w - 62, h)),
+        # The panel and its meter are the code's; this file places them and gives the meter its stream.
+        child("Output Gain Panel", (x + 62, y, w - 62, h), children=[
+            child("Output IOLevelMeter", (8, 28, 44, 133),
+                  props=[("LevelMeter Stream Level Result Delegate", "KeyPath",
+                          "meter.Level Meter Output.LevelMeter Stream Level 0"),
+                         tip("Output level; click to clear the peaks, double-click to clear the clip light")],
+                  # One bar the meter's width; the empty right bar drops the column that never moves.
+                  children=[new("Stereo Left 0", "Window", (6, 8, 32, 125)),
+                            new("Stereo Right 0", "Window", (0, 0, 0, 0))]),
+            child("Clipping Rect", (8, 22, 44, 4)),
+        ]),
+    ]
+
+
+def designers():
+    """Developer panels, hidden until a console word shows them over the editor."""
+    return [
+        child("Polyvoice Designer", (0, 0, 1, 1)),
+        child("Vocoder Designer", (2, 150, 816, 336), layout="Layout_SynthDesigner_Vocoder"),
+        child("Talkbox Designer", (2, 150, 816, 336), layout="Layout_SynthDesigner_Talkbox"),
+        child("CompuSpeak Designer", (2, 150, 816, 336), layout="Layout_SynthDesigner_CompuSpeak"),
+        child("Delay Designer", (196, 200, 428, 236), layout="Layout_DelayDesigner"),
     ]
 
 
 def main():
     top = [box("MainWindowBackground", (0, 0, WIDTH, HEIGHT), BACKGROUND)]
     top += top_bar()
-    top.append(child("Pitch and Harmony Window", (MARGIN, 52, 290, 212)))
+    top.append(child("Pitch and Harmony Window", (MARGIN, ROW_A, 300, ROW_A_H),
+                     layout="Layout_PitchAndHarmonyWindow"))
     top.append(harmony())
     top += voice_controls()
     top += analysis()
     top += modes()
     top += effects()
     top += output()
+    top += designers()
     out = ["<HvCanvasLayout-1>"]
     for node in top:
         node.write(out, 1)

@@ -16,7 +16,12 @@
 #include "ui/core/Frame.h"
 #include "ui/browser/LCPresetWindow.h"
 #include "ui/editor/DSPFrame.h"
+#include "ui/editor/DelayDesignerPanel.h"
 #include "ui/editor/LCOptionsWindow.h"
+#include "ui/editor/OutputPanel.h"
+#include "ui/editor/PitchWindow.h"
+#include "ui/editor/SynthDesignerPanel.h"
+#include "ui/editor/XYPadWindow.h"
 #include "ui/meters/WaveMeter.h"
 #include "ui/editor/ProductEditor.h"
 #include "ui/native/Alerts.h"
@@ -158,12 +163,13 @@ void MainWindow::onInit()
 
     // 2-4. Panels the layout places but cannot make.
     polyvoiceDesigner = new Window(root, nullptr, String("Polyvoice Designer"));
-    vocoderDesigner = new Window(root, nullptr, String("Vocoder Designer"));
-    compuSpeakDesigner = new Window(root, nullptr, String("CompuSpeak Designer"));
-    talkboxDesigner = new Window(root, nullptr, String("Talkbox Designer"));
-    delayDesigner = new Window(root, nullptr, String("Delay Designer"));
-    xyPadWindow = new Window(root, nullptr, String("XYPad Window"));
-    outputPanel = new Window(root, nullptr, String("Output Gain Panel"));
+    vocoderDesigner = new SynthDesignerPanel(root, nullptr, String("Vocoder Designer"), plugin, DSP::DSPSet::kVocoderMode);
+    compuSpeakDesigner =
+        new SynthDesignerPanel(root, nullptr, String("CompuSpeak Designer"), plugin, DSP::DSPSet::kCompuSpeakMode);
+    talkboxDesigner = new SynthDesignerPanel(root, nullptr, String("Talkbox Designer"), plugin, DSP::DSPSet::kTalkboxMode);
+    delayDesigner = new DelayDesignerPanel(root, nullptr, String("Delay Designer"));
+    xyPadWindow = new XYPadWindow(root, nullptr, String("XYPad Window"));
+    outputPanel = new OutputPanel(root, nullptr, String("Output Gain Panel"), plugin);
     outputPanel->moveAbove(nullptr);
     outputWetDryWindow = new Window(root, nullptr, String("Output Wet/Dry Window"));
     outputWetDryWindow->moveAbove(nullptr);
@@ -178,7 +184,7 @@ void MainWindow::onInit()
     fpsText = makeTextWindow(root, nullptr, String("FPS Text"));
     fpsText->SetValue<unsigned>(String("Color"), kFpsTextColour);
     fpsText->hide();
-    new Window(root, nullptr, String("Pitch and Harmony Window"));
+    new PitchWindow(root, nullptr, String("Pitch and Harmony Window"));
 
     // 9. The layout makes everything else and places every window above.
     root->layoutKey = String("Layout_MainWindow");
@@ -336,7 +342,7 @@ void MainWindow::periodicUpdate()
                                        waveMeter->getStatistic(WaveMeter::SecondsPerDrawing),
                                        waveMeter->getStatistic(WaveMeter::SecondsPerDelivery),
                                        WaveMeter::kVerticesPerBin));
-    // The output meter joins here once its panel exists.
+    outputPanel->updateMeter();
 }
 
 void MainWindow::togglePresetWindow()

@@ -20,6 +20,7 @@ class Button;
 class Frame;
 class LCPresetWindow;
 class LCToolTip;
+class OutputPanel;
 class Text;
 class WaveMeter;
 class Window;
@@ -118,7 +119,7 @@ private:
     Native::HostWindow::PopupOptions popupOptions{0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0};
     WaveMeter* waveMeter = nullptr;
     Text* fpsText = nullptr;
-    Window* outputPanel = nullptr;
+    OutputPanel* outputPanel = nullptr;
     Window* outputWetDryWindow = nullptr;
     Window* polyvoiceDesigner = nullptr;
     Window* vocoderDesigner = nullptr;

@@ -4,6 +4,7 @@
 #include "ui/draw/DIBits.h"
 #include "ui/draw/MemoryDrawContext.h"
 #include "ui/draw/PNGEncoder.h"
+#include "ui/meters/IOLevelMeter.h"
 #include "ui/widgets/Box.h"
 #include "ui/widgets/display/Text.h"
 
@@ -78,6 +79,9 @@ TEST_F(Editor, LayoutKeepsEveryControlInsideItsPanelAndApartFromTheOthers)
                 if (overlap(controls[a]->getAbsoluteRect(), controls[b]->getAbsoluteRect()))
                     faults.push_back(std::string(controls[a]->getName().c_str()) + " overlaps " +
                                      controls[b]->getName().c_str());
+        // The level meter places its own clip lights by its columns; this checks what the layouts place.
+        if (dynamic_cast<UI::IOLevelMeter*>(window))
+            return;
         for (UI::Window* inner : window->getChildren())
             if (inner->getDynamicLayout() != UI::Window::DynamicLayout::Internal)
                 visit(inner, rect);
@@ -151,7 +155,7 @@ TEST_F(Editor, EveryNameTheEditorLooksUpIsThereWithItsClass)
         chromatic += combo && inner->getName().View().find("Chromatic") != std::string_view::npos;
         major += combo && inner->getName().View().find("Major") != std::string_view::npos;
     }
-    EXPECT_EQ(knobs, 5);
+    EXPECT_EQ(knobs, 4);
     EXPECT_EQ(chromatic, 4);
     EXPECT_EQ(major, 4);
     EXPECT_NE(window().getPresetWindow(), nullptr);
