@@ -248,6 +248,7 @@ Plugin::~Plugin()
         saveElementConfigParams();
 
     resourceOverrideKey_.reset();
+    editorViewOpen_.store(false, std::memory_order_release);
     editor_.reset();
     analytics_.reset();
     token_.reset();
@@ -721,10 +722,10 @@ void Plugin::setActive(std::uint32_t context, bool active, bool secondFlag)
     if (context == kProcessingContext) {
         if (transform_)
             transform_->activateProcessing(active);
-        if (editor_) {
-            Atomic::ScopedLock editorLock(threads.uiSection());
+        // The editor comes and goes on the main thread inside the UI section: it is looked at inside it.
+        Atomic::ScopedLock editorLock(threads.uiSection());
+        if (editor_)
             editor_->setActiveFromProcessing(active);
-        }
     } else {
         if (transform_)
             transform_->activateUI(active);
@@ -1530,6 +1531,7 @@ bool Plugin::openEditor(const PluginEditor::Placement& placement, bool capture)
         editor_ = maker(*this, placement);
     if (editor_ && editor_->getNativeView() == nullptr)
         editor_.reset();
+    editorViewOpen_.store(editor_ != nullptr, std::memory_order_release);
     if (editor_)
         analytics_->onFirstEditorOpen(*settings_);
     return editor_ != nullptr;
@@ -1544,6 +1546,7 @@ void Plugin::closeEditor(bool saveSettings)
     const bool parked = editorRebuildPending_.load() || !pendingState_.empty();
     if (saveSettings && !parked)
         saveElementConfigParams();
+    editorViewOpen_.store(false, std::memory_order_release);
     std::unique_ptr<PluginEditor> closing = std::move(editor_);
     closing.reset();
     refreshPending_ = false;

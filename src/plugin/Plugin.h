@@ -267,7 +267,8 @@ public:
     std::int64_t GetBlockOffset() const override { return std::int64_t(getSampleCount()); }
     void SetSubBlockOffset(unsigned frames) override;
     unsigned GetSubBlockOffset() const override;
-    bool HasEditor() const override { return hasEditorView(); }
+    // Elements ask from the audio thread; the editor itself belongs to the main thread.
+    bool HasEditor() const override { return editorViewOpen_.load(std::memory_order_acquire); }
     void GetTransportFlagAndPosition(DSP::TransportFlagAndPosition& record) const override;
     checked_value<std::int64_t> GetSamplePosition() const override { return hostTime_.getSamplePosition(); }
     void BeginParamGesture(const DSP::Element* element, const String& name) override { onParamBeginEdit(element, name); }
@@ -408,6 +409,8 @@ private:
     std::shared_ptr<PluginUICodeToken> token_;
     std::unique_ptr<UI::SimpleTimer> timer_;
     std::unique_ptr<PluginEditor> editor_;
+    // Whether `editor_` has a view, for readers off the main thread: written only where `editor_` is.
+    std::atomic<bool> editorViewOpen_{false};
     bool refreshPending_ = false;
     std::atomic<bool> elementRefreshRequested_{false};
     std::unique_ptr<Util::ConfigFileKey> resourceOverrideKey_;
