@@ -12,6 +12,7 @@
 #include "ui/core/Canvas.h"
 #include "ui/core/Design.h"
 #include "ui/editor/DSPFrame.h"
+#include "ui/editor/ParamPanelHostWindow.h"
 #include "ui/native/Alerts.h"
 #include "ui/native/PlatformSupport.h"
 #include "ui/native/SystemHostWindow.h"
@@ -344,10 +345,11 @@ void MainPluginWindow::applyRuntimeDesignSetting()
 }
 
 std::unique_ptr<ConsoleCommand::ParamPanelWindow>
-MainPluginWindow::createParamPanel(const ConsoleCommand::ParamPanelStyle&, DSP::DSPSetImpl&, DSP::ParamSetBase&,
-                                   Util::ConfigFile&)
+MainPluginWindow::createParamPanel(const ConsoleCommand::ParamPanelStyle& style, DSP::DSPSetImpl& set,
+                                   DSP::ParamSetBase& params, Util::ConfigFile& config)
 {
-    return nullptr;
+    return ParamPanelHostWindow::create(canvas, hostWindow ? hostWindow->getNativeView() : nullptr, style, set, params,
+                                        config);
 }
 
 } // namespace UI

@@ -17,6 +17,7 @@
 #include "plugin/product/DSPSet.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
+#include "ui/editor/HiddenWaveWindow.h"
 #include "ui/meters/WaveMeter.h"
 #include "ui/native/Alerts.h"
 #include "ui/native/PlatformSupport.h"
@@ -168,7 +169,30 @@ void MainWindow::logoPressed()
 
 void MainWindow::openHiddenWaveWindow()
 {
-    // The large wave meter joins here once the meter class exists; until then the gesture opens nothing.
+    DSP::DSPSet* set = getProductDSPSet();
+    if (!set)
+        return;
+    // Held for the call: the window takes the element, and a rebuild must not free it meanwhile.
+    const std::shared_ptr<DSP::Element> spectrum = set->GetElement(String("Spectrum"));
+    Frame* root = getRootFrame();
+    auto* window = new HiddenWaveWindow(root, nullptr, HiddenWaveWindow::kName, set->getSpectrum());
+    window->setRect(0, 0, kHiddenWaveSize, kHiddenWaveSize);
+    std::unique_ptr<Native::HostWindowBase> host =
+        createChildHostWindow(root, HiddenWaveWindow::kHostName, getPluginConfigFile(), window);
+    if (!host) {
+        delete window;
+        return;
+    }
+    if (hiddenWaveHostWindow)
+        hiddenWaveHostWindow->destroy(true);
+    hiddenWaveHostWindow = std::move(host);
+    Native::HostWindow::PopupOptions options = popupOptions;
+    options[2] = 1; // resizable
+    options[4] = 1; // zoom button
+    options[8] = 0; // full-screen primary
+    options[9] = 0; // heads-up panel
+    openPopupHostWindow(root, hiddenWaveHostWindow.get(), HiddenWaveWindow::kHostName,
+                        Rect(0, kHiddenWaveSize - 1, 0, kHiddenWaveSize - 1), options);
 }
 
 std::unique_ptr<Native::HostWindowBase> MainWindow::createChildHostWindow(Frame* frame, const String& name,

@@ -2,9 +2,11 @@
 
 #include "base/ConfigFile.h"
 #include "plugin/Plugin.h"
+#include "plugin/PluginAnalytics.h"
 #include "plugin/PluginFactoryImpl.h"
 #include "plugin/PluginUICodeToken.h"
 #include "ui/core/Canvas.h"
+#include "ui/core/CommandManager.h"
 #include "ui/core/Frame.h"
 #include "ui/core/WindowFactoryRegistration.h"
 #include "ui/design/DesignAid.h"
@@ -67,6 +69,8 @@ std::unique_ptr<ProductEditor> ProductEditor::open(Plugin& plugin, const Placeme
                                                  Canvas::WidthCacheOption{});
         state->canvas->setUICodeToken(plugin.getUICodeToken());
         state->canvas->activateOnClick = placement.activateOnClick;
+        // Once per canvas: a rebuild keeps the canvas and its commands. The statistics outlive the canvas.
+        plugin.getAnalytics().registerCommands(*state->canvas->commandManager);
     }
     Canvas* canvas = state->canvas.get();
 

@@ -149,3 +149,56 @@ TEST_F(Editor, PanicSilencesAHarmonyNote)
 }
 
 } // namespace EditorTest
+
+#include "ui/editor/HiddenWaveWindow.h"
+#include "ui/meters/WaveMeter.h"
+
+namespace EditorTest {
+
+TEST_F(Editor, ThreeQuickLogoPressesOpenTheLargeSpectrum)
+{
+    ASSERT_TRUE(open());
+    struct Case {
+        std::vector<int> pressesMs;
+        bool opens;
+    };
+    for (const Case& c : {Case{{0, 900, 1800}, true}, Case{{0, 1000, 1500}, false}, Case{{0, 500}, false}}) {
+        close();
+        ASSERT_TRUE(open());
+        int last = 0;
+        for (int at : c.pressesMs) {
+            clock.advanceMilliseconds(at - last + (at == 0 ? 5000 : 0));
+            last = at;
+            window().logoPressed();
+        }
+        EXPECT_EQ(window().getHiddenWaveHostWindow() != nullptr, c.opens) << c.pressesMs.size() << " presses";
+    }
+}
+
+TEST_F(Editor, TheLargeSpectrumStaysTwiceAsWideAsHighAndCentred)
+{
+    ASSERT_TRUE(open());
+    UI::HiddenWaveWindow wave(&frame(), nullptr, String("wave"), set().getSpectrum());
+    for (auto [w, h, rect] : {std::tuple{300, 200, UI::Rect(50, 249, 50, 149)}, {512, 512, UI::Rect(0, 511, 128, 383)}}) {
+        wave.setRect(0, 0, w, h);
+        EXPECT_EQ(wave.getMeter()->getRect(), rect) << w << " x " << h;
+    }
+}
+
+TEST_F(Editor, TheSelectorSwapsTheSpectrumAndThePadAndGivesTheSpectrumItsPlaceBack)
+{
+    ASSERT_TRUE(open());
+    UI::Window* meter = window().getWaveMeter();
+    const UI::Rect placed = window().getWaveMeterRect();
+    EXPECT_EQ(meter->getRect(), placed);
+    window().setWaveOrXY(1);
+    EXPECT_FALSE(meter->isVisible());
+    EXPECT_EQ(meter->getRect(), UI::Rect(-1, -2, -1, -2)) << "0 x 0 at (-1, -1)";
+    EXPECT_TRUE(window().getXYPadWindow()->isVisible());
+    window().setWaveOrXY(0);
+    EXPECT_TRUE(meter->isVisible());
+    EXPECT_EQ(meter->getRect(), placed);
+    EXPECT_FALSE(window().getXYPadWindow()->isVisible());
+}
+
+} // namespace EditorTest
