@@ -13,10 +13,10 @@ namespace {
 
 ParamTable sampleTable()
 {
-    ParamInfo gain{0, "Gain Output Gain", "dB", {}, TESSALY_PARAM_FLOAT, -60.0f, 12.0f, 0.0f};
-    ParamInfo bypass{1, "Delay Bypass", "", {}, TESSALY_PARAM_SWITCH, 0.0f, 1.0f, 0.0f};
-    ParamInfo mode{2, "Vocal Mode", "", {"Vocoder", "Talkbox", "Computer"}, TESSALY_PARAM_CHOICE, 0.0f, 2.0f, 0.0f};
-    ParamInfo mix{3, "Delay Mix", "%", {}, TESSALY_PARAM_FLOAT, 0.0f, 100.0f, 25.0f};
+    ParamInfo gain{0, "Gain Output Gain", "dB", {}, TESSALY_PARAM_FLOAT, 0, -60.0f, 12.0f, 0.0f};
+    ParamInfo bypass{1, "Delay Bypass", "", {}, TESSALY_PARAM_SWITCH, 0, 0.0f, 1.0f, 0.0f};
+    ParamInfo mode{2, "Vocal Mode", "", {"Vocoder", "Talkbox", "Computer"}, TESSALY_PARAM_CHOICE, 0, 0.0f, 2.0f, 0.0f};
+    ParamInfo mix{3, "Delay Mix", "%", {}, TESSALY_PARAM_FLOAT, 0, 0.0f, 100.0f, 25.0f};
     return ParamTable({gain, bypass, mode, mix});
 }
 
