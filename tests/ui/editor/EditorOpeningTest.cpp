@@ -81,3 +81,100 @@ TEST_F(Editor, ActiveStateFromProcessingTakesNoMemory)
 }
 
 } // namespace EditorTest
+
+#include "base/AutomationServer.h"
+#include "ui/core/HostWindow.h"
+#include "ui/widgets/display/Text.h"
+
+namespace EditorTest {
+
+namespace {
+
+/// Records the answer to an automation request in the order the fields are set.
+class RecordingResponse final : public TestAutomation::AutomationResponse {
+public:
+    std::vector<std::string> fields;
+    void setBool(bool, const char* name) override { fields.push_back(name); }
+    void setInt(int, const char* name) override { fields.push_back(name); }
+    void setUInt(unsigned, const char* name) override { fields.push_back(name); }
+    void setFloat(float, const char* name) override { fields.push_back(name); }
+    void setString(const char*, const char* name) override { fields.push_back(name); }
+    void setError(const char*) override {}
+    bool hasError() override { return false; }
+};
+
+/// Option held down, as the hot corner's gesture needs it.
+class OptionHeld final : public UI::Native::ScreenQueries {
+public:
+    UI::Point mouseScreenLocation() const override { return {}; }
+    bool isCapsLockOn() const override { return false; }
+    bool isOptionKeyDown() const override { return held; }
+    bool held = true;
+};
+
+} // namespace
+
+TEST_F(Editor, AnswersOnlyThePluginInfoRequestWithItsSixFields)
+{
+    ASSERT_TRUE(open());
+    RecordingResponse response;
+    EXPECT_FALSE(window().handleAutomationRequest(String("getplugininfo"), response));
+    EXPECT_TRUE(response.fields.empty());
+    EXPECT_TRUE(window().handleAutomationRequest(String("GetPluginInfo"), response));
+    EXPECT_EQ(response.fields, (std::vector<std::string>{"BuildNumber", "FullName", "ShortName", "VersionNumber",
+                                                         "DSP seconds", "UI seconds"}));
+}
+
+TEST_F(Editor, TheConsoleCornerTakesOnlyItsGesture)
+{
+    ASSERT_TRUE(open());
+    OptionHeld option;
+    UI::Native::ScreenQueries::install(&option);
+    const std::uint32_t keys = UI::Frame::CommandFlag | UI::Frame::ShiftFlag;
+    struct Case {
+        int kind;
+        UI::Point point;
+        std::uint32_t flags;
+        bool optionDown;
+        bool consumed;
+    };
+    for (const Case& c : {Case{UI::Frame::LeftDoubleClick, {19, 19}, keys, true, true},
+                          Case{UI::Frame::RightDoubleClick, {0, 0}, keys, true, true},
+                          Case{UI::Frame::LeftDoubleClick, {20, 0}, keys, true, false},
+                          Case{UI::Frame::LeftDoubleClick, {5, 5}, keys, false, false},
+                          Case{UI::Frame::LeftDoubleClick, {5, 5}, UI::Frame::ShiftFlag, true, false},
+                          Case{UI::Frame::LeftDown, {5, 5}, keys, true, false}}) {
+        option.held = c.optionDown;
+        EXPECT_EQ(frame().filterMouseEvent(c.kind, c.point, c.flags, 0), c.consumed) << c.point.x << "," << c.point.y;
+    }
+    UI::Native::ScreenQueries::install(nullptr);
+}
+
+TEST_F(Editor, ALongPresetNameIsCutWhileItsToolTipKeepsItWhole)
+{
+    ASSERT_TRUE(open());
+    const String name("A Very Long Preset Name For Choir Pads X");
+    window().setPresetReadout(name);
+    UI::Text* readout = window().getPresetReadout();
+    ASSERT_NE(readout, nullptr);
+    EXPECT_TRUE(readout->getText().View().ends_with(UI::Text::kEllipsis.View()));
+    EXPECT_LE(readout->measureWidth(readout->getText()), 160);
+    EXPECT_EQ(readout->getToolTip(), String("currently selected preset: ") + name);
+}
+
+TEST_F(Editor, FollowSynthIsLookedUpAnewSoADeletedOneIsNoLongerTouched)
+{
+    ASSERT_TRUE(open());
+    UI::Window* talkbox = frame().findTopWindow(String("Talkbox Window"));
+    UI::Window* follow = talkbox->findChild(String("Follow Synth"));
+    ASSERT_NE(follow, nullptr);
+    auto* midi = UI::findParam<Controller::BoolParam>(*frame().getCanvas(), String("dsp.Loomcraft.MIDI Mode"));
+    Controller::SetWithGesture(*midi, true);
+    EXPECT_TRUE(follow->isEnabled());
+    delete follow;
+    Controller::SetWithGesture(*midi, false);
+    Controller::SetWithGesture(*midi, true);
+    EXPECT_EQ(talkbox->findChild(String("Follow Synth")), nullptr);
+}
+
+} // namespace EditorTest
