@@ -106,6 +106,7 @@ TEST_F(Editor, LayoutKeepsEveryControlInsideItsPanelAndApartFromTheOthers)
 #include "ui/widgets/Button.h"
 #include "ui/widgets/controls/Knob.h"
 #include "ui/editor/DSPFrame.h"
+#include "ui/editor/XYPadWindow.h"
 
 #include <set>
 #include <typeinfo>
@@ -184,6 +185,16 @@ TEST_F(Editor, EveryBoundControlReachesItsParameterAndEveryElementHasControls)
     };
     for (UI::Window* window : frame().getTopWindows())
         visit(window);
+    // The pad's 33 targets, which its boxes offer: each key path reaches a parameter.
+    auto* pad = dynamic_cast<UI::XYPadWindow*>(window().getXYPadWindow());
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->getTargets().size(), 33u);
+    Controller::KeyValueCoding& canvasRoot = *frame().getCanvas();
+    for (const auto& target : pad->getTargets())
+        if (!UI::findParam<Controller::FloatParam>(canvasRoot, target.keyPath) &&
+            !UI::findParam<Controller::BoolParam>(canvasRoot, target.keyPath) &&
+            !UI::findParam<Controller::EnumParam>(canvasRoot, target.keyPath))
+            unresolved.push_back(target.keyPath.c_str());
     EXPECT_EQ(unresolved, std::vector<std::string>{});
     EXPECT_GT(bound, 50);
     for (const char* element : {"Loomcraft", "Distort", "Filter", "Convolve", "Shred", "Delay", "Gain Output"})
