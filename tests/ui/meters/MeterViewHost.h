@@ -12,15 +12,12 @@
 #include "support/TestHome.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
-#include "ui/core/HostWindow.h"
-#include "ui/draw/MemoryDrawContext.h"
-#include "platform/PixelSurface.h"
+#include "ui/widgets/WidgetTestHost.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
-#include <set>
 
 namespace MeterViewTest {
 
@@ -66,43 +63,6 @@ protected:
     void processInPlace(unsigned, float* const*) override { }
 };
 
-/// Shows the frame in memory and counts the areas the frame asks to repaint.
-class CountingHostWindow final : public UI::Native::HostWindow {
-public:
-    explicit CountingHostWindow(UI::Frame& frame)
-        : frame_(frame)
-    {
-        frame_.setHostWindow(this);
-        frame_.setDrawContext(&view_, &context);
-        frame_.setPaintEnabled(true);
-    }
-    ~CountingHostWindow() override
-    {
-        frame_.setDrawContext(nullptr, nullptr);
-        frame_.setHostWindow(nullptr);
-    }
-
-    UI::Frame* getFrame() const override { return &frame_; }
-    void* getNativeView() const override { return const_cast<Platform::MemoryPixelSurface*>(&view_); }
-    bool isShowing() const override { return true; }
-    float getBackingScaleFactor() const override { return 1.0f; }
-    bool isMouseInside() const override { return false; }
-    void update() override { }
-    void invalidateRect(const UI::Rect&) override { ++invalidations; }
-    void registerDragTypes(const std::set<String>&) override { }
-    bool isKeyWindow() const override { return true; }
-    void bringToFront() override { }
-    UI::Point mousePositionInView() const override { return {}; }
-    UI::Point viewOriginOnScreen() const override { return {}; }
-
-    UI::MemoryDrawContext context{String("meter test context")};
-    int invalidations = 0;
-
-private:
-    UI::Frame& frame_;
-    Platform::MemoryPixelSurface view_{256, 256};
-};
-
 /// Serves the source tree's resources (layouts, glyph strips) for the life of a test.
 class SourceResources {
 public:
@@ -129,7 +89,7 @@ protected:
             canvas.get(), nullptr, nullptr, UI::Point(), String("meters"), UI::Rect(0, 255, 0, 255));
         // After the canvas, which installs the override folder of its own settings.
         resources = std::make_unique<SourceResources>();
-        host = std::make_unique<CountingHostWindow>(*frame);
+        host = std::make_unique<WidgetTest::MemoryHostWindow>(*frame);
         meters.addElement(probe);
         canvas->addKeyValue(String("meter"), std::any(static_cast<Controller::KeyValueCoding*>(&meters)));
     }
@@ -148,7 +108,7 @@ protected:
     std::unique_ptr<UI::Canvas> canvas;
     std::unique_ptr<SourceResources> resources;
     std::unique_ptr<UI::Frame> frame;
-    std::unique_ptr<CountingHostWindow> host;
+    std::unique_ptr<WidgetTest::MemoryHostWindow> host;
 };
 
 } // namespace MeterViewTest

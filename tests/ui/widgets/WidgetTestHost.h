@@ -110,7 +110,7 @@ public:
     float getBackingScaleFactor() const override { return 1.0f; }
     bool isMouseInside() const override { return true; }
     void update() override { }
-    void invalidateRect(const UI::Rect&) override { }
+    void invalidateRect(const UI::Rect&) override { ++invalidations; }
     void registerDragTypes(const std::set<String>&) override { }
     bool isKeyWindow() const override { return true; }
     void bringToFront() override { }
@@ -120,6 +120,8 @@ public:
     RecordingContext context;
     UI::Point mouse;
     UI::Point origin;
+    /// Areas the frame asked to repaint, for tests that check what a change repaints.
+    int invalidations = 0;
 
 private:
     UI::Frame& frame_;
