@@ -75,6 +75,8 @@ PitchWindow::PitchWindow(Frame* frame, Window* parent, String name)
     keyboard_ = new CustomScaleKeyboard(frame, this, kKeyboardName);
     keyboard_->moveAbove(nullptr);
     keyboard_->hide();
+    // The layout designer may delete the keyboard; the rules then leave it alone.
+    keyboard_->destroyedSignal().connect(this, [this] { keyboard_ = nullptr; });
     setDynamicLayout(DynamicLayout::Full);
     setLayoutKey(kLayoutKey);
     customScaleSelector_ = std::make_unique<LCButtonGroupParamView>(frame, this, String("Custom Scale Selector"),
@@ -115,7 +117,8 @@ void PitchWindow::layoutLoaded()
     Window* scale = findChild(kScaleName);
     if (root != nullptr && useCustom != nullptr && scale != nullptr) {
         auto customRule = [this](bool custom) {
-            keyboard_->setVisible(custom);
+            if (keyboard_ != nullptr)
+                keyboard_->setVisible(custom);
             for (const String& name : {kRootName, kScaleName})
                 if (Window* control = findChild(name))
                     control->setVisible(!custom);

@@ -45,11 +45,22 @@ void selectTable(ComboBox& box, const String& name)
 
 } // namespace
 
-/// The layout's children the panel works with; null until a layout has been applied.
+/// The layout's children the panel works with, looked up by name each time they are needed: the layout
+/// designer may delete or replace any of them while the panel lives.
 struct SynthDesignerPanel::Children {
-    ComboBox* oscillators[kOscillatorCount] = {nullptr, nullptr, nullptr};
-    ComboBox* lfo = nullptr;
-    Edit* patchName = nullptr;
+    explicit Children(const SynthDesignerPanel& panel)
+        : panel_(panel)
+    {
+    }
+    ComboBox* oscillator(unsigned index) const
+    {
+        return dynamic_cast<ComboBox*>(panel_.findChild(kOscillatorBoxName.Arg(index + 1)));
+    }
+    ComboBox* lfo() const { return dynamic_cast<ComboBox*>(panel_.findChild(kLFOBoxName)); }
+    Edit* patchName() const { return dynamic_cast<Edit*>(panel_.findChild(kPatchNameName)); }
+
+private:
+    const SynthDesignerPanel& panel_;
 };
 
 String SynthDesignerPanel::modeName(unsigned mode)
@@ -61,7 +72,7 @@ SynthDesignerPanel::SynthDesignerPanel(Frame* frame, Window* parent, String name
     : Window(frame, parent, std::move(name))
     , plugin_(plugin)
     , mode_(mode)
-    , children_(std::make_unique<Children>())
+    , children_(std::make_unique<Children>(*this))
 {
     setDynamicLayout(DynamicLayout::Full);
     setLayoutKey(String("Layout_SynthDesigner_%1").Arg(modeName(mode)));
@@ -79,25 +90,21 @@ void SynthDesignerPanel::layoutLoaded()
 {
     // Each application of a layout wires the children again; the last one's handlers must not pile up.
     layoutConnections_.clear();
-    for (unsigned i = 0; i < kOscillatorCount; ++i)
-        children_->oscillators[i] = dynamic_cast<ComboBox*>(findChild(kOscillatorBoxName.Arg(i + 1)));
-    children_->lfo = dynamic_cast<ComboBox*>(findChild(kLFOBoxName));
     refreshWavetableLists();
 
     if (auto* rescan = dynamic_cast<Button*>(findChild(kRescanName)))
         layoutConnections_.emplace_back(rescan->clickedSignal().connect(this, [this] { refreshWavetableLists(); }));
     for (unsigned i = 0; i < kOscillatorCount; ++i)
-        if (ComboBox* box = children_->oscillators[i])
+        if (ComboBox* box = children_->oscillator(i))
             layoutConnections_.emplace_back(box->userSelectedIndexSignal().connect(
                 this, [this, i](unsigned row) { pickOscillatorTable(i, row); }));
-    if (ComboBox* box = children_->lfo)
+    if (ComboBox* box = children_->lfo())
         layoutConnections_.emplace_back(
             box->userSelectedIndexSignal().connect(this, [this](unsigned row) { pickLFOTable(row); }));
     // Shown or hidden, the page starts again from what the folder and the element hold: lists first,
     // then the title.
     layoutConnections_.emplace_back(visibilitySignal().connect(this, [this](bool) { refreshWavetableLists(); }));
 
-    children_->patchName = dynamic_cast<Edit*>(findChild(kPatchNameName));
     showPatchTitle();
     layoutConnections_.emplace_back(visibilitySignal().connect(this, [this](bool) { showPatchTitle(); }));
 
@@ -108,9 +115,10 @@ void SynthDesignerPanel::layoutLoaded()
 void SynthDesignerPanel::showPatchTitle()
 {
     DSP::DSPSet* set = productSet(plugin_);
-    if (children_->patchName == nullptr || set == nullptr || set->getVocal() == nullptr)
+    Edit* edit = children_->patchName();
+    if (edit == nullptr || set == nullptr || set->getVocal() == nullptr)
         return;
-    children_->patchName->setText(set->getVocal()->GetPatchTitleForMode(mode_));
+    edit->setText(set->getVocal()->GetPatchTitleForMode(mode_));
 }
 
 void SynthDesignerPanel::refreshWavetableLists()
@@ -120,13 +128,13 @@ void SynthDesignerPanel::refreshWavetableLists()
     DSP::DSPSet* set = productSet(plugin_);
     const std::shared_ptr<DSP::LoomcraftDSP> vocal = set ? set->getVocalShared() : nullptr;
     for (unsigned i = 0; i < kOscillatorCount; ++i) {
-        if (ComboBox* box = children_->oscillators[i]) {
+        if (ComboBox* box = children_->oscillator(i)) {
             box->setItems(tables);
             if (vocal)
                 selectTable(*box, vocal->GetOscillatorTableForMode(mode_, i));
         }
     }
-    if (ComboBox* box = children_->lfo) {
+    if (ComboBox* box = children_->lfo()) {
         box->setItems(tables);
         if (vocal)
             selectTable(*box, vocal->GetLFOWavetableForMode(mode_));
@@ -135,7 +143,7 @@ void SynthDesignerPanel::refreshWavetableLists()
 
 void SynthDesignerPanel::pickOscillatorTable(unsigned oscillator, unsigned row)
 {
-    ComboBox* box = children_->oscillators[oscillator];
+    ComboBox* box = children_->oscillator(oscillator);
     DSP::DSPSet* set = productSet(plugin_);
     const std::shared_ptr<DSP::LoomcraftDSP> vocal = set ? set->getVocalShared() : nullptr;
     if (box == nullptr || !vocal || row >= box->getItems().size())
@@ -151,7 +159,7 @@ void SynthDesignerPanel::pickOscillatorTable(unsigned oscillator, unsigned row)
 
 void SynthDesignerPanel::pickLFOTable(unsigned row)
 {
-    ComboBox* box = children_->lfo;
+    ComboBox* box = children_->lfo();
     DSP::DSPSet* set = productSet(plugin_);
     const std::shared_ptr<DSP::LoomcraftDSP> vocal = set ? set->getVocalShared() : nullptr;
     if (box == nullptr || !vocal || row >= box->getItems().size())
@@ -186,7 +194,8 @@ bool SynthDesignerPanel::writePatch(const String& path)
     if (!vocal || path.IsEmpty())
         return false;
     SynthPatch::Patch patch = vocal->GetPatchForMode(mode_);
-    patch.title = children_->patchName ? children_->patchName->getText() : String();
+    Edit* edit = children_->patchName();
+    patch.title = edit ? edit->getText() : String();
     const String text = SynthPatch::Patch::Write(patch);
     const std::string bytes = text.ToStdString();
 

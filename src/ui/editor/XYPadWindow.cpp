@@ -95,6 +95,8 @@ XYPadWindow::XYPadWindow(Frame* frame, Window* parent, String name)
 
     pad_->SetAxisController(0, xAxis_.get());
     pad_->SetAxisController(1, yAxis_.get());
+    // The layout designer may delete the pad; nothing may reach it afterwards.
+    pad_->destroyedSignal().connect(this, [this] { pad_ = nullptr; });
 }
 
 XYPadWindow::~XYPadWindow()

@@ -106,4 +106,16 @@ TEST_F(Pitch, WithoutTheScaleBoxTheKeyboardStaysHiddenAndAgainLaidOutTheRulesDoN
     EXPECT_FALSE(window->getKeyboard()->isVisible());
 }
 
+TEST_F(Pitch, ControlsDeletedWhileTheRulesRunAreLeftAlone)
+{
+    delete window->getKeyboard();
+    delete &child("Pitch Root");
+    EXPECT_EQ(window->getKeyboard(), nullptr);
+    flag("Use Custom Scale").Set(true);
+    flag("Use Custom Scale").Set(false);
+    choice("Scale Type").Set(2);
+    flag("Lead Voice Correction Enabled").Set(false);
+    EXPECT_TRUE(child("Pitch Scale").isVisible());
+}
+
 } // namespace

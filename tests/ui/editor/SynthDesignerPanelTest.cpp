@@ -168,8 +168,11 @@ namespace {
 TEST_F(Designer, ALayoutWithoutSomeNamedChildrenSkipsWhatNeedsThem)
 {
     open(1);
+    // Deleted after the panel was wired, as the layout designer may do, and again laid out without them.
     for (const char* name : {"Patch Name", "LFO Wavetable", "Rescan Wavetables", "Oscillator 2 Wavetable"})
         delete panel->findChild(String(name));
+    panel->hide();
+    panel->show();
     panel->layoutLoaded();
     panel->hide();
     panel->show();

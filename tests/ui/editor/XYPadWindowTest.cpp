@@ -196,6 +196,15 @@ TEST_F(XYPad, AnAxisOnTheDelayTimeMovesOverTheTempoDivisionsWhileTheHostTempoIsF
     EXPECT_EQ(window->getYAxis().GetRange().max, 1000.0f);
 }
 
+TEST_F(XYPad, APadDeletedBeforeItsWindowIsLeftAlone)
+{
+    delete window->getPad();
+    EXPECT_EQ(window->getPad(), nullptr);
+    xTarget().Set(3);
+    delete window;
+    xTarget().Set(4);
+}
+
 TEST_F(XYPad, ApplyingTheLayoutAgainLeavesOneHandlerPerBox)
 {
     const std::size_t before = xTarget().ValueChangedSignal().connectionCount();
