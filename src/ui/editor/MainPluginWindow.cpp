@@ -318,7 +318,9 @@ void MainPluginWindow::openConsoleLine()
         consoleManager->execute(text);
 }
 
-void MainPluginWindow::showPaletteEditor() {}
+void MainPluginWindow::showPaletteEditor() { canvas->showPaletteEditor(getFrame()); }
+
+void MainPluginWindow::showDesignAid() { canvas->showDesignAid(); }
 
 void MainPluginWindow::setResourceOverridePath(const String& folder) { plugin->setResourceOverridePath(folder); }
 
@@ -334,15 +336,7 @@ bool MainPluginWindow::askYesNo(const String& title, const String& text)
                             static_cast<unsigned>(ConsoleCommand::MessageKind::Question));
 }
 
-void MainPluginWindow::applyRuntimeDesignSetting()
-{
-    Util::ConfigFile& settings = getConfigFile();
-    const bool enabled = settings.GetBool(String("RuntimeDesignEnable"), false) &&
-                         !settings.GetBool(String("PreventRuntimeDesign"), false);
-    canvas->runtimeDesignAllowed = enabled;
-    if (Frame* root = getFrame())
-        root->setRuntimeDesignDisabled(!enabled);
-}
+void MainPluginWindow::applyRuntimeDesignSetting() { canvas->applyRuntimeDesignSetting(); }
 
 std::unique_ptr<ConsoleCommand::ParamPanelWindow>
 MainPluginWindow::createParamPanel(const ConsoleCommand::ParamPanelStyle& style, DSP::DSPSetImpl& set,

@@ -160,7 +160,7 @@ public:
     void showMessageBox(ConsoleCommand::MessageKind kind, const String& title, const String& text) override;
     bool askYesNo(const String& title, const String& text) override;
     void applyRuntimeDesignSetting() override;
-    void showDesignAid() override {}
+    void showDesignAid() override;
     std::unique_ptr<ConsoleCommand::ParamPanelWindow> createParamPanel(const ConsoleCommand::ParamPanelStyle& style,
                                                                        DSP::DSPSetImpl& set,
                                                                        DSP::ParamSetBase& params,

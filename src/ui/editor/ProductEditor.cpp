@@ -10,6 +10,7 @@
 #include "ui/core/Frame.h"
 #include "ui/core/WindowFactoryRegistration.h"
 #include "ui/design/DesignAid.h"
+#include "ui/design/DesignAid.h"
 #include "ui/design/PaletteEditor.h"
 #include "ui/editor/FileChangeChecker.h"
 #include "ui/editor/MainWindow.h"
@@ -163,6 +164,7 @@ void installProductEditor()
         // Design mode stays off unless the developer settings allow it; the frames need the sessions anyway.
         installLayoutDesigner();
         FileChangeChecker::installForInstances();
+        installLayoutDesigner();
         PluginFactoryImpl& factory = PluginFactoryImpl::getInstance();
         factory.setEditorParts(std::make_unique<ProductEditorParts>());
         Plugin::setEditorMaker([](Plugin& plugin, const PluginEditor::Placement& placement) {

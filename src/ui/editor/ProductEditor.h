@@ -59,7 +59,8 @@ public:
 void prepareProductCanvas(Canvas& canvas);
 
 /// Offers the toolkit's and the product's widgets to every canvas, gives the factory the product's editor
-/// parts, lets instances open editors through it and watch their reload list. The module calls it once before its first request;
+/// parts, lets instances open editors through it and watch their reload list, and installs the layout
+/// designer. The module calls it once before its first request;
 /// calling it again changes nothing. Main thread.
 void installProductEditor();
 
