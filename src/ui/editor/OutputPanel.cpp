@@ -37,8 +37,8 @@ OutputPanel::OutputPanel(Frame* frame, Window* parent, const String& name, Plugi
         {true, true, true, true, true, true, true, true}, kReadoutChannels);
     readoutPanel_->hide();
 
-    meter_ = new LCIOLevelMeter(frame, this, String("Output IOLevelMeter"), &plugin->getSettings(),
-        IOLevelMeter::kRms, levelElement_.get(), readoutPanel_, kMeterRange, 0, plugin->getChannelConfig());
+    meter_ = new LCIOLevelMeter(frame, this, String("Output IOLevelMeter"), &plugin->getSettings(), IOLevelMeter::kRms,
+        levelElement_.get(), readoutPanel_, kMeterRange, 0, plugin->getChannelConfig());
     meter_->setRect(0, 0, kMeterWidth, kMeterHeight);
     meter_->liveDisplay = true;
 
@@ -58,15 +58,9 @@ OutputPanel::~OutputPanel()
     meter_ = nullptr;
 }
 
-void OutputPanel::layoutLoaded()
-{
-    meter_->setMeterType(IOLevelMeter::kPlainPeak);
-}
+void OutputPanel::layoutLoaded() { meter_->setMeterType(IOLevelMeter::kPlainPeak); }
 
-void OutputPanel::updateMeter()
-{
-    meter_->drawMeters();
-}
+void OutputPanel::updateMeter() { meter_->drawMeters(); }
 
 void OutputPanel::resetPeaks()
 {

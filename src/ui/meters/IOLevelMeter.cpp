@@ -100,8 +100,8 @@ const PropertyEntry& propertyEntry(unsigned index)
     return kProperties[index];
 }
 
-constexpr unsigned kColourDefaults[] = {0xFFFF0000u, 0xFFFFFF00u, 0xFF00FF00u, 0xFF414346u, 0xFFF2C585u,
-    0xFF91CEFAu, 0xFF00FF00u, 0xFF000000u, 0xFFFFFF00u, 0xFF00FF00u};
+constexpr unsigned kColourDefaults[] = {0xFFFF0000u, 0xFFFFFF00u, 0xFF00FF00u, 0xFF414346u, 0xFFF2C585u, 0xFF91CEFAu,
+    0xFF00FF00u, 0xFF000000u, 0xFFFFFF00u, 0xFF00FF00u};
 
 } // namespace
 
@@ -219,8 +219,8 @@ void IOLevelMeter::initMeter()
 void IOLevelMeter::initProperties()
 {
     // The key paths of the scale types are registered in this order, after the readout type's.
-    static constexpr unsigned kOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-        21, 24, 23, 22, 25, 26, 27, 28, 29, 30, 31, 32, 33};
+    static constexpr unsigned kOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+        24, 23, 22, 25, 26, 27, 28, 29, 30, 31, 32, 33};
     static_assert(std::size(kOrder) == kPropertyCount);
     for (const unsigned index : kOrder) {
         const String& name = propertyKey(index);
@@ -240,11 +240,11 @@ void IOLevelMeter::initProperties()
             AddStyledProperty<bool>(name, type, true);
             handler = [this] { onClipTextClicked(); };
         } else if (index <= kShowTolerance) {
-            bool* member = index == kReferenceLine   ? &referenceLine_
-                : index == kDrawPeaksInLoudness      ? &drawPeaksInLoudness_
-                : index == kDrawSignalsInLoudness    ? &drawSignalsInLoudness_
-                : index == kDrawBackground           ? &drawBackground_
-                                                     : &showTolerance_;
+            bool* member = index == kReferenceLine ? &referenceLine_
+                : index == kDrawPeaksInLoudness    ? &drawPeaksInLoudness_
+                : index == kDrawSignalsInLoudness  ? &drawSignalsInLoudness_
+                : index == kDrawBackground         ? &drawBackground_
+                                                   : &showTolerance_;
             AddStyledProperty<bool>(name, type, *member);
             *member = readBoolProperty(index);
             handler = [this, index, member] {
@@ -287,15 +287,9 @@ void IOLevelMeter::initProperties()
     }
 }
 
-bool IOLevelMeter::readBoolProperty(unsigned index) const
-{
-    return GetValue<bool>(propertyKey(index)).ValueOr(false);
-}
+bool IOLevelMeter::readBoolProperty(unsigned index) const { return GetValue<bool>(propertyKey(index)).ValueOr(false); }
 
-int IOLevelMeter::readIntProperty(unsigned index) const
-{
-    return GetValue<int>(propertyKey(index)).ValueOr(0);
-}
+int IOLevelMeter::readIntProperty(unsigned index) const { return GetValue<int>(propertyKey(index)).ValueOr(0); }
 
 unsigned IOLevelMeter::getUIntProperty(unsigned index) const
 {
@@ -394,10 +388,7 @@ bool IOLevelMeter::isReadoutMaxPeak() const
     return param && param->Get() == 0;
 }
 
-unsigned IOLevelMeter::meterSource() const
-{
-    return meterSourceParam_ ? meterSourceParam_->Get() : 0u;
-}
+unsigned IOLevelMeter::meterSource() const { return meterSourceParam_ ? meterSourceParam_->Get() : 0u; }
 
 void IOLevelMeter::connectSetting(Setting setting, std::function<void()> handler)
 {

@@ -235,8 +235,8 @@ private:
     template <class P> P* resolveKeyPath(Setting setting) const;
 
     // Values and readouts.
-    bool updateChannelState(unsigned j, int bar, int peakBar, int hold, int rangeLow, int rangeHigh, bool clip,
-        int count, bool aux);
+    bool updateChannelState(
+        unsigned j, int bar, int peakBar, int hold, int rangeLow, int rangeHigh, bool clip, int count, bool aux);
     void updateReadouts(unsigned j, float value, float peak, float range);
     float settingFloat(Setting setting, float missing) const;
     unsigned settingEnum(Setting setting, unsigned missing) const;

@@ -25,9 +25,9 @@ struct IOLevelMeter::BarNames {
     {
         for (unsigned j = 0; j < displayChannels; ++j) {
             Channel names;
-            const char* layout = channels == 1 && !monoAsTwoChannels         ? "Mono"
+            const char* layout = channels == 1 && !monoAsTwoChannels   ? "Mono"
                 : channels == 2 || (channels < 2 && monoAsTwoChannels) ? (j == 0 ? "Stereo Left" : "Stereo Right")
-                                                                           : "";
+                                                                       : "";
             names.hasLayoutName = *layout != '\0';
             for (unsigned loudness = 0; loudness < 2; ++loudness) {
                 const String suffix(loudness ? " LUFS" : "");

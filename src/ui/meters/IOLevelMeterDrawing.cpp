@@ -34,10 +34,7 @@ int IOLevelMeter::barAreaRows() const { return getHeight() - clipLightHeight_ - 
 
 // ---- columns ----------------------------------------------------------------------------------------------
 
-void IOLevelMeter::resized()
-{
-    layoutColumns();
-}
+void IOLevelMeter::resized() { layoutColumns(); }
 
 void IOLevelMeter::layoutColumns()
 {
@@ -55,7 +52,8 @@ void IOLevelMeter::layoutColumns()
     }
     totalWidth_ = w;
     for (unsigned j = 0; j < clipTexts_.size(); ++j)
-        clipTexts_[j]->setRect(static_cast<int>(columnX_[j]) + 1, 0, static_cast<int>(columnWidth_[j]), kClipTextHeight);
+        clipTexts_[j]->setRect(
+            static_cast<int>(columnX_[j]) + 1, 0, static_cast<int>(columnWidth_[j]), kClipTextHeight);
     updateScale();
 }
 
@@ -70,8 +68,8 @@ Rect IOLevelMeter::findBarRect(const String* childName, bool loudnessColumn, uns
     if (loudnessColumn)
         return Rect(5, totalWidth_ + 4, 0, h - 1);
     if (number == 0 && channel < displayChannels_)
-        return Rect(static_cast<int>(columnX_[channel]), static_cast<int>(columnX_[channel] + columnWidth_[channel]) - 1,
-            0, h - 1);
+        return Rect(static_cast<int>(columnX_[channel]),
+            static_cast<int>(columnX_[channel] + columnWidth_[channel]) - 1, 0, h - 1);
     return kEmptyRect;
 }
 
@@ -165,7 +163,8 @@ void IOLevelMeter::renderBarImages()
         }
 
         MemoryDrawContext& image = *barImages_[i];
-        const int width = i == displayChannels_ ? totalWidth_ : static_cast<int>(columnWidth_.empty() ? 0 : columnWidth_[0]);
+        const int width
+            = i == displayChannels_ ? totalWidth_ : static_cast<int>(columnWidth_.empty() ? 0 : columnWidth_[0]);
         image.resize(Size(std::max(width, 1), n), 1.0f);
         Native::DIBSection* pixels = image.getDIBSection().get();
         if (pixels == nullptr || pixels->getPixels() == nullptr)
@@ -185,8 +184,8 @@ void IOLevelMeter::renderBarImages()
 
 // ---- painting ---------------------------------------------------------------------------------------------
 
-void IOLevelMeter::copyRows(DrawContext& context, MemoryDrawContext& image, int firstRow, int lastRow, int x,
-    int width, std::uint8_t alpha) const
+void IOLevelMeter::copyRows(DrawContext& context, MemoryDrawContext& image, int firstRow, int lastRow, int x, int width,
+    std::uint8_t alpha) const
 {
     const Native::DIBSection* pixels = image.getDIBSection().get();
     if (pixels == nullptr)
@@ -226,8 +225,8 @@ void IOLevelMeter::drawChannelBars(DrawContext& context, bool loudnessMode)
     const int n = barAreaRows();
     const int H = getHeight();
     const unsigned A = getDrawAlpha();
-    const checked_value<unsigned> border = GetValue<checked_value<unsigned>>(propertyKey(kSignalBorderColour))
-                                               .ValueOr(checked_value<unsigned>());
+    const checked_value<unsigned> border
+        = GetValue<checked_value<unsigned>>(propertyKey(kSignalBorderColour)).ValueOr(checked_value<unsigned>());
     const bool hasBorder = border.m_bValid;
     const std::uint8_t peakAlpha = static_cast<std::uint8_t>(getUIntProperty(kPeakBarAlpha) & 0xFFu);
     const int q = static_cast<int>(getUIntProperty(kPeakIndicatorHeight));
@@ -271,8 +270,8 @@ void IOLevelMeter::drawChannelBars(DrawContext& context, bool loudnessMode)
                 const unsigned colour = getUIntProperty(clipLatched_[j] ? kRedColour : kInactiveClipColour);
                 const unsigned alpha = ((colour >> 24) * A + 127) / 255;
                 if (clipLightHeight_ > 0 && w > 0)
-                    context.drawRect(Rect(x, x + w - 1, 0, clipLightHeight_ - 1), 1, colour,
-                        static_cast<std::uint8_t>(alpha));
+                    context.drawRect(
+                        Rect(x, x + w - 1, 0, clipLightHeight_ - 1), 1, colour, static_cast<std::uint8_t>(alpha));
             }
         }
     }
@@ -319,8 +318,8 @@ void IOLevelMeter::drawReferenceLine(DrawContext& context)
         const int y = H - 1 - pixelOfDb(target);
         const int width = columnWidth_.empty() ? 0 : static_cast<int>(columnWidth_[0]);
         for (unsigned j = 0; j < displayChannels_; ++j)
-            context.drawLine(Point(static_cast<int>(columnX_[j]), y), Point(static_cast<int>(columnX_[j]) + width - 1, y),
-                kReferenceColour, false, kReferenceAlpha);
+            context.drawLine(Point(static_cast<int>(columnX_[j]), y),
+                Point(static_cast<int>(columnX_[j]) + width - 1, y), kReferenceColour, false, kReferenceAlpha);
         return;
     }
     const bool relative = settingEnum(Setting::LufsTargetType, 0) == 1;

@@ -126,10 +126,7 @@ int IOLevelMeter::pixelOfLevel(float level) const
     return kLinearBelowFloor;
 }
 
-int IOLevelMeter::pixelOfDb(float decibels) const
-{
-    return decibels < kSilenceDb ? -1 : pixelOfLevel(amp(decibels));
-}
+int IOLevelMeter::pixelOfDb(float decibels) const { return decibels < kSilenceDb ? -1 : pixelOfLevel(amp(decibels)); }
 
 // ---- from results to channel state ------------------------------------------------------------------------
 

@@ -18,10 +18,9 @@ struct ColourProperty {
 };
 // By colour index. Index 0 has always been white, whatever its name says.
 constexpr ColourProperty kColours[IOReadoutPanel::kColourCount] = {{"IOReadout Text Blue", 0xFFFFFFFFu},
-    {"IOReadout Text Yellow", 0xFF7F5500u}, {"IOReadout Text Red", 0xFFF71F20u},
-    {"IOReadout Text Gray", 0xFF646464u}};
-constexpr unsigned kRegistrationOrder[] = {IOReadoutPanel::kBlue, IOReadoutPanel::kRed, IOReadoutPanel::kYellow,
-    IOReadoutPanel::kGray};
+    {"IOReadout Text Yellow", 0xFF7F5500u}, {"IOReadout Text Red", 0xFFF71F20u}, {"IOReadout Text Gray", 0xFF646464u}};
+constexpr unsigned kRegistrationOrder[]
+    = {IOReadoutPanel::kBlue, IOReadoutPanel::kRed, IOReadoutPanel::kYellow, IOReadoutPanel::kGray};
 constexpr unsigned kOutOfRangeColour = 0xFFFF0000u;
 constexpr std::uint8_t kBackgroundAlpha = 32;
 

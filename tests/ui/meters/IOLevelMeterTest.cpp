@@ -524,6 +524,35 @@ TEST_F(LevelMeterTest, AViewNotKeptLiveShowsABlankAfterAReset)
     EXPECT_EQ(m->getBarLevels()[0], m->pixelOfLevel(0.5f)) << "the next update shows the meter again";
 }
 
+TEST_F(LevelMeterTest, TheReferenceLineMarksTheTarget)
+{
+    const auto whiteRows = [](const UI::MemoryDrawContext& context) {
+        std::vector<int> rows;
+        for (int y = 0; y < 133; ++y)
+            if ((pixel(context, 10, y) & 0xFFu) > 100 && ((pixel(context, 10, y) >> 16) & 0xFFu) > 100)
+                rows.push_back(y);
+        return rows;
+    };
+    const auto paint = [&](IOLevelMeter& m) {
+        UI::MemoryDrawContext context(String("paint"));
+        context.resize(UI::Size(44, 133), 1.0f);
+        m.draw(context);
+        return whiteRows(context);
+    };
+    setEnum("Peak/RMS Scale Type", 0);
+    IOLevelMeter* m = meter(IOLevelMeter::kPeak);
+    m->SetValue<bool>(String("Enable reference line"), true);
+    setFloat("Peak Target", 0.0f);
+    EXPECT_TRUE(paint(*m).empty()) << "a target of exactly 0 dB draws no line";
+    setFloat("Peak Target", -12.0f);
+    EXPECT_EQ(paint(*m), std::vector<int>{132 - m->pixelOfDb(-12.0f)});
+
+    setEnum("LUFS Scale Type", 3);
+    setEnum("LUFS Target Type", 1);
+    m->setMeterType(IOLevelMeter::kShortTerm);
+    EXPECT_EQ(paint(*m), std::vector<int>{132 - m->pixelOfDb(0.0f)}) << "relative loudness: the line at 0 LU";
+}
+
 TEST_F(LevelMeterTest, LoudnessAndMidSideExcludeEachOther)
 {
     IOLevelMeter* m = meter(IOLevelMeter::kPeak);
@@ -616,8 +645,9 @@ namespace {
 /// A sine of the given level in dB full scale from sox, as 32-bit floats.
 std::vector<float> soxSine(double dBFS, double seconds)
 {
-    const std::string bytes = TestSupport::commandOutput("sox -n -r 48000 -c 1 -b 32 -e floating-point -L -t raw - synth "
-        + std::to_string(seconds) + " sine 1000 gain " + std::to_string(dBFS) + " 2>/dev/null");
+    const std::string bytes
+        = TestSupport::commandOutput("sox -n -r 48000 -c 1 -b 32 -e floating-point -L -t raw - synth "
+            + std::to_string(seconds) + " sine 1000 gain " + std::to_string(dBFS) + " 2>/dev/null");
     std::vector<float> samples(bytes.size() / sizeof(float));
     std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return samples;

@@ -69,8 +69,8 @@ TEST_F(MeterUITest, TheStreamPropertyIsAKeyPathTaggedWithTheDelegateType)
     EXPECT_EQ(entry->second.typeName.m_val, String("KeyPath"));
     const auto tag = view->GetAttachment(kProperty).first;
     ASSERT_NE(tag, nullptr);
-    EXPECT_EQ(*static_cast<const String*>(tag.get()),
-        String("PN3DSP5Meter19MeterResultDelegateINS0_5Level11LevelResultEEE"));
+    EXPECT_EQ(
+        *static_cast<const String*>(tag.get()), String("PN3DSP5Meter19MeterResultDelegateINS0_5Level11LevelResultEEE"));
     EXPECT_TRUE(view->getDelegates().empty());
     EXPECT_EQ(probe.first->subscribers(), 0);
 }
@@ -195,7 +195,8 @@ TEST_F(MeterUITest, AStyledPathSubscribesOnlyOnItsNextChange)
 {
     if (!canvas->styleSheet)
         canvas->styleSheet = std::make_shared<Util::StyleSheet>();
-    canvas->styleSheet->Set(String("Probe Style"), kProperty, String("KeyPath"), std::any(String("meter.Probe.Level A")));
+    canvas->styleSheet->Set(
+        String("Probe Style"), kProperty, String("KeyPath"), std::any(String("meter.Probe.Level A")));
 
     /// A window whose style class is applied before the mix-in registers its property.
     class StyledView final : public UI::Window, public Meter {

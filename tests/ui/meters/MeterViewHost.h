@@ -69,8 +69,8 @@ public:
     SourceResources()
         : previous_(Util::Resources::Instance().GetOverrideFolder())
     {
-        const std::filesystem::path resources =
-            std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "resources";
+        const std::filesystem::path resources
+            = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "resources";
         Util::Resources::Instance().SetOverrideFolder({String((resources.string() + "/").c_str()), true});
     }
     ~SourceResources() { Util::Resources::Instance().SetOverrideFolder(previous_); }

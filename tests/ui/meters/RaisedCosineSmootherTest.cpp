@@ -61,8 +61,8 @@ TEST(RaisedCosineSmoother, MatchesTheDirectSumOnColourRamps)
         const std::vector<double> expected = directSum(values, halfWidth);
         const std::vector<float> got = smooth(values, halfWidth);
         for (std::size_t k = 0; k < values.size(); ++k)
-            ASSERT_NEAR(got[k], expected[k], 0.01) << "output " << k << " of " << values.size() << ", half-width "
-                                                   << halfWidth;
+            ASSERT_NEAR(got[k], expected[k], 0.01)
+                << "output " << k << " of " << values.size() << ", half-width " << halfWidth;
     }
 }
 
