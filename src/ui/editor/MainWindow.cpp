@@ -21,6 +21,7 @@
 #include "ui/editor/OutputPanel.h"
 #include "ui/editor/PitchWindow.h"
 #include "ui/editor/SynthDesignerPanel.h"
+#include "ui/editor/Updater.h"
 #include "ui/editor/XYPadWindow.h"
 #include "ui/meters/WaveMeter.h"
 #include "ui/editor/ProductEditor.h"
@@ -202,6 +203,10 @@ void MainWindow::onInit()
         designer->hide();
         designer->moveAbove(nullptr);
     }
+
+    // 13. The maker's updater looks for a new version now and then, without a window unless it finds one.
+    if (Updater::isUpdateCheckDue())
+        Updater::launchUpdater(true);
 
     // 14. The preset browser opens as a popup of its own.
     auto* studio = dynamic_cast<DSP::StudioTransformBase*>(plugin->getTransform());
