@@ -669,7 +669,15 @@ TEST(TessalyEdit, AKnobDraggedInTheEditorsWindowChangesTheSoundAndTheStateSavedO
     const std::string saved = work + "saved.state";
     std::vector<std::string> arguments = kVocoderFromMidi;
     arguments.insert(arguments.end(), {"--save-state", saved});
-    Child edit(editCommand(arguments), work + "stderr.txt", {{"TESSALY_MODULE", ""}, {"DISPLAY", display.name()}});
+    // The editor draws with the software GL driver, whose own threads the thread checker reports inside the
+    // driver; the test programs pass over them (tests/support/TestMain.cpp), and so must the adapter here.
+    const std::string suppressions = work + "thread-checker.supp";
+    TestSupport::writeFile(suppressions, "race:swrast_dri.so\nmutex:libX11.so.6\n");
+    const char* checkerOptions = std::getenv("TSAN_OPTIONS");
+    const std::string threadChecker =
+        std::string(checkerOptions ? checkerOptions : "") + (checkerOptions ? ":" : "") + "suppressions=" + suppressions;
+    Child edit(editCommand(arguments), work + "stderr.txt",
+               {{"TESSALY_MODULE", ""}, {"DISPLAY", display.name()}, {"TSAN_OPTIONS", threadChecker}});
     SingerClient singer(130.0, 60.0);
     ASSERT_TRUE(singer.connected());
     ASSERT_TRUE(edit.waitForError("playing as JACK client \"Tessaly\"", 60.0)) << edit.errors();

@@ -72,22 +72,18 @@ void LCKnob::init()
     offset(kReadoutXOffsetProperty, readoutXOffset_);
     offset(kReadoutYOffsetProperty, readoutYOffset_);
     glowColor_ = 0xFF0C2B4Fu;
-    // The readout takes its own double clicks, which open the typed-value editor. Enabled, it also takes
-    // the presses in the middle of the circle, where a drag is most often begun: those go on to the knob.
-    if (readout_) {
-        readout_->setEnabled(true);
-        readout_->mouseDownSignal().connect(this, [this] { onReadoutPressed(); });
-    }
+    // The readout sits inside the circle, where a drag is most often begun. It stays disabled, so that a
+    // press there reaches the knob at its own point; its double clicks are taken by the knob (below).
 }
 
-void LCKnob::onReadoutPressed()
+bool LCKnob::mouseDoubleClick(Point position, std::uint32_t flags)
 {
-    Frame* frame = getFrame();
-    if (!frame)
-        return;
-    const Point mouse = frame->getMousePosition();
-    const Point self = getAbsolutePosition();
-    Knob::mouseDown(Point(mouse.x - self.x, mouse.y - self.y), 0);
+    // A double click on the readout types a value in; elsewhere it is the knob's own.
+    if (readout_ && readout_->isVisible() && readout_->getRect().contains(position)) {
+        editValueInline();
+        return true;
+    }
+    return Knob::mouseDoubleClick(position, flags);
 }
 
 float LCKnob::radius() const

@@ -31,6 +31,7 @@ public:
     void draw(DrawContext& context) override;
     void resized() override;
     bool rightMouseDown(Point position, std::uint32_t flags) override;
+    bool mouseDoubleClick(Point position, std::uint32_t flags) override;
     bool mouseWheel(Point position, int delta, std::uint32_t flags) override;
     bool keyDown(std::uint32_t key, std::uint32_t flags, bool repeat) override;
     bool keyUp(std::uint32_t key, std::uint32_t flags) override;
@@ -44,8 +45,6 @@ public:
     float getZeroAngle() const { return zeroAngle_; }
 
 private:
-    /// A press on the readout, which sits inside the circle, turns the knob as a press beside it does.
-    void onReadoutPressed();
     void init();
 
     float valueStep_ = 1.0f;

@@ -132,7 +132,6 @@ TEST_F(LCKnobTest, ADragBegunOnTheReadoutInsideTheCircleTurnsTheKnob)
     // A 100-pixel drag covers the range of 100 units: 20 pixels down take 20 units off.
     const UI::Point readout = knob->getReadout()->getAbsolutePosition();
     const UI::Point press(readout.x + 2, readout.y + 2);
-    host->mouse = press;
     frame->dispatchMouseEvent(UI::Frame::LeftDown, press, UI::Frame::LeftButtonFlag, 0);
     for (int step = 1; step <= 4; ++step)
         frame->dispatchMouseEvent(UI::Frame::MouseMove, UI::Point(press.x, press.y + 5 * step), UI::Frame::LeftButtonFlag, 0);
