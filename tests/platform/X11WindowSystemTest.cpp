@@ -5,6 +5,7 @@
 #include "platform/WindowSystem.h"
 #include "support/CommandOutput.h"
 #include "support/LibraryAllocations.h"
+#include "support/WindowManager.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -583,34 +584,12 @@ TEST_F(X11WindowSystemTest, DragsCarryTypedDataBetweenWindowsOverTheDropProtocol
 
 namespace {
 
-/// A window manager of our own for one test, gone again at its end, so that other tests keep a bare
-/// server.
-class WindowManager {
-public:
-    WindowManager()
-    {
-        // The test home hides the system's data folders, where the manager keeps its themes.
-        const std::string pid = commandOutput("XDG_DATA_DIRS=/usr/local/share:/usr/share XDG_CONFIG_DIRS=/etc/xdg "
-                                              "openbox --sm-disable >/dev/null 2>&1 & echo $!");
-        pid_ = std::atoi(pid.c_str());
-    }
-    ~WindowManager()
-    {
-        if (pid_ > 0)
-            commandOutput("kill " + std::to_string(pid_) + "; while kill -0 " + std::to_string(pid_)
-                + " 2>/dev/null; do sleep 0.05; done");
-    }
-    /// The manager publishes the work area once it has set itself up, after it claimed the screen.
-    bool running() const { return commandOutput("xprop -root _NET_WORKAREA").find(" = ") != std::string::npos; }
-
-private:
-    int pid_ = 0;
-};
+using TestSupport::WindowManager;
 
 // Named to run last in this program: it leaves the server as it found it, but a manager is slow to go.
 TEST_F(X11WindowSystemTest, ZZUnderAWindowManagerTheContentStaysWhereItWasAskedFor)
 {
-    if (commandOutput("command -v openbox").empty())
+    if (!WindowManager::installed())
         GTEST_SKIP() << "openbox is not installed";
     WindowManager manager;
     ASSERT_TRUE(pumpUntil([&] { return manager.running(); }));
