@@ -28,6 +28,7 @@
 #include "ui/widgets/BasicWidgets.h"
 #include "ui/widgets/DisplayWidgets.h"
 #include "ui/widgets/WidgetTestHost.h"
+#include "ui/widgets/controls/ParamView.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,33 @@ protected:
         ASSERT_TRUE(window.loadLayout()) << window.getLayoutKey().c_str();
         for (const String& message : diagnostics.messages())
             ADD_FAILURE() << window.getLayoutKey().c_str() << ": " << message.c_str();
+    }
+
+    /// Every control below `window` whose layout names a parameter is bound to that parameter, not to a
+    /// stand-in of its own: a mistyped key path would leave the control moving nothing.
+    template <class T> static void expectBound(UI::Window& window, int& checked)
+    {
+        for (UI::Window* child : window.getChildren()) {
+            if (child == nullptr)
+                continue;
+            if (auto* view = dynamic_cast<UI::ParamView<T>*>(child)) {
+                const checked_value<String> path = child->GetValue<String>(view->getControllerPropertyName());
+                if (path.m_bValid && !path.m_val.IsEmpty()) {
+                    EXPECT_FALSE(view->ownsDefaultController()) << child->getName().c_str() << ": " << path.m_val.c_str();
+                    ++checked;
+                }
+            }
+            expectBound<T>(*child, checked);
+        }
+    }
+    /// The number of controls checked.
+    static int expectAllBound(UI::Window& window)
+    {
+        int checked = 0;
+        expectBound<float>(window, checked);
+        expectBound<bool>(window, checked);
+        expectBound<unsigned>(window, checked);
+        return checked;
     }
 
     /// Applies the window's layout once more, as the layout designer does; the layout's own windows exist

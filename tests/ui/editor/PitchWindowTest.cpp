@@ -88,6 +88,8 @@ TEST_F(Pitch, TheSelectorsAreBoundAndEveryNamedControlIsPlacedInside)
         EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right < 300 && r.bottom < 232) << name;
         EXPECT_GT(r.width(), 1) << name << " was placed by the layout";
     }
+    // Root, scale, amount, speed and the correction switch; the notes and selectors are bound by code.
+    EXPECT_EQ(expectAllBound(*window), 5);
     const UI::Rect high = child("Vocal Range Selector 2 Button").getAbsoluteRect();
     frame->dispatchMouseEvent(UI::Frame::LeftDown, UI::Point(high.left + 4, high.top + 4), 0, 0);
     frame->dispatchMouseEvent(UI::Frame::LeftUp, UI::Point(high.left + 4, high.top + 4), 0, 0);

@@ -63,6 +63,8 @@ TEST_F(Designer, EachModeLoadsItsOwnLayoutWithEveryNamedChild)
         for (const char* name : {"Rescan Wavetables", "Save Patch"})
             EXPECT_NE(dynamic_cast<UI::Button*>(page.findChild(String(name))), nullptr) << key << " " << name;
         EXPECT_NE(dynamic_cast<UI::Edit*>(page.findChild(String("Patch Name"))), nullptr) << key;
+        // All forty synthesizer parameters of the mode have a control.
+        EXPECT_EQ(expectAllBound(page), 40) << key;
         picture(page, std::string("designer-") + std::to_string(mode));
         delete &page;
     }

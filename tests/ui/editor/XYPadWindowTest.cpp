@@ -77,6 +77,7 @@ TEST_F(XYPad, ItsLayoutBindsBothBoxesToTheThirtyThreeTargets)
     EXPECT_EQ(xBox->getController(), &xTarget());
     EXPECT_EQ(yBox->getController(), &yTarget());
     EXPECT_EQ(xBox->getItems().size(), std::size_t(UI::XYPadWindow::kTargetCount));
+    EXPECT_EQ(expectAllBound(*window), 2);
     for (const UI::XYPadWindow::Target& target : window->getTargets()) {
         const std::any found = canvas->ValueForKeyPath(target.keyPath);
         EXPECT_NE(std::any_cast<Controller::FloatParam*>(&found), nullptr) << target.keyPath.c_str();
