@@ -68,10 +68,13 @@ void MainWindow::openHelp(int)
 {
     String path = Util::Path::Normalize(Util::GetDocumentsFolder()) + "/Halvorn/" + definition->getHelpFileName();
     path = Util::Path::MakeAbsolute(path);
-    if (Util::OpenURL(Util::Path::NormalizeFile(path), true))
+    // The desktop's opener is started detached and cannot report a missing file, so the file is looked
+    // for first: a missing guide gets its own message instead of a viewer that never appears.
+    const bool exists = Util::File::Exists(path);
+    if (exists && Util::OpenURL(Util::Path::NormalizeFile(path), true))
         return;
     const String message =
-        Util::File::Exists(path)
+        exists
             ? String("An error occurred while trying to launch your pdf viewer to view the help documentation.  "
                      "Please contact Halvorn support for assistance.")
             : String("Help documentation could not be found. Please run the Tessaly installer to restore it.");

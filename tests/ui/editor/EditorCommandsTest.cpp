@@ -202,3 +202,58 @@ TEST_F(Editor, TheSelectorSwapsTheSpectrumAndThePadAndGivesTheSpectrumItsPlaceBa
 }
 
 } // namespace EditorTest
+
+#include "base/SystemFolders.h"
+#include "support/FakeOpener.h"
+
+#include <filesystem>
+
+namespace EditorTest {
+
+TEST_F(Editor, MissingContentFoldersEachRaiseTheirMessageInOrder)
+{
+    const std::string wavetables = DSP::DSPSet::getWavetablesFolder().c_str();
+    const std::string impulses = DSP::DSPSet::getImpulsesFolder().c_str();
+    const std::string wavetableMessage = "Essential Wavetable files are missing from the Tessaly directory. Please re-install.";
+    const std::string impulseMessage = "Essential Impulse Response files are missing from the Tessaly directory. Please re-install.";
+    const std::string patchMessage = "Essential patch files are missing from the Tessaly directory. Please re-install.";
+    auto messagesOnOpening = [&] {
+        const std::size_t before = system.getAskedQuestions().size();
+        close();
+        EXPECT_TRUE(open());
+        std::vector<std::string> messages;
+        for (std::size_t i = before; i < system.getAskedQuestions().size(); ++i)
+            if (system.getAskedQuestions()[i].title == "Unable to Run")
+                messages.push_back(system.getAskedQuestions()[i].message);
+        return messages;
+    };
+    std::filesystem::remove_all(std::filesystem::path(impulses).parent_path());
+    EXPECT_EQ(messagesOnOpening(), (std::vector<std::string>{wavetableMessage, impulseMessage, patchMessage}));
+    std::filesystem::create_directories(wavetables);
+    std::filesystem::create_directories(impulses);
+    EXPECT_EQ(messagesOnOpening(), std::vector<std::string>{});
+    std::filesystem::remove_all(impulses);
+    EXPECT_EQ(messagesOnOpening(), std::vector<std::string>{impulseMessage});
+}
+
+TEST_F(Editor, HelpOpensTheGuideOrSaysWhyNot)
+{
+    ASSERT_TRUE(open());
+    TestSupport::FakeOpener opener(home);
+    const std::string guide = std::string(Util::GetDocumentsFolder().c_str()) + "/Halvorn/Tessaly/Tessaly Help.pdf";
+    std::filesystem::remove(guide);
+    const std::size_t before = system.getAskedQuestions().size();
+    window().helpRequestSignal().emit();
+    // Without the file the opener is not even asked; the message names the installer.
+    ASSERT_EQ(system.getAskedQuestions().size(), before + 1);
+    EXPECT_EQ(system.getAskedQuestions().back().title, "Unable to Launch Help");
+    EXPECT_EQ(system.getAskedQuestions().back().message,
+              "Help documentation could not be found. Please run the Tessaly installer to restore it.");
+
+    ASSERT_TRUE(TestSupport::writeFile(guide, "%PDF-1.4\n"));
+    window().helpRequestSignal().emit();
+    EXPECT_NE(opener.takeArguments().find("Tessaly Help.pdf"), std::string::npos);
+    EXPECT_EQ(system.getAskedQuestions().size(), before + 1) << "no message when the viewer starts";
+}
+
+} // namespace EditorTest
