@@ -12,7 +12,8 @@ namespace Platform::ProcessLaunch {
 
 bool launchDetached(const std::string& path, const std::vector<std::string>& arguments)
 {
-    if (path.empty() || path.front() != '/')
+    // A missing program is the common case (the maker's programs are optional): no process is made for it.
+    if (path.empty() || path.front() != '/' || ::access(path.c_str(), X_OK) != 0)
         return false;
 
     // Everything the intermediate process needs is built here, before forking: after the fork only

@@ -1,3 +1,5 @@
+#include "EditorFixture.h"
+
 #include "base/ConfigFile.h"
 #include "support/TestHome.h"
 #include "ui/editor/Updater.h"
@@ -5,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ctime>
 #include <chrono>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -118,5 +121,25 @@ TEST(UpdaterLaunch, StartsEachProgramWithItsArgumentsAndLeavesNoChildBehind)
     Updater::launchUpdater(true);
     Updater::launchUpdater(false);
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    Updater::setProgramsOverride(std::nullopt);
+}
+
+using EditorTest::Editor;
+
+TEST_F(Editor, OpeningTheEditorStartsTheUpdaterOnlyWhenACheckIsDue)
+{
+    const std::string quiet = makeRecorder(home.tempFolder(), "not due");
+    Updater::setProgramsOverride(Updater::Programs{String(quiet), String(quiet)});
+    store(checked_value<int>(2), checked_value<std::int64_t>(static_cast<std::int64_t>(std::time(nullptr))));
+    ASSERT_TRUE(open());
+    close();
+
+    const std::string due = makeRecorder(home.tempFolder(), "due");
+    Updater::setProgramsOverride(Updater::Programs{String(due), String(quiet)});
+    store(checked_value<int>(1), {});
+    ASSERT_TRUE(open());
+    EXPECT_EQ(awaitRecord(due), "-silent\n");
+    struct stat info {};
+    EXPECT_NE(::stat((quiet + ".args").c_str(), &info), 0) << "nothing ran while no check was due";
     Updater::setProgramsOverride(std::nullopt);
 }
