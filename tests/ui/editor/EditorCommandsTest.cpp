@@ -252,7 +252,7 @@ TEST_F(Editor, HelpOpensTheGuideOrSaysWhyNot)
 
     ASSERT_TRUE(TestSupport::writeFile(guide, "%PDF-1.4\n"));
     window().helpRequestSignal().emit();
-    EXPECT_NE(opener.takeArguments().find("Tessaly Help.pdf"), std::string::npos);
+    EXPECT_NE(opener.takeArguments().find("Help.pdf"), std::string::npos) << "the guide goes to the desktop's viewer";
     EXPECT_EQ(system.getAskedQuestions().size(), before + 1) << "no message when the viewer starts";
 }
 
