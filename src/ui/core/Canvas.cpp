@@ -1,12 +1,11 @@
 #include "ui/core/Canvas.h"
 
-#include "base/AutomationServer.h"
 #include "base/ConfigFile.h"
 #include "base/Path.h"
 #include "base/PropertySerializer.h"
 #include "base/Resources.h"
 #include "base/StyleSheet.h"
-#include "base/TestAutomationEvents.h"
+#include "base/TestAutomationTargets.h"
 #include "ui/core/CanvasUICodeToken.h"
 #include "ui/core/CommandManager.h"
 #include "ui/core/Design.h"
@@ -70,10 +69,12 @@ Canvas::Canvas(String name, std::int32_t constructionValue1, std::int32_t constr
     if (!sheet.empty())
         styleSheet->Load(String(reinterpret_cast<const char*>(sheet.data()), static_cast<unsigned>(sheet.size())),
             *propertySerializer);
+    TestAutomation::setCanvas(this);
 }
 
 Canvas::~Canvas()
 {
+    TestAutomation::clearCanvas(this);
     // The design aid and its tools go while every frame they touch, and this canvas, are still whole.
     paletteEditorHost.reset();
     designAid.reset();
@@ -125,9 +126,7 @@ void Canvas::tick()
     updateToolTip();
     updateDynamicHelp();
     // The automation server runs its pending requests on the editor's heartbeat.
-    if (TestAutomation::isActive())
-        if (TestAutomation::AutomationServer* server = TestAutomation::getServer())
-            server->onIdle();
+    TestAutomation::onIdle();
 }
 
 // ---- frames and painting ---------------------------------------------------------------------------

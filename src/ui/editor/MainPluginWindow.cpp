@@ -3,6 +3,7 @@
 #include "base/AutomationServer.h"
 #include "base/ConfigFile.h"
 #include "base/SystemInfo.h"
+#include "base/TestAutomationTargets.h"
 #include "base/Time.h"
 #include "dsp/framework/DSPSetImpl.h"
 #include "plugin/Plugin.h"
@@ -121,10 +122,12 @@ MainPluginWindow::MainPluginWindow(Canvas* canvasIn, void* parentViewIn, Point o
     if (DSP::DSPSetImpl* set = plugin->getDSPSet())
         set->UpdateParamsUIThread();
     consoleManager = std::make_unique<ConsoleCommand::Manager>(this);
+    TestAutomation::setMainPluginWindow(this);
 }
 
 MainPluginWindow::~MainPluginWindow()
 {
+    TestAutomation::clearMainPluginWindow(this);
     if (hostWindow) {
         if (pulseOverlayTimer)
             pulseOverlayTimer->moveAbove(nullptr);

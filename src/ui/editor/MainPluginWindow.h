@@ -3,6 +3,7 @@
 #include "base/Object.h"
 #include "base/Signal.h"
 #include "base/String.h"
+#include "base/TestAutomationTargets.h"
 #include "plugin/console/ConsoleCommandDelegate.h"
 #include "ui/draw/Geometry.h"
 #include "ui/native/KeyboardMessageHandler.h"
@@ -64,7 +65,8 @@ public:
 class MainPluginWindow : public Object,
                          public KeyboardMessageHandler,
                          public ConsoleCommand::Delegate,
-                         public ConsoleCommand::EditorSurface {
+                         public ConsoleCommand::EditorSurface,
+                         public TestAutomation::MainWindowTarget {
 public:
     /// Editor events travel as custom events of the host window under this one id.
     static constexpr unsigned kEditorEventId = 1238721;
@@ -115,6 +117,15 @@ public:
     virtual void stateAboutToLoad() {}
     virtual void executeConsoleCommand(const String& line);
     virtual bool handleAutomationRequest(const String& request, TestAutomation::AutomationResponse& response);
+
+    // ---- TestAutomation::MainWindowTarget -------------------------------------------------------
+    /// Requests for a widget come here too; this window answers only those addressed to the plug-in.
+    bool answerAutomationRequest(const String& request, Window* window,
+                                 TestAutomation::AutomationResponse& response) override
+    {
+        return handleAutomationRequest(request, response);
+    }
+    void runAutomationConsoleCommand(const String& line) override { executeConsoleCommand(line); }
     virtual void openHelp(int page);
     virtual void setAlphaPercent(float percent);
     virtual void onInit() {}

@@ -5,6 +5,7 @@
 #include "plugin/PluginAnalytics.h"
 #include "plugin/PluginFactoryImpl.h"
 #include "plugin/PluginUICodeToken.h"
+#include "ui/automation/AutomationBridge.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/CommandManager.h"
 #include "ui/core/Frame.h"
@@ -65,6 +66,9 @@ std::unique_ptr<ProductEditor> ProductEditor::open(Plugin& plugin, const Placeme
 {
     auto state = std::static_pointer_cast<MainPluginWindowNativeState>(placement.nativeState);
     if (!state) {
+        // Before the canvas, which registers itself with automation once it is running.
+        const PluginDefinition& definition = PluginFactoryImpl::GetDefinition(&plugin.getLocation());
+        TestAutomation::initialize(String("PLG:%1").Arg(definition.getProductName()));
         state = std::make_shared<MainPluginWindowNativeState>();
         state->canvas = std::make_unique<Canvas>(kCanvasName, kCanvasValue1, 0, String(), kLayoutFolder,
                                                  Canvas::WidthCacheOption{});
