@@ -257,3 +257,30 @@ TEST_F(Editor, HelpOpensTheGuideOrSaysWhyNot)
 }
 
 } // namespace EditorTest
+
+#include "ui/native/HostWindowBase.h"
+
+namespace EditorTest {
+
+TEST_F(Editor, PresetsAndOptionsOpenAsPopupsAndCloseAgain)
+{
+    ASSERT_TRUE(open());
+    struct Case {
+        const char* button;
+        UI::Native::HostWindowBase* (UI::MainWindow::*host)() const;
+    };
+    for (const Case& c : {Case{"Presets Button", &UI::MainWindow::getPresetHostWindow},
+                          Case{"Options Button", &UI::MainWindow::getOptionsHostWindow}}) {
+        UI::Native::HostWindowBase* host = (window().*c.host)();
+        ASSERT_NE(host, nullptr) << c.button;
+        EXPECT_FALSE(host->isShowing());
+        click(frame(), frame().findTopWindow(String(c.button)));
+        pump();
+        EXPECT_TRUE(host->isShowing()) << c.button;
+        click(frame(), frame().findTopWindow(String(c.button)));
+        advance(1000);
+        EXPECT_FALSE(host->isShowing()) << c.button;
+    }
+}
+
+} // namespace EditorTest
