@@ -362,6 +362,7 @@ void X11Window::setVisible(bool visible, bool activate)
         visible_ = false;
         focusWhenMapped_ = false;
         releaseInput();
+        system_.stopWatchingPresses(*this);
         // A top-level leaves its manager's care too, so that mapping it again starts afresh.
         if (options_.kind == Kind::Titled || options_.kind == Kind::Panel)
             XWithdrawWindow(display, window_, DefaultScreen(display));
@@ -557,6 +558,8 @@ bool X11Window::grabInput()
     if (grabbed_)
         return true;
     Display* display = system_.display();
+    // This grab takes the place of any popup's watch for presses elsewhere.
+    system_.forgetPressWatch();
     // Pointer events over our other windows come here too (in this window's coordinates): a click on the
     // editor behind a menu must close the menu, not reach the editor.
     if (XGrabPointer(display, window_, False, kGrabPointerMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime)

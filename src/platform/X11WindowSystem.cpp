@@ -315,6 +315,7 @@ void X11WindowSystem::windowCreated(X11Window* window) { windows_[window->id()] 
 
 void X11WindowSystem::windowDestroyed(X11Window* window)
 {
+    stopWatchingPresses(*window);
     windows_.erase(window->id());
     dragAndDrop_->windowGone(window->id());
     // Its events still queued name a window id that the server may give to someone else.
@@ -521,6 +522,11 @@ void X11WindowSystem::handle(const XEvent& event)
             || focus.mode == NotifyUngrab)
             return;
         const bool in = event.type == FocusIn;
+        // A popup watches for presses elsewhere exactly while it has the keys.
+        if (!in)
+            stopWatchingPresses(*window);
+        else if (window->getKind() == NativeWindow::Kind::Popup)
+            watchOutsidePresses(*window);
         if (window->focused_ == in)
             return;
         window->focused_ = in;
@@ -608,6 +614,20 @@ void X11WindowSystem::handleButton(X11Window& window, const XButtonEvent& button
     }
     if (button.button < Button1 || button.button > Button3)
         return;
+    const unsigned bit = 1u << (button.button - Button1);
+    if (press && pressWatch_ == window.id()
+        && (out.x < 0 || out.y < 0 || out.x >= window.rect_.width || out.y >= window.rect_.height)) {
+        // Outside every window of ours: to the popup this is the keyboard going elsewhere. The press
+        // itself ends there, as a click outside an open menu does.
+        resignPopup(window);
+        return;
+    }
+    buttonsHeld_ = press ? buttonsHeld_ | bit : buttonsHeld_ & ~bit;
+    if (!press && buttonsHeld_ == 0 && pendingPressWatch_ != 0) {
+        if (X11Window* popup = findWindow(pendingPressWatch_))
+            startPressWatch(*popup);
+        pendingPressWatch_ = 0;
+    }
     out.button = static_cast<std::uint8_t>(button.button);
     if (press) {
         // A window in another client's window gets the keyboard only when it asks for it; a click is
@@ -627,7 +647,58 @@ void X11WindowSystem::handleButton(X11Window& window, const XButtonEvent& button
         const bool samePress = lastPress_.window == window.id() && lastPress_.button == button.button;
         out.clickCount = samePress ? lastPress_.clickCount : 1;
     }
+    const Window watching = press && pressWatch_ != window.id() ? pressWatch_ : 0;
     deliver(window.id(), out);
+    // A press in another of our windows takes the keys from the popup, after that window has seen it
+    // (a window manager whose click would move the focus does not see it while the grab lasts).
+    if (X11Window* popup = watching != 0 ? findWindow(watching) : nullptr)
+        resignPopup(*popup);
+}
+
+void X11WindowSystem::watchOutsidePresses(X11Window& popup)
+{
+    if (pressWatch_ == popup.id())
+        return;
+    if (buttonsHeld_ != 0) {
+        pendingPressWatch_ = popup.id();
+        return;
+    }
+    startPressWatch(popup);
+}
+
+void X11WindowSystem::startPressWatch(X11Window& popup)
+{
+    if (popup.gone_ || !popup.visible_ || popup.grabbed_)
+        return;
+    // Owner events: over our own windows the pointer's events go where they would without the grab;
+    // only presses elsewhere come to the popup, at points outside it.
+    if (XGrabPointer(display_, popup.id(), True, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+            CurrentTime) == GrabSuccess)
+        pressWatch_ = popup.id();
+    requestService();
+}
+
+void X11WindowSystem::resignPopup(X11Window& popup)
+{
+    stopWatchingPresses(popup);
+    if (!popup.focused_)
+        return;
+    popup.focused_ = false;
+    WindowEvent lost;
+    lost.type = kFocusOutEvent;
+    deliver(popup.id(), lost);
+}
+
+void X11WindowSystem::stopWatchingPresses(X11Window& popup)
+{
+    if (pendingPressWatch_ == popup.id())
+        pendingPressWatch_ = 0;
+    if (pressWatch_ != popup.id())
+        return;
+    pressWatch_ = 0;
+    if (!popup.gone_ && !connectionLost_)
+        XUngrabPointer(display_, CurrentTime);
+    requestService();
 }
 
 void X11WindowSystem::handleKey(X11Window& window, const XKeyEvent& key)

@@ -126,6 +126,16 @@ public:
     void windowCreated(X11Window* window);
     void windowDestroyed(X11Window* window);
 
+    /// A popup that took the keyboard hears of no focus change when the user clicks outside every
+    /// window of ours (the bare screen, a window of another client that keeps its focus), so it watches
+    /// presses through a pointer grab that leaves events over our own windows where they are. Started
+    /// once no button is held, so that a press-drag-release from the window that opened the popup still
+    /// ends where it began. One popup at a time.
+    void watchOutsidePresses(X11Window& popup);
+    void stopWatchingPresses(X11Window& popup);
+    /// Another grab (a menu's) replaced the watch's.
+    void forgetPressWatch() { pressWatch_ = pendingPressWatch_ = 0; }
+
 private:
     X11WindowSystem(RunLoop& loop, Display* display);
 
@@ -138,6 +148,9 @@ private:
     void handle(const XEvent& event);
     void handleKey(X11Window& window, const XKeyEvent& key);
     void handleButton(X11Window& window, const XButtonEvent& button);
+    void startPressWatch(X11Window& popup);
+    /// The popup loses the keys: the watch ends and it hears a focus-out.
+    void resignPopup(X11Window& popup);
     void handleConfigure(X11Window& window, const XConfigureEvent& configure);
     void deliver(Window id, const WindowEvent& event);
     bool laterEventReplaces(const XEvent& event) const;
@@ -172,6 +185,9 @@ private:
         int y = 0;
         Time time = 0;
     } lastPress_;
+    unsigned buttonsHeld_ = 0; ///< bit b - 1 for each of buttons 1 to 3 pressed in one of our windows
+    Window pressWatch_ = 0;
+    Window pendingPressWatch_ = 0;
     Cursor arrowCursor_ = 0;
     FrameExtents titledExtents_;
     FrameExtents panelExtents_;
