@@ -578,7 +578,9 @@ void PaletteEditor::resized()
 
 void openPaletteEditor(Canvas& canvas, Frame* caller, std::unique_ptr<Native::HostWindow>& host)
 {
-    if (!host) {
+    // A host whose native window the user closed is replaced, editor and all; an open one is only brought up.
+    if (!host || !host->getNativeView()) {
+        host.reset();
         Native::HostWindow* parent = caller ? caller->getHostWindow() : nullptr;
         const bool allowed = canvas.runtimeDesignAllowed;
         canvas.runtimeDesignAllowed = false;
@@ -600,7 +602,9 @@ void openPaletteEditor(Canvas& canvas, Frame* caller, std::unique_ptr<Native::Ho
         base->minWidth = 410;
         base->minHeight = 250;
         const Rect outer = Native::frameRectForContentRect(Rect(100, 509, 100, 499), false, style, String("Palette Editor"));
-        base->open(nullptr, nullptr, String("Palette Editor"), outer, false, false, style, false, true);
+        // Owned by the editor's window, so it stays above it; without a main frame it stands alone.
+        void* owner = canvas.mainFrame ? canvas.mainFrame->getNativeView() : nullptr;
+        base->open(owner, nullptr, String("Palette Editor"), outer, false, false, style, false, true);
         base->setTitle(String("Palette Editor"), false);
     }
     host->show(true);
