@@ -70,9 +70,13 @@ Text::Text(Frame* frame, Window* parent, String name, String text, const checked
 
     const std::uint32_t initialColor =
         color.m_bValid ? color.m_val : (frame ? frame->getDefaultColor(kFrameTextColorEntry) : kOpaqueWhite);
-    SetValue<unsigned>(kColorProperty, initialColor);
-    if (color.m_bValid)
+    if (color.m_bValid) {
+        SetValue<unsigned>(kColorProperty, initialColor);
         setLocalAlpha(alphaOf(color.m_val));
+    } else if (Entry* entry = FindEntry(kColorProperty)) {
+        // Only the frame's default: a colour that a layout or a style gives the text still replaces it.
+        SetSpecifiedValue(entry->second, std::any(initialColor));
+    }
     reloadStyle();
     registerProperties(text);
 
