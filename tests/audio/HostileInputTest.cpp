@@ -219,3 +219,29 @@ TEST(HostileInput, DamagedFilesGiveErrorsOrOnlyTheFramesTheyHold)
         EXPECT_GT(opened, kMutationsPerFixture / 10) << (isWAV ? "WAV" : "AIFF");
     }
 }
+
+// Inputs that once broke a reader, each kept with what the readers must now do with it.
+TEST(HostileInput, RatesBeyondAnyIntegerAreRefusedWithTheirMessage)
+{
+    TestSupport::TestHome home;
+    const std::string path = home.tempFolder() + "huge-rate.aiff";
+    // An extended rate with the largest finite exponent: about 1e4932 Hz, and also its negative and the
+    // infinity pattern. Converting any of these to an integer for the message was undefined.
+    for (const uint16_t signAndExponent : {uint16_t(0x7FFE), uint16_t(0xFFFE), uint16_t(0x7FFF), uint16_t(0x4340), uint16_t(0x43FF)}) {
+        std::string common;
+        putBE(common, 2, 2);
+        putBE(common, 4, 4);
+        putBE(common, 16, 2);
+        putBE(common, signAndExponent, 2);
+        putBE(common, 0xC000000000000000ull, 8);
+        ASSERT_TRUE(TestSupport::writeFile(path,
+            formFile(aiffChunk("COMM", common) + aiffChunk("SSND", soundBody(std::string(16, '\x10'))))));
+        Audio::Decode::AIFF::Decoder decoder{String(path.c_str())};
+        const auto synced = decoder.Sync();
+        ASSERT_FALSE(synced) << std::hex << signAndExponent;
+        EXPECT_NE(synced.GetError().GetText().ToStdString().find("Bad sampling rate"), std::string::npos);
+        Kestrel::Decode::Result result;
+        Kestrel::Decode::AIFF::Decoder clipDecoder(String(path.c_str()), result, {});
+        EXPECT_NE(result.code, Kestrel::Decode::Result::kOk) << std::hex << signAndExponent;
+    }
+}

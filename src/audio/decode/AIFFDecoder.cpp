@@ -57,6 +57,13 @@ double extendedRate(const uint8_t* bytes)
     return std::trunc(value >= 0 ? value + 0.5 : value - 0.5);
 }
 
+// A refused rate as the error shows it: negative, infinite and huge rates have no 32-bit value to show.
+unsigned long long shownRate(double rate)
+{
+    constexpr double kLargestShown = 4294967295.0;
+    return rate > 0.0 && rate <= kLargestShown ? static_cast<unsigned long long>(rate) : 0ull;
+}
+
 } // namespace
 
 bool CheckHeader(const uint8_t* bytes, size_t count, bool acceptAIFC)
@@ -233,7 +240,7 @@ Result<> Decoder::parseCommon(bool isAIFC, uint64_t size)
     bigEndian_ = bigEndian;
     totalFrames_ = frames;
     if (!(rate >= kLowestRate && rate <= kHighestRate))
-        return BadFormatError("Bad sampling rate: %1", path_).AddArg(uint32_t(std::max(rate, 0.0)));
+        return BadFormatError("Bad sampling rate: %1", path_).AddArg(shownRate(rate));
     format_.sampleRate = uint32_t(rate);
     return {};
 }

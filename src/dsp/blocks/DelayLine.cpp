@@ -6,8 +6,7 @@
 namespace DSP {
 
 DelayLine::DelayLine(float sampleRate, float milliseconds)
-    : sampleRate_(sampleRate), delayMs_(milliseconds),
-      capacity_(uint32_t(std::ceil(double(milliseconds) / 1000.0 * double(sampleRate))))
+    : capacity_(uint32_t(std::ceil(double(milliseconds) / 1000.0 * double(sampleRate))))
 {
     buffer_.samples.reserve(capacity_);
 }

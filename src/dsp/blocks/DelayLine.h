@@ -24,8 +24,6 @@ private:
         uint32_t position = 0;
     };
 
-    float sampleRate_ = 0.0f;
-    float delayMs_ = 0.0f;
     Buffer buffer_;
     uint32_t capacity_ = 0;
 };

@@ -11,7 +11,7 @@ struct NoiseGenerator::Engine {
     boost::random::normal_distribution<float> normal;
 };
 
-NoiseGenerator::NoiseGenerator(Type type, uint32_t seed) : type_(type), engine_(std::make_unique<Engine>(seed)) {}
+NoiseGenerator::NoiseGenerator(Type type, uint32_t seed) : engine_(std::make_unique<Engine>(seed)) {}
 
 NoiseGenerator::~NoiseGenerator() = default;
 

@@ -24,7 +24,6 @@ public:
 private:
     struct Engine;
 
-    Type type_ = Type::Gaussian;
     std::unique_ptr<Engine> engine_;
     float gaussianScale_ = 0.2f;
     float gaussianOffset_ = 0.0f;

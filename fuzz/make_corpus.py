@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Writes the fuzzers' seed inputs into corpus/<reader>/: small, valid files of each kind, made here
+from the formats themselves, so that the fuzzers start from inputs that reach deep into each reader."""
+import os
+import struct
+import zlib
+import json
+
+root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+
+
+def put(reader, name, data):
+    folder = os.path.join(root, reader)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def riff_chunk(cid, body):
+    pad = b"\0" if len(body) % 2 else b""
+    return cid + struct.pack("<I", len(body)) + body + pad
+
+
+def wav(channels, bits, rate, frames, fmt_tag=1, extensible=False, extra=b""):
+    block = channels * bits // 8
+    if extensible:
+        sub = struct.pack("<I", fmt_tag) + b"\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71"
+        fmt = struct.pack("<HHIIHH", 0xFFFE, channels, rate, rate * block, block, bits)
+        fmt += struct.pack("<HHI", 22, bits, 3 if channels == 2 else 4) + sub
+    else:
+        fmt = struct.pack("<HHIIHH", fmt_tag, channels, rate, rate * block, block, bits)
+    samples = bytearray()
+    for i in range(frames * channels):
+        if fmt_tag == 3:
+            samples += struct.pack("<f", ((i * 37) % 200 - 100) / 100.0)
+        elif bits == 8:
+            samples += bytes([(i * 13) & 0xFF])
+        else:
+            v = ((i * 2654435761) >> 7) & ((1 << bits) - 1)
+            samples += v.to_bytes(bits // 8, "little")
+    body = b"WAVE" + riff_chunk(b"fmt ", fmt) + extra + riff_chunk(b"data", bytes(samples))
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def cue_and_labels():
+    cue = struct.pack("<I", 2)
+    for ident, pos in ((1, 3), (2, 10)):
+        cue += struct.pack("<II4sIII", ident, pos, b"data", 0, 0, pos)
+    adtl = b"adtl" + riff_chunk(b"labl", struct.pack("<I", 1) + b"start\0")
+    adtl += riff_chunk(b"ltxt", struct.pack("<II4sHHHH", 2, 5, b"rgn ", 0, 0, 0, 0))
+    adtl += riff_chunk(b"note", struct.pack("<I", 2) + b"a note\0")
+    bext = b"description".ljust(256, b"\0") + b"us".ljust(32, b"\0") + b"ref".ljust(32, b"\0") + b"\0" * 282
+    return riff_chunk(b"cue ", cue) + riff_chunk(b"LIST", adtl) + riff_chunk(b"bext", bext)
+
+
+def ieee_extended(rate):
+    exponent = 16383 + 63
+    mantissa = int(rate)
+    while mantissa < (1 << 63):
+        mantissa <<= 1
+        exponent -= 1
+    return struct.pack(">HQ", exponent, mantissa)
+
+
+def iff_chunk(cid, body):
+    pad = b"\0" if len(body) % 2 else b""
+    return cid + struct.pack(">I", len(body)) + body + pad
+
+
+def aiff(channels, bits, rate, frames, compression=None, markers=False):
+    comm = struct.pack(">hIh", channels, frames, bits) + ieee_extended(rate)
+    if compression is not None:
+        comm += compression + b"\x04none\0"
+    samples = bytearray()
+    for i in range(frames * channels):
+        if compression == b"fl32":
+            samples += struct.pack(">f", ((i * 37) % 200 - 100) / 100.0)
+        else:
+            v = ((i * 2654435761) >> 7) & ((1 << bits) - 1)
+            order = "little" if compression == b"sowt" else "big"
+            samples += v.to_bytes(bits // 8, order)
+    form = b"AIFC" if compression is not None else b"AIFF"
+    body = form
+    if compression is not None:
+        body += iff_chunk(b"FVER", struct.pack(">I", 0xA2805140))
+    body += iff_chunk(b"COMM", comm)
+    if markers:
+        mark = struct.pack(">H", 2) + struct.pack(">hI", 1, 2) + b"\x03one" + struct.pack(">hI", 2, 9) + b"\x03two"
+        body += iff_chunk(b"MARK", mark)
+    body += iff_chunk(b"SSND", struct.pack(">II", 0, 0) + bytes(samples))
+    return b"FORM" + struct.pack(">I", len(body)) + body
+
+
+def png(width, height, color_type, bit_depth, pixels, extra=b""):
+    def chunk(cid, body):
+        return struct.pack(">I", len(body)) + cid + body + struct.pack(">I", zlib.crc32(cid + body) & 0xFFFFFFFF)
+    ihdr = struct.pack(">IIBBBBB", width, height, bit_depth, color_type, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + extra + chunk(b"IDAT", zlib.compress(pixels)) + chunk(b"IEND", b"")
+
+
+def png_chunk(cid, body):
+    return struct.pack(">I", len(body)) + cid + body + struct.pack(">I", zlib.crc32(cid + body) & 0xFFFFFFFF)
+
+
+def resources_archive(files):
+    index = b""
+    names = sorted(files)
+    index_size = sum(len(n) + 1 + 8 for n in names) + 1
+    offset = index_size
+    for n in names:
+        index += n.encode() + b"\0" + struct.pack("<ii", offset, len(files[n]))
+        offset += len(files[n])
+    return index + b"\0" + b"".join(files[n] for n in names)
+
+
+def le_string(text):
+    data = text.encode()
+    return struct.pack("<I", len(data)) + data
+
+
+def main():
+    put("wav", "pcm16-mono.wav", wav(1, 16, 48000, 16))
+    put("wav", "pcm24-stereo.wav", wav(2, 24, 44100, 12, extra=cue_and_labels()))
+    put("wav", "float-stereo.wav", wav(2, 32, 96000, 8, fmt_tag=3))
+    put("wav", "extensible-pcm32.wav", wav(2, 32, 48000, 8, extensible=True))
+    put("wav", "pcm8-mono.wav", wav(1, 8, 22050, 20))
+    put("aiff", "pcm16-stereo.aiff", aiff(2, 16, 44100, 10, markers=True))
+    put("aiff", "pcm24-mono.aiff", aiff(1, 24, 48000, 10))
+    put("aiff", "float.aifc", aiff(2, 32, 48000, 6, compression=b"fl32"))
+    put("aiff", "sowt.aifc", aiff(1, 16, 48000, 6, compression=b"sowt"))
+    put("clip", "pcm16-stereo.wav", wav(2, 16, 48000, 40, extra=cue_and_labels()))
+    put("clip", "float-mono.wav", wav(1, 32, 44100, 30, fmt_tag=3))
+    put("clip", "pcm24-stereo.aiff", aiff(2, 24, 44100, 30, markers=True))
+
+    put("png", "rgba.png", png(3, 2, 6, 8, b"".join(b"\0" + bytes(range(12)) for _ in range(2))))
+    put("png", "palette-trns.png", png(4, 2, 3, 2, b"\0\x1b\0\x6c", png_chunk(b"PLTE", bytes(range(12))) + png_chunk(b"tRNS", b"\x80\xff")))
+    put("png", "grey16.png", png(2, 2, 0, 16, b"\0\x12\x34\xff\xff\0\x00\x00\x80\x00"))
+    put("png", "grey-alpha.png", png(2, 1, 4, 8, b"\0\x10\x20\x30\x40"))
+
+    put("resources", "two-files.resembed",
+        resources_archive({"UI/Layout/a.layout": b"<Layout/>", "UI/png/x.png": b"\x89PNG"}))
+    put("resources", "empty.resembed", b"\0")
+
+    state = json.dumps({"version": 3, "DSP": {"Amp": {"Gain": 0.5, "On": True}}, "name": "Lead"}).encode()
+    put("statechunk", "state.chunk", struct.pack("<I", len(state)) + zlib.compress(state))
+    put("statechunk", "state.json", state)
+
+    entry = le_string("Hello") + struct.pack("<f", 1.0) + b"\x01" + struct.pack("<I", 0)
+    entry += le_string("Sans") + le_string("") + struct.pack("<f", 12.0) + struct.pack("<iii", 1, 0, 0)
+    entry += b"\0\0\0\0\0" + struct.pack("<I", 42)
+    put("widthcache", "one-entry.dat", struct.pack("<III", 0x34134132, 4, 0) + struct.pack("<I", 1) + entry)
+
+
+if __name__ == "__main__":
+    main()
