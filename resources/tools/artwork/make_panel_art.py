@@ -12,8 +12,10 @@ Run from the repository's top folder. Only the standard library is used.
 """
 import math
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pngfile  # noqa: E402
 
 OUT = os.path.join("resources", "UI", "png", "Panel")
 
@@ -50,28 +52,11 @@ def draw(w, h, radius, fill, rim, scale):
     return W, H, rows
 
 
-def png(width, height, rows):
-    raw = bytearray()
-    for row in rows:
-        raw.append(0)
-        for p in row:
-            raw += bytes(p)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(
-        b"IEND", b"")
-
-
 def write(name, w, h, radius, fill, rim):
     for scale in (1, 2):
         width, height, rows = draw(w, h, radius, fill, rim, scale)
         path = os.path.join(OUT, name + ("@2x" if scale == 2 else "") + ".png")
-        with open(path + ".tmp", "wb") as out:
-            out.write(png(width, height, rows))
-        os.replace(path + ".tmp", path)
+        pngfile.write(path, width, height, rows)
 
 
 def main():

@@ -12,8 +12,10 @@ Run from the repository's top folder. Only the standard library is used.
 """
 import math
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pngfile  # noqa: E402
 
 OUT = os.path.join("resources", "UI", "png", "wave_background.png")
 WIDTH, HEIGHT = 320, 160
@@ -45,26 +47,9 @@ def pixel(x, y):
     return tuple(round(max(0.0, min(255.0, c))) for c in colour) + (255,)
 
 
-def png(width, height, rows):
-    raw = bytearray()
-    for row in rows:
-        raw.append(0)
-        for p in row:
-            raw += bytes(p)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(
-        b"IEND", b"")
-
-
 def main():
     rows = [[pixel(x, y) for x in range(WIDTH)] for y in range(HEIGHT)]
-    with open(OUT + ".tmp", "wb") as out:
-        out.write(png(WIDTH, HEIGHT, rows))
-    os.replace(OUT + ".tmp", OUT)
+    pngfile.write(OUT, WIDTH, HEIGHT, rows)
 
 
 if __name__ == "__main__":
