@@ -244,7 +244,9 @@ private:
     bool ready_ = false;
 };
 
-/// A private X server, its display number chosen by the server itself.
+/// A private X server, its display number chosen by the server itself. It offers no OpenGL: the editor
+/// works without it (its analyser stays empty), and the software driver's own threads and allocations
+/// stay out of the sanitizer runs of the programs the tests start.
 class PrivateDisplay {
 public:
     explicit PrivateDisplay(const std::string& logFile)
@@ -253,7 +255,7 @@ public:
         if (::pipe(numberPipe) != 0)
             return;
         xvfb_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
-                                                                 "-nolisten", "tcp", "-noreset"},
+                                                                 "-nolisten", "tcp", "-noreset", "-extension", "GLX"},
                                         logFile, std::map<std::string, std::string>{}, numberPipe[1]);
         ::close(numberPipe[1]);
         std::string number;
@@ -669,15 +671,15 @@ TEST(TessalyEdit, AKnobDraggedInTheEditorsWindowChangesTheSoundAndTheStateSavedO
     const std::string saved = work + "saved.state";
     std::vector<std::string> arguments = kVocoderFromMidi;
     arguments.insert(arguments.end(), {"--save-state", saved});
-    // The editor draws with the software GL driver, whose own threads the thread checker reports inside the
-    // driver; the test programs pass over them (tests/support/TestMain.cpp), and so must the adapter here.
-    const std::string suppressions = work + "thread-checker.supp";
-    TestSupport::writeFile(suppressions, "race:swrast_dri.so\nmutex:libX11.so.6\n");
-    const char* checkerOptions = std::getenv("TSAN_OPTIONS");
-    const std::string threadChecker =
-        std::string(checkerOptions ? checkerOptions : "") + (checkerOptions ? ":" : "") + "suppressions=" + suppressions;
+    // The font configuration keeps a few blocks from its start-up for the life of the process; the test
+    // programs' leak checker passes over them (tests/support/TestMain.cpp), and so must the adapter's here.
+    const std::string suppressions = work + "leak-checker.supp";
+    TestSupport::writeFile(suppressions, "leak:libfontconfig.so\n");
+    const char* leakOptions = std::getenv("LSAN_OPTIONS");
+    const std::string leakChecker =
+        std::string(leakOptions ? leakOptions : "") + (leakOptions ? ":" : "") + "suppressions=" + suppressions;
     Child edit(editCommand(arguments), work + "stderr.txt",
-               {{"TESSALY_MODULE", ""}, {"DISPLAY", display.name()}, {"TSAN_OPTIONS", threadChecker}});
+               {{"TESSALY_MODULE", ""}, {"DISPLAY", display.name()}, {"LSAN_OPTIONS", leakChecker}});
     SingerClient singer(130.0, 60.0);
     ASSERT_TRUE(singer.connected());
     ASSERT_TRUE(edit.waitForError("playing as JACK client \"Tessaly\"", 60.0)) << edit.errors();
