@@ -142,6 +142,9 @@ MainPluginWindow::~MainPluginWindow()
             canvas->keyFallbackFrame = nullptr;
         hostWindow->setFrame(nullptr);
     }
+    // The canvas outlives this editor when a rebuild keeps it; the next editor registers its own set.
+    if (canvas && canvas->ValueForKey(String("dsp")).has_value())
+        canvas->removeKeyValue(String("dsp"));
     frame = nullptr;
     consoleManager.reset();
     nativeState.reset();

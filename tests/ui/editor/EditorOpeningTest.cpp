@@ -178,3 +178,26 @@ TEST_F(Editor, FollowSynthIsLookedUpAnewSoADeletedOneIsNoLongerTouched)
 }
 
 } // namespace EditorTest
+
+namespace EditorTest {
+
+TEST_F(Editor, ARebuildKeepsTheHostWindowItsFlagsAndTheCanvas)
+{
+    ASSERT_TRUE(open());
+    window().setHostFlags(0x5A, false);
+    void* view = plugin().getEditorView();
+    UI::Canvas* canvas = window().getCanvas();
+    bool oldOneGone = false;
+    frame().findTopWindow(String("Panic Button"))->destroyedSignal().connect([&] { oldOneGone = true; });
+    plugin().rebuildUI();
+    pump();
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_TRUE(oldOneGone) << "a new editor with a new frame";
+    EXPECT_EQ(plugin().getEditorView(), view) << "in the same host window";
+    EXPECT_EQ(window().getCanvas(), canvas);
+    EXPECT_EQ(window().getHostFlags(), 0x5Au);
+    EXPECT_EQ(frame().getSize(), UI::Size(821, 641));
+    EXPECT_NE(frame().findTopWindow(String("Panic Button")), nullptr) << "with its layout again";
+}
+
+} // namespace EditorTest
