@@ -144,6 +144,9 @@ TEST_F(OptionsDialogTest, BuildsFromItsLayoutsWithEveryNamedWindowOfItsClass)
     EXPECT_NE(dynamic_cast<UI::LCPushButton*>(options.findChild(String("Run Updater Button"))), nullptr);
     EXPECT_NE(options.getCheckForUpdatesText(), nullptr);
     EXPECT_FALSE(options.getCheckForUpdatesText()->getText().IsEmpty()) << "its text comes from the layout";
+    auto* detail = dynamic_cast<UI::Text*>(options.findChild(String("Analytics Detail")));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->getColorProperty(), 0xFF8A919Cu) << "a layout's colour reaches its texts";
     auto* label = dynamic_cast<UI::Text*>(options.findChild(String("Processing Label")));
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->isEnabled());
