@@ -413,10 +413,24 @@ void ParamPanel::onSerializationClicked(unsigned row, bool forward)
     const int kind = rowKind(row);
     const bool before = isAutomatable(row);
     rows_[row].serializationButton->setCaptionText(kindName((kind + (forward ? 1 : 2)) % kKindCount));
-    const bool after = isAutomatable(row);
-    if (before && !after)
+    followAutomatability(row, before);
+}
+
+bool ParamPanel::editInPlace(MultiText* text, int width, String& typed)
+{
+    // Centred on the text, in the panel's coordinates.
+    const Point at(text->getAbsolutePosition().x - getAbsolutePosition().x + text->getWidth() / 2,
+                   text->getAbsolutePosition().y - getAbsolutePosition().y + text->getHeight() / 2);
+    typed = text->getText();
+    return Native::runInlineEditorForWindow(getFrame(), at, typed, checked_value<int>(width), {}, false, kCentredText);
+}
+
+void ParamPanel::followAutomatability(unsigned row, bool wasAutomatable)
+{
+    const bool isNow = isAutomatable(row);
+    if (wasAutomatable && !isNow)
         removeFromAutomation(row);
-    else if (after && !before)
+    else if (isNow && !wasAutomatable)
         appendToAutomation(row);
     updateRow(row);
     updateAutomatableList();
@@ -426,12 +440,8 @@ void ParamPanel::onOrderDoubleClicked(unsigned row)
 {
     if (row >= rows_.size() || !rowOrder(row).m_bValid)
         return;
-    MultiText* text = rows_[row].orderText;
-    const Point at(text->getAbsolutePosition().x - getAbsolutePosition().x,
-                   text->getAbsolutePosition().y - getAbsolutePosition().y);
-    String typed = text->getText();
-    if (Native::runInlineEditorForWindow(getFrame(), Point(at.x + text->getWidth() / 2, at.y + text->getHeight() / 2),
-                                         typed, checked_value<int>(kOrderEditorWidth), {}, false, kCentredText))
+    String typed;
+    if (editInPlace(rows_[row].orderText, kOrderEditorWidth, typed))
         setOrderFromEdit(row, typed);
 }
 
@@ -452,12 +462,8 @@ void ParamPanel::onAutomationNameDoubleClicked(unsigned row)
 {
     if (row >= rows_.size() || rows_[row].isExtraBytes)
         return;
-    MultiText* text = rows_[row].automationNameText;
-    const Point at(text->getAbsolutePosition().x - getAbsolutePosition().x,
-                   text->getAbsolutePosition().y - getAbsolutePosition().y);
-    String typed = text->getText();
-    if (Native::runInlineEditorForWindow(getFrame(), Point(at.x + text->getWidth() / 2, at.y + text->getHeight() / 2),
-                                         typed, checked_value<int>(kNameEditorWidth), {}, false, kCentredText))
+    String typed;
+    if (editInPlace(rows_[row].automationNameText, kNameEditorWidth, typed))
         setAutomationNameFromEdit(row, typed);
 }
 
@@ -467,13 +473,7 @@ void ParamPanel::setAutomationNameFromEdit(unsigned row, const String& typed)
         return;
     const bool before = isAutomatable(row);
     rows_[row].automationNameText->setText(typed);
-    const bool after = isAutomatable(row);
-    if (before && !after)
-        removeFromAutomation(row);
-    else if (after && !before)
-        appendToAutomation(row);
-    updateRow(row);
-    updateAutomatableList();
+    followAutomatability(row, before);
 }
 
 void ParamPanel::onCategoryChosen(unsigned row)

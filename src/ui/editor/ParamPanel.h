@@ -126,6 +126,10 @@ private:
     int rowKind(unsigned row) const;
     checked_value<unsigned> rowOrder(unsigned row) const;
     void setOrderText(unsigned row, checked_value<unsigned> order);
+    /// Runs the editor in place over the text, pre-filled with it; true when the user committed.
+    bool editInPlace(MultiText* text, int width, String& typed);
+    /// After a change that may have made the row automatable or not: joins or leaves the order, then refreshes.
+    void followAutomatability(unsigned row, bool wasAutomatable);
 
     DSP::DSPSetImpl* dspSet_ = nullptr;
     DSP::ParamSetBase* paramSet_ = nullptr;
