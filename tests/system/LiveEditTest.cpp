@@ -300,9 +300,19 @@ bool askToClose(const std::string& displayName, unsigned long window)
     event.xclient.format = 32;
     event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
+    // A window that has gone already must fail the test, not end the test program (Xlib's own handler would),
+    // which would leave its servers running.
+    static bool failed = false;
+    failed = false;
+    auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) {
+        failed = true;
+        return 0;
+    });
     const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+    XSync(display, False);
+    XSetErrorHandler(previous);
     XCloseDisplay(display);
-    return sent;
+    return sent && !failed;
 }
 
 /// The test's singer and listener: a JACK client that sends a sawtooth voice and, when asked, MIDI messages,
