@@ -1,4 +1,5 @@
 #include "ui/design/DesignAid.h"
+#include "ui/design/PropertyEditor.h"
 
 #include "base/ConfigFile.h"
 #include "base/File.h"
@@ -811,6 +812,7 @@ void installLayoutDesigner()
 {
     Design::setFactory([](Frame& frame) { return std::make_unique<DesignSession>(frame); });
     Canvas::setDesignAidMaker([](Frame& frame) { return std::shared_ptr<DesignAid>(new DesignAid(&frame)); });
+    installPropertyEditor();
     Canvas::setPaletteEditorOpener(&openPaletteEditor);
     DesignAidLink link;
     link.pointerEntered = [](Frame& frame) {

@@ -166,6 +166,12 @@ void ScrollView::setChildVisible(Window* window, bool visible)
     relayout();
 }
 
+bool ScrollView::isChildVisible(const Window* window) const
+{
+    const checked_value<unsigned> index = findChild(window);
+    return index.m_bValid && children_[index.m_val].visible;
+}
+
 void ScrollView::removeChildAt(int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= children_.size())

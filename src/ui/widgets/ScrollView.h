@@ -49,6 +49,8 @@ public:
     std::size_t getEntryCount() const { return children_.size(); }
     void setChildPosition(Window* window, Point position);
     void setChildVisible(Window* window, bool visible);
+    /// Whether the entry is meant to be shown, scrolled into view or not; false without an entry.
+    bool isChildVisible(const Window* window) const;
     void removeChildAt(int index);
     void removeAllChildren();
     /// Only in free layout: stacks size their content themselves.
