@@ -1,4 +1,5 @@
 #include "ui/design/DesignAid.h"
+#include "ui/design/PixelZoom.h"
 #include "ui/design/PropertyEditor.h"
 
 #include "base/ConfigFile.h"
@@ -813,6 +814,7 @@ void installLayoutDesigner()
     Design::setFactory([](Frame& frame) { return std::make_unique<DesignSession>(frame); });
     Canvas::setDesignAidMaker([](Frame& frame) { return std::shared_ptr<DesignAid>(new DesignAid(&frame)); });
     installPropertyEditor();
+    installPixelZoom();
     Canvas::setPaletteEditorOpener(&openPaletteEditor);
     DesignAidLink link;
     link.pointerEntered = [](Frame& frame) {
