@@ -13,6 +13,11 @@ endif()
 
 # NaN tests and exact float comparisons carry meaning: no contraction, no fast math.
 add_compile_options(-ffp-contract=off -Wall -Wextra -Wno-unused-parameter)
+# clang (the fuzz build) also flags members and constants that are only set, which gcc never reports;
+# the two compilers are held to the same set.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-Wno-unused-private-field -Wno-unused-const-variable)
+endif()
 if(TESSALY_WERROR)
   add_compile_options(-Werror)
 endif()

@@ -118,6 +118,43 @@ def le_string(text):
     return struct.pack("<I", len(data)) + data
 
 
+def waveshape(curves, points, bipolar, version=2):
+    out = struct.pack("<II", 0xAFBD8891, version) + struct.pack("<Q", len(curves))
+    for kind, tension, offset in curves:
+        out += struct.pack("<I", kind)
+        if kind == 5:
+            out += struct.pack("<fffffB", 0.5, tension, offset, 1.0, 0.5, 0)
+        else:
+            out += struct.pack("<ff", tension, offset)
+    out += struct.pack("<Q", len(points)) + b"".join(struct.pack("<ff", x, y) for x, y in points)
+    out += bytes([1 if bipolar else 0])
+    if version == 1:
+        out += struct.pack("<ff", 0.0, 0.0)
+    return out
+
+
+def box_models(order, models):
+    name = b"Cabinets"
+    out = struct.pack(order + "II", 7321432, 2) + struct.pack(order + "I", len(name)) + name
+    for gain, samples in models:
+        out += struct.pack(order + "fI", gain, len(samples)) + b"".join(struct.pack(order + "f", v) for v in samples)
+    return out
+
+
+def patch_text(title, parameters):
+    return json.dumps({"version": "0.0.0", "title": title, "parameters": parameters}, indent=1).encode()
+
+
+def layout_text(body):
+    return ("<HvCanvasLayout-1>" + body + "</HvCanvasLayout-1>").encode()
+
+
+def preset_text(elements):
+    body = "".join(elements)
+    return ('<?xml version="1.0" standalone="yes" ?>\n<Tessaly PresetVer="1" PluginVer="1000" PluginBuild="14" '
+            'Comments="seed">\n' + body + "</Tessaly>\n").encode()
+
+
 def main():
     put("wav", "pcm16-mono.wav", wav(1, 16, 48000, 16))
     put("wav", "pcm24-stereo.wav", wav(2, 24, 44100, 12, extra=cue_and_labels()))
@@ -148,6 +185,27 @@ def main():
     entry = le_string("Hello") + struct.pack("<f", 1.0) + b"\x01" + struct.pack("<I", 0)
     entry += le_string("Sans") + le_string("") + struct.pack("<f", 12.0) + struct.pack("<iii", 1, 0, 0)
     entry += b"\0\0\0\0\0" + struct.pack("<I", 42)
+    put("waveshape", "linear.shape", waveshape([(0, 0.5, 0.0), (1, 0.3, 0.1)], [(0, 0), (0.5, 0.5), (1, 1)], False))
+    put("waveshape", "spline-bipolar.shape", waveshape([(5, 0.7, 0.0)], [(0, 0), (1, 1)], True))
+    put("waveshape", "steps-v1.shape", waveshape([(3, 0.2, 0.0), (4, 0.9, 0.0), (2, 0.1, 0.0)],
+                                                [(0, 0), (0.2, 0.6), (0.7, 0.3), (1, 1)], False, version=1))
+    for order, tag in (("<", "le"), (">", "be")):
+        put("boxmodel", "two-models-%s.wrackbox" % tag, box_models(order, [(1.0, [0.5, -0.25, 0.125]), (0.5, [1.0] * 8)]))
+    put("patch", "vocoder.lcpatch", patch_text("Robot", {"Carrier Mix": 0.5, "Formant Shift": -2.0, "Hold": True,
+                                                          "Voices": 4, "Oscillator Wavetable 1": "Saw"}))
+    put("patch", "talkbox.lcpatch", patch_text("Talk", {"LFO Wavetable": "Sine", "Drive": 0.25}))
+    put("layout", "windows.layout", layout_text(
+        '<Child Name="Main" X="10" Y="20" Width="300" Height="200" Metric0="7">'
+        '<Child Name="Child" X="1" Y="2" Width="50" Height="60" Hidden="true"/>'
+        '<NewChild Name="Extra" Type="Target" X="5" Y="6" Width="7" Height="8">'
+        '<Property Name="Text" Type="String" Value="made"/></NewChild>'
+        '<Property Name="Count" Type="Int" Value="3"/><Property Name="Scale" Type="Float" Value="1.5"/>'
+        '<Property Name="On" Type="Bool" Value="true"/></Child>'))
+    put("layout", "sublayout.layout", layout_text('<Child Name="Main" Layout="UI/Layout/Other.layout"/>'))
+    put("preset", "shaper.preset", preset_text([
+        '    <Shaper Enabled="1">\n        <Param ElementID="Shaper" ParamID="PreGain" Value="-3.00000000" />\n'
+        '    </Shaper>\n', '    <Notes Enabled="0" />\n']))
+
     put("widthcache", "one-entry.dat", struct.pack("<III", 0x34134132, 4, 0) + struct.pack("<I", 1) + entry)
 
 

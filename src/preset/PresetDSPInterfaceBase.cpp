@@ -229,7 +229,8 @@ bool PresetDSPInterfaceBase::compareValues(const PresetValues& a, const PresetVa
 
 void PresetDSPInterfaceBase::mergeValues(const PresetValues& fileValues, PresetValues& target, int mode) const
 {
-    for (const auto& [key, record] : fileValues.params) {
+    for (const auto& [key, fileRecord] : fileValues.params) {
+        const auto& record = fileRecord; // a plain reference, which lambdas may capture
         auto found = target.params.find(key);
         if (found == target.params.end() || found->second.index() != record.index())
             continue;

@@ -405,7 +405,8 @@ void PresetFileBase::write(TiXmlDocument& document, PresetValues& values)
         categories[name] = element;
     }
 
-    for (auto& [key, record] : values.params) {
+    for (auto& [paramKey, record] : values.params) {
+        const auto& key = paramKey; // a plain reference, which lambdas may capture
         auto found = categories.find(CategoryOf(record));
         if (CategoryOf(record).IsEmpty() || found == categories.end())
             continue;

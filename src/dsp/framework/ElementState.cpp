@@ -184,7 +184,8 @@ void ApplyElementParamData(Element& element, ElementParamData& data)
         element.UpgradeParams(data);
 
     StateChangeScope batch(element);
-    for (const auto& [name, value] : data.GetParams()) {
+    for (const auto& [key, value] : data.GetParams()) {
+        const auto& name = key; // a plain reference, which lambdas may capture
         if (element.GetParamInfo(name).GetKind() != ElementParamInfo::kKindState)
             continue;
         std::visit([&](auto v) { element.SetParamValue(kUIThread, name, ElementParamValue(v)); }, value);

@@ -215,7 +215,8 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
     // A failing allocation gives back what was already taken as the partly built memory unwinds.
     memory_.emplace(pool, frames, n);
 
-    BlockScratch& scratch = scratch_.emplace();
+    // Made from a value: some compilers do not yet see the nested type as default-constructible here.
+    BlockScratch& scratch = scratch_.emplace(BlockScratch{});
     scratch.pitchHistory = memory_->pitch.Data();
     scratch.levelHistory = memory_->level.Data();
     // Three table pointers, then the 3N voice pointers mode by mode, then the 3N sample arrays.

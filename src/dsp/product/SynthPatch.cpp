@@ -136,8 +136,10 @@ String Patch::Write(const Patch& patch)
     root.SetString(String("version"), String("0.0.0"));
     root.SetString(String("title"), patch.title);
     Util::Dictionary parameters;
-    for (const auto& [key, value] : patch.parameters)
+    for (const auto& [name, value] : patch.parameters) {
+        const String& key = name; // a plain reference, which lambdas may capture
         std::visit([&parameters, &key](const auto& v) { parameters.Find(key) = v; }, value);
+    }
     root.SetDictionary(String("parameters"), std::move(parameters));
     return String(Util::DictionaryToJSON(std::move(root)));
 }
