@@ -169,6 +169,8 @@ TEST_F(Editor, FollowSynthIsLookedUpAnewSoADeletedOneIsNoLongerTouched)
     UI::Window* follow = talkbox->findChild(String("Follow Synth"));
     ASSERT_NE(follow, nullptr);
     auto* midi = UI::findParam<Controller::BoolParam>(*frame().getCanvas(), String("dsp.Loomcraft.MIDI Mode"));
+    ASSERT_FALSE(midi->Get());
+    EXPECT_FALSE(follow->isEnabled()) << "without MIDI or side-chain input from the start, before any change";
     Controller::SetWithGesture(*midi, true);
     EXPECT_TRUE(follow->isEnabled());
     delete follow;

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -295,6 +296,11 @@ TEST_F(ParamPanelTest, ExportsSevenFieldsARowAndAsksBeforeReplacingAFile)
     EXPECT_EQ(TestSupport::readFile(home.tempFolder() + "direct.paramsettings"), text);
     // A file that cannot be written leaves the old one whole.
     EXPECT_FALSE(panel->writeTable(String(home.tempFolder() + "missing/folder/list.paramsettings")));
+    // Nor does a write that fails beside an existing table: the file the text goes to first cannot be made.
+    ASSERT_TRUE(TestSupport::writeFile(path, "an older table"));
+    ASSERT_TRUE(std::filesystem::create_directory(path + ".partial"));
+    EXPECT_FALSE(panel->writeTable(String(path)));
+    EXPECT_EQ(TestSupport::readFile(path), "an older table");
 }
 
 TEST_F(ParamPanelTest, DrawsItsColumnsAndLaysItsChildrenOut)

@@ -141,6 +141,13 @@ TEST_F(Designer, CancelledOrImpossibleSavesWriteNothing)
     answerSavePath(nowhere);
     EXPECT_FALSE(panel->savePatch());
     EXPECT_FALSE(fs::exists(home.root() + "missing"));
+    // A write that fails leaves the older patch of that name whole: here the file beside it that the
+    // new text goes to first cannot be made.
+    const std::string older = home.root() + "Kept.lcpatch";
+    std::ofstream(older) << "an older patch";
+    fs::create_directory(home.root() + ".Kept.lcpatch.saving");
+    EXPECT_FALSE(panel->writePatch(String(older.c_str())));
+    EXPECT_EQ(readText(older), "an older patch");
     // An empty title is written as it is.
     const std::string path = home.root() + "untitled.lcpatch";
     ASSERT_TRUE(panel->writePatch(String(path.c_str())));
