@@ -18,8 +18,17 @@
  * no lock. Operation 7 must not overlap any other request on the same instance.
  *
  * Life of an instance: describe (0) -> create (1) -> sample rate and channel layout (17) -> initialise (5)
- * -> events (23) and blocks (22) on context 0, with parameter, state and editor requests in between ->
- * uninitialise (6) -> destroy (7).
+ * -> activate (20, active 1) -> events (23) and blocks (22) on context 0, with parameter, state and editor
+ * requests in between -> uninitialise (6) -> destroy (7). Operations 17, 19 and 20 take both locks,
+ * processing first, whatever the context given: a block in progress on another thread finishes before
+ * they run, and the next one waits for them. After 17 the latency may differ (operation 18, or the host
+ * callback TESSALY_HOST_LATENCY). Operation 7 may come from any thread, once no other request on the
+ * instance is running or will follow; it closes an open editor and frees the instance.
+ *
+ * Ownership. Blocks, buffers and texts passed to the module remain the caller's: the module uses them
+ * during the call only, except the last TessalyTimeInfo (operation 22) and the hooks and observers that
+ * operation 37 installs. The instance pointer belongs to the module from create to destroy. What the
+ * module passes to the host callback is valid only during that callback.
  *
  * Run loop. The module has no thread of its own for timers: deferred work (impulse loads, preset loads,
  * element refreshes) runs only while the adapter pumps the loop on the thread that created the first
@@ -127,7 +136,10 @@ enum {
 /* int32 host(version, host operation, context index, host handle, argument) -> status, 0 meaning handled.
  * It may be called from inside any request, before operation 1 has returned included, on the thread of
  * that request and with that request's lock held (except 4 and 5, see below). It may call
- * PluginCoreCallback again on the same thread. */
+ * PluginCoreCallback again on the same thread. Any non-zero answer means "not handled": the module then
+ * goes on without the answer (no host text, zero values, no configuration words). A call on context 0
+ * comes from the audio thread, usually inside a block: answer at once, without allocating or waiting for
+ * a lock that the UI side may hold. */
 typedef int32_t (*TessalyHostCallback)(int32_t version, int32_t operation, int32_t context, void* hostHandle,
                                        void* argument);
 
@@ -415,10 +427,10 @@ typedef struct TessalyProcessBlock {
 TESSALY_STATIC_ASSERT(sizeof(TessalyProcessBlock) == 360, "process block");
 
 /* ---- Operation 23: events for the next block -------------------------------------------------------- */
-/* Send it on context 0 right before each operation 22, also with a count of 0; the offsets are frames from
- * the start of that block, in rising order. Only channel messages (status 0x80 to 0xEF) are meaningful. */
-/* Two parallel arrays of `count` ints: messages packed as status << 24 | data1 << 16 | data2 << 8, and
- * each message's frame offset within the block that follows. Send them before each operation 22. */
+/* Send it on context 0 right before each operation 22, also with a count of 0. Two parallel arrays of
+ * `count` ints: the messages, packed as status << 24 | data1 << 16 | data2 << 8 (TESSALY_MIDI_MESSAGE),
+ * and each message's offset in frames from the start of the block that follows, in rising order. Only
+ * channel messages (status 0x80 to 0xEF) are meaningful. The module copies them before it returns. */
 typedef struct TessalyEventsBlock {
     uint32_t count;
     uint32_t padding;
@@ -459,7 +471,11 @@ TESSALY_STATIC_ASSERT(sizeof(TessalyTransform4Block) == 40, "transform request 4
  * repaints it whole; query is a yes/no question (true without an editor); get view returns its view;
  * set offset and set size move and size it; clamp size brings a requested size within the editor's limits
  * (the product's editor has one size, 821 by 641); platform gives the windowing layer's kind. All run on
- * context 1. Opening without a window system, or when no editor can be made, gives status 7. */
+ * context 1. Opening without a window system, or when no editor can be made, gives status 7.
+ * On X11, `parentView` of open is the host window's id (an XID cast to a pointer) on the display that
+ * DISPLAY names. The module draws into a child of that window through a display connection of its own,
+ * served by the run loop, and reads the editor's keyboard and mouse there: an X11 host need not send
+ * operations 29 and 30, but it must keep pumping the run loop while the editor is open. */
 enum {
     TESSALY_EDITOR_OPEN = 0,
     TESSALY_EDITOR_CLOSE = 1,
