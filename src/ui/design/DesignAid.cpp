@@ -1,6 +1,7 @@
 #include "ui/design/DesignAid.h"
 #include "ui/design/PixelZoom.h"
 #include "ui/design/PropertyEditor.h"
+#include "ui/design/WindowTree.h"
 
 #include "base/ConfigFile.h"
 #include "base/File.h"
@@ -815,6 +816,7 @@ void installLayoutDesigner()
     Canvas::setDesignAidMaker([](Frame& frame) { return std::shared_ptr<DesignAid>(new DesignAid(&frame)); });
     installPropertyEditor();
     installPixelZoom();
+    installWindowTree();
     Canvas::setPaletteEditorOpener(&openPaletteEditor);
     DesignAidLink link;
     link.pointerEntered = [](Frame& frame) {
