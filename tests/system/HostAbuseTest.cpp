@@ -3,13 +3,18 @@
 // instances, threads and rates, many instances at once, and the module loaded and unloaded again and again.
 
 #include "AdapterError.h"
+#include "EditorWindow.h"
 #include "HostedInstance.h"
 #include "Module.h"
 #include "ProductModule.h"
+#include "base/ConfigFile.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -502,4 +507,139 @@ TEST(HostAbuse, LoadingAndUnloadingTheModuleAgainAndAgainLeavesNoThreadDescripto
         EXPECT_EQ(countEntries("/proc/self/fd"), descriptors) << "round " << i;
         EXPECT_EQ(countEntries(scratch), scratchFiles) << "round " << i;
     }
+}
+
+namespace {
+
+/// A seeded batch of pointer and key input for xdotool, aimed at the editor's window: clicks, right clicks,
+/// drags, wheel turns and keys, ending with Escapes so that no menu, prompt or typed-value editor stays up.
+std::vector<std::string> randomInput(std::mt19937& random, std::uintptr_t window, bool designer)
+{
+    static const char* const keys[] = {"Tab", "Return", "Left", "Right", "Up", "Down", "space", "BackSpace", "Delete",
+                                       "a", "7", "period", "minus", "ctrl+z", "ctrl+c", "ctrl+v", "shift+Tab", "Home"};
+    const std::string id = std::to_string(window);
+    std::vector<std::string> words = {"xdotool"};
+    auto add = [&](std::initializer_list<std::string> more) { words.insert(words.end(), more); };
+    for (int i = 0; i < 40; ++i) {
+        const std::string x = std::to_string(random() % 821), y = std::to_string(random() % 641);
+        switch (random() % 8) {
+        case 0:
+        case 1:
+            add({"mousemove", "--window", id, x, y, "click", "1"});
+            break;
+        case 2:
+            add({"mousemove", "--window", id, x, y, "click", "--repeat", "2", "1"});
+            break;
+        case 3:
+            add({"mousemove", "--window", id, x, y, "click", "3", "key", "Escape"});
+            break;
+        case 4:
+            add({"mousemove", "--window", id, x, y, "mousedown", "1", "mousemove_relative", "--", std::to_string(int(random() % 81) - 40),
+                 std::to_string(int(random() % 81) - 40), "mouseup", "1"});
+            break;
+        case 5:
+            add({"mousemove", "--window", id, x, y, "click", random() % 2 ? "4" : "5"});
+            break;
+        default:
+            add({"key", keys[random() % std::size(keys)]});
+            break;
+        }
+        if (designer && i % 10 == 5)
+            add({"key", "Caps_Lock"});
+    }
+    add({"key", "Escape", "key", "Escape", "key", "Escape"});
+    if (designer)
+        add({"key", "Caps_Lock"});
+    return words;
+}
+
+pid_t spawn(const std::vector<std::string>& words)
+{
+    std::vector<char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+} // namespace
+
+TEST(HostAbuse, TheEditorOpensAndClosesDuringPlaybackAndAutomationAndTakesRandomInputWithTheDesignerOnAndOff)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == 0 || std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X display and xdotool";
+    Player player(48000.0f, TESSALY_CHANNELS_STEREO);
+    player.set("Loomcraft MIDI Mode", 1.0f);
+    HostedInstance& hosted = player.hosted();
+    const std::vector<ParamInfo> automated = savedParams(hosted);
+    std::string whyNot;
+    const std::unique_ptr<Adapter::EditorWindow> window = Adapter::EditorWindow::Open("Tessaly", 821, 641, whyNot);
+    ASSERT_TRUE(window) << whyNot;
+
+    // The host's audio thread: blocks of voice, a held chord, and automation of the saved parameters.
+    std::atomic<bool> stop{false};
+    std::atomic<int> nonFinite{0};
+    std::thread audio([&] {
+        std::mt19937 random(kSeed + 3);
+        Channels channels(2, 256);
+        TessalyTimeInfo time{};
+        time.tempo = 120.0;
+        for (std::uint64_t block = 0; !stop; ++block) {
+            for (auto& channel : channels.data)
+                for (std::size_t i = 0; i < channel.size(); ++i)
+                    channel[i] = voiceSample(block * 256 + i, 48000.0);
+            const std::int32_t notes[3] = {TESSALY_MIDI_MESSAGE(0x90, 57, 100), TESSALY_MIDI_MESSAGE(0x90, 60, 100),
+                                           TESSALY_MIDI_MESSAGE(0x90, 64, 100)};
+            const std::int32_t offsets[3] = {0, 0, 0};
+            if (block % 8 == 0) {
+                const ParamInfo& param = automated[random() % automated.size()];
+                hosted.setParam(param.index, randomValue(param, random), 0);
+            }
+            hosted.process(256, channels.pointers.data(), nullptr, 0, time, notes, offsets, block == 0 ? 3 : 0);
+            for (const auto& channel : channels.data)
+                for (float sample : channel)
+                    if (!std::isfinite(sample))
+                        ++nonFinite;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+
+    std::mt19937 random(kSeed + 4);
+    for (int cycle = 0; cycle < 6; ++cycle) {
+        const bool designer = cycle % 2 == 1;
+        Util::ConfigFile("com.halvorn").SetBool("RuntimeDesignEnable", designer);
+        TessalyEditorBlock open{};
+        open.command = TESSALY_EDITOR_OPEN;
+        open.parentView = reinterpret_cast<void*>(window->handle());
+        ASSERT_EQ(hosted.module().call(TESSALY_OP_EDITOR, 1, hosted.instance(), &open), TESSALY_OK) << "cycle " << cycle;
+
+        // The input runs in a process of its own while this thread serves the module and the window, as a
+        // host's main thread would; a menu or prompt that opens waits in the module's own loop meanwhile.
+        const pid_t input = spawn(randomInput(random, window->handle(), designer));
+        ASSERT_GT(input, 0) << "xdotool did not start";
+        int status = 0;
+        int quietTurns = 0;
+        while (quietTurns < 40) {
+            pollfd watched[2] = {{hosted.module().runLoopDescriptor(), POLLIN, 0}, {window->descriptor(), POLLIN, 0}};
+            ::poll(watched, 2, 5);
+            hosted.pump(0);
+            window->dispatch();
+            if (quietTurns > 0 || ::waitpid(input, &status, WNOHANG) == input)
+                ++quietTurns;
+        }
+        TessalyEditorBlock close{};
+        close.command = TESSALY_EDITOR_CLOSE;
+        EXPECT_EQ(hosted.module().call(TESSALY_OP_EDITOR, 1, hosted.instance(), &close), TESSALY_OK);
+        hosted.pump(0);
+    }
+    Util::ConfigFile("com.halvorn").SetBool("RuntimeDesignEnable", false);
+    stop = true;
+    audio.join();
+    EXPECT_EQ(nonFinite.load(), 0);
+    std::size_t edits = 0;
+    for (const TessalyHostParamRecord& record : hosted.notices().params)
+        edits += record.kind == TESSALY_PARAM_CHANGE ? 1 : 0;
+    EXPECT_GT(edits, 0u) << "the input moved no control";
 }
