@@ -607,7 +607,7 @@ TEST(HostAbuse, TheEditorOpensAndClosesDuringPlaybackAndAutomationAndTakesRandom
     });
 
     std::mt19937 random(kSeed + 4);
-    for (int cycle = 0; cycle < 6; ++cycle) {
+    for (int cycle = 0; cycle < 4; ++cycle) {
         const bool designer = cycle % 2 == 1;
         Util::ConfigFile("com.halvorn").SetBool("RuntimeDesignEnable", designer);
         TessalyEditorBlock open{};

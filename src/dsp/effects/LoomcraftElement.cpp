@@ -3,6 +3,8 @@
 #include "controller/Param.h"
 #include "dsp/framework/ElementHost.h"
 
+#include <atomic>
+
 namespace DSP {
 
 namespace {
@@ -119,9 +121,10 @@ void LoomcraftElement::UpdateProcessingState()
     bool processing = true;
     if (global_)
         processing = enabled_ || !global_->GetBoolParamValue(kDSPThread, kGlobalTrueBypassIndex);
-    if (processing == isProcessing_)
+    if (processing == IsProcessing())
         return;
-    isProcessing_ = processing;
+    // The UI side reads this parameter's storage while blocks run, so it is written as an atomic.
+    std::atomic_ref<bool>(isProcessing_).store(processing, std::memory_order_relaxed);
     if (ElementHost* host = GetHost()) {
         host->RequestDeferredRefresh();
         host->NotifyLatencyChanged(0);

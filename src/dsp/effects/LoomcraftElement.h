@@ -3,6 +3,7 @@
 #include "base/Trackable.h"
 #include "dsp/framework/ElementDispatcher.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -45,7 +46,10 @@ public:
     /// Audio thread: recomputes "Is Processing" and tells the host when it changed.
     void UpdateProcessingState();
 
-    bool IsProcessing() const { return isProcessing_; }
+    bool IsProcessing() const
+    {
+        return std::atomic_ref<bool>(const_cast<bool&>(isProcessing_)).load(std::memory_order_relaxed);
+    }
 
 private:
     class StateSyncCommand;
