@@ -23,7 +23,8 @@
  * processing first, whatever the context given: a block in progress on another thread finishes before
  * they run, and the next one waits for them. After 17 the latency may differ (operation 18, or the host
  * callback TESSALY_HOST_LATENCY). Operation 7 may come from any thread, once no other request on the
- * instance is running or will follow; it closes an open editor and frees the instance.
+ * instance is running or will follow; it frees the instance and closes its editor, so while the editor is
+ * open send it on the thread that owns the run loop, where the editor's windows live.
  *
  * Ownership. Blocks, buffers and texts passed to the module remain the caller's: the module uses them
  * during the call only, except the last TessalyTimeInfo (operation 22) and the hooks and observers that
