@@ -1,6 +1,7 @@
 #include "base/ConfigFile.h"
 
 #include "support/CommandOutput.h"
+#include "support/InterruptedWrites.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -271,6 +272,41 @@ TEST(ConfigFile, TwoProcessesWritingDifferentKeysBothKeepThem)
     const std::string stored =
         pythonOutput("import json; d = json.load(open(\"" + settings.file + "\")); print(d[\"Parent\"], d[\"Child\"])");
     EXPECT_EQ(stored, "1 2\n");
+}
+
+
+TEST(ConfigFile, AFullDiskOrAKillDuringSynchronizeLeavesAWholeSettingsFile)
+{
+    Settings settings;
+    {
+        ConfigFile config(kDomain);
+        config.SetString("Key", "before");
+        config.Synchronize();
+    }
+    const std::string readKey =
+        "import json; print(json.load(open(\"" + settings.file + "\"))[\"Key\"][:12])";
+    ASSERT_EQ(pythonOutput(readKey), "before\n");
+
+    // The disk fills up after a few dozen bytes of the new file.
+    const int status = TestSupport::runWithFileSizeLimit(40, [] {
+        ConfigFile own(kDomain);
+        own.SetString("Key", String(std::string(20000, 'x').c_str()));
+        own.Synchronize();
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(pythonOutput(readKey), "before\n");
+
+    // Killed at different points of a stream of writes, each of a value of another length.
+    for (int killAt = 1; killAt <= 10; ++killAt) {
+        TestSupport::killDuringSaves(killAt, [](int round) {
+            ConfigFile own(kDomain);
+            own.SetString("Key", String(("round" + std::to_string(round % 10) + std::string(size_t(5000 + 331 * round), '.')).c_str()));
+            own.Synchronize();
+        });
+        const std::string stored = pythonOutput(readKey);
+        EXPECT_TRUE(stored == "before\n" || stored.rfind("round", 0) == 0) << "killed in round " << killAt << ": " << stored;
+    }
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 #include "PresetRig.h"
 
 #include "support/CommandOutput.h"
+#include "support/InterruptedWrites.h"
 #include "preset/LegacyPresetFileHandlerBase.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 using namespace PresetTest;
 
@@ -195,4 +197,57 @@ TEST(PresetFile, TypedSettersVersionsAndMergingLeaveOtherStateAlone)
     EXPECT_NE(ReadText(path).find("PresetVer=\"1\""), std::string::npos);
     ASSERT_TRUE(file->read(String(path.c_str())));
     EXPECT_EQ(file->getParamsVersion(), checked_value<std::uint32_t>(1u));
+}
+
+namespace {
+
+/// The Amp gain that the preset at `path` holds, or nothing when it does not read.
+std::optional<float> SavedGain(Rig& rig, const std::string& path)
+{
+    auto file = rig.newFile();
+    if (!file->read(String(path.c_str())))
+        return std::nullopt;
+    return std::get<0>(*file->getValues().findParam(String("Amp"), String("Gain"))).value;
+}
+
+Preset::PresetValues WithGain(Rig& rig, float gain)
+{
+    Preset::PresetValues values = rig.binding.collectValues();
+    std::get<0>(*values.findParam(String("Amp"), String("Gain"))).value = gain;
+    return values;
+}
+
+} // namespace
+
+TEST(PresetFile, AFullDiskOrAKillDuringSaveLeavesAWholePreset)
+{
+    Rig rig;
+    const std::string folder = TempPath("interrupted/");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "Mine.tpreset";
+    ASSERT_TRUE(rig.newFile()->save(String(path.c_str()), WithGain(rig, 0.25f), false));
+    const std::string before = ReadText(path);
+
+    // The disk fills up after a few dozen bytes of the new file.
+    const int status = TestSupport::runWithFileSizeLimit(48, [&] {
+        auto file = rig.newFile();
+        file->setMetadata(String("Comments"), String(std::string(4000, 'c').c_str()));
+        return file->save(String(path.c_str()), WithGain(rig, 3.0f), true) ? 1 : 0;
+    });
+    EXPECT_EQ(status, 0) << "a save that could not be written must report failure";
+    EXPECT_EQ(ReadText(path), before);
+    EXPECT_FALSE(std::filesystem::exists(folder + ".Mine.tpreset.saving"));
+
+    // Killed at different points of a stream of saves, alternating between two presets.
+    for (int killAt = 1; killAt <= 12; ++killAt) {
+        TestSupport::killDuringSaves(killAt, [&](int round) {
+            auto file = rig.newFile();
+            file->setMetadata(String("Comments"), String(std::string(size_t(2000 + 97 * round), 'k').c_str()));
+            (void)file->save(String(path.c_str()), WithGain(rig, round % 2 ? 3.0f : 0.25f), true);
+        });
+        const std::optional<float> gain = SavedGain(rig, path);
+        ASSERT_TRUE(gain) << "killed in round " << killAt;
+        EXPECT_TRUE(*gain == 0.25f || *gain == 3.0f) << *gain;
+    }
 }

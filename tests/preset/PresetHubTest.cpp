@@ -184,3 +184,17 @@ TEST(PresetHub, DefaultPresetHoldsTheFactoryValues)
     rig.hub.onPresetLoaded(String("x"), nullptr);
     EXPECT_EQ(rig.hub.getCurrentPresetPath(), String(""));
 }
+
+TEST(PresetHub, APresetCutShortIsRefusedAndChangesNothing)
+{
+    HubRig rig;
+    const std::string whole = ReadText(rig.savePreset("Whole", 0.5f));
+    const float gain = rig.uiGain();
+    const std::string path = TempPath("hub/Cut.tpreset");
+    // Cut inside the declaration, the root's attributes, a parameter and before the root closes.
+    for (const std::size_t length : {std::size_t(10), std::size_t(60), whole.find("Value=") + 8, whole.rfind("</")}) {
+        WriteText(path, whole.substr(0, length));
+        EXPECT_FALSE(rig.hub.loadPreset(String(path.c_str()))) << length;
+        EXPECT_EQ(rig.uiGain(), gain) << length;
+    }
+}

@@ -46,6 +46,9 @@ struct Patch {
     static std::optional<Patch> Read(const std::string& text);
     /// The file text, ending with a line feed.
     static String Write(const Patch& patch);
+    /// Saves the patch's text to `path`: written beside it (".NAME.saving") and renamed over it, so a full
+    /// disk or a crash meanwhile leaves the earlier file whole. False, with nothing left beside it, on failure.
+    static bool Save(const String& path, const Patch& patch);
 
     friend bool operator==(const Patch&, const Patch&) = default;
 };

@@ -196,23 +196,7 @@ bool SynthDesignerPanel::writePatch(const String& path)
     SynthPatch::Patch patch = vocal->GetPatchForMode(mode_);
     Edit* edit = children_->patchName();
     patch.title = edit ? edit->getText() : String();
-    const String text = SynthPatch::Patch::Write(patch);
-    const std::string bytes = text.ToStdString();
-
-    const String temporary
-        = Util::Path::Join(Util::Path::Directory(path), String(".") + Util::Path::FileName(path) + ".saving");
-    bool saved = false;
-    {
-        Util::File file(temporary);
-        if (file.Open(Util::File::OpenWrite | Util::File::OpenTruncate)) {
-            const bool written = file.Write(bytes.data(), static_cast<std::uint32_t>(bytes.size())).IsOk();
-            saved = file.Close().IsOk() && written;
-        }
-    }
-    saved = saved && Util::File::Rename(temporary, path).IsOk();
-    if (!saved)
-        Util::File(temporary).Remove();
-    return saved;
+    return SynthPatch::Patch::Save(path, patch);
 }
 
 } // namespace UI

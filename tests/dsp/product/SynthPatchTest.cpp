@@ -1,11 +1,14 @@
 #include "dsp/product/SynthPatch.h"
 
+#include "support/InterruptedWrites.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -225,5 +228,32 @@ TEST(SynthPatch, FactoryPatchesSetEveryValueWithItsTypeAndNameInstalledWavetable
                 EXPECT_TRUE(std::filesystem::exists(content + "Wavetables/" + table.ToStdString()))
                     << title.c_str() << ": " << table.c_str();
         }
+    }
+}
+
+TEST(SynthPatch, AFullDiskOrAKillDuringSaveLeavesTheEarlierPatchWhole)
+{
+    TestSupport::TestHome home;
+    const std::string folder = home.dataFolder() + "Patches/Vocoder/";
+    std::filesystem::create_directories(folder);
+    const String path((folder + "Mine.lcpatch").c_str());
+    const auto stored = [&] {
+        std::ifstream in(path.ToStdString(), std::ios::binary);
+        return Patch::Read(std::string(std::istreambuf_iterator<char>(in), {}));
+    };
+    ASSERT_TRUE(Patch::Save(path, fullPatch("Before")));
+
+    // The disk fills up after a few dozen bytes of the new file.
+    const int status = TestSupport::runWithFileSizeLimit(64, [&] { return Patch::Save(path, fullPatch("After")) ? 1 : 0; });
+    EXPECT_EQ(status, 0) << "a save that could not be written must report failure";
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(*stored(), fullPatch("Before"));
+    EXPECT_FALSE(std::filesystem::exists(folder + ".Mine.lcpatch.saving"));
+
+    for (int killAt = 1; killAt <= 12; ++killAt) {
+        TestSupport::killDuringSaves(killAt, [&](int round) { (void)Patch::Save(path, fullPatch(round % 2 ? "Odd" : "Even")); });
+        const auto patch = stored();
+        ASSERT_TRUE(patch) << "killed in round " << killAt;
+        EXPECT_TRUE(*patch == fullPatch("Before") || *patch == fullPatch("Odd") || *patch == fullPatch("Even"));
     }
 }
