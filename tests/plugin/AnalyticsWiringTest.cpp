@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 using InstanceTest::Instance;
@@ -85,6 +88,13 @@ std::size_t countContaining(const std::vector<std::string>& requests, const std:
     return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(), [&](const std::string& request) {
         return request.find(text) != std::string::npos;
     }));
+}
+
+/// Threads of this process right now.
+std::size_t threadCount()
+{
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(tasks, std::filesystem::directory_iterator()));
 }
 
 } // namespace
@@ -188,4 +198,27 @@ TEST(PluginAnalyticsWiring, TheEditorCommandsSwitchTheStatisticsAndPostAtOnce)
     EXPECT_EQ(countContaining(requests, "&ec=Options&ea=Posted&ev=1"), 1u);
     EXPECT_EQ(countContaining(requests, "Dropped"), 0u);
     EXPECT_EQ(countContaining(requests, "Plain"), 0u);
+}
+
+TEST(PluginAnalyticsWiring, AnInstanceWhoseHitsGetNoAnswerEndsPromptlyAndLeavesNoSender)
+{
+    TestSupport::TestHome home;
+    {
+        Util::ConfigFile settings(kDomain);
+        settings.SetBool("EnableAnalytics", true);
+    }
+    // The server reads the first hit of the construction and never answers; the second waits behind it.
+    LoopbackServer server({LoopbackServer::Reply::silence()});
+    AnalyticsScope scope(server);
+    const std::size_t threadsBefore = threadCount();
+    const auto started = std::chrono::steady_clock::now();
+    {
+        Instance instance;
+        ASSERT_EQ(server.waitForRequests(1).size(), 1u);
+        EXPECT_GT(threadCount(), threadsBefore) << "the hits are in flight on threads of their own";
+    }
+    // Destroying the instance cancels the transfers and joins their threads; waiting out the request
+    // time-out (five seconds) or abandoning a thread that the unloaded module's code still runs on would show.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_EQ(threadCount(), threadsBefore);
 }
