@@ -7,6 +7,7 @@
 #include "HostedInstance.h"
 #include "JackDriver.h"
 #include "LiveProcessor.h"
+#include "OpenEditor.h"
 #include "SilentDriver.h"
 #include "VoiceLoop.h"
 
@@ -74,36 +75,6 @@ private:
     int pipe_[2] = {-1, -1};
     struct sigaction previousInterrupt_ {};
     struct sigaction previousTerminate_ {};
-};
-
-/// The editor opened in the adapter's window, closed (saving its settings) before the window goes.
-class OpenEditor {
-public:
-    OpenEditor(const HostedInstance& hosted, EditorWindow& window)
-        : hosted_(hosted)
-    {
-        TessalyEditorBlock block{};
-        block.command = TESSALY_EDITOR_OPEN;
-        block.parentView = reinterpret_cast<void*>(window.handle());
-        open_ = hosted_.module().call(TESSALY_OP_EDITOR, 1, hosted_.instance(), &block) == TESSALY_OK;
-    }
-    ~OpenEditor() { close(); }
-    OpenEditor(const OpenEditor&) = delete;
-    OpenEditor& operator=(const OpenEditor&) = delete;
-    bool isOpen() const { return open_; }
-    void close()
-    {
-        if (!open_)
-            return;
-        open_ = false;
-        TessalyEditorBlock block{};
-        block.command = TESSALY_EDITOR_CLOSE;
-        hosted_.module().call(TESSALY_OP_EDITOR, 1, hosted_.instance(), &block);
-    }
-
-private:
-    const HostedInstance& hosted_;
-    bool open_ = false;
 };
 
 } // namespace

@@ -1,23 +1,32 @@
 // The whole product through its module's C entry, as a host runs it: stereo, 48 kHz, spoken words as the
 // voice, a held three-note chord where MIDI plays. Each case reports the share of one core it needs
 // ("core%"), and the same share scaled to the reference machine, on which a 2048-point real transform
-// takes 1.2 us ("ref core%"); the transform is timed in the same run ("fft2048 us").
+// takes 1.2 us ("ref core%"); the transform is timed in the same run ("fft2048 us"). Each case prints its
+// budget beside the figure ("at most ..."). The editor's cases need an X display: run them under a private
+// server (tests/support/with-xvfb); without one they are skipped with a message.
 
 #include "ContentInstaller.h"
+#include "EditorWindow.h"
 #include "HostedInstance.h"
 #include "Module.h"
+#include "OpenEditor.h"
 #include "dsp/blocks/FFT.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <poll.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,6 +154,9 @@ std::vector<Setting> everything()
         {"Distort Enabled", 1}, {"Filter Enabled", 1}};
 }
 
+// How many instances this process has made, so that the case for the first one knows whether it is.
+int instancesMade = 0;
+
 /// An instance with its settings, started, with names that the module does not list reported and skipped.
 std::unique_ptr<Adapter::HostedInstance> makeInstance(const std::vector<Setting>& settings, benchmark::State& state)
 {
@@ -152,6 +164,7 @@ std::unique_ptr<Adapter::HostedInstance> makeInstance(const std::vector<Setting>
     options.sampleRate = kSampleRate;
     options.channelConfig = TESSALY_CHANNELS_STEREO;
     auto hosted = std::make_unique<Adapter::HostedInstance>(productModule(), options);
+    ++instancesMade;
     const Adapter::ParamTable& params = hosted->refreshParams();
     for (const Setting& setting : settings) {
         if (const Adapter::ParamInfo* param = params.find(setting.name))
@@ -206,15 +219,41 @@ private:
     bool chordStruck_ = false;
 };
 
-void reportShare(benchmark::State& state, double seconds, std::uint64_t frames)
+/// A figure of this machine scaled to the reference machine by the transform's time.
+double onReference(double figure) { return figure * kReferenceFFTMicroseconds / fftMicroseconds(); }
+
+// Budgets, as shares of one core of the reference machine or of a block's duration.
+constexpr double kLeadAloneBudget = 0.5;
+constexpr double kLeadAndHarmonyBudget = 1.0;
+constexpr double kOneModeBudget = 1.5;
+constexpr double kEverythingBudget = 4.5;
+constexpr double kSmallBlocksFactor = 1.5;
+constexpr double kWorstBlockBudget = 25.0;
+constexpr double kFirstInstanceBudgetMs = 150.0;
+constexpr double kFurtherInstanceBudgetMs = 50.0;
+constexpr double kInstanceMemoryBudgetMB = 40.0;
+constexpr double kEditorOpenBudgetMs = 300.0;
+constexpr double kFullRepaintBudgetMs = 8.0;
+constexpr double kKnobStepBudgetMs = 0.5;
+constexpr double kIdleEditorBudget = 1.0;
+
+// The everything case's figure on the reference machine, which the small-block and silent cases compare with.
+double everythingOnReference = 0.0;
+
+void reportShare(benchmark::State& state, double seconds, std::uint64_t frames, double budget)
 {
     const double share = 100.0 * seconds / (double(frames) / kSampleRate);
     state.counters["core%"] = share;
-    state.counters["ref core%"] = share * kReferenceFFTMicroseconds / fftMicroseconds();
+    state.counters["ref core%"] = onReference(share);
+    state.counters["at most %"] = budget;
     state.counters["fft2048 us"] = fftMicroseconds();
 }
 
-void Processing(benchmark::State& state, std::vector<Setting> settings, std::uint32_t blockFrames, bool silenceAfterLoud)
+enum class Feed { Voice, SilenceAfterVoice };
+
+/// Plays `settings` in blocks of `blockFrames` and gives the share of a core on the reference machine.
+double Processing(benchmark::State& state, const std::vector<Setting>& settings, std::uint32_t blockFrames, Feed feed,
+                  double budget)
 {
     auto hosted = makeInstance(settings, state);
     Player player(*hosted, blockFrames);
@@ -225,22 +264,76 @@ void Processing(benchmark::State& state, std::vector<Setting> settings, std::uin
     double seconds = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        player.block(silenceAfterLoud);
+        player.block(feed == Feed::SilenceAfterVoice);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         frames += blockFrames;
     }
-    reportShare(state, seconds, frames);
+    reportShare(state, seconds, frames, budget);
+    return onReference(100.0 * seconds / (double(frames) / kSampleRate));
 }
 
-void LeadAlone(benchmark::State& state) { Processing(state, kLeadOnly, 256, false); }
-void LeadAndThreeHarmonies(benchmark::State& state) { Processing(state, kLeadAndHarmony, 256, false); }
-void VocoderFromMIDI(benchmark::State& state) { Processing(state, oneMode("Vocoder"), 256, false); }
-void TalkboxFromMIDI(benchmark::State& state) { Processing(state, oneMode("Talkbox"), 256, false); }
-void ComputerVoiceFromMIDI(benchmark::State& state) { Processing(state, oneMode("CompuSpeak"), 256, false); }
-void Everything(benchmark::State& state) { Processing(state, everything(), 256, false); }
-void EverythingIn32FrameBlocks(benchmark::State& state) { Processing(state, everything(), 32, false); }
-void EverythingOverSilenceAfterSpeech(benchmark::State& state) { Processing(state, everything(), 256, true); }
+/// The same as everything in other conditions: beside the budget, the figure as a multiple of everything's.
+void ComparedWithEverything(benchmark::State& state, std::uint32_t blockFrames, Feed feed, double budget)
+{
+    const double share = Processing(state, everything(), blockFrames, feed, budget);
+    if (everythingOnReference > 0.0)
+        state.counters["x everything"] = share / everythingOnReference;
+}
 
+void LeadAlone(benchmark::State& state) { Processing(state, kLeadOnly, 256, Feed::Voice, kLeadAloneBudget); }
+void LeadAndThreeHarmonies(benchmark::State& state)
+{
+    Processing(state, kLeadAndHarmony, 256, Feed::Voice, kLeadAndHarmonyBudget);
+}
+void VocoderFromMIDI(benchmark::State& state) { Processing(state, oneMode("Vocoder"), 256, Feed::Voice, kOneModeBudget); }
+void TalkboxFromMIDI(benchmark::State& state) { Processing(state, oneMode("Talkbox"), 256, Feed::Voice, kOneModeBudget); }
+void ComputerVoiceFromMIDI(benchmark::State& state)
+{
+    Processing(state, oneMode("CompuSpeak"), 256, Feed::Voice, kOneModeBudget);
+}
+void Everything(benchmark::State& state)
+{
+    everythingOnReference = Processing(state, everything(), 256, Feed::Voice, kEverythingBudget);
+}
+// In blocks of 32 the budget is half as much again as everything's in blocks of 256 ("x everything" at most 1.5).
+void EverythingIn32FrameBlocks(benchmark::State& state)
+{
+    ComparedWithEverything(state, 32, Feed::Voice, kSmallBlocksFactor * kEverythingBudget);
+}
+// Silence after a loud passage leaves tails near zero, where denormal numbers would make it dearer than the
+// voice itself ("x everything" at most 1).
+void EverythingOverSilenceAfterSpeech(benchmark::State& state)
+{
+    ComparedWithEverything(state, 256, Feed::SilenceAfterVoice, kEverythingBudget);
+}
+
+/// Creating, configuring and starting the process's first instance, which pays for what instances share.
+/// Loading the module comes before and is not counted. It must run before any case that makes instances.
+void CreatingTheFirstInstance(benchmark::State& state)
+{
+    productModule();
+    for (auto _ : state) {
+        if (instancesMade > 0) {
+            state.SkipWithError("instances were made before; run this case first or alone");
+            break;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        Adapter::InstanceOptions options;
+        auto hosted = std::make_unique<Adapter::HostedInstance>(productModule(), options);
+        ++instancesMade;
+        hosted->start();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.counters["ms"] = ms;
+        state.counters["ref ms"] = onReference(ms);
+        state.counters["at most ms"] = kFirstInstanceBudgetMs;
+        state.PauseTiming();
+        hosted.reset();
+        state.ResumeTiming();
+    }
+    state.counters["fft2048 us"] = fftMicroseconds();
+}
+
+BENCHMARK(CreatingTheFirstInstance)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LeadAlone)->MinTime(2.0);
 BENCHMARK(LeadAndThreeHarmonies)->MinTime(2.0);
 BENCHMARK(VocoderFromMIDI)->MinTime(2.0);
@@ -268,31 +361,304 @@ void EverythingWorstBlocksOf64(benchmark::State& state)
     const double percentile = times.empty() ? 0.0 : times[std::min(times.size() - 1, times.size() * 999 / 1000)];
     const double share = 100.0 * percentile / (64.0 / kSampleRate);
     state.counters["p99.9 block%"] = share;
-    state.counters["ref p99.9 block%"] = share * kReferenceFFTMicroseconds / fftMicroseconds();
+    state.counters["ref p99.9 block%"] = onReference(share);
+    state.counters["at most %"] = kWorstBlockBudget;
     state.counters["fft2048 us"] = fftMicroseconds();
 }
 BENCHMARK(EverythingWorstBlocksOf64)->MinTime(3.0);
 
-/// Creating, configuring and starting an instance; the first one of the process is reported apart.
-void CreatingAnInstance(benchmark::State& state)
+/// Creating, configuring and starting an instance while another one lives.
+void CreatingAFurtherInstance(benchmark::State& state)
 {
-    static bool first = true;
+    Adapter::InstanceOptions options;
+    auto living = std::make_unique<Adapter::HostedInstance>(productModule(), options);
+    ++instancesMade;
+    living->start();
+    double totalMs = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        Adapter::InstanceOptions options;
         auto hosted = std::make_unique<Adapter::HostedInstance>(productModule(), options);
+        ++instancesMade;
         hosted->start();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        if (first) {
-            state.counters["first ms"] = ms;
-            first = false;
-        }
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         hosted.reset();
         state.ResumeTiming();
     }
+    const double ms = totalMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["ms"] = ms;
+    state.counters["ref ms"] = onReference(ms);
+    state.counters["at most ms"] = kFurtherInstanceBudgetMs;
     state.counters["fft2048 us"] = fftMicroseconds();
 }
-BENCHMARK(CreatingAnInstance)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(CreatingAFurtherInstance)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+/// Resident memory of the process and the heap the allocator has handed out, in megabytes.
+struct MemoryUse {
+    double residentMB = 0.0;
+    double heapMB = 0.0;
+
+    static MemoryUse now()
+    {
+        MemoryUse use;
+        long pages = 0, resident = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+            std::fclose(statm);
+        }
+        constexpr double kMegabyte = 1024.0 * 1024.0;
+        use.residentMB = double(resident) * double(::sysconf(_SC_PAGESIZE)) / kMegabyte;
+        const struct mallinfo2 heap = ::mallinfo2();
+        use.heapMB = double(heap.uordblks + heap.hblkhd) / kMegabyte;
+        return use;
+    }
+};
+
+/// What each instance beyond the first adds, with everything on, after it has played a second of speech
+/// and its deferred work (impulse loads and the like) has run. The editor stays closed.
+void MemoryOfAFurtherInstance(benchmark::State& state)
+{
+    constexpr int kFurtherInstances = 4;
+    std::vector<std::unique_ptr<Adapter::HostedInstance>> instances;
+    auto playASecond = [](Adapter::HostedInstance& hosted) {
+        Player player(hosted, 256);
+        for (int i = 0; i < 48000 / 256; ++i) {
+            player.block(false);
+            if (i % 8 == 0)
+                hosted.pump(0);
+        }
+        hosted.pump(100);
+        hosted.pump(0);
+    };
+    for (auto _ : state) {
+        instances.push_back(makeInstance(everything(), state));
+        playASecond(*instances.back());
+        const MemoryUse before = MemoryUse::now();
+        for (int i = 0; i < kFurtherInstances; ++i) {
+            instances.push_back(makeInstance(everything(), state));
+            playASecond(*instances.back());
+        }
+        const MemoryUse after = MemoryUse::now();
+        state.counters["RSS MB each"] = (after.residentMB - before.residentMB) / kFurtherInstances;
+        state.counters["heap MB each"] = (after.heapMB - before.heapMB) / kFurtherInstances;
+        state.counters["at most MB"] = kInstanceMemoryBudgetMB;
+        state.PauseTiming();
+        instances.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(MemoryOfAFurtherInstance)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- The editor ------------------------------------------------------------------------------------------
+
+/// An instance with its editor open in an adapter window, as the standalone host shows it.
+class ShownEditor {
+public:
+    /// False, with the reason in `whyNot`, when there is no display or no editor.
+    bool show(Adapter::HostedInstance& hosted, std::string& whyNot)
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\\0') {
+            whyNot = "no X display: run the benchmarks under a private server (tests/support/with-xvfb)";
+            return false;
+        }
+        hosted_ = &hosted;
+        window_ = Adapter::EditorWindow::Open("Tessaly", int(hosted.description().editorWidth),
+                                              int(hosted.description().editorHeight), whyNot);
+        if (!window_)
+            return false;
+        if (!open()) {
+            whyNot = "the module opened no editor";
+            return false;
+        }
+        return true;
+    }
+
+    /// Opens the editor in the window (operation 28); the first paint waits for the next pump.
+    bool open()
+    {
+        editor_.emplace(*hosted_, *window_);
+        return editor_->isOpen();
+    }
+    void close() { editor_.reset(); }
+    void invalidate() const { editor_->invalidate(); }
+
+    /// Runs the module's loop and the window for `milliseconds` of wall time, as the standalone host does.
+    void run(int milliseconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (true) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            window_->dispatch();
+            pollfd watched[2] = {{hosted_->module().runLoopDescriptor(), POLLIN, 0}, {window_->descriptor(), POLLIN, 0}};
+            ::poll(watched, 2, int(left.count()));
+            hosted_->pump(0);
+            window_->dispatch();
+        }
+    }
+
+    ~ShownEditor()
+    {
+        editor_.reset();
+        window_.reset();
+    }
+
+private:
+    Adapter::HostedInstance* hosted_ = nullptr;
+    std::unique_ptr<Adapter::EditorWindow> window_;
+    std::optional<Adapter::OpenEditor> editor_;
+};
+
+double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// Opening the editor and painting it the first time; the first opening of the process is reported apart.
+void OpeningTheEditor(benchmark::State& state)
+{
+    auto hosted = makeInstance({}, state);
+    ShownEditor shown;
+    std::string whyNot;
+    const auto first = std::chrono::steady_clock::now();
+    if (!shown.show(*hosted, whyNot)) {
+        state.SkipWithError(whyNot.c_str());
+        return;
+    }
+    hosted->pump(0);
+    const double firstMs = millisecondsSince(first);
+    shown.run(200);
+    double totalMs = 0.0;
+    for (auto _ : state) {
+        shown.close();
+        shown.run(50);
+        const auto start = std::chrono::steady_clock::now();
+        if (!shown.open()) {
+            state.SkipWithError("the module opened no editor");
+            break;
+        }
+        hosted->pump(0);
+        totalMs += millisecondsSince(start);
+        state.PauseTiming();
+        shown.run(50);
+        state.ResumeTiming();
+    }
+    const double ms = totalMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["first ms"] = firstMs;
+    state.counters["ms"] = ms;
+    state.counters["ref first ms"] = onReference(firstMs);
+    state.counters["ref ms"] = onReference(ms);
+    state.counters["at most ms"] = kEditorOpenBudgetMs;
+    state.counters["fft2048 us"] = fftMicroseconds();
+}
+BENCHMARK(OpeningTheEditor)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+/// The whole editor painted again: the request marks it all, and the next pump paints and shows it.
+void FullRepaint(benchmark::State& state)
+{
+    auto hosted = makeInstance({}, state);
+    ShownEditor shown;
+    std::string whyNot;
+    if (!shown.show(*hosted, whyNot)) {
+        state.SkipWithError(whyNot.c_str());
+        return;
+    }
+    shown.run(300);
+    double totalMs = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        shown.invalidate();
+        hosted->pump(0);
+        totalMs += millisecondsSince(start);
+    }
+    const double ms = totalMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["ms"] = ms;
+    state.counters["ref ms"] = onReference(ms);
+    state.counters["at most ms"] = kFullRepaintBudgetMs;
+    state.counters["fft2048 us"] = fftMicroseconds();
+}
+BENCHMARK(FullRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+/// One step of a knob from the host: the parameter moves by one step, the editor's refresh timer finds the
+/// change and marks the knob ("refresh ms"), and the next pump paints what was marked ("ms"). The same turn
+/// of the loop without a change is measured too ("unchanged ms"), so the knob's own share shows.
+void RepaintForOneKnobStep(benchmark::State& state)
+{
+    auto hosted = makeInstance({}, state);
+    ShownEditor shown;
+    std::string whyNot;
+    if (!shown.show(*hosted, whyNot)) {
+        state.SkipWithError(whyNot.c_str());
+        return;
+    }
+    const Adapter::ParamInfo* knob = hosted->params().find("Loomcraft Auto-Harmony Voice 1 Gain");
+    if (knob == nullptr) {
+        state.SkipWithError("no parameter for the first harmony voice's gain knob");
+        return;
+    }
+    shown.run(300);
+    // One turn of the loop a timer interval on: the refresh timer, then the paint it asked for.
+    constexpr std::uint32_t kTimerMs = 34;
+    auto turn = [&](double& refreshMs, double& paintMs) {
+        auto start = std::chrono::steady_clock::now();
+        hosted->pump(kTimerMs);
+        refreshMs += millisecondsSince(start);
+        start = std::chrono::steady_clock::now();
+        hosted->pump(0);
+        paintMs += millisecondsSince(start);
+    };
+    double refreshMs = 0.0, paintMs = 0.0, unchangedRefreshMs = 0.0, unchangedPaintMs = 0.0;
+    float value = 50.0f;
+    for (auto _ : state) {
+        value = value == 50.0f ? 51.0f : 50.0f;
+        hosted->setParam(knob->index, value);
+        turn(refreshMs, paintMs);
+        state.PauseTiming();
+        turn(unchangedRefreshMs, unchangedPaintMs);
+        state.ResumeTiming();
+    }
+    const double turns = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["refresh ms"] = refreshMs / turns;
+    state.counters["ms"] = paintMs / turns;
+    state.counters["unchanged ms"] = (unchangedRefreshMs + unchangedPaintMs) / turns;
+    state.counters["ref ms"] = onReference(paintMs / turns);
+    state.counters["at most ms"] = kKnobStepBudgetMs;
+    state.counters["fft2048 us"] = fftMicroseconds();
+}
+BENCHMARK(RepaintForOneKnobStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+/// The editor open with no audio: the process's processor time, all threads, over a few seconds of wall time.
+void IdleEditor(benchmark::State& state)
+{
+    auto hosted = makeInstance({}, state);
+    ShownEditor shown;
+    std::string whyNot;
+    if (!shown.show(*hosted, whyNot)) {
+        state.SkipWithError(whyNot.c_str());
+        return;
+    }
+    shown.run(500);
+    auto processSeconds = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+    };
+    constexpr int kIdleMs = 3000;
+    for (auto _ : state) {
+        const double startCpu = processSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        shown.run(kIdleMs);
+        const double wall = millisecondsSince(start) / 1000.0;
+        const double share = 100.0 * (processSeconds() - startCpu) / wall;
+        state.counters["core%"] = share;
+        state.counters["ref core%"] = onReference(share);
+        state.counters["at most %"] = kIdleEditorBudget;
+    }
+    state.counters["fft2048 us"] = fftMicroseconds();
+}
+BENCHMARK(IdleEditor)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
