@@ -1,6 +1,7 @@
 #include "ui/design/DesignAid.h"
 #include "ui/design/PixelZoom.h"
 #include "ui/design/PropertyEditor.h"
+#include "ui/design/WindowMaker.h"
 #include "ui/design/WindowTree.h"
 
 #include "base/ConfigFile.h"
@@ -817,6 +818,7 @@ void installLayoutDesigner()
     installPropertyEditor();
     installPixelZoom();
     installWindowTree();
+    installWindowMaker();
     Canvas::setPaletteEditorOpener(&openPaletteEditor);
     DesignAidLink link;
     link.pointerEntered = [](Frame& frame) {
