@@ -203,3 +203,18 @@ TEST_F(Editor, ARebuildKeepsTheHostWindowItsFlagsAndTheCanvas)
 }
 
 } // namespace EditorTest
+
+namespace EditorTest {
+
+TEST(FrameRateText, FillsItsPlacesInOrderAndRoundsTheRate)
+{
+    struct Case {
+        double fps;
+        const char* text;
+    };
+    for (const Case& c : {Case{59.5, "FPS: 60  Update: 12.3ms Draw: 4.5ms ProcessResults: 0.7ms Smoothing: 3"},
+                          Case{59.4, "FPS: 59  Update: 12.3ms Draw: 4.5ms ProcessResults: 0.7ms Smoothing: 3"}})
+        EXPECT_EQ(UI::MainWindow::formatFpsText(c.fps, 0.0123, 0.0045, 0.0007, 3), String(c.text)) << c.fps;
+}
+
+} // namespace EditorTest
