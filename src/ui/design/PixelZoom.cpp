@@ -134,6 +134,7 @@ void PixelZoom::setSourceFrame(Frame* frame)
 {
     if (isFrozen()) {
         pendingSource_ = frame;
+        pendingAlive_ = frame ? frame->TrackingToken() : std::weak_ptr<void>();
         // A frame going away while frozen must not be read again; the view shows its background meanwhile.
         if (!frame)
             adopt(nullptr);
@@ -144,8 +145,13 @@ void PixelZoom::setSourceFrame(Frame* frame)
 
 void PixelZoom::onFreezeChanged(bool frozen)
 {
-    if (!frozen && pendingSource_ && !isFrozen())
-        adopt(pendingSource_);
+    if (frozen || isFrozen() || !pendingSource_)
+        return;
+    if (pendingAlive_.expired()) {
+        pendingSource_ = nullptr;
+        return;
+    }
+    adopt(pendingSource_);
 }
 
 void PixelZoom::toggleFreeze()

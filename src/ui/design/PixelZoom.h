@@ -65,7 +65,7 @@ public:
 
     bool isFrozen() const;
     bool isCircleMode() const { return circleMode_; }
-    Frame* getPendingSourceFrame() const { return pendingSource_; }
+    Frame* getPendingSourceFrame() const { return pendingAlive_.expired() ? nullptr : pendingSource_; }
     const Rect& getSourceArea() const { return sourceArea_; }
     const Rect& getZoomRect() const { return zoomRect_; }
     Point getCurrentPoint() const { return current_; }
@@ -90,6 +90,8 @@ private:
 
     Frame* source_ = nullptr;
     Frame* pendingSource_ = nullptr;
+    // The pending frame may close before the thaw; only one still alive is taken up then.
+    std::weak_ptr<void> pendingAlive_;
     MemoryDrawContext* sourceContext_ = nullptr;
     Util::ConfigFile* settings_ = nullptr;
     std::unique_ptr<Controller::FloatParamConfigFile> factor_;

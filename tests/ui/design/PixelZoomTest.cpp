@@ -146,6 +146,27 @@ TEST_F(PixelZoomTest, AFrozenDragMeasuresABlockAndANewSourceWaitsForTheThaw)
     zoom->setSourceFrame(nullptr);
 }
 
+TEST_F(PixelZoomTest, AFrameThatClosesBeforeTheThawIsNeverTakenUp)
+{
+    fillSource();
+    zoom->toggleFreeze();
+    {
+        UI::Native::SystemHostWindow passing(canvas.get(), String("Passing"), nullptr, &settings);
+        passing.open(nullptr, nullptr, String("Passing"), Rect(0, 99, 0, 99), false, true,
+            UI::Native::HostWindowStyle(), false, false);
+        pump();
+        zoom->setSourceFrame(passing.getFrame()); // the pointer crossed it while frozen
+        ASSERT_EQ(zoom->getPendingSourceFrame(), passing.getFrame());
+    }
+    pump();
+    EXPECT_EQ(zoom->getPendingSourceFrame(), nullptr);
+    zoom->toggleFreeze();
+    EXPECT_EQ(zoom->getSourceFrame(), source->getFrame()) << "the frame it showed stays";
+    pointAt(200, 100);
+    paint();
+    EXPECT_EQ(zoom->getReadoutColor(), patternAt(200, 100));
+}
+
 TEST_F(PixelZoomTest, TheCornerSwitchesToDiscsAndIsPassedOn)
 {
     fillSource();
