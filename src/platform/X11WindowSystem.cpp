@@ -649,8 +649,9 @@ void X11WindowSystem::handleButton(X11Window& window, const XButtonEvent& button
     }
     const Window watching = press && pressWatch_ != window.id() ? pressWatch_ : 0;
     deliver(window.id(), out);
-    // A press in another of our windows takes the keys from the popup, after that window has seen it
-    // (a window manager whose click would move the focus does not see it while the grab lasts).
+    // A press in another of our windows takes the keys from the popup too, after that window has seen
+    // it, whether or not the press moves the focus: while the grab lasts, a window manager that gives the
+    // focus on clicks does not see them.
     if (X11Window* popup = watching != 0 ? findWindow(watching) : nullptr)
         resignPopup(*popup);
 }

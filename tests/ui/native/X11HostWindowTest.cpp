@@ -193,6 +193,57 @@ TEST(X11HostWindow, AnEmbeddedEditorShowsTheHeadlessPixelsExactlyAndOutlivesItsP
     Platform::WindowSystem::install(nullptr);
 }
 
+namespace {
+
+/// Opens a list as a combo box does (borderless, over an editor window, given the keys) and clicks
+/// beside it on the editor, then on the bare screen: each click must take the keys from the list once.
+void expectAPopupToResignOnClicksElsewhere(Platform::WindowSystem& system)
+{
+    UI::Canvas canvas(String("Tessaly"), 1000, 0, String(), String("UI/Layout"), UI::Canvas::WidthCacheOption{});
+    Util::ConfigFile settings(String("com.halvorn.test"));
+    SystemHostWindow editor(&canvas, String("Editor"), nullptr, &settings);
+    editor.createPopup(nullptr, nullptr, String("Editor"), Rect(100, 499, 100, 399), false, true,
+                       UI::Native::HostWindowStyle(), false);
+    ASSERT_TRUE(serveUntil(system, [&] { return editor.getNativeWindow()->isViewable(); }));
+    for (int turn = 0; turn < 10; ++turn)
+        system.processEvents(10);
+    // A window manager may have placed the editor elsewhere.
+    const Platform::WindowPoint origin = editor.getNativeWindow()->getScreenOrigin();
+
+    UI::Native::HostWindowStyle borderless;
+    borderless.borderless = true;
+    SystemHostWindow list(&canvas, String("List"), nullptr, &settings);
+    int resigned = 0;
+    list.resignedKey.connect(nullptr, [&] { ++resigned; });
+    const struct {
+        const char* where;
+        int x, y;
+    } clicks[] = {{"on the editor beside the list", origin.x + 350, origin.y + 250}, {"on the bare screen", 1500, 1100}};
+    for (const auto& click : clicks) {
+        resigned = 0;
+        if (list.getNativeView()) {
+            list.show(true);
+        } else {
+            list.createPopup(editor.getNativeView(), nullptr, String("List"),
+                             Rect(origin.x + 50, origin.x + 149, origin.y + 50, origin.y + 149), false, true, borderless,
+                             false);
+            UI::Native::makePopupWindow(&list);
+        }
+        list.bringToFront(true, true);
+        ASSERT_TRUE(serveUntil(system, [&] { return list.getNativeWindow()->isViewable(); }));
+        for (int turn = 0; turn < 10; ++turn)
+            system.processEvents(10);
+        commandOutput("xdotool mousemove --sync " + std::to_string(click.x) + " " + std::to_string(click.y)
+                      + " click 1");
+        EXPECT_TRUE(serveUntil(system, [&] { return resigned > 0; })) << click.where;
+        EXPECT_EQ(resigned, 1) << click.where;
+        list.hide();
+        serveUntil(system, [&] { return !list.getNativeWindow()->isViewable(); });
+    }
+}
+
+} // namespace
+
 TEST(X11HostWindow, APopupThatTookTheKeysHearsAClickAnywhereElse)
 {
     if (!std::getenv("DISPLAY"))
@@ -202,50 +253,12 @@ TEST(X11HostWindow, APopupThatTookTheKeysHearsAClickAnywhereElse)
     ASSERT_TRUE(system);
     Platform::WindowSystem::install(system.get());
     UI::Native::initializePlatformSupport();
-    {
-        UI::Canvas canvas(String("Tessaly"), 1000, 0, String(), String("UI/Layout"), UI::Canvas::WidthCacheOption{});
-        Util::ConfigFile settings(String("com.halvorn.test"));
-        SystemHostWindow editor(&canvas, String("Editor"), nullptr, &settings);
-        editor.createPopup(nullptr, nullptr, String("Editor"), Rect(100, 499, 100, 399), false, true,
-                           UI::Native::HostWindowStyle(), false);
-        ASSERT_TRUE(serveUntil(*system, [&] { return editor.getNativeWindow()->isViewable(); }));
-
-        // A list as a combo box opens it: borderless, over the editor, and given the keys.
-        UI::Native::HostWindowStyle borderless;
-        borderless.borderless = true;
-        SystemHostWindow list(&canvas, String("List"), nullptr, &settings);
-        int resigned = 0;
-        list.resignedKey.connect(nullptr, [&] { ++resigned; });
-        const struct {
-            const char* where;
-            int x, y;
-        } clicks[] = {{"on the editor beside the list", 450, 350}, {"on the bare screen", 900, 800}};
-        for (const auto& click : clicks) {
-            resigned = 0;
-            if (list.getNativeView()) {
-                list.show(true);
-            } else {
-                list.createPopup(editor.getNativeView(), nullptr, String("List"), Rect(150, 249, 150, 249), false,
-                                 true, borderless, false);
-                UI::Native::makePopupWindow(&list);
-            }
-            list.bringToFront(true, true);
-            ASSERT_TRUE(serveUntil(*system, [&] { return list.getNativeWindow()->isViewable(); }));
-            for (int turn = 0; turn < 10; ++turn)
-                system->processEvents(10);
-            commandOutput("xdotool mousemove --sync " + std::to_string(click.x) + " " + std::to_string(click.y)
-                          + " click 1");
-            EXPECT_TRUE(serveUntil(*system, [&] { return resigned > 0; })) << click.where;
-            EXPECT_EQ(resigned, 1) << click.where;
-            list.hide();
-            serveUntil(*system, [&] { return !list.getNativeWindow()->isViewable(); });
-        }
-    }
+    expectAPopupToResignOnClicksElsewhere(*system);
     Platform::WindowSystem::install(nullptr);
 }
 
 // Named last: a window manager is slow to go, and the other X11 tests want a bare server.
-TEST(X11HostWindow, ZZUnderAWindowManagerAWindowReopensWhereItWasClosedEveryTime)
+TEST(X11HostWindow, ZZUnderAWindowManagerWindowsReopenWhereTheyWereClosedAndPopupsStillCloseOnClicksElsewhere)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no X display; run under tests/support/with-xvfb";
@@ -294,6 +307,8 @@ TEST(X11HostWindow, ZZUnderAWindowManagerAWindowReopensWhereItWasClosedEveryTime
             window.close();
             EXPECT_EQ(settings.GetString(key, String()), saved) << "cycle " << cycle;
         }
+        // The manager sees no clicks while the list's grab lasts; a click on the editor still closes it.
+        expectAPopupToResignOnClicksElsewhere(*system);
     }
     Platform::WindowSystem::install(nullptr);
 }
