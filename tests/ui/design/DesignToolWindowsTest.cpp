@@ -1,6 +1,11 @@
 #include "DesignFixture.h"
 
 #include "ui/design/PaletteEditor.h"
+#include "ui/design/PixelZoom.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace DesignTest;
 
@@ -71,6 +76,68 @@ TEST_F(DesignToolWindows, TheDesignAidIsMadeOnceAndSettingsReachOnlyFramesThatTa
     preferences.RemoveKey(UI::DesignSession::kPreventKey);
     canvas->applyRuntimeDesignSetting();
     EXPECT_FALSE(session().isPrevented());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DesignToolWindows, DeletingAndReloadingWithEveryToolOpenLeavesNoToolOnAGoneWindow)
+{
+    const std::string overrideFolder = home.root() + "override/";
+    std::filesystem::create_directories(overrideFolder + "UI/Layout");
+    Util::Resources::Instance().SetOverrideFolder({String(overrideFolder), true});
+    root->setLayoutKey(String("Layout_Tools"));
+    Window* outer = panel(root, "Outer", Rect(20, 219, 20, 219));
+    Window* inner = panel(outer, "Inner", Rect(10, 59, 10, 39));
+
+    setCapsLock(true);
+    std::shared_ptr<UI::DesignAid> aid = canvas->showDesignAid();
+    ASSERT_NE(aid, nullptr);
+    session().setSelectedWindows({inner});
+    aid->showPropertyEditor();
+    aid->showWindowTree();
+    aid->showWindowMaker();
+    pump();
+    ASSERT_NE(aid->getPropertyEditor(), nullptr);
+    ASSERT_NE(aid->getWindowTree(), nullptr);
+    ASSERT_NE(aid->getWindowMaker(), nullptr);
+    key('s', Platform::ModifierShift);
+    ASSERT_EQ(session().getStatusText(), "Saved layout to Layout_Tools.layout");
+
+    // Each tool and the magnifier gets to look at the windows, then they go: deleted, then reloaded anew.
+    const auto everyToolLooks = [&] {
+        if (UI::DesignMagnifier* zoom = aid->getPixelZoom())
+            zoom->setSourceFrame(frame);
+        for (int turn = 0; turn < 3; ++turn) {
+            aid->getWindowTree()->selectNextWindow();
+            clock.advanceMilliseconds(100);
+            tick();
+            pump();
+            for (UI::Frame* each : std::vector<UI::Frame*>(canvas->frames))
+                if (each)
+                    each->paint(false);
+        }
+    };
+    everyToolLooks(); // the window tree moves the selection as it steps
+    session().setSelectedWindows({outer, inner});
+    pump();
+    key(Platform::KeyCharacter::Backspace);
+    ASSERT_EQ(root->findChild(String("Outer")), nullptr);
+    EXPECT_TRUE(aid->getSelectedWindows().empty());
+    everyToolLooks();
+
+    key('l', Platform::ModifierCommand);
+    EXPECT_EQ(session().getStatusText(), "Loaded layout from Layout_Tools.layout");
+    Window* reloaded = root->findChild(String("Outer"));
+    ASSERT_NE(reloaded, nullptr);
+    ASSERT_NE(reloaded->findChild(String("Inner")), nullptr);
+    everyToolLooks();
+    session().setSelectedWindows({reloaded->findChild(String("Inner"))});
+    pump();
+    key('l', Platform::ModifierCommand); // and once more with a reloaded window selected
+    everyToolLooks();
+    EXPECT_NE(root->findChild(String("Outer")), nullptr);
 }
 
 } // namespace
