@@ -7,6 +7,7 @@
 #include "base/Path.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -161,6 +162,10 @@ struct StringWidthCache::State {
                 key.spec.italic = in.ExtractBool();
                 key.spec.underline = in.ExtractBool();
                 const std::uint32_t width = in.ExtractUnsignedInt();
+                // Keys are ordered by scale and size: a NaN among them would break the map's order, and
+                // no measured width has an infinite one. Such a record is damage, skipped like a short one.
+                if (!std::isfinite(key.scale) || !std::isfinite(key.spec.size))
+                    continue;
                 entries.emplace(std::move(key), WidthValue{width, 0});
             }
         } catch (const Util::Exception::DataStreamIO&) {

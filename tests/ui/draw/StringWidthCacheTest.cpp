@@ -149,9 +149,16 @@ TEST_F(StringWidthCacheTest, DamagedFilesLoadWhatTheyCan)
     std::vector<unsigned char> version3 = good, version5 = good;
     version3[4] = 3;
     version5[4] = 5;
+    // A NaN scale in the third record and an infinite size in the fifth (little-endian floats).
+    std::vector<unsigned char> notFinite = good;
+    const unsigned char nan[] = {0x00, 0x00, 0xC0, 0x7F};
+    const unsigned char infinity[] = {0x00, 0x00, 0x80, 0x7F};
+    std::copy(std::begin(nan), std::end(nan), notFinite.begin() + static_cast<long>(header + 2 * record + 10));
+    std::copy(std::begin(infinity), std::end(infinity),
+              notFinite.begin() + static_cast<long>(header + 4 * record + 10 + 4 + 1 + 9 + 4));
     const Case cases[] = {{"whole", good, 6},          {"cut in the fifth record", truncated, 4},
                           {"wrong magic", wrongMagic, 0}, {"version 3", version3, 0},
-                          {"version 5", version5, 0}};
+                          {"version 5", version5, 0},     {"scale and size not finite", notFinite, 4}};
     for (const Case& c : cases) {
         writeBytes(file(), c.bytes);
         UI::StringWidthCache cache(nullptr, String(folder()));
