@@ -206,6 +206,7 @@ def main():
         '    <Shaper Enabled="1">\n        <Param ElementID="Shaper" ParamID="PreGain" Value="-3.00000000" />\n'
         '    </Shaper>\n', '    <Notes Enabled="0" />\n']))
 
+    # Wavetables, factory patches and factory presets are kept as the content tools wrote them.
     put("widthcache", "one-entry.dat", struct.pack("<III", 0x34134132, 4, 0) + struct.pack("<I", 1) + entry)
 
 
