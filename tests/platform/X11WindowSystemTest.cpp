@@ -6,6 +6,7 @@
 #include "support/CommandOutput.h"
 #include "support/LibraryAllocations.h"
 #include "support/WindowManager.h"
+#include "support/XwdCapture.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -31,37 +32,7 @@ constexpr int kWaitMs = 5000;
 
 std::string hex(std::uintptr_t id) { return std::to_string(id); }
 
-/// What an `xwd` capture of a window shows, as 0xFFRRGGBB words; empty when it cannot be read.
-std::vector<std::uint32_t> captureWithXwd(std::uintptr_t window, int& width, int& height)
-{
-    const std::string dump = commandOutput("xwd -silent -id " + hex(window));
-    std::vector<std::uint32_t> pixels;
-    constexpr std::size_t kHeaderWords = 25;
-    if (dump.size() < kHeaderWords * 4)
-        return pixels;
-    auto word = [&](std::size_t index) {
-        const auto* b = reinterpret_cast<const unsigned char*>(dump.data()) + index * 4;
-        return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
-    };
-    // The header's fields, big-endian: size, version, format, depth, width, height, x offset, byte
-    // order, bitmap unit, bit order, pad, bits per pixel, bytes per line, ..., colour count (19).
-    const std::size_t headerSize = word(0);
-    width = static_cast<int>(word(4));
-    height = static_cast<int>(word(5));
-    const bool msbFirst = word(7) == 1;
-    const std::uint32_t bitsPerPixel = word(11), bytesPerLine = word(12), colours = word(19);
-    const std::size_t start = headerSize + colours * 12;
-    if (bitsPerPixel != 32 || dump.size() < start + static_cast<std::size_t>(bytesPerLine) * height)
-        return pixels;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const auto* p = reinterpret_cast<const unsigned char*>(dump.data()) + start + y * bytesPerLine + x * 4;
-            const std::uint32_t value = msbFirst ? (std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3])
-                                                 : (std::uint32_t(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0]);
-            pixels.push_back(0xFF000000u | (value & 0x00FFFFFFu));
-        }
-    return pixels;
-}
+using TestSupport::captureWithXwd;
 
 class X11WindowSystemTest : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include "support/CommandOutput.h"
 #include "support/TestHome.h"
 #include "support/WindowManager.h"
+#include "support/XwdCapture.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/core/Window.h"
@@ -41,34 +42,13 @@ bool serveUntil(Platform::WindowSystem& system, const std::function<bool()>& don
     return done();
 }
 
-/// What an `xwd` capture of a window shows, as 0xFFRRGGBB words; empty when it cannot be read.
-std::vector<std::uint32_t> captureWithXwd(std::uintptr_t window)
+/// An xwd capture of the window, when it has the editor's size.
+std::vector<std::uint32_t> captureEditor(std::uintptr_t window)
 {
-    const std::string dump = commandOutput("xwd -silent -id " + std::to_string(window));
-    std::vector<std::uint32_t> pixels;
-    constexpr std::size_t kHeaderWords = 25;
-    if (dump.size() < kHeaderWords * 4)
-        return pixels;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(dump.data());
-    auto word = [&](std::size_t index) {
-        const unsigned char* b = bytes + index * 4;
-        return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
-    };
-    // Header fields, big-endian: size (0), width (4), height (5), byte order (7), bits per pixel (11),
-    // bytes per line (12), colour-map entries (19) of 12 bytes each before the pixels.
-    const std::size_t start = word(0) + word(19) * 12;
-    const int width = static_cast<int>(word(4)), height = static_cast<int>(word(5));
-    const bool msbFirst = word(7) == 1;
-    const std::size_t bytesPerLine = word(12);
-    if (word(11) != 32 || dump.size() < start + bytesPerLine * static_cast<std::size_t>(height))
-        return pixels;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const unsigned char* p = bytes + start + y * bytesPerLine + x * 4;
-            const std::uint32_t value = msbFirst ? (std::uint32_t(p[1]) << 16 | p[2] << 8 | p[3])
-                                                 : (std::uint32_t(p[2]) << 16 | p[1] << 8 | p[0]);
-            pixels.push_back(0xFF000000u | value);
-        }
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels = TestSupport::captureWithXwd(window, width, height);
+    if (width != kEditorWidth || height != kEditorHeight)
+        pixels.clear();
     return pixels;
 }
 
@@ -178,7 +158,7 @@ TEST(X11HostWindow, AnEmbeddedEditorShowsTheHeadlessPixelsExactlyAndOutlivesItsP
         ASSERT_TRUE(serveUntil(*host, [&] { return parent->isViewable(); }));
 
         const std::vector<std::uint32_t> captured = showPattern(*system, parent->getHandle(),
-            [](Platform::NativeWindow& view) { return captureWithXwd(view.getHandle()); }, editor, canvas, settings);
+            [](Platform::NativeWindow& view) { return captureEditor(view.getHandle()); }, editor, canvas, settings);
         ASSERT_EQ(captured.size(), headless.size());
         const auto mismatch = std::mismatch(captured.begin(), captured.end(), headless.begin());
         EXPECT_TRUE(mismatch.first == captured.end())
