@@ -3,7 +3,12 @@
 #include "controller/FloatParamConfigFile.h"
 #include "ui/design/PixelZoom.h"
 #include "ui/draw/DIBits.h"
+#include "ui/draw/ImageClipboard.h"
 #include "ui/draw/MemoryDrawContext.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 using namespace DesignTest;
 using UI::PixelZoom;
@@ -165,6 +170,31 @@ TEST_F(PixelZoomTest, AFrameThatClosesBeforeTheThawIsNeverTakenUp)
     pointAt(200, 100);
     paint();
     EXPECT_EQ(zoom->getReadoutColor(), patternAt(200, 100));
+}
+
+TEST_F(PixelZoomTest, CopyingTheZoomAreaPutsThatAreaOnTheClipboard)
+{
+    fillSource();
+    pointAt(400, 300);
+    paint();
+    const Rect zoomed = zoom->getZoomRect();
+    ASSERT_GT(zoomed.width(), 0);
+    Platform::ModalAnswer answer;
+    answer.cancelled = false;
+    answer.choice = 0; // "Copy zoom area to clipboard"
+    system.scriptAnswer(answer);
+    zoom->executeZoomAreaContextMenu();
+    pump();
+    EXPECT_EQ(session().getCaptureRect(), zoomed);
+    const std::optional<std::vector<std::uint8_t>> png = UI::ImageClipboard::system().getImagePNG();
+    ASSERT_TRUE(png.has_value());
+    ASSERT_GE(png->size(), 24u);
+    const auto bigEndian = [&](std::size_t at) {
+        return (static_cast<int>((*png)[at]) << 24) | (static_cast<int>((*png)[at + 1]) << 16)
+            | (static_cast<int>((*png)[at + 2]) << 8) | static_cast<int>((*png)[at + 3]);
+    };
+    EXPECT_EQ(bigEndian(16), zoomed.width()) << "the picture's header gives its width";
+    EXPECT_EQ(bigEndian(20), zoomed.height());
 }
 
 TEST_F(PixelZoomTest, TheCornerSwitchesToDiscsAndIsPassedOn)
