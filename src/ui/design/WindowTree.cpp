@@ -264,18 +264,26 @@ void WindowTree::onWindowRemoved(Window* window)
     const checked_value<unsigned> id = itemOf(window);
     if (!id.m_bValid)
         return;
-    // The item goes with everything below it, so the windows below leave the maps as well.
-    std::vector<const Window*> gone;
-    for (const auto& [other, otherId] : ids_)
-        for (const Window* up = other; up; up = up->getParent())
-            if (up == window) {
-                gone.push_back(other);
-                break;
-            }
+    // The item goes with everything below it; the tree's own nodes say what that is, so no window that may
+    // already be gone is asked for its parent.
+    std::vector<unsigned> gone;
+    std::vector<const TreeNode*> pending;
+    if (const TreeNode* node = tree_->findNode(window))
+        pending.push_back(node);
+    while (!pending.empty()) {
+        const TreeNode* node = pending.back();
+        pending.pop_back();
+        gone.push_back(node->id);
+        for (const auto& child : node->children)
+            pending.push_back(child.get());
+    }
     tree_->removeItem(id.m_val);
-    for (const Window* w : gone) {
-        windows_.erase(ids_[w]);
-        ids_.erase(w);
+    for (unsigned goneId : gone) {
+        const auto found = windows_.find(goneId);
+        if (found == windows_.end())
+            continue;
+        ids_.erase(found->second);
+        windows_.erase(found);
     }
 }
 
