@@ -141,3 +141,39 @@ TEST_F(DesignToolWindows, DeletingAndReloadingWithEveryToolOpenLeavesNoToolOnAGo
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DesignToolWindows, ToolsOpenWhileWindowsComeAndGoLeaveNothingDangling)
+{
+    setCapsLock(true);
+    std::shared_ptr<UI::DesignAid> aid = canvas->getDesignAid();
+    ASSERT_NE(aid, nullptr);
+    aid->showPropertyEditor();
+    aid->showWindowMaker();
+    aid->showWindowTree();
+    ASSERT_NE(aid->getPropertyEditor(), nullptr);
+    ASSERT_NE(aid->getWindowMaker(), nullptr);
+    ASSERT_NE(aid->getWindowTree(), nullptr);
+    pump();
+
+    Window* group = panel(root, "Group", Rect(10, 109, 10, 109));
+    Window* inner = panel(group, "Inner", Rect(5, 24, 5, 24));
+    Window* other = panel(root, "Other", Rect(150, 199, 10, 59));
+    aid->notifyLayoutLoaded();
+    session().setSelectedWindows({inner});
+    tick();
+
+    // The selected window and its parent go while every tool shows them.
+    delete group;
+    tick();
+    session().setSelectedWindows({other});
+    aid->notifyLayoutLoaded();
+    aid->placementEnded.emit();
+    tick();
+    for (int i = 0; i < 3; ++i)
+        aid->getWindowTree()->selectNextWindow();
+    pump();
+}
+
+} // namespace
