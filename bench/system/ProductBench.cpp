@@ -582,9 +582,9 @@ void FullRepaint(benchmark::State& state)
 }
 BENCHMARK(FullRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-/// One step of a knob from the host: the parameter moves by one step, the editor's refresh timer finds the
-/// change and marks the knob ("refresh ms"), and the next pump paints what was marked ("ms"). The same turn
-/// of the loop without a change is measured too ("unchanged ms"), so the knob's own share shows.
+/// One step of a knob from the host: the parameter moves by one step, which marks the knob, and the loop
+/// turns once a timer interval on (the refresh timer) and once more, painting what was marked ("ms"). The
+/// same turns without a change are timed too ("unchanged ms"); the difference is the knob's own share.
 void RepaintForOneKnobStep(benchmark::State& state)
 {
     auto hosted = makeInstance({}, state);
@@ -600,31 +600,30 @@ void RepaintForOneKnobStep(benchmark::State& state)
         return;
     }
     shown.run(300);
-    // One turn of the loop a timer interval on: the refresh timer, then the paint it asked for.
     constexpr std::uint32_t kTimerMs = 34;
-    auto turn = [&](double& refreshMs, double& paintMs) {
-        auto start = std::chrono::steady_clock::now();
+    auto turn = [&] {
         hosted->pump(kTimerMs);
-        refreshMs += millisecondsSince(start);
-        start = std::chrono::steady_clock::now();
         hosted->pump(0);
-        paintMs += millisecondsSince(start);
     };
-    double refreshMs = 0.0, paintMs = 0.0, unchangedRefreshMs = 0.0, unchangedPaintMs = 0.0;
+    double stepMs = 0.0, unchangedMs = 0.0;
     float value = 50.0f;
     for (auto _ : state) {
         value = value == 50.0f ? 51.0f : 50.0f;
+        auto start = std::chrono::steady_clock::now();
         hosted->setParam(knob->index, value);
-        turn(refreshMs, paintMs);
+        turn();
+        stepMs += millisecondsSince(start);
         state.PauseTiming();
-        turn(unchangedRefreshMs, unchangedPaintMs);
+        start = std::chrono::steady_clock::now();
+        turn();
+        unchangedMs += millisecondsSince(start);
         state.ResumeTiming();
     }
     const double turns = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    state.counters["refresh ms"] = refreshMs / turns;
-    state.counters["ms"] = paintMs / turns;
-    state.counters["unchanged ms"] = (unchangedRefreshMs + unchangedPaintMs) / turns;
-    state.counters["ref ms"] = onReference(paintMs / turns);
+    state.counters["ms"] = stepMs / turns;
+    state.counters["unchanged ms"] = unchangedMs / turns;
+    state.counters["ref ms"] = onReference(stepMs / turns);
+    state.counters["ref knob alone ms"] = onReference((stepMs - unchangedMs) / turns);
     state.counters["at most ms"] = kKnobStepBudgetMs;
     state.counters["fft2048 us"] = fftMicroseconds();
 }
