@@ -12,6 +12,7 @@
 #include "ui/core/PropertyTypes.h"
 #include "ui/design/DesignAid.h"
 #include "ui/design/DesignSession.h"
+#include "ui/design/ToolWindow.h"
 #include "ui/draw/Font.h"
 #include "ui/native/FilePanels.h"
 #include "ui/native/HostWindowBase.h"
@@ -208,24 +209,8 @@ PropertyEditor::PropertyEditor(Frame* frame, DesignAid* aid)
     selectionBox_->userSelectedIndexSignal().connect(this, [this](unsigned) { updateProperties(); });
 
     Canvas* canvas = frame->getCanvas();
-    if (auto* host = dynamic_cast<Native::HostWindowBase*>(frame->getHostWindow())) {
-        Native::HostWindowStyle style;
-        style.panel = true;
-        style.resizable = true;
-        style.closable = true;
-        style.minimizable = true;
-        style.zoomable = false;
-        host->minWidth = kMinimumContentSize;
-        host->minHeight = kMinimumContentSize;
-        void* parentView = canvas && canvas->mainFrame ? canvas->mainFrame->getNativeView() : nullptr;
-        const Rect outer = Native::frameRectForContentRect(kInitialContent, false, style, kHostWindowName);
-        host->open(nullptr, parentView, kHostWindowName, outer, false, false, style, false, true);
-        host->setTitle(kHostWindowName, false);
-    }
-    frame->setRuntimeDesignDisabled(true);
-    frame->setPaintEnabled(true);
-    frame->setRootWindow(this);
-    frame->setBackgroundColor(checked_value<std::uint32_t>(kBackground));
+    openToolWindow(*frame, *this,
+        ToolWindowSpec{kHostWindowName, kInitialContent, Size(kMinimumContentSize, kMinimumContentSize), kBackground});
 
     if (aid_) {
         aid_->selectionChanged.connect(this, [this] { updateSelection(); });

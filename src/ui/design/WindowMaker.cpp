@@ -5,6 +5,7 @@
 #include "ui/core/WindowFactory.h"
 #include "ui/design/DesignAid.h"
 #include "ui/design/DesignSession.h"
+#include "ui/design/ToolWindow.h"
 #include "ui/draw/DrawContext.h"
 #include "ui/native/HostWindowBase.h"
 #include "ui/native/HostWindowStyle.h"
@@ -145,24 +146,8 @@ WindowMaker::WindowMaker(Frame* frame, DesignAid* aid)
     createButton_->clickedSignal().connect(this, [this] { onCreateClicked(); });
     createButton_->setEnabled(false);
 
-    if (auto* host = dynamic_cast<Native::HostWindowBase*>(frame->getHostWindow())) {
-        Native::HostWindowStyle style;
-        style.panel = true;
-        style.closable = true;
-        style.minimizable = true;
-        style.resizable = true;
-        style.zoomable = false;
-        host->minWidth = kMinimumWidth;
-        host->minHeight = kMinimumHeight;
-        void* parentView = canvas && canvas->mainFrame ? canvas->mainFrame->getNativeView() : nullptr;
-        const Rect outer = Native::frameRectForContentRect(kInitialContent, false, style, kTitle);
-        host->open(nullptr, parentView, kTitle, outer, false, false, style, false, true);
-        host->setTitle(kTitle, false);
-    }
-    frame->setRuntimeDesignDisabled(true);
-    frame->setPaintEnabled(true);
-    frame->setRootWindow(this);
-    frame->setBackgroundColor(checked_value<std::uint32_t>(kBackground));
+    openToolWindow(
+        *frame, *this, ToolWindowSpec{kTitle, kInitialContent, Size(kMinimumWidth, kMinimumHeight), kBackground});
 
     if (aid_) {
         aid_->selectionChanged.connect(this, [this] { updateParent(); });

@@ -1,0 +1,34 @@
+#include "ui/design/ToolWindow.h"
+
+#include "ui/core/Canvas.h"
+#include "ui/core/Frame.h"
+#include "ui/native/HostWindowBase.h"
+#include "ui/native/HostWindowStyle.h"
+#include "ui/native/PlatformSupport.h"
+
+namespace UI {
+
+void openToolWindow(Frame& frame, Window& tool, const ToolWindowSpec& spec)
+{
+    Canvas* canvas = frame.getCanvas();
+    if (auto* host = dynamic_cast<Native::HostWindowBase*>(frame.getHostWindow())) {
+        Native::HostWindowStyle style;
+        style.panel = true;
+        style.closable = true;
+        style.minimizable = true;
+        style.resizable = true;
+        style.zoomable = false;
+        host->minWidth = spec.minimumContent.width;
+        host->minHeight = spec.minimumContent.height;
+        void* parentView = canvas && canvas->mainFrame ? canvas->mainFrame->getNativeView() : nullptr;
+        const Rect outer = Native::frameRectForContentRect(spec.content, false, style, spec.title);
+        host->open(nullptr, parentView, spec.title, outer, false, false, style, false, true);
+        host->setTitle(spec.title, false);
+    }
+    frame.setRuntimeDesignDisabled(true);
+    frame.setPaintEnabled(true);
+    frame.setRootWindow(&tool);
+    frame.setBackgroundColor(checked_value<std::uint32_t>(spec.background));
+}
+
+} // namespace UI

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "base/String.h"
+#include "ui/draw/Geometry.h"
+
+#include <cstdint>
+
+namespace UI {
+
+class Frame;
+class Window;
+
+/// How one of the designer's tool windows opens: a titled panel that can be closed, miniaturised and resized.
+struct ToolWindowSpec {
+    String title;
+    Rect content;
+    Size minimumContent;
+    std::uint32_t background = 0;
+};
+
+/// Opens the host window of a tool's own frame over the editor's window and makes `tool` the frame's root,
+/// with design mode kept off there so the tool never edits itself. Main thread only.
+void openToolWindow(Frame& frame, Window& tool, const ToolWindowSpec& spec);
+
+} // namespace UI
