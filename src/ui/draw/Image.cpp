@@ -11,9 +11,11 @@ namespace UI {
 std::shared_ptr<Image> Image::create(const String& name) { return std::make_shared<Image>(name); }
 
 Image::Image(const String& imageName) : name(imageName) {
-    // Only the size is wanted here; the picture itself is kept once something draws it.
-    if (const auto bits = loadEmbeddedImage(name))
-        size = {bits->width, bits->height};
+    // Only the size is wanted here, and the header gives it; the picture is decoded once something draws it.
+    int width = 0;
+    int height = 0;
+    if (embeddedImageSize(name, width, height))
+        size = {width, height};
 }
 
 Image::Image(std::shared_ptr<DIBits> bitmap) {

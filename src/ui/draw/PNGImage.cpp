@@ -144,9 +144,22 @@ std::shared_ptr<DIBits> decodePNG(int lengthBytes, const void* data) {
     return bits;
 }
 
-std::shared_ptr<DIBits> loadEmbeddedImage(const String& name) {
-    // Lives until the program unloads; entries of freed bitmaps are dropped when asked for again.
+namespace {
+
+// Lives until the program unloads; entries of freed bitmaps are dropped when asked for again.
+std::map<String, std::weak_ptr<DIBits>>& embeddedImageCache() {
     static std::map<String, std::weak_ptr<DIBits>> cache;
+    return cache;
+}
+
+std::uint32_t bigEndian32(const std::uint8_t* bytes) {
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+} // namespace
+
+std::shared_ptr<DIBits> loadEmbeddedImage(const String& name) {
+    auto& cache = embeddedImageCache();
     auto found = cache.find(name);
     if (found != cache.end()) {
         if (auto alive = found->second.lock())
@@ -161,6 +174,33 @@ std::shared_ptr<DIBits> loadEmbeddedImage(const String& name) {
     auto bits = decodePNG(static_cast<int>(sizeBytes), data);
     cache[name] = bits;
     return bits;
+}
+
+bool embeddedImageSize(const String& name, int& width, int& height) {
+    if (auto found = embeddedImageCache().find(name); found != embeddedImageCache().end()) {
+        if (auto alive = found->second.lock()) {
+            width = alive->width;
+            height = alive->height;
+            return true;
+        }
+    }
+    const std::uint8_t* data = nullptr;
+    std::uint32_t sizeBytes = 0;
+    Util::Resources::Instance().Lookup(name, data, sizeBytes);
+    // The signature, then the header chunk, which must come first: its length, its type, the two sides.
+    constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    constexpr std::uint32_t kHeaderEnd = 24;
+    if (data == nullptr || sizeBytes < kHeaderEnd || std::memcmp(data, kSignature, sizeof kSignature) != 0 ||
+        std::memcmp(data + 12, "IHDR", 4) != 0)
+        return false;
+    const std::uint32_t sideX = bigEndian32(data + 16);
+    const std::uint32_t sideY = bigEndian32(data + 20);
+    if (sideX == 0 || sideY == 0 || sideX > kMaxSidePixels || sideY > kMaxSidePixels ||
+        static_cast<std::uint64_t>(sideX) * sideY > kMaxPixels)
+        return false;
+    width = static_cast<int>(sideX);
+    height = static_cast<int>(sideY);
+    return true;
 }
 
 } // namespace UI

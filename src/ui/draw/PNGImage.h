@@ -13,6 +13,11 @@ namespace UI {
 /// Main thread only: the cache has no lock.
 std::shared_ptr<DIBits> loadEmbeddedImage(const String& name);
 
+/// The sides of an artwork resource without decoding it: the held bitmap's when somebody draws with it,
+/// otherwise the PNG header's. False when the resource is missing, is not a PNG, or declares a size the
+/// decoder would refuse. Main thread only, like the cache.
+bool embeddedImageSize(const String& name, int& width, int& height);
+
 /// Decodes PNG bytes from anywhere (resources, files, built-in cursors) into a new bitmap at scale 1 with
 /// straight alpha. Palette, low-depth grey and transparency chunks are expanded; 16-bit channels are reduced
 /// to 8 bits. Returns null for anything that is not a readable PNG, including data that ends early or

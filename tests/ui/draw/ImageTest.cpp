@@ -104,3 +104,37 @@ TEST_F(ImageResources, TintingRecoloursOwnCopiesAndKeepsAlpha) {
     EXPECT_EQ(shared->row(1)[5], 15u << 24 | 0xC86432u);
     EXPECT_EQ(UI::loadEmbeddedImage("UI/png/icon@2x.png")->row(0)[1], 3u << 24 | 0xC86432u);
 }
+
+TEST_F(ImageResources, SizeComesFromTheHeaderAndRefusesWhatTheDecoderWould) {
+    const std::string good = rgbaPNG(40, 20);
+    std::string tooWide = good;
+    // Width 20000, beyond the decoder's limit on a side.
+    tooWide.replace(16, 4, std::string("\x00\x00\x4E\x20", 4));
+    std::string notFirstChunk = good;
+    notFirstChunk.replace(12, 4, "IDAT");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool known;
+    } const cases[] = {
+        {"UI/png/good.png", good, true},
+        {"UI/png/text.png", "not a picture at all, just words", false},
+        {"UI/png/short.png", good.substr(0, 20), false},
+        {"UI/png/wide.png", tooWide, false},
+        {"UI/png/order.png", notFirstChunk, false},
+    };
+    for (const Case& c : cases) {
+        put(c.name, c.bytes);
+        int width = -1, height = -1;
+        EXPECT_EQ(UI::embeddedImageSize(c.name, width, height), c.known) << c.name;
+        if (c.known) {
+            EXPECT_EQ(UI::Size(width, height), UI::Size(40, 20)) << c.name;
+        }
+    }
+    int width = -1, height = -1;
+    EXPECT_FALSE(UI::embeddedImageSize("UI/png/none.png", width, height));
+    // The picture is still decoded, whole, once something draws it.
+    const auto bits = UI::loadEmbeddedImage("UI/png/good.png");
+    ASSERT_TRUE(bits);
+    EXPECT_EQ(bits->width, 40);
+}
