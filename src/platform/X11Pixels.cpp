@@ -46,11 +46,10 @@ bool findX11PixelVisual(Display* display, int screen, XVisualInfo& info)
         && info.green_mask == kGreenMask && info.blue_mask == kBlueMask;
 }
 
-bool putX11Pixels(Display* display, Drawable drawable, GC gc, const PixelBlock& block, const PixelSpan& span)
+bool describeX11Pixels(const PixelBlock& block, XImage& image)
 {
-    // The block is handed to the server as it lies in memory: no copy, no conversion. The alpha byte
-    // falls outside the visual's depth, so the server never shows it.
-    XImage image{};
+    // The alpha byte falls outside the visual's depth, so the server never shows it.
+    image = XImage{};
     image.width = block.width;
     image.height = block.height;
     image.format = ZPixmap;
@@ -65,7 +64,14 @@ bool putX11Pixels(Display* display, Drawable drawable, GC gc, const PixelBlock& 
     image.red_mask = kRedMask;
     image.green_mask = kGreenMask;
     image.blue_mask = kBlueMask;
-    if (!XInitImage(&image))
+    return XInitImage(&image) != 0;
+}
+
+bool putX11Pixels(Display* display, Drawable drawable, GC gc, const PixelBlock& block, const PixelSpan& span)
+{
+    // The block is handed to the server as it lies in memory: no conversion and no copy on our side.
+    XImage image{};
+    if (!describeX11Pixels(block, image))
         return false;
     XPutImage(display, drawable, gc, &image, span.srcX, span.srcY, span.dstX, span.dstY,
         static_cast<unsigned>(span.width), static_cast<unsigned>(span.height));

@@ -20,6 +20,9 @@ constexpr int kX11PixelDepth = 24;
 /// false when the display has none (the words would need converting).
 bool findX11PixelVisual(Display* display, int screen, XVisualInfo& info);
 
+/// Fills an image header that describes the block's memory as it lies (no copy); false when Xlib refuses it.
+bool describeX11Pixels(const PixelBlock& block, XImage& image);
+
 /// Puts the span of the block (already cut to block and drawable) on the drawable as it lies in memory:
 /// no conversion and no copy on our side. False when the server refused it.
 bool putX11Pixels(Display* display, Drawable drawable, GC gc, const PixelBlock& block, const PixelSpan& span);

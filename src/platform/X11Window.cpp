@@ -5,6 +5,7 @@
 #include "platform/X11ErrorTrap.h"
 #include "platform/X11Keys.h"
 #include "platform/X11Pixels.h"
+#include "platform/X11SharedPixels.h"
 
 #include <X11/Xatom.h>
 
@@ -182,6 +183,8 @@ bool X11Window::showPixels(const PixelBlock& block, int srcX, int srcY, int widt
         return false;
     PixelSpan span{srcX, srcY, dstX, dstY, width, height};
     if (!clipPixelSpan(block, getWidth(), getHeight(), span))
+        return true;
+    if (X11SharedPixels* shared = system_.sharedPixels(); shared && shared->put(window_, gc_, block, span))
         return true;
     if (!putX11Pixels(system_.display(), window_, gc_, block, span))
         return false;

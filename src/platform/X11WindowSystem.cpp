@@ -4,6 +4,7 @@
 #include "platform/X11Clipboard.h"
 #include "platform/X11DragAndDrop.h"
 #include "platform/X11ErrorTrap.h"
+#include "platform/X11SharedPixels.h"
 #include "platform/X11Keys.h"
 #include "platform/X11Pixels.h"
 
@@ -214,6 +215,7 @@ X11WindowSystem::X11WindowSystem(RunLoop& loop, Display* display)
 
     arrowCursor_ = XCreateFontCursor(display_, XC_left_ptr);
     dragAndDrop_ = std::make_unique<X11DragAndDrop>(*this);
+    sharedPixels_ = X11SharedPixels::open(display_);
     clipboard_ = X11Clipboard::open();
     if (clipboard_)
         clipboard_->attach(loop_);
@@ -231,6 +233,9 @@ X11WindowSystem::~X11WindowSystem()
         loop_.removeDescriptor(watcher_);
     clipboard_.reset();
     dragAndDrop_.reset();
+    if (sharedPixels_ && connectionLost_)
+        sharedPixels_->connectionLost();
+    sharedPixels_.reset();
     // Windows that outlive us are the caller's fault; they must not reach a closed connection.
     for (auto& [id, window] : windows_)
         window->gone_ = true;
@@ -358,6 +363,8 @@ void X11WindowSystem::dropConnection()
     if (connectionDropped_)
         return;
     connectionDropped_ = true;
+    if (sharedPixels_)
+        sharedPixels_->connectionLost();
     // A dead connection polls readable for ever; watching it would spin the host's loop.
     loop_.removeDescriptor(watcher_);
     queue_.clear();

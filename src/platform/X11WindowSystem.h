@@ -29,6 +29,7 @@ constexpr WindowEvent::Type kFocusOutEvent = WindowEvent::Type::FocusOut;
 namespace Platform {
 
 class X11Clipboard;
+class X11SharedPixels;
 class X11DragAndDrop;
 class X11Window;
 
@@ -104,6 +105,8 @@ public:
 
     /// True once the server has gone; the windows are all gone with it.
     bool isConnectionLost() const { return connectionLost_; }
+    /// Presents back buffers that live in shared memory; null when the server cannot.
+    X11SharedPixels* sharedPixels() const { return sharedPixels_.get(); }
 
     /// True while a window manager that follows the desktop conventions runs.
     bool hasWindowManager() const;
@@ -192,6 +195,8 @@ private:
     FrameExtents titledExtents_;
     FrameExtents panelExtents_;
     std::unique_ptr<X11Clipboard> clipboard_;
+    /// Null when the server cannot share memory with us.
+    std::unique_ptr<X11SharedPixels> sharedPixels_;
     std::unique_ptr<X11DragAndDrop> dragAndDrop_;
 };
 

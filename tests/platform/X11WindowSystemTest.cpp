@@ -1,6 +1,7 @@
 // The X11 back end against a real server: ctest runs this program under tests/support/with-xvfb, and
 // input comes from xdotool, as a user's would. Without a display every test here is skipped.
 
+#include "platform/PixelMemory.h"
 #include "platform/RunLoop.h"
 #include "platform/WindowSystem.h"
 #include "support/CommandOutput.h"
@@ -110,6 +111,43 @@ protected:
     Platform::RunLoop loop;
     std::unique_ptr<Platform::WindowSystem> system;
 };
+
+TEST_F(X11WindowSystemTest, BackBuffersLiveInMemoryTheServerReadsAndShowExactly)
+{
+    // While a connection that can share memory is open, back buffers come from shared segments, and what
+    // a window shows from one equals the pixels, also for a padded stride and a span away from the corner.
+    constexpr int kStride = 48, kWidth = 41, kHeight = 29;
+    auto* words = static_cast<std::uint32_t*>(Platform::allocatePixelMemory(kStride * kHeight * 4));
+    int segment = -1;
+    const void* start = nullptr;
+    EXPECT_TRUE(Platform::findSharedPixelSegment(words + 100, segment, start));
+    EXPECT_EQ(start, words);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kStride; ++x)
+            words[y * kStride + x] = 0xFF000000u | std::uint32_t(x * 6) << 16 | std::uint32_t(y * 8) << 8 | std::uint32_t(x ^ y);
+    std::vector<WindowEvent> heard;
+    auto window = showWindow(NativeWindow::Kind::Popup, {60, 60, kWidth, kHeight}, heard);
+    ASSERT_TRUE(window);
+    const Platform::PixelBlock block{words, kStride, kWidth, kHeight};
+    Platform::MemoryPixelSurface expected(kWidth, kHeight);
+    for (Platform::PixelSurface* surface :
+        {static_cast<Platform::PixelSurface*>(window.get()), static_cast<Platform::PixelSurface*>(&expected)}) {
+        ASSERT_TRUE(surface->showPixels(block, 0, 0, kWidth, kHeight, 0, 0));
+        ASSERT_TRUE(surface->showPixels(block, 5, 7, 20, 11, 13, 9));
+    }
+    std::vector<std::uint32_t> wanted, readBack;
+    ASSERT_TRUE(expected.readPixels(0, 0, kWidth, kHeight, wanted));
+    ASSERT_TRUE(window->readPixels(0, 0, kWidth, kHeight, readBack));
+    EXPECT_EQ(readBack, wanted);
+    window.reset();
+    Platform::releasePixelMemory(words);
+
+    // Without a connection, buffers come from the heap.
+    system.reset();
+    void* plain = Platform::allocatePixelMemory(64);
+    EXPECT_FALSE(Platform::findSharedPixelSegment(plain, segment, start));
+    Platform::releasePixelMemory(plain);
+}
 
 TEST_F(X11WindowSystemTest, EmbeddedWindowShowsTheBufferOpaqueAndSurvivesItsParent)
 {

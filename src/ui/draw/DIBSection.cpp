@@ -1,7 +1,6 @@
 #include "ui/draw/DIBSection.h"
 
-#include <cstdlib>
-#include <new>
+#include "platform/PixelMemory.h"
 
 namespace UI::Native {
 
@@ -10,13 +9,12 @@ DIBSection::DIBSection(Size sizePx, float scale) : size_(sizePx), scaleFactor_(s
         return;
     stride_ = (sizePx.width + kRowAlignmentWords - 1) / kRowAlignmentWords * kRowAlignmentWords;
     const std::size_t words = static_cast<std::size_t>(stride_) * static_cast<std::size_t>(sizePx.height);
-    pixels_ = static_cast<std::uint32_t*>(std::calloc(words > 0 ? words : 1, sizeof(std::uint32_t)));
-    if (!pixels_)
-        throw std::bad_alloc();
+    // Shared with the display server where it can read our memory, so showing the buffer copies nothing.
+    pixels_ = static_cast<std::uint32_t*>(Platform::allocatePixelMemory((words > 0 ? words : 1) * sizeof(std::uint32_t)));
 }
 
 DIBSection::~DIBSection() {
-    std::free(pixels_);
+    Platform::releasePixelMemory(pixels_);
 }
 
 bool fillNativeRect(const DIBSection& buffer, void* nativeView, Point viewOffset, const Rect& rect) {
