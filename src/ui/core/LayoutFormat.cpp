@@ -56,10 +56,19 @@ int integerAttribute(const TiXmlElement& element, const char* name)
 
 bool hasPlacement(const TiXmlElement& element) { return !attribute(element, kX).IsEmpty(); }
 
+// No screen comes near this many pixels; within it a window's edges (position plus size) and the sums
+// that place its children stay inside the int range.
+constexpr int kLargestPlacement = 1 << 24;
+
+int placementAttribute(const TiXmlElement& element, const char* name)
+{
+    return std::clamp(integerAttribute(element, name), -kLargestPlacement, kLargestPlacement);
+}
+
 Placement readPlacement(const TiXmlElement& element)
 {
-    return Placement{integerAttribute(element, kX), integerAttribute(element, kY), integerAttribute(element, kWidth),
-        integerAttribute(element, kHeight)};
+    return Placement{placementAttribute(element, kX), placementAttribute(element, kY),
+        placementAttribute(element, kWidth), placementAttribute(element, kHeight)};
 }
 
 std::vector<int> readMetrics(const TiXmlElement& element)

@@ -86,6 +86,11 @@ TEST(LayoutFormat, PlacementNeedsTheExactAttributeNames)
     EXPECT_EQ(Format::readPlacement(lower.element()), (Format::Placement{0, 0, 0, 0}));
 
     EXPECT_FALSE(Format::hasPlacement(Snippet(R"(<Child X=""/>)").element()));
+
+    // Positions and sizes beyond any screen are held to 2^24, so that edges and offsets cannot overflow.
+    const Snippet huge(R"(<Child Name="A" X="99999999999" Y="-99999999999" Width="16777217" Height="-2147483648"/>)");
+    EXPECT_EQ(Format::readPlacement(huge.element()), (Format::Placement{16777216, -16777216, 16777216, -16777216}));
+    EXPECT_EQ(Format::readPlacement(huge.element()).rect(), Rect(16777216, 33554431, -16777216, -33554433));
 }
 
 TEST(LayoutFormat, MetricsStopAtTheFirstGap)
