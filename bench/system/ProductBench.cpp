@@ -249,6 +249,17 @@ void reportShare(benchmark::State& state, double seconds, std::uint64_t frames, 
     state.counters["fft2048 us"] = fftMicroseconds();
 }
 
+/// Milliseconds per iteration of `totalMs`, here and on the reference machine, beside the budget.
+double reportMilliseconds(benchmark::State& state, double totalMs, double budgetMs)
+{
+    const double ms = totalMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["ms"] = ms;
+    state.counters["ref ms"] = onReference(ms);
+    state.counters["at most ms"] = budgetMs;
+    state.counters["fft2048 us"] = fftMicroseconds();
+    return ms;
+}
+
 enum class Feed { Voice, SilenceAfterVoice };
 
 /// Plays `settings` in blocks of `blockFrames` and gives the share of a core on the reference machine.
@@ -385,11 +396,7 @@ void CreatingAFurtherInstance(benchmark::State& state)
         hosted.reset();
         state.ResumeTiming();
     }
-    const double ms = totalMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    state.counters["ms"] = ms;
-    state.counters["ref ms"] = onReference(ms);
-    state.counters["at most ms"] = kFurtherInstanceBudgetMs;
-    state.counters["fft2048 us"] = fftMicroseconds();
+    reportMilliseconds(state, totalMs, kFurtherInstanceBudgetMs);
 }
 BENCHMARK(CreatingAFurtherInstance)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -459,7 +466,7 @@ public:
     bool show(Adapter::HostedInstance& hosted, std::string& whyNot)
     {
         const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || *display == '\\0') {
+        if (display == nullptr || *display == '\0') {
             whyNot = "no X display: run the benchmarks under a private server (tests/support/with-xvfb)";
             return false;
         }
@@ -480,6 +487,15 @@ public:
     {
         editor_.emplace(*hosted_, *window_);
         return editor_->isOpen();
+    }
+    /// The same, skipping the case with the reason when the editor cannot be shown.
+    bool showOrSkip(Adapter::HostedInstance& hosted, benchmark::State& state)
+    {
+        std::string whyNot;
+        if (show(hosted, whyNot))
+            return true;
+        state.SkipWithError(whyNot.c_str());
+        return false;
     }
     void close() { editor_.reset(); }
     void invalidate() const { editor_->invalidate(); }
@@ -522,12 +538,9 @@ void OpeningTheEditor(benchmark::State& state)
 {
     auto hosted = makeInstance({}, state);
     ShownEditor shown;
-    std::string whyNot;
     const auto first = std::chrono::steady_clock::now();
-    if (!shown.show(*hosted, whyNot)) {
-        state.SkipWithError(whyNot.c_str());
+    if (!shown.showOrSkip(*hosted, state))
         return;
-    }
     hosted->pump(0);
     const double firstMs = millisecondsSince(first);
     shown.run(200);
@@ -546,13 +559,9 @@ void OpeningTheEditor(benchmark::State& state)
         shown.run(50);
         state.ResumeTiming();
     }
-    const double ms = totalMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    reportMilliseconds(state, totalMs, kEditorOpenBudgetMs);
     state.counters["first ms"] = firstMs;
-    state.counters["ms"] = ms;
     state.counters["ref first ms"] = onReference(firstMs);
-    state.counters["ref ms"] = onReference(ms);
-    state.counters["at most ms"] = kEditorOpenBudgetMs;
-    state.counters["fft2048 us"] = fftMicroseconds();
 }
 BENCHMARK(OpeningTheEditor)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -561,11 +570,8 @@ void FullRepaint(benchmark::State& state)
 {
     auto hosted = makeInstance({}, state);
     ShownEditor shown;
-    std::string whyNot;
-    if (!shown.show(*hosted, whyNot)) {
-        state.SkipWithError(whyNot.c_str());
+    if (!shown.showOrSkip(*hosted, state))
         return;
-    }
     shown.run(300);
     double totalMs = 0.0;
     for (auto _ : state) {
@@ -574,11 +580,7 @@ void FullRepaint(benchmark::State& state)
         hosted->pump(0);
         totalMs += millisecondsSince(start);
     }
-    const double ms = totalMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    state.counters["ms"] = ms;
-    state.counters["ref ms"] = onReference(ms);
-    state.counters["at most ms"] = kFullRepaintBudgetMs;
-    state.counters["fft2048 us"] = fftMicroseconds();
+    reportMilliseconds(state, totalMs, kFullRepaintBudgetMs);
 }
 BENCHMARK(FullRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -589,11 +591,8 @@ void RepaintForOneKnobStep(benchmark::State& state)
 {
     auto hosted = makeInstance({}, state);
     ShownEditor shown;
-    std::string whyNot;
-    if (!shown.show(*hosted, whyNot)) {
-        state.SkipWithError(whyNot.c_str());
+    if (!shown.showOrSkip(*hosted, state))
         return;
-    }
     const Adapter::ParamInfo* knob = hosted->params().find("Loomcraft Auto-Harmony Voice 1 Gain");
     if (knob == nullptr) {
         state.SkipWithError("no parameter for the first harmony voice's gain knob");
@@ -634,11 +633,8 @@ void IdleEditor(benchmark::State& state)
 {
     auto hosted = makeInstance({}, state);
     ShownEditor shown;
-    std::string whyNot;
-    if (!shown.show(*hosted, whyNot)) {
-        state.SkipWithError(whyNot.c_str());
+    if (!shown.showOrSkip(*hosted, state))
         return;
-    }
     shown.run(500);
     auto processSeconds = [] {
         timespec now{};
