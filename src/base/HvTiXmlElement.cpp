@@ -42,3 +42,15 @@ std::string HvTiXmlElement::FindAttributeString(const TiXmlElement& element, con
     }
     return value;
 }
+
+bool HvTiXmlDocument::Parse(TiXmlDocument& document, const char* bytes, std::size_t size)
+{
+    // The parser steps over a multi-byte sequence by the length its first byte announces, without looking
+    // at the bytes it skips, so a sequence cut off by the end of the text takes it past the terminator.
+    // Zero bytes enough for the longest such step keep every read inside the text's own buffer.
+    constexpr std::size_t kLongestSequence = 4;
+    std::string text(bytes, size);
+    text.append(kLongestSequence, '\0');
+    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    return !document.Error();
+}

@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include <cstddef>
+
 class TiXmlAttribute;
+class TiXmlDocument;
 class TiXmlElement;
 
 // Attribute look-up on elements of the XML library that reads layout files and presets, giving values
@@ -27,4 +30,11 @@ struct HvTiXmlElement {
     /// When `leadingInteger` is given it receives the decimal integer at the start of the value
     /// (blanks, an optional sign, digits; 0 without digits), or 0 when the value is empty.
     static std::string FindAttributeString(const TiXmlElement& element, const char* name, int* leadingInteger = nullptr);
+};
+
+/// Whole documents.
+struct HvTiXmlDocument {
+    /// Parses `size` bytes as UTF-8 into `document` (a zero byte among them ends the text, as the parser
+    /// reads); false on a parse error. The bytes need no terminator of their own.
+    static bool Parse(TiXmlDocument& document, const char* bytes, std::size_t size);
 };

@@ -125,10 +125,8 @@ PresetResult PresetFileBase::read(const String& path)
     Util::File::Result<std::vector<std::uint8_t>> bytes = Util::File::ReadFile(path);
     if (!bytes)
         return Util::File::Error(0, "Failed to open file", path);
-    std::string text(bytes.Value().begin(), bytes.Value().end());
     TiXmlDocument document;
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error())
+    if (!HvTiXmlDocument::Parse(document, reinterpret_cast<const char*>(bytes.Value().data()), bytes.Value().size()))
         return Util::File::Error(0, document.ErrorDesc(), path);
 
     const TiXmlElement* root = document.RootElement();

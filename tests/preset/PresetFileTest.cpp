@@ -251,3 +251,15 @@ TEST(PresetFile, AFullDiskOrAKillDuringSaveLeavesAWholePreset)
         EXPECT_TRUE(*gain == 0.25f || *gain == 3.0f) << *gain;
     }
 }
+
+TEST(PresetFile, TextEndingInsideAMultiByteSequenceIsRefused)
+{
+    Rig rig;
+    const std::string path = TempPath("cut-sequence.tpreset");
+    // The first byte of a two-, three- or four-byte sequence as the last byte of a name: the parser once
+    // stepped over the whole announced sequence, past the end of the text.
+    for (const char* ending : {"<Tessaly \xE9", "<Tessaly \xF0", "<Tessaly a\xC3", "<\xE9", "<Tessaly PresetVer=\"1\" \xEF\xBB"}) {
+        WriteText(path, std::string("<?xml version=\"1.0\" standalone=\"yes\" ?>\n") + ending);
+        EXPECT_FALSE(rig.newFile()->read(String(path.c_str()))) << ending;
+    }
+}

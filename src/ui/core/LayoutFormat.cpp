@@ -180,11 +180,9 @@ TiXmlElement* layoutRoot(TiXmlDocument& document)
 
 std::unique_ptr<TiXmlDocument> parse(const char* bytes, std::size_t size)
 {
-    // Resources are not zero-terminated, and the parser reads up to the first zero byte.
-    const std::string text(bytes, size);
+    // Resources are not zero-terminated; the parse gives the parser a terminated copy.
     auto document = std::make_unique<TiXmlDocument>();
-    document->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (document->Error())
+    if (!HvTiXmlDocument::Parse(*document, bytes, size))
         return nullptr;
     return document;
 }

@@ -52,6 +52,12 @@ TEST(LayoutFormat, ParsesBytesThatAreNotZeroTerminated)
     EXPECT_STREQ(document->FirstChildElement()->Value(), "A");
 }
 
+TEST(LayoutFormat, TextEndingInsideAMultiByteSequenceIsRefused)
+{
+    for (const char* text : {"<HvCanvasLayout-1 \xE9", "<HvCanvasLayout-1><Child \xF0", "<\xC3"})
+        EXPECT_EQ(Format::parse(text, std::strlen(text)), nullptr) << text;
+}
+
 TEST(LayoutFormat, ReadsIntegersAsLeadingDecimalNumbers)
 {
     const struct {
