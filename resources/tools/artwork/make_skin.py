@@ -326,6 +326,9 @@ def toggle_shadow(s):
     return canvas
 
 
+WIDE_TOGGLE_W = 86
+
+
 def toggle_button(s, on, hover, accent=ACCENTS["Lead"], width=56, height=20):
     """A flat pill: the surface colour when off, the accent when on; hovering lifts either a little."""
     canvas = Canvas(width * s, height * s)
@@ -396,6 +399,9 @@ def pictures():
                          lambda s, o=on, h=hover: toggle_button(s, o, h)))
             made.append(("Button/Panic %s%s" % ("On" if on else "Off", " Over" if hover else ""),
                          lambda s, o=on, h=hover: toggle_button(s, o, h, accent=0xD9534F)))
+            # Half a row of three: for the view buttons, whose labels are longer.
+            made.append(("Button/Toggle Wide %s%s" % ("On" if on else "Off", " Over" if hover else ""),
+                         lambda s, o=on, h=hover: toggle_button(s, o, h, width=WIDE_TOGGLE_W)))
     made.append(("Main/Logo", logo))
     made.append(("ToggleKnob/Sync Ring", lambda s: toggle_ring(s, ACCENTS["Lead"])))
     made.append(("ToggleKnob/Non-sync Ring", lambda s: toggle_ring(s, RIM)))

@@ -8,6 +8,7 @@ an 8-pixel grid. Every control is bound by key path, labelled, shows its value w
 
 Run from the repository's top folder. Only the standard library is used.
 """
+import math
 import os
 from xml.sax.saxutils import quoteattr
 
@@ -26,6 +27,8 @@ ACCENT = {"Harmonizer": "4FB3E8", "Vocoder": "3CC9A9", "Talkbox": "E9A23B", "Com
 EFFECT = "8A9099"
 
 KNOB_W, KNOB_H = 44, 58
+# Four knobs across a panel of a quarter of the window: the widest that leave their labels apart.
+WIDE_KNOB_W = 48
 
 
 class Node:
@@ -89,11 +92,12 @@ def text(name, rect, value, colour=TEXT_DIM, font=None, tooltip=None):
 TENTHS = ("Formant Shift", "Gain Output.Gain", "Pitch", "Octave", "Drive", "Param 1")
 
 
-def knob(name, x, y, path, label, tooltip):
-    """A product knob: its label under the circle, the value inside."""
+def knob(name, x, y, path, label, tooltip, width=KNOB_W):
+    """A product knob: its label under the circle, the value inside. The knob clips its label, so a row of
+    knobs with longer labels gets the wider kind."""
     kind = "LCKnob (Tenths)" if any(t in path for t in TENTHS) else "LCKnob (Whole)"
     # The undo prefix names the control in undo steps; the editor also shows it as the knob's label.
-    return new(name, kind, (x, y, KNOB_W, KNOB_H),
+    return new(name, kind, (x, y, width, KNOB_H),
                [("Controller Key Path", "KeyPath", path), ("UndoPrefix", "String", label), tip(tooltip)])
 
 
@@ -175,13 +179,14 @@ def harmony():
     """Harmony voices: the doubler, then voices 1, 4, 5 and 6 with their intervals."""
     controls = []
     for column, voice in enumerate((1, 4, 5, 6)):
-        x = 4 + column * 47
+        x = 1 + column * WIDE_KNOB_W
         controls.append(knob("Voice %d Gain Knob" % voice, x, 4, "dsp.Loomcraft.Auto-Harmony Voice %d Gain" % voice,
-                             "Voice %d" % voice, "Level of harmony voice %d, in percent; 0 turns it off" % voice))
-        controls.append(combo("Voice %d Chromatic Interval" % voice, (x - 1, 62, 46, 18),
+                             "Voice %d" % voice, "Level of harmony voice %d, in percent; 0 turns it off" % voice,
+                             WIDE_KNOB_W))
+        controls.append(combo("Voice %d Chromatic Interval" % voice, (x + 1, 62, WIDE_KNOB_W - 2, 18),
                               "dsp.Loomcraft.Auto-Harmony Voice Chromatic %d Interval" % voice,
                               "Interval of voice %d in semitones above or below the lead" % voice))
-        controls.append(combo("Voice %d Major Interval" % voice, (x - 1, 62, 46, 18),
+        controls.append(combo("Voice %d Major Interval" % voice, (x + 1, 62, WIDE_KNOB_W - 2, 18),
                               "dsp.Loomcraft.Auto-Harmony Voice Major/Minor %d Interval" % voice,
                               "Interval of voice %d in steps of the scale" % voice))
     octaver = new("Octaver Controls", "Window", (0, 22, MIDDLE_W, 84), children=controls)
@@ -205,6 +210,8 @@ def voice_controls():
                "Use the side-chain input as the carrier of the synth modes"),
     ]
     step = BUTTON_W + 4
+    # The wide toggle pictures are drawn this size (resources/tools/artwork/make_skin.py).
+    view_w = (3 * BUTTON_W + 2 * 4 - 4) // 2
     return [panel("Voice Panel", (x, y, MIDDLE_W, h), "INPUT AND VOICING", ACCENT["Harmonizer"], inside),
             toggle("Mono Toggle Button", (x + 6, y + 48, BUTTON_W, 20), "Mono", "One synth voice at a time, gliding",
                    mode="MODE_STICKY"),
@@ -212,10 +219,11 @@ def voice_controls():
                    mode="MODE_STICKY"),
             toggle("Panic Button", (x + 6 + 2 * step, y + 48, BUTTON_W, 20), "Panic", "Silence every sounding note now",
                    images="Panic", mode="MODE_DEFAULT"),
-            toggle("Wave Meter Toggle Button", (x + 6, y + 74, BUTTON_W, 20), "Spectrum",
-                   "Show the output spectrum beside these controls", mode="MODE_STICKY"),
-            toggle("XY Toggle Button", (x + 6 + step, y + 74, BUTTON_W, 20), "XY Pad",
-                   "Show the XY pad: two targets under one finger", mode="MODE_STICKY")]
+            # Two views share the row under the three buttons above, each half its width.
+            toggle("Wave Meter Toggle Button", (x + 6, y + 74, view_w, 20), "Spectrum",
+                   "Show the output spectrum beside these controls", images="Toggle Wide", mode="MODE_STICKY"),
+            toggle("XY Toggle Button", (x + 6 + view_w + 4, y + 74, view_w, 20), "XY Pad",
+                   "Show the XY pad: two targets under one finger", images="Toggle Wide", mode="MODE_STICKY")]
 
 
 def analysis():
@@ -231,7 +239,7 @@ def analysis():
 
 MODES = [
     ("Harmonizer", "HARMONIZER", [("Formant Shift", "Timbre", "Moves the formants of the harmony voices"),
-                                  ("Humanize", "Human", "Loosens the timing and pitch of the harmony voices"),
+                                  ("Humanize", "Human", "Loosens the timing and pitch of the harmony voices, in percent"),
                                   ("Auto-Harmony Doubler", "Double",
                                    "Doubler: two close voices around the lead, in percent")],
      None),
@@ -244,7 +252,7 @@ MODES = [
                             ("Talkbox Mode Speaker", "Box", "Size of the speaker in the box")],
      ("Talkbox Mode Sibilance Mode", "How the talkbox lets the voice's S and T sounds through")),
     ("CompuSpeak", "COMPUTER VOICE", [("CompuSpeak Bits", "Bits", "Coarser steps of the computer voice"),
-                                      ("CompuSpeak Bytes", "Bytes", "Fewer samples of the computer voice"),
+                                      ("CompuSpeak Bytes", "Bytes", "Fewer samples of the computer voice, in percent"),
                                       ("CompuSpeak Bats", "Bats", "Chirp of the computer voice")],
      ("CompuSpeak Mode Mode", "Computer voice model")),
 ]
@@ -259,13 +267,13 @@ def modes():
         name = "%s Window" % mode
         head = switch(mode + " Enabled Switch", (6, 5, w - 12, 18), "dsp.Loomcraft.%s Mode Enabled" % mode, title,
                       "Switch the %s on or off" % title.lower(), accent)
-        inside = [knob(mode + " Gain Knob", 6, 54, "dsp.Loomcraft.%s Mode Gain" % mode, "Gain",
-                       "Level of the %s in the mix, in percent" % title.lower())]
+        inside = [knob(mode + " Gain Knob", 2, 54, "dsp.Loomcraft.%s Mode Gain" % mode, "Gain",
+                       "Level of the %s in the mix, in percent" % title.lower(), WIDE_KNOB_W)]
         for column, (param, label, tooltip) in enumerate(knobs, start=1):
             path = param if param.startswith(mode) or param.startswith("Auto-Harmony") \
                 else "%s Mode %s" % (mode, param)
-            inside.append(knob("%s %s Knob" % (mode, label), 6 + column * 47, 54, "dsp.Loomcraft." + path, label,
-                               tooltip))
+            inside.append(knob("%s %s Knob" % (mode, label), 2 + column * WIDE_KNOB_W, 54, "dsp.Loomcraft." + path,
+                               label, tooltip, WIDE_KNOB_W))
         if mode != "Harmonizer":
             inside.append(combo(mode + " Synth Patch", (6, 28, w - 12, 20), None,
                                 "The synth patch of the %s: its oscillators and filters" % title.lower()))
@@ -324,31 +332,60 @@ def effects():
     return made
 
 
+# The output meter's scale. The meter maps level to height through the logarithm of amplitude plus a small
+# floor (its default peak scale); these marks follow that curve for a meter of this height, whose top rows hold
+# the clip light.
+METER_H, METER_CLIP_ROWS, METER_FLOOR = 133, 12, 0.005
+SCALE_MARKS_DB = (0, -6, -12, -24, -48)
+SMALL_FONT = 1
+
+
+def meter_row(db):
+    """The row, from the meter's top, where a level of `db` decibels ends."""
+    usable = METER_H - 1 - METER_CLIP_ROWS
+    gain = usable / math.log((1.0 + METER_FLOOR) / METER_FLOOR)
+    pixel = gain * math.log(10.0 ** (db / 20.0) + METER_FLOOR) - gain * math.log(METER_FLOOR)
+    return METER_H - 1 - int(math.floor(pixel + 0.5))
+
+
 def output():
-    """The mix and output level at the right end of the chain, the output meter beside them. Both windows
-    are the code's, so their grounds are drawn inside them rather than over them."""
+    """The mix and output level at the right end of the chain, the output meter beside them, under one
+    heading. Both windows are the code's, so each draws its half of the panel's ground inside itself; the
+    output panel keeps its ground under its meter."""
     x, y, h = MARGIN + 5 * (EFFECT_W + GAP), ROW_C, ROW_C_H
     w = WIDTH - MARGIN - x
+    left_w = 62
+    right_w = w - left_w
+    meter_x, meter_y = 6, 28
+    scale = []
+    for db in SCALE_MARKS_DB:
+        row = meter_y + meter_row(db)
+        scale.append(text("Output Scale %d" % -db, (meter_x + 46, row - 6, right_w - meter_x - 46, 12),
+                          "%d" % db, TEXT_DIM, SMALL_FONT))
     return [
-        child("Output Wet/Dry Window", (x, y, 62, h), children=[
-            box("Output Ground", (0, 0, 62, h), PANEL),
-            box("Output Rule", (0, 0, 62, 2), TEXT_BRIGHT),
-            text("Output Title", (8, 6, 50, 14), "OUTPUT", TEXT_BRIGHT),
+        child("Output Wet/Dry Window", (x, y, left_w, h), children=[
+            box("Output Ground", (0, 0, left_w, h), PANEL),
+            box("Output Rule", (0, 0, left_w, 2), TEXT_BRIGHT),
+            text("Output Title", (8, 6, left_w - 8, 14), "OUTPUT", TEXT_BRIGHT),
             knob("Lead Mix Knob", 9, 28, "dsp.Loomcraft.Lead Voice Wet/Dry (Lead Voice Gain In TDSP)", "Mix",
                  "Dry voice at 0, only the processed sound at 100"),
             knob("Output Gain Knob", 9, 100, "dsp.Gain Output.Gain", "Level", "Output level in decibels"),
         ]),
         # The panel and its meter are the code's; this file places them and gives the meter its stream.
-        child("Output Gain Panel", (x + 62, y, w - 62, h), children=[
-            child("Output IOLevelMeter", (8, 28, 44, 133),
+        child("Output Gain Panel", (x + left_w, y, right_w, h), children=[
+            box("Output Meter Ground", (0, 0, right_w, h), PANEL),
+            box("Output Meter Rule", (0, 0, right_w, 2), TEXT_BRIGHT),
+            text("Output Meter Caption", (meter_x, 6, right_w - meter_x - 4, 14), "Peak dB", TEXT_DIM,
+                 tooltip="Output peak level in decibels"),
+            child("Output IOLevelMeter", (meter_x, meter_y, 44, METER_H),
                   props=[("LevelMeter Stream Level Result Delegate", "KeyPath",
                           "meter.Level Meter Output.LevelMeter Stream Level 0"),
                          tip("Output level; click to clear the peaks, double-click to clear the clip light")],
                   # One bar the meter's width; the empty right bar drops the column that never moves.
                   children=[new("Stereo Left 0", "Window", (6, 8, 32, 125)),
                             new("Stereo Right 0", "Window", (0, 0, 0, 0))]),
-            child("Clipping Rect", (8, 22, 44, 4)),
-        ]),
+            child("Clipping Rect", (meter_x, 22, 44, 4)),
+        ] + scale),
     ]
 
 

@@ -26,6 +26,8 @@ ACCENTS = {"Lead": "#4FB3E8", "Vocoder": "#3CC9A9", "Talkbox": "#E9A23B", "Compu
 TITLE_FONT = 10
 
 KNOB_W, KNOB_H, KNOB_STEP = 44, 56, 48
+# The main window's knobs are a little taller: the label sits under the circle rather than in its place.
+MAIN_KNOB_W, MAIN_KNOB_H = 48, 58
 LABEL_H = 12
 
 CHIP = "UI/png/Panel/Chip"
@@ -118,6 +120,12 @@ class Layout:
                   ("Readout Units", "String", units), ("Num Decimals", "UInt", decimals),
                   ("Readout/Label Color", "Color", TEXT_DIM)])
 
+    def value_knob(self, name, x, y, label, path, tip):
+        """The main window's knob: its value always in the circle, its label and units under it, as on every
+        knob the musician sees beside this panel."""
+        self.new(name, "LCKnob (Whole)", (x, y, MAIN_KNOB_W, MAIN_KNOB_H),
+                 [("Controller Key Path", "KeyPath", path), ("UndoPrefix", "String", label), ("ToolTip", "String", tip)])
+
     def combo(self, name, rect, path, tip):
         props = [("ToolTip", "String", tip)]
         if path:
@@ -178,10 +186,10 @@ def pitch_window():
     lay.existing("Pitch Custom Scale Keyboard", (96, 66, 182, 44), [], keys)
     # Correction and range.
     lay.box("Pitch Divider", (12, 130, 276, 1), OUTLINE)
-    lay.knob("Pitch Lead Voice Correction Amount", 12, 142, "Amount", v + "Lead Voice Correction Amount",
-             "How far the lead voice is pulled onto the scale", "%")
-    lay.knob("Pitch Lead Voice Correction Time", 64, 142, "Speed", v + "Lead Voice Correction Speed",
-             "How quickly a note is pulled onto the scale", "%")
+    lay.value_knob("Pitch Lead Voice Correction Amount", 12, 142, "Amount", v + "Lead Voice Correction Amount",
+                   "How far the lead voice is pulled onto the scale, in percent")
+    lay.value_knob("Pitch Lead Voice Correction Time", 64, 142, "Speed", v + "Lead Voice Correction Speed",
+                   "How quickly a note is pulled onto the scale, in percent")
     lay.text("Pitch Range Caption", (132, 146, 150, 14), "Vocal range")
     for i in range(3):
         lay.chip("Vocal Range Selector %d Button" % i, (132 + i * 52, 166, 48, 20),

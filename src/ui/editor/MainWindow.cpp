@@ -73,7 +73,8 @@ String messageForMissingFolder(const char* what)
     return String("Essential %1 files are missing from the Tessaly directory. Please re-install.").Arg(String(what));
 }
 
-constexpr unsigned kKnobLabelCharacters = 7;
+// Room kept free on each side of a knob's label, so that the labels of a row of knobs stay apart.
+constexpr int kKnobLabelMargin = 2;
 
 /// A knob of the layout is labelled with the name its undo steps carry, followed by the parameter's units,
 /// which the readout inside the circle has no room for.
@@ -83,9 +84,13 @@ void finishKnobLabels(Window* window)
         if (auto* knob = dynamic_cast<Knob*>(child)) {
             String text = knob->GetValue<String>(String("UndoPrefix")).ValueOr(String());
             const String units = knob->getController() ? knob->getController()->GetUnits() : String();
-            // Long unit names stay in the tool tip; a knob has room for a short one.
-            if (!text.IsEmpty() && !units.IsEmpty() && text.Length() + units.Length() <= kKnobLabelCharacters)
-                text += String(" ") + units;
+            // The knob clips its label: units that would not fit beside the name stay in the tool tip.
+            if (!text.IsEmpty() && !units.IsEmpty()) {
+                const String withUnits = text + String(" ") + units;
+                const Text* label = knob->getLabel();
+                if (label == nullptr || label->measureWidth(withUnits) + 2 * kKnobLabelMargin <= knob->getWidth())
+                    text = withUnits;
+            }
             if (!text.IsEmpty())
                 knob->setLabelText(text);
         }

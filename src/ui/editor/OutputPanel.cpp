@@ -9,6 +9,7 @@
 #include "ui/widgets/Box.h"
 
 #include <typeinfo>
+#include <vector>
 
 namespace UI {
 
@@ -58,7 +59,17 @@ OutputPanel::~OutputPanel()
     meter_ = nullptr;
 }
 
-void OutputPanel::layoutLoaded() { meter_->setMeterType(IOLevelMeter::kPlainPeak); }
+void OutputPanel::layoutLoaded()
+{
+    meter_->setMeterType(IOLevelMeter::kPlainPeak);
+    // The layout draws the panel's ground with boxes, made after the meter; they belong under it.
+    std::vector<Window*> grounds;
+    for (Window* child : getChildren())
+        if (child != clippingRect_ && dynamic_cast<Box*>(child) != nullptr)
+            grounds.push_back(child);
+    for (auto it = grounds.rbegin(); it != grounds.rend(); ++it)
+        (*it)->moveBelow(nullptr);
+}
 
 void OutputPanel::updateMeter() { meter_->drawMeters(); }
 

@@ -47,17 +47,22 @@ const String kLayoutFolder{"UI/Layout"};
 constexpr std::int32_t kCanvasValue1 = 1000;
 } // namespace
 
+void registerProductKnobKinds(WindowFactory& factory)
+{
+    factory.registerType(String("LCKnob (Whole)"), [](Frame* frame, Window* parent, const String& name) -> Window* {
+        return new LCKnobWithDecimals<0>(frame, parent, name);
+    }, typeid(LCKnobWithDecimals<0>));
+    factory.registerType(String("LCKnob (Tenths)"), [](Frame* frame, Window* parent, const String& name) -> Window* {
+        return new LCKnobWithDecimals<1>(frame, parent, name);
+    }, typeid(LCKnobWithDecimals<1>));
+}
+
 void prepareProductCanvas(Canvas& canvas)
 {
     setupLoomcraftFonts(canvas);
     registerCanvasWindowTypes(canvas.windowFactory.get());
     registerLoomcraftWidgetKinds(*canvas.windowFactory);
-    canvas.windowFactory->registerType(String("LCKnob (Whole)"), [](Frame* frame, Window* parent, const String& name) -> Window* {
-        return new LCKnobWithDecimals<0>(frame, parent, name);
-    }, typeid(LCKnobWithDecimals<0>));
-    canvas.windowFactory->registerType(String("LCKnob (Tenths)"), [](Frame* frame, Window* parent, const String& name) -> Window* {
-        return new LCKnobWithDecimals<1>(frame, parent, name);
-    }, typeid(LCKnobWithDecimals<1>));
+    registerProductKnobKinds(*canvas.windowFactory);
     canvas.setPalette(std::make_unique<LoomcraftPalette>());
     PaletteEditor::loadCustomPalette(&canvas);
 }

@@ -12,6 +12,7 @@ class ConfigFile;
 namespace UI {
 
 class Canvas;
+class WindowFactory;
 class MainPluginWindow;
 
 /// The product's editor as the instance sees it: it opens the main window in the host's view (or finds the
@@ -57,6 +58,10 @@ public:
 /// Gives a canvas the product's look: fonts, the canvas's and the product's widget kinds, the product palette,
 /// then the user's saved custom palette from the canvas's settings.
 void prepareProductCanvas(Canvas& canvas);
+
+/// The editor's knob kinds, "LCKnob (Whole)" and "LCKnob (Tenths)": the product knob with a fixed number of
+/// decimals in its readout. Part of `prepareProductCanvas`; panels shown on their own canvas need them too.
+void registerProductKnobKinds(WindowFactory& factory);
 
 /// Offers the toolkit's and the product's widgets to every canvas, gives the factory the product's editor
 /// parts, lets instances open editors through it and watch their reload list, and installs the layout

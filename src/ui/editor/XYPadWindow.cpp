@@ -50,6 +50,45 @@ const char* const kTargetPaths[XYPadWindow::kTargetCount] = {
     "dsp.Delay.Delay Wet Dry",
 };
 
+// What the boxes offer, in the same order: each target under the name of its panel and knob in the editor, so
+// that a musician finds the control the pad moves. The vocal element's own choice names use words the editor
+// shows nowhere; the stored choice is the index, so only the text differs.
+const char* const kTargetLabels[XYPadWindow::kTargetCount] = {
+    "harmonizer gain",
+    "computer voice gain",
+    "vocoder gain",
+    "talkbox gain",
+    "dry voice gain",
+    "harmonizer timbre",
+    "harmonizer character",
+    "harmonizer human",
+    "vocoder shift",
+    "vocoder bands",
+    "vocoder speed",
+    "computer voice bits",
+    "computer voice bytes",
+    "computer voice bats",
+    "talkbox drive",
+    "talkbox box",
+    "talkbox shift",
+    "output mix",
+    "filter cutoff",
+    "filter resonance",
+    "filter mix",
+    "distortion drive",
+    "distortion tone",
+    "distortion mix",
+    "shred tempo",
+    "shred length",
+    "shred mix",
+    "space spread",
+    "space mix",
+    "delay time",
+    "delay spread",
+    "delay repeat",
+    "delay mix",
+};
+
 constexpr value_range<float> kFreeRange{0.0f, 100.0f};
 
 template <class P> P* lookUp(Frame* frame, const String& keyPath)
@@ -131,8 +170,24 @@ void XYPadWindow::layoutLoaded()
                 this, [this, axis](unsigned index) { setTarget(axis, index); }));
     }
     for (Axis axis : {Axis::X, Axis::Y})
-        if (LCCombobox* combo = box(axis); combo != nullptr && combo->getController() != nullptr)
+        if (LCCombobox* combo = box(axis); combo != nullptr && combo->getController() != nullptr) {
+            showTargetLabels(*combo);
             setTarget(axis, combo->getController()->Get());
+        }
+}
+
+void XYPadWindow::showTargetLabels(LCCombobox& combo)
+{
+    Controller::EnumParam* param = combo.getController();
+    if (combo.getItems().size() != kTargetCount || param == nullptr)
+        return;
+    std::vector<String> labels;
+    labels.reserve(kTargetCount);
+    for (const char* label : kTargetLabels)
+        labels.emplace_back(label);
+    combo.setItems(labels);
+    // New items clear the selection; the parameter still holds it.
+    combo.setSelectedIndex(checked_value<unsigned>(param->Get() - param->GetRange().min));
 }
 
 void XYPadWindow::setXTarget(unsigned index) { setTarget(Axis::X, index); }

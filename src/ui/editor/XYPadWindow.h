@@ -68,6 +68,8 @@ private:
     Controller::FloatParam* findFloat(const String& keyPath) const;
     checked_value<unsigned> tableIndexOf(const String& keyPath) const;
     LCCombobox* box(Axis axis) const;
+    /// Replaces the choice names of a target box with the editor's names for the same controls.
+    void showTargetLabels(LCCombobox& combo);
 
     checked_value<unsigned> previousX_;
     checked_value<unsigned> previousY_;

@@ -6,8 +6,10 @@
 #include "ui/draw/PNGEncoder.h"
 #include "ui/meters/IOLevelMeter.h"
 #include "ui/widgets/Box.h"
+#include "ui/widgets/controls/Knob.h"
 #include "ui/widgets/display/Text.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -89,6 +91,49 @@ TEST_F(Editor, LayoutKeepsEveryControlInsideItsPanelAndApartFromTheOthers)
     for (UI::Window* window : frame().getTopWindows())
         visit(window, whole);
     EXPECT_EQ(faults, std::vector<std::string>{});
+
+    // Captions, knob labels and button labels: the text must fit its own window, that window must lie across
+    // the control that holds it, which clips whatever stands outside, and the labels of knobs side by side must
+    // stay more than a word space apart, or a row of them reads as one text.
+    constexpr int kLabelGap = 5;
+    std::vector<std::string> cut;
+    std::function<void(UI::Window*)> texts = [&](UI::Window* window) {
+        if (!window->isVisible())
+            return;
+        if (auto* text = dynamic_cast<UI::Text*>(window); text && !text->getText().IsEmpty() && window->getParent()) {
+            const UI::Rect rect = window->getAbsoluteRect();
+            const UI::Rect holder = window->getParent()->getAbsoluteRect();
+            const std::string what = std::string("\"") + text->getText().c_str() + "\" in " +
+                                     window->getParent()->getName().c_str();
+            if (text->measureWidth(text->getText()) > rect.width())
+                cut.push_back(what + " is wider than its window");
+            else if (rect.left < holder.left || rect.right > holder.right)
+                cut.push_back(what + " stands outside its control");
+        }
+        std::vector<UI::Text*> labels;
+        for (UI::Window* inner : window->getChildren())
+            if (auto* knob = dynamic_cast<UI::Knob*>(inner); knob && knob->isVisible() && knob->getLabel() &&
+                                                              !knob->getLabel()->getText().IsEmpty())
+                labels.push_back(knob->getLabel());
+        for (std::size_t a = 0; a < labels.size(); ++a)
+            for (std::size_t b = a + 1; b < labels.size(); ++b) {
+                const UI::Rect ra = labels[a]->getAbsoluteRect(), rb = labels[b]->getAbsoluteRect();
+                const bool sameRow = ra.top <= rb.bottom && rb.top <= ra.bottom;
+                // The drawn texts, centred in their windows.
+                const int wa = labels[a]->measureWidth(labels[a]->getText());
+                const int wb = labels[b]->measureWidth(labels[b]->getText());
+                const int ca = (ra.left + ra.right) / 2, cb = (rb.left + rb.right) / 2;
+                if (sameRow && std::abs(ca - cb) - (wa + wb) / 2 < kLabelGap)
+                    cut.push_back(std::string("\"") + labels[a]->getText().c_str() + "\" runs into \"" +
+                                  labels[b]->getText().c_str() + "\", " +
+                                  std::to_string(std::abs(ca - cb) - (wa + wb) / 2) + " px apart");
+            }
+        for (UI::Window* inner : window->getChildren())
+            texts(inner);
+    };
+    for (UI::Window* window : frame().getTopWindows())
+        texts(window);
+    EXPECT_EQ(cut, std::vector<std::string>{});
 
     // A picture of the editor for whoever asks for one.
     if (const char* path = std::getenv("TESSALY_EDITOR_SCREENSHOT"))

@@ -24,6 +24,7 @@
 #include "ui/draw/PNGEncoder.h"
 #include "ui/native/PlatformSupport.h"
 #include "ui/product/LoomcraftFonts.h"
+#include "ui/editor/ProductEditor.h"
 #include "ui/product/LoomcraftWidgetKinds.h"
 #include "ui/widgets/BasicWidgets.h"
 #include "ui/widgets/DisplayWidgets.h"
@@ -65,6 +66,7 @@ protected:
         Util::Resources::Instance().SetOverrideFolder({String((sourceDir() + "/resources/").c_str()), true});
         UI::registerCanvasWindowTypes(canvas->windowFactory.get());
         UI::registerLoomcraftWidgetKinds(*canvas->windowFactory);
+        UI::registerProductKnobKinds(*canvas->windowFactory);
         UI::setupLoomcraftFonts(*canvas);
         canvas->addKeyValue(String("dsp"), std::any(static_cast<Controller::KeyValueCoding*>(plugin().getDSPSet())));
     }

@@ -85,6 +85,24 @@ TEST_F(XYPad, ItsLayoutBindsBothBoxesToTheThirtyThreeTargets)
     picture(*window, "xy-pad");
 }
 
+TEST_F(XYPad, TheBoxesNameTheTargetsAsTheEditorsPanelsAndKnobsDo)
+{
+    ASSERT_NE(xBox, nullptr);
+    ASSERT_NE(yBox, nullptr);
+    // Each name is the panel's title and the knob's label in the main window.
+    const std::pair<unsigned, const char*> names[] = {{0, "harmonizer gain"}, {1, "computer voice gain"},
+        {12, "computer voice bytes"}, {17, "output mix"}, {27, "space spread"}, {31, "delay repeat"}};
+    for (const auto& [index, name] : names) {
+        EXPECT_EQ(xBox->getItems().at(index), String(name)) << index;
+        EXPECT_EQ(yBox->getItems().at(index), String(name)) << index;
+    }
+    // New names keep the selection the parameters hold, and it follows them.
+    EXPECT_EQ(yBox->getSelectedText(), String("harmonizer gain"));
+    EXPECT_EQ(xBox->getSelectedText(), String("vocoder gain"));
+    xTarget().Set(18);
+    EXPECT_EQ(xBox->getSelectedText(), String("filter cutoff"));
+}
+
 TEST_F(XYPad, TheMiddleOfThePadIsTheMiddleOfTheRootsOfCutoffAndDelay)
 {
     xTarget().Set(18); // filter cutoff, 20 Hz to 18 kHz under a fourth root
