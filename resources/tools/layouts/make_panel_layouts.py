@@ -206,10 +206,11 @@ def xy_pad():
     lay.text("XY Title", (12, 10, 160, 16), "XY PAD", TEXT_BRIGHT, TITLE_FONT)
     lay.existing("XYPad", (12, 34, 276, 150), [("Color", "Color", BACKGROUND), ("Node Color", "Color", ACCENTS["Lead"]),
                                               ("ToolTip", "String", "Drag to move both parameters at once")])
-    lay.text("XParameterCaption", (12, 196, 20, 14), "X")
-    lay.combo("XParameterCB", (28, 192, 116, 20), v + "XY Pad Target X", "What moving across the pad changes")
-    lay.text("YParameterCaption", (156, 196, 20, 14), "Y")
-    lay.combo("YParameterCB", (172, 192, 116, 20), v + "XY Pad Target Y", "What moving up and down the pad changes")
+    # The boxes take the whole row but for their captions: the longest target name must fit.
+    lay.text("XParameterCaption", (12, 196, 12, 14), "X")
+    lay.combo("XParameterCB", (26, 192, 120, 20), v + "XY Pad Target X", "What moving across the pad changes")
+    lay.text("YParameterCaption", (154, 196, 12, 14), "Y")
+    lay.combo("YParameterCB", (168, 192, 120, 20), v + "XY Pad Target Y", "What moving up and down the pad changes")
     lay.write("Layout_XYPad")
 
 

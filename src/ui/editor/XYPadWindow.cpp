@@ -51,23 +51,24 @@ const char* const kTargetPaths[XYPadWindow::kTargetCount] = {
 };
 
 // What the boxes offer, in the same order: each target under the name of its panel and knob in the editor, so
-// that a musician finds the control the pad moves. The vocal element's own choice names use words the editor
+// that a musician finds the control the pad moves (the computer voice's panel shortened to fit the boxes; the
+// formant scaling, which no panel shows, under its parameter's name). The vocal element's own choice names use words the editor
 // shows nowhere; the stored choice is the index, so only the text differs.
 const char* const kTargetLabels[XYPadWindow::kTargetCount] = {
     "harmonizer gain",
-    "computer voice gain",
+    "computer gain",
     "vocoder gain",
     "talkbox gain",
     "dry voice gain",
     "harmonizer timbre",
-    "harmonizer character",
+    "formant scaling",
     "harmonizer human",
     "vocoder shift",
     "vocoder bands",
     "vocoder speed",
-    "computer voice bits",
-    "computer voice bytes",
-    "computer voice bats",
+    "computer bits",
+    "computer bytes",
+    "computer bats",
     "talkbox drive",
     "talkbox box",
     "talkbox shift",

@@ -90,12 +90,15 @@ TEST_F(XYPad, TheBoxesNameTheTargetsAsTheEditorsPanelsAndKnobsDo)
     ASSERT_NE(xBox, nullptr);
     ASSERT_NE(yBox, nullptr);
     // Each name is the panel's title and the knob's label in the main window.
-    const std::pair<unsigned, const char*> names[] = {{0, "harmonizer gain"}, {1, "computer voice gain"},
-        {12, "computer voice bytes"}, {17, "output mix"}, {27, "space spread"}, {31, "delay repeat"}};
+    const std::pair<unsigned, const char*> names[] = {{0, "harmonizer gain"}, {1, "computer gain"},
+        {12, "computer bytes"}, {17, "output mix"}, {27, "space spread"}, {31, "delay repeat"}};
     for (const auto& [index, name] : names) {
         EXPECT_EQ(xBox->getItems().at(index), String(name)) << index;
         EXPECT_EQ(yBox->getItems().at(index), String(name)) << index;
     }
+    // Whichever target is picked, its name fits the box.
+    EXPECT_LE(xBox->getPreferredWidth(), xBox->getWidth());
+    EXPECT_LE(yBox->getPreferredWidth(), yBox->getWidth());
     // New names keep the selection the parameters hold, and it follows them.
     EXPECT_EQ(yBox->getSelectedText(), String("harmonizer gain"));
     EXPECT_EQ(xBox->getSelectedText(), String("vocoder gain"));
