@@ -26,12 +26,15 @@ std::vector<std::uint32_t> captureWithXwd(std::uintptr_t window, int& width, int
     height = static_cast<int>(word(5));
     const bool msbFirst = word(7) == 1;
     const std::size_t bytesPerLine = word(12);
-    if (word(11) != 32 || dump.size() < start + bytesPerLine * static_cast<std::size_t>(height))
+    // Windows come as 32 bits a pixel; the root of a 24-bit screen may come packed, 3 bytes a pixel.
+    const std::size_t bytesPerPixel = word(11) / 8;
+    if ((bytesPerPixel != 4 && bytesPerPixel != 3) || dump.size() < start + bytesPerLine * static_cast<std::size_t>(height))
         return pixels;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const unsigned char* p = bytes + start + y * bytesPerLine + x * 4;
-            const std::uint32_t value = msbFirst ? (std::uint32_t(p[1]) << 16 | p[2] << 8 | p[3])
+            const unsigned char* p = bytes + start + y * bytesPerLine + x * bytesPerPixel;
+            const unsigned char* q = bytesPerPixel == 4 ? p + 1 : p;
+            const std::uint32_t value = msbFirst ? (std::uint32_t(q[0]) << 16 | q[1] << 8 | q[2])
                                                  : (std::uint32_t(p[2]) << 16 | p[1] << 8 | p[0]);
             pixels.push_back(0xFF000000u | value);
         }

@@ -224,8 +224,13 @@ void MainWindow::openPopupHostWindow(Frame* frame, Native::HostWindowBase* host,
     if (!host)
         return;
     const Native::HostWindowStyle style = Native::HostWindowStyle::fromOptions(options);
+    // Each opening comes up where the caller asks (over the editor, wherever the editor is now) and at
+    // the size its content asks for: the place and size kept from an earlier opening would put it back
+    // where it was, and the kept size has the window manager's decoration in it.
     const Rect outer = Native::frameRectForContentRect(content, false, style, name);
-    host->open(frame->getNativeView(), nullptr, name, outer, false, true, style, false, true);
+    host->open(frame->getNativeView(), nullptr, name, outer, false, false, style, true, true);
+    host->setFrameRect(outer.left, outer.top, outer.width(), outer.height());
+    host->show(true);
     if (Frame* own = host->getFrame())
         own->setPaintEnabled(true);
     host->setKeyForwardView(frame->getNativeView(), true);
