@@ -20,6 +20,11 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
 endif()
 if(TESSALY_WERROR)
   add_compile_options(-Werror)
+  # gcc 12 at -O3 reports overlapping copies inside its own std::string code that cannot happen (a known
+  # false positive of that release); it stays a warning so Release builds keep -Werror for everything else.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+    add_compile_options(-Wno-error=restrict)
+  endif()
 endif()
 
 set(TESSALY_SRC ${PROJECT_SOURCE_DIR}/src)
