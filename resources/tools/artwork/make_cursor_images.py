@@ -3,7 +3,8 @@
 
 Bitmap cursors are 32 x 32 with two one-bit planes of 128 bytes each (rows from the top, 4 bytes a row,
 most significant bit first): in the first a set bit marks a transparent pixel, in the second a set bit
-marks a white pixel where the pixel is opaque. Picture cursors are 8-bit RGBA PNG files.
+marks a white pixel where the pixel is opaque. Only the rows that hold art are written, one 32-bit word a
+row; CursorImages.h spreads them over the planes, with transparent rows below. Picture cursors are 8-bit RGBA PNG files.
 
 Art: '.' transparent, '#' black, 'o' white. Run from the repository's top folder.
 """
@@ -179,20 +180,6 @@ def grid(art, width=SIZE, height=SIZE):
     return cells
 
 
-def planes(cells):
-    transparent = bytearray(128)
-    white = bytearray(128)
-    for r in range(SIZE):
-        for c in range(SIZE):
-            bit = 0x80 >> (c % 8)
-            index = r * 4 + c // 8
-            if cells[r][c] == ".":
-                transparent[index] |= bit
-            elif cells[r][c] == "o":
-                white[index] |= bit
-    return transparent, white
-
-
 def add_sign(cells, x, y, plus):
     """A small white plus or minus with a black shadow one pixel right and down, at the lower left."""
     height = len(cells)
@@ -236,6 +223,31 @@ def png_bytes(cells):
             chunk(b"IEND", b""))
 
 
+def plane_rows(cells, rows):
+    """The first `rows` rows of both planes, one 32-bit word a row with the leftmost pixel in the top bit."""
+    transparent = []
+    white = []
+    for row in cells[:rows]:
+        t = 0
+        w = 0
+        for c, ch in enumerate(row):
+            bit = 0x80000000 >> c
+            if ch == ".":
+                t |= bit
+            elif ch == "o":
+                w |= bit
+        transparent.append(t)
+        white.append(w)
+    return transparent, white
+
+
+def c_words(words):
+    """A braced list of 32-bit words, eight a line, for an argument indented by four spaces."""
+    items = [f"0x{w:08X}" for w in words]
+    lines = [", ".join(items[i:i + 8]) for i in range(0, len(items), 8)]
+    return "{" + ",\n     ".join(lines) + "}"
+
+
 def c_bytes(data):
     items = [f"0x{b:02X}" for b in data]
     lines = []
@@ -253,12 +265,14 @@ def main(out_path):
     out.append("")
     bitmap_entries = []
     for name, (art, hot) in BITMAPS.items():
-        transparent, white = planes(grid(art))
-        out.append(f"static const std::uint8_t k{name}Planes[256] = {{")
-        out.append(c_bytes(transparent + white))
-        out.append("};")
+        transparent, white = plane_rows(grid(art), len(art))
+        while white and white[-1] == 0:
+            white.pop()
+        out.append(f"constexpr Planes k{name}Planes = planesFromRows(")
+        out.append(f"    {c_words(transparent)},")
+        out.append(f"    {c_words(white)});")
         overlay = OVERLAYS.get(name, (0, 0))
-        bitmap_entries.append(f"    {{\"{name}\", k{name}Planes, {hot[0]}, {hot[1]}, {overlay[0]}, {overlay[1]}}},")
+        bitmap_entries.append(f"    {{\"{name}\", k{name}Planes.data(), {hot[0]}, {hot[1]}, {overlay[0]}, {overlay[1]}}},")
     picture_entries = []
     for name, (art, hot) in PICTURES.items():
         for mode in (0, 1, 2):
