@@ -91,8 +91,8 @@ void SimpleSlider::onUserPosition(unsigned position)
 void SimpleSlider::onTextEntered(const String& text)
 {
     // Only a real number counts: 0 centres the slider like any other value, and NaN is no value at all.
-    const checked_value<float> parsed = text.ToFloat();
-    if (!parsed.m_bValid || std::isnan(parsed.m_val))
+    const checked_value<float> parsed = text.ToFloatNoNaN();
+    if (!parsed.m_bValid)
         return;
     const float entered = std::clamp(parsed.m_val, minimum_, maximum_);
     if (entered != value_) {

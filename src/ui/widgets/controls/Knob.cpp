@@ -9,6 +9,7 @@
 #include "ui/draw/AGGInlineRenderer.h"
 #include "ui/draw/DrawContext.h"
 #include "ui/native/PlatformSupport.h"
+#include "ui/widgets/controls/ValueClipboard.h"
 #include "ui/widgets/display/Text.h"
 
 #include <algorithm>
@@ -600,7 +601,7 @@ void Knob::editValueInline()
         frame->setFocusWindow(this);
 }
 
-String Knob::formatClipboardValue(float value) { return String("%1").Arg(value, 5, checked_value<char>('f')); }
+String Knob::formatClipboardValue(float value) { return ValueClipboard::text(value); }
 
 checked_value<float> Knob::parseValue(const String& text) { return text.ToFloat(); }
 
@@ -609,24 +610,11 @@ void Knob::handleMenuCommand(int command)
     Controller::FloatParam* param = getController();
     if (command == 0) {
         const float value = param->Get();
-        std::vector<std::uint8_t> bytes(sizeof(float));
-        std::memcpy(bytes.data(), &value, sizeof(float));
-        Util::Clipboard::SetData(checked_value<unsigned>(clipboardTypeId_), bytes, formatClipboardValue(value));
+        ValueClipboard::copy(clipboardTypeId_, value, formatClipboardValue(value));
     } else if (command == 1) {
-        checked_value<float> value;
-        if (Util::Clipboard::HasData(clipboardTypeId_)) {
-            std::vector<std::uint8_t> bytes;
-            Util::Clipboard::GetData(clipboardTypeId_, bytes, kMaxClipboardBytes);
-            if (bytes.size() < sizeof(float))
-                return;
-            float read = 0.0f;
-            std::memcpy(&read, bytes.data(), sizeof(float));
-            value = checked_value<float>(read);
-        } else {
-            value = parseValue(Util::Clipboard::GetText());
-        }
-        // NaN passes every comparison, so it would reach the sound unclamped: refuse it here.
-        if (!value.m_bValid || std::isnan(value.m_val))
+        const checked_value<float> value = ValueClipboard::paste(
+            clipboardTypeId_, kMaxClipboardBytes, [this](const String& text) { return parseValue(text); });
+        if (!value.m_bValid)
             return;
         gestureStartValue_ = param->Get();
         const value_range<float> range = valueRange();

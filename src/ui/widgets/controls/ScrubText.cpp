@@ -10,12 +10,12 @@
 #include "ui/draw/DrawContext.h"
 #include "ui/draw/Font.h"
 #include "ui/native/FilePanels.h"
+#include "ui/widgets/controls/ValueClipboard.h"
 #include "ui/widgets/display/Menu.h"
 #include "ui/widgets/display/Text.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace UI {
 
@@ -26,7 +26,6 @@ const String kUndoUnitsProperty("UndoUnits");
 constexpr int kDefaultHeight = 14;
 constexpr int kDefaultWidth = 30;
 constexpr int kWheelNotch = 120;
-constexpr int kClipboardDecimals = 5;
 constexpr unsigned kMaxClipboardBytes = 10000;
 constexpr int kEditorExtraWidth = 15;
 constexpr int kEditorCentred = 1;
@@ -50,15 +49,6 @@ float clampTo(float value, float min, float max)
 }
 
 double safeLog10(double x) { return (x > -1e-36 && x < 1e-36) ? -1e35 : std::log10(x); }
-
-/// A typed or pasted number; NaN is refused, since it passes every clamp on its way to the sound.
-checked_value<float> parseNumber(const String& text)
-{
-    const checked_value<float> parsed = text.ToFloat();
-    if (!parsed.m_bValid || std::isnan(parsed.m_val))
-        return {};
-    return parsed;
-}
 
 } // namespace
 
@@ -350,7 +340,7 @@ void ScrubText::commitTypedText(const String& typed)
     // "1.5 k" keeps a blank before the unit: that is not a number we were given.
     if (t.EndsWith(String(" ")))
         return;
-    const checked_value<float> parsed = parseNumber(t);
+    const checked_value<float> parsed = t.ToFloatNoNaN();
     if (!parsed.m_bValid)
         return;
     const value_range<float> range = getController()->GetRange();
@@ -391,7 +381,7 @@ void ScrubText::beginInlineEdit()
 std::vector<ScrubText::MenuItem> ScrubText::contextMenuItems() const
 {
     std::vector<MenuItem> items{{String("Copy"), Copy}};
-    if (Util::Clipboard::HasData(clipboardType_) || parseNumber(Util::Clipboard::GetText()).m_bValid)
+    if (Util::Clipboard::HasData(clipboardType_) || Util::Clipboard::GetText().ToFloatNoNaN().m_bValid)
         items.push_back({String("Paste"), Paste});
     return items;
 }
@@ -400,28 +390,13 @@ void ScrubText::onContextMenuItem(unsigned action)
 {
     if (action == Copy) {
         const float v = currentValue();
-        std::vector<std::uint8_t> bytes(sizeof(float));
-        std::memcpy(bytes.data(), &v, sizeof(float));
-        Util::Clipboard::SetData(checked_value<unsigned>(clipboardType_), bytes,
-                                 String("%1").Arg(v, kClipboardDecimals, checked_value<char>('f')));
+        ValueClipboard::copy(clipboardType_, v, ValueClipboard::text(v));
         return;
     }
     if (action != Paste)
         return;
-    checked_value<float> value;
-    if (Util::Clipboard::HasData(clipboardType_)) {
-        std::vector<std::uint8_t> bytes;
-        Util::Clipboard::GetData(clipboardType_, bytes, kMaxClipboardBytes);
-        if (bytes.size() < sizeof(float))
-            return;
-        float read = 0.0f;
-        std::memcpy(&read, bytes.data(), sizeof(float));
-        if (std::isnan(read))
-            return;
-        value = checked_value<float>(read);
-    } else {
-        value = parseNumber(Util::Clipboard::GetText());
-    }
+    const checked_value<float> value = ValueClipboard::paste(
+        clipboardType_, kMaxClipboardBytes, [](const String& text) { return text.ToFloatNoNaN(); });
     if (!value.m_bValid)
         return;
     // A pasted value may come from a control with another range; the parameter only takes its own.

@@ -7,12 +7,12 @@
 #include "ui/core/Frame.h"
 #include "ui/core/PropertyTypes.h"
 #include "ui/widgets/controls/Slider.h"
+#include "ui/widgets/controls/ValueClipboard.h"
 #include "ui/widgets/display/Menu.h"
 #include "ui/widgets/display/Text.h"
 
 #include <any>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace UI {
@@ -25,7 +25,6 @@ const String kUndoUnitsProperty("UndoUnits");
 const String kNumberTemplate("%1");
 constexpr int kLayoutSidePx = 50;
 constexpr float kWheelNotch = 120.0f;
-constexpr int kClipboardDecimals = 5;
 constexpr unsigned kMaxClipboardTextBytes = 1000;
 constexpr int kMaxReadoutPrecision = 25;
 constexpr float kTinyStep = 1e-36f;
@@ -59,14 +58,6 @@ String normalisedEntry(const String& text)
     return String(s.c_str());
 }
 
-checked_value<float> parseNumber(const String& text)
-{
-    // NaN would pass every clamp on its way to the sound.
-    const checked_value<float> parsed = text.ToFloat();
-    if (!parsed.m_bValid || std::isnan(parsed.m_val))
-        return {};
-    return parsed;
-}
 } // namespace
 
 // ---- base ---------------------------------------------------------------------------------------------
@@ -551,7 +542,7 @@ void SliderGroup::onReadoutTextEntered(const String& text)
         s = String(bytes.substr(1, bytes.size() - 2).c_str());
         paren = true;
     }
-    const checked_value<float> parsed = parseNumber(s);
+    const checked_value<float> parsed = s.ToFloatNoNaN();
     if (!parsed.m_bValid)
         return;
     float x = parsed.m_val;
@@ -589,7 +580,7 @@ std::vector<SliderGroup::MenuItem> SliderGroup::contextMenuItems() const
 {
     std::vector<MenuItem> items{{String("Copy"), Copy}};
     const String text = Util::Clipboard::GetText();
-    const bool usableText = text.ToStdString().size() <= kMaxClipboardTextBytes && parseNumber(text).m_bValid;
+    const bool usableText = text.ToStdString().size() <= kMaxClipboardTextBytes && text.ToFloatNoNaN().m_bValid;
     if (Util::Clipboard::HasData(clipboardTypeId_) || usableText)
         items.push_back({String("Paste"), Paste});
     items.push_back({String("Edit"), Edit});
@@ -600,25 +591,14 @@ void SliderGroup::onMenuAction(unsigned action)
 {
     const float v = currentValue();
     if (action == Copy) {
-        std::vector<std::uint8_t> bytes(sizeof(float));
-        std::memcpy(bytes.data(), &v, sizeof(float));
-        Util::Clipboard::SetData(checked_value<unsigned>(clipboardTypeId_), bytes, fixed(v, kClipboardDecimals));
+        ValueClipboard::copy(clipboardTypeId_, v, ValueClipboard::text(v));
         return;
     }
     if (action == Paste) {
-        checked_value<float> pasted;
-        if (Util::Clipboard::HasData(clipboardTypeId_)) {
-            std::vector<std::uint8_t> bytes;
-            Util::Clipboard::GetData(clipboardTypeId_, bytes, sizeof(float));
-            if (bytes.size() < sizeof(float))
-                return;
-            float read = 0.0f;
-            std::memcpy(&read, bytes.data(), sizeof(float));
-            pasted = checked_value<float>(read);
-        } else {
-            pasted = parseNumber(Util::Clipboard::GetText());
-        }
-        if (!pasted.m_bValid || std::isnan(pasted.m_val))
+        // Only a float's bytes are ours: longer data under our type came from elsewhere.
+        const checked_value<float> pasted = ValueClipboard::paste(
+            clipboardTypeId_, sizeof(float), [](const String& text) { return text.ToFloatNoNaN(); });
+        if (!pasted.m_bValid)
             return;
         gestureStartValue_ = v;
         setValueFromUser(clampToRange(pasted.m_val));
