@@ -2,12 +2,13 @@
 
 #include "FuzzInput.h"
 #include "SoundFileReads.h"
+#include "audio/AIFFHeader.h"
 #include "audio/clip/AIFFDecoder.h"
 #include "audio/decode/AIFFDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    (void)Audio::Decode::AIFF::CheckHeader(data, size, true);
+    (void)Audio::AIFFHeader::CheckHeader(data, size, true);
     const String path(FuzzInput::WriteFile("input.aiff", data, size));
     {
         Audio::Decode::AIFF::Decoder stream(path);

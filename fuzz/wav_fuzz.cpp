@@ -2,12 +2,13 @@
 
 #include "FuzzInput.h"
 #include "SoundFileReads.h"
+#include "audio/WAVHeader.h"
 #include "audio/clip/WAVDecoder.h"
 #include "audio/decode/WAVDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    (void)Audio::Decode::WAV::CheckHeader(data, size);
+    (void)Audio::WAVHeader::CheckHeader(data, size);
     const String path(FuzzInput::WriteFile("input.wav", data, size));
     {
         Audio::Decode::WAV::Decoder stream(path);

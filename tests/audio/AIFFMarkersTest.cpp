@@ -1,3 +1,4 @@
+#include "AudioFileTest.h"
 #include "AudioFixtures.h"
 
 #include "audio/decode/AIFFDecoder.h"
@@ -67,13 +68,10 @@ std::string withChunks(const std::string& before, const std::string& after = "")
         + aiffChunk("SSND", soundBody(std::string(2000, '\0'))) + after);
 }
 
-struct AIFFMarkersTest : ::testing::Test {
-    TestSupport::TestHome home;
+struct AIFFMarkersTest : AudioFileTest {
     std::vector<MarkerRecord> markersOf(const std::string& file)
     {
-        const std::string path = home.tempFolder() + "markers.aiff";
-        EXPECT_TRUE(TestSupport::writeFile(path, file));
-        Decoder decoder{String(path.c_str())};
+        Decoder decoder{write(file)};
         EXPECT_TRUE(decoder.Sync());
         std::vector<MarkerRecord> markers;
         auto got = decoder.GetMarkers(markers);

@@ -1,3 +1,4 @@
+#include "AudioFileTest.h"
 #include "AudioFixtures.h"
 
 #include "audio/clip/AIFFDecoder.h"
@@ -16,14 +17,7 @@ namespace Decode = Kestrel::Decode;
 
 namespace {
 
-struct ClipDecoderTest : ::testing::Test {
-    TestSupport::TestHome home;
-    String write(const std::string& bytes, const char* name = "fixture")
-    {
-        const std::string path = home.tempFolder() + name;
-        EXPECT_TRUE(TestSupport::writeFile(path, bytes));
-        return String(path.c_str());
-    }
+struct ClipDecoderTest : AudioFixtures::AudioFileTest {
     std::unique_ptr<Decode::Decoder> wav(const std::string& bytes, Result& result)
     {
         return std::make_unique<Decode::WAV::Decoder>(write(bytes), result, std::vector<int32_t>{});

@@ -1,3 +1,4 @@
+#include "AudioFileTest.h"
 #include "AudioFixtures.h"
 
 #include "audio/decode/AIFFDecoder.h"
@@ -12,15 +13,7 @@ using Audio::Decode::AIFF::Decoder;
 
 namespace {
 
-struct StreamAIFFDecoderTest : ::testing::Test {
-    TestSupport::TestHome home;
-    String write(const std::string& bytes)
-    {
-        const std::string path = home.tempFolder() + "stream.aiff";
-        EXPECT_TRUE(TestSupport::writeFile(path, bytes));
-        return String(path.c_str());
-    }
-};
+using StreamAIFFDecoderTest = AudioFileTest;
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "AudioFileTest.h"
 #include "AudioFixtures.h"
 
 #include "audio/decode/WAVDecoder.h"
@@ -15,15 +16,7 @@ using Audio::Decode::WAV::Decoder;
 
 namespace {
 
-struct StreamWAVDecoderTest : ::testing::Test {
-    TestSupport::TestHome home;
-    String write(const std::string& bytes)
-    {
-        const std::string path = home.tempFolder() + "stream.wav";
-        EXPECT_TRUE(TestSupport::writeFile(path, bytes));
-        return String(path.c_str());
-    }
-};
+using StreamWAVDecoderTest = AudioFileTest;
 
 std::string floatBytes(std::initializer_list<float> values)
 {

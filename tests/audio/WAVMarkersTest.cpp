@@ -1,3 +1,4 @@
+#include "AudioFileTest.h"
 #include "AudioFixtures.h"
 
 #include "audio/decode/WAVDecoder.h"
@@ -51,14 +52,7 @@ std::string withChunks(const std::string& chunks)
     return riffFile(riffChunk("fmt ", wavFormatBody(1, 1, 8000, 16)) + riffChunk("data", ramp(2000)) + chunks);
 }
 
-struct WAVMarkersTest : ::testing::Test {
-    TestSupport::TestHome home;
-    String write(const std::string& bytes)
-    {
-        const std::string path = home.tempFolder() + "markers.wav";
-        EXPECT_TRUE(TestSupport::writeFile(path, bytes));
-        return String(path.c_str());
-    }
+struct WAVMarkersTest : AudioFileTest {
     std::vector<MarkerRecord> markersOf(const std::string& file)
     {
         Decoder decoder(write(file));
@@ -139,7 +133,7 @@ TEST_F(WAVMarkersTest, TheOriginatorReferenceComesFromTheBroadcastExtension)
     ASSERT_FALSE(early);
     EXPECT_EQ(early.GetError().GetText(),
         String("GetOriginatorReference %1 when not sync'd")
-            .Arg(Util::Path::NormalizeFile(String((home.tempFolder() + "markers.wav").c_str()))));
+            .Arg(Util::Path::NormalizeFile(String((home.tempFolder() + "fixture").c_str()))));
     EXPECT_FALSE(decoder.HasChunk(0x62657874u)) << "nothing is known before a sync";
     ASSERT_TRUE(decoder.Sync());
     ASSERT_TRUE(decoder.GetOriginatorReference(reference));

@@ -1,5 +1,7 @@
 #include "audio/decode/FileType.h"
 
+#include "audio/AIFFHeader.h"
+#include "audio/WAVHeader.h"
 #include "audio/decode/AIFFDecoder.h"
 #include "audio/decode/CoreAudioDecoder.h"
 #include "audio/decode/WAVDecoder.h"
@@ -48,11 +50,11 @@ bool DetectFileType(const String& path, bool& systemDecoded, int& typeCode, bool
             return false;
     }
 
-    if (WAV::CheckHeader(bytes.data(), bytes.size())) {
+    if (WAVHeader::CheckHeader(bytes.data(), bytes.size())) {
         typeCode = kFileTypeWAV;
         return true;
     }
-    if (AIFF::CheckHeader(bytes.data(), bytes.size(), acceptAIFC)) {
+    if (AIFFHeader::CheckHeader(bytes.data(), bytes.size(), acceptAIFC)) {
         typeCode = kFileTypeAIFF;
         return true;
     }

@@ -1,8 +1,7 @@
 #include "audio/decode/WAVDecoder.h"
 
-#include "audio/FourCC.h"
+#include "audio/WAVHeader.h"
 #include "audio/WaveGuid.h"
-#include "audio/decode/FileAccess.h"
 #include "base/Path.h"
 #include "base/SampleBlocks.h"
 #include "dsp/blocks/Vector.h"
@@ -15,12 +14,8 @@ namespace Audio::Decode::WAV {
 
 namespace {
 
-constexpr uint32_t kRIFF = FourCC("RIFF");
-constexpr uint32_t kRF64 = FourCC("RF64");
-constexpr uint32_t kWAVE = FourCC("WAVE");
-constexpr uint32_t kDs64 = FourCC("ds64");
-constexpr uint32_t kFormat = FourCC("fmt ");
-constexpr uint32_t kData = FourCC("data");
+using namespace WAVHeader;
+
 constexpr uint32_t kBroadcast = FourCC("bext");
 constexpr uint32_t kCue = FourCC("cue ");
 constexpr uint32_t kList = FourCC("LIST");
@@ -33,50 +28,17 @@ constexpr uint32_t kCuePointBytes = 24;
 constexpr uint32_t kLabeledTextBytes = 20;
 constexpr uint32_t kOriginatorReferenceOffset = 288;
 constexpr uint32_t kOriginatorReferenceBytes = 32;
-
-constexpr uint32_t kHeaderBytes = 12;
-constexpr uint32_t kDs64SmallestBody = 28;
-constexpr uint32_t kDs64LargestBody = 1024;
-constexpr uint32_t kDs64DataLengthOffset = 8;
-constexpr uint32_t kFormatBodyBytes = 16;
-constexpr uint32_t kExtensibleBytes = 22;
 constexpr uint32_t kBroadcastSmallest = 602;
-constexpr uint32_t kSizeMeansDs64 = 0xFFFFFFFF;
-constexpr int16_t kTagPCM = 1;
-constexpr int16_t kTagFloat = 3;
-constexpr int16_t kTagExtensible = -2;
 constexpr int kFraction16 = 15;
 constexpr int kFraction32 = 31;
-constexpr int kInt16Scale = -15;
 constexpr int kDidNotFindFormat = 2;
 constexpr int kDidNotFindData = 1;
 
 } // namespace
 
-bool CheckHeader(const uint8_t* bytes, size_t count)
-{
-    if (!bytes || count < kHeaderBytes)
-        return false;
-    const uint32_t container = ReadBigEndian32(bytes);
-    return (container == kRIFF || container == kRF64) && ReadBigEndian32(bytes + 8) == kWAVE;
-}
-
 Decoder::Decoder(const String& path)
-    : path_(path)
-    , file_(path)
+    : ChunkStream(path, 1)
 {
-    file_.SetByteOrder(1);
-}
-
-Decoder::~Decoder()
-{
-    if (synced_)
-        (void)Close();
-}
-
-uint32_t Decoder::GetRemainingFrames()
-{
-    return synced_ && totalFrames_ > position_ ? uint32_t(totalFrames_ - position_) : 0;
 }
 
 Result<StreamFormat> Decoder::Sync()
@@ -85,14 +47,9 @@ Result<StreamFormat> Decoder::Sync()
         return format_;
 
     // A parse describes only the file it reads: nothing of an earlier one survives.
-    position_ = 0;
-    totalFrames_ = 0;
-    dataStart_ = {};
+    resetParse();
     dataLength_ = {};
-    truncated_ = false;
     broadcastExtension_.clear();
-    chunks_.clear();
-    markers_.clear();
 
     if (auto opened = file_.Open(Util::File::OpenRead); !opened)
         return opened.GetError();
@@ -116,29 +73,24 @@ Result<StreamFormat> Decoder::Sync()
         if (ReadBigEndian32(ds64Header) != kDs64)
             return error("Invalid RF64 WAVE file: missing 'ds64' chunk");
         const uint32_t bodySize = ReadLittleEndian32(ds64Header + 4);
-        if (bodySize < kDs64SmallestBody || bodySize > kDs64LargestBody)
+        if (!IsDs64BodySize(bodySize))
             return error("Invalid RF64 WAVE file: invalid size of 'ds64' chunk");
         uint8_t body[kDs64LargestBody];
         if (auto read = file_.Read(body, bodySize); !read)
             return read.GetError();
-        dataLength_ = ReadLittleEndian64(body + kDs64DataLengthOffset);
+        dataLength_ = Ds64DataSize(body);
     }
 
     bool haveFormat = false;
     bool haveData = false;
     for (;;) {
-        if (remaining() <= 3)
+        uint32_t id = 0;
+        uint32_t declared = 0;
+        bool found = false;
+        if (Result<> header = readChunkHeader(id, declared, found); !header)
+            return header.GetError();
+        if (!found)
             break;
-        uint8_t idBytes[4];
-        if (auto read = file_.Read(idBytes, 4); !read)
-            return read.GetError();
-        if (remaining() <= 3)
-            break;
-        auto size = file_.ReadValue<uint32_t>();
-        if (!size)
-            return size.GetError();
-        const uint32_t id = ReadBigEndian32(idBytes);
-        const uint32_t declared = size.Value();
 
         uint64_t length = declared;
         if (id == kData && declared == kSizeMeansDs64 && dataLength_.IsValid())
@@ -154,7 +106,7 @@ Result<StreamFormat> Decoder::Sync()
         const uint64_t next = body + length + (length & 1);
 
         if (id == kBroadcast) {
-            chunks_.push_back({id, declared, body, haveData});
+            chunks_.push_back({id, body, declared, haveData});
             if (declared < kBroadcastSmallest)
                 return error("Invalid size for BWF bext chunk");
             broadcastExtension_.resize(declared);
@@ -174,7 +126,7 @@ Result<StreamFormat> Decoder::Sync()
                 haveFormat = true;
             }
         } else {
-            chunks_.push_back({id, declared, body, haveData});
+            chunks_.push_back({id, body, declared, haveData});
         }
         if (auto moved = file_.Seek(next); !moved)
             return moved.GetError();
@@ -208,10 +160,11 @@ Result<> Decoder::parseFormat(uint32_t declaredSize)
     uint8_t body[kFormatBodyBytes];
     if (auto read = file_.Read(body, kFormatBodyBytes); !read)
         return read.GetError();
-    const int16_t tag = int16_t(ReadLittleEndian16(body));
-    const uint16_t channels = ReadLittleEndian16(body + 2);
-    const uint32_t rate = ReadLittleEndian32(body + 4);
-    const uint16_t bits = ReadLittleEndian16(body + 14);
+    const FormatFields fields = ReadFormat(body);
+    const uint16_t tag = fields.tag;
+    const uint16_t channels = fields.channels;
+    const uint32_t rate = fields.sampleRate;
+    const uint16_t bits = fields.bitsPerSample;
 
     if (channels == 0)
         return BadFormatError("Bad number of channels: %1", path_).AddArg(unsigned(channels));
@@ -224,7 +177,7 @@ Result<> Decoder::parseFormat(uint32_t declaredSize)
     auto unsupported = [&] {
         return BadFormatError("Unsupported bit depth / wave format combination: %1/%2", path_)
             .AddArg(unsigned(bits))
-            .AddArg(int(tag));
+            .AddArg(int(int16_t(tag)));
     };
     if (tag == kTagPCM || tag == kTagFloat) {
         const bool validPCM = tag == kTagPCM && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
@@ -244,7 +197,7 @@ Result<> Decoder::parseFormat(uint32_t declaredSize)
                 .AddArg(unsigned(extensionSize));
         if (auto read = file_.Read(extension + 2, kExtensibleBytes); !read)
             return read.GetError();
-        const uint8_t* guid = extension + 8;
+        const uint8_t* guid = extension + 2 + kExtensibleGuidOffset;
         const uint32_t subFormat = WaveGuid::SubFormat(guid);
         if (subFormat == 0)
             return BadFormatError("Invalid wave format extensible subtype GUID %1", path_)
@@ -254,89 +207,16 @@ Result<> Decoder::parseFormat(uint32_t declaredSize)
             return unsupported();
         format_.isFloat = subFormat == WaveGuid::kFloat;
         format_.bytesPerSample = (bits + 7u) / 8u;
-        format_.channelMask = ReadLittleEndian32(extension + 4);
+        format_.channelMask = ReadLittleEndian32(extension + 2 + kExtensibleMaskOffset);
         return {};
     }
-    return BadFormatError("Bad wave format tag: %1", path_).AddArg(int(tag));
+    return BadFormatError("Bad wave format tag: %1", path_).AddArg(int(int16_t(tag)));
 }
 
-Result<> Decoder::Seek(uint32_t frame)
+const char* Decoder::unsupportedText(bool toInt16) const
 {
-    if (frame == position_)
-        return {};
-    if (!synced_)
-        return BadFormatError("Seek to %1 when not sync'd", path_).AddArg(frame);
-    if (frame > totalFrames_)
-        return BadFormatError("Seek to %1, total sample frames %2", path_).AddArg(frame).AddArg(uint64_t(totalFrames_));
-    position_ = frame;
-    if (auto moved = file_.Seek(dataStart_.m_val + uint64_t(frame) * frameBytes()); !moved)
-        return moved.GetError();
-    return {};
-}
-
-Result<> Decoder::readStored(
-    uint32_t requested, const char* notSyncedMessage, uint32_t* framesRead, uint8_t* destination, uint32_t& frames)
-{
-    frames = 0;
-    if (framesRead)
-        *framesRead = 0;
-    if (!synced_)
-        return BadFormatError(notSyncedMessage, path_).AddArg(requested);
-    if (requested == 0)
-        return {};
-    // One transfer holds at most 4 GiB; a larger request delivers what fits and the caller reads on.
-    const uint64_t fitting = std::numeric_limits<uint32_t>::max() / frameBytes();
-    frames = uint32_t(std::min<uint64_t>({requested, GetRemainingFrames(), fitting}));
-    if (framesRead)
-        *framesRead = frames;
-    if (frames == 0)
-        return {};
-    const uint32_t bytes = uint32_t(uint64_t(frames) * frameBytes());
-    if (!destination) {
-        interleavedScratch_.resize(bytes);
-        destination = interleavedScratch_.data();
-    }
-    if (auto moved = file_.Seek(dataStart_.m_val + position_ * frameBytes()); !moved)
-        return moved.GetError();
-    if (auto read = file_.Read(destination, bytes); !read)
-        return read.GetError();
-    position_ += frames;
-    return {};
-}
-
-Result<> Decoder::ReadRawInterleaved(uint32_t frames, uint8_t* out, uint32_t* framesRead)
-{
-    uint32_t n = 0;
-    return readStored(frames, "ReadRawInterleaved %1 when not sync'd", framesRead, out, n);
-}
-
-Result<> Decoder::readFloats(uint32_t frames, float* out, uint32_t* framesRead)
-{
-    static const char* const kNotSynced = "ReadFloatInterleaved %1 when not sync'd";
-    if (framesRead)
-        *framesRead = 0;
-    if (!synced_)
-        return BadFormatError(kNotSynced, path_).AddArg(frames);
-    const uint32_t width = format_.bytesPerSample;
-    const bool direct = format_.isFloat && width == 4;
-    if (!direct && (format_.isFloat || width < 1 || width > 4)) {
-        const uint32_t clamped = std::min(frames, GetRemainingFrames());
-        return BadFormatError("ReadFloatInterleaved %1 called, unsupported conversion", path_).AddArg(clamped);
-    }
-    uint32_t n = 0;
-    Result<> read = readStored(frames, kNotSynced, framesRead, direct ? reinterpret_cast<uint8_t*>(out) : nullptr, n);
-    if (read && n > 0 && !direct)
-        Util::ConvertPCMToFloat(n * format_.channels, interleavedScratch_.data(), out, width);
-    return read;
-}
-
-Result<> Decoder::ReadFloatInterleaved(uint32_t frames, float* out, uint32_t* framesRead)
-{
-    if (framesRead)
-        *framesRead = 0;
-    if (synced_ && frames > 0 && GetRemainingFrames() == 0)
-        return {};
-    return readFloats(frames, out, framesRead);
+    return toInt16 ? "ReadInt16Interleaved %1 called, unsupported conversion"
+                   : "ReadFloatInterleaved %1 called, unsupported conversion";
 }
 
 Result<> Decoder::ReadFloatInterleaved(uint32_t frames, double* out, uint32_t* framesRead)
@@ -351,163 +231,50 @@ Result<> Decoder::ReadFloatInterleaved(uint32_t frames, double* out, uint32_t* f
     const uint32_t width = format_.bytesPerSample;
     const bool supported = (format_.isFloat && width == 4) || (!format_.isFloat && width >= 2 && width <= 4);
     if (!supported)
-        return BadFormatError("ReadFloatInterleaved %1 called, unsupported conversion", path_)
-            .AddArg(std::min(frames, GetRemainingFrames()));
+        return unsupported(false, frames);
     uint32_t n = 0;
     Result<> read = readStored(frames, kNotSynced, framesRead, nullptr, n);
     if (!read || n == 0)
         return read;
     const uint32_t samples = n * format_.channels;
-    const uint8_t* stored = interleavedScratch_.data();
+    const uint8_t* bytes = stored();
     if (format_.isFloat) {
-        IPP::ConvertFloatToDouble(samples, reinterpret_cast<const float*>(stored), out);
+        IPP::ConvertFloatToDouble(samples, reinterpret_cast<const float*>(bytes), out);
     } else if (width == 2) {
-        IPP::ConvertInt16ToDouble(samples, reinterpret_cast<const int16_t*>(stored), out, kFraction16);
+        IPP::ConvertInt16ToDouble(samples, reinterpret_cast<const int16_t*>(bytes), out, kFraction16);
     } else if (width == 4) {
-        IPP::ConvertInt32ToDouble(samples, reinterpret_cast<const int32_t*>(stored), out, kFraction32);
+        IPP::ConvertInt32ToDouble(samples, reinterpret_cast<const int32_t*>(bytes), out, kFraction32);
     } else {
         // 24-bit samples are scaled in single precision, as every other reader of them does.
         for (uint32_t i = 0; i < samples; ++i) {
             float value = 0.0f;
-            Util::ConvertPCMToFloat(1, stored + 3 * size_t(i), &value, 3);
+            Util::ConvertPCMToFloat(1, bytes + 3 * size_t(i), &value, 3);
             out[i] = double(value);
         }
     }
     return read;
 }
 
-Result<> Decoder::readInt16(uint32_t frames, int16_t* out, uint32_t* framesRead)
+Result<> Decoder::collectMarkers(std::map<uint32_t, MarkerRecord>& markers)
 {
-    static const char* const kNotSynced = "ReadInt16Interleaved %1 when not sync'd";
-    if (framesRead)
-        *framesRead = 0;
-    if (!synced_)
-        return BadFormatError(kNotSynced, path_).AddArg(frames);
-    if (frames == 0)
+    const auto cue = std::find_if(chunks_.begin(), chunks_.end(), [](const ChunkRecord& c) { return c.id == kCue; });
+    if (cue == chunks_.end())
         return {};
-    const uint32_t width = format_.bytesPerSample;
-    const bool direct = !format_.isFloat && width == 2;
-    const bool viaFloat = (!format_.isFloat && width == 3) || (format_.isFloat && width == 4);
-    if (!direct && !viaFloat)
-        return BadFormatError("ReadInt16Interleaved %1 called, unsupported conversion", path_)
-            .AddArg(std::min(frames, GetRemainingFrames()));
-    uint32_t n = 0;
-    Result<> read = readStored(frames, kNotSynced, framesRead, direct ? reinterpret_cast<uint8_t*>(out) : nullptr, n);
-    if (!read || n == 0 || direct)
-        return read;
-    const uint32_t samples = n * format_.channels;
-    std::vector<float> floats(samples);
-    if (format_.isFloat)
-        std::memcpy(floats.data(), interleavedScratch_.data(), size_t(samples) * sizeof(float));
-    else
-        Util::ConvertPCMToFloat(samples, interleavedScratch_.data(), floats.data(), 3);
-    IPP::ConvertFloatToInt16(samples, floats.data(), out, kInt16Scale, 0);
-    return read;
-}
-
-Result<> Decoder::ReadInt16Interleaved(uint32_t frames, int16_t* out, uint32_t* framesRead)
-{
-    return readInt16(frames, out, framesRead);
-}
-
-Result<> Decoder::ReadFloatDeinterleaved(uint32_t frames, float* const* out, uint32_t* framesRead)
-{
-    if (framesRead)
-        *framesRead = 0;
-    if (!synced_)
-        return BadFormatError("ReadFloatDeinterleaved %1 when not sync'd", path_).AddArg(frames);
-    deinterleaveScratch_.resize(size_t(frames) * format_.channels * sizeof(float));
-    float* interleaved = reinterpret_cast<float*>(deinterleaveScratch_.data());
-    uint32_t got = 0;
-    Result<> read = ReadFloatInterleaved(frames, interleaved, &got);
-    if (framesRead)
-        *framesRead = got;
-    if (read && got > 0)
-        IPP::Deinterleave(format_.channels, got, interleaved, out);
-    return read;
-}
-
-Result<> Decoder::ReadInt16Deinterleaved(uint32_t frames, int16_t* const* out, uint32_t* framesRead)
-{
-    if (framesRead)
-        *framesRead = 0;
-    if (!synced_)
-        return BadFormatError("ReadInt16Deinterleaved %1 when not sync'd", path_).AddArg(frames);
-    deinterleaveScratch_.resize(size_t(frames) * format_.channels * sizeof(int16_t));
-    int16_t* interleaved = reinterpret_cast<int16_t*>(deinterleaveScratch_.data());
-    uint32_t got = 0;
-    Result<> read = ReadInt16Interleaved(frames, interleaved, &got);
-    if (framesRead)
-        *framesRead = got;
-    if (read)
-        for (uint32_t f = 0; f < got; ++f)
-            for (uint32_t c = 0; c < format_.channels; ++c)
-                out[c][f] = interleaved[size_t(f) * format_.channels + c];
-    return read;
-}
-
-void Decoder::GetChunkInfo(uint32_t index, uint32_t* id, bool* afterData)
-{
-    if (index >= chunks_.size())
-        return;
-    if (id)
-        *id = chunks_[index].id;
-    if (afterData)
-        *afterData = chunks_[index].afterData;
-}
-
-Result<> Decoder::ReadChunk(uint32_t index, std::vector<uint8_t>& out)
-{
-    if (index >= chunks_.size())
-        return {};
-    return ReadBytes(chunks_[index].position, chunks_[index].size, out);
-}
-
-bool Decoder::HasChunk(uint32_t id)
-{
-    if (!synced_)
-        return false;
-    return std::any_of(chunks_.begin(), chunks_.end(), [id](const ChunkRecord& c) { return c.id == id; });
-}
-
-Result<> Decoder::ReadChunkById(uint32_t id, std::vector<uint8_t>& out)
-{
-    for (const ChunkRecord& chunk : chunks_)
-        if (chunk.id == id)
-            return ReadBytes(chunk.position, chunk.size, out);
-    out.clear();
-    return {};
-}
-
-Result<> Decoder::GetMarkers(std::vector<MarkerRecord>& out)
-{
-    out.clear();
-    if (markers_.empty()) {
-        const auto cue
-            = std::find_if(chunks_.begin(), chunks_.end(), [](const ChunkRecord& c) { return c.id == kCue; });
-        if (cue == chunks_.end())
-            return {};
-        // The markers are assembled aside and kept only once every chunk has been read, so that a failure
-        // never leaves a partial list to be served as a whole one later.
-        std::map<uint32_t, MarkerRecord> markers;
-        if (auto moved = file_.Seek(cue->position); !moved)
+    if (auto moved = file_.Seek(cue->position); !moved)
+        return moved.GetError();
+    if (Result<> parsed = parseCuePoints(cue->size, markers); !parsed)
+        return parsed;
+    for (const ChunkRecord& chunk : chunks_) {
+        if (chunk.id != kList && chunk.id != kListLower)
+            continue;
+        if (auto moved = file_.Seek(chunk.position); !moved)
             return moved.GetError();
-        if (Result<> parsed = parseCuePoints(cue->size, markers); !parsed)
+        bool wasLabels = false;
+        if (Result<> parsed = parseList(chunk.size, markers, wasLabels); !parsed)
             return parsed;
-        for (const ChunkRecord& chunk : chunks_) {
-            if (chunk.id != kList && chunk.id != kListLower)
-                continue;
-            if (auto moved = file_.Seek(chunk.position); !moved)
-                return moved.GetError();
-            bool wasLabels = false;
-            if (Result<> parsed = parseList(chunk.size, markers, wasLabels); !parsed)
-                return parsed;
-            if (wasLabels)
-                break;
-        }
-        markers_ = std::move(markers);
+        if (wasLabels)
+            break;
     }
-    FileAccess::CopyMarkers(markers_, out);
     return {};
 }
 
@@ -542,20 +309,14 @@ Result<> Decoder::parseList(uint32_t declaredSize, std::map<uint32_t, MarkerReco
 
     const uint64_t end = body + uint64_t(declaredSize);
     while (file_.Tell().m_val < end) {
-        const uint64_t left = file_.Remaining().m_val;
-        if (left <= 3)
+        uint32_t id = 0;
+        uint32_t s = 0;
+        bool found = false;
+        if (Result<> header = readChunkHeader(id, s, found); !header)
+            return header.GetError();
+        if (!found)
             break;
-        uint8_t idBytes[4];
-        if (auto read = file_.Read(idBytes, 4); !read)
-            return read.GetError();
-        if (file_.Remaining().m_val <= 3)
-            break;
-        auto size = file_.ReadValue<uint32_t>();
-        if (!size)
-            return size.GetError();
-        const uint32_t id = ReadBigEndian32(idBytes);
         const uint64_t after = file_.Tell().m_val;
-        const uint32_t s = size.Value();
 
         if (id == kLabel || id == kNote) {
             if (s <= 3)
@@ -608,12 +369,5 @@ Result<> Decoder::GetOriginatorReference(String& out)
         kOriginatorReferenceBytes);
     return {};
 }
-
-Result<> Decoder::ReadBytes(uint64_t offset, uint32_t size, std::vector<uint8_t>& out)
-{
-    return FileAccess::ReadBytes(file_, path_, offset, size, out);
-}
-
-Result<> Decoder::Close() { return FileAccess::Close(file_, synced_); }
 
 } // namespace Audio::Decode::WAV
