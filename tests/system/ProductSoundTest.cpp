@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -310,4 +311,133 @@ TEST(ProductSound, BlocksAllocateNothingWithEverythingOnThroughNotesAndLatencyCh
     }
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(releases, 0u);
+}
+
+namespace {
+
+/// Runs a python3 script over a saved state written to a scratch file; the script's standard output. The
+/// script sees the state's path as its first argument, then `arguments`.
+std::string runOnState(const std::vector<std::uint8_t>& chunk, const std::string& script, const std::string& arguments)
+{
+    const std::string path = std::filesystem::temp_directory_path().string() + "/product-sound.state";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(file, nullptr);
+    if (!file)
+        return {};
+    std::fwrite(chunk.data(), 1, chunk.size(), file);
+    std::fclose(file);
+    return TestSupport::commandOutput(
+        "python3 -c " + TestSupport::shellQuoted(script) + " " + TestSupport::shellQuoted(path) + " " + arguments);
+}
+
+/// The documented form of a state (four bytes of length, then zlib over JSON) and the vocal element's patch
+/// titles inside it (its "Extra Bytes", JSON in base64), for python3.
+const std::string kStateScript = R"(
+import base64, json, struct, sys, zlib
+data = open(sys.argv[1], 'rb').read()
+state = json.loads(zlib.decompress(data[4:]))
+element = state['DSP State']['Value']['DSP Elements']['Value']['Loomcraft']['Value']
+extra = json.loads(base64.b64decode(element['Extra Bytes']['Value']))
+keys = ('Vocoder Patch', 'Talkbox Patch', 'CompuSpeak Patch')
+)";
+
+/// The patch titles a state names: vocoder, talkbox and computer voice, joined by "|".
+std::string patchTitlesOf(const std::vector<std::uint8_t>& chunk)
+{
+    return runOnState(chunk, kStateScript + "print('|'.join(extra[key]['Value'] for key in keys), end='')\n", "");
+}
+
+/// `chunk` with its patch titles replaced by `titles` (vocoder, talkbox, computer voice).
+std::vector<std::uint8_t> withPatchTitles(const std::vector<std::uint8_t>& chunk, const std::string& vocoder,
+    const std::string& talkbox, const std::string& computer)
+{
+    const std::string out = std::filesystem::temp_directory_path().string() + "/product-sound-rewritten.state";
+    const std::string rewrite = kStateScript + R"(
+for key, title in zip(keys, sys.argv[3:6]):
+    extra[key]['Value'] = title
+element['Extra Bytes']['Value'] = base64.b64encode((json.dumps(extra, indent=3) + '\n').encode()).decode()
+text = (json.dumps(state, indent=3) + '\n').encode()
+open(sys.argv[2], 'wb').write(struct.pack('<I', len(text)) + zlib.compress(text))
+print('ok', end='')
+)";
+    const std::string done = runOnState(chunk, rewrite,
+        TestSupport::shellQuoted(out) + " " + TestSupport::shellQuoted(vocoder) + " " + TestSupport::shellQuoted(talkbox) +
+            " " + TestSupport::shellQuoted(computer));
+    EXPECT_EQ(done, "ok") << "the state could not be rewritten";
+    std::vector<std::uint8_t> rewritten;
+    if (std::FILE* file = std::fopen(out.c_str(), "rb")) {
+        std::uint8_t buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            rewritten.insert(rewritten.end(), buffer, buffer + got);
+        std::fclose(file);
+    }
+    return rewritten;
+}
+
+} // namespace
+
+TEST(ProductSound, BlocksAllocateNothingWhilePresetsPatchesImpulsesAndLatencyChangeBetweenThem)
+{
+    std::vector<Setting> everything = {{"Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100.0f},
+        {"Talkbox Mode Enabled", 1.0f}, {"MIDI Mode", 1.0f}, {"Vocoder Mode Gain", 100.0f},
+        {"Talkbox Mode Gain", 100.0f}, {"CompuSpeak Mode Gain", 100.0f}, {"Convolve Enabled", 1.0f},
+        {"Delay Enabled", 1.0f}, {"Shred Enabled", 1.0f}, {"Distort Enabled", 1.0f}, {"Filter Enabled", 1.0f}};
+    auto hosted = makeInstance(48000.0f, everything);
+    const Adapter::ParamTable& params = hosted->params();
+    const std::uint32_t impulse = params.find("Convolve Impulse")->index;
+    const std::uint32_t latencyMode = params.find("Loomcraft Talkbox Mode Latency Mode")->index;
+    const std::uint32_t scale = params.find("Loomcraft Scale Type")->index;
+
+    // Two presets as a host stores them: the factory patches with the first impulse and the full talkbox
+    // delay, and other patches of every mode with another impulse, the short delay and another scale.
+    const std::vector<std::uint8_t> first = hosted->saveState();
+    hosted->setParam(impulse, 4.0f);
+    hosted->setParam(latencyMode, 1.0f);
+    hosted->setParam(scale, 1.0f);
+    hosted->pump(50);
+    const std::vector<std::uint8_t> second =
+        withPatchTitles(hosted->saveState(), "glass choir", "funk lead", "pocket calculator");
+    ASSERT_FALSE(second.empty());
+    ASSERT_TRUE(hosted->restoreState(first));
+
+    const std::vector<float> voice = soxSawtooth(150.0, 1.0, 48000);
+    std::vector<float> block(256);
+    TessalyTimeInfo time{};
+    time.tempo = 120.0;
+    std::size_t allocations = 0, releases = 0, changes = 0;
+    for (int i = 0; i < 600; ++i) {
+        // Between blocks, on the host's main thread: a preset (with its patches), an impulse, a latency change.
+        if (i % 50 == 25) {
+            switch ((i / 50) % 4) {
+            case 0: ASSERT_TRUE(hosted->restoreState(second)); break;
+            case 1: hosted->setParam(impulse, float((i / 50) % 8)); break;
+            case 2: ASSERT_TRUE(hosted->restoreState(first)); break;
+            case 3: hosted->setParam(latencyMode, float((i / 200) % 2)); break;
+            }
+            ++changes;
+        }
+        std::copy_n(voice.begin() + (i * 256) % 47000, 256, block.begin());
+        float* channels[1] = {block.data()};
+        const std::int32_t messages[2] = {TESSALY_MIDI_MESSAGE(0x90, 57 + i % 5, 100), TESSALY_MIDI_MESSAGE(0x80, 57 + (i + 3) % 5, 0)};
+        const std::int32_t offsets[2] = {i % 256, (i * 7) % 256};
+        {
+            TestSupport::AllocationCounter counter;
+            hosted->process(256, channels, nullptr, 0, time, messages, offsets, i % 3 == 0 ? 2 : 0);
+            if (i >= 20) {
+                allocations += counter.allocations();
+                releases += counter.releases();
+            }
+        }
+        for (float sample : block)
+            ASSERT_TRUE(std::isfinite(sample));
+        hosted->pump(5);
+    }
+    EXPECT_EQ(changes, 12u);
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(releases, 0u);
+    // The changes took: the second preset's patches are what the instance plays and saves once it is restored.
+    ASSERT_TRUE(hosted->restoreState(second));
+    hosted->pump(50);
+    EXPECT_EQ(patchTitlesOf(hosted->saveState()), "glass choir|funk lead|pocket calculator");
+    EXPECT_EQ(patchTitlesOf(first), "classic bahns|bass grater|basic syntax");
 }
