@@ -79,6 +79,36 @@ float PerSampleEG::AttackDecayValue()
     return value;
 }
 
+unsigned PerSampleEG::levelRun(unsigned limit, float& level) const
+{
+    // The first tick may take the attack's end level instead of the curve's.
+    if (position_ == 0 || limit == 0)
+        return 0;
+    const unsigned points = sequence_.pointCount();
+    const float t = static_cast<float>(position_);
+    if (points < 2 || !(t > sequence_.getPoint(0).time) || t > sequence_.getPoint(points - 1).time)
+        return 0;
+    const float sustainStart = sequence_.getPoint(kSustainStart).time;
+    if (sequence_.inRange(kSustainStart, kSustainEnd, t))
+        return 0;
+    // The segment holding t ends at the first point not below it, as the curve's own look-up finds it.
+    unsigned n = 1;
+    while (n < points && sequence_.getPoint(n).time < t)
+        ++n;
+    if (n >= points || !sequence_.isLevel(n - 1, level))
+        return 0;
+    const float end = sequence_.getPoint(n).time;
+    // Ticks stay in the stretch while their time is at most its end and short of the sustain, where
+    // the position stops. Times are the same float conversions the ticks would make.
+    unsigned run = 0;
+    for (std::uint32_t p = position_; run < limit; ++p, ++run) {
+        const float x = static_cast<float>(p);
+        if (!(x <= end) || x >= sustainStart)
+            break;
+    }
+    return run;
+}
+
 float PerSampleEG::ReleaseValue()
 {
     const float value = release_.evaluate(static_cast<float>(releasePosition_));
@@ -122,10 +152,20 @@ void PerSampleEG::processBlock(bool gate, unsigned count, float* out)
         std::fill(out, out + count, sustain_);
         return;
     }
-    // A held gate in attack or decay: every tick comes down to the next curve value.
+    // A held gate in attack or decay: every tick comes down to the next curve value. A stretch where
+    // the curve stays level (a decay towards a sustain equal to the peak) is filled at once.
     if (gate && lastGate_ && inAttackDecay_) {
-        for (unsigned i = 0; i < count; ++i)
-            out[i] = AttackDecayValue();
+        unsigned i = 0;
+        while (i < count) {
+            float level = 0.0f;
+            if (const unsigned run = levelRun(count - i, level); run > 0) {
+                std::fill(out + i, out + i + run, level);
+                position_ += run;
+                i += run;
+            } else {
+                out[i++] = AttackDecayValue();
+            }
+        }
         return;
     }
     for (unsigned i = 0; i < count; ++i)

@@ -41,6 +41,9 @@ private:
     static constexpr unsigned kSustainEnd = 4;
 
     float AttackDecayValue();
+    /// How many of the next `limit` ticks of a held gate fall inside one level stretch of the attack and
+    /// decay curve (writing that level), so that they can be written without evaluating the curve.
+    unsigned levelRun(unsigned limit, float& level) const;
     float ReleaseValue();
 
     float sustain_ = 1.0f;

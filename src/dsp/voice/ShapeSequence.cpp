@@ -1,5 +1,7 @@
 #include "dsp/voice/ShapeSequence.h"
 
+#include "dsp/voice/EnvelopeFunctions.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -76,6 +78,24 @@ int ShapeSequence::endTime() const
     if (points_.empty())
         return 0;
     return static_cast<int>(std::ceil(points_.back().time));
+}
+
+bool ShapeSequence::isLevel(std::size_t segment, float& level) const
+{
+    if (segment >= segments_.size() || segment + 1 >= points_.size())
+        return false;
+    const Segment& s = segments_[segment];
+    if (s.levelChange != 0.0f)
+        return false;
+    // A zero change times a finite shape value leaves the start level; these shapes give x itself for
+    // fractions in (0, 1], so the product carries the change's sign and every frame agrees bit for bit.
+    bool straight = s.shape.target<EnvelopeFunctions::Linear<float>>() != nullptr;
+    if (const auto* exp = s.shape.target<EnvelopeFunctions::VariableExp<float>>())
+        straight = exp->k == 0.0f;
+    if (!straight)
+        return false;
+    level = s.startLevel + s.levelChange;
+    return true;
 }
 
 bool ShapeSequence::inRange(unsigned i, unsigned j, float x) const

@@ -44,6 +44,10 @@ public:
     /// The same value as `evaluate(t)`; `hint` remembers where the last look-up ended, so a caller
     /// stepping forward in time finds its segment without a search.
     float evaluate(float t, std::size_t& hint) const;
+    /// True when every value that `evaluate` gives inside segment `segment` (between the point before
+    /// and the point after, the first excluded) is the same, which it then writes to `level`: the
+    /// segment neither rises nor falls and its shape is one whose values are always finite.
+    bool isLevel(std::size_t segment, float& level) const;
 
 private:
     /// The value at t, given n: the first point whose time is not below t.

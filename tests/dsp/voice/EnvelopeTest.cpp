@@ -105,6 +105,42 @@ TEST(PerSampleEG, RisesDecaysToSustainAndHolds)
         EXPECT_FLOAT_EQ(out[k], expected[k]) << k;
 }
 
+TEST(PerSampleEG, BlocksGiveTheSampleBySampleCurveThroughLevelStretches)
+{
+    // Level stretches (a hold, a decay towards a sustain equal to the peak) are filled without the
+    // curve; every value and the release that follows must still match ticking one sample at a time.
+    struct Case {
+        float attack, hold, decay, sustain;
+        ShapeSequence::Shape shape;
+    };
+    const std::vector<Case> cases{
+        {10.0f, 20.0f, 30.0f, 0.5f, DSP::EnvelopeFunctions::Linear<float>{}},
+        {7.0f, 0.0f, 500.0f, 1.0f, DSP::EnvelopeFunctions::VariableExp<float>{}},
+        {0.0f, 13.0f, 9.0f, 1.0f, DSP::EnvelopeFunctions::Linear<float>{}},
+        // A curved decay is not known to stay finite, so it is evaluated tick by tick.
+        {5.0f, 3.0f, 40.0f, 1.0f, DSP::EnvelopeFunctions::VariableExp<float>{2.0f, 1.0f, 1.0f}},
+    };
+    for (const unsigned blockFrames : {1u, 3u, 16u, 64u})
+        for (const Case& c : cases) {
+            PerSampleEG ticked, blocked;
+            for (PerSampleEG* eg : {&ticked, &blocked}) {
+                eg->setSustainLevel(c.sustain);
+                eg->setAttackLength(c.attack);
+                eg->setHoldLength(c.hold);
+                eg->setDecayLength(c.decay);
+                eg->setReleaseLength(11.0f);
+                eg->setDecayShape(c.shape);
+            }
+            constexpr unsigned kHeld = 576, kTotal = 640;
+            std::vector<float> out(kTotal);
+            for (unsigned k = 0; k < kTotal; k += blockFrames)
+                blocked.processBlock(k < kHeld, std::min(blockFrames, kTotal - k), out.data() + k);
+            for (unsigned k = 0; k < kTotal; ++k)
+                ASSERT_EQ(out[k], ticked.tick(k < kHeld))
+                    << "attack " << c.attack << " decay " << c.decay << " blocks of " << blockFrames << " at " << k;
+        }
+}
+
 TEST(LumaraEnvelope, AttacksOverTheRoundedSampleCount)
 {
     LumaraEnvelope envelope(32, 44100.0f);
