@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace UI::Native {
 
@@ -25,22 +24,6 @@ std::vector<String> plus(std::vector<String> names, std::initializer_list<const 
 
 std::vector<String> list(std::initializer_list<const char*> names) { return plus({}, names); }
 
-String numberText(float value)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
-    return String(buffer);
-}
-
-std::vector<AccessibleNode*> pointers(const std::vector<std::unique_ptr<AccessibleNode>>& nodes)
-{
-    std::vector<AccessibleNode*> result;
-    result.reserve(nodes.size());
-    for (const auto& node : nodes)
-        result.push_back(node.get());
-    return result;
-}
-
 /// Makes the node announce every emission of `signal` as a value change.
 void announceValueChanges(AccessibleNode& node, Signal<>* signal)
 {
@@ -54,22 +37,14 @@ void announceValueChanges(AccessibleNode& node, Signal<>* signal)
 
 // ---- buttons -----------------------------------------------------------------------------------
 
-AccessibleButton::AccessibleButton(Window* window, AccessibleNode* parent,
-                                   std::unique_ptr<AccessibleButtonControl> control)
-    : AccessibleNode(window, parent), control_(std::move(control))
-{
-}
-
 std::vector<String> AccessibleButton::names() { return plus(AccessibleNode::names(), {A::Enabled}); }
 
 AccessibleValue AccessibleButton::value(const String& attribute)
 {
     if (!window_ || !control_)
         return AccessibleNode::value(attribute);
-    if (is(attribute, A::Role))
-        return String(AccessibleRole::Button);
-    if (is(attribute, A::RoleDescription))
-        return accessibleRoleDescription(AccessibleRole::Button);
+    if (auto role = accessibleRoleValue(attribute, AccessibleRole::Button))
+        return *role;
     if (is(attribute, A::Value))
         return control_->isPressed();
     if (is(attribute, A::Title))
@@ -91,10 +66,8 @@ AccessibleValue AccessibleToggleButton::value(const String& attribute)
 {
     if (!window_ || !control_)
         return AccessibleButton::value(attribute);
-    if (is(attribute, A::Role))
-        return String(AccessibleRole::CheckBox);
-    if (is(attribute, A::RoleDescription))
-        return accessibleRoleDescription(AccessibleRole::CheckBox);
+    if (auto role = accessibleRoleValue(attribute, AccessibleRole::CheckBox))
+        return *role;
     if (is(attribute, A::Value))
         return control_->isPressed() ? 1 : 0;
     return AccessibleButton::value(attribute);
@@ -118,21 +91,14 @@ AccessibleValue AccessibleCheckBox::value(const String& attribute)
 
 // ---- tabs --------------------------------------------------------------------------------------
 
-AccessibleTab::AccessibleTab(Window* window, AccessibleNode* parent, std::unique_ptr<AccessibleTabControl> control)
-    : AccessibleNode(window, parent), control_(std::move(control))
-{
-}
-
 std::vector<String> AccessibleTab::names() { return plus(AccessibleNode::names(), {A::Enabled, A::Title, A::Value}); }
 
 AccessibleValue AccessibleTab::value(const String& attribute)
 {
     if (!window_ || !control_)
         return AccessibleNode::value(attribute);
-    if (is(attribute, A::Role))
-        return String(AccessibleRole::RadioButton);
-    if (is(attribute, A::RoleDescription))
-        return accessibleRoleDescription(AccessibleRole::RadioButton);
+    if (auto role = accessibleRoleValue(attribute, AccessibleRole::RadioButton))
+        return *role;
     if (is(attribute, A::Title))
         return control_->caption();
     if (is(attribute, A::Value))
@@ -173,10 +139,8 @@ AccessibleValue AccessibleSlider::value(const String& attribute)
 {
     if (!window_)
         return AccessibleNode::value(attribute);
-    if (is(attribute, A::Role))
-        return String(AccessibleRole::Slider);
-    if (is(attribute, A::RoleDescription))
-        return accessibleRoleDescription(AccessibleRole::Slider);
+    if (auto role = accessibleRoleValue(attribute, AccessibleRole::Slider))
+        return *role;
     if (!control_)
         return AccessibleNode::value(attribute);
     if (is(attribute, A::Orientation))
@@ -188,7 +152,7 @@ AccessibleValue AccessibleSlider::value(const String& attribute)
     if (is(attribute, A::Value))
         return static_cast<float>(control_->position());
     if (is(attribute, A::ValueDescription))
-        return numberText(static_cast<float>(control_->position()));
+        return accessibleNumberText(static_cast<float>(control_->position()));
     return AccessibleNode::value(attribute);
 }
 
@@ -205,12 +169,6 @@ void AccessibleSlider::perform(const String& action)
     control_->moveByUser(static_cast<unsigned>(moved));
 }
 
-AccessibleSliderGroup::AccessibleSliderGroup(Window* window, AccessibleNode* parent,
-                                             std::unique_ptr<AccessibleSliderGroupControl> control)
-    : AccessibleSlider(window, parent), control_(std::move(control))
-{
-}
-
 AccessibleValue AccessibleSliderGroup::value(const String& attribute)
 {
     if (!window_ || !control_)
@@ -224,7 +182,7 @@ AccessibleValue AccessibleSliderGroup::value(const String& attribute)
     if (is(attribute, A::Value))
         return control_->value();
     if (is(attribute, A::ValueDescription))
-        return numberText(control_->value());
+        return accessibleNumberText(control_->value());
     return AccessibleSlider::value(attribute);
 }
 
@@ -245,11 +203,6 @@ void AccessibleSliderGroup::perform(const String& action)
     control_->setValue(moved);
 }
 
-AccessibleKnob::AccessibleKnob(Window* window, AccessibleNode* parent, std::unique_ptr<AccessibleKnobControl> control)
-    : AccessibleNode(window, parent), control_(std::move(control))
-{
-}
-
 std::vector<String> AccessibleKnob::names()
 {
     return plus(AccessibleNode::names(), {A::Orientation, A::Enabled, A::Value, A::MinValue, A::MaxValue});
@@ -259,10 +212,8 @@ AccessibleValue AccessibleKnob::value(const String& attribute)
 {
     if (!window_ || !control_)
         return AccessibleNode::value(attribute);
-    if (is(attribute, A::Role))
-        return String(AccessibleRole::Slider);
-    if (is(attribute, A::RoleDescription))
-        return String("knob");
+    if (auto role = accessibleRoleValue(attribute, AccessibleRole::Slider, "knob"))
+        return *role;
     if (is(attribute, A::Orientation))
         return String(AccessibleOrientation::Unknown);
     if (is(attribute, A::MinValue))
@@ -293,7 +244,7 @@ void AccessibleKnob::perform(const String& action)
 // ---- text ----------------------------------------------------------------------------------------
 
 AccessibleEdit::AccessibleEdit(Window* window, AccessibleNode* parent, std::unique_ptr<AccessibleEditControl> control)
-    : AccessibleNode(window, parent), control_(std::move(control))
+    : AccessibleControlNode(window, parent, std::move(control))
 {
     if (window_ && control_)
         announceValueChanges(*this, control_->textChangedSignal());
@@ -306,10 +257,8 @@ AccessibleValue AccessibleEdit::value(const String& attribute)
     if (!window_ || !control_)
         return AccessibleNode::value(attribute);
     // A field a client presses to edit: a button, whose value is the text.
-    if (is(attribute, A::Role))
-        return String(AccessibleRole::Button);
-    if (is(attribute, A::RoleDescription))
-        return accessibleRoleDescription(AccessibleRole::Button);
+    if (auto role = accessibleRoleValue(attribute, AccessibleRole::Button))
+        return *role;
     if (is(attribute, A::Value))
         return control_->text();
     return AccessibleNode::value(attribute);
@@ -321,22 +270,14 @@ void AccessibleEdit::perform(const String&)
         control_->runInlineEdit();
 }
 
-AccessibleStaticText::AccessibleStaticText(Window* window, AccessibleNode* parent,
-                                           std::unique_ptr<AccessibleTextControl> control)
-    : AccessibleNode(window, parent), control_(std::move(control))
-{
-}
-
 std::vector<String> AccessibleStaticText::names() { return plus(AccessibleNode::names(), {A::Enabled, A::Value}); }
 
 AccessibleValue AccessibleStaticText::value(const String& attribute)
 {
     if (!window_ || !control_)
         return AccessibleNode::value(attribute);
-    if (is(attribute, A::Role))
-        return String(AccessibleRole::StaticText);
-    if (is(attribute, A::RoleDescription))
-        return accessibleRoleDescription(AccessibleRole::StaticText);
+    if (auto role = accessibleRoleValue(attribute, AccessibleRole::StaticText))
+        return *role;
     if (is(attribute, A::Value))
         return control_->text();
     return AccessibleNode::value(attribute);
@@ -344,26 +285,16 @@ AccessibleValue AccessibleStaticText::value(const String& attribute)
 
 // ---- list boxes ----------------------------------------------------------------------------------
 
-AccessibleListBox::AccessibleListBox(Window* window, AccessibleNode* parent,
-                                     std::unique_ptr<AccessibleListControl> control)
-    : AccessibleNode(window, parent), control_(std::move(control))
-{
-}
-
 AccessibleListBox::~AccessibleListBox() = default;
 
-std::vector<AccessibleNode*> AccessibleListBox::childNodes()
+void AccessibleListBox::buildChildren(std::vector<std::unique_ptr<AccessibleNode>>& children)
 {
-    if (!window_ || !control_ || !window_->isVisible())
-        return {};
-    if (!childrenBuilt_) {
-        childrenBuilt_ = true;
-        const unsigned count = control_->itemCount();
-        for (unsigned index = 0; index < count; ++index)
-            if (auto node = makeAccessibleNode(control_->item(index), this))
-                children_.push_back(std::move(node));
-    }
-    return pointers(children_);
+    if (!control_)
+        return;
+    const unsigned count = control_->itemCount();
+    for (unsigned index = 0; index < count; ++index)
+        if (auto node = makeAccessibleNode(control_->item(index), this))
+            children.push_back(std::move(node));
 }
 
 std::vector<AccessibleNode*> AccessibleListBox::visibleChildren()
@@ -409,10 +340,8 @@ AccessibleValue AccessibleListBox::value(const String& attribute)
 {
     if (!window_ || !control_)
         return AccessibleNode::value(attribute);
-    if (is(attribute, A::Role))
-        return String(AccessibleRole::List);
-    if (is(attribute, A::RoleDescription))
-        return accessibleRoleDescription(AccessibleRole::List);
+    if (auto role = accessibleRoleValue(attribute, AccessibleRole::List))
+        return *role;
     if (is(attribute, A::Children))
         return unignoredChildren(childNodes());
     if (is(attribute, A::VisibleChildren))
@@ -435,39 +364,6 @@ AccessibleValue AccessibleListBox::value(const String& attribute)
     return AccessibleNode::value(attribute);
 }
 
-AccessibleNode* AccessibleListBox::hit(Point screenPoint)
-{
-    for (AccessibleNode* child : unignoredChildren(childNodes()))
-        if (child->screenRect().contains(screenPoint))
-            return child->hitTest(screenPoint);
-    return this;
-}
-
-AccessibleNode* AccessibleListBox::find(const Window* window)
-{
-    if (!window_)
-        return nullptr;
-    if (window == window_)
-        return this;
-    for (AccessibleNode* child : childNodes())
-        if (AccessibleNode* found = child->findNodeForWindow(window))
-            return found;
-    return nullptr;
-}
-
-void AccessibleListBox::detachNode()
-{
-    for (const auto& child : children_)
-        child->detach();
-    AccessibleNode::detachNode();
-}
-
-AccessibleListBoxItem::AccessibleListBoxItem(Window* window, AccessibleNode* parent,
-                                             std::unique_ptr<AccessibleListItemControl> control)
-    : AccessibleNode(window, parent), control_(std::move(control))
-{
-}
-
 std::vector<String> AccessibleListBoxItem::names()
 {
     return plus(AccessibleNode::names(), {A::Value, A::Enabled, A::Title});
@@ -477,10 +373,8 @@ AccessibleValue AccessibleListBoxItem::value(const String& attribute)
 {
     if (!window_ || !control_)
         return AccessibleNode::value(attribute);
-    if (is(attribute, A::Role))
-        return String(AccessibleRole::RadioButton);
-    if (is(attribute, A::RoleDescription))
-        return accessibleRoleDescription(AccessibleRole::RadioButton);
+    if (auto role = accessibleRoleValue(attribute, AccessibleRole::RadioButton))
+        return *role;
     if (is(attribute, A::Value))
         return control_->isSelected();
     if (is(attribute, A::Title) || is(attribute, A::Description))
@@ -526,7 +420,7 @@ void AccessibleListBoxItem::perform(const String&)
 
 AccessibleComboBox::AccessibleComboBox(Window* window, AccessibleNode* parent,
                                        std::unique_ptr<AccessibleComboControl> control)
-    : AccessibleNode(window, parent), control_(std::move(control))
+    : AccessibleControlNode(window, parent, std::move(control))
 {
     if (window_ && control_)
         announceValueChanges(*this, control_->choiceSignal());
@@ -541,10 +435,8 @@ AccessibleValue AccessibleComboBox::value(const String& attribute)
 {
     if (!window_ || !control_)
         return AccessibleNode::value(attribute);
-    if (is(attribute, A::Role))
-        return String(AccessibleRole::PopUpButton);
-    if (is(attribute, A::RoleDescription))
-        return accessibleRoleDescription(AccessibleRole::PopUpButton);
+    if (auto role = accessibleRoleValue(attribute, AccessibleRole::PopUpButton))
+        return *role;
     if (is(attribute, A::Value)) {
         const checked_value<unsigned> selected = control_->selectedIndex();
         if (!selected.m_bValid || selected.m_val >= control_->itemCount())
@@ -568,26 +460,14 @@ void AccessibleComboBox::perform(const String&)
         control_->performPress();
 }
 
-AccessibleComboBoxPopup::AccessibleComboBoxPopup(Window* window, AccessibleNode* parent,
-                                                 std::unique_ptr<AccessiblePopupControl> control)
-    : AccessibleNode(window, parent), control_(std::move(control))
-{
-}
-
 AccessibleComboBoxPopup::~AccessibleComboBoxPopup() = default;
 
-std::vector<AccessibleNode*> AccessibleComboBoxPopup::childNodes()
+void AccessibleComboBoxPopup::buildChildren(std::vector<std::unique_ptr<AccessibleNode>>& children)
 {
-    if (!window_ || !control_ || !window_->isVisible())
-        return {};
-    if (!childrenBuilt_) {
-        childrenBuilt_ = true;
-        AccessibleComboControl* combo = control_->combo();
-        const unsigned count = combo ? combo->itemCount() : 0u;
-        for (unsigned index = 0; index < count; ++index)
-            children_.push_back(std::make_unique<AccessibleComboBoxPopupItem>(window_, this, index));
-    }
-    return pointers(children_);
+    AccessibleComboControl* combo = control_ ? control_->combo() : nullptr;
+    const unsigned count = combo ? combo->itemCount() : 0u;
+    for (unsigned index = 0; index < count; ++index)
+        children.push_back(std::make_unique<AccessibleComboBoxPopupItem>(window_, this, index));
 }
 
 std::vector<String> AccessibleComboBoxPopup::names()
@@ -599,10 +479,8 @@ AccessibleValue AccessibleComboBoxPopup::value(const String& attribute)
 {
     if (!window_ || !control_)
         return AccessibleNode::value(attribute);
-    if (is(attribute, A::Role))
-        return String(AccessibleRole::List);
-    if (is(attribute, A::RoleDescription))
-        return String("popup menu");
+    if (auto role = accessibleRoleValue(attribute, AccessibleRole::List, "popup menu"))
+        return *role;
     if (is(attribute, A::Children) || is(attribute, A::VisibleChildren) || is(attribute, A::SelectedChildren))
         return unignoredChildren(childNodes());
     return AccessibleNode::value(attribute);
@@ -614,13 +492,6 @@ AccessibleNode* AccessibleComboBoxPopup::hit(Point screenPoint)
         if (static_cast<AccessibleComboBoxPopupItem*>(child)->itemScreenRect().contains(screenPoint))
             return child;
     return this;
-}
-
-void AccessibleComboBoxPopup::detachNode()
-{
-    for (const auto& child : children_)
-        child->detach();
-    AccessibleNode::detachNode();
 }
 
 AccessibleComboBoxPopupItem::AccessibleComboBoxPopupItem(Window* popup, AccessibleComboBoxPopup* parent,
@@ -653,10 +524,8 @@ AccessibleValue AccessibleComboBoxPopupItem::value(const String& attribute)
     if (!list)
         return is(attribute, A::Enabled) ? AccessibleValue(false) : AccessibleValue();
     AccessibleComboControl* combo = list->combo();
-    if (is(attribute, A::Role))
-        return String(AccessibleRole::Button);
-    if (is(attribute, A::RoleDescription))
-        return String("menu item");
+    if (auto role = accessibleRoleValue(attribute, AccessibleRole::Button, "menu item"))
+        return *role;
     if (is(attribute, A::Help)) {
         String tip = window_->getToolTip();
         return tip.IsEmpty() ? AccessibleValue() : AccessibleValue(std::move(tip));

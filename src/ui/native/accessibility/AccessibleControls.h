@@ -128,17 +128,31 @@ public:
 
 // ---- the nodes ------------------------------------------------------------------------------------
 
-class AccessibleButton : public AccessibleNode {
+/// A node that answers for its widget through a `Control` view, which it owns.
+template <class Control, class Base = AccessibleNode>
+class AccessibleControlNode : public Base {
 public:
-    AccessibleButton(Window* window, AccessibleNode* parent, std::unique_ptr<AccessibleButtonControl> control);
+    AccessibleControlNode(Window* window, AccessibleNode* parent, std::unique_ptr<Control> control)
+        : Base(window, parent), control_(std::move(control))
+    {
+    }
+
+    /// The widget's view while the node is attached; null once it is detached.
+    Control* control() const { return this->window_ ? control_.get() : nullptr; }
+
+protected:
+    std::unique_ptr<Control> control_;
+};
+
+class AccessibleButton : public AccessibleControlNode<AccessibleButtonControl> {
+public:
+    using AccessibleControlNode::AccessibleControlNode;
 
 protected:
     std::vector<String> names() override;
     AccessibleValue value(const String& attribute) override;
     std::vector<String> actions() override;
     void perform(const String& action) override;
-
-    std::unique_ptr<AccessibleButtonControl> control_;
 };
 
 /// A button that toggles on press: a check box to a client, with a whole-number value.
@@ -169,9 +183,9 @@ public:
     using AccessibleCheckBox::AccessibleCheckBox;
 };
 
-class AccessibleTab final : public AccessibleNode {
+class AccessibleTab final : public AccessibleControlNode<AccessibleTabControl> {
 public:
-    AccessibleTab(Window* window, AccessibleNode* parent, std::unique_ptr<AccessibleTabControl> control);
+    using AccessibleControlNode::AccessibleControlNode;
 
 protected:
     std::vector<String> names() override;
@@ -179,9 +193,6 @@ protected:
     bool ignored() override;
     std::vector<String> actions() override;
     void perform(const String& action) override;
-
-private:
-    std::unique_ptr<AccessibleTabControl> control_;
 };
 
 /// Sliders step by one position per increment or decrement.
@@ -202,38 +213,31 @@ private:
 };
 
 /// A slider group steps by a hundredth of its parameter's range.
-class AccessibleSliderGroup final : public AccessibleSlider {
+class AccessibleSliderGroup final : public AccessibleControlNode<AccessibleSliderGroupControl, AccessibleSlider> {
 public:
     static constexpr double kStepsPerRange = 100.0;
-    AccessibleSliderGroup(Window* window, AccessibleNode* parent,
-                          std::unique_ptr<AccessibleSliderGroupControl> control);
+    using AccessibleControlNode::AccessibleControlNode;
 
 protected:
     AccessibleValue value(const String& attribute) override;
     void perform(const String& action) override;
-
-private:
-    std::unique_ptr<AccessibleSliderGroupControl> control_;
 };
 
 /// Knobs step by a hundredth of their position range (whole positions; a range under 100 does not move).
-class AccessibleKnob final : public AccessibleNode {
+class AccessibleKnob final : public AccessibleControlNode<AccessibleKnobControl> {
 public:
     static constexpr int kStepsPerRange = 100;
-    AccessibleKnob(Window* window, AccessibleNode* parent, std::unique_ptr<AccessibleKnobControl> control);
+    using AccessibleControlNode::AccessibleControlNode;
 
 protected:
     std::vector<String> names() override;
     AccessibleValue value(const String& attribute) override;
     std::vector<String> actions() override;
     void perform(const String& action) override;
-
-private:
-    std::unique_ptr<AccessibleKnobControl> control_;
 };
 
 /// An edit field: pressed, it opens the inline editor; its text changes are announced.
-class AccessibleEdit final : public AccessibleNode {
+class AccessibleEdit final : public AccessibleControlNode<AccessibleEditControl> {
 public:
     AccessibleEdit(Window* window, AccessibleNode* parent, std::unique_ptr<AccessibleEditControl> control);
 
@@ -241,30 +245,23 @@ protected:
     std::vector<String> names() override;
     AccessibleValue value(const String& attribute) override;
     void perform(const String& action) override;
-
-private:
-    std::unique_ptr<AccessibleEditControl> control_;
 };
 
-class AccessibleStaticText final : public AccessibleNode {
+class AccessibleStaticText final : public AccessibleControlNode<AccessibleTextControl> {
 public:
-    AccessibleStaticText(Window* window, AccessibleNode* parent, std::unique_ptr<AccessibleTextControl> control);
+    using AccessibleControlNode::AccessibleControlNode;
 
 protected:
     std::vector<String> names() override;
     AccessibleValue value(const String& attribute) override;
-
-private:
-    std::unique_ptr<AccessibleTextControl> control_;
 };
 
 /// A list box: its rows are its children (the list itself steps aside, being no leaf).
-class AccessibleListBox final : public AccessibleNode {
+class AccessibleListBox final : public AccessibleControlNode<AccessibleListControl, AccessibleContainer> {
 public:
-    AccessibleListBox(Window* window, AccessibleNode* parent, std::unique_ptr<AccessibleListControl> control);
+    using AccessibleControlNode::AccessibleControlNode;
     ~AccessibleListBox() override;
 
-    AccessibleListControl* control() const { return window_ ? control_.get() : nullptr; }
     std::vector<AccessibleNode*> visibleChildren();
     /// How many children an array attribute has, and a part of them (clipped to what there is).
     unsigned arrayAttributeCount(const String& attribute);
@@ -273,21 +270,13 @@ public:
 protected:
     std::vector<String> names() override;
     AccessibleValue value(const String& attribute) override;
-    AccessibleNode* hit(Point screenPoint) override;
-    AccessibleNode* find(const Window* window) override;
-    std::vector<AccessibleNode*> childNodes() override;
-    void detachNode() override;
-
-private:
-    std::unique_ptr<AccessibleListControl> control_;
-    std::vector<std::unique_ptr<AccessibleNode>> children_;
-    bool childrenBuilt_ = false;
+    void buildChildren(std::vector<std::unique_ptr<AccessibleNode>>& children) override;
 };
 
 /// A row of a list box; its parent is the list box node, through which it selects and clicks itself.
-class AccessibleListBoxItem final : public AccessibleNode {
+class AccessibleListBoxItem final : public AccessibleControlNode<AccessibleListItemControl> {
 public:
-    AccessibleListBoxItem(Window* window, AccessibleNode* parent, std::unique_ptr<AccessibleListItemControl> control);
+    using AccessibleControlNode::AccessibleControlNode;
 
 protected:
     std::vector<String> names() override;
@@ -300,10 +289,9 @@ protected:
 private:
     /// Selects the row in its list box; the index, or unset when the list box does not hold it.
     checked_value<unsigned> select();
-    std::unique_ptr<AccessibleListItemControl> control_;
 };
 
-class AccessibleComboBox final : public AccessibleNode {
+class AccessibleComboBox final : public AccessibleControlNode<AccessibleComboControl> {
 public:
     static constexpr const char* kNoSelection = "No selection";
     AccessibleComboBox(Window* window, AccessibleNode* parent, std::unique_ptr<AccessibleComboControl> control);
@@ -313,31 +301,22 @@ protected:
     AccessibleValue value(const String& attribute) override;
     std::vector<String> actions() override;
     void perform(const String& action) override;
-
-private:
-    std::unique_ptr<AccessibleComboControl> control_;
 };
 
 /// The open list of a combo box: never shown itself; its items stand below the view.
-class AccessibleComboBoxPopup final : public AccessibleNode {
+class AccessibleComboBoxPopup final : public AccessibleControlNode<AccessiblePopupControl, AccessibleContainer> {
 public:
-    AccessibleComboBoxPopup(Window* window, AccessibleNode* parent, std::unique_ptr<AccessiblePopupControl> control);
+    using AccessibleControlNode::AccessibleControlNode;
     ~AccessibleComboBoxPopup() override;
-
-    AccessiblePopupControl* control() const { return window_ ? control_.get() : nullptr; }
 
 protected:
     std::vector<String> names() override;
     AccessibleValue value(const String& attribute) override;
     bool ignored() override { return true; }
     AccessibleNode* hit(Point screenPoint) override;
-    std::vector<AccessibleNode*> childNodes() override;
-    void detachNode() override;
-
-private:
-    std::unique_ptr<AccessiblePopupControl> control_;
-    std::vector<std::unique_ptr<AccessibleNode>> children_;
-    bool childrenBuilt_ = false;
+    /// Its items stand on its own window, so only the list itself answers for it.
+    AccessibleNode* find(const Window* window) override { return AccessibleNode::find(window); }
+    void buildChildren(std::vector<std::unique_ptr<AccessibleNode>>& children) override;
 };
 
 /// One item of an open combo box list. It has no window of its own: it stands on the list's window and

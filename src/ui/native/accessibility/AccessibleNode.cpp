@@ -124,6 +124,23 @@ void setAccessibleValueFromString(Window* window, const String& text)
 
 String accessibleRoleDescription(const char* role) { return String(role ? role : ""); }
 
+std::optional<AccessibleValue> accessibleRoleValue(const String& attribute, const char* role,
+                                                   const char* roleDescription)
+{
+    if (is(attribute, A::Role))
+        return String(role);
+    if (is(attribute, A::RoleDescription))
+        return roleDescription ? String(roleDescription) : accessibleRoleDescription(role);
+    return std::nullopt;
+}
+
+String accessibleNumberText(float value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
+    return String(buffer);
+}
+
 // ---- entering the UI code --------------------------------------------------------------------------
 
 /// Holds the UI code token of the node's canvas for one question from a client.
@@ -336,11 +353,9 @@ void AccessibleNode::setValue(const String& attribute, const AccessibleValue& ne
         text = *b ? "true" : "false";
     else if (const int* i = std::get_if<int>(&newValue))
         text = String(std::to_string(*i).c_str());
-    else if (const float* f = std::get_if<float>(&newValue)) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(*f));
-        text = buffer;
-    } else if (!std::holds_alternative<std::monostate>(newValue))
+    else if (const float* f = std::get_if<float>(&newValue))
+        text = accessibleNumberText(*f);
+    else if (!std::holds_alternative<std::monostate>(newValue))
         return;
     setAccessibleValueFromString(window_, text);
 }
@@ -393,26 +408,61 @@ void AccessibleNode::appendDotData(String& out)
     appendChildDotData(out);
 }
 
-// ---- groups ------------------------------------------------------------------------------------
+// ---- containers and groups --------------------------------------------------------------------
 
-AccessibleGroup::~AccessibleGroup() = default;
+AccessibleContainer::~AccessibleContainer() = default;
 
-std::vector<AccessibleNode*> AccessibleGroup::childNodes()
+std::vector<AccessibleNode*> AccessibleContainer::childNodes()
 {
     if (!window_ || !window_->isVisible())
         return {};
     if (!childrenBuilt_) {
         childrenBuilt_ = true;
-        const std::vector<Window*> windows = window_->getChildren();
-        for (Window* child : windows)
-            if (auto node = makeAccessibleNode(child, this))
-                children_.push_back(std::move(node));
+        buildChildren(children_);
     }
     std::vector<AccessibleNode*> list;
     list.reserve(children_.size());
     for (const auto& child : children_)
         list.push_back(child.get());
     return list;
+}
+
+AccessibleNode* AccessibleContainer::find(const Window* window)
+{
+    if (!window_)
+        return nullptr;
+    if (window == window_)
+        return this;
+    for (AccessibleNode* child : childNodes())
+        if (AccessibleNode* found = child->findNodeForWindow(window))
+            return found;
+    return nullptr;
+}
+
+AccessibleNode* AccessibleContainer::hit(Point screenPoint)
+{
+    for (AccessibleNode* child : unignoredChildren(childNodes()))
+        if (child->screenRect().contains(screenPoint))
+            return child->hitTest(screenPoint);
+    return this;
+}
+
+void AccessibleContainer::detachNode()
+{
+    for (const auto& child : children_)
+        child->detach();
+    // Children leave with the tree (the server frees it later), not here: a client may be inside one.
+    AccessibleNode::detachNode();
+}
+
+AccessibleGroup::~AccessibleGroup() = default;
+
+void AccessibleGroup::buildChildren(std::vector<std::unique_ptr<AccessibleNode>>& children)
+{
+    const std::vector<Window*> windows = window_->getChildren();
+    for (Window* child : windows)
+        if (auto node = makeAccessibleNode(child, this))
+            children.push_back(std::move(node));
 }
 
 unsigned AccessibleGroup::unignoredChildCount()
@@ -441,25 +491,11 @@ std::vector<String> AccessibleGroup::names()
 
 AccessibleValue AccessibleGroup::value(const String& attribute)
 {
-    if (is(attribute, A::Role))
-        return String(AccessibleRole::Group);
-    if (is(attribute, A::RoleDescription))
-        return accessibleRoleDescription(AccessibleRole::Group);
+    if (auto role = accessibleRoleValue(attribute, AccessibleRole::Group))
+        return *role;
     if (is(attribute, A::Children))
         return unignoredChildren(childNodes());
     return AccessibleNode::value(attribute);
-}
-
-AccessibleNode* AccessibleGroup::find(const Window* window)
-{
-    if (!window_)
-        return nullptr;
-    if (window == window_)
-        return this;
-    for (AccessibleNode* child : childNodes())
-        if (AccessibleNode* found = child->findNodeForWindow(window))
-            return found;
-    return nullptr;
 }
 
 AccessibleNode* AccessibleGroup::focused()
@@ -479,24 +515,6 @@ AccessibleNode* AccessibleGroup::focused()
             return child->focusedElement();
     }
     return this;
-}
-
-AccessibleNode* AccessibleGroup::hit(Point screenPoint)
-{
-    if (!window_)
-        return this;
-    for (AccessibleNode* child : unignoredChildren(childNodes()))
-        if (child->screenRect().contains(screenPoint))
-            return child->hitTest(screenPoint);
-    return this;
-}
-
-void AccessibleGroup::detachNode()
-{
-    for (const auto& child : children_)
-        child->detach();
-    // Children leave with the tree (the server frees it later), not here: a client may be inside one.
-    AccessibleNode::detachNode();
 }
 
 void AccessibleGroup::appendChildDotData(String& out)

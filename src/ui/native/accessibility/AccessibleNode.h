@@ -5,6 +5,7 @@
 #include "ui/draw/Geometry.h"
 
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -157,12 +158,34 @@ private:
     std::unique_ptr<AccessibilityValueChangedNotifier> notifier_;
 };
 
-/// A container window: its child windows become child nodes on first demand (while it is visible). A
-/// group stands in the tree only when it holds two or more visible nodes; with fewer it steps aside and
-/// its child takes its place.
-class AccessibleGroup : public AccessibleNode {
+/// A node that owns the nodes below it. They are made once, on the first demand while the window is
+/// visible, and kept until the tree is dropped, when they are detached with it.
+class AccessibleContainer : public AccessibleNode {
 public:
     using AccessibleNode::AccessibleNode;
+    ~AccessibleContainer() override;
+
+protected:
+    /// Makes the child nodes, in the order a client sees them; called once.
+    virtual void buildChildren(std::vector<std::unique_ptr<AccessibleNode>>& children) = 0;
+    std::vector<AccessibleNode*> childNodes() override;
+    /// Self for its own window, else the first child that finds the window.
+    AccessibleNode* find(const Window* window) override;
+    /// The first unignored child whose rectangle holds the point answers, else this node.
+    AccessibleNode* hit(Point screenPoint) override;
+    void detachNode() override;
+
+    std::vector<std::unique_ptr<AccessibleNode>> children_;
+
+private:
+    bool childrenBuilt_ = false;
+};
+
+/// A container window: its child windows become child nodes. A group stands in the tree only when it
+/// holds two or more visible nodes; with fewer it steps aside and its child takes its place.
+class AccessibleGroup : public AccessibleContainer {
+public:
+    using AccessibleContainer::AccessibleContainer;
     ~AccessibleGroup() override;
 
     bool isForceIgnored() const { return forceIgnored_; }
@@ -173,15 +196,9 @@ protected:
     std::vector<String> names() override;
     AccessibleValue value(const String& attribute) override;
     bool ignored() override;
-    AccessibleNode* hit(Point screenPoint) override;
     AccessibleNode* focused() override;
-    AccessibleNode* find(const Window* window) override;
-    std::vector<AccessibleNode*> childNodes() override;
-    void detachNode() override;
+    void buildChildren(std::vector<std::unique_ptr<AccessibleNode>>& children) override;
     void appendChildDotData(String& out) override;
-
-    std::vector<std::unique_ptr<AccessibleNode>> children_;
-    bool childrenBuilt_ = false;
 
 private:
     checked_value<unsigned> unignoredCount_;
@@ -201,6 +218,12 @@ protected:
 
 /// Role descriptions are the role words themselves unless a node says otherwise.
 String accessibleRoleDescription(const char* role);
+/// A node's answer to the Role and RoleDescription attributes (the role's own description unless one is
+/// given); unset for any other attribute.
+std::optional<AccessibleValue> accessibleRoleValue(const String& attribute, const char* role,
+                                                   const char* roleDescription = nullptr);
+/// A number as a client reads it and as values are typed ("0.48", "12").
+String accessibleNumberText(float value);
 
 /// What accessibility knows of particular widget kinds. The widget layers sit above this one, so they
 /// register their knowledge here; the first registered kind that answers wins, and a window no kind claims
