@@ -1,14 +1,14 @@
-#include "HeadlessEditor.h"
+#include "AccessibleFrame.h"
 
-#include "ui/core/Frame.h"
-#include "ui/core/Window.h"
 #include "ui/native/HVFrameView.h"
 #include "ui/native/accessibility/AccessibilityServer.h"
 
 #include <utility>
 #include <vector>
 
+using NativeTest::AccessibleFrame;
 using NativeTest::HeadlessEditor;
+using Leaf = NativeTest::AccessibleLeaf;
 using UI::Point;
 using UI::Rect;
 using UI::Size;
@@ -17,32 +17,6 @@ using namespace UI::Native;
 namespace Attr = UI::Native::AccessibleAttribute;
 
 namespace {
-
-/// A window that a client sees as one element, like any control. It notes whether the tree asked about
-/// it from inside the UI code.
-class Leaf : public Window {
-public:
-    Leaf(UI::Frame* frame, Window* parent, const char* name, UI::CanvasUICodeToken* token = nullptr)
-        : Window(frame, parent, String(name)), token_(token)
-    {
-    }
-    bool hasAccessibleChildren() override
-    {
-        if (token_)
-            askedOutsideUICode = askedOutsideUICode || token_->getNestingCount() == 0;
-        return false;
-    }
-    void setFocus() override
-    {
-        ++focusRequests;
-        Window::setFocus();
-    }
-    bool askedOutsideUICode = false;
-    int focusRequests = 0;
-
-private:
-    UI::CanvasUICodeToken* token_;
-};
 
 /// Stands for the widget kinds of the layers above: a leaf gets a plain node, windows named "... Knob"
 /// lose the suffix, a window named "Inner" is represented by its parent, and typed values are recorded.
@@ -72,7 +46,7 @@ public:
     std::vector<std::pair<Window*, String>> typed;
 };
 
-class Accessibility : public HeadlessEditor {
+class Accessibility : public AccessibleFrame {
 protected:
     Accessibility()
     {
@@ -92,8 +66,6 @@ protected:
     std::vector<AccessibleNode*> shown() { return AccessibleNode::unignoredChildren(server().getTopLevelNodes()); }
 
     std::shared_ptr<TestKind> kind = std::make_shared<TestKind>();
-    std::unique_ptr<UI::Frame> frame =
-        std::make_unique<UI::Frame>(canvas.get(), nullptr, nullptr, Point(), String("Panel"), Rect(0, 399, 0, 299));
     struct Listener : Trackable {
     } listener;
     std::vector<std::pair<AccessibleNode*, AccessibleNotification>> posted;

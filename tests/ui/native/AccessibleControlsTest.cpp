@@ -1,7 +1,5 @@
-#include "HeadlessEditor.h"
+#include "AccessibleFrame.h"
 
-#include "ui/core/Frame.h"
-#include "ui/core/Window.h"
 #include "ui/native/accessibility/AccessibilityServer.h"
 #include "ui/native/accessibility/AccessibleControls.h"
 
@@ -9,7 +7,8 @@
 #include <tuple>
 #include <vector>
 
-using NativeTest::HeadlessEditor;
+using NativeTest::AccessibleFrame;
+using Leaf = NativeTest::AccessibleLeaf;
 using UI::Point;
 using UI::Rect;
 using UI::Size;
@@ -18,15 +17,6 @@ using namespace UI::Native;
 namespace Attr = UI::Native::AccessibleAttribute;
 
 namespace {
-
-class Leaf : public Window {
-public:
-    Leaf(UI::Frame* frame, Window* parent, const char* name)
-        : Window(frame, parent, String(name))
-    {
-    }
-    bool hasAccessibleChildren() override { return false; }
-};
 
 /// A slider of positions 0..max that notes every user move it announces.
 struct FakeSlider final : AccessibleSliderControl {
@@ -136,12 +126,10 @@ struct RowKind final : AccessibleWindowKind {
     }
 };
 
-class AccessibleControls : public HeadlessEditor {
+class AccessibleControls : public AccessibleFrame {
 protected:
     AccessibleValue ask(AccessibleNode& node, const char* attribute) { return node.attributeValue(String(attribute)); }
 
-    std::unique_ptr<UI::Frame> frame =
-        std::make_unique<UI::Frame>(canvas.get(), nullptr, nullptr, Point(), String("Panel"), Rect(0, 399, 0, 299));
     Leaf* leaf = new Leaf(frame.get(), nullptr, "Control");
 };
 
