@@ -74,27 +74,37 @@ void ToneControl::Reset() noexcept
     highShelf_->state.Zero();
 }
 
-float ToneControl::Process(float x, float tone) noexcept
+void ToneControl::updateCoefficients(float tone) noexcept
 {
     const float t = tone / 100.0f;
     const float lowGainDb = 3.0f - 6.0f * t;
     const float highGainDb = 20.0f * t - 10.0f;
 
     const float lowRoot = shelfRoot(lowGainDb);
-    const double lowK = shelfDamping(lowGainDb);
-    const double lowG = tanApprox(kLowShelfHz * lowShelf_->piOverRate) / lowRoot;
-    const double lowA = static_cast<double>(lowRoot) * lowRoot;
-    const auto low = svfStep(x, lowG, lowK, lowShelf_->state.first[0], lowShelf_->state.second[0]);
-    float y = static_cast<float>(low.hp + lowK * lowA * low.bp + lowA * lowA * low.lp);
+    coefficients_.lowK = shelfDamping(lowGainDb);
+    coefficients_.lowG = tanApprox(kLowShelfHz * lowShelf_->piOverRate) / lowRoot;
+    coefficients_.lowA = static_cast<double>(lowRoot) * lowRoot;
+
+    const float highRoot = shelfRoot(highGainDb);
+    coefficients_.highK = shelfDamping(highGainDb);
+    coefficients_.highG = tanApprox(kHighShelfHz * highShelf_->piOverRate) * highRoot;
+    coefficients_.highA = static_cast<double>(highRoot) * highRoot;
+    coefficientsTone_ = tone;
+}
+
+float ToneControl::Process(float x, float tone) noexcept
+{
+    if (!(tone == coefficientsTone_))
+        updateCoefficients(tone);
+    const Coefficients& c = coefficients_;
+
+    const auto low = svfStep(x, c.lowG, c.lowK, lowShelf_->state.first[0], lowShelf_->state.second[0]);
+    float y = static_cast<float>(low.hp + c.lowK * c.lowA * low.bp + c.lowA * c.lowA * low.lp);
     if (std::abs(y) < kFlushLevel)
         y = 0.0f;
 
-    const float highRoot = shelfRoot(highGainDb);
-    const double highK = shelfDamping(highGainDb);
-    const double highG = tanApprox(kHighShelfHz * highShelf_->piOverRate) * highRoot;
-    const double highA = static_cast<double>(highRoot) * highRoot;
-    const auto high = svfStep(y, highG, highK, highShelf_->state.first[0], highShelf_->state.second[0]);
-    double z = highA * highA * high.hp + highA * highK * high.bp + high.lp;
+    const auto high = svfStep(y, c.highG, c.highK, highShelf_->state.first[0], highShelf_->state.second[0]);
+    double z = c.highA * c.highA * high.hp + c.highA * c.highK * high.bp + high.lp;
     if (std::abs(z) < kFlushLevel)
         z = 0.0;
     return static_cast<float>(z);

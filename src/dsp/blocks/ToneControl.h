@@ -2,13 +2,15 @@
 
 #include "dsp/blocks/FilterStatePair.h"
 
+#include <limits>
 #include <memory>
 
 namespace DSP::Filter {
 
 /// The distortion element's tone knob: a low shelf at 200 Hz and a high shelf at 4 kHz that tilt
-/// against each other, flat at a tone of 50. The coefficients follow the tone on every sample. One
-/// channel, one thread; Process allocates nothing.
+/// against each other, flat at a tone of 50. The coefficients follow the tone on every sample; they are
+/// worked out again only when the tone differs from the last sample's. One channel, one thread; Process
+/// allocates nothing.
 class ToneControl {
 public:
     explicit ToneControl(float sampleRate);
@@ -24,9 +26,24 @@ private:
         FilterStatePair state;
     };
 
+    /// What one tone setting makes of the two shelves.
+    struct Coefficients {
+        double lowK = 0.0;
+        double lowG = 0.0;
+        double lowA = 0.0;
+        double highK = 0.0;
+        double highG = 0.0;
+        double highA = 0.0;
+    };
+
+    void updateCoefficients(float tone) noexcept;
+
     float sampleRate_;
     std::unique_ptr<Stage> lowShelf_;
     std::unique_ptr<Stage> highShelf_;
+    Coefficients coefficients_;
+    // No tone compares equal to NaN, so the first sample always works the coefficients out.
+    float coefficientsTone_ = std::numeric_limits<float>::quiet_NaN();
 };
 
 } // namespace DSP::Filter

@@ -149,3 +149,16 @@ TEST(ToneControl, IsFlatAtFiftyAndTiltsAtTheEnds)
         EXPECT_NEAR(db, c.wantedDb, 1.0) << c.tone << " " << c.hz;
     }
 }
+
+TEST(ToneControl, ATurnedKnobTakesEffectOnTheNextSample)
+{
+    // One filter has seen another tone before; from the turn on, both must give the same samples.
+    DSP::Filter::ToneControl fresh(kRate), turned(kRate);
+    turned.Process(0.0f, 10.0f);
+    turned.Reset();
+    const auto noise = TestSignals::randomSignal(2400, 4);
+    for (size_t i = 0; i < noise.size(); ++i) {
+        const float toneNow = i < 1200 ? 80.0f : 35.0f;
+        ASSERT_EQ(fresh.Process(noise[i], toneNow), turned.Process(noise[i], toneNow)) << i;
+    }
+}
