@@ -1,5 +1,7 @@
 #include "dsp/blocks/NonlinearLadder.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <numbers>
 
@@ -11,18 +13,137 @@ constexpr double kSaturationShape = 1.846248627;
 constexpr double kTinyStep = 1e-240;
 constexpr int kOversampling = 3;
 
-} // namespace
+/// Two channels side by side in one register. Every operation rounds each lane exactly as the same
+/// operation on a double does, so a pair of ladders run together gives the samples each would give
+/// alone; only the branches become selections.
+struct Pair {
+    __m128d v;
+};
 
-double LadderSaturate(double g, double v) noexcept
+Pair operator+(Pair a, Pair b) noexcept { return {_mm_add_pd(a.v, b.v)}; }
+Pair operator-(Pair a, Pair b) noexcept { return {_mm_sub_pd(a.v, b.v)}; }
+Pair operator*(Pair a, Pair b) noexcept { return {_mm_mul_pd(a.v, b.v)}; }
+Pair operator/(Pair a, Pair b) noexcept { return {_mm_div_pd(a.v, b.v)}; }
+Pair operator+(Pair a, double b) noexcept { return a + Pair{_mm_set1_pd(b)}; }
+Pair operator-(Pair a, double b) noexcept { return a - Pair{_mm_set1_pd(b)}; }
+Pair operator*(double a, Pair b) noexcept { return Pair{_mm_set1_pd(a)} * b; }
+Pair operator*(Pair a, double b) noexcept { return a * Pair{_mm_set1_pd(b)}; }
+Pair operator/(double a, Pair b) noexcept { return Pair{_mm_set1_pd(a)} / b; }
+Pair operator+(double a, Pair b) noexcept { return Pair{_mm_set1_pd(a)} + b; }
+Pair operator-(double a, Pair b) noexcept { return Pair{_mm_set1_pd(a)} - b; }
+Pair operator-(Pair a) noexcept { return {_mm_xor_pd(a.v, _mm_set1_pd(-0.0))}; }
+Pair Sqrt(Pair a) noexcept { return {_mm_sqrt_pd(a.v)}; }
+
+double Sqrt(double a) noexcept { return std::sqrt(a); }
+
+/// Saturation of the feedback loop: the root of its quadratic, in the form for each sign of v.
+double SaturateLanes(double g, double v) noexcept
 {
     const double d = kSaturationShape - 2.0 * g;
     if (v >= 0.0) {
         const double c = v - g + 1.0;
-        return 2.0 * v / (c + std::sqrt(c * c - 2.0 * d * v));
+        return 2.0 * v / (c + Sqrt(c * c - 2.0 * d * v));
     }
     const double a = g + v - 1.0;
-    return -2.0 * v / (a - std::sqrt(a * a + 2.0 * d * v));
+    return -2.0 * v / (a - Sqrt(a * a + 2.0 * d * v));
 }
+
+Pair SaturateLanes(Pair g, Pair v) noexcept
+{
+    const Pair d = kSaturationShape - 2.0 * g;
+    const Pair c = v - g + 1.0;
+    const Pair positive = 2.0 * v / (c + Sqrt(c * c - 2.0 * d * v));
+    const Pair a = g + v - 1.0;
+    const Pair negative = -2.0 * v / (a - Sqrt(a * a + 2.0 * d * v));
+    const __m128d useP = _mm_cmpge_pd(v.v, _mm_setzero_pd());
+    return {_mm_or_pd(_mm_and_pd(useP, positive.v), _mm_andnot_pd(useP, negative.v))};
+}
+
+/// A stage's step with steps too small to matter made exactly zero.
+double DropTiny(double v) noexcept { return std::abs(v) < kTinyStep ? 0.0 : v; }
+
+Pair DropTiny(Pair v) noexcept
+{
+    // A NaN is not below the limit, so it is kept, as in the scalar form.
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), v.v);
+    const __m128d drop = _mm_cmplt_pd(magnitude, _mm_set1_pd(kTinyStep));
+    return {_mm_andnot_pd(drop, v.v)};
+}
+
+/// Where one lane's (or pair of lanes') filter state lives while a block runs.
+template <class T>
+struct LadderState {
+    T* up;
+    T* down;
+    T* stages;
+};
+
+template <class T, NonlinearLadder::Mode M>
+T LadderStep(const LadderState<T>& state, T x, T cutoffHz, T resonance, double k) noexcept
+{
+    using Mode = NonlinearLadder::Mode;
+    // The stuffed zeros cost a factor of 3 in level; the input makes up for it.
+    const T zero{};
+    T high[3];
+    high[0] = allpass3_detail::StepOf(state.up, 3.0 * x);
+    high[1] = allpass3_detail::StepOf(state.up, zero);
+    high[2] = allpass3_detail::StepOf(state.up, zero);
+    const T g = cutoffHz * k;
+    const T d = 1.0 / (1.0 + g);
+    const T e = g * d;
+    const T e2 = e * e;
+    const T feedback = -resonance * e2 * e2;
+    T* s = state.stages;
+    const auto stage = [e](T in, T& si) {
+        const T v = DropTiny((in - si) * e);
+        const T y = si + v;
+        si = y + v;
+        return y;
+    };
+    T out[3];
+    for (int i = 0; i < 3; ++i) {
+        const T sum = d * (e * s[2] + e2 * s[1] + e2 * e * s[0] + s[3]);
+        const T u = SaturateLanes(feedback, high[i] - resonance * sum);
+        const T y1 = stage(u, s[0]);
+        const T y2 = stage(y1, s[1]);
+        const T y3 = stage(y2, s[2]);
+        const T y4 = stage(y3, s[3]);
+        if constexpr (M == Mode::HighPass)
+            out[i] = u - 4.0 * y1 + 6.0 * y2 - 4.0 * y3 + y4;
+        else if constexpr (M == Mode::BandPass)
+            out[i] = y2 - 2.0 * y3 + y4;
+        else
+            out[i] = y4;
+    }
+    const T first = allpass3_detail::StepOf(state.down, out[0]);
+    allpass3_detail::StepOf(state.down, out[1]);
+    allpass3_detail::StepOf(state.down, out[2]);
+    return first;
+}
+
+template <NonlinearLadder::Mode M>
+void RunOne(const LadderState<double>& state, uint32_t count, const float* input, float* output, const float* cutoffHz,
+            const float* resonance, double k) noexcept
+{
+    for (uint32_t i = 0; i < count; ++i)
+        output[i] = static_cast<float>(LadderStep<double, M>(state, input[i], cutoffHz[i], resonance[i], k));
+}
+
+template <NonlinearLadder::Mode M>
+void RunPair(const LadderState<Pair>& state, uint32_t count, const float* left, const float* right, float* leftOut,
+             float* rightOut, const float* cutoffHz, const float* resonance, double k) noexcept
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const Pair x{_mm_set_pd(right[i], left[i])};
+        const Pair y = LadderStep<Pair, M>(state, x, Pair{_mm_set1_pd(cutoffHz[i])}, Pair{_mm_set1_pd(resonance[i])}, k);
+        leftOut[i] = static_cast<float>(_mm_cvtsd_f64(y.v));
+        rightOut[i] = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(y.v, y.v)));
+    }
+}
+
+} // namespace
+
+double LadderSaturate(double g, double v) noexcept { return SaturateLanes(g, v); }
 
 NonlinearLadder::NonlinearLadder(float sampleRate)
     : k_(std::numbers::pi / sampleRate / kOversampling), upsampler_(std::make_unique<AllpassUpsampler3>()),
@@ -34,57 +155,93 @@ NonlinearLadder::~NonlinearLadder() = default;
 
 void NonlinearLadder::Reset() noexcept
 {
-    s1_ = s2_ = s3_ = s4_ = 0.0;
+    stages_.fill(0.0);
     upsampler_->Reset();
     downsampler_->Reset();
 }
 
 float NonlinearLadder::Step(Mode mode, float x, double cutoffHz, double resonance) noexcept
 {
-    double high[3];
-    // The stuffed zeros cost a factor of 3 in level; the input makes up for it.
-    upsampler_->Process(3.0 * x, high);
-    const double g = cutoffHz * k_;
-    const double d = 1.0 / (1.0 + g);
-    const double e = g * d;
-    const double e2 = e * e;
-    const double feedback = -resonance * e2 * e2;
-    const auto stage = [e](double in, double& s) {
-        double v = (in - s) * e;
-        if (std::abs(v) < kTinyStep)
-            v = 0.0;
-        const double y = s + v;
-        s = y + v;
-        return y;
-    };
-    double out[3];
-    for (int i = 0; i < 3; ++i) {
-        const double sum = d * (e * s3_ + e2 * s2_ + e2 * e * s1_ + s4_);
-        const double u = LadderSaturate(feedback, high[i] - resonance * sum);
-        const double y1 = stage(u, s1_);
-        const double y2 = stage(y1, s2_);
-        const double y3 = stage(y2, s3_);
-        const double y4 = stage(y3, s4_);
-        switch (mode) {
-        case Mode::HighPass:
-            out[i] = u - 4.0 * y1 + 6.0 * y2 - 4.0 * y3 + y4;
-            break;
-        case Mode::BandPass:
-            out[i] = y2 - 2.0 * y3 + y4;
-            break;
-        default:
-            out[i] = y4;
-            break;
-        }
+    const LadderState<double> state{upsampler_->State(), downsampler_->State(), stages_.data()};
+    switch (mode) {
+    case Mode::HighPass:
+        return static_cast<float>(LadderStep<double, Mode::HighPass>(state, x, cutoffHz, resonance, k_));
+    case Mode::BandPass:
+        return static_cast<float>(LadderStep<double, Mode::BandPass>(state, x, cutoffHz, resonance, k_));
+    default:
+        return static_cast<float>(LadderStep<double, Mode::LowPass>(state, x, cutoffHz, resonance, k_));
     }
-    return static_cast<float>(downsampler_->Process(out));
 }
 
 void NonlinearLadder::Process(uint32_t count, const float* input, float* output, const float* cutoffHz,
                               const float* resonance, Mode mode) noexcept
 {
-    for (uint32_t i = 0; i < count; ++i)
-        output[i] = Step(mode, input[i], cutoffHz[i], resonance[i]);
+    const LadderState<double> state{upsampler_->State(), downsampler_->State(), stages_.data()};
+    switch (mode) {
+    case Mode::HighPass:
+        RunOne<Mode::HighPass>(state, count, input, output, cutoffHz, resonance, k_);
+        break;
+    case Mode::BandPass:
+        RunOne<Mode::BandPass>(state, count, input, output, cutoffHz, resonance, k_);
+        break;
+    default:
+        RunOne<Mode::LowPass>(state, count, input, output, cutoffHz, resonance, k_);
+        break;
+    }
+}
+
+void NonlinearLadder::ProcessPair(NonlinearLadder& left, NonlinearLadder& right, uint32_t count, const float* leftIn,
+                                  const float* rightIn, float* leftOut, float* rightOut, const float* cutoffHz,
+                                  const float* resonance, Mode mode) noexcept
+{
+    if (left.k_ != right.k_) {
+        left.Process(count, leftIn, leftOut, cutoffHz, resonance, mode);
+        right.Process(count, rightIn, rightOut, cutoffHz, resonance, mode);
+        return;
+    }
+    // The two ladders' states are interleaved for the block and handed back after it.
+    constexpr size_t kSize = allpass3_detail::kStateSize;
+    Pair up[kSize];
+    Pair down[kSize];
+    Pair stages[4];
+    const double* leftUp = left.upsampler_->State();
+    const double* rightUp = right.upsampler_->State();
+    const double* leftDown = left.downsampler_->State();
+    const double* rightDown = right.downsampler_->State();
+    for (size_t i = 0; i < kSize; ++i) {
+        up[i] = {_mm_set_pd(rightUp[i], leftUp[i])};
+        down[i] = {_mm_set_pd(rightDown[i], leftDown[i])};
+    }
+    for (size_t i = 0; i < 4; ++i)
+        stages[i] = {_mm_set_pd(right.stages_[i], left.stages_[i])};
+
+    const LadderState<Pair> state{up, down, stages};
+    switch (mode) {
+    case Mode::HighPass:
+        RunPair<Mode::HighPass>(state, count, leftIn, rightIn, leftOut, rightOut, cutoffHz, resonance, left.k_);
+        break;
+    case Mode::BandPass:
+        RunPair<Mode::BandPass>(state, count, leftIn, rightIn, leftOut, rightOut, cutoffHz, resonance, left.k_);
+        break;
+    default:
+        RunPair<Mode::LowPass>(state, count, leftIn, rightIn, leftOut, rightOut, cutoffHz, resonance, left.k_);
+        break;
+    }
+
+    double* leftUpOut = left.upsampler_->State();
+    double* rightUpOut = right.upsampler_->State();
+    double* leftDownOut = left.downsampler_->State();
+    double* rightDownOut = right.downsampler_->State();
+    for (size_t i = 0; i < kSize; ++i) {
+        _mm_storel_pd(&leftUpOut[i], up[i].v);
+        _mm_storeh_pd(&rightUpOut[i], up[i].v);
+        _mm_storel_pd(&leftDownOut[i], down[i].v);
+        _mm_storeh_pd(&rightDownOut[i], down[i].v);
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        _mm_storel_pd(&left.stages_[i], stages[i].v);
+        _mm_storeh_pd(&right.stages_[i], stages[i].v);
+    }
 }
 
 } // namespace DSP::Filter

@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/AllpassUpsampler3.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -26,14 +27,17 @@ public:
     float Step(Mode mode, float x, double cutoffHz, double resonance) noexcept;
     void Process(uint32_t count, const float* input, float* output, const float* cutoffHz, const float* resonance,
                  Mode mode) noexcept;
+    /// Two ladders built for the same rate, one per channel, run side by side with shared cutoff and
+    /// resonance arrays; each gives exactly what its own Process would.
+    static void ProcessPair(NonlinearLadder& left, NonlinearLadder& right, uint32_t count, const float* leftIn,
+                            const float* rightIn, float* leftOut, float* rightOut, const float* cutoffHz,
+                            const float* resonance, Mode mode) noexcept;
 
 private:
     /// Cutoff in Hz to the stages' coefficient at the high rate (no prewarping).
     double k_;
-    double s1_ = 0.0;
-    double s2_ = 0.0;
-    double s3_ = 0.0;
-    double s4_ = 0.0;
+    /// The four stages' states, first to last.
+    std::array<double, 4> stages_{};
     std::unique_ptr<AllpassUpsampler3> upsampler_;
     std::unique_ptr<AllpassDownsampler3> downsampler_;
 };

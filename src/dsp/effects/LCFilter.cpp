@@ -154,19 +154,25 @@ void LCFilter::processInPlace(unsigned int frames, float* const* channels)
         resonances[i] = resonanceValue;
     }
 
+    // Both ladders' cutoff and resonance come from the same arrays, so two channels run side by side.
+    const auto runLadders = [&](std::vector<std::unique_ptr<Filter::NonlinearLadder>>& ladders,
+                                Filter::NonlinearLadder::Mode mode) {
+        unsigned c = 0;
+        for (; c + 1 < count; c += 2)
+            Filter::NonlinearLadder::ProcessPair(*ladders[c], *ladders[c + 1], frames, channels[c], channels[c + 1],
+                channels[c], channels[c + 1], cutoffs, resonances, mode);
+        if (c < count)
+            ladders[c]->Process(frames, channels[c], channels[c], cutoffs, resonances, mode);
+    };
     switch (type) {
     case Type::NewYorkLowPass:
-        for (unsigned c = 0; c < count; ++c) {
-            d.lowpassLadders[c]->Process(
-                frames, channels[c], channels[c], cutoffs, resonances, Filter::NonlinearLadder::Mode::LowPass);
+        runLadders(d.lowpassLadders, Filter::NonlinearLadder::Mode::LowPass);
+        for (unsigned c = 0; c < count; ++c)
             for (unsigned i = 0; i < frames; ++i)
                 channels[c][i] *= kLowPassMakeUp;
-        }
         break;
     case Type::NewYorkHighPass:
-        for (unsigned c = 0; c < count; ++c)
-            d.highpassLadders[c]->Process(
-                frames, channels[c], channels[c], cutoffs, resonances, Filter::NonlinearLadder::Mode::HighPass);
+        runLadders(d.highpassLadders, Filter::NonlinearLadder::Mode::HighPass);
         break;
     case Type::Scream:
         for (unsigned c = 0; c < count; ++c)

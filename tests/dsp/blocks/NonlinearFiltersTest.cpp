@@ -162,3 +162,37 @@ TEST(ToneControl, ATurnedKnobTakesEffectOnTheNextSample)
         ASSERT_EQ(fresh.Process(noise[i], toneNow), turned.Process(noise[i], toneNow)) << i;
     }
 }
+
+TEST(NonlinearLadder, TwoChannelsSideBySideGiveWhatEachGivesAlone)
+{
+    using Mode = DSP::Filter::NonlinearLadder::Mode;
+    constexpr size_t kFrames = 1000;
+    const auto left = TestSignals::randomSignal(kFrames, 5);
+    auto right = TestSignals::randomSignal(kFrames, 6);
+    // Loud enough in places to drive the saturation on both sides of zero.
+    for (size_t i = 0; i < kFrames; i += 7)
+        right[i] *= 40.0f;
+    std::vector<float> cutoff(kFrames), resonance(kFrames, 3.9f);
+    for (size_t i = 0; i < kFrames; ++i)
+        cutoff[i] = 200.0f + 15.0f * static_cast<float>(i);
+    for (Mode mode : {Mode::LowPass, Mode::HighPass, Mode::BandPass}) {
+        DSP::Filter::NonlinearLadder aloneL(kRate), aloneR(kRate), pairL(kRate), pairR(kRate);
+        std::vector<float> wantL(kFrames), wantR(kFrames), gotL(kFrames), gotR(kFrames);
+        aloneL.Process(kFrames, left.data(), wantL.data(), cutoff.data(), resonance.data(), mode);
+        aloneR.Process(kFrames, right.data(), wantR.data(), cutoff.data(), resonance.data(), mode);
+        // In two blocks, so the state handed back after the first one carries on into the second.
+        constexpr size_t kSplit = 333;
+        DSP::Filter::NonlinearLadder::ProcessPair(pairL, pairR, kSplit, left.data(), right.data(), gotL.data(),
+            gotR.data(), cutoff.data(), resonance.data(), mode);
+        DSP::Filter::NonlinearLadder::ProcessPair(pairL, pairR, kFrames - kSplit, left.data() + kSplit,
+            right.data() + kSplit, gotL.data() + kSplit, gotR.data() + kSplit, cutoff.data() + kSplit,
+            resonance.data() + kSplit, mode);
+        for (size_t i = 0; i < kFrames; ++i) {
+            ASSERT_EQ(gotL[i], wantL[i]) << static_cast<int>(mode) << " left " << i;
+            ASSERT_EQ(gotR[i], wantR[i]) << static_cast<int>(mode) << " right " << i;
+        }
+        // Each ladder keeps its own state afterwards.
+        EXPECT_EQ(pairL.Step(mode, 0.5f, 1000.0, 1.0), aloneL.Step(mode, 0.5f, 1000.0, 1.0));
+        EXPECT_EQ(pairR.Step(mode, 0.5f, 1000.0, 1.0), aloneR.Step(mode, 0.5f, 1000.0, 1.0));
+    }
+}
