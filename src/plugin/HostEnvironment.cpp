@@ -144,11 +144,16 @@ String HostEnvironment::getLanguage(const Util::ConfigFile& productSettings)
     return LanguageFromSetting(productSettings.GetString(kLanguageKey, getSystemLanguage()));
 }
 
-String HostEnvironment::getProductDataFolder(const PluginDefinition& definition)
+String HostEnvironment::productDataFolderPath(const PluginDefinition& definition)
 {
     const String base = Util::Path::Normalize(Util::GetApplicationSupportFolder());
-    const String folder = Util::Path::MakeFolder(
+    return Util::Path::MakeFolder(
         String("%1%2/%3").Arg(base).Arg(definition.getMakerName()).Arg(definition.getProductName()));
+}
+
+String HostEnvironment::getProductDataFolder(const PluginDefinition& definition)
+{
+    const String folder = productDataFolderPath(definition);
     if (!Util::Folder::Exists(folder))
         (void)Util::Folder::Create(folder, true);
     return folder;

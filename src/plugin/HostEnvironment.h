@@ -44,6 +44,8 @@ public:
     /// The product's per-user data folder ("<user data>/Halvorn/Tessaly/"), created when missing. A folder
     /// that cannot be created is not reported: writers fail there later with a clear error.
     static String getProductDataFolder(const PluginDefinition& definition);
+    /// The same folder's path, leaving the disk alone.
+    static String productDataFolderPath(const PluginDefinition& definition);
     /// The help file's path for `language`, or empty when the definition names none.
     static String getHelpFilePath(const PluginDefinition& definition, const String& language);
 };

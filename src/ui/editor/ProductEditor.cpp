@@ -1,6 +1,8 @@
 #include "ui/editor/ProductEditor.h"
 
 #include "base/ConfigFile.h"
+#include "base/Path.h"
+#include "plugin/HostEnvironment.h"
 #include "plugin/Plugin.h"
 #include "plugin/PluginAnalytics.h"
 #include "plugin/PluginFactoryImpl.h"
@@ -15,6 +17,7 @@
 #include "ui/design/PaletteEditor.h"
 #include "ui/editor/FileChangeChecker.h"
 #include "ui/editor/MainWindow.h"
+#include "ui/native/Alerts.h"
 #include "ui/native/PlatformSupport.h"
 #include "ui/native/SystemHostWindow.h"
 #include "ui/product/LCKnob.h"
@@ -45,6 +48,8 @@ public:
 };
 const String kLayoutFolder{"UI/Layout"};
 constexpr std::int32_t kCanvasValue1 = 1000;
+/// The toolkit index of the critical look (see `Native::alertStyleFor`).
+constexpr unsigned kCriticalAlertStyle = 1;
 } // namespace
 
 void registerProductKnobKinds(WindowFactory& factory)
@@ -75,8 +80,13 @@ std::unique_ptr<ProductEditor> ProductEditor::open(Plugin& plugin, const Placeme
         const PluginDefinition& definition = PluginFactoryImpl::GetDefinition(&plugin.getLocation());
         TestAutomation::initialize(String("PLG:%1").Arg(definition.getProductName()));
         state = std::make_shared<MainPluginWindowNativeState>();
+        // Text widths measured in one session are kept beside the product's other data for the next. The
+        // folder is not made here: a missing one is how the main window learns that the content is gone.
+        Canvas::WidthCacheOption widthCache;
+        widthCache.use = true;
+        widthCache.folder = Util::Path::Normalize(HostEnvironment::productDataFolderPath(definition));
         state->canvas = std::make_unique<Canvas>(kCanvasName, kCanvasValue1, 0, String(), kLayoutFolder,
-                                                 Canvas::WidthCacheOption{});
+                                                 std::move(widthCache));
         state->canvas->setUICodeToken(plugin.getUICodeToken());
         state->canvas->activateOnClick = placement.activateOnClick;
         // Once per canvas: a rebuild keeps the canvas and its commands. The statistics outlive the canvas.
@@ -132,6 +142,11 @@ void ProductEditor::postRefresh()
     if (host && host->getNativeView())
         Native::postCustomEvent(host->getNativeView(), host, 0, MainPluginWindow::kEditorEventId,
                                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(MainPluginWindow::kRefreshEvent)));
+}
+
+void ProductEditor::showMessage(const String& title, const String& message)
+{
+    Native::showMessageBox(getNativeView(), title, message, 0, kCriticalAlertStyle);
 }
 
 void ProductEditor::invalidate()

@@ -1,10 +1,15 @@
 #include "EditorFixture.h"
 
+#include "base/File.h"
+#include "base/Path.h"
 #include "controller/Param.h"
 #include "support/AllocationCounter.h"
 #include "ui/core/Canvas.h"
 #include "dsp/product/LoomcraftDSP.h"
+#include "ui/draw/StringWidthCache.h"
 #include "ui/editor/DSPFrame.h"
+
+#include <filesystem>
 
 namespace EditorTest {
 
@@ -16,6 +21,21 @@ TEST_F(Editor, OpensThroughTheEntryAtTheProductSizeWithoutLayoutComplaints)
     EXPECT_NE(plugin().getEditorView(), nullptr);
     EXPECT_EQ(frame().getSize(), UI::Size(821, 641));
     EXPECT_EQ(diagnostics.messages(), std::vector<String>{});
+}
+
+TEST_F(Editor, KeepsTheTextWidthsItMeasuredInTheProductDataFolder)
+{
+    const String file = Util::Path::Join(plugin().getProductDataFolder(), String("stringCache.dat"));
+    ASSERT_TRUE(open());
+    UI::StringWidthCache* cache = window().getCanvas()->stringWidthCache();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_GT(cache->entryCount(), 0u);
+    close();
+    instance.reset();
+    pump();
+    // The header alone is 8 bytes; the editor's texts follow it.
+    ASSERT_TRUE(Util::File::Exists(file));
+    EXPECT_GT(std::filesystem::file_size(file.ToStdString()), 64u);
 }
 
 TEST_F(Editor, FrameHandsOutParametersOnlyOfTheTypeAsked)
