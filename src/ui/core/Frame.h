@@ -286,7 +286,6 @@ private:
     void startKeyboardNavigation(bool notifyWhenTurningOn);
     void collectHoverWindows(Window* window, Point point, std::set<Window*>& into) const;
     void removeTimerAt(std::size_t position);
-    void clearReferencesTo(Window* window);
     void scaleChangedInSubtree(Window* window);
 
     Signal<> dialogClosedSignal_;
