@@ -38,6 +38,8 @@ public:
     ~BoxModelsLoader() = default;
 
     ImpulseAlertTarget* GetAlertTarget() const { return instance_ != nullptr ? instance_->GetAlertTarget() : nullptr; }
+    /// Forgets the instance as it goes, so that an element outliving it loads silently.
+    void Detach() noexcept { instance_ = nullptr; }
 
 private:
     ImpulseAlertSource* instance_;

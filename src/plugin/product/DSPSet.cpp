@@ -17,7 +17,9 @@
 #include "dsp/product/LoomcraftDSP.h"
 #include "dsp/voice/WavetableManager.h"
 #include "dsp/voice/modes/TalkboxModeProcessor.h"
+#include "platform/RunLoop.h"
 #include "plugin/Plugin.h"
+#include "plugin/PluginEditor.h"
 #include "preset/PresetDSPInterfaceBase.h"
 #include "preset/PresetMetadataBase.h"
 #include "preset/PresetState.h"
@@ -70,10 +72,12 @@ std::shared_ptr<const TalkboxImpulseSource> TalkboxImpulses(std::shared_ptr<BoxM
 
 DSPSet::DSPSet(Plugin* plugin)
     : DSPSetImpl(plugin)
+    , plugin_(plugin)
+    , alerts_(plugin)
 {
     for (unsigned mode : {kVocoderMode, kTalkboxMode, kCompuSpeakMode})
         patchFolders_.try_emplace(mode, getPatchFolder(mode));
-    boxModels_ = std::make_shared<BoxModelsLoader::BoxModelsLoader>(nullptr);
+    boxModels_ = std::make_shared<BoxModelsLoader::BoxModelsLoader>(static_cast<ImpulseAlertSource*>(this));
     filterDesigns_ = std::make_shared<IIRDesignSet>();
 }
 
@@ -84,6 +88,21 @@ DSPSet::~DSPSet()
     presetBinding_.reset();
     presetMetadata_.reset();
     DisconnectTracked();
+    boxModels_->Detach();
+}
+
+ImpulseAlertTarget* DSPSet::GetAlertTarget()
+{
+    // The talkbox loads its impulse wherever the set is built; a modal box belongs to the main thread.
+    if (plugin_ == nullptr || !Platform::RunLoop::shared().isOwnerThread() || plugin_->getEditor() == nullptr)
+        return nullptr;
+    return &alerts_;
+}
+
+void DSPSet::EditorAlerts::ShowMessage(const String& title, const String& message)
+{
+    if (PluginEditor* editor = plugin_->getEditor())
+        editor->showMessage(title, message);
 }
 
 String DSPSet::getWavetablesFolder() { return ProductContentFolder("Wavetables"); }

@@ -2,6 +2,7 @@
 
 #include "base/String.h"
 #include "base/Trackable.h"
+#include "dsp/effects/BoxModelsLoader.h"
 #include "dsp/framework/DSPSetImpl.h"
 #include "dsp/product/SynthPatch.h"
 
@@ -29,9 +30,6 @@ class LCFilter;
 class LoomcraftDSP;
 class LoomcraftElement;
 class Shred;
-namespace BoxModelsLoader {
-class BoxModelsLoader;
-}
 namespace LoomcraftElements {
 class Global;
 class LCDelay;
@@ -53,10 +51,13 @@ class PresetState;
 /// except the preset state, which is only reconfigured so that the current preset survives a change of
 /// rate or layout. The preset metadata and binding are made once and outlive every rebuild.
 ///
+/// The impulse loaders reach the user through the set: their alerts go to the open editor, and stay silent
+/// without one or off the main thread.
+///
 /// Threads: construction and `SetAudioConfiguration` with both of the instance's sections held (or
 /// inside its constructor); the bypass switch and its query on the UI side; the element getters from
 /// the transform's block processing, which only reads them.
-class DSPSet final : public DSPSetImpl, public Trackable {
+class DSPSet final : public DSPSetImpl, public Trackable, private ImpulseAlertSource {
 public:
     /// Synthesizer mode indices of the patch folders, as the vocal element numbers them.
     static constexpr unsigned kVocoderMode = 1;
@@ -105,6 +106,18 @@ public:
     Preset::LCPresetMetadata* getPresetMetadata() const { return presetMetadata_.get(); }
 
 private:
+    /// Shows a loader's alert over the instance's editor.
+    class EditorAlerts final : public ImpulseAlertTarget {
+    public:
+        explicit EditorAlerts(Plugin* plugin) : plugin_(plugin) { }
+        void ShowMessage(const String& title, const String& message) override;
+
+    private:
+        Plugin* plugin_;
+    };
+
+    ImpulseAlertTarget* GetAlertTarget() override;
+
     /// Builds the element of `key` into `member`, or only reconfigures the one there when it allows
     /// that. True when a new element was built.
     template <class E>
@@ -113,6 +126,8 @@ private:
     void configureSpectrum();
     void configureOutputLevel();
 
+    Plugin* plugin_;
+    EditorAlerts alerts_;
     std::shared_ptr<Instrument::WavetableManager> wavetables_;
     std::shared_ptr<IIRDesignSet> filterDesigns_;
     std::shared_ptr<LoomcraftElements::Global> global_;

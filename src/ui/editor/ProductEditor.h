@@ -35,6 +35,7 @@ public:
     bool onCustomMessage(std::uint32_t message, std::uint32_t value, void* pointer) override;
     void postRefresh() override;
     void invalidate() override;
+    void showMessage(const String& title, const String& message) override;
     void command2() override;
     void command3() override;
     void setViewOffset(std::int32_t x, std::int32_t y) override;

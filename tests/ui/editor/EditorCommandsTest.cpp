@@ -284,3 +284,38 @@ TEST_F(Editor, PresetsAndOptionsOpenAsPopupsAndCloseAgain)
 }
 
 } // namespace EditorTest
+
+#include "dsp/effects/Convolve.h"
+
+#include <fstream>
+
+namespace EditorTest {
+
+TEST_F(Editor, ADamagedImpulseFileIsReportedOverTheEditorOnly)
+{
+    // "bright" (index 6) reads "Radio.wav"; text is no audio format.
+    const std::string damaged = std::string(DSP::DSPSet::getImpulsesFolder().c_str()) + "Convolve/Radio.wav";
+    std::filesystem::create_directories(std::filesystem::path(damaged).parent_path());
+    std::ofstream(damaged) << "not a sound";
+    auto alertsAfter = [&](unsigned impulse) {
+        const std::size_t before = system.getAskedQuestions().size();
+        set().getConvolve()->SetParamValue(DSP::kUIThread, String("Impulse"), impulse);
+        // The request reaches the audio side with a block and comes back to be loaded on the main thread.
+        std::vector<std::vector<float>> buffers(2);
+        for (int i = 0; i < 4; ++i) {
+            instance->processOnes(buffers, 512);
+            advance(50);
+        }
+        std::vector<std::string> titles;
+        for (std::size_t i = before; i < system.getAskedQuestions().size(); ++i)
+            titles.push_back(system.getAskedQuestions()[i].title);
+        return titles;
+    };
+    EXPECT_EQ(alertsAfter(6), std::vector<std::string>{});
+    ASSERT_TRUE(open());
+    EXPECT_EQ(alertsAfter(0), std::vector<std::string>{});
+    EXPECT_EQ(alertsAfter(6), std::vector<std::string>{"Invalid Audio File"});
+    EXPECT_EQ(system.getAskedQuestions().back().message, "The format of file 'Radio.wav' is not supported.");
+}
+
+} // namespace EditorTest
