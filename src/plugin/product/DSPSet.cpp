@@ -94,7 +94,8 @@ DSPSet::~DSPSet()
 ImpulseAlertTarget* DSPSet::GetAlertTarget()
 {
     // The talkbox loads its impulse wherever the set is built; a modal box belongs to the main thread.
-    if (plugin_ == nullptr || !Platform::RunLoop::shared().isOwnerThread() || plugin_->getEditor() == nullptr)
+    if (plugin_ == nullptr || configuring_ || !Platform::RunLoop::shared().isOwnerThread()
+        || plugin_->getEditor() == nullptr)
         return nullptr;
     return &alerts_;
 }
@@ -133,6 +134,12 @@ bool DSPSet::buildElement(const String& key, std::shared_ptr<E>& member, float s
 
 void DSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config)
 {
+    // The instance's sections are held throughout, so no modal box may wait for the user in here.
+    struct Configuring {
+        bool& flag;
+        explicit Configuring(bool& f) : flag(f) { flag = true; }
+        ~Configuring() { flag = false; }
+    } configuring(configuring_);
     ElementHost* host = GetHost();
     productElements_.clear();
     wavetables_ = std::make_shared<Instrument::WavetableManager>([] { return getWavetablesFolder(); }, sampleRate);

@@ -52,7 +52,7 @@ class PresetState;
 /// rate or layout. The preset metadata and binding are made once and outlive every rebuild.
 ///
 /// The impulse loaders reach the user through the set: their alerts go to the open editor, and stay silent
-/// without one or off the main thread.
+/// without one, off the main thread, or while the elements are being built.
 ///
 /// Threads: construction and `SetAudioConfiguration` with both of the instance's sections held (or
 /// inside its constructor); the bypass switch and its query on the UI side; the element getters from
@@ -128,6 +128,8 @@ private:
 
     Plugin* plugin_;
     EditorAlerts alerts_;
+    /// Set while `SetAudioConfiguration` builds the elements.
+    bool configuring_ = false;
     std::shared_ptr<Instrument::WavetableManager> wavetables_;
     std::shared_ptr<IIRDesignSet> filterDesigns_;
     std::shared_ptr<LoomcraftElements::Global> global_;
