@@ -2,13 +2,12 @@
 
 #include "platform/RunLoop.h"
 #include "platform/X11ErrorTrap.h"
+#include "platform/X11EventWait.h"
+#include "platform/X11Properties.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <poll.h>
 
-#include <chrono>
-#include <climits>
 
 namespace Platform {
 
@@ -16,28 +15,6 @@ namespace {
 
 // Room left in a request for everything but the property's bytes.
 constexpr long kRequestOverheadBytes = 1024;
-
-/// Waits until `match` accepts an event of the connection (handling none of the others), or `timeoutMs`
-/// passes. Events that do not match are given to `other`.
-template <class Match, class Other>
-bool waitForEvent(Display* display, int timeoutMs, XEvent& event, Match match, Other other) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        while (XPending(display) > 0) {
-            XNextEvent(display, &event);
-            if (match(event))
-                return true;
-            other(event);
-        }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd descriptor{ConnectionNumber(display), POLLIN, 0};
-        if (poll(&descriptor, 1, static_cast<int>(left.count())) < 0)
-            return false;
-    }
-}
 
 } // namespace
 
@@ -79,7 +56,7 @@ struct X11Clipboard::Connection {
     Time serverTime() {
         XChangeProperty(display, window, transfer, XA_STRING, 8, PropModeAppend, nullptr, 0);
         XEvent event;
-        const bool seen = waitForEvent(
+        const bool seen = waitForX11Event(
             display, 2000, event,
             [&](const XEvent& e) { return e.type == PropertyNotify && e.xproperty.window == window; },
             [&](XEvent& e) { handle(e); });
@@ -250,26 +227,14 @@ std::optional<std::vector<std::uint8_t>> X11Clipboard::fetch(const std::string& 
     XDeleteProperty(c.display, c.window, c.transfer);
     XConvertSelection(c.display, c.clipboard, type, c.transfer, c.window, CurrentTime);
     XEvent event;
-    const bool answered = waitForEvent(
+    const bool answered = waitForX11Event(
         c.display, timeoutMs, event,
         [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == c.window; },
         [&](XEvent& e) { c.handle(e); });
     if (!answered || event.xselection.property == None)
         return std::nullopt;
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(c.display, c.window, c.transfer, 0, LONG_MAX / 4, True, AnyPropertyType, &actualType,
-                           &format, &count, &remaining, &data) != Success)
-        return std::nullopt;
-    std::optional<std::vector<std::uint8_t>> result;
     // Data sent in pieces would need a conversation of its own; we take what comes in one property.
-    if (actualType != c.incremental && format == 8 && data)
-        result = std::vector<std::uint8_t>(data, data + count);
-    if (data)
-        XFree(data);
-    return result;
+    return takeX11Bytes(c.display, c.window, c.transfer, c.incremental);
 }
 
 } // namespace Platform

@@ -1,6 +1,7 @@
 #include "platform/X11DragAndDrop.h"
 
 #include "platform/X11ErrorTrap.h"
+#include "platform/X11Properties.h"
 #include "platform/X11WindowSystem.h"
 
 #include <X11/Xatom.h>
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 
 namespace Platform {
 
@@ -26,6 +26,9 @@ constexpr int kFinishTimeoutMs = 3000;
 // And a source this long to hand the data over.
 constexpr int kFetchTimeoutMs = 2000;
 constexpr int kMaxTreeDepth = 64;
+// How much of a source's type and action lists we read.
+constexpr long kMaxTypesInList = 1024;
+constexpr long kMaxActionsInList = 16;
 
 template <class Done> void waitFor(X11WindowSystem& system, int timeoutMs, Done done)
 {
@@ -97,24 +100,12 @@ void X11DragAndDrop::windowGone(Window id) { incoming_.erase(id); }
 std::vector<std::string> X11DragAndDrop::readTypeList(Window source) const
 {
     std::vector<std::string> types;
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
     X11ErrorTrap trap(system_.display());
-    if (XGetWindowProperty(system_.display(), source, typeList_, 0, 1024, False, XA_ATOM, &actualType, &format, &count,
-            &remaining, &data)
-            == Success
-        && data && format == 32) {
-        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
-        for (unsigned long i = 0; i < count; ++i)
-            if (char* name = XGetAtomName(system_.display(), static_cast<Atom>(atoms[i]))) {
-                types.emplace_back(name);
-                XFree(name);
-            }
-    }
-    if (data)
-        XFree(data);
+    for (const Atom atom : readX11Atoms(system_.display(), source, typeList_, kMaxTypesInList))
+        if (char* name = XGetAtomName(system_.display(), atom)) {
+            types.emplace_back(name);
+            XFree(name);
+        }
     return types;
 }
 
@@ -203,19 +194,9 @@ void X11DragAndDrop::receive(X11Window& window, const XClientMessageEvent& messa
         drag.time = drag.version >= 1 ? static_cast<Time>(message.data.l[3]) : CurrentTime;
         // The source asks for one action; what else it allows is the action list, where it keeps one.
         drag.allowed = operationFor(static_cast<Atom>(message.data.l[4]));
-        Atom actualType = None;
-        int format = 0;
-        unsigned long count = 0, remaining = 0;
-        unsigned char* data = nullptr;
         X11ErrorTrap trap(system_.display());
-        if (XGetWindowProperty(system_.display(), source, actionList_, 0, 16, False, XA_ATOM, &actualType, &format,
-                &count, &remaining, &data)
-                == Success
-            && data && format == 32)
-            for (unsigned long i = 0; i < count; ++i)
-                drag.allowed |= operationFor(static_cast<Atom>(reinterpret_cast<const unsigned long*>(data)[i]));
-        if (data)
-            XFree(data);
+        for (const Atom action : readX11Atoms(system_.display(), source, actionList_, kMaxActionsInList))
+            drag.allowed |= operationFor(action);
         out.type = drag.entered ? WindowEvent::Type::DragMotion : WindowEvent::Type::DragEnter;
         drag.entered = true;
         drag.answer = 0;
@@ -331,19 +312,7 @@ std::optional<std::vector<std::uint8_t>> X11DragAndDrop::fetch(X11Window& window
     system_.requestService();
     if (!answered || refused)
         return std::nullopt;
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    std::optional<std::vector<std::uint8_t>> result;
-    if (XGetWindowProperty(display, id, transfer_, 0, LONG_MAX / 4, True, AnyPropertyType, &actualType, &format, &count,
-            &remaining, &data)
-            == Success
-        && data && format == 8)
-        result = std::vector<std::uint8_t>(data, data + count);
-    if (data)
-        XFree(data);
-    return result;
+    return takeX11Bytes(display, id, transfer_);
 }
 
 // ---- Source ------------------------------------------------------------------------------------------
@@ -376,19 +345,10 @@ Window X11DragAndDrop::awareWindowAt(int rootX, int rootY, int& version) const
         Window child = 0;
         if (!XTranslateCoordinates(display, system_.root(), current, rootX, rootY, &x, &y, &child) || !child)
             break;
-        Atom actualType = None;
-        int format = 0;
-        unsigned long count = 0, remaining = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(
-                display, child, aware_, 0, 1, False, XA_ATOM, &actualType, &format, &count, &remaining, &data)
-                == Success
-            && data && format == 32 && count == 1) {
+        if (const auto aware = readX11Longs(display, child, aware_, XA_ATOM, 1); aware.size() == 1) {
             found = child;
-            version = static_cast<int>(reinterpret_cast<const unsigned long*>(data)[0]);
+            version = static_cast<int>(aware[0]);
         }
-        if (data)
-            XFree(data);
         current = child;
     }
     if (trap.failed())

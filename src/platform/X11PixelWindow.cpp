@@ -1,12 +1,11 @@
 #include "platform/PixelSurface.h"
 #include "platform/X11ErrorTrap.h"
+#include "platform/X11EventWait.h"
 #include "platform/X11Pixels.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <poll.h>
 
-#include <chrono>
 
 namespace Platform {
 
@@ -16,21 +15,10 @@ namespace {
 constexpr int kMapTimeoutMs = 5000;
 
 bool waitForExpose(Display* display, Window window) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMapTimeoutMs);
-    for (;;) {
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == Expose && event.xexpose.window == window)
-                return true;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd descriptor{ConnectionNumber(display), POLLIN, 0};
-        if (poll(&descriptor, 1, static_cast<int>(left.count())) < 0)
-            return false;
-    }
+    XEvent event;
+    return waitForX11Event(
+        display, kMapTimeoutMs, event,
+        [window](const XEvent& e) { return e.type == Expose && e.xexpose.window == window; }, [](XEvent&) {});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/X11ErrorTrap.h"
 #include "platform/X11Keys.h"
 #include "platform/X11Pixels.h"
+#include "platform/X11Properties.h"
 #include "platform/X11SharedPixels.h"
 
 #include <X11/Xatom.h>
@@ -32,25 +33,8 @@ constexpr int kMotifHintWords = 5;
 
 constexpr long kNetStateRemove = 0, kNetStateAdd = 1;
 constexpr long kSourceApplication = 1;
-
-std::vector<Atom> readAtoms(Display* display, Window window, Atom property)
-{
-    std::vector<Atom> atoms;
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(
-            display, window, property, 0, 64, False, XA_ATOM, &actualType, &format, &count, &remaining, &data)
-            == Success
-        && data && format == 32) {
-        const auto* longs = reinterpret_cast<const unsigned long*>(data);
-        atoms.assign(longs, longs + count);
-    }
-    if (data)
-        XFree(data);
-    return atoms;
-}
+// More states than any window manager sets at once.
+constexpr long kMaxNetStates = 64;
 
 void sendToRoot(X11WindowSystem& system, Window window, Atom type, long a, long b, long c, long d)
 {
@@ -298,21 +282,13 @@ FrameExtents X11Window::getFrameExtents() const
 
 void X11Window::readFrameExtents()
 {
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(system_.display(), window_, system_.atoms().netFrameExtents, 0, 4, False, XA_CARDINAL,
-            &actualType, &format, &count, &remaining, &data)
-            == Success
-        && data && format == 32 && count == 4) {
-        const auto* sides = reinterpret_cast<const unsigned long*>(data);
+    const std::vector<unsigned long> sides
+        = readX11Longs(system_.display(), window_, system_.atoms().netFrameExtents, XA_CARDINAL, 4);
+    if (sides.size() == 4) {
         extents_ = {system_.toLogical(static_cast<int>(sides[0])), system_.toLogical(static_cast<int>(sides[1])),
             system_.toLogical(static_cast<int>(sides[2])), system_.toLogical(static_cast<int>(sides[3]))};
         system_.noteFrameExtents(options_.kind, extents_);
     }
-    if (data)
-        XFree(data);
 }
 
 WindowPoint X11Window::getScreenOrigin() const
@@ -466,7 +442,7 @@ void X11Window::changeNetState(Atom first, Atom second, bool set)
         sendToRoot(system_, window_, atoms.netWmState, set ? kNetStateAdd : kNetStateRemove, static_cast<long>(first),
             static_cast<long>(second), kSourceApplication);
     } else {
-        std::vector<Atom> states = readAtoms(system_.display(), window_, atoms.netWmState);
+        std::vector<Atom> states = readX11Atoms(system_.display(), window_, atoms.netWmState, kMaxNetStates);
         for (Atom atom : {first, second}) {
             if (!atom)
                 continue;
@@ -486,22 +462,13 @@ void X11Window::readNetState()
     if (!system_.hasWindowManager())
         return;
     const X11Atoms& atoms = system_.atoms();
-    const std::vector<Atom> states = readAtoms(system_.display(), window_, atoms.netWmState);
+    const std::vector<Atom> states = readX11Atoms(system_.display(), window_, atoms.netWmState, kMaxNetStates);
     auto has = [&](Atom atom) { return std::find(states.begin(), states.end(), atom) != states.end(); };
     maximized_ = has(atoms.netWmStateMaximizedVert) && has(atoms.netWmStateMaximizedHorz);
     fullScreen_ = has(atoms.netWmStateFullscreen);
     bool iconic = has(atoms.netWmStateHidden);
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(system_.display(), window_, atoms.wmState, 0, 2, False, atoms.wmState, &actualType, &format,
-            &count, &remaining, &data)
-            == Success
-        && data && format == 32 && count >= 1)
-        iconic = iconic || reinterpret_cast<const unsigned long*>(data)[0] == IconicState;
-    if (data)
-        XFree(data);
+    if (const auto wmState = readX11Longs(system_.display(), window_, atoms.wmState, atoms.wmState, 2); !wmState.empty())
+        iconic = iconic || wmState[0] == IconicState;
     minimized_ = iconic;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/X11SharedPixels.h"
 #include "platform/X11Keys.h"
 #include "platform/X11Pixels.h"
+#include "platform/X11Properties.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -57,25 +58,8 @@ private:
     Cursor cursor_ = 0;
 };
 
-std::vector<unsigned long> readCardinals(Display* display, Window window, Atom property, Atom type)
-{
-    std::vector<unsigned long> values;
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(
-            display, window, property, 0, 1024, False, type, &actualType, &format, &count, &remaining, &data)
-            == Success
-        && data && format == 32) {
-        // Format-32 properties come back as longs, whatever their width on the wire.
-        const auto* longs = reinterpret_cast<const unsigned long*>(data);
-        values.assign(longs, longs + count);
-    }
-    if (data)
-        XFree(data);
-    return values;
-}
+// Enough for the work areas of many desktops.
+constexpr long kMaxRootItems = 1024;
 
 float desktopScale(Display* display)
 {
@@ -265,11 +249,12 @@ bool X11WindowSystem::hasWindowManager() const
         return false;
     // The manager names a window of its own on the root, and that window names itself: a stale value
     // left by a manager that died points at a window that is gone or names nothing.
-    const auto check = readCardinals(display_, root_, atoms_.netSupportingWmCheck, XA_WINDOW);
+    const auto check = readX11Longs(display_, root_, atoms_.netSupportingWmCheck, XA_WINDOW, kMaxRootItems);
     if (check.empty())
         return false;
     X11ErrorTrap trap(display_);
-    const auto self = readCardinals(display_, static_cast<Window>(check[0]), atoms_.netSupportingWmCheck, XA_WINDOW);
+    const auto self
+        = readX11Longs(display_, static_cast<Window>(check[0]), atoms_.netSupportingWmCheck, XA_WINDOW, kMaxRootItems);
     const bool alive = !trap.failed() && !self.empty() && self[0] == check[0];
     requestService();
     return alive;
@@ -827,8 +812,8 @@ std::vector<ScreenInfo> X11WindowSystem::getScreens() const
 
     // The manager publishes one work area for the whole desktop; each monitor gets its share of it.
     WindowRect workArea;
-    const auto desktop = readCardinals(display_, root_, atoms_.netCurrentDesktop, XA_CARDINAL);
-    const auto areas = readCardinals(display_, root_, atoms_.netWorkarea, XA_CARDINAL);
+    const auto desktop = readX11Longs(display_, root_, atoms_.netCurrentDesktop, XA_CARDINAL, kMaxRootItems);
+    const auto areas = readX11Longs(display_, root_, atoms_.netWorkarea, XA_CARDINAL, kMaxRootItems);
     const std::size_t index = desktop.empty() ? 0 : desktop[0] * 4;
     if (areas.size() >= index + 4)
         workArea = {toLogical(static_cast<int>(areas[index])), toLogical(static_cast<int>(areas[index + 1])),
