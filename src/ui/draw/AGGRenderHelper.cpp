@@ -1,5 +1,7 @@
 #include "ui/draw/AGGRenderHelper.h"
 
+#include "ui/draw/CoverageCache.h"
+
 #include <agg_arc.h>
 #include <agg_basics.h>
 #include <agg_conv_dash.h>
@@ -25,6 +27,13 @@ namespace {
 constexpr unsigned kSourceOver = 3;
 constexpr unsigned kStraightSourceOver = 26;
 constexpr unsigned kBoostedCoverage = 27;
+
+// The knobs, frames and meters of an editor need a few hundred kilobytes of coverage.
+constexpr std::size_t kShapeCoverageBudgetBytes = 2u << 20;
+
+// What a stored coverage was drawn by.
+enum class Shape : int { Line, DashedPolyline, Polyline, Polygon, StrokedCircle, FilledCircle, Arc, StrokedRoundedRect,
+                         FilledRoundedRect };
 
 // Byte offsets of a pixel word in memory.
 constexpr int kB = 0, kG = 1, kR = 2, kA = 3;
@@ -136,6 +145,10 @@ struct AGGRenderHelperRGBA::Impl {
     std::function<Rect()> clipSource;
     std::function<Point()> originSource;
     Rect pixelClip;
+    // Coverage of the shapes drawn lately, by everything the rasterizer saw: shape, inputs, gamma, scale,
+    // origin and buffer. A repaint mostly draws the same shapes at the same places.
+    CoverageCache coverage{kShapeCoverageBudgetBytes};
+    CoverageCache::Key key;
 
     // Shapes are cut at the buffer's edges only and the clip is applied to finished pixels: cutting the
     // outlines at the clip would move the coverage of the pixels along its edges, so a shape repainted
@@ -169,6 +182,30 @@ struct AGGRenderHelperRGBA::Impl {
         return m;
     }
 
+    /// Starts the key of a shape with what every shape's coverage depends on; the shape adds its inputs.
+    CoverageCache::Key& startKey(Shape shape) {
+        const Point o = originSource ? originSource() : Point(0, 0);
+        key.clear();
+        key.add(shape).add(gamma).add(scale).add(o.x).add(o.y).add(width).add(height);
+        return key;
+    }
+
+    /// True when the shape of the current key is done: nothing can show through the clip, or its stored
+    /// coverage was composed.
+    bool replayStored(std::uint32_t colour) {
+        if (pixelClip.isEmpty())
+            return true;
+        const CoverageCache::Entry* stored = coverage.find(key);
+        if (!stored)
+            return false;
+        ComposeFormat format(buffer, compositing);
+        agg::renderer_base<ComposeFormat> base(format);
+        base.clip_box(pixelClip.left, pixelClip.top, pixelClip.right, pixelClip.bottom);
+        stored->replay(base, toAgg(colour));
+        return true;
+    }
+
+    /// Rasterizes the path, composes it and keeps its coverage under the current key.
     template <class Path>
     void render(Path& path, std::uint32_t colour) {
         agg::trans_affine matrix = transform();
@@ -176,12 +213,13 @@ struct AGGRenderHelperRGBA::Impl {
         if (pixelClip.isEmpty())
             return;
         rasterizer.add_path(moved);
+        CoverageCache::Entry recorded;
+        recorded.record(rasterizer, scanline);
         ComposeFormat format(buffer, compositing);
         agg::renderer_base<ComposeFormat> base(format);
         base.clip_box(pixelClip.left, pixelClip.top, pixelClip.right, pixelClip.bottom);
-        agg::renderer_scanline_aa_solid<agg::renderer_base<ComposeFormat>> solid(base);
-        solid.color(toAgg(colour));
-        agg::render_scanlines(rasterizer, scanline, solid);
+        recorded.replay(base, toAgg(colour));
+        coverage.store(key, std::move(recorded));
     }
 
     template <class Stroke>
@@ -231,6 +269,9 @@ float AGGRenderHelperRGBA::getScale() const { return impl_->scale; }
 
 void AGGRenderHelperRGBA::drawLine(std::uint32_t colour, float x1, float y1, float x2, float y2, float width) {
     impl_->begin();
+    impl_->startKey(Shape::Line).add(x1).add(y1).add(x2).add(y2).add(width);
+    if (impl_->replayStored(colour))
+        return;
     impl_->path.move_to(x1, y1);
     impl_->path.line_to(x2, y2);
     impl_->strokePath(colour, width, agg::miter_join);
@@ -242,6 +283,17 @@ void AGGRenderHelperRGBA::drawDashedPolyline(const float* xs, const float* ys, i
     if (count < 2)
         return;
     impl_->begin();
+    impl_->useGamma(gamma);
+    impl_->startKey(Shape::DashedPolyline)
+        .addArray(xs, static_cast<std::size_t>(count))
+        .addArray(ys, static_cast<std::size_t>(count))
+        .add(fit)
+        .add(width)
+        .add(dashLength)
+        .add(gapLength)
+        .add(dashStart);
+    if (impl_->replayStored(colour))
+        return;
     Impl::polyline(impl_->path, xs, ys, count);
     if (fit) {
         float length = 0.0f;
@@ -264,8 +316,14 @@ void AGGRenderHelperRGBA::strokePolyline(const float* xs, const float* ys, int c
     if (count < 2)
         return;
     impl_->begin();
-    Impl::polyline(impl_->path, xs, ys, count);
     impl_->useGamma(gamma);
+    impl_->startKey(Shape::Polyline)
+        .addArray(xs, static_cast<std::size_t>(count))
+        .addArray(ys, static_cast<std::size_t>(count))
+        .add(width);
+    if (impl_->replayStored(colour))
+        return;
+    Impl::polyline(impl_->path, xs, ys, count);
     impl_->strokePath(colour, width, agg::miter_join_round);
 }
 
@@ -273,6 +331,9 @@ void AGGRenderHelperRGBA::fillPolygon(const float* xs, const float* ys, int coun
     if (count < 3)
         return;
     impl_->begin();
+    impl_->startKey(Shape::Polygon).addArray(xs, static_cast<std::size_t>(count)).addArray(ys, static_cast<std::size_t>(count));
+    if (impl_->replayStored(colour))
+        return;
     Impl::polyline(impl_->path, xs, ys, count);
     impl_->path.close_polygon();
     impl_->render(impl_->path, colour);
@@ -296,14 +357,20 @@ void AGGRenderHelperRGBA::fillRect(const Rect& rect, std::uint32_t colour) {
 void AGGRenderHelperRGBA::strokeCircle(std::uint32_t colour, float cx, float cy, float lineWidth, float radius,
                                        float gamma) {
     impl_->begin();
+    impl_->useGamma(gamma);
+    impl_->startKey(Shape::StrokedCircle).add(cx).add(cy).add(lineWidth).add(radius);
+    if (impl_->replayStored(colour))
+        return;
     agg::ellipse circle(cx, cy, radius, radius, Impl::circleSteps(radius));
     impl_->path.concat_path(circle);
-    impl_->useGamma(gamma);
     impl_->strokePath(colour, lineWidth, agg::miter_join);
 }
 
 void AGGRenderHelperRGBA::fillCircle(std::uint32_t colour, float cx, float cy, float radius) {
     impl_->begin();
+    impl_->startKey(Shape::FilledCircle).add(cx).add(cy).add(radius);
+    if (impl_->replayStored(colour))
+        return;
     agg::ellipse circle(cx, cy, radius, radius, Impl::circleSteps(radius));
     impl_->render(circle, colour);
 }
@@ -311,9 +378,12 @@ void AGGRenderHelperRGBA::fillCircle(std::uint32_t colour, float cx, float cy, f
 void AGGRenderHelperRGBA::strokeArc(std::uint32_t colour, float cx, float cy, float lineWidth, float radius,
                                     float startAngle, float endAngle, float gamma) {
     impl_->begin();
+    impl_->useGamma(gamma);
+    impl_->startKey(Shape::Arc).add(cx).add(cy).add(lineWidth).add(radius).add(startAngle).add(endAngle);
+    if (impl_->replayStored(colour))
+        return;
     agg::arc arc(cx, cy, radius, radius, -startAngle, -endAngle, false);
     impl_->path.concat_path(arc);
-    impl_->useGamma(gamma);
     impl_->strokePath(colour, lineWidth, agg::miter_join);
 }
 
@@ -341,6 +411,9 @@ void roundedPath(agg::path_storage& path, double left, double top, double right,
 
 void AGGRenderHelperRGBA::strokeRoundedRect(const Rect& rect, std::uint32_t colour, float radius, float lineWidth) {
     impl_->begin();
+    impl_->startKey(Shape::StrokedRoundedRect).add(rect).add(radius).add(lineWidth);
+    if (impl_->replayStored(colour))
+        return;
     const double h = lineWidth / 2.0f;
     const double k = radius - static_cast<float>(h);
     roundedPath(impl_->path, rect.left - h + 0.5, rect.top - h + 0.5, rect.right - h + 0.5, rect.bottom - h + 0.5, k);
@@ -349,6 +422,9 @@ void AGGRenderHelperRGBA::strokeRoundedRect(const Rect& rect, std::uint32_t colo
 
 void AGGRenderHelperRGBA::fillRoundedRect(const Rect& rect, std::uint32_t colour, float radius) {
     impl_->begin();
+    impl_->startKey(Shape::FilledRoundedRect).add(rect).add(radius);
+    if (impl_->replayStored(colour))
+        return;
     roundedPath(impl_->path, rect.left, rect.top, rect.right + 1, rect.bottom + 1, radius);
     impl_->render(impl_->path, colour);
 }

@@ -1,6 +1,7 @@
 #include "ui/draw/FreeTypeFontAGG.h"
 
 #include "ui/draw/AGGRenderHelper.h"
+#include "ui/draw/CoverageCache.h"
 #include "ui/draw/FaceSize.h"
 
 #include <agg_basics.h>
@@ -40,6 +41,8 @@ constexpr double kHorizontalOversampling = 64.0;
 constexpr double kBaseScale = 1.0;
 constexpr double kLineFeedAdvance = -1.25;
 constexpr unsigned short kLineFeed = 10;
+// Enough for the texts of a few editors' worth of windows; a text takes a few hundred bytes.
+constexpr std::size_t kTextCoverageBudgetBytes = 2u << 20;
 
 struct ComposeBlender {
     using color_type = agg::rgba8;
@@ -170,6 +173,20 @@ private:
     {
         if (!face_)
             return;
+        // Fonts attach their face again before every text; the signature stays what it was unless the
+        // face or a size or a flag moved, and only kerning starts afresh, as it would on a new cache.
+        const bool scalable = FT_IS_SCALABLE(face_);
+        if (signedFace_ == face_ && signedHeight26_ == height26_ && signedWidth26_ == width26_ &&
+            signedFlags_ == flagBits() && signedScalable_ == scalable && signedName_ == fontName_) {
+            previous_ = last_ = nullptr;
+            return;
+        }
+        signedFace_ = face_;
+        signedHeight26_ = height26_;
+        signedWidth26_ = width26_;
+        signedFlags_ = flagBits();
+        signedScalable_ = scalable;
+        signedName_ = fontName_;
         const bool outline = FT_IS_SCALABLE(face_);
         std::uint32_t gammaCrc = 0;
         if (!outline) {
@@ -246,9 +263,18 @@ private:
         return glyph;
     }
 
+    unsigned flagBits() const { return (hinting_ ? 1u : 0u) | (autohint_ ? 2u : 0u) | (flip_ ? 4u : 0u); }
+
     FT_Face face_ = nullptr;
     FT_Size size_ = nullptr;
     std::string fontName_;
+    // What the current signature was made from.
+    FT_Face signedFace_ = nullptr;
+    int signedHeight26_ = 0;
+    int signedWidth26_ = 0;
+    unsigned signedFlags_ = 0;
+    bool signedScalable_ = false;
+    std::string signedName_;
     int height26_ = 0;
     int width26_ = 0;
     bool hinting_ = true;
@@ -388,12 +414,20 @@ public:
                 return;
             base.clip_box(visible.left, visible.top, visible.right, visible.bottom);
         }
+        // The same text at the same place and size, over a buffer of the same size, has the same coverage:
+        // only its composition is done again.
+        textKey(text, x, y, power, targetSize);
+        if (const CoverageCache::Entry* cached = coverage_.find(key_)) {
+            cached->replay(base, solid);
+            return;
+        }
         if (power != gammaPower_) {
             // Refilling the table costs 256 powers, and most texts share the power of the one before.
             rasterizer_.gamma(agg::gamma_power(power));
             gammaPower_ = power;
         }
 
+        CoverageCache::Entry recorded;
         const double x0 = x * kBaseScale;
         double penX = x0;
         double penY = y;
@@ -435,15 +469,34 @@ public:
                     agg::conv_transform<decltype(contour)> back(contour, shrinkY);
                     rasterizer_.add_path(back);
                 }
-                agg::render_scanlines_aa_solid(rasterizer_, scanline_, base, solid);
+                recorded.record(rasterizer_, scanline_);
             }
             penX += kHorizontalOversampling * spacing * kBaseScale + glyph->advanceX;
             penY += glyph->advanceY;
         }
+        recorded.replay(base, solid);
+        coverage_.store(key_, std::move(recorded));
     }
 
 private:
     double spacingPx() const { return pixelSize_ * stretch * 0.4 + tracking; }
+
+    /// Everything the coverage of a text depends on: the text, where its pen starts, the contrast curve,
+    /// the buffer whose edges cut it, this font's size and shape, and the fonts that lend missing glyphs.
+    void textKey(const unsigned short* text, double x, double y, float power, Size targetSize)
+    {
+        std::size_t length = 0;
+        while (text[length] != 0)
+            ++length;
+        key_.clear();
+        key_.add(x).add(y).add(power).add(targetSize.width).add(targetSize.height).add(pixelSize_);
+        key_.add(weight).add(slant).add(tracking).add(stretch);
+        for (int kind = 0; kind < FontHost::kFallbackFontKinds; ++kind) {
+            const FreeTypeFont* fallback = fallbackRenderer(kind);
+            key_.add(fallback).add(fallback ? fallback->getFace().get() : nullptr);
+        }
+        key_.addArray(text, length);
+    }
 
     FreeTypeFont* fallbackRenderer(int kind)
     {
@@ -465,6 +518,8 @@ private:
     }
 
     GlyphEngine engine_;
+    CoverageCache coverage_{kTextCoverageBudgetBytes};
+    CoverageCache::Key key_;
     agg::rasterizer_scanline_aa<> rasterizer_;
     agg::scanline_u8 scanline_;
     double pixelSize_ = 0.0;

@@ -89,6 +89,73 @@ TEST(AGGRenderHelper, AClipKeepsTheCoverageOfThePixelsInsideIt) {
     }
 }
 
+// Each shape is drawn once to fill the helper's stored coverage and then again under changed settings;
+// the second drawing must give exactly what a helper that never drew anything gives.
+TEST(AGGRenderHelper, ShapesDrawnAgainMatchAFreshHelper) {
+    using Draw = void (*)(UI::AGGRenderHelperRGBA&, std::uint32_t);
+    const Draw shapes[] = {
+        [](UI::AGGRenderHelperRGBA& h, std::uint32_t c) { h.strokeArc(c, 20.0f, 18.0f, 2.5f, 11.0f, -0.7f, 3.9f, 0.8f); },
+        [](UI::AGGRenderHelperRGBA& h, std::uint32_t c) { h.strokeCircle(c, 21.5f, 17.0f, 1.5f, 9.3f, 1.2f); },
+        [](UI::AGGRenderHelperRGBA& h, std::uint32_t c) { h.fillCircle(c, 19.0f, 20.0f, 8.4f); },
+        [](UI::AGGRenderHelperRGBA& h, std::uint32_t c) { h.drawLine(c, 1.2f, 30.0f, 38.7f, 3.1f, 1.0f); },
+        [](UI::AGGRenderHelperRGBA& h, std::uint32_t c) {
+            const float xs[] = {3.3f, 31.7f, 24.2f}, ys[] = {2.6f, 11.4f, 34.1f};
+            h.fillPolygon(xs, ys, 3, c);
+        },
+        [](UI::AGGRenderHelperRGBA& h, std::uint32_t c) {
+            const float xs[] = {2.0f, 15.5f, 30.0f, 37.0f}, ys[] = {30.0f, 5.0f, 28.5f, 9.0f};
+            h.strokePolyline(xs, ys, 4, c, 1.7f, 1.0f);
+            h.drawDashedPolyline(xs, ys, 4, c, true, 1.0f, 3.0f, 2.0f, 0.5f, 1.0f);
+        },
+        [](UI::AGGRenderHelperRGBA& h, std::uint32_t c) {
+            h.strokeRoundedRect(Rect(3, 30, 4, 25), c, 6.0f, 2.0f);
+            h.fillRoundedRect(Rect(8, 24, 9, 20), c, 4.0f);
+        },
+    };
+    struct Settings {
+        UI::Point origin;
+        Rect clip;
+        std::uint32_t colour;
+    };
+    const Settings first{{0, 0}, Rect(0, 49, 0, 39), 0xC0FF8040u};
+    const Settings again[] = {
+        first,                                             // the same drawing
+        {{0, 0}, first.clip, 0xFF40C0FFu},                 // another colour
+        {{0, 0}, Rect(9, 27, 5, 21), first.colour},        // through a smaller clip
+        {{7, 0}, first.clip, first.colour},                // somewhere else
+        {{0, 3}, first.clip, first.colour},
+    };
+    // A background that is not uniform, so that composing onto it shows every coverage value.
+    const auto paint = [](Buffer& b) {
+        for (int y = 0; y < b.h; ++y)
+            for (int x = 0; x < b.w; ++x)
+                b.px[static_cast<size_t>(y * b.w + x)] = 0xFF000000u | static_cast<std::uint32_t>(x * 5) << 8 | (y * 6u);
+    };
+    int index = 0;
+    for (const Draw shape : shapes) {
+        for (const Settings& s : again) {
+            Buffer fresh(50, 40);
+            paint(fresh);
+            UI::AGGRenderHelperRGBA freshHelper(fresh.px.data(), 50, 40, 50, 1.5f);
+            freshHelper.setOriginSource([&s] { return s.origin; });
+            freshHelper.setClipSource([&s] { return s.clip; });
+            shape(freshHelper, s.colour);
+
+            Buffer reused(50, 40);
+            Settings now = first;
+            UI::AGGRenderHelperRGBA reusedHelper(reused.px.data(), 50, 40, 50, 1.5f);
+            reusedHelper.setOriginSource([&now] { return now.origin; });
+            reusedHelper.setClipSource([&now] { return now.clip; });
+            shape(reusedHelper, now.colour);
+            paint(reused);
+            now = s;
+            shape(reusedHelper, now.colour);
+            EXPECT_EQ(reused.px, fresh.px) << "shape " << index << ", origin " << s.origin.x << ", clip " << s.clip.left;
+        }
+        ++index;
+    }
+}
+
 TEST(AGGRenderHelper, FillRectNormalisesAndStoresOpaqueColours) {
     Buffer b(10, 10);
     UI::AGGRenderHelperRGBA helper(b.px.data(), 10, 10, 10, 1.0f);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -82,6 +83,56 @@ TEST(TextDrawingTest, LightTextOnBlackGetsAHeavierCurve)
     const int contrast = 255 - UI::backgroundLuminance(target, Rect{0, 7, 0, 7});
     EXPECT_EQ(contrast, 255 - 64);
     EXPECT_FLOAT_EQ(font.getRenderer()->contrastGamma(contrast), 1.0f - 0.3f * (255 - 64) / 255.0f);
+}
+
+// Outline text keeps the coverage of what it drew; drawing again, the same text or a changed one, must
+// give exactly the pixels of a font that draws it for the first time.
+TEST(TextDrawingTest, OutlineTextDrawnAgainMatchesAFreshFont)
+{
+    struct Case {
+        const char* text;
+        Point at;
+        std::uint32_t colour;
+        Rect clip;
+    };
+    const Case first{"Gain 50", Point{3, 4}, 0xFFFFFFFFu, Rect{0, 79, 0, 23}};
+    const Case cases[] = {
+        first,
+        {"Gain 51", first.at, first.colour, first.clip},
+        {first.text, Point{4, 4}, first.colour, first.clip},
+        {first.text, first.at, 0xFF40A0F0u, first.clip},
+        {first.text, first.at, first.colour, Rect{10, 30, 6, 14}},
+    };
+    // Rows of changing colour: the composition meets many backgrounds, while a text moved sideways still
+    // sees the same ones (the contrast curve follows the background under the text).
+    const auto paint = [](UI::Native::DIBSection& buffer) {
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 80; ++x)
+                buffer.getPixels()[y * buffer.getStride() + x] = 0xFF000000u | static_cast<std::uint32_t>(y * 7) << 16 | (y * 9u);
+    };
+    const auto pixels = [](const UI::Native::DIBSection& buffer) {
+        std::vector<std::uint32_t> all;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 80; ++x)
+                all.push_back(buffer.getPixels()[y * buffer.getStride() + x]);
+        return all;
+    };
+    for (const Case& c : cases) {
+        TextTestHost host;
+        UI::Font fresh(host, fontSpec("DejaVu Sans", 13.0f, 2));
+        ASSERT_NE(fresh.getRenderer(), nullptr);
+        UI::Native::DIBSection expected(UI::Size{80, 24}, 1.0f);
+        paint(expected);
+        fresh.drawText(c.at, String(c.text), c.colour, 255, c.clip, expected, 0, 0, kNoRect);
+
+        UI::Font reused(host, fontSpec("DejaVu Sans", 13.0f, 2));
+        UI::Native::DIBSection buffer(UI::Size{80, 24}, 1.0f);
+        paint(buffer);
+        reused.drawText(first.at, String(first.text), first.colour, 255, first.clip, buffer, 0, 0, kNoRect);
+        paint(buffer);
+        reused.drawText(c.at, String(c.text), c.colour, 255, c.clip, buffer, 0, 0, kNoRect);
+        EXPECT_EQ(pixels(buffer), pixels(expected)) << c.text << " at " << c.at.x << " in " << std::hex << c.colour;
+    }
 }
 
 TEST(TextDrawingTest, MonochromeTextHasOnlyFullCoverage)
