@@ -7,20 +7,12 @@ namespace DSP::Meter {
 
 void PublishTrace(TraceStream& stream, std::uint32_t frames, const float* values) noexcept
 {
-    const std::uint32_t interval = stream.productionInterval.load(std::memory_order_relaxed);
-    stream.publishPerFrame(frames, [&](TraceResult& result, std::uint32_t frame) {
-        result.value = values[frame];
-        result.sampleFrames = interval;
-    });
+    PublishPoints(stream, frames, [values](std::uint32_t frame) { return values[frame]; });
 }
 
 void PublishSingleValue(SingleValueStream& stream, std::uint32_t frames, const float* values) noexcept
 {
-    const std::uint32_t interval = stream.productionInterval.load(std::memory_order_relaxed);
-    stream.publishPerFrame(frames, [&](SingleValueResult& result, std::uint32_t frame) {
-        result.value = values[frame];
-        result.sampleFrames = interval;
-    });
+    PublishPoints(stream, frames, [values](std::uint32_t frame) { return values[frame]; });
 }
 
 namespace AudioStreamer {

@@ -15,9 +15,21 @@ using TraceStream = MeterResultDelegate<TraceResult>;
 using SingleValueStream = MeterResultDelegate<SingleValueResult>;
 using MinMaxStream = MeterResultDelegate<AudioStreamer::MinMaxResult>;
 
+/// Publishes `valueAt(i)` at every frame i of the block on which a point falls; each point stands for the
+/// frames up to the next one. Works for trace and sampled-value streams alike; the channel is left unset.
+template <class Stream, class ValueAt>
+void PublishPoints(Stream& stream, std::uint32_t frames, const ValueAt& valueAt) noexcept
+{
+    const std::uint32_t interval = stream.productionInterval.load(std::memory_order_relaxed);
+    stream.publishPerFrame(frames, [&](auto& result, std::uint32_t frame) {
+        result.value = valueAt(frame);
+        result.sampleFrames = interval;
+    });
+}
+
 /// Publishes `values[i]` at every frame i of the block on which a point falls.
 void PublishTrace(TraceStream& stream, std::uint32_t frames, const float* values) noexcept;
-/// The same for a sampled value; the channel is left unset.
+/// The same for a sampled value.
 void PublishSingleValue(SingleValueStream& stream, std::uint32_t frames, const float* values) noexcept;
 
 namespace AudioStreamer {

@@ -17,6 +17,7 @@ class SingleValueResult;
 template <class R> class MeterResultDelegate;
 namespace AudioStreamer {
 class MinMaxResult;
+class MinMaxStreamer;
 }
 } // namespace Meter
 } // namespace DSP
@@ -92,7 +93,6 @@ public:
     Meter::MeterResultDelegate<Meter::SingleValueResult>& gainReductionHoldStream() { return *gainReductionPeak_; }
 
 private:
-    void publishMinMax(uint32_t frames, float* const* channels) noexcept;
 
     Options options_;
     std::vector<float> levels_;
@@ -111,7 +111,8 @@ private:
     uint32_t bufferSamples_ = 0;
     bool mixParamFound_ = false;
     unsigned mixParamIndex_ = 0;
-    std::vector<std::vector<float>> collection_;
+    // Behind a pointer so that the meter headers stay out of the effects'.
+    std::unique_ptr<Meter::AudioStreamer::MinMaxStreamer> minMaxStreamer_;
 };
 
 } // namespace DSP::Dynamics
