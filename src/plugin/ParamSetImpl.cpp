@@ -4,6 +4,7 @@
 #include "dsp/framework/DSPSetImpl.h"
 #include "dsp/framework/Element.h"
 #include "dsp/framework/ElementDispatcher.h"
+#include "preset/PresetMetadataBase.h"
 
 #include <map>
 
@@ -95,8 +96,16 @@ std::vector<ParamSetImpl::Record> ParamSetImpl::readParamList(DSPSetImpl& set, s
             byOrder[order.Value()] = {row[5], row[0], row[1]};
         }
         std::shared_ptr<Element> element = set.GetElement(row[0]);
-        if (!element || extraBytes)
-            continue; // this set keeps no preset metadata, so category columns have nowhere to go
+        if (!element)
+            continue;
+        // An empty category column files the entry under no category.
+        Preset::PresetMetadataBase* metadata = set.GetPresetMetadata();
+        const checked_value<String> category(row[6], !row[6].IsEmpty());
+        if (extraBytes) {
+            if (metadata)
+                metadata->setElementEntry(row[0], category);
+            continue;
+        }
         const ElementParamMap& params = element->GetParams();
         if (params.find(row[1]) == params.end())
             continue;
@@ -104,6 +113,8 @@ std::vector<ParamSetImpl::Record> ParamSetImpl::readParamList(DSPSetImpl& set, s
         // The info lives with the registered parameter; the element exposes it read-only, but the
         // resource is the authority on how each parameter is saved.
         const_cast<ElementParamInfo&>(element->GetParamInfo(row[1])).SetKind(static_cast<std::int32_t>(kind.Value()));
+        if (metadata)
+            metadata->setParamEntry(row[0], row[1], category);
     }
     for (auto& [order, record] : byOrder)
         records.push_back(std::move(record));

@@ -1,4 +1,5 @@
 #include "plugin/ParamSetImpl.h"
+#include "preset/PresetMetadataBase.h"
 #include "support/TestElementHost.h"
 #include "support/TestTransform.h"
 
@@ -60,6 +61,27 @@ TEST(ParamSet, TheSevenColumnLayoutOrdersByItsNumberAndSetsSerializationKinds)
     EXPECT_EQ(f.names(), (std::vector<std::string>{"ReplacesFirst", "Third"}));
     EXPECT_EQ(f.set.tone()->GetParamInfo(String("Shape")).GetKind(), 2) << "not listed, kind still set";
     EXPECT_EQ(f.set.tone()->GetParamInfo(String("Mute")).GetKind(), 0) << "an unreadable order skips the row";
+}
+
+TEST(ParamSet, TheCategoryColumnFillsTheSetsPresetMetadata)
+{
+    Fixture f;
+    Preset::PresetMetadataBase metadata;
+    f.set.setPresetMetadata(&metadata);
+    f.params.loadFullParamInfo(f.set, Bytes("Amp\tGain\tFloat\t0\t1\tGain\tLevels\n"
+                                            "Amp\tMute\tBool\t0\t\t\t\n"
+                                            "Tone\tNone\tFloat\t0\t\t\tLost\n"
+                                            "Gone\tGain\tFloat\t0\t\t\tLost\n"
+                                            "Tone\t\tExtraBytes\t0\t\t\tShapes\n"
+                                            "Amp\t\tExtraBytes\t0\t\t\t\n"));
+    EXPECT_EQ(metadata.getParamEntry(String("Amp"), String("Gain")), checked_value<String>(String("Levels")));
+    EXPECT_TRUE(metadata.hasParamEntry(String("Amp"), String("Mute")));
+    EXPECT_FALSE(metadata.getParamEntry(String("Amp"), String("Mute")).IsValid()) << "an empty column files under none";
+    EXPECT_FALSE(metadata.hasParamEntry(String("Tone"), String("None"))) << "no such parameter";
+    EXPECT_FALSE(metadata.hasParamEntry(String("Gone"), String("Gain"))) << "no such element";
+    EXPECT_EQ(metadata.getElementEntry(String("Tone")), checked_value<String>(String("Shapes")));
+    EXPECT_TRUE(metadata.hasElementEntry(String("Amp")));
+    EXPECT_FALSE(metadata.getElementEntry(String("Amp")).IsValid());
 }
 
 TEST(ParamSet, MalformedFilesGiveNoEntries)

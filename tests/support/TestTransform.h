@@ -56,8 +56,12 @@ public:
     void SetAudioConfiguration(float sampleRate, DSP::ChannelConfig config) override;
     TestGainElement* amp() const { return amp_; }
     TestGainElement* tone() const { return tone_; }
+    /// A table of what presets store, handed out as the set's own; not owned, none by default.
+    void setPresetMetadata(Preset::PresetMetadataBase* metadata) { metadata_ = metadata; }
+    Preset::PresetMetadataBase* GetPresetMetadata() override { return metadata_; }
 
 private:
+    Preset::PresetMetadataBase* metadata_ = nullptr;
     // Kept so that the block path looks nothing up by name.
     TestGainElement* amp_ = nullptr;
     TestGainElement* tone_ = nullptr;

@@ -12,6 +12,7 @@ class PersistentParamsHolder;
 }
 namespace Preset {
 class PresetDSPSetInterface;
+class PresetMetadataBase;
 }
 
 namespace DSP {
@@ -50,6 +51,9 @@ public:
     virtual void* GetEditorAccessory() { return nullptr; }
     virtual void* GetRenderAccessory() { return nullptr; }
     virtual Preset::PresetDSPSetInterface* GetPresetDSPInterface() { return nullptr; }
+    /// A table of what presets store that the parameter list's category column fills, for a set that keeps
+    /// one here; the product's set files its categories through its preset binding instead.
+    virtual Preset::PresetMetadataBase* GetPresetMetadata() { return nullptr; }
     virtual std::shared_ptr<Element> GetElement(const String& key) const;
     virtual const ElementMap& GetElements() const;
     virtual std::shared_ptr<Meter::MeterSet> GetMeterSet() const;
