@@ -10,6 +10,8 @@
 #include "base/Path.h"
 #include "base/Resources.h"
 #include "base/ScratchAllocator.h"
+#include "base/BufferProfiler.h"
+#include "base/PerfLog.h"
 #include "base/TaskQueue.h"
 #include "base/Time.h"
 #include "base/Thread.h"
@@ -185,6 +187,10 @@ Plugin::Plugin(const PluginCore::CreationArguments& arguments)
     scratch_ = std::make_unique<Util::ScratchAllocator>(String("PluginMemoryPool"), 0);
     fftPool_ = std::make_unique<Util::FFTPool>(String("PluginFFTPool"));
     taskQueue_ = std::make_unique<Util::TaskQueue>(true);
+    // Read here, since the first read of the setting touches a file and a settle may come on the audio thread.
+    perfLogLevel_ = Util::PerfLog::GetLevel();
+    timingMonitor_ = std::make_unique<DSP::BufferProfiler>(
+        String("Plugin"), checked_value<int>(), checked_value<float>(sampleRate_), checked_value<String>());
     dictionaryReader_ = factory.createDictionaryReader();
 
     token_ = std::make_shared<PluginUICodeToken>(getThreadController().sharedUISection(), this);
@@ -648,6 +654,7 @@ void Plugin::reconfigure(std::uint32_t config, bool force, float sampleRate)
     }
 
     sampleRate_ = sampleRate;
+    timingMonitor_->SetSampleRate(sampleRate);
     channelConfig_ = config;
     mainChannels_ = std::min(ChannelCountFor(config), kMaxMainChannels);
     if (transform_)
@@ -736,6 +743,7 @@ void Plugin::setActive(std::uint32_t context, bool active, bool secondFlag)
 
 void Plugin::onSettle()
 {
+    const Util::PerfLog::Scope timing(perfLogLevel_, 0, "virtual void Plugin::onSettle()");
     if (transform_)
         transform_->reset();
 }
@@ -773,8 +781,10 @@ void Plugin::process(std::uint32_t frames, float** channels, const TessalyTimeIn
             plugin.hostTime_.endBlock();
             plugin.currentProcessingThread_.valid = false;
             guard.Leave();
+            plugin.timingMonitor_->EndBlock();
         }
     } blockEnd{*this, guard};
+    timingMonitor_->BeginBlock(frames, true);
 
     blockFlag1_ = blockFlag1;
     blockFlag2_ = blockFlag2;

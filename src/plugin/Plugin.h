@@ -21,6 +21,7 @@ namespace Context {
 class ContextBase;
 }
 namespace DSP {
+class BufferProfiler;
 class DSPSetImpl;
 class DSPCommand;
 class Element;
@@ -107,6 +108,8 @@ public:
     checked_value<std::int64_t> getHostTimeValue3() const { return hostTime_.getHostValue3(); }
     checked_value<std::int64_t> getHostTimeValue4() const { return hostTime_.getHostValue4(); }
     Util::TaskQueue* getTaskQueue() const { return taskQueue_.get(); }
+    /// Times every host block for the console's profiler list; follows the instance's rate.
+    DSP::BufferProfiler* getTimingMonitor() const { return timingMonitor_.get(); }
 
     // ---- Processing memory and transforms for the elements ----
     void reserveScratch(std::uint32_t bytes);
@@ -367,6 +370,8 @@ private:
     std::unique_ptr<Util::ScratchAllocator> scratch_;
     std::unique_ptr<Util::FFTPool> fftPool_;
     std::unique_ptr<Util::TaskQueue> taskQueue_;
+    std::unique_ptr<DSP::BufferProfiler> timingMonitor_; ///< times every host block
+    const std::optional<int>* perfLogLevel_ = nullptr; ///< the scoped timers' level, read once per process
     std::unique_ptr<Util::DictionaryReader> dictionaryReader_;
     std::unique_ptr<Context::ContextBase> context_;
     std::vector<ElementParamEntry> elementParams_;

@@ -47,7 +47,7 @@ private:
     std::unique_ptr<PluginEditorParts> editorParts_;
 };
 
-/// The product's own makers, defined where the product's classes are linked in; empty functions until then.
+/// The product's own makers: its transform and its instance class (defined beside the product's classes).
 PluginFactoryImpl::TransformMaker ProductTransformMaker();
 PluginFactoryImpl::PluginMaker ProductPluginMaker();
 

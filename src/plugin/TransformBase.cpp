@@ -1,5 +1,6 @@
 #include "plugin/TransformBase.h"
 
+#include "base/BufferProfiler.h"
 #include "base/Resources.h"
 #include "dsp/framework/DSPSetImpl.h"
 #include "dsp/framework/Element.h"
@@ -49,8 +50,15 @@ void TransformBase::setResetHook(ResetHook hook, void* userData, bool alternativ
     alternativeReset_ = alternativeReset;
 }
 
+namespace {
+constexpr int kTransformProfilerGroup = 0; // the transform's monitor keeps its own threshold and alerts
+}
+
 void TransformBase::setAudioConfiguration(ChannelConfig config, float sampleRate)
 {
+    timingMonitor_.reset();
+    timingMonitor_ = std::make_unique<BufferProfiler>(String("Plugin"), checked_value<int>(kTransformProfilerGroup),
+                                                      checked_value<float>(sampleRate), checked_value<String>());
     if (ParamSetBase* params = getParamSet())
         params->clear();
     configurationChanging_();
@@ -60,6 +68,16 @@ void TransformBase::setAudioConfiguration(ChannelConfig config, float sampleRate
 
 void TransformBase::processBlock(std::uint32_t frames, float* const* channels)
 {
+    struct Timing {
+        BufferProfiler* monitor;
+        ~Timing()
+        {
+            if (monitor)
+                monitor->EndBlock();
+        }
+    } timing{timingMonitor_.get()};
+    if (timing.monitor)
+        timing.monitor->BeginBlock(frames, true);
     processSubBlock(frames, channels);
     sampleCount_ += frames;
     blockOffset_ = 0;

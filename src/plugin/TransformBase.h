@@ -10,6 +10,10 @@
 #include <vector>
 
 class Plugin;
+
+namespace DSP {
+class BufferProfiler;
+}
 namespace Preset {
 class PresetFileFactoryBase;
 class PresetHubBase;
@@ -88,6 +92,10 @@ public:
     std::uint32_t getBlockOffset() const { return static_cast<std::uint32_t>(blockOffset_); }
     void setResetHook(ResetHook hook, void* userData, bool alternativeReset);
 
+    /// Times every block against its budget for the console's profiler list: remade at each configuration
+    /// with the rate, none before the first.
+    BufferProfiler* getTimingMonitor() const { return timingMonitor_.get(); }
+
     Signal<>& getConfigurationChangingSignal() { return configurationChanging_; }
     Signal<>& getConfigurationChangedSignal() { return configurationChanged_; }
     Plugin* getPlugin() const { return plugin_; }
@@ -97,6 +105,7 @@ protected:
     virtual void processSubBlock(std::uint32_t frames, float* const* channels) {}
 
 private:
+    std::unique_ptr<BufferProfiler> timingMonitor_;
     Signal<> configurationChanging_;
     Signal<> configurationChanged_;
     Plugin* plugin_ = nullptr;

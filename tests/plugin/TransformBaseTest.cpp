@@ -1,5 +1,6 @@
 #include "InstanceDriver.h"
 
+#include "base/BufferProfiler.h"
 #include "base/ConfigFile.h"
 #include "preset/PresetDSPInterfaceBase.h"
 #include "preset/PresetHubBase.h"
@@ -53,6 +54,34 @@ TEST(TransformBase, OperationSeventeenRebuildsOnlyForANewRateOrLayout)
     instance.configure(48000.0f, TESSALY_CHANNELS_MONO);
     EXPECT_TRUE(amp.expired()) << "a new layout alone rebuilds";
     EXPECT_EQ(instance.plugin().getMainChannelCount(), 1u);
+}
+
+TEST(TransformBase, TheInstanceAndTheTransformTimeEveryBlock)
+{
+    Instance instance;
+    DSP::BufferProfiler* outer = instance.plugin().getTimingMonitor();
+    DSP::BufferProfiler* inner = instance.plugin().getTransform()->getTimingMonitor();
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(inner, nullptr);
+    for (DSP::BufferProfiler* monitor : {outer, inner}) {
+        EXPECT_EQ(monitor->GetName(), String("Plugin"));
+        EXPECT_EQ(monitor->GetSampleRate(), checked_value<float>(48000.0f));
+        // A threshold of 0 % records the first block timed, so each records what it saw.
+        monitor->SetThreshold(0.0f);
+        monitor->SetAlerts(true);
+    }
+    EXPECT_FALSE(outer->GetGroup().IsValid());
+    EXPECT_EQ(inner->GetGroup(), checked_value<int>(0)) << "the transform's monitor keeps its own alerts";
+
+    std::vector<std::vector<float>> buffers(2);
+    instance.processOnes(buffers, 10000);
+    EXPECT_EQ(outer->GetDropoutFrames(), checked_value<unsigned int>(10000u)) << "the host block";
+    EXPECT_EQ(inner->GetDropoutFrames(), checked_value<unsigned int>(8192u)) << "the first sub-block";
+
+    instance.configure(44100.0f, TESSALY_CHANNELS_STEREO);
+    EXPECT_EQ(outer->GetSampleRate(), checked_value<float>(44100.0f));
+    ASSERT_NE(instance.plugin().getTransform()->getTimingMonitor(), nullptr);
+    EXPECT_EQ(instance.plugin().getTransform()->getTimingMonitor()->GetSampleRate(), checked_value<float>(44100.0f));
 }
 
 TEST(TransformBase, ElementQueriesAndCustomMessages)
