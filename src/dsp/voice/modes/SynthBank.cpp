@@ -190,15 +190,20 @@ void SynthBankVoice::SetTables(const std::array<std::shared_ptr<const WavetableS
 
 bool SynthBankVoice::lfoHeard(uint32_t frames, const float* amplitude, const SynthBankSettings& settings) noexcept
 {
-    // A silent voice reads the LFO only where it steers a phase: an oscillator's pitch, or the crushed
-    // noise. Its waveshape morph picks table values that a silent voice never reads.
-    if (std::any_of(amplitude, amplitude + frames, [](float a) { return a > kSilent; }))
-        return true;
-    for (const SynthBankSettings::Oscillator& s : settings.oscillators)
-        if (!(s.gain < kSilent) && s.pitchLfoAmount > 0.0f)
+    // The LFO reaches the sound through an oscillator's pitch, an audible oscillator's waveshape morph
+    // or the crushed noise's rate, each scaled by its amount. Its values are finite and never negative,
+    // so at an amount of zero every one of them gives the same product as the zeros put in its place.
+    // A silent voice reads the LFO only where it steers a phase: its table values are never heard.
+    const bool audible = std::any_of(amplitude, amplitude + frames, [](float a) { return a > kSilent; });
+    for (const SynthBankSettings::Oscillator& s : settings.oscillators) {
+        if (s.gain < kSilent)
+            continue;
+        if (s.pitchLfoAmount > 0.0f || (audible && s.waveshapeLfoAmount != 0.0f))
             return true;
+    }
     return settings.noiseGain > kSilent
-        && settings.noiseMode == static_cast<uint32_t>(SynthBankSettings::NoiseMode::Crush);
+        && settings.noiseMode == static_cast<uint32_t>(SynthBankSettings::NoiseMode::Crush)
+        && settings.noiseLfoAmount != 0.0f;
 }
 
 void SynthBankVoice::Render(float* output, uint32_t frames, const float* frequency, const float* amplitude,

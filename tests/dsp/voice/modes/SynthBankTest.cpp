@@ -79,7 +79,61 @@ double MeasuredHz(const std::vector<float>& x, size_t skip, double rate = kRate)
     return count < 2 ? 0.0 : (count - 1) * rate / static_cast<double>(last - first);
 }
 
+/// Two shapes a table position can tell apart: a sine, then its third harmonic.
+std::shared_ptr<Instrument::Wavetable> TwoShapeTable(unsigned length = 2048)
+{
+    auto sample = std::make_shared<Instrument::Sample>(2 * length, 1, kRate);
+    std::vector<float> values(2 * length);
+    for (unsigned i = 0; i < length; ++i) {
+        values[i] = static_cast<float>(std::sin(2.0 * ModeTest::kPi * i / length));
+        values[length + i] = static_cast<float>(std::sin(6.0 * ModeTest::kPi * i / length));
+    }
+    const float* channels[1] = {values.data()};
+    sample->setChannelData(channels);
+    auto table = std::make_shared<Instrument::Wavetable>(length, kRate);
+    table->setSample(sample, 2);
+    return table;
+}
+
 } // namespace
+
+TEST(SynthBank, AnLfoNoAmountReadsSoundsTheSameAndStaysInStep)
+{
+    // `heard` reads its LFO through a one-shape oscillator, where the table position changes nothing;
+    // `skipped` has every amount at zero and only moves its LFO on. Both must sound alike, crushed noise
+    // included, and once amounts rise on both their LFOs must still agree, to the bit.
+    for (uint32_t mode : {0u, 1u, 2u}) {
+        TestSupport::TestElementHost host;
+        SynthBank heard(1, kRate), skipped(1, kRate);
+        for (SynthBank* bank : {&heard, &skipped}) {
+            Install(*bank, 0, SetOf({{0.0f, ModeTest::MakeTable(kRate)}}));
+            Install(*bank, 1, SetOf({{0.0f, TwoShapeTable()}}));
+            std::shared_ptr<Instrument::Wavetable> lfo = ModeTest::MakeTable(kRate);
+            bank->SetLfoTable(lfo);
+            SynthBankSettings& s = bank->Settings();
+            s.lfoEnabled = true;
+            s.lfoMode = mode;
+            s.lfoFrequencyHz = 3.7f;
+            s.oscillators[0].gain = 0.5f;
+            s.oscillators[1].gain = 0.5f;
+            s.noiseGain = 0.25f;
+            s.noiseMode = static_cast<uint32_t>(SynthBankSettings::NoiseMode::Crush);
+            s.noiseCrushFrequencyHz = 900.0f;
+        }
+        heard.Settings().oscillators[0].waveshapeLfoAmount = 0.8f;
+        Controls controls(1, 1000, 220.0f, 1.0f);
+        for (int block = 0; block < 3; ++block)
+            ASSERT_EQ(Render(heard, controls, host), Render(skipped, controls, host)) << "mode " << mode;
+        for (SynthBank* bank : {&heard, &skipped}) {
+            SynthBankSettings& s = bank->Settings();
+            s.oscillators[1].waveshapeLfoAmount = 0.9f;
+            s.oscillators[1].pitchLfoAmount = 0.1f;
+            s.noiseLfoAmount = 0.7f;
+        }
+        for (int block = 0; block < 2; ++block)
+            EXPECT_EQ(Render(heard, controls, host), Render(skipped, controls, host)) << "mode " << mode;
+    }
+}
 
 TEST(SynthLFO, SampleAndHoldChangesTwicePerPeriodWithinItsRange)
 {
