@@ -1,5 +1,6 @@
 #include "platform/X11DragAndDrop.h"
 
+#include "platform/X11ClientMessage.h"
 #include "platform/X11ErrorTrap.h"
 #include "platform/X11Properties.h"
 #include "platform/X11WindowSystem.h"
@@ -248,30 +249,18 @@ void X11DragAndDrop::answer(X11Window& window, std::uint32_t operation)
 void X11DragAndDrop::sendStatus(X11Window& window, Incoming& drag)
 {
     const Atom action = actionFor(drag.answer);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = drag.source;
-    event.xclient.message_type = status_;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(window.id());
-    event.xclient.data.l[1] = (action != None ? kAcceptBit : 0) | kWantPositionsBit;
-    event.xclient.data.l[4] = static_cast<long>(action);
-    XSendEvent(system_.display(), drag.source, False, NoEventMask, &event);
+    const long flags = (action != None ? kAcceptBit : 0) | kWantPositionsBit;
+    sendX11ClientMessage(system_.display(), drag.source, drag.source, status_,
+                         {static_cast<long>(window.id()), flags, 0, 0, static_cast<long>(action)});
     system_.requestService();
 }
 
 void X11DragAndDrop::sendFinished(X11Window& window, Incoming& drag)
 {
     const Atom action = actionFor(drag.answer);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = drag.source;
-    event.xclient.message_type = finished_;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(window.id());
-    event.xclient.data.l[1] = action != None ? kAcceptBit : 0;
-    event.xclient.data.l[2] = static_cast<long>(action);
-    XSendEvent(system_.display(), drag.source, False, NoEventMask, &event);
+    const long flags = action != None ? kAcceptBit : 0;
+    sendX11ClientMessage(system_.display(), drag.source, drag.source, finished_,
+                         {static_cast<long>(window.id()), flags, static_cast<long>(action), 0, 0});
     system_.requestService();
 }
 
@@ -319,16 +308,7 @@ std::optional<std::vector<std::uint8_t>> X11DragAndDrop::fetch(X11Window& window
 
 void X11DragAndDrop::sendToTarget(Window target, Atom type, long a, long b, long c, long d)
 {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = target;
-    event.xclient.message_type = type;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = a;
-    event.xclient.data.l[1] = b;
-    event.xclient.data.l[2] = c;
-    event.xclient.data.l[3] = d;
-    XSendEvent(system_.display(), target, False, NoEventMask, &event);
+    sendX11ClientMessage(system_.display(), target, target, type, {a, b, c, d, 0});
     system_.requestService();
 }
 
@@ -387,30 +367,18 @@ void X11DragAndDrop::move(int rootX, int rootY, Time time)
             long flags = static_cast<long>(drag.targetVersion) << 24;
             if (types.size() > kTypesInMessage)
                 flags |= kMoreTypesBit;
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = target;
-            event.xclient.message_type = enter_;
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = sourceId;
-            event.xclient.data.l[1] = flags;
+            X11MessageWords words{sourceId, flags, 0, 0, 0};
             for (std::size_t i = 0; i < types.size() && i < kTypesInMessage; ++i)
-                event.xclient.data.l[2 + i] = static_cast<long>(types[i]);
-            XSendEvent(system_.display(), target, False, NoEventMask, &event);
+                words[2 + i] = static_cast<long>(types[i]);
+            sendX11ClientMessage(system_.display(), target, target, enter_, words);
         }
     }
     if (!target)
         return;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = target;
-    event.xclient.message_type = position_;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = sourceId;
-    event.xclient.data.l[2] = (static_cast<long>(rootX) << 16) | (rootY & 0xFFFF);
-    event.xclient.data.l[3] = static_cast<long>(time);
-    event.xclient.data.l[4] = static_cast<long>(actionFor(drag.allowed));
-    XSendEvent(system_.display(), target, False, NoEventMask, &event);
+    const long packedPoint = (static_cast<long>(rootX) << 16) | (rootY & 0xFFFF);
+    const long action = static_cast<long>(actionFor(drag.allowed));
+    sendX11ClientMessage(system_.display(), target, target, position_,
+                         {sourceId, 0, packedPoint, static_cast<long>(time), action});
     system_.requestService();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/X11DragAndDrop.h"
 
+#include "platform/X11ClientMessage.h"
 #include "platform/X11ErrorTrap.h"
 #include "platform/X11Keys.h"
 #include "platform/X11Pixels.h"
@@ -38,16 +39,8 @@ constexpr long kMaxNetStates = 64;
 
 void sendToRoot(X11WindowSystem& system, Window window, Atom type, long a, long b, long c, long d)
 {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = type;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = a;
-    event.xclient.data.l[1] = b;
-    event.xclient.data.l[2] = c;
-    event.xclient.data.l[3] = d;
-    XSendEvent(system.display(), system.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    sendX11ClientMessage(system.display(), system.root(), window, type, {a, b, c, d, 0},
+                         SubstructureRedirectMask | SubstructureNotifyMask);
 }
 
 } // namespace
