@@ -12,6 +12,7 @@
 #include "base/ScratchAllocator.h"
 #include "base/BufferProfiler.h"
 #include "base/PerfLog.h"
+#include "base/SystemInfo.h"
 #include "base/TaskQueue.h"
 #include "base/Time.h"
 #include "base/Thread.h"
@@ -50,6 +51,10 @@ constexpr std::uint32_t kFormatDPMAS = 4;
 constexpr std::uint32_t kFormatAU = 9;
 constexpr std::uint32_t kRecordListConstant = 200;
 constexpr std::size_t kRecordCaptureBytes = 100000;
+/// The owner-thread value that marks an instance being built with capture on.
+constexpr std::int64_t kCapturingOwner = -1;
+/// What the instance asks the platform for when capture is on: a clock stamp (none here, so 0).
+constexpr int kClockStampSelector = 3;
 constexpr std::uint32_t kMaxMainChannels = TESSALY_MAX_BUS_CHANNELS;
 constexpr float kFallbackSampleRate = 44100.0f;
 
@@ -207,7 +212,10 @@ Plugin::Plugin(const PluginCore::CreationArguments& arguments)
 
     if (capture_) {
         recordList_.reserve(kRecordCaptureBytes / sizeof(std::uint64_t));
-        storedValue1_ = 0; // the platform's clock stamp, which is 0 here
+        Util::SetOwnerThread(kCapturingOwner);
+        std::int64_t stamp = 0;
+        Util::QueryPlatformValue(kClockStampSelector, stamp);
+        storedValue1_ = static_cast<std::uint64_t>(stamp);
     }
 
     delayCompensation_ = settings_->GetBool(String("DelayCompensationEnable"), true);
@@ -230,6 +238,7 @@ Plugin::Plugin(const PluginCore::CreationArguments& arguments)
     loadElementConfigParams();
     capture_ = false;
     reconfigureGuard_ = false;
+    Util::SetOwnerThread(0);
 
     resourceOverrideKey_ = std::make_unique<Util::ConfigFileKey>(settings_.get(), String("ResourceOverridePath"), String());
     watchReinstantiateFile();
@@ -1747,4 +1756,17 @@ String Plugin::getProductDataFolder() const
 String Plugin::getHelpFilePath() const
 {
     return HostEnvironment::getHelpFilePath(getDefinition(), getLanguage());
+}
+
+bool Plugin::openHelp(checked_value<int> page, unsigned pageCount, const Util::Help::PageEntry* pages)
+{
+    if (Util::File::Exists(getHelpFilePath()))
+        return Util::Help::OpenPage(getHelpFilePath(), page, pageCount, pages);
+    if (editor_)
+        // Joined piece by piece: a path holding "%2" must not take the product's name.
+        editor_->showMessage(String("Help Not Found"),
+                             String("The help file (") + Util::Path::NormalizeFile(getHelpFilePath())
+                                 + String(") was not found. Please reinstall ") + getDefinition().getProductDisplayName()
+                                 + String(" in order to access its help file."));
+    return false;
 }

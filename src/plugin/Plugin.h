@@ -39,6 +39,9 @@ class DictionaryReader;
 class FFTPool;
 class ScratchAllocator;
 class TaskQueue;
+namespace Help {
+struct PageEntry;
+}
 
 } // namespace Util
 class PluginAnalytics;
@@ -79,6 +82,9 @@ public:
     String getLanguage() const;
     String getProductDataFolder() const;
     String getHelpFilePath() const;
+    /// Opens the help file, at the page of `pages` (a table of `pageCount` entries) that `page` names when
+    /// there is one. False when the file is missing, which an open editor also tells the user. Main thread.
+    bool openHelp(checked_value<int> page, unsigned pageCount, const Util::Help::PageEntry* pages);
     float getSampleRate() const { return sampleRate_; }
     std::uint32_t getChannelConfig() const { return channelConfig_; }
     std::uint32_t getMainChannelCount() const { return mainChannels_; }

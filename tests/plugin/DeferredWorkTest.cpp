@@ -215,3 +215,34 @@ TEST(EditorHosting, ParkedStateAnswersSavesTakesRestoresAndComesBackWhenTheEdito
     }
     Plugin::setEditorMaker({});
 }
+
+TEST(EditorHosting, AMissingHelpFileIsToldOnlyWhereAnEditorCanShowIt)
+{
+    struct TellingEditor final : PluginEditor {
+        std::vector<std::pair<String, String>>* shown = nullptr;
+        void* getNativeView() override { return this; }
+        Placement getPlacement() override { return {}; }
+        void showMessage(const String& title, const String& message) override { shown->push_back({title, message}); }
+    };
+    std::vector<std::pair<String, String>> shown;
+    Plugin::setEditorMaker([&](Plugin&, const PluginEditor::Placement&) {
+        auto editor = std::make_unique<TellingEditor>();
+        editor->shown = &shown;
+        return editor;
+    });
+    {
+        Instance instance;
+        EXPECT_FALSE(instance.plugin().openHelp(checked_value<int>(1), 0, nullptr));
+        EXPECT_TRUE(shown.empty()) << "no editor, no message";
+
+        TessalyEditorBlock open{};
+        ASSERT_EQ(instance.call(TESSALY_OP_EDITOR, 1, &open), TESSALY_OK);
+        EXPECT_FALSE(instance.plugin().openHelp(checked_value<int>(1), 0, nullptr));
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].first, String("Help Not Found"));
+        EXPECT_EQ(shown[0].second,
+                  String("The help file (") + instance.plugin().getHelpFilePath()
+                      + String(") was not found. Please reinstall Tessaly in order to access its help file."));
+    }
+    Plugin::setEditorMaker({});
+}

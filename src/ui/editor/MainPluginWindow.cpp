@@ -263,10 +263,12 @@ bool MainPluginWindow::handleAutomationRequest(const String& request, TestAutoma
 
 void MainPluginWindow::openHelp(int page)
 {
-    // Nothing in this product gives the base a help topic; the product's window opens its own document.
+    // Nothing in this product gives the base a help table; the product's window opens its own document.
     if (helpId == 0 || helpDocument == nullptr)
         return;
-    helpNotFound(String());
+    if (!plugin->openHelp(checked_value<int>(page), static_cast<unsigned>(helpId),
+                          static_cast<const Util::Help::PageEntry*>(helpDocument)))
+        helpNotFound(String());
 }
 
 void MainPluginWindow::setAlphaPercent(float percent)
