@@ -4,7 +4,8 @@ namespace DSP::Synapse {
 
 /// Tells the voice element, once per input sample, what each resynthesised voice should do: its pitch
 /// ratio, formant ratio, delay and whether it sounds. `computeCorrection` comes first in every sample,
-/// then the per-voice queries. Audio thread only.
+/// then the per-voice queries. The queries change nothing: the element asks for a voice's ratios and
+/// delay only while `voiceActive` says it sounds. Audio thread only.
 class CorrectionAmountDelegate {
 public:
     virtual ~CorrectionAmountDelegate() = default;

@@ -383,11 +383,15 @@ void Synapse::processChunk(unsigned frames, float* const* channels)
         if (correction_) {
             correction_->computeCorrection(pitchHz_, clarity_);
             for (unsigned k = 0; k < voices_; ++k) {
-                engine_->setVoicePitchRatio(k, correction_->voicePitchRatio(k));
-                lent_->setVoiceFormantRatio(k, correction_->voiceFormantRatio(k));
-                engine_->setVoiceDelay(k, correction_->voiceDelay(k));
                 const bool active = mixer_ ? mixer_->voiceAudible(k) && correction_->voiceActive(k)
                                            : correction_->voiceActive(k);
+                // The engines read a voice's ratios and delay only while it sounds, and a voice that
+                // comes on gets them here before its first tick: a silent voice need not be asked.
+                if (active) {
+                    engine_->setVoicePitchRatio(k, correction_->voicePitchRatio(k));
+                    lent_->setVoiceFormantRatio(k, correction_->voiceFormantRatio(k));
+                    engine_->setVoiceDelay(k, correction_->voiceDelay(k));
+                }
                 engine_->setVoiceActive(k, active);
             }
         }
