@@ -4,14 +4,11 @@
 
 #include "WaveMeterFixture.h"
 
-#include "base/ConfigFile.h"
 #include "base/Resources.h"
-#include "platform/WindowSystem.h"
 #include "support/LibraryAllocations.h"
+#include "support/X11EditorTest.h"
 #include "ui/draw/DIBits.h"
 #include "ui/draw/Image.h"
-#include "ui/native/PlatformSupport.h"
-#include "ui/native/SystemHostWindow.h"
 
 #include <GL/gl.h>
 
@@ -59,7 +56,7 @@ protected:
     }
 };
 
-class WaveMeterDrawing : public ::testing::Test {
+class WaveMeterDrawing : public TestSupport::X11EditorTest {
 protected:
     void SetUp() override
     {
@@ -70,21 +67,9 @@ protected:
             / "resources";
         Util::Resources::Instance().SetOverrideFolder({String((resources.string() + "/").c_str()), true});
 
-        system = Platform::openX11WindowSystem(Platform::RunLoop::shared());
-        ASSERT_TRUE(system);
-        Platform::WindowSystem::install(system.get());
-        UI::Native::initializePlatformSupport();
-        Platform::NativeWindow::Options options;
-        options.rect = {200, 100, 400, 250};
-        options.title = "Host";
-        hostParent = system->createWindow(options);
-        hostParent->setVisible(true, false);
-        editor = std::make_unique<UI::Native::SystemHostWindow>(canvas.get(), String("Editor"), nullptr, &settings);
-        UI::Native::HostWindowStyle style;
-        editor->createPopup(nullptr, reinterpret_cast<void*>(hostParent->getHandle()), String("Editor"),
-            Rect(0, 319, 0, 169), false, true, style, false);
-        ASSERT_TRUE(editor->getNativeWindow());
-        editor->getFrame()->setPaintEnabled(true);
+        if (!openWindowSystem())
+            return;
+        ASSERT_TRUE(openEditor(*canvas, settings, {200, 100, 400, 250}, Rect(0, 319, 0, 169)));
 
         canvas->addKeyValue(String("meter"), std::any(static_cast<Controller::KeyValueCoding*>(&source.meters)));
         view = std::make_unique<CountingWaveMeter>(
@@ -100,29 +85,13 @@ protected:
     void TearDown() override
     {
         view.reset();
-        if (editor)
-            editor->destroy(true);
-        editor.reset();
-        hostParent.reset();
-        if (system) {
-            for (int i = 0; i < 20; ++i)
-                system->processEvents(5);
-            Platform::WindowSystem::install(nullptr);
-            system.reset();
+        const bool opened = system != nullptr;
+        closeWindowSystem(20);
+        if (opened)
             Util::Resources::Instance().SetOverrideFolder(previousResources);
-        }
     }
 
-    bool pumpUntil(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            system->processEvents(10);
-        }
-        return true;
-    }
+    bool pumpUntil(const std::function<bool()>& done) { return serveUntil(done, std::chrono::seconds(10), 10); }
     /// Waits for the next drawing of the view.
     bool redrawn()
     {
@@ -135,12 +104,9 @@ protected:
     TestSupport::TestHome home;
     Util::Resources::OverrideFolder previousResources;
     SpectrumSource source{44100.0f};
-    std::unique_ptr<Platform::WindowSystem> system;
     std::unique_ptr<UI::Canvas> canvas = std::make_unique<UI::Canvas>(
         String("Tessaly"), 1000, 0, String(), String("UI/Layout"), UI::Canvas::WidthCacheOption{});
     Util::ConfigFile settings{String("com.halvorn.test")};
-    std::unique_ptr<Platform::NativeWindow> hostParent;
-    std::unique_ptr<UI::Native::SystemHostWindow> editor;
     std::unique_ptr<CountingWaveMeter> view;
 };
 

@@ -3,21 +3,14 @@
 // are skipped.
 
 #include "ui/native/NativeOpenGLWindow.h"
-#include "base/ConfigFile.h"
-#include "platform/RunLoop.h"
-#include "platform/WindowSystem.h"
 #include "support/CommandOutput.h"
 #include "support/LibraryAllocations.h"
 #include "support/TestHome.h"
-#include "ui/core/Canvas.h"
-#include "ui/core/Frame.h"
-#include "ui/native/PlatformSupport.h"
-#include "ui/native/SystemHostWindow.h"
+#include "support/X11EditorTest.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -79,57 +72,18 @@ bool isMapped(const std::string& window)
     return commandOutput("xwininfo -id " + window).find("Map State: IsViewable") != std::string::npos;
 }
 
-class NativeOpenGLWindowTest : public ::testing::Test {
+class NativeOpenGLWindowTest : public TestSupport::X11EditorTest {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display; run under tests/support/with-xvfb";
-        system = Platform::openX11WindowSystem(Platform::RunLoop::shared());
-        ASSERT_TRUE(system);
-        Platform::WindowSystem::install(system.get());
-        UI::Native::initializePlatformSupport();
-        Platform::NativeWindow::Options options;
-        options.rect = {200, 100, 600, 400};
-        options.title = "Host";
-        hostParent = system->createWindow(options);
-        hostParent->setVisible(true, false);
-        editor = std::make_unique<UI::Native::SystemHostWindow>(canvas.get(), String("Editor"), nullptr, &settings);
-        UI::Native::HostWindowStyle style;
-        editor->createPopup(nullptr, reinterpret_cast<void*>(hostParent->getHandle()), String("Editor"),
-            Rect(10, 409, 20, 319), false, true, style, false);
-        ASSERT_TRUE(editor->getNativeWindow());
-        editor->getFrame()->setPaintEnabled(true);
+        if (!openWindowSystem())
+            return;
+        ASSERT_TRUE(openEditor(*canvas, settings, {200, 100, 600, 400}, Rect(10, 409, 20, 319)));
     }
 
-    void TearDown() override
-    {
-        if (editor)
-            editor->destroy(true);
-        editor.reset();
-        hostParent.reset();
-        if (!system)
-            return; // skipped before a window system was made
-        pumpFor(20);
-        Platform::WindowSystem::install(nullptr);
-        system.reset();
-    }
+    void TearDown() override { closeWindowSystem(20); }
 
-    bool pumpUntil(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            system->processEvents(20);
-        }
-        return true;
-    }
-    void pumpFor(int turns)
-    {
-        for (int i = 0; i < turns; ++i)
-            system->processEvents(5);
-    }
+    bool pumpUntil(const std::function<bool()>& done) { return serveUntil(done, std::chrono::seconds(5), 20); }
     std::unique_ptr<CountingGLWindow> paintedWindow()
     {
         auto window = std::make_unique<CountingGLWindow>(editor->getFrame(), nullptr, String("Wave"));
@@ -145,12 +99,9 @@ protected:
     // First made, last gone: the OpenGL driver keeps some memory of its own until the process ends.
     TestSupport::IgnoredLibraryAllocations driver;
     TestSupport::TestHome home;
-    std::unique_ptr<Platform::WindowSystem> system;
     std::unique_ptr<UI::Canvas> canvas = std::make_unique<UI::Canvas>(
         String("Tessaly"), 1000, 0, String(), String("UI/Layout"), UI::Canvas::WidthCacheOption{});
     Util::ConfigFile settings{String("com.halvorn.test")};
-    std::unique_ptr<Platform::NativeWindow> hostParent;
-    std::unique_ptr<UI::Native::SystemHostWindow> editor;
 };
 
 TEST_F(NativeOpenGLWindowTest, TheFirstPaintPutsASurfaceOverTheWindowThatFollowsIt)

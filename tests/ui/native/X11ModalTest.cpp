@@ -6,6 +6,7 @@
 #include "platform/WindowSystem.h"
 #include "support/CommandOutput.h"
 #include "support/TestHome.h"
+#include "support/X11EditorTest.h"
 #include "ui/core/Canvas.h"
 #include "ui/native/DrawnPopupMenu.h"
 #include "ui/native/HostWindowStyle.h"
@@ -67,29 +68,16 @@ private:
 
 std::string moveTo(int x, int y) { return "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y); }
 
-class X11Modal : public ::testing::Test {
+class X11Modal : public TestSupport::X11EditorTest {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display; run under tests/support/with-xvfb";
-        system = Platform::openX11WindowSystem(Platform::RunLoop::shared());
-        ASSERT_TRUE(system);
-        Platform::WindowSystem::install(system.get());
-        UI::Native::initializePlatformSupport();
-    }
-    void TearDown() override
-    {
-        if (system)
-            Platform::WindowSystem::install(nullptr);
-    }
+    void SetUp() override { openWindowSystem(); }
+    void TearDown() override { closeWindowSystem(0); }
     static bool viewable(UI::Native::ModalPanelWindow* window)
     {
         return window && window->nativeWindow() && window->nativeWindow()->isViewable();
     }
 
     TestSupport::TestHome home;
-    std::unique_ptr<Platform::WindowSystem> system;
 };
 
 TEST_F(X11Modal, APointerOpensASubmenuAndAClickChoosesInIt)
