@@ -285,6 +285,13 @@ bool Canvas::findHelpWindowUnderMouse(Window*& found) const
 
 void Canvas::updateDynamicHelp()
 {
+    // Finding the window under the mouse asks the window system where the pointer is and which of its
+    // windows holds it, several round trips on every tick; without anybody to tell, the step is skipped.
+    // Nothing is remembered meanwhile, so the first window hovered after the command appears is told.
+    if (!commandManager->hasCommand(Command::SetDynamicHelpLayoutCommand::kCommandID)) {
+        lastHelpWindow = nullptr;
+        return;
+    }
     Window* window = nullptr;
     if (!findHelpWindowUnderMouse(window))
         return;
@@ -292,8 +299,6 @@ void Canvas::updateDynamicHelp()
     if (window == lastHelpWindow)
         return;
     lastHelpWindow = window;
-    if (!commandManager->hasCommand(Command::SetDynamicHelpLayoutCommand::kCommandID))
-        return;
     const checked_value<String> key = window->GetValue<String>(kHelpLayoutKeyProperty);
     if (key.IsValid() && !key.Value().IsEmpty())
         commandManager->invoke(Command::SetDynamicHelpLayoutCommand(window, key.Value()));

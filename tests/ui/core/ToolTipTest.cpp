@@ -28,7 +28,11 @@ class FakeScreen final : public UI::Native::ScreenQueries {
 public:
     Point mouseScreenLocation() const override { return mouse; }
     bool isCapsLockOn() const override { return false; }
-    void* viewAtScreenPoint(Point) const override { return viewUnderMouse; }
+    void* viewAtScreenPoint(Point) const override
+    {
+        ++viewQueries;
+        return viewUnderMouse;
+    }
     Rect fitRectToScreen(const Rect& rect) const override
     {
         const int width = std::min(rect.width(), screen.width());
@@ -41,6 +45,7 @@ public:
     Point mouse;
     void* viewUnderMouse = nullptr;
     Rect screen{0, 1919, 0, 1079};
+    mutable int viewQueries = 0;
 };
 
 /// A host window without a display that makes and owns its frame, placed at `origin` on the fake screen.
@@ -381,6 +386,8 @@ TEST(DynamicHelp, TellsTheRegisteredOwnerOnlyWhenTheHelpWindowChanges)
         };
         visit({10, 10});
         EXPECT_TRUE(keys.empty());
+        // Nobody listens yet: the window system is not asked what lies under the pointer on each tick.
+        EXPECT_EQ(screen.viewQueries, 0);
 
         Command::CommandManager::connectCommand(
             canvas.commandManager->registerCommand(Command::SetDynamicHelpLayoutCommand::kCommandID), &owner,
