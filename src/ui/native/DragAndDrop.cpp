@@ -1,5 +1,6 @@
 #include "ui/native/DragAndDrop.h"
 
+#include "base/SystemInfo.h"
 #include "platform/WindowSystem.h"
 
 #include <algorithm>
@@ -134,22 +135,9 @@ std::vector<String> pathsFromUriList(const std::string& list)
 
 std::string uriListFromPaths(const std::vector<String>& paths)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string list;
     for (const String& path : paths) {
-        list += kFileScheme;
-        for (const char* c = path.c_str(); *c; ++c) {
-            const auto byte = static_cast<unsigned char>(*c);
-            const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')
-                || (byte >= '0' && byte <= '9') || std::string_view("/-._~").find(*c) != std::string_view::npos;
-            if (plain) {
-                list += *c;
-            } else {
-                list += '%';
-                list += kHex[byte >> 4];
-                list += kHex[byte & 0xF];
-            }
-        }
+        list += Util::FileURLFromPath(path).ToStdString();
         list += "\r\n";
     }
     return list;
