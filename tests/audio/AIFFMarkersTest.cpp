@@ -68,23 +68,13 @@ std::string withChunks(const std::string& before, const std::string& after = "")
         + aiffChunk("SSND", soundBody(std::string(2000, '\0'))) + after);
 }
 
-struct AIFFMarkersTest : AudioFileTest {
-    std::vector<MarkerRecord> markersOf(const std::string& file)
-    {
-        Decoder decoder{write(file)};
-        EXPECT_TRUE(decoder.Sync());
-        std::vector<MarkerRecord> markers;
-        auto got = decoder.GetMarkers(markers);
-        EXPECT_TRUE(got) << got.GetError().GetText();
-        return markers;
-    }
-};
+using AIFFMarkersTest = AudioFileTest;
 
 } // namespace
 
 TEST_F(AIFFMarkersTest, MarkersComeInIdOrderWithCommentsAndRegions)
 {
-    std::vector<MarkerRecord> markers = markersOf(withChunks(
+    std::vector<MarkerRecord> markers = markersOf<Decoder>(withChunks(
         marks({{3, 300, "odd"}, {1, 100, "even"}, {2, 500, ""}, {4, 50, "back"}, {5, 40, "front"}})
         + comments({{1, "first words"}, {7, "for nobody"}}) + regions("chorus", 1, 2) + regions("backwards", 4, 5)));
     ASSERT_EQ(markers.size(), 4u);
@@ -99,7 +89,7 @@ TEST_F(AIFFMarkersTest, MarkersComeInIdOrderWithCommentsAndRegions)
     EXPECT_EQ(markers[2].name, "back");
     EXPECT_EQ(markers[3].name, "front");
 
-    EXPECT_TRUE(markersOf(withChunks(comments({{1, "alone"}}) + regions("r", 1, 2))).empty());
+    EXPECT_TRUE(markersOf<Decoder>(withChunks(comments({{1, "alone"}}) + regions("r", 1, 2))).empty());
     // The last marker's pad byte may be missing at the very end of the file.
     std::string last = "MARK";
     putBE(last, 11, 4);
@@ -107,7 +97,7 @@ TEST_F(AIFFMarkersTest, MarkersComeInIdOrderWithCommentsAndRegions)
     putBE(last, 1, 2);
     putBE(last, 10, 4);
     last += std::string("\2ab", 3);
-    EXPECT_EQ(markersOf(withChunks("", last)).size(), 1u);
+    EXPECT_EQ(markersOf<Decoder>(withChunks("", last)).size(), 1u);
 }
 
 TEST_F(AIFFMarkersTest, AFailedParseKeepsNothingAndChunkReadsRestoreTheOffset)

@@ -168,13 +168,5 @@ TEST_F(StreamAIFFDecoderTest, EveryTruncationSyncsOrFailsCleanly)
         = formFile(aiffChunk("COMM", commonBody(2, 5, 24, 8000, "NONE")) + aiffChunk("basc", std::string(18, '\1'))
                 + aiffChunk("trns", trns) + aiffChunk("SSND", soundBody(std::string(30, '\x11'), 3)),
             "AIFC");
-    for (size_t length = 0; length <= file.size(); ++length) {
-        Decoder decoder(write(file.substr(0, length)));
-        if (!decoder.Sync())
-            continue;
-        std::vector<float> out(2 * size_t(decoder.GetTotalFrames() + 1));
-        uint32_t read = 0;
-        EXPECT_TRUE(decoder.ReadFloatInterleaved(decoder.GetTotalFrames() + 1, out.data(), &read)) << length;
-        EXPECT_EQ(read, decoder.GetTotalFrames()) << length;
-    }
+    expectEveryTruncationReadsCleanly<Decoder>(file);
 }

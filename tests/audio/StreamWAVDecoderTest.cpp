@@ -255,16 +255,5 @@ TEST_F(StreamWAVDecoderTest, EveryTruncationSyncsOrFailsCleanly)
 {
     const std::string file = riffFile(riffChunk("LIST", "INFOx") + riffChunk("fmt ", wavExtensibleBody(2, 8000, 24, 1))
         + riffChunk("data", std::string(30, '\x11')) + riffChunk("cue ", std::string(28, '\0')));
-    for (size_t length = 0; length <= file.size(); ++length) {
-        Decoder decoder(write(file.substr(0, length)));
-        if (!decoder.Sync())
-            continue;
-        std::vector<float> out(2 * size_t(decoder.GetTotalFrames() + 1));
-        uint32_t read = 0;
-        EXPECT_TRUE(decoder.ReadFloatInterleaved(decoder.GetTotalFrames() + 1, out.data(), &read)) << length;
-        EXPECT_EQ(read, decoder.GetTotalFrames()) << length;
-        std::vector<uint8_t> body;
-        for (uint32_t i = 0; i < decoder.GetChunkCount(); ++i)
-            (void)decoder.ReadChunk(i, body);
-    }
+    expectEveryTruncationReadsCleanly<Decoder>(file);
 }

@@ -52,23 +52,13 @@ std::string withChunks(const std::string& chunks)
     return riffFile(riffChunk("fmt ", wavFormatBody(1, 1, 8000, 16)) + riffChunk("data", ramp(2000)) + chunks);
 }
 
-struct WAVMarkersTest : AudioFileTest {
-    std::vector<MarkerRecord> markersOf(const std::string& file)
-    {
-        Decoder decoder(write(file));
-        EXPECT_TRUE(decoder.Sync());
-        std::vector<MarkerRecord> markers;
-        auto got = decoder.GetMarkers(markers);
-        EXPECT_TRUE(got) << got.GetError().GetText();
-        return markers;
-    }
-};
+using WAVMarkersTest = AudioFileTest;
 
 } // namespace
 
 TEST_F(WAVMarkersTest, CuePointsBecomeMarkersInIdOrderWithTheirLabels)
 {
-    const std::vector<MarkerRecord> markers = markersOf(
+    const std::vector<MarkerRecord> markers = markersOf<Decoder>(
         withChunks(cue({{7, 700}, {2, 200}, {5, 500}, {2, 250}}) + list("INFO", text("labl", 2, "not a label"))
             + list("adtl",
                 text("labl", 2, std::string("intro\0junk", 10)) + text("note", 5, "breath") + labeledText(7, 100)
@@ -90,7 +80,7 @@ TEST_F(WAVMarkersTest, CuePointsBecomeMarkersInIdOrderWithTheirLabels)
         EXPECT_EQ(markers[i].name, expected[i].name) << i;
         EXPECT_EQ(markers[i].comment, expected[i].comment) << i;
     }
-    EXPECT_TRUE(markersOf(withChunks(list("adtl", text("labl", 1, "orphan")))).empty());
+    EXPECT_TRUE(markersOf<Decoder>(withChunks(list("adtl", text("labl", 1, "orphan")))).empty());
 }
 
 TEST_F(WAVMarkersTest, BadMarkerChunksFailAndLeaveNoPartialList)
