@@ -35,9 +35,8 @@ Frame* HVDelegateBase::getFrame() { return hostWindow_ ? hostWindow_->getFrame()
 
 HostWindowBase* HVDelegateBase::getHostWindow() { return hostWindow_; }
 
-void HVFrameDelegate::hvFrameViewWillDeallocate(HVFrameView&)
+void HVDelegateBase::destroyHostWindow()
 {
-    // The teardown touches the window tree, so it runs under the token like every other entry.
     SystemHostWindow* host = hostWindow_;
     if (!host)
         return;
@@ -46,6 +45,8 @@ void HVFrameDelegate::hvFrameViewWillDeallocate(HVFrameView&)
         host->destroy(false);
     });
 }
+
+void HVFrameDelegate::hvFrameViewWillDeallocate(HVFrameView&) { destroyHostWindow(); }
 
 bool HVWindowDelegate::windowShouldClose()
 {
@@ -65,16 +66,7 @@ bool HVWindowDelegate::windowShouldClose()
     return answer;
 }
 
-void HVWindowDelegate::windowWillClose()
-{
-    SystemHostWindow* host = hostWindow_;
-    if (!host)
-        return;
-    inTokenScope([host] {
-        host->isClosing = true;
-        host->destroy(false);
-    });
-}
+void HVWindowDelegate::windowWillClose() { destroyHostWindow(); }
 
 void HVWindowDelegate::windowDidResize()
 {

@@ -23,6 +23,9 @@ protected:
     /// Runs `work` with the token entered, leaving it however `work` ends.
     template <class Work>
     void inTokenScope(Work&& work);
+    /// The window or view went away underneath: the host window closes and takes the rest of the editor's
+    /// window down, under the token like every other entry.
+    void destroyHostWindow();
 
     SystemHostWindow* hostWindow_ = nullptr;
     std::shared_ptr<CanvasUICodeToken> token_;
