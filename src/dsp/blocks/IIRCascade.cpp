@@ -177,15 +177,28 @@ void IIRSetTapsFloat(IIRState_Float* state, const float* taps) noexcept { setTap
 void IIRSetDelayLineDouble(IIRState_Double* state, const double* delay) noexcept { setDelay(state, delay); }
 void IIRSetDelayLineFloat(IIRState_Float* state, const float* delay) noexcept { setDelay(state, delay); }
 
-double IIROneDouble(IIRState_Double* state, double x) noexcept
+namespace {
+
+// One sample through the same shape-specific recurrences as a block.
+template <typename T>
+T oneStep(IIRState<T>& s, T x) noexcept
 {
-    double y;
-    if (state->order == 2 && sectionCount(*state) <= 2)
-        (sectionCount(*state) == 1 ? biquadBlock<double> : twoBiquadBlock<double>)(1, &x, &y, *state);
+    T y;
+    const uint32_t sections = sectionCount(s);
+    if (s.order == 2 && sections == 1)
+        biquadBlock<T>(1, &x, &y, s);
+    else if (s.order == 2 && sections == 2)
+        twoBiquadBlock<T>(1, &x, &y, s);
+    else if (s.order == 1 && sections == 1)
+        firstOrderBlock<T>(1, &x, &y, s);
     else
-        y = generalStep(*state, x);
+        y = generalStep(s, x);
     return y;
 }
+
+} // namespace
+
+double IIROneDouble(IIRState_Double* state, double x) noexcept { return oneStep(*state, x); }
 
 void IIRInPlaceDouble(uint32_t n, double* x, IIRState_Double* state) noexcept { filterBlock(n, x, x, *state); }
 void IIRInPlaceFloat(uint32_t n, float* x, IIRState_Float* state) noexcept { filterBlock(n, x, x, *state); }
@@ -193,7 +206,7 @@ void IIRFloat(uint32_t n, const float* src, float* dst, IIRState_Float* state) n
 {
     filterBlock(n, src, dst, *state);
 }
-float IIRStepFloat(IIRState_Float* state, float x) noexcept { return generalStep(*state, x); }
+float IIRStepFloat(IIRState_Float* state, float x) noexcept { return oneStep(*state, x); }
 
 void IIRFreeDouble(IIRState_Double* state) noexcept { delete state; }
 void IIRFreeFloat(IIRState_Float* state) noexcept { delete state; }

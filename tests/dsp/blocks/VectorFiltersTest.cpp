@@ -134,6 +134,14 @@ TEST(IIRCascade, EveryShapeMatchesTheDifferenceEquation)
         IPP::IIRFloat(static_cast<uint32_t>(input.size()), input.data(), out.data(), fstate);
         for (size_t i = 0; i < x.size(); ++i)
             ASSERT_NEAR(out[i], expected[i], 1e-4) << "float " << c.order << "x" << c.sections << " sample " << i;
+        // Sample by sample, a float cascade gives exactly what it gives a block at a time.
+        IPP::IIRSetDelayLineFloat(fstate, nullptr);
+        std::vector<float> stepped(input.size());
+        IPP::IIRFloat(100, input.data(), stepped.data(), fstate);
+        for (size_t i = 100; i < input.size(); ++i)
+            stepped[i] = IPP::IIRStepFloat(fstate, input[i]);
+        for (size_t i = 0; i < input.size(); ++i)
+            ASSERT_EQ(stepped[i], out[i]) << "float step " << c.order << "x" << c.sections << " sample " << i;
         IPP::IIRFreeFloat(fstate);
     }
 }
