@@ -5,6 +5,7 @@
 #include "base/String.h"
 #include "ui/browser/FileExplorer.h"
 #include "ui/core/EnumPropertyTypes.h"
+#include "ui/core/VirtualKey.h"
 #include "ui/core/Window.h"
 
 #include <cstdint>
@@ -30,7 +31,7 @@ class FileExplorerView : public Window {
 public:
     static constexpr int kRowHeight = 19;
     /// Enter as the key tables number it.
-    static constexpr std::uint32_t kEnterKey = 4096;
+    static constexpr std::uint32_t kEnterKey = VirtualKey::Enter;
 
     /// Icons 1 and 3 are the collapsed and expanded arrows, icon 6 the folder icon; the width of icon 4
     /// is the indent unit. Icons 2 and 5 are kept for subclasses. The second text is not read here.

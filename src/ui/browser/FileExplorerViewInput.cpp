@@ -4,6 +4,7 @@
 #include "ui/browser/FileExplorerView.h"
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
+#include "ui/core/VirtualKey.h"
 #include "ui/widgets/controls/ScrollBar.h"
 
 #include <algorithm>
@@ -15,19 +16,10 @@ namespace {
 constexpr std::uint32_t kControlFlag = 0x08;
 constexpr std::uint32_t kShiftFlag = 0x10;
 
-constexpr std::uint32_t kPageUpKey = 33;
-constexpr std::uint32_t kPageDownKey = 34;
-constexpr std::uint32_t kEndKey = 35;
-constexpr std::uint32_t kHomeKey = 36;
-constexpr std::uint32_t kLeftKey = 37;
-constexpr std::uint32_t kUpKey = 38;
-constexpr std::uint32_t kRightKey = 39;
-constexpr std::uint32_t kDownKey = 40;
-
 bool isMoveKey(std::uint32_t key)
 {
-    return key == kPageUpKey || key == kPageDownKey || key == kEndKey || key == kHomeKey || key == kUpKey
-        || key == kDownKey;
+    return key == VirtualKey::PageUp || key == VirtualKey::PageDown || key == VirtualKey::End || key == VirtualKey::Home
+        || key == VirtualKey::Up || key == VirtualKey::Down;
 }
 
 } // namespace
@@ -240,8 +232,8 @@ bool FileExplorerView::keyDown(std::uint32_t key, std::uint32_t, bool)
             rebuild();
             return true;
         }
-        if (key == kLeftKey || key == kRightKey) {
-            if (row.expanded == (key == kLeftKey)) {
+        if (key == VirtualKey::Left || key == VirtualKey::Right) {
+            if (row.expanded == (key == VirtualKey::Left)) {
                 model_.toggleExpanded(row.path);
                 rebuild();
             }
@@ -257,10 +249,10 @@ bool FileExplorerView::keyDown(std::uint32_t key, std::uint32_t, bool)
             renameRow(index, false);
             return true;
         }
-        if (key == kLeftKey)
-            key = kUpKey;
-        else if (key == kRightKey)
-            key = kDownKey;
+        if (key == VirtualKey::Left)
+            key = VirtualKey::Up;
+        else if (key == VirtualKey::Right)
+            key = VirtualKey::Down;
         if (!isMoveKey(key))
             return false;
     }
@@ -270,19 +262,19 @@ bool FileExplorerView::keyDown(std::uint32_t key, std::uint32_t, bool)
         const long long a = anchor.Value();
         const long long page = getHeight() / kRowHeight;
         switch (key) {
-        case kPageUpKey:
+        case VirtualKey::PageUp:
             target = a - page;
             break;
-        case kPageDownKey:
+        case VirtualKey::PageDown:
             target = a + page;
             break;
-        case kEndKey:
+        case VirtualKey::End:
             target = last;
             break;
-        case kHomeKey:
+        case VirtualKey::Home:
             target = 0;
             break;
-        case kUpKey:
+        case VirtualKey::Up:
             target = a - 1;
             break;
         default:

@@ -5,6 +5,7 @@
 #include "ui/core/DialogBase.h"
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
+#include "ui/core/VirtualKey.h"
 #include "ui/core/Window.h"
 #include "ui/design/DesignAid.h"
 #include "ui/native/FilePanels.h"
@@ -17,27 +18,7 @@ namespace UI {
 
 namespace {
 
-namespace Key {
-constexpr std::uint32_t Backspace = 8;
-constexpr std::uint32_t Tab = 9;
-constexpr std::uint32_t Shift = 16;
-constexpr std::uint32_t Control = 17;
-constexpr std::uint32_t Alt = 18;
-constexpr std::uint32_t Left = 37;
-constexpr std::uint32_t Up = 38;
-constexpr std::uint32_t Right = 39;
-constexpr std::uint32_t Down = 40;
-constexpr std::uint32_t Delete = 46;
-constexpr std::uint32_t Digit0 = 48;
-constexpr std::uint32_t Digit1 = 49;
-constexpr std::uint32_t Digit9 = 57;
-constexpr std::uint32_t Equals = 187;
-constexpr std::uint32_t Minus = 189;
-constexpr std::uint32_t OpenBracket = 219;
-constexpr std::uint32_t Backslash = 220;
-constexpr std::uint32_t CloseBracket = 221;
-constexpr std::uint32_t letter(char c) { return static_cast<std::uint32_t>(c); }
-} // namespace Key
+namespace Key = VirtualKey;
 
 constexpr int kKeyDown = 0;
 constexpr int kNudgeFast = 10;

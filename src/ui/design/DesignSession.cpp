@@ -8,6 +8,7 @@
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
 #include "ui/core/SimpleTimer.h"
+#include "ui/core/VirtualKey.h"
 #include "ui/core/Window.h"
 #include "ui/design/DesignAid.h"
 #include "ui/draw/DrawContext.h"
@@ -31,8 +32,6 @@ constexpr std::uint32_t kBlack = 0xFF000000;
 constexpr std::uint8_t kLineAlpha = 136;
 constexpr std::uint8_t kBandLabelAlpha = 136;
 constexpr int kHandleHalf = 2;
-constexpr std::uint32_t kVirtualKeySpace = 32;
-constexpr std::uint32_t kVirtualKeyF4 = 115;
 
 const char* const kPromptTexts[] = {
     "Align to minimum (L)eft, (R)ight, (T)op, (B)ottom, (W)idth, (H)eight, (V)ertical center, or horizontal "
@@ -222,7 +221,7 @@ bool DesignSession::onKey(int type, std::uint32_t key, char character, std::uint
     if (!isLive())
         return false;
     // The window manager's own keys stay with the frame.
-    if (Keyboard::isAltDown() && (key == kVirtualKeySpace || key == kVirtualKeyF4))
+    if (Keyboard::isAltDown() && (key == VirtualKey::Space || key == VirtualKey::F4))
         return false;
     handleKey(type, key, repeat);
     if (!selection_.empty())

@@ -3,6 +3,7 @@
 #include "base/CheckedValue.h"
 #include "base/Signal.h"
 #include "base/String.h"
+#include "ui/core/VirtualKey.h"
 #include "ui/widgets/dialog/PanelDialog.h"
 
 #include <vector>
@@ -39,8 +40,8 @@ public:
     /// Neighbouring tab buttons overlap by this much.
     static constexpr int kTabOverlap = 8;
     static constexpr int kTabParentSlack = 5;
-    static constexpr std::uint32_t kPageUpKey = 33;
-    static constexpr std::uint32_t kPageDownKey = 34;
+    static constexpr std::uint32_t kPageUpKey = VirtualKey::PageUp;
+    static constexpr std::uint32_t kPageDownKey = VirtualKey::PageDown;
 
     /// The settings must outlive the dialog. Nothing is built before `init`.
     OptionBase(Frame* frame, Window* parent, Util::ConfigFile* configFile, int dialogMode);

@@ -4,6 +4,7 @@
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
 #include "ui/core/PropertyTypes.h"
+#include "ui/core/VirtualKey.h"
 #include "ui/draw/AGGInlineRenderer.h"
 #include "ui/draw/DrawContext.h"
 #include "ui/native/PlatformSupport.h"
@@ -18,8 +19,6 @@ namespace UI {
 
 namespace {
 
-constexpr std::uint32_t kPageUp = 33, kPageDown = 34, kEnd = 35, kHome = 36, kLeft = 37, kUp = 38, kRight = 39,
-                        kDown = 40;
 constexpr int kWheelNotch = 120;
 // The circle sits this far below the top edge; a label takes this much height under it.
 constexpr int kTopMargin = 6;
@@ -149,14 +148,14 @@ bool LCKnob::keyDown(std::uint32_t key, std::uint32_t flags, bool)
         keyStartPosition_ = position_;
     const float value = getController()->Get();
     switch (key) {
-    case kPageUp: setParamValue(value + step * coarseFactor_); break;
-    case kPageDown: setParamValue(value - step * coarseFactor_); break;
-    case kLeft:
-    case kDown: setParamValue(value - step); break;
-    case kUp:
-    case kRight: setParamValue(value + step); break;
-    case kEnd: setPosition(minPosition_); break;
-    case kHome: setPosition(maxPosition_); break;
+    case VirtualKey::PageUp: setParamValue(value + step * coarseFactor_); break;
+    case VirtualKey::PageDown: setParamValue(value - step * coarseFactor_); break;
+    case VirtualKey::Left:
+    case VirtualKey::Down: setParamValue(value - step); break;
+    case VirtualKey::Up:
+    case VirtualKey::Right: setParamValue(value + step); break;
+    case VirtualKey::End: setPosition(minPosition_); break;
+    case VirtualKey::Home: setPosition(maxPosition_); break;
     default: return false;
     }
     if (!keyGestureActive_) {

@@ -1,6 +1,7 @@
 #include "ui/product/LCSnapKnob.h"
 
 #include "ui/core/PropertyTypes.h"
+#include "ui/core/VirtualKey.h"
 #include "ui/draw/Image.h"
 #include "ui/product/PixmapKnob.h"
 
@@ -9,8 +10,6 @@
 namespace UI {
 
 namespace {
-
-constexpr std::uint32_t kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
 
 int roundedIndex(float value) { return static_cast<int>(value >= 0.0f ? value + 0.5f : value - 0.5f); }
 
@@ -194,9 +193,9 @@ void LCSnapKnob::onChildKey(unsigned int key)
 {
     const unsigned current = getController()->Get();
     unsigned next = current;
-    if (key == kLeft || key == kDown)
+    if (key == VirtualKey::Left || key == VirtualKey::Down)
         next = current + 1;
-    else if (key == kUp || key == kRight)
+    else if (key == VirtualKey::Up || key == VirtualKey::Right)
         next = current == 0 ? 0 : current - 1;
     else
         return;

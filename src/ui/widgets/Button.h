@@ -2,6 +2,7 @@
 
 #include "base/Signal.h"
 #include "ui/core/EnumPropertyTypes.h"
+#include "ui/core/VirtualKey.h"
 #include "ui/core/Window.h"
 
 namespace UI {
@@ -15,8 +16,8 @@ public:
     using Mode = ButtonMode;
 
     /// The Enter key as the toolkit reports it; Return (13) counts only with `setExecuteOnEnter`.
-    static constexpr std::uint32_t kEnterKey = 4096;
-    static constexpr std::uint32_t kReturnKey = 13;
+    static constexpr std::uint32_t kEnterKey = VirtualKey::Enter;
+    static constexpr std::uint32_t kReturnKey = VirtualKey::Return;
     static constexpr std::uint8_t kDisabledAlpha = 135;
 
     Button(Frame* frame, Window* parent, String name, Mode mode);

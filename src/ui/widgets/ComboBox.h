@@ -4,6 +4,7 @@
 #include "base/Signal.h"
 #include "base/String.h"
 #include "controller/Param.h"
+#include "ui/core/VirtualKey.h"
 #include "ui/core/Window.h"
 #include "ui/widgets/controls/ParamView.h"
 
@@ -35,11 +36,11 @@ public:
     /// Who makes the list: the canvas's window creators, or the caller afterwards through `setPopup`.
     enum class PopupCreation { Creators = 0, Caller = 1 };
 
-    static constexpr std::uint32_t kPressKey = 4096;
-    static constexpr std::uint32_t kLeftKey = 37;
-    static constexpr std::uint32_t kUpKey = 38;
-    static constexpr std::uint32_t kRightKey = 39;
-    static constexpr std::uint32_t kDownKey = 40;
+    static constexpr std::uint32_t kPressKey = VirtualKey::Enter;
+    static constexpr std::uint32_t kLeftKey = VirtualKey::Left;
+    static constexpr std::uint32_t kUpKey = VirtualKey::Up;
+    static constexpr std::uint32_t kRightKey = VirtualKey::Right;
+    static constexpr std::uint32_t kDownKey = VirtualKey::Down;
     /// How far a press must drag into the list before the release chooses, and how far the pointer must
     /// move before the list follows it.
     static constexpr float kDragThreshold = 3.0f;

@@ -2,6 +2,7 @@
 
 #include "base/CheckedValue.h"
 #include "base/Signal.h"
+#include "ui/core/VirtualKey.h"
 #include "ui/core/Window.h"
 
 namespace UI {
@@ -18,9 +19,9 @@ class HostWindow;
 /// `chosenSignal`, which the box answers. Main thread only.
 class ComboBoxPopup : public Window {
 public:
-    static constexpr std::uint32_t kReturnKey = 13;
-    static constexpr std::uint32_t kEscapeKey = 27;
-    static constexpr std::uint32_t kPressKey = 4096;
+    static constexpr std::uint32_t kReturnKey = VirtualKey::Return;
+    static constexpr std::uint32_t kEscapeKey = VirtualKey::Escape;
+    static constexpr std::uint32_t kPressKey = VirtualKey::Enter;
 
     ComboBoxPopup(Native::HostWindow* hostWindow, ComboBox* comboBox);
     ~ComboBoxPopup() override;

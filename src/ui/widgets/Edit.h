@@ -3,6 +3,7 @@
 #include "base/CheckedValue.h"
 #include "base/Signal.h"
 #include "base/String.h"
+#include "ui/core/VirtualKey.h"
 #include "ui/core/Window.h"
 
 #include <vector>
@@ -21,8 +22,8 @@ class Text;
 /// skins add background and border. Main thread only, inside the UI code token.
 class Edit : public Window {
 public:
-    static constexpr std::uint32_t kF2Key = 113;
-    static constexpr std::uint32_t kPressKey = 4096;
+    static constexpr std::uint32_t kF2Key = VirtualKey::F2;
+    static constexpr std::uint32_t kPressKey = VirtualKey::Enter;
     static constexpr std::uint8_t kDisabledAlpha = 120;
 
     Edit(Frame* frame, Window* parent, const String& name, const String& text, bool multiLine);

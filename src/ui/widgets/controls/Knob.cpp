@@ -6,6 +6,7 @@
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
 #include "ui/core/PropertyTypes.h"
+#include "ui/core/VirtualKey.h"
 #include "ui/draw/AGGInlineRenderer.h"
 #include "ui/draw/DrawContext.h"
 #include "ui/native/PlatformSupport.h"
@@ -35,9 +36,6 @@ constexpr float kFineDragFactor = 0.1f;
 constexpr int kWheelNotch = 120;
 constexpr unsigned kMaxClipboardBytes = 10000;
 constexpr float kEditorWidthFactor = 1.2f;
-
-constexpr std::uint32_t kPageUp = 33, kPageDown = 34, kEnd = 35, kHome = 36, kLeft = 37, kUp = 38, kRight = 39,
-                        kDown = 40;
 
 /// A colour faded by the window's alpha is drawn darker and opaque, so the body never shows through.
 std::uint32_t fadeColour(std::uint32_t colour, std::uint8_t windowAlpha)
@@ -451,22 +449,22 @@ bool Knob::keyDown(std::uint32_t key, std::uint32_t flags, bool)
 
     const auto stepped = [this](float by) { return clampPosition(roundHalfAway(static_cast<float>(position_) + by)); };
     switch (key) {
-    case kEnd:
+    case VirtualKey::End:
         setPosition(minPosition_);
         break;
-    case kHome:
+    case VirtualKey::Home:
         setPosition(maxPosition_);
         break;
-    case kPageUp:
-    case kPageDown:
-    case kLeft:
-    case kUp:
-    case kRight:
-    case kDown: {
+    case VirtualKey::PageUp:
+    case VirtualKey::PageDown:
+    case VirtualKey::Left:
+    case VirtualKey::Up:
+    case VirtualKey::Right:
+    case VirtualKey::Down: {
         float by = step;
-        if (key == kPageUp || key == kPageDown)
+        if (key == VirtualKey::PageUp || key == VirtualKey::PageDown)
             by *= coarseFactor_;
-        if (key == kPageDown || key == kLeft || key == kDown)
+        if (key == VirtualKey::PageDown || key == VirtualKey::Left || key == VirtualKey::Down)
             by = -by;
         const int p = stepped(by);
         if (p != position_) {

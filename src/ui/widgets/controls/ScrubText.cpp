@@ -6,6 +6,7 @@
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
 #include "ui/core/PropertyTypes.h"
+#include "ui/core/VirtualKey.h"
 #include "ui/draw/DIBits.h"
 #include "ui/draw/DrawContext.h"
 #include "ui/draw/Font.h"
@@ -35,9 +36,6 @@ constexpr float kFineFactor = 0.1f;
 // Log drags move in span units: 0.1 per pixel crosses the default 0-100 span in 1000 pixels.
 constexpr float kLogDragStep = 0.1f;
 constexpr float kTinyMagnitude = 0.00001f;
-
-constexpr std::uint32_t kPageUp = 33, kPageDown = 34, kEnd = 35, kHome = 36, kLeft = 37, kUp = 38, kRight = 39,
-                        kDown = 40, kF2 = 113, kEnter = 4096;
 
 float clampTo(float value, float min, float max)
 {
@@ -549,16 +547,16 @@ bool ScrubText::keyDown(std::uint32_t key, std::uint32_t flags, bool)
         return false;
     float steps = 0.0f;
     switch (key) {
-    case kPageUp: steps = 10.0f; break;
-    case kPageDown: steps = -10.0f; break;
-    case kEnd: steps = 100000.0f; break;
-    case kHome: steps = -100000.0f; break;
-    case kLeft:
-    case kDown: steps = -1.0f; break;
-    case kUp:
-    case kRight: steps = 1.0f; break;
-    case kF2:
-    case kEnter: beginInlineEdit(); return true;
+    case VirtualKey::PageUp: steps = 10.0f; break;
+    case VirtualKey::PageDown: steps = -10.0f; break;
+    case VirtualKey::End: steps = 100000.0f; break;
+    case VirtualKey::Home: steps = -100000.0f; break;
+    case VirtualKey::Left:
+    case VirtualKey::Down: steps = -1.0f; break;
+    case VirtualKey::Up:
+    case VirtualKey::Right: steps = 1.0f; break;
+    case VirtualKey::F2:
+    case VirtualKey::Enter: beginInlineEdit(); return true;
     default: return false;
     }
     float delta = steps * ((flags & Frame::ShiftFlag) != 0 ? kCoarseFactor : 1.0f) *

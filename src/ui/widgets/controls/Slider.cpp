@@ -5,6 +5,7 @@
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
 #include "ui/core/PropertyTypes.h"
+#include "ui/core/VirtualKey.h"
 #include "ui/draw/DrawContext.h"
 #include "ui/draw/Font.h"
 #include "ui/native/PlatformSupport.h"
@@ -30,18 +31,6 @@ constexpr unsigned kHorizontalReadoutWidth = 50;
 constexpr unsigned kEditorFont = 4; // the large font
 constexpr int kLayoutSidePx = 15;
 
-enum Key : std::uint32_t {
-    PageUp = 33,
-    PageDown = 34,
-    End = 35,
-    Home = 36,
-    Left = 37,
-    Up = 38,
-    Right = 39,
-    Down = 40,
-    F2 = 113,
-    Enter = 4096
-};
 
 bool inside(const Rect& r, const Point& p) { return r.contains(p); }
 
@@ -558,7 +547,7 @@ bool Slider::keyDown(std::uint32_t key, std::uint32_t flags, bool repeat)
 {
     unsigned m = 1;
     if (flags == 0) {
-        if (!Keyboard::isAltDown() && (key == F2 || key == Enter)) {
+        if (!Keyboard::isAltDown() && (key == VirtualKey::F2 || key == VirtualKey::Enter)) {
             const Rect area = isVertical() ? getReadoutRectVertical() : getReadoutRectHorizontal();
             if (area.isEmpty())
                 editRequested_.emit();
@@ -569,7 +558,7 @@ bool Slider::keyDown(std::uint32_t key, std::uint32_t flags, bool repeat)
     } else if (flags & Frame::ShiftFlag) {
         m = Keyboard::isAltDown() ? 1u : 2u;
     }
-    if (key < PageUp || key > Down)
+    if (key < VirtualKey::PageUp || key > VirtualKey::Down)
         return false;
     if (flags & Frame::CommandFlag)
         m -= 1;
@@ -577,23 +566,23 @@ bool Slider::keyDown(std::uint32_t key, std::uint32_t flags, bool repeat)
     bool up = true;
     checked_value<unsigned> steps(m);
     switch (key) {
-    case PageUp:
+    case VirtualKey::PageUp:
         steps = checked_value<unsigned>(m + 1);
         break;
-    case PageDown:
+    case VirtualKey::PageDown:
         up = false;
         steps = checked_value<unsigned>(m + 1);
         break;
-    case End:
+    case VirtualKey::End:
         up = !endKeysInverted_;
         steps = {};
         break;
-    case Home:
+    case VirtualKey::Home:
         up = endKeysInverted_;
         steps = {};
         break;
-    case Up:
-    case Right:
+    case VirtualKey::Up:
+    case VirtualKey::Right:
         break;
     default: // Left, Down
         up = false;

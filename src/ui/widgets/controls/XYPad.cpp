@@ -3,6 +3,7 @@
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
 #include "ui/core/PropertyTypes.h"
+#include "ui/core/VirtualKey.h"
 #include "ui/draw/AGGInlineRenderer.h"
 #include "ui/draw/DrawContext.h"
 #include "ui/draw/Image.h"
@@ -30,7 +31,6 @@ const String kNodeRadius("Node Radius");
 const String kNodeImage("Node Image");
 const String kBackgroundImage("Background Image");
 
-constexpr std::uint32_t kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
 constexpr float kRingWidth = 2.0f;
 
 int roundToPixels(float value) { return static_cast<int>(value >= 0.0f ? value + 0.5f : value - 0.5f); }
@@ -276,20 +276,20 @@ bool XYPad::mouseDoubleClick(Point, std::uint32_t)
 
 bool XYPad::keyDown(std::uint32_t key, std::uint32_t flags, bool)
 {
-    if (key < kLeft || key > kDown)
+    if (key < VirtualKey::Left || key > VirtualKey::Down)
         return false;
     int index = 1;
     if ((flags & Frame::ShiftFlag) != 0 && !Keyboard::isAltDown())
         index = 2;
     if ((flags & Frame::CommandFlag) != 0)
         index -= 1;
-    const bool horizontal = key == kLeft || key == kRight;
+    const bool horizontal = key == VirtualKey::Left || key == VirtualKey::Right;
     const int step = roundToPixels(horizontal ? xPixelSteps_[index] : yPixelSteps_[index]);
     Point next = nodePosition_;
     switch (key) {
-    case kLeft: next.x -= step; break;
-    case kUp: next.y -= step; break;
-    case kRight: next.x += step; break;
+    case VirtualKey::Left: next.x -= step; break;
+    case VirtualKey::Up: next.y -= step; break;
+    case VirtualKey::Right: next.x += step; break;
     default: next.y += step; break;
     }
     setNodePosition(next);

@@ -4,6 +4,7 @@
 #include "base/Signal.h"
 #include "base/String.h"
 #include "ui/core/DialogBase.h"
+#include "ui/core/VirtualKey.h"
 
 #include <functional>
 #include <vector>
@@ -28,7 +29,7 @@ public:
     /// Every animation of a dialog carries this tag, so an interruption can drop them all.
     static constexpr unsigned kAnimationTag = 1;
     static constexpr unsigned kDefaultDurationMs = 155;
-    static constexpr std::uint32_t kEscapeKey = 27;
+    static constexpr std::uint32_t kEscapeKey = VirtualKey::Escape;
     /// Frame mode 3 zooms from the mouse only inside this area of the frame, else from the centre.
     static constexpr int kZoomMouseMaxX = 482;
     static constexpr int kZoomMouseMaxY = 345;

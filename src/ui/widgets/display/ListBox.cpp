@@ -2,6 +2,7 @@
 
 #include "ui/core/Frame.h"
 #include "ui/core/PropertyTypes.h"
+#include "ui/core/VirtualKey.h"
 #include "ui/draw/DrawContext.h"
 #include "ui/widgets/ScrollView.h"
 
@@ -15,16 +16,6 @@ constexpr std::uint32_t kControlShift = Frame::ControlFlag | Frame::ShiftFlag;
 constexpr std::uint32_t kAnyModifier = Frame::ControlFlag | Frame::ShiftFlag | Frame::CommandFlag;
 constexpr float kWheelNotch = 120.0f;
 
-enum Key : std::uint32_t {
-    PageUp = 33,
-    PageDown = 34,
-    End = 35,
-    Home = 36,
-    Left = 37,
-    Up = 38,
-    Right = 39,
-    Down = 40
-};
 
 bool has(std::uint32_t flags, std::uint32_t wanted) { return (flags & wanted) == wanted; }
 
@@ -377,7 +368,7 @@ bool ListBox::mouseWheel(Point position, int delta, std::uint32_t flags)
 
 bool ListBox::keyDown(std::uint32_t key, std::uint32_t flags, bool)
 {
-    if (items_.empty() || key < PageUp || key > Down)
+    if (items_.empty() || key < VirtualKey::PageUp || key > VirtualKey::Down)
         return false;
     const int count = static_cast<int>(items_.size());
     // A height of 0 (or less) from a layout would divide by zero; a row is at least a pixel.
@@ -386,15 +377,15 @@ bool ListBox::keyDown(std::uint32_t key, std::uint32_t flags, bool)
     const int offsetY = scrollView_->getScrollOffset().y;
     int step = 0;
     switch (key) {
-    case PageUp: step = -(getHeight() / h); break;
-    case PageDown: step = getHeight() / h; break;
-    case End:
+    case VirtualKey::PageUp: step = -(getHeight() / h); break;
+    case VirtualKey::PageDown: step = getHeight() / h; break;
+    case VirtualKey::End:
         step = currentIndex_.IsValid() ? (count - 1) - current
                                        : (scrollView_->getContentSize().height - offsetY) / h;
         break;
-    case Home: step = currentIndex_.IsValid() ? -current : -(offsetY / h); break;
-    case Left:
-    case Up: step = -1; break;
+    case VirtualKey::Home: step = currentIndex_.IsValid() ? -current : -(offsetY / h); break;
+    case VirtualKey::Left:
+    case VirtualKey::Up: step = -1; break;
     default: step = 1; break;
     }
 

@@ -2,6 +2,7 @@
 
 #include "base/CheckedValue.h"
 #include "base/Signal.h"
+#include "ui/core/VirtualKey.h"
 #include "ui/core/Window.h"
 
 namespace UI {
@@ -13,7 +14,7 @@ class Text;
 /// tab never selects itself. The caption is a child Text; the tab draws nothing of its own. Main thread only.
 class Tab : public Window {
 public:
-    static constexpr std::uint32_t kEnterKey = 4096;
+    static constexpr std::uint32_t kEnterKey = VirtualKey::Enter;
     static constexpr std::uint32_t kSelectedCaptionColour = 0xFFFFFFFFu;
     static constexpr std::uint32_t kPlainCaptionColour = 0xFFAFAFAFu;
     static inline const String kCaptionProperty{"Caption"};
