@@ -4,6 +4,7 @@
 #include "dsp/framework/DSPSetImpl.h"
 #include "dsp/framework/Element.h"
 #include "dsp/framework/ElementDispatcher.h"
+#include "dsp/framework/ElementParamHandleInfo.h"
 #include "preset/PresetMetadataBase.h"
 
 #include <map>
@@ -14,21 +15,6 @@ namespace {
 
 constexpr std::uint32_t kShortLayoutFields = 3;
 constexpr std::uint32_t kFullLayoutFields = 7;
-
-const ElementParamInfo& InfoOf(const ElementParamHandle& handle)
-{
-    return std::visit([](const auto& param) -> const ElementParamInfo& { return param.GetInfo(); }, handle);
-}
-
-const ElementDispatcher* OwnerOf(const ElementParamHandle& handle)
-{
-    return std::visit([](const auto& param) -> const ElementDispatcher* { return param.GetOwner(); }, handle);
-}
-
-String NameOf(const ElementParamHandle& handle)
-{
-    return std::visit([](const auto& param) { return param.GetName(); }, handle);
-}
 
 } // namespace
 

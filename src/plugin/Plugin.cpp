@@ -23,6 +23,7 @@
 #include "dsp/framework/DSPSetImpl.h"
 #include "dsp/framework/Element.h"
 #include "dsp/framework/ElementDispatcher.h"
+#include "dsp/framework/ElementParamHandleInfo.h"
 #include "dsp/framework/ElementState.h"
 #include "plugin/HostEnvironment.h"
 #include "plugin/ParamSetImpl.h"
@@ -96,23 +97,6 @@ void CopyText(char* field, std::size_t fieldSize, const String& text)
     const std::size_t length = std::min<std::size_t>(text.Length(), fieldSize - 1);
     std::memcpy(field, text.c_str(), length);
     field[length] = '\0';
-}
-
-const DSP::ElementParamInfo& InfoOf(const DSP::ElementParamHandle& handle)
-{
-    return std::visit([](const auto& param) -> const DSP::ElementParamInfo& { return param.GetInfo(); }, handle);
-}
-
-bool SameParam(const DSP::ElementParamHandle& a, const DSP::ElementParamHandle& b)
-{
-    if (a.index() != b.index())
-        return false;
-    return std::visit(
-        [&b](const auto& param) {
-            using Handle = std::decay_t<decltype(param)>;
-            return param == std::get<Handle>(b);
-        },
-        a);
 }
 
 void DeferredWorkTick(void* instance) { static_cast<Plugin*>(instance)->doDeferredWork(); }
@@ -1111,7 +1095,7 @@ void Plugin::describeParam(const String& name, const DSP::ElementParamHandle& ha
     }
     }
     CopyText(record.labels, sizeof record.labels, labels);
-    const DSP::ElementParamInfo& info = InfoOf(handle);
+    const DSP::ElementParamInfo& info = DSP::InfoOf(handle);
     CopyText(record.units, sizeof record.units, info.GetUnits());
     record.kind = static_cast<std::uint32_t>(handle.index());
     record.infoKind = static_cast<std::uint32_t>(info.GetKind());
@@ -1205,7 +1189,7 @@ std::int32_t Plugin::getElementParamInfo(std::uint32_t count, TessalyElementPara
             if (params) {
                 const auto& entries = params->getEntries();
                 for (std::size_t a = 0; a < entries.size(); ++a) {
-                    if (SameParam(entries[a].handle, handle)) {
+                    if (entries[a].handle == handle) {
                         record.automatable = 1;
                         record.automatable2 = 1;
                         record.automatableIndex = static_cast<std::uint32_t>(a);

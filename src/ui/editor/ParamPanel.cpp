@@ -5,6 +5,7 @@
 #include "base/Path.h"
 #include "dsp/framework/DSPSetImpl.h"
 #include "dsp/framework/Element.h"
+#include "dsp/framework/ElementParamHandleInfo.h"
 #include "plugin/ParamSetImpl.h"
 #include "preset/PresetDSPInterfaceBase.h"
 #include "preset/PresetMetadataBase.h"
@@ -62,23 +63,6 @@ String typeName(const DSP::ElementParamHandle& handle)
     case 1: return String("Bool");
     default: return String("Enum");
     }
-}
-
-const DSP::ElementParamInfo& infoOf(const DSP::ElementParamHandle& handle)
-{
-    return std::visit([](const auto& param) -> const DSP::ElementParamInfo& { return param.GetInfo(); }, handle);
-}
-
-bool sameParam(const DSP::ElementParamHandle& a, const DSP::ElementParamHandle& b)
-{
-    if (a.index() != b.index())
-        return false;
-    return std::visit(
-        [&b](const auto& param) {
-            using Handle = std::decay_t<decltype(param)>;
-            return param == std::get<Handle>(b);
-        },
-        a);
 }
 
 const Preset::PresetMetadataBase* metadataOf(DSP::DSPSetImpl* set)
@@ -213,12 +197,12 @@ void ParamPanel::addParamRow(const String& elementName, const String& paramName,
     const DSP::ElementParamHandle handle = found->second;
     row.typeText->setText(typeName(handle));
     row.typeText->fitWidthToLines({});
-    row.openingKind = infoOf(handle).GetKind();
+    row.openingKind = DSP::InfoOf(handle).GetKind();
 
     if (paramSet_) {
         const DSP::ParamSetBase::Entries& entries = paramSet_->getEntries();
         for (std::size_t position = 0; position < entries.size(); ++position) {
-            if (!sameParam(entries[position].handle, handle))
+            if (entries[position].handle != handle)
                 continue;
             // The host's automation index: an unedited export must give every parameter the index it has now.
             row.openingAutomationName = entries[position].name;
