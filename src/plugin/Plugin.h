@@ -88,6 +88,8 @@ public:
     float getSampleRate() const { return sampleRate_; }
     std::uint32_t getChannelConfig() const { return channelConfig_; }
     std::uint32_t getMainChannelCount() const { return mainChannels_; }
+    /// The channels of a configuration code, discrete layouts included.
+    static std::uint32_t ChannelCountFor(std::uint32_t config);
     std::uint32_t getMaxSubBlockSize() const;
     bool isInitialized() const { return initialized_; }
 
@@ -352,7 +354,6 @@ private:
     /// The current layout: the element-state section and the context section, each when present.
     void applyStateDictionary(Util::Dictionary&& state);
     bool loadOlderState(std::uint32_t size, const char* text, std::uint32_t stateVersion);
-    static std::uint32_t ChannelCountFor(std::uint32_t config);
 
     // Creation order; the destructor releases in reverse.
     bool capture_ = false;

@@ -90,6 +90,8 @@ StudioTransformBase::StudioTransformBase(Plugin* plugin, std::uint32_t delayTime
     , delayTimeMs_(delayTimeMs)
 {
     delayLength_ = DelayLengthFrames(delayTimeMs_, plugin ? plugin->getSampleRate() : 0.0f);
+    const std::uint32_t channels = plugin ? Plugin::ChannelCountFor(plugin->getChannelConfig()) : 0;
+    scratchBuffer_ = std::make_unique<MultichannelBuffer<float>>(static_cast<std::int32_t>(channels), delayLength_);
 }
 
 StudioTransformBase::~StudioTransformBase()
@@ -106,6 +108,12 @@ void StudioTransformBase::createPresetObjects()
 }
 
 ParamSetBase* StudioTransformBase::getParamSet() { return paramSet_.get(); }
+
+void StudioTransformBase::onReset()
+{
+    for (const std::shared_ptr<DelayLine>& line : delayLines_)
+        line->Reset();
+}
 
 void StudioTransformBase::onIdle()
 {
@@ -131,7 +139,17 @@ void StudioTransformBase::applyAudioConfiguration(ChannelConfig config, float sa
         }
     }
 
+    Plugin* plugin = getPlugin();
+    const std::uint32_t mainChannels = plugin ? plugin->getMainChannelCount() : 0;
+    delayLines_.resize(mainChannels);
+    for (std::shared_ptr<DelayLine>& line : delayLines_)
+        line = std::make_shared<DelayLine>(sampleRate, static_cast<float>(delayTimeMs_));
     delayLength_ = DelayLengthFrames(delayTimeMs_, sampleRate);
+    const std::int32_t subBlock = plugin ? static_cast<std::int32_t>(plugin->getMaxSubBlockSize()) : 0;
+    for (DataTail& tail : dataTails_)
+        tail.Configure(static_cast<std::int32_t>(Plugin::ChannelCountFor(config)), static_cast<std::uint32_t>(sampleRate),
+                       subBlock, 0, true);
+    scratchBuffer_ = std::make_unique<MultichannelBuffer<float>>(static_cast<std::int32_t>(mainChannels), delayLength_);
     if (presetHub_)
         presetHub_ = createPresetHub();
     configuredSignal_();

@@ -4,6 +4,11 @@
 #include "base/Signal.h"
 #include "base/String.h"
 #include "dsp/blocks/ChannelConfig.h"
+#include "dsp/blocks/DataTail.h"
+#include "dsp/blocks/DelayLine.h"
+#include "dsp/blocks/MultichannelBuffer.h"
+
+#include <array>
 
 #include <cstdint>
 #include <memory>
@@ -148,6 +153,11 @@ public:
     Preset::PresetHubBase* getPresetHub() const { return presetHub_.get(); }
     Preset::PresetFileFactoryBase* getPresetFileFactory() const { return presetFileFactory_.get(); }
     std::uint32_t getDelayLengthFrames() const { return delayLength_; }
+    /// The room a product transform may use: one delay line per main channel, two tails of a sub-block and a
+    /// buffer of the delay length, all sized at each configuration. The product's transform uses none of them.
+    const std::vector<std::shared_ptr<DelayLine>>& getDelayLines() const { return delayLines_; }
+    DataTail& getDataTail(unsigned index) { return dataTails_.at(index); }
+    MultichannelBuffer<float>& getScratchBuffer() { return *scratchBuffer_; }
     Signal<>& getSaveStateSignal() { return saveStateSignal_; }
     Signal<>& getInitializeSignal() { return initializeSignal_; }
     Signal<>& getConfiguredSignal() { return configuredSignal_; }
@@ -155,6 +165,8 @@ public:
 protected:
     void applyAudioConfiguration(ChannelConfig config, float sampleRate) override;
     void processSubBlock(std::uint32_t frames, float* const* channels) override;
+    /// Clears the delay lines.
+    void onReset() override;
 
 private:
     Signal<> saveStateSignal_;
@@ -163,6 +175,9 @@ private:
     std::unique_ptr<Preset::PresetFileFactoryBase> presetFileFactory_;
     std::unique_ptr<ParamSetImpl> paramSet_;
     std::unique_ptr<Preset::PresetHubBase> presetHub_;
+    std::array<DataTail, 2> dataTails_;
+    std::unique_ptr<MultichannelBuffer<float>> scratchBuffer_;
+    std::vector<std::shared_ptr<DelayLine>> delayLines_;
     std::uint32_t fixedLatency_ = 0;
     std::uint32_t delayLength_ = 0;
     bool presetChangingBypass_ = false;

@@ -84,6 +84,30 @@ TEST(TransformBase, TheInstanceAndTheTransformTimeEveryBlock)
     EXPECT_EQ(instance.plugin().getTransform()->getTimingMonitor()->GetSampleRate(), checked_value<float>(44100.0f));
 }
 
+TEST(TransformBase, ItsRoomFollowsTheConfiguration)
+{
+    Instance instance;
+    auto& transform = dynamic_cast<DSP::StudioTransformBase&>(*instance.plugin().getTransform());
+    // The test transform asks for 200 ms: 0.2 s of samples per line, one frame more for the buffer.
+    const auto expectRoom = [&](std::uint32_t channels, std::uint32_t lineSamples) {
+        const std::uint32_t delay = transform.getDelayLengthFrames();
+        EXPECT_EQ(delay, lineSamples + 1);
+        ASSERT_EQ(transform.getDelayLines().size(), channels);
+        for (const auto& line : transform.getDelayLines())
+            EXPECT_EQ(line->GetCapacity(), lineSamples);
+        for (unsigned i = 0; i < 2; ++i) {
+            EXPECT_EQ(transform.getDataTail(i).GetChannelCount(), std::int32_t(channels));
+            EXPECT_EQ(transform.getDataTail(i).GetLength(), 8192);
+            EXPECT_EQ(transform.getDataTail(i).GetHead(), 0);
+        }
+        EXPECT_EQ(transform.getScratchBuffer().GetNumChannels(), std::int32_t(channels));
+        EXPECT_EQ(transform.getScratchBuffer().GetNumFrames(), delay);
+    };
+    expectRoom(2, 9600);
+    instance.configure(44100.0f, TESSALY_CHANNELS_MONO);
+    expectRoom(1, 8820);
+}
+
 TEST(TransformBase, ElementQueriesAndCustomMessages)
 {
     Instance instance;
