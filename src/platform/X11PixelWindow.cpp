@@ -1,4 +1,5 @@
-#include "platform/PixelSurface.h"
+#include "platform/X11PixelWindow.h"
+
 #include "platform/X11ErrorTrap.h"
 #include "platform/X11EventWait.h"
 #include "platform/X11Pixels.h"

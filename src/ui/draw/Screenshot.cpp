@@ -3,7 +3,7 @@
 #include "base/ConfigFile.h"
 #include "base/File.h"
 #include "base/Path.h"
-#include "platform/PixelSurface.h"
+#include "platform/X11PixelWindow.h"
 #include "ui/draw/Bitmap.h"
 #include "ui/draw/Blit.h"
 #include "ui/draw/DIBSection.h"

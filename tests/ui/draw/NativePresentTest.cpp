@@ -1,5 +1,5 @@
 #include "PictureContext.h"
-#include "platform/PixelSurface.h"
+#include "platform/X11PixelWindow.h"
 #include "support/CommandOutput.h"
 #include "ui/draw/Screenshot.h"
 
