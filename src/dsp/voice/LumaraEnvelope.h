@@ -30,7 +30,7 @@ private:
     float sampleRate_ = 48000.0f;
     bool gate_ = false;
     PerSampleEG eg_;
-    // Linear for now (k = 0); the exponent is there for curved shapes.
+    // All three are linear (k = 0); the exponent is kept for curved shapes.
     EnvelopeFunctions::VariableExp<float> attackShape_{0.0f, 0.00360107421875f, 277.69492f};
     EnvelopeFunctions::VariableExp<float> decayShape_{0.0f, 0.00360107421875f, 277.69492f};
     EnvelopeFunctions::VariableExp<float> releaseShape_{0.0f, 0.00360107421875f, 277.69492f};

@@ -94,7 +94,7 @@ DSPSet::~DSPSet()
 ImpulseAlertTarget* DSPSet::GetAlertTarget()
 {
     // The talkbox loads its impulse wherever the set is built; a modal box belongs to the main thread.
-    if (plugin_ == nullptr || configuring_ || !Platform::RunLoop::shared().isOwnerThread()
+    if (plugin_ == nullptr || !Platform::RunLoop::shared().isOwnerThread() || configuring_
         || plugin_->getEditor() == nullptr)
         return nullptr;
     return &alerts_;
@@ -136,8 +136,8 @@ void DSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config)
 {
     // The instance's sections are held throughout, so no modal box may wait for the user in here.
     struct Configuring {
-        bool& flag;
-        explicit Configuring(bool& f) : flag(f) { flag = true; }
+        std::atomic<bool>& flag;
+        explicit Configuring(std::atomic<bool>& f) : flag(f) { flag = true; }
         ~Configuring() { flag = false; }
     } configuring(configuring_);
     ElementHost* host = GetHost();

@@ -6,6 +6,7 @@
 #include "dsp/framework/DSPSetImpl.h"
 #include "dsp/product/SynthPatch.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -128,8 +129,8 @@ private:
 
     Plugin* plugin_;
     EditorAlerts alerts_;
-    /// Set while `SetAudioConfiguration` builds the elements.
-    bool configuring_ = false;
+    /// Set while `SetAudioConfiguration` builds the elements, which may happen off the main thread.
+    std::atomic<bool> configuring_{false};
     std::shared_ptr<Instrument::WavetableManager> wavetables_;
     std::shared_ptr<IIRDesignSet> filterDesigns_;
     std::shared_ptr<LoomcraftElements::Global> global_;
