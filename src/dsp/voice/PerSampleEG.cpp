@@ -3,6 +3,7 @@
 #include "dsp/voice/EnvelopeFunctions.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace DSP::Envelope {
 
@@ -99,7 +100,15 @@ unsigned PerSampleEG::levelRun(unsigned limit, float& level) const
         return 0;
     const float end = sequence_.getPoint(n).time;
     // Ticks stay in the stretch while their time is at most its end and short of the sustain, where
-    // the position stops. Times are the same float conversions the ticks would make.
+    // the position stops. Below 2^24 every position is exact as a float, so the count is a difference;
+    // beyond, the ticks' own float conversions are compared one by one.
+    constexpr std::uint32_t kExactFloats = 1u << 24;
+    if (position_ < kExactFloats && limit <= kExactFloats - position_ && std::isfinite(end)
+        && std::isfinite(sustainStart)) {
+        const double last = std::min(std::floor(double(end)), std::ceil(double(sustainStart)) - 1.0);
+        const double available = last - double(position_) + 1.0;
+        return available < 1.0 ? 0u : static_cast<unsigned>(std::min(available, double(limit)));
+    }
     unsigned run = 0;
     for (std::uint32_t p = position_; run < limit; ++p, ++run) {
         const float x = static_cast<float>(p);
