@@ -636,23 +636,29 @@ String PropertyEditor::resourceRelativePath(const String& chosen, const String& 
     return skip >= chosen.Length() ? String("") : chosen.Mid(static_cast<unsigned>(skip));
 }
 
+String PropertyEditor::chooseFile(const String& folder, const String& description, const String& extension,
+                                  const String& title)
+{
+    Native::OpenPanelOptions options;
+    options.folder = Util::Path::MakeFolder(folder);
+    options.filterDescription = description;
+    options.filter = String("*") + extension;
+    options.extensions = extension + String("\n");
+    options.title = title;
+    const String chosen = Native::openFileDialog(options);
+    return chosen.IsEmpty() ? chosen : Util::Path::NormalizeFile(chosen);
+}
+
 void PropertyEditor::browseImage(unsigned row)
 {
     if (row >= rowNames_.size())
         return;
-    Native::OpenPanelOptions options;
     const String initial = overrideFolderForPanels();
-    options.folder = Util::Path::MakeFolder(initial);
-    options.filterDescription = String("Images");
-    options.filter = String("*.png");
-    options.extensions = String(".png\n");
-    options.title = String("Select Image file");
-    const String chosen = Native::openFileDialog(options);
+    const String chosen = chooseFile(initial, String("Images"), String(".png"), String("Select Image file"));
     if (chosen.IsEmpty())
         return;
     Canvas* canvas = getCanvas();
-    const String relative
-        = resourceRelativePath(Util::Path::NormalizeFile(chosen), initial, canvas ? canvas->fileBaseFolder : String());
+    const String relative = resourceRelativePath(chosen, initial, canvas ? canvas->fileBaseFolder : String());
     values_[row]->setText(relative);
     applyProperty(row, checked_value<String>(relative, true));
 }

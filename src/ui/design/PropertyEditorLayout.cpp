@@ -8,7 +8,6 @@
 #include "ui/design/DesignAid.h"
 #include "ui/design/DesignSession.h"
 #include "ui/design/PropertyEditor.h"
-#include "ui/native/FilePanels.h"
 #include "ui/widgets/SimpleEdit.h"
 #include "ui/widgets/SimplePushButton.h"
 #include "ui/widgets/display/Text.h"
@@ -174,17 +173,12 @@ void PropertyEditor::browseLayoutFile()
 {
     const String initial = overrideFolderForPanels();
     cachedWindows_ = getEditedWindows();
-    Native::OpenPanelOptions options;
-    options.folder = Util::Path::MakeFolder(initial);
-    options.filterDescription = String("Layout Files");
-    options.filter = String("*.layout");
-    options.extensions = String(".layout\n");
-    options.title = String("Select Layout file");
-    const String chosen = Native::openFileDialog(options);
+    const String chosen
+        = chooseFile(initial, String("Layout Files"), String(LayoutFormat::kFileExtension), String("Select Layout file"));
     if (chosen.IsEmpty())
         return;
     Canvas* canvas = getCanvas();
-    const String key = layoutKeyForFile(Util::Path::NormalizeFile(chosen), initial,
+    const String key = layoutKeyForFile(chosen, initial,
         canvas ? canvas->fileBaseFolder : String(), canvas ? canvas->layoutFolder : String());
     layoutKeyEdit_->setText(key);
     onLayoutKeyEdited();
