@@ -1,5 +1,6 @@
 #include "ui/draw/AGGRenderHelper.h"
 
+#include "ui/draw/AGGCompose.h"
 #include "ui/draw/CoverageCache.h"
 
 #include <agg_arc.h>
@@ -24,9 +25,7 @@ namespace UI {
 
 namespace {
 
-constexpr unsigned kSourceOver = 3;
-constexpr unsigned kStraightSourceOver = 26;
-constexpr unsigned kBoostedCoverage = 27;
+constexpr unsigned kSourceOver = AGGCompose::kSourceOver;
 
 // The knobs, frames and meters of an editor need a few hundred kilobytes of coverage.
 constexpr std::size_t kShapeCoverageBudgetBytes = 2u << 20;
@@ -34,11 +33,6 @@ constexpr std::size_t kShapeCoverageBudgetBytes = 2u << 20;
 // What a stored coverage was drawn by.
 enum class Shape : int { Line, DashedPolyline, Polyline, Polygon, StrokedCircle, FilledCircle, Arc, StrokedRoundedRect,
                          FilledRoundedRect };
-
-// Byte offsets of a pixel word in memory.
-constexpr int kB = 0, kG = 1, kR = 2, kA = 3;
-
-unsigned rintDiv255(unsigned x) { return static_cast<unsigned>(std::rint(static_cast<double>(x) / 255.0)); }
 
 // The compositing the rasterizer's coverage goes through. The library's own table numbers its operations
 // and rounds differently, so the two the drawing code reaches are written out here.
@@ -49,7 +43,7 @@ struct ComposeBlender {
 
     static void blend_pix(unsigned op, value_type* p, value_type r, value_type g, value_type b, value_type a,
                           agg::cover_type cover) {
-        aggComposePixel(op, p, r, g, b, a, cover);
+        AGGCompose::composePixel(op, p, r, g, b, a, cover);
     }
 };
 
@@ -64,65 +58,7 @@ agg::rgba8 toAgg(std::uint32_t colour) {
 
 void aggComposePixel(unsigned operation, std::uint8_t* p, unsigned r, unsigned g, unsigned b, unsigned a,
                      unsigned coverage) {
-    if (operation == kSourceOver) {
-        // Premultiplied by >> 8, hence opaque white at full coverage comes out 254.
-        unsigned pr = (r * a) >> 8, pg = (g * a) >> 8, pb = (b * a) >> 8, pa = a;
-        if (coverage < 255) {
-            pr = (pr * coverage) >> 8;
-            pg = (pg * coverage) >> 8;
-            pb = (pb * coverage) >> 8;
-            pa = (pa * coverage) >> 8;
-        }
-        const unsigned keep = 255 - pa;
-        p[kR] = static_cast<std::uint8_t>(((p[kR] * keep) >> 8) + pr);
-        p[kG] = static_cast<std::uint8_t>(((p[kG] * keep) >> 8) + pg);
-        p[kB] = static_cast<std::uint8_t>(((p[kB] * keep) >> 8) + pb);
-        const unsigned da = p[kA];
-        p[kA] = static_cast<std::uint8_t>(da + pa - ((pa * da + 255) >> 8));
-        return;
-    }
-    if (operation == kStraightSourceOver) {
-        const unsigned w = rintDiv255(a * coverage);
-        const unsigned da = p[kA];
-        if (w == 255 || da == 0) {
-            p[kR] = static_cast<std::uint8_t>(r);
-            p[kG] = static_cast<std::uint8_t>(g);
-            p[kB] = static_cast<std::uint8_t>(b);
-            p[kA] = static_cast<std::uint8_t>(w);
-            return;
-        }
-        if (w == 0)
-            return;
-        const unsigned l = rintDiv255(da * (255 - w));
-        const double m = 255.0 / static_cast<double>(w + l);
-        const auto ws = static_cast<unsigned>(std::rint(w * m));
-        const auto wd = static_cast<unsigned>(std::rint(l * m));
-        p[kR] = static_cast<std::uint8_t>(std::min(255u, (r * ws + p[kR] * wd + 128) >> 8));
-        p[kG] = static_cast<std::uint8_t>(std::min(255u, (g * ws + p[kG] * wd + 128) >> 8));
-        p[kB] = static_cast<std::uint8_t>(std::min(255u, (b * ws + p[kB] * wd + 128) >> 8));
-        p[kA] = static_cast<std::uint8_t>(std::rint(255.0 - (255.0 - da) * (255.0 - w) / 255.0));
-        return;
-    }
-    if (operation == kBoostedCoverage) {
-        const unsigned w = rintDiv255(a * coverage);
-        if (w == 0)
-            return;
-        const unsigned da = p[kA];
-        if (da == 0) {
-            p[kR] = static_cast<std::uint8_t>(r);
-            p[kG] = static_cast<std::uint8_t>(g);
-            p[kB] = static_cast<std::uint8_t>(b);
-            p[kA] = static_cast<std::uint8_t>(w);
-            return;
-        }
-        const unsigned boost = static_cast<unsigned>(std::clamp(3 * static_cast<int>(w) - static_cast<int>(da),
-                                                                static_cast<int>(w), 255));
-        p[kR] = static_cast<std::uint8_t>((p[kR] * (255 - boost) + r * boost + 128) >> 8);
-        p[kG] = static_cast<std::uint8_t>((p[kG] * (255 - boost) + g * boost + 128) >> 8);
-        p[kB] = static_cast<std::uint8_t>((p[kB] * (255 - boost) + b * boost + 128) >> 8);
-        p[kA] = static_cast<std::uint8_t>(std::max(w, da));
-    }
-    // Other operations are not used by the drawing code and leave the pixel.
+    AGGCompose::composePixel(operation, p, r, g, b, a, coverage);
 }
 
 struct AGGRenderHelperRGBA::Impl {

@@ -1,5 +1,6 @@
 #include "ui/draw/FreeTypeFontAGG.h"
 
+#include "ui/draw/AGGCompose.h"
 #include "ui/draw/AGGRenderHelper.h"
 #include "ui/draw/CoverageCache.h"
 #include "ui/draw/FaceSize.h"
@@ -52,7 +53,7 @@ struct ComposeBlender {
     static void blend_pix(unsigned op, value_type* p, value_type r, value_type g, value_type b, value_type a,
                           agg::cover_type cover)
     {
-        aggComposePixel(op, p, r, g, b, a, cover);
+        AGGCompose::composePixel(op, p, r, g, b, a, cover);
     }
 };
 using ComposeFormat = agg::pixfmt_custom_blend_rgba<ComposeBlender, agg::rendering_buffer>;

@@ -192,6 +192,44 @@ TEST(AGGRenderHelper, StraightAlphaCompositionMatchesItsFormula) {
     EXPECT_EQ(p, 0x12345678u);
 }
 
+// The straight-alpha blend as its formula reads, in floating point, against the integer arithmetic of the
+// renderer, over every alpha and coverage and a spread of destinations.
+TEST(AGGRenderHelper, StraightAlphaCompositionMatchesItsFormulaEverywhere) {
+    const auto formula = [](std::uint8_t* p, unsigned r, unsigned g, unsigned b, unsigned a, unsigned coverage) {
+        const auto div255 = [](unsigned x) { return static_cast<unsigned>(std::rint(x / 255.0)); };
+        const unsigned w = div255(a * coverage), da = p[3];
+        if (w == 255 || da == 0) {
+            p[2] = static_cast<std::uint8_t>(r), p[1] = static_cast<std::uint8_t>(g), p[0] = static_cast<std::uint8_t>(b);
+            p[3] = static_cast<std::uint8_t>(w);
+            return;
+        }
+        if (w == 0)
+            return;
+        const unsigned l = div255(da * (255 - w));
+        const double m = 255.0 / (w + l);
+        const auto ws = static_cast<unsigned>(std::rint(w * m)), wd = static_cast<unsigned>(std::rint(l * m));
+        const unsigned source[3] = {b, g, r};
+        for (int c = 0; c < 3; ++c)
+            p[c] = static_cast<std::uint8_t>(std::min(255u, (source[c] * ws + p[c] * wd + 128) >> 8));
+        p[3] = static_cast<std::uint8_t>(std::rint(255.0 - (255.0 - da) * (255.0 - w) / 255.0));
+    };
+    int differing = 0;
+    for (const std::uint32_t destination : {0x00000000u, 0x01FF8000u, 0x4D102030u, 0x80FFFFFFu, 0xFE00FF7Fu, 0xFF000000u,
+                                            0xFF7F3FC0u, 0xFFFFFFFFu})
+        for (const std::uint32_t source : {0x000000u, 0xFFFFFFu, 0x1E90C8u})
+            for (unsigned a = 0; a < 256; ++a)
+                for (unsigned coverage = 0; coverage < 256; ++coverage) {
+                    std::uint32_t got = destination, wanted = destination;
+                    const unsigned r = (source >> 16) & 0xFF, g = (source >> 8) & 0xFF, b = source & 0xFF;
+                    UI::aggComposePixel(26, reinterpret_cast<std::uint8_t*>(&got), r, g, b, a, coverage);
+                    formula(reinterpret_cast<std::uint8_t*>(&wanted), r, g, b, a, coverage);
+                    if (got != wanted && ++differing < 5)
+                        ADD_FAILURE() << std::hex << destination << " " << source << " a " << std::dec << a << " c "
+                                      << coverage << ": " << std::hex << got << " != " << wanted;
+                }
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(AGGRenderHelper, ContrastGamma) {
     EXPECT_FLOAT_EQ(UI::aggContrastGamma(0, 12.0f), 1.0f);
     EXPECT_FLOAT_EQ(UI::aggContrastGamma(255, 0.5f), 0.7f);
