@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 // The loops here are kept simple and branch-free so that the compiler vectorises them; none relies on
 // reassociation, so results do not depend on the vector width except where a comment says so.
@@ -32,6 +32,46 @@ inline __m128 complexProduct2(__m128 a, __m128 b) noexcept
     const __m128 signs = _mm_set_ps(1.0f, -1.0f, 1.0f, -1.0f);
     return _mm_add_ps(_mm_mul_ps(a, bRe), _mm_mul_ps(_mm_mul_ps(aSwapped, bIm), signs));
 }
+
+// Four interleaved complex products at once, for processors with AVX: each lane does what
+// complexProduct2 does, in the same order, so the width changes no result.
+__attribute__((target("avx"))) inline __m256 complexProduct4(__m256 a, __m256 b) noexcept
+{
+    const __m256 bRe = _mm256_moveldup_ps(b);
+    const __m256 bIm = _mm256_movehdup_ps(b);
+    const __m256 aSwapped = _mm256_permute_ps(a, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m256 signs = _mm256_set_ps(1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f);
+    return _mm256_add_ps(_mm256_mul_ps(a, bRe), _mm256_mul_ps(_mm256_mul_ps(aSwapped, bIm), signs));
+}
+
+/// The products that fit whole AVX registers; returns how many complex values it did.
+__attribute__((target("avx"))) uint32_t addProductComplexAvx(uint32_t n, const float* a, const float* b,
+                                                             float* srcDst) noexcept
+{
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256 product = complexProduct4(_mm256_loadu_ps(a + 2 * i), _mm256_loadu_ps(b + 2 * i));
+        _mm256_storeu_ps(srcDst + 2 * i, _mm256_add_ps(_mm256_loadu_ps(srcDst + 2 * i), product));
+    }
+    _mm256_zeroupper();
+    return i;
+}
+
+__attribute__((target("avx"))) uint32_t multiplyComplexAvx(uint32_t n, const float* a, const float* b,
+                                                           float* dst) noexcept
+{
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm256_storeu_ps(dst + 2 * i, complexProduct4(_mm256_loadu_ps(a + 2 * i), _mm256_loadu_ps(b + 2 * i)));
+    _mm256_zeroupper();
+    return i;
+}
+
+// Asked once, when the library loads; the spectral products take the wider path when it says yes.
+const bool kHasAvx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
 
 // Truncation toward zero with saturation; NaN gives 0 rather than the hardware's arbitrary answer.
 inline int32_t saturateToInt32(float v) noexcept
@@ -88,7 +128,7 @@ void AddProduct(uint32_t n, const float* a, const float* b, float* srcDst) noexc
 
 void AddProductComplex(uint32_t n, const float* a, const float* b, float* srcDst) noexcept
 {
-    uint32_t i = 0;
+    uint32_t i = kHasAvx ? addProductComplexAvx(n, a, b, srcDst) : 0;
     for (; i + 2 <= n; i += 2) {
         const __m128 product = complexProduct2(_mm_loadu_ps(a + 2 * i), _mm_loadu_ps(b + 2 * i));
         _mm_storeu_ps(srcDst + 2 * i, _mm_add_ps(_mm_loadu_ps(srcDst + 2 * i), product));
@@ -146,7 +186,7 @@ void MultiplyComplexInPlace(uint32_t n, const float* src, float* srcDst) noexcep
 
 void MultiplyComplex(uint32_t n, const float* a, const float* b, float* dst) noexcept
 {
-    uint32_t i = 0;
+    uint32_t i = kHasAvx ? multiplyComplexAvx(n, a, b, dst) : 0;
     for (; i + 2 <= n; i += 2)
         _mm_storeu_ps(dst + 2 * i, complexProduct2(_mm_loadu_ps(a + 2 * i), _mm_loadu_ps(b + 2 * i)));
     for (; i < n; ++i) {
