@@ -302,24 +302,21 @@ void AnimationHandler::removeChainedTo(Id id)
 
 void AnimationHandler::cancel(Tag tag)
 {
-    std::vector<Id> removed;
-    for (auto entry = animations_.begin(); entry != animations_.end();) {
-        if (entry->second.tag == tag) {
-            removed.push_back(entry->first);
-            entry = animations_.erase(entry);
-        } else {
-            ++entry;
-        }
-    }
-    for (Id id : removed)
-        releaseWaiting(id);
+    dropWhere([&tag](const Record& record) { return record.tag == tag; });
 }
 
 void AnimationHandler::removeWindow(Window* window)
 {
+    dropWhere([window](const Record& record) { return record.window == window; });
+}
+
+void AnimationHandler::dropWhere(const std::function<bool(const Record&)>& matches)
+{
+    // Every match is out before any waiter is released: a waiter that matches too goes with the rest
+    // instead of starting.
     std::vector<Id> removed;
     for (auto entry = animations_.begin(); entry != animations_.end();) {
-        if (entry->second.window == window) {
+        if (matches(entry->second)) {
             removed.push_back(entry->first);
             entry = animations_.erase(entry);
         } else {

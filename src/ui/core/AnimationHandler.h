@@ -157,6 +157,9 @@ private:
     void finishRecord(Id id, checked_value<std::uint64_t> serial);
     Id nextFreeId() const;
 
+    /// Takes out every animation that matches, then releases what waited for them.
+    void dropWhere(const std::function<bool(const Record&)>& matches);
+
     Frame* frame_ = nullptr;
     bool animationsEnabled_ = true;
     bool animateFocusIndicator_ = true;
