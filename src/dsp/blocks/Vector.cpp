@@ -207,7 +207,12 @@ void AbsInPlace(uint32_t n, float* x) noexcept { Abs(n, x, x); }
 
 void Sqrt(uint32_t n, const float* src, float* dst) noexcept
 {
-    for (uint32_t i = 0; i < n; ++i)
+    // The vector square root rounds as the scalar one does; it only skips the library's errno path,
+    // which keeps the compiler from vectorising the plain loop.
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(dst + i, _mm_sqrt_ps(_mm_loadu_ps(src + i)));
+    for (; i < n; ++i)
         dst[i] = std::sqrt(src[i]);
 }
 
@@ -248,7 +253,17 @@ void ThresholdLTInPlaceDouble(uint32_t n, double* x, double level) noexcept
 
 void PowerSpectrum(uint32_t n, const float* src, float* dst) noexcept
 {
-    for (uint32_t i = 0; i < n; ++i)
+    // Four bins at a time: the real and imaginary parts are gathered into their own lanes first, and each
+    // bin is re * re + im * im as below.
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 a = _mm_loadu_ps(src + 2 * i);
+        const __m128 b = _mm_loadu_ps(src + 2 * i + 4);
+        const __m128 re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        _mm_storeu_ps(dst + i, _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)));
+    }
+    for (; i < n; ++i)
         dst[i] = src[2 * i] * src[2 * i] + src[2 * i + 1] * src[2 * i + 1];
 }
 

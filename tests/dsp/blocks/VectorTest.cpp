@@ -178,6 +178,27 @@ TEST(VectorComplex, RealToComplexWritesZerosForAMissingPart)
     EXPECT_EQ(power[1], 2.0f);
 }
 
+TEST(VectorMath, PowerSpectrumAndSquareRootGiveEachElementsOwnValueAtEveryLength)
+{
+    // Lengths around the four-wide steps, in place and apart; each value is the element's own formula.
+    for (uint32_t n = 1; n <= 11; ++n) {
+        std::vector<float> spectrum(2 * n), power(n);
+        for (uint32_t i = 0; i < 2 * n; ++i)
+            spectrum[i] = 0.37f * float(i) - 1.9f;
+        IPP::PowerSpectrum(n, spectrum.data(), power.data());
+        std::vector<float> inPlace = spectrum;
+        IPP::PowerSpectrum(n, inPlace.data(), inPlace.data());
+        std::vector<float> roots = power;
+        IPP::SqrtInPlace(n, roots.data());
+        for (uint32_t i = 0; i < n; ++i) {
+            const float re = spectrum[2 * i], im = spectrum[2 * i + 1];
+            EXPECT_EQ(power[i], re * re + im * im) << n << " bins, bin " << i;
+            EXPECT_EQ(inPlace[i], power[i]) << n << " bins, bin " << i;
+            EXPECT_EQ(roots[i], std::sqrt(power[i])) << n << " bins, bin " << i;
+        }
+    }
+}
+
 TEST(VectorInterleave, InterleavesAndSplitsAnyChannelCount)
 {
     for (uint32_t channels : {1u, 2u, 3u, 5u}) {
