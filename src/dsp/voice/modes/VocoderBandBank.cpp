@@ -249,11 +249,12 @@ void VocoderBandBank::Process(const MultichannelBufferView<float>& output,
     }
     // One envelope block serves every band in turn: a pool call per band would cost a lock each.
     ScratchFloats envelopeBlock(pool, frames, 8, false);
-    for (uint32_t j = 0; j < activeBands_; ++j) {
-        bands_[j]->Process(b, v, x, envelopeBlock.Data(), frames);
-        for (uint32_t i = 0; i < wide; ++i)
-            y[i] += b[i];
-    }
+    if (!processSideBySide(y, v, x, envelopeBlock.Data(), b, frames))
+        for (uint32_t j = 0; j < activeBands_; ++j) {
+            bands_[j]->Process(b, v, x, envelopeBlock.Data(), frames);
+            for (uint32_t i = 0; i < wide; ++i)
+                y[i] += b[i];
+        }
 
     for (uint32_t c = 0; c < std::min(channels, output.GetNumChannels()); ++c) {
         float* out = output.GetChannel(c);
@@ -264,6 +265,148 @@ void VocoderBandBank::Process(const MultichannelBufferView<float>& output,
             out[i] = value * outputGain_;
         }
     }
+}
+
+bool VocoderBandBank::processSideBySide(
+    float* y, const float* v, const float* x, float* envelope, float* highPassBand, uint32_t frames) noexcept
+{
+    // Each band's filters are recursions that wait on their own last result; run one band after another
+    // and the processor idles on that wait. Side by side, frame by frame, the bands' recursions overlap.
+    // Every band still does exactly its own arithmetic in its own order, and the sum adds the bands in
+    // band order, so the result is the same to the bit as the band-by-band loop.
+    constexpr uint32_t kMaxLanes = 2;
+    constexpr uint32_t kStretch = 32;
+    const uint32_t lanes = channels_;
+    const uint32_t active = activeBands_;
+    if (lanes == 0 || lanes > kMaxLanes || active == 0)
+        return false;
+    VocoderBand* last = bands_[active - 1].get();
+    VocoderBand* highPass = last->highPass_ ? last : nullptr;
+    const uint32_t count = highPass ? active - 1 : active;
+    for (uint32_t j = 0; j < count; ++j)
+        if (bands_[j]->highPass_ || !bands_[j]->secondCarrierFilter_)
+            return false;
+    if (highPass)
+        highPass->Process(highPassBand, v, x, envelope, frames);
+
+    struct Svf {
+        double g, gk, d, twoG;
+        void set(double gIn, double k) noexcept
+        {
+            g = gIn;
+            gk = gIn + k;
+            d = 1.0 / (1.0 + gIn * (gIn + k));
+            twoG = 2.0 * gIn;
+        }
+    };
+    Svf voiceFilter[kMaxBands], firstFilter[kMaxBands], secondFilter[kMaxBands];
+    double va[kMaxBands], vb[kMaxBands];
+    double a1[kMaxBands * kMaxLanes], b1[kMaxBands * kMaxLanes], a2[kMaxBands * kMaxLanes], b2[kMaxBands * kMaxLanes];
+    float level[kMaxBands], speed[kMaxBands];
+    for (uint32_t j = 0; j < count; ++j) {
+        VocoderBand& band = *bands_[j];
+        voiceFilter[j].set(band.voiceCoefficient_, band.voiceDamping_);
+        firstFilter[j].set(band.carrierCoefficient_, band.firstCarrierDamping_);
+        secondFilter[j].set(band.carrierCoefficient_, band.secondCarrierDamping_);
+        va[j] = band.voiceBandPass_.first[0];
+        vb[j] = band.voiceBandPass_.second[0];
+        for (uint32_t c = 0; c < lanes; ++c) {
+            a1[j * lanes + c] = band.carrierBandPass1_.first[c];
+            b1[j * lanes + c] = band.carrierBandPass1_.second[c];
+            a2[j * lanes + c] = band.carrierBandPass2_.first[c];
+            b2[j * lanes + c] = band.carrierBandPass2_.second[c];
+        }
+        level[j] = band.envelopeLevel_;
+        speed[j] = band.envelopeCoefficient_;
+    }
+
+    float m[kStretch * kMaxBands];
+    float out[kMaxBands][kStretch * kMaxLanes];
+    for (uint32_t start = 0; start < frames; start += kStretch) {
+        const uint32_t n = std::min(kStretch, frames - start);
+        // The voice's band-pass and the envelope that follows its magnitude.
+        for (uint32_t i = 0; i < n; ++i) {
+            const double input = v[start + i];
+            for (uint32_t j = 0; j < count; ++j) {
+                const Svf& f = voiceFilter[j];
+                const double hp = (input - f.gk * va[j] - vb[j]) * f.d;
+                const double bp = f.g * hp + va[j];
+                vb[j] += f.twoG * bp;
+                va[j] += f.twoG * hp;
+                level[j] += (std::fabs(static_cast<float>(bp)) - level[j]) * speed[j];
+                m[i * kMaxBands + j] = level[j];
+            }
+        }
+        // The carrier's first band-pass, every band and lane on the same input frame.
+        for (uint32_t i = 0; i < n; ++i)
+            for (uint32_t c = 0; c < lanes; ++c) {
+                const double input = x[(start + i) * lanes + c];
+                for (uint32_t j = 0; j < count; ++j) {
+                    const Svf& f = firstFilter[j];
+                    double& a = a1[j * lanes + c];
+                    double& b = b1[j * lanes + c];
+                    const double hp = (input - f.gk * a - b) * f.d;
+                    const double bp = f.g * hp + a;
+                    b += f.twoG * bp;
+                    a += f.twoG * hp;
+                    out[j][i * lanes + c] = static_cast<float>(bp);
+                }
+            }
+        // The envelope, bent by the curve and scaled by the gain, on every lane.
+        for (uint32_t j = 0; j < count; ++j) {
+            const VocoderBand& band = *bands_[j];
+            const float curve = band.envelopeCurve_;
+            const float e0 = CurveExp(0.0f);
+            const float ec = CurveExp(curve);
+            for (uint32_t i = 0; i < n; ++i) {
+                float e = m[i * kMaxBands + j];
+                if (e < 1.0f && curve > 0.0f)
+                    e = ec == e0 ? 0.0f : (CurveExp(curve * e) - e0) / (ec - e0);
+                const float scale = band.gain_ * e;
+                for (uint32_t c = 0; c < lanes; ++c)
+                    out[j][i * lanes + c] *= scale;
+            }
+        }
+        // The carrier's second band-pass, each band on its own signal.
+        for (uint32_t i = 0; i < n * lanes; ++i) {
+            const uint32_t c = i % lanes;
+            for (uint32_t j = 0; j < count; ++j) {
+                const Svf& f = secondFilter[j];
+                double& a = a2[j * lanes + c];
+                double& b = b2[j * lanes + c];
+                const double hp = (static_cast<double>(out[j][i]) - f.gk * a - b) * f.d;
+                const double bp = f.g * hp + a;
+                b += f.twoG * bp;
+                a += f.twoG * hp;
+                out[j][i] = static_cast<float>(bp);
+            }
+        }
+        for (uint32_t i = 0; i < n * lanes; ++i) {
+            float sum = y[start * lanes + i];
+            for (uint32_t j = 0; j < count; ++j)
+                sum += out[j][i];
+            if (highPass)
+                sum += highPassBand[start * lanes + i];
+            y[start * lanes + i] = sum;
+        }
+    }
+
+    for (uint32_t j = 0; j < count; ++j) {
+        VocoderBand& band = *bands_[j];
+        band.voiceBandPass_.first[0] = va[j];
+        band.voiceBandPass_.second[0] = vb[j];
+        for (uint32_t c = 0; c < lanes; ++c) {
+            band.carrierBandPass1_.first[c] = a1[j * lanes + c];
+            band.carrierBandPass1_.second[c] = b1[j * lanes + c];
+            band.carrierBandPass2_.first[c] = a2[j * lanes + c];
+            band.carrierBandPass2_.second[c] = b2[j * lanes + c];
+        }
+        band.envelopeLevel_ = level[j] < static_cast<float>(kFlushBelow) ? 0.0f : level[j];
+        for (FilterStatePair* s : {&band.voiceBandPass_, &band.voiceHighPass_, &band.carrierBandPass1_,
+                 &band.carrierHighPass1_, &band.carrierBandPass2_, &band.carrierHighPass2_})
+            Flush(*s);
+    }
+    return true;
 }
 
 void VocoderBandBank::updateFrequencies() noexcept

@@ -45,6 +45,7 @@ public:
     float GetEnvelopeCoefficient() const noexcept { return envelopeCoefficient_; }
 
 private:
+    friend class VocoderBandBank;
     float coefficientFor(float hz) const noexcept;
 
     float sampleRate_ = 44100.0f;
@@ -116,6 +117,10 @@ public:
     float GetFrequencyRatio() const noexcept { return frequencyRatio_; }
 
 private:
+    /// Runs the active band-pass bands side by side, frame by frame, and a high-pass last band on its
+    /// own; false (having done nothing) when the bands are not in that arrangement.
+    bool processSideBySide(float* sum, const float* voice, const float* carrier, float* envelope,
+        float* highPassBand, uint32_t frames) noexcept;
     void updateFrequencies() noexcept;
     void applyQ(uint32_t band) noexcept;
 

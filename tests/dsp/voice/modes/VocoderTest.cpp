@@ -434,6 +434,53 @@ TEST(VocoderBandBank, SibilanceIsGatedByTheCarrierAndOffAtMinus50Decibels)
     EXPECT_EQ(run(loud), silent);
 }
 
+TEST(VocoderBandBank, OneAndTwoChannelsGiveWhatABandByBandBankGivesThem)
+{
+    // Banks of one and two channels run their bands side by side; a bank of three runs them one after
+    // another. Lanes are independent, so the first channels of all three must agree to the bit, through
+    // odd block sizes, a curved envelope, a high-pass last band and a change of band count. The
+    // sibilance gate reads every channel at once, so it is off here.
+    TestSupport::TestElementHost host;
+    std::unique_ptr<VocoderBandBank> banks[3];
+    for (uint32_t c = 0; c < 3; ++c) {
+        VocoderBandBank::Create(banks[c], host, c + 1, 4096, 15, kRate);
+        VocoderBandBank& bank = *banks[c];
+        bank.SetSibilanceGain(-60.0f);
+        bank.SetBandCount(10);
+        bank.SetLastBandHighPass(true);
+        bank.SetEnvelopeCurve(0.7f);
+        bank.SetEnvelopeSpeed(300.0f);
+        bank.SetFrequencyRatio(1.3f);
+        for (uint32_t i = 0; i < 15; ++i)
+            bank.SetBandGain(i, float(i) - 4.0f);
+    }
+    const std::vector<float> voice = Voice(8192);
+    const std::vector<float> carriers[3] = {Noise(8192, 3, 0.4f), Noise(8192, 4, 0.4f), Noise(8192, 5, 0.4f)};
+    size_t at = 0;
+    for (const uint32_t frames : {256u, 100u, 1u, 33u, 700u, 64u, 1000u}) {
+        if (frames == 700u)
+            for (auto& bank : banks)
+                bank->SetBandCount(13);
+        std::vector<float> out[3][3];
+        for (uint32_t c = 0; c < 3; ++c) {
+            const float* v[1] = {voice.data() + at};
+            const float* k[3] = {carriers[0].data() + at, carriers[1].data() + at, carriers[2].data() + at};
+            float* o[3];
+            for (uint32_t ch = 0; ch <= c; ++ch) {
+                out[c][ch].assign(frames, 0.0f);
+                o[ch] = out[c][ch].data();
+            }
+            banks[c]->Process(MultichannelBufferView<float>(c + 1, frames, o),
+                MultichannelBufferView<const float>(1, frames, v), MultichannelBufferView<const float>(c + 1, frames, k));
+        }
+        ASSERT_EQ(out[0][0], out[2][0]) << "one channel, block of " << frames;
+        ASSERT_EQ(out[1][0], out[2][0]) << "two channels, block of " << frames;
+        ASSERT_EQ(out[1][1], out[2][1]) << "two channels, block of " << frames;
+        EXPECT_GT(ModeTest::SineLevelDb(out[2][1].data(), frames), -80.0) << frames;
+        at += frames;
+    }
+}
+
 TEST(VocoderSpectralFrontEnd, FrameSpansThirtyFiveMilliseconds)
 {
     for (auto [rate, size] :
