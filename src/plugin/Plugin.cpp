@@ -1537,6 +1537,7 @@ bool Plugin::openEditor(const PluginEditor::Placement& placement, bool capture)
     editorViewOpen_.store(editor_ != nullptr, std::memory_order_release);
     if (editor_)
         analytics_->onFirstEditorOpen(*settings_);
+    onEditorOpened();
     return editor_ != nullptr;
 }
 

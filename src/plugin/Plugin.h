@@ -148,6 +148,8 @@ public:
     PluginEditor* getEditor() const { return editor_.get(); }
     void requestEditorRefresh();
     void requestElementRefresh() { elementRefreshRequested_ = true; }
+    /// Called at the end of every opening, whether or not an editor came of it; nothing here.
+    virtual void onEditorOpened() {}
     /// True between blocks while audio still counts as running.
     bool isIdleBetweenBlocks() const;
     void clearEditorRefreshPending() { refreshPending_ = false; }
