@@ -1,8 +1,8 @@
 #include "ui/browser/AccessibleBrowser.h"
 
 #include "ui/browser/FileExplorerView.h"
-#include "ui/native/accessibility/AccessibleControls.h"
-#include "ui/native/accessibility/AccessibleNode.h"
+#include "ui/native/accessibility/AccessibleFileExplorer.h"
+#include "ui/native/accessibility/AccessibleWindowKind.h"
 
 #include <memory>
 

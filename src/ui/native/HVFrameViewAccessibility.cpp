@@ -4,6 +4,7 @@
 #include "ui/core/Window.h"
 #include "ui/native/HostWindowBase.h"
 #include "ui/native/accessibility/AccessibilityServer.h"
+#include "ui/native/accessibility/AccessibleWindowKind.h"
 
 namespace UI::Native {
 

@@ -1,6 +1,12 @@
 #include "ui/widgets/AccessibleWidgets.h"
 
-#include "ui/native/accessibility/AccessibleControls.h"
+#include "ui/native/accessibility/AccessibleButtons.h"
+#include "ui/native/accessibility/AccessibleComboBoxes.h"
+#include "ui/native/accessibility/AccessibleGroup.h"
+#include "ui/native/accessibility/AccessibleLists.h"
+#include "ui/native/accessibility/AccessibleSliders.h"
+#include "ui/native/accessibility/AccessibleTexts.h"
+#include "ui/native/accessibility/AccessibleWindowKind.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/ComboBox.h"
 #include "ui/widgets/ComboBoxPopup.h"

@@ -1,8 +1,8 @@
 #include "BrowserFixture.h"
 
 #include "ui/browser/FileExplorerView.h"
-#include "ui/native/accessibility/AccessibleControls.h"
-#include "ui/native/accessibility/AccessibleNode.h"
+#include "ui/native/accessibility/AccessibleFileExplorer.h"
+#include "ui/native/accessibility/AccessibleWindowKind.h"
 #include "ui/widgets/controls/ScrollBar.h"
 
 #include "ui/core/HostWindow.h"

@@ -2,6 +2,8 @@
 
 #include "ui/native/HVFrameView.h"
 #include "ui/native/accessibility/AccessibilityServer.h"
+#include "ui/native/accessibility/AccessibleGroup.h"
+#include "ui/native/accessibility/AccessibleWindowKind.h"
 
 #include <utility>
 #include <vector>

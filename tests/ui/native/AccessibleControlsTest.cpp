@@ -1,7 +1,11 @@
 #include "AccessibleFrame.h"
 
 #include "ui/native/accessibility/AccessibilityServer.h"
-#include "ui/native/accessibility/AccessibleControls.h"
+#include "ui/native/accessibility/AccessibleButtons.h"
+#include "ui/native/accessibility/AccessibleComboBoxes.h"
+#include "ui/native/accessibility/AccessibleLists.h"
+#include "ui/native/accessibility/AccessibleSliders.h"
+#include "ui/native/accessibility/AccessibleWindowKind.h"
 
 #include <string>
 #include <tuple>

@@ -2,7 +2,11 @@
 #include "WidgetTestHost.h"
 
 #include "ui/native/accessibility/AccessibilityServer.h"
-#include "ui/native/accessibility/AccessibleControls.h"
+#include "ui/native/accessibility/AccessibleButtons.h"
+#include "ui/native/accessibility/AccessibleGroup.h"
+#include "ui/native/accessibility/AccessibleSliders.h"
+#include "ui/native/accessibility/AccessibleTexts.h"
+#include "ui/native/accessibility/AccessibleWindowKind.h"
 #include "ui/widgets/AccessibleWidgets.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/Edit.h"

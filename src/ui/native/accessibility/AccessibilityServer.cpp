@@ -3,6 +3,7 @@
 #include "platform/RunLoop.h"
 #include "ui/core/Frame.h"
 #include "ui/core/Window.h"
+#include "ui/native/accessibility/AccessibleWindowKind.h"
 
 namespace UI::Native {
 

@@ -5,122 +5,19 @@
 #include "ui/core/Frame.h"
 #include "ui/core/Window.h"
 #include "ui/native/accessibility/AccessibilityServer.h"
+#include "ui/native/accessibility/AccessibleWindowKind.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace UI::Native {
 
 namespace A = AccessibleAttribute;
 
-// ---- window kinds ------------------------------------------------------------------------------
-
 namespace {
 
-std::vector<std::shared_ptr<AccessibleWindowKind>>& kinds()
-{
-    static std::vector<std::shared_ptr<AccessibleWindowKind>> registered;
-    return registered;
-}
-
-/// A copy, so that a kind may register or unregister others while it is being asked.
-std::vector<std::shared_ptr<AccessibleWindowKind>> kindsSnapshot() { return kinds(); }
-
-bool is(const String& name, const char* constant) { return name == std::string_view(constant); }
-
-String pointerText(const void* pointer)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%p", pointer);
-    return String(buffer);
-}
+constexpr auto& is = isAccessibleName;
 
 } // namespace
-
-void registerAccessibleWindowKind(std::shared_ptr<AccessibleWindowKind> kind)
-{
-    if (kind)
-        kinds().push_back(std::move(kind));
-}
-
-void unregisterAccessibleWindowKind(const AccessibleWindowKind* kind)
-{
-    auto& list = kinds();
-    list.erase(std::remove_if(list.begin(), list.end(), [kind](const auto& k) { return k.get() == kind; }),
-               list.end());
-}
-
-std::unique_ptr<AccessibleNode> makeAccessibleNode(Window* window, AccessibleNode* parent)
-{
-    if (!window)
-        return nullptr;
-    for (const auto& kind : kindsSnapshot())
-        if (auto node = kind->makeNode(*window, parent))
-            return node;
-    return std::make_unique<AccessibleGroup>(window, parent);
-}
-
-String stripAccessibleSuffix(const String& text, const char* suffix)
-{
-    const String tail(suffix);
-    if (tail.Length() > text.Length() || !text.EndsWith(tail, false))
-        return text;
-    return text.Left(text.Length() - tail.Length());
-}
-
-String getAccessibleTitle(Window* window)
-{
-    if (!window)
-        return String();
-    for (const auto& kind : kindsSnapshot())
-        if (auto title = kind->title(*window); title.m_bValid)
-            return title.m_val;
-    return window->getName();
-}
-
-Rect getWindowScreenRect(Window* window)
-{
-    if (!window)
-        return Rect();
-    Rect rect(0, window->getWidth() - 1, 0, window->getHeight() - 1);
-    for (const auto& kind : kindsSnapshot())
-        if (auto hit = kind->hitRect(*window); hit.m_bValid) {
-            if (hit.m_val.right >= hit.m_val.left && hit.m_val.bottom >= hit.m_val.top)
-                rect = hit.m_val;
-            break;
-        }
-    Point offset = window->getAbsolutePosition();
-    if (Frame* frame = window->getFrame()) {
-        const Point origin = frame->getScreenOrigin();
-        offset.x += origin.x;
-        offset.y += origin.y;
-    }
-    return Rect(rect.left + offset.x, rect.right + offset.x, rect.top + offset.y, rect.bottom + offset.y);
-}
-
-Window* getAccessibleWindow(Window* window)
-{
-    if (!window)
-        return nullptr;
-    for (const auto& kind : kindsSnapshot())
-        if (Window* stand = kind->accessibleWindow(*window))
-            return stand;
-    return window;
-}
-
-Window* getAccessibleFocusWindow(Frame* frame)
-{
-    return frame ? getAccessibleWindow(frame->getFocusWindow()) : nullptr;
-}
-
-void setAccessibleValueFromString(Window* window, const String& text)
-{
-    if (!window)
-        return;
-    for (const auto& kind : kindsSnapshot())
-        if (kind->setValueFromString(*window, text))
-            return;
-}
 
 String accessibleRoleDescription(const char* role) { return String(role ? role : ""); }
 
@@ -132,6 +29,20 @@ std::optional<AccessibleValue> accessibleRoleValue(const String& attribute, cons
     if (is(attribute, A::RoleDescription))
         return roleDescription ? String(roleDescription) : accessibleRoleDescription(role);
     return std::nullopt;
+}
+
+std::vector<String> withAccessibleNames(std::vector<String> names, std::initializer_list<const char*> more)
+{
+    for (const char* name : more)
+        names.emplace_back(name);
+    return names;
+}
+
+String accessibleAddressText(const void* node)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%p", node);
+    return String(buffer);
 }
 
 String accessibleNumberText(float value)
@@ -272,7 +183,7 @@ String AccessibleNode::description()
     String text("<");
     text += String(typeid(*this).name());
     text += ": ";
-    text += pointerText(this);
+    text += accessibleAddressText(this);
     text += ">: ";
     text += getAccessibleTitle(window_);
     return text;
@@ -398,145 +309,14 @@ AccessibleNode* AccessibleNode::unignoredAncestor(AccessibleNode* node)
 void AccessibleNode::appendDotData(String& out)
 {
     Entry entry(*this);
-    const String self = pointerText(this);
+    const String self = accessibleAddressText(this);
     const bool shown = !ignored();
     out += "\"" + self + "\" [label=\"" + getAccessibleTitle(window_) + "\\n" + self + "\" color=" +
            (shown ? "red" : "black") + "];\n";
     if (shown)
-        out += "\"" + self + "\" -> \"" + pointerText(unignoredAncestor(parent_)) + "\" [color=red style=dotted];\n";
-    out += "\"" + self + "\" -> \"" + pointerText(parent_) + "\" [style=dotted];\n";
+        out += "\"" + self + "\" -> \"" + accessibleAddressText(unignoredAncestor(parent_)) + "\" [color=red style=dotted];\n";
+    out += "\"" + self + "\" -> \"" + accessibleAddressText(parent_) + "\" [style=dotted];\n";
     appendChildDotData(out);
-}
-
-// ---- containers and groups --------------------------------------------------------------------
-
-AccessibleContainer::~AccessibleContainer() = default;
-
-std::vector<AccessibleNode*> AccessibleContainer::childNodes()
-{
-    if (!window_ || !window_->isVisible())
-        return {};
-    if (!childrenBuilt_) {
-        childrenBuilt_ = true;
-        buildChildren(children_);
-    }
-    std::vector<AccessibleNode*> list;
-    list.reserve(children_.size());
-    for (const auto& child : children_)
-        list.push_back(child.get());
-    return list;
-}
-
-AccessibleNode* AccessibleContainer::find(const Window* window)
-{
-    if (!window_)
-        return nullptr;
-    if (window == window_)
-        return this;
-    for (AccessibleNode* child : childNodes())
-        if (AccessibleNode* found = child->findNodeForWindow(window))
-            return found;
-    return nullptr;
-}
-
-AccessibleNode* AccessibleContainer::hit(Point screenPoint)
-{
-    for (AccessibleNode* child : unignoredChildren(childNodes()))
-        if (child->screenRect().contains(screenPoint))
-            return child->hitTest(screenPoint);
-    return this;
-}
-
-void AccessibleContainer::detachNode()
-{
-    for (const auto& child : children_)
-        child->detach();
-    // Children leave with the tree (the server frees it later), not here: a client may be inside one.
-    AccessibleNode::detachNode();
-}
-
-AccessibleGroup::~AccessibleGroup() = default;
-
-void AccessibleGroup::buildChildren(std::vector<std::unique_ptr<AccessibleNode>>& children)
-{
-    const std::vector<Window*> windows = window_->getChildren();
-    for (Window* child : windows)
-        if (auto node = makeAccessibleNode(child, this))
-            children.push_back(std::move(node));
-}
-
-unsigned AccessibleGroup::unignoredChildCount()
-{
-    if (!unignoredCount_.m_bValid)
-        unignoredCount_ = static_cast<unsigned>(unignoredChildren(childNodes()).size());
-    return unignoredCount_.m_val;
-}
-
-bool AccessibleGroup::ignored()
-{
-    // A group with a single visible member adds nothing a client could use: the member stands in for it.
-    if (!window_ || !window_->isVisible() || forceIgnored_)
-        return true;
-    return unignoredChildCount() < 2;
-}
-
-std::vector<String> AccessibleGroup::names()
-{
-    std::vector<String> list;
-    for (const char* name : {A::Role, A::Description, A::Parent, A::Position, A::Size, A::Help, A::Window,
-                             A::TopLevelUIElement, A::RoleDescription, A::Focused, A::Children})
-        list.emplace_back(name);
-    return list;
-}
-
-AccessibleValue AccessibleGroup::value(const String& attribute)
-{
-    if (auto role = accessibleRoleValue(attribute, AccessibleRole::Group))
-        return *role;
-    if (is(attribute, A::Children))
-        return unignoredChildren(childNodes());
-    return AccessibleNode::value(attribute);
-}
-
-AccessibleNode* AccessibleGroup::focused()
-{
-    if (!window_)
-        return this;
-    Window* focus = getAccessibleFocusWindow(window_->getFrame());
-    if (focus == window_)
-        return this;
-    for (AccessibleNode* child : childNodes()) {
-        Window* childWindow = child->uiwindow();
-        if (!childWindow || !focus)
-            continue;
-        if (childWindow == focus)
-            return child;
-        if (childWindow->isAncestorOf(focus, false))
-            return child->focusedElement();
-    }
-    return this;
-}
-
-void AccessibleGroup::appendChildDotData(String& out)
-{
-    const String self = "\"" + pointerText(this) + "\" -> \"";
-    for (const auto& child : children_) {
-        child->appendDotData(out);
-        out += self + pointerText(child.get()) + "\";\n";
-    }
-    const AccessibleValue shownChildren = value(A::Children);
-    if (const auto* list = std::get_if<std::vector<AccessibleNode*>>(&shownChildren))
-        for (AccessibleNode* child : *list)
-            out += self + pointerText(child) + "\" [color=red];\n";
-}
-
-std::vector<AccessibleNode*> AccessibleWindowStack::childNodes()
-{
-    std::vector<AccessibleNode*> list = AccessibleGroup::childNodes();
-    for (AccessibleNode* child : list)
-        if (auto* group = dynamic_cast<AccessibleGroup*>(child))
-            group->setForceIgnored(true);
-    return list;
 }
 
 } // namespace UI::Native

@@ -4,8 +4,10 @@
 #include "base/String.h"
 #include "ui/draw/Geometry.h"
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -158,64 +160,6 @@ private:
     std::unique_ptr<AccessibilityValueChangedNotifier> notifier_;
 };
 
-/// A node that owns the nodes below it. They are made once, on the first demand while the window is
-/// visible, and kept until the tree is dropped, when they are detached with it.
-class AccessibleContainer : public AccessibleNode {
-public:
-    using AccessibleNode::AccessibleNode;
-    ~AccessibleContainer() override;
-
-protected:
-    /// Makes the child nodes, in the order a client sees them; called once.
-    virtual void buildChildren(std::vector<std::unique_ptr<AccessibleNode>>& children) = 0;
-    std::vector<AccessibleNode*> childNodes() override;
-    /// Self for its own window, else the first child that finds the window.
-    AccessibleNode* find(const Window* window) override;
-    /// The first unignored child whose rectangle holds the point answers, else this node.
-    AccessibleNode* hit(Point screenPoint) override;
-    void detachNode() override;
-
-    std::vector<std::unique_ptr<AccessibleNode>> children_;
-
-private:
-    bool childrenBuilt_ = false;
-};
-
-/// A container window: its child windows become child nodes. A group stands in the tree only when it
-/// holds two or more visible nodes; with fewer it steps aside and its child takes its place.
-class AccessibleGroup : public AccessibleContainer {
-public:
-    using AccessibleContainer::AccessibleContainer;
-    ~AccessibleGroup() override;
-
-    bool isForceIgnored() const { return forceIgnored_; }
-    void setForceIgnored(bool ignored) { forceIgnored_ = ignored; }
-    unsigned unignoredChildCount();
-
-protected:
-    std::vector<String> names() override;
-    AccessibleValue value(const String& attribute) override;
-    bool ignored() override;
-    AccessibleNode* focused() override;
-    void buildChildren(std::vector<std::unique_ptr<AccessibleNode>>& children) override;
-    void appendChildDotData(String& out) override;
-
-private:
-    checked_value<unsigned> unignoredCount_;
-    bool forceIgnored_ = false;
-};
-
-/// A stack of pages, of which one shows at a time: the stack itself never appears, and neither do its
-/// pages as groups; their contents appear directly.
-class AccessibleWindowStack : public AccessibleGroup {
-public:
-    using AccessibleGroup::AccessibleGroup;
-
-protected:
-    bool ignored() override { return true; }
-    std::vector<AccessibleNode*> childNodes() override;
-};
-
 /// Role descriptions are the role words themselves unless a node says otherwise.
 String accessibleRoleDescription(const char* role);
 /// A node's answer to the Role and RoleDescription attributes (the role's own description unless one is
@@ -224,42 +168,11 @@ std::optional<AccessibleValue> accessibleRoleValue(const String& attribute, cons
                                                    const char* roleDescription = nullptr);
 /// A number as a client reads it and as values are typed ("0.48", "12").
 String accessibleNumberText(float value);
-
-/// What accessibility knows of particular widget kinds. The widget layers sit above this one, so they
-/// register their knowledge here; the first registered kind that answers wins, and a window no kind claims
-/// is described from its name and becomes a group. Main thread.
-class AccessibleWindowKind {
-public:
-    virtual ~AccessibleWindowKind() = default;
-    /// A node for the window, or null to leave it to the next kind.
-    virtual std::unique_ptr<AccessibleNode> makeNode(Window&, AccessibleNode*) { return nullptr; }
-    /// The spoken title, or unset to leave it to the next kind.
-    virtual checked_value<String> title(Window&) { return {}; }
-    /// The part of the window that reacts to the pointer, in its own coordinates, when it is not the
-    /// whole window (a button's hit rectangle).
-    virtual checked_value<Rect> hitRect(Window&) { return {}; }
-    /// The window that stands for `window` before a client (a slider inside a slider group is the group);
-    /// null leaves it to the next kind.
-    virtual Window* accessibleWindow(Window&) { return nullptr; }
-    /// Applies a value a client typed; true when this kind handled the window (also when the text did not
-    /// parse and nothing changed).
-    virtual bool setValueFromString(Window&, const String&) { return false; }
-};
-
-void registerAccessibleWindowKind(std::shared_ptr<AccessibleWindowKind> kind);
-void unregisterAccessibleWindowKind(const AccessibleWindowKind* kind);
-
-/// The node for `window` from the registered kinds, else a group; null for a null window.
-std::unique_ptr<AccessibleNode> makeAccessibleNode(Window* window, AccessibleNode* parent);
-/// The object name with the kind's suffix removed ("Reverb Mix PushButton" says "Reverb Mix").
-String getAccessibleTitle(Window* window);
-/// The window's reacting area in screen coordinates: frame position plus the frame's screen origin.
-Rect getWindowScreenRect(Window* window);
-Window* getAccessibleWindow(Window* window);
-/// The frame's focus window as a client sees it; null without a frame or focus.
-Window* getAccessibleFocusWindow(Frame* frame);
-void setAccessibleValueFromString(Window* window, const String& text);
-/// `text` without `suffix` at its end (ASCII case ignored); unchanged when it does not end so.
-String stripAccessibleSuffix(const String& text, const char* suffix);
+/// Whether an attribute or action name a client gave is `constant`.
+inline bool isAccessibleName(const String& name, const char* constant) { return name == std::string_view(constant); }
+/// `names` with `more` appended: how a node adds its own attributes to its base's.
+std::vector<String> withAccessibleNames(std::vector<String> names, std::initializer_list<const char*> more);
+/// A node's address as the debugging texts show it.
+String accessibleAddressText(const void* node);
 
 } // namespace UI::Native
