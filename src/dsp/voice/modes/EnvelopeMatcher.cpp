@@ -36,17 +36,18 @@ void EnvelopeMatcher::Process(EnvelopeMatcher& m, const MultichannelBufferView<c
     float* car = carLevel.Data();
 
     const float* voice = modulator.GetNumChannels() > 0 ? modulator.GetChannel(0) : nullptr;
-    for (uint32_t i = 0; i < frames; ++i)
-        mod[i] = m.modulatorFollower_.Process(voice ? voice[i] : 0.0f);
-
     for (uint32_t c = 0; c < carrierChannels; ++c) {
         const float* x = carrier.GetChannel(c);
         for (uint32_t i = 0; i < frames; ++i)
             car[i] += x[i];
     }
+    // The two followers share one pass: each waits on its own last value, and side by side those
+    // waits overlap instead of adding up.
     const float mean = carrierChannels > 0 ? 1.0f / static_cast<float>(carrierChannels) : 0.0f;
-    for (uint32_t i = 0; i < frames; ++i)
+    for (uint32_t i = 0; i < frames; ++i) {
+        mod[i] = m.modulatorFollower_.Process(voice ? voice[i] : 0.0f);
         car[i] = m.carrierFollower_.Process(car[i] * mean);
+    }
 
     const uint32_t outChannels = std::min(output.GetNumChannels(), carrierChannels);
     for (uint32_t i = 0; i < frames; ++i) {
