@@ -81,13 +81,13 @@ Result<StreamFormat> Decoder::Sync()
     bool haveLoop = false;
     bool haveTransients = false;
     for (;;) {
-        uint32_t id = 0;
-        uint32_t declared = 0;
-        bool found = false;
-        if (Result<> header = readChunkHeader(id, declared, found); !header)
-            return header.GetError();
-        if (!found)
+        ChunkHeader header;
+        if (Result<> read = readChunkHeader(header); !read)
+            return read.GetError();
+        if (!header.found)
             break;
+        const uint32_t id = header.id;
+        const uint32_t declared = header.declared;
         const uint64_t left = remaining();
         uint64_t size = PaddedSize(declared, left);
         if (size > left) {

@@ -38,9 +38,9 @@ void ChunkStream::resetParse()
     markers_.clear();
 }
 
-Result<> ChunkStream::readChunkHeader(uint32_t& id, uint32_t& declared, bool& found)
+Result<> ChunkStream::readChunkHeader(ChunkHeader& header)
 {
-    found = false;
+    header = {};
     if (file_.Remaining().m_val <= 3)
         return {};
     uint8_t idBytes[4];
@@ -51,9 +51,7 @@ Result<> ChunkStream::readChunkHeader(uint32_t& id, uint32_t& declared, bool& fo
     auto size = file_.ReadValue<uint32_t>();
     if (!size)
         return size.GetError();
-    id = ReadBigEndian32(idBytes);
-    declared = size.Value();
-    found = true;
+    header = {ReadBigEndian32(idBytes), size.Value(), true};
     return {};
 }
 

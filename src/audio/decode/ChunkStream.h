@@ -60,9 +60,14 @@ protected:
     }
     /// Clears what an earlier parse found, for a new one.
     void resetParse();
-    /// The id and declared size of the chunk header at the file offset, read in the file's byte order; false in
-    /// `found` when fewer than four bytes are left for either, which ends a walk over the chunks.
-    Result<> readChunkHeader(uint32_t& id, uint32_t& declared, bool& found);
+    /// A chunk header as a walk over the chunks meets it.
+    struct ChunkHeader {
+        uint32_t id = 0;
+        uint32_t declared = 0; ///< the size field, in the file's byte order
+        bool found = false; ///< false when fewer than four bytes were left for either field: the walk ends
+    };
+    /// The chunk header at the file offset.
+    Result<> readChunkHeader(ChunkHeader& header);
     uint64_t frameBytes() const { return uint64_t(format_.channels) * format_.bytesPerSample; }
     /// The common start of every read: the count clamped to the frames left and to one transfer, and the stored
     /// bytes of those frames, little-endian, in `destination` (the interleaved scratch when null).

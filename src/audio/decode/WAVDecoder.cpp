@@ -84,13 +84,13 @@ Result<StreamFormat> Decoder::Sync()
     bool haveFormat = false;
     bool haveData = false;
     for (;;) {
-        uint32_t id = 0;
-        uint32_t declared = 0;
-        bool found = false;
-        if (Result<> header = readChunkHeader(id, declared, found); !header)
-            return header.GetError();
-        if (!found)
+        ChunkHeader header;
+        if (Result<> read = readChunkHeader(header); !read)
+            return read.GetError();
+        if (!header.found)
             break;
+        const uint32_t id = header.id;
+        const uint32_t declared = header.declared;
 
         uint64_t length = declared;
         if (id == kData && declared == kSizeMeansDs64 && dataLength_.IsValid())
@@ -309,13 +309,13 @@ Result<> Decoder::parseList(uint32_t declaredSize, std::map<uint32_t, MarkerReco
 
     const uint64_t end = body + uint64_t(declaredSize);
     while (file_.Tell().m_val < end) {
-        uint32_t id = 0;
-        uint32_t s = 0;
-        bool found = false;
-        if (Result<> header = readChunkHeader(id, s, found); !header)
-            return header.GetError();
-        if (!found)
+        ChunkHeader header;
+        if (Result<> read = readChunkHeader(header); !read)
+            return read;
+        if (!header.found)
             break;
+        const uint32_t id = header.id;
+        const uint32_t s = header.declared;
         const uint64_t after = file_.Tell().m_val;
 
         if (id == kLabel || id == kNote) {
