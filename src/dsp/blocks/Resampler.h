@@ -56,6 +56,9 @@ public:
     /// Writes out[c][outputOffset + k] = input c read at position + k step, for k below count.
     void Interpolate(const float* const* inputs, uint32_t channels, uint32_t inputLength, float* const* outputs,
                      uint32_t outputOffset, double position, double step, uint32_t count, bool allowCopy) const noexcept;
+    /// What Interpolate gives for one value of one channel at step 1 without the copy shortcut, for
+    /// callers that read one value at a time (grains); `out` is left alone when there is nothing to read.
+    void InterpolateOne(const float* input, uint32_t inputLength, double position, float& out) const noexcept;
     /// One value of a circular buffer. Inline: oscillators call it once per voice and sample.
     float InterpolateAt(const float* buffer, uint32_t length, double position) const noexcept
     {

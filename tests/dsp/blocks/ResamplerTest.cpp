@@ -181,6 +181,26 @@ TEST(Resampler, BlockReadsStayInsideTheBufferAndAgreeWithSingleReads)
     }
 }
 
+TEST(Resampler, ASingleReadGivesWhatACountOfOneGives)
+{
+    const auto r = makeResampler(256, 8.0f);
+    const uint32_t n = 64;
+    const auto x = periodicSine(n, 3.0);
+    const float* ins[1] = {x.data()};
+    // Inside, at both edges, past the end, below the start and an exact sample.
+    for (double position : {20.3, 0.4, 7.99, n - 3.3, n - 0.1, n + 2.6, 2.0 * n + 0.5, -0.7, 31.0}) {
+        float want = -7.0f;
+        float* outs[1] = {&want};
+        r.Interpolate(ins, 1, n, outs, 0, position, 1.0, 1, false);
+        float got = -9.0f;
+        r.InterpolateOne(x.data(), n, position, got);
+        EXPECT_EQ(got, want) << position;
+    }
+    float untouched = 5.0f;
+    r.InterpolateOne(x.data(), 0, 3.0, untouched);
+    EXPECT_EQ(untouched, 5.0f);
+}
+
 TEST(Resampler, CopiesWholeSamplesWhenTheStepIsOne)
 {
     const auto r = makeResampler(8, 2.0f);

@@ -44,7 +44,11 @@ WindowedSincInterpolator::WindowedSincInterpolator(std::int32_t phases, float ze
 void WindowedSincInterpolator::interpolate(
     std::uint32_t length, const float* samples, std::uint32_t count, float* out, double position, double step) const
 {
-    table_.Interpolate(&samples, 1, length, &out, 0, position, step, count, false);
+    // Grains read one value per call: that case skips the general set-up.
+    if (count == 1 && step == 1.0)
+        table_.InterpolateOne(samples, length, position, *out);
+    else
+        table_.Interpolate(&samples, 1, length, &out, 0, position, step, count, false);
 }
 
 std::uint32_t WindowedSincInterpolator::getLength() const { return table_.GetReach(); }
