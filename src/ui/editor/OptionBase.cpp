@@ -14,15 +14,6 @@
 
 namespace UI::Dialog {
 
-namespace {
-
-int roundHalfAwayFromZero(float value)
-{
-    return static_cast<int>(value < 0.0f ? value - 0.5f : value + 0.5f);
-}
-
-} // namespace
-
 OptionBase::OptionBase(Frame* frame, Window* parent, Util::ConfigFile* configFile, int dialogMode)
     : PanelDialog(frame, parent, String("Option"), String(), dialogMode, false, false)
     , configFile_(configFile)
@@ -95,7 +86,7 @@ void OptionBase::init()
 void OptionBase::layoutTabButton(Window* button, const String& label)
 {
     const Size text = Text::measureString(getFrame(), label, {});
-    button->setWidth(roundHalfAwayFromZero(static_cast<float>(text.width) + tabBorderWidth_));
+    button->setWidth(roundHalfAway(static_cast<float>(text.width) + tabBorderWidth_));
 }
 
 void OptionBase::onTabBorderWidthChanged()

@@ -11,7 +11,6 @@ namespace UI {
 
 namespace {
 
-int roundedIndex(float value) { return static_cast<int>(value >= 0.0f ? value + 0.5f : value - 0.5f); }
 
 } // namespace
 
@@ -171,7 +170,7 @@ void LCSnapKnob::onChildValueChanged(float value)
                                                    (range.max - range.min);
     if (!invertParams_)
         x = static_cast<float>(choices.max) - x;
-    const int index = roundedIndex(x);
+    const int index = roundHalfAway(x);
     const unsigned chosen = index < 0 ? 0u : static_cast<unsigned>(index);
     if (chosen != getController()->Get())
         setParamValue(chosen);

@@ -54,7 +54,6 @@ std::uint32_t elapsedSince(const checked_value<std::uint32_t>& since)
     return t - (since.m_bValid ? since.m_val : t);
 }
 
-int roundHalfAwayFromZero(float value) { return static_cast<int>(value >= 0.0f ? value + 0.5f : value - 0.5f); }
 
 } // namespace
 
@@ -221,7 +220,7 @@ int PixmapKnob::frameIndexFor(int position)
 {
     float step = 0.0f;
     if (maxPosition_ != minPosition_)
-        step = static_cast<float>(roundHalfAwayFromZero(kLastStep * static_cast<float>(position - minPosition_) /
+        step = static_cast<float>(roundHalfAway(kLastStep * static_cast<float>(position - minPosition_) /
                                                         static_cast<float>(maxPosition_ - minPosition_)));
     step = std::max(0.0f, std::min(kLastStep, step));
 
@@ -239,7 +238,7 @@ int PixmapKnob::frameIndexFor(int position)
         return static_cast<int>(frameRangeFirst_);
     const float first = static_cast<float>(frameRangeFirst_);
     const float last = static_cast<float>(frameRangeLast_);
-    return roundHalfAwayFromZero(first + (last - first) * (param->Get() - range.min) / (range.max - range.min));
+    return roundHalfAway(first + (last - first) * (param->Get() - range.min) / (range.max - range.min));
 }
 
 void PixmapKnob::draw(DrawContext& context)

@@ -133,8 +133,7 @@ void PulseOverlayTimer::advancePhase()
 void PulseOverlayTimer::animationValueChanged()
 {
     const float value = getAnimationValue();
-    const float rounded = value >= 0.0f ? value + 0.5f : value - 0.5f;
-    alpha_ = static_cast<std::uint8_t>(std::clamp(static_cast<int>(rounded), 0, 255));
+    alpha_ = static_cast<std::uint8_t>(std::clamp(roundHalfAway(value), 0, 255));
     notifyClients();
 }
 

@@ -126,11 +126,6 @@ int Knob::clampPosition(int position) const
     return std::max(minPosition_, std::min(maxPosition_, position));
 }
 
-int Knob::roundHalfAway(float value)
-{
-    return static_cast<int>(value >= 0.0f ? value + 0.5f : value - 0.5f);
-}
-
 value_range<float> Knob::valueRange()
 {
     return valueRangeOverride_.m_bValid ? valueRangeOverride_.m_val : getController()->GetRange();

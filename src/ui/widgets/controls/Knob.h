@@ -108,7 +108,6 @@ protected:
     /// Positions in the range between the ends, 0 when the range is empty.
     int positionCount() const;
     int clampPosition(int position) const;
-    static int roundHalfAway(float value);
     /// The readout text of a value with the knob's precision.
     String formatValue(float value) const;
     /// Ends a key gesture (focus moved away or a key went up).

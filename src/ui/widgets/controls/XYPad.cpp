@@ -33,7 +33,6 @@ const String kBackgroundImage("Background Image");
 
 constexpr float kRingWidth = 2.0f;
 
-int roundToPixels(float value) { return static_cast<int>(value >= 0.0f ? value + 0.5f : value - 0.5f); }
 
 void setGestureSafe(Controller::FloatParam& param, float value) { Controller::SetWithGesture(param, value); }
 
@@ -284,7 +283,7 @@ bool XYPad::keyDown(std::uint32_t key, std::uint32_t flags, bool)
     if ((flags & Frame::CommandFlag) != 0)
         index -= 1;
     const bool horizontal = key == VirtualKey::Left || key == VirtualKey::Right;
-    const int step = roundToPixels(horizontal ? xPixelSteps_[index] : yPixelSteps_[index]);
+    const int step = roundHalfAway(horizontal ? xPixelSteps_[index] : yPixelSteps_[index]);
     Point next = nodePosition_;
     switch (key) {
     case VirtualKey::Left: next.x -= step; break;
