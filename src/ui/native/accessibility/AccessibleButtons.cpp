@@ -6,12 +6,6 @@ namespace UI::Native {
 
 namespace A = AccessibleAttribute;
 
-namespace {
-
-constexpr auto& is = isAccessibleName;
-
-} // namespace
-
 std::vector<String> AccessibleButton::names() { return withAccessibleNames(AccessibleNode::names(), {A::Enabled}); }
 
 AccessibleValue AccessibleButton::value(const String& attribute)

@@ -7,12 +7,6 @@ namespace UI::Native {
 
 namespace A = AccessibleAttribute;
 
-namespace {
-
-constexpr auto& is = isAccessibleName;
-
-} // namespace
-
 AccessibleComboBox::AccessibleComboBox(Window* window, AccessibleNode* parent,
                                        std::unique_ptr<AccessibleComboControl> control)
     : AccessibleControlNode(window, parent, std::move(control))

@@ -4,12 +4,6 @@ namespace UI::Native {
 
 namespace A = AccessibleAttribute;
 
-namespace {
-
-constexpr auto& is = isAccessibleName;
-
-} // namespace
-
 AccessibleValue AccessibleFileExplorer::value(const String& attribute)
 {
     if (window_ && is(attribute, A::Role))

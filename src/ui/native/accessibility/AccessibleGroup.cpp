@@ -8,12 +8,6 @@ namespace UI::Native {
 
 namespace A = AccessibleAttribute;
 
-namespace {
-
-constexpr auto& is = isAccessibleName;
-
-} // namespace
-
 AccessibleGroup::~AccessibleGroup() = default;
 
 void AccessibleGroup::buildChildren(std::vector<std::unique_ptr<AccessibleNode>>& children)

@@ -9,12 +9,6 @@ namespace UI::Native {
 
 namespace A = AccessibleAttribute;
 
-namespace {
-
-constexpr auto& is = isAccessibleName;
-
-} // namespace
-
 AccessibleListBox::~AccessibleListBox() = default;
 
 void AccessibleListBox::buildChildren(std::vector<std::unique_ptr<AccessibleNode>>& children)

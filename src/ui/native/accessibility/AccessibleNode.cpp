@@ -13,20 +13,14 @@ namespace UI::Native {
 
 namespace A = AccessibleAttribute;
 
-namespace {
-
-constexpr auto& is = isAccessibleName;
-
-} // namespace
-
 String accessibleRoleDescription(const char* role) { return String(role ? role : ""); }
 
 std::optional<AccessibleValue> accessibleRoleValue(const String& attribute, const char* role,
                                                    const char* roleDescription)
 {
-    if (is(attribute, A::Role))
+    if (AccessibleNode::is(attribute, A::Role))
         return String(role);
-    if (is(attribute, A::RoleDescription))
+    if (AccessibleNode::is(attribute, A::RoleDescription))
         return roleDescription ? String(roleDescription) : accessibleRoleDescription(role);
     return std::nullopt;
 }

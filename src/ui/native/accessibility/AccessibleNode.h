@@ -132,6 +132,8 @@ public:
     /// The nearest node at or above `node` that is not ignored; null means the host view.
     static AccessibleNode* unignoredAncestor(AccessibleNode* node);
     static std::vector<String> baseAttributeNamesFor(Window* window);
+    /// Whether an attribute or action name a client gave is `constant`.
+    static bool is(const String& name, const char* constant) { return name == std::string_view(constant); }
 
 protected:
     virtual std::vector<String> names();
@@ -168,8 +170,6 @@ std::optional<AccessibleValue> accessibleRoleValue(const String& attribute, cons
                                                    const char* roleDescription = nullptr);
 /// A number as a client reads it and as values are typed ("0.48", "12").
 String accessibleNumberText(float value);
-/// Whether an attribute or action name a client gave is `constant`.
-inline bool isAccessibleName(const String& name, const char* constant) { return name == std::string_view(constant); }
 /// `names` with `more` appended: how a node adds its own attributes to its base's.
 std::vector<String> withAccessibleNames(std::vector<String> names, std::initializer_list<const char*> more);
 /// A node's address as the debugging texts show it.

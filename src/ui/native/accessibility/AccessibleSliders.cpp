@@ -8,12 +8,6 @@ namespace UI::Native {
 
 namespace A = AccessibleAttribute;
 
-namespace {
-
-constexpr auto& is = isAccessibleName;
-
-} // namespace
-
 AccessibleSlider::AccessibleSlider(Window* window, AccessibleNode* parent,
                                    std::unique_ptr<AccessibleSliderControl> control)
     : AccessibleNode(window, parent), control_(std::move(control))
