@@ -43,7 +43,20 @@ std::optional<std::string> ConvertText(std::string_view bytes, TextEncoding from
 {
     if (bytes.empty())
         return std::string();
-    // A descriptor per call keeps this free of shared state; conversions are not on any hot path.
+    // The editor turns every label into UTF-16 each time it draws it, and labels are nearly all ASCII,
+    // which both sets spell alike: such text is widened here, without opening a converter.
+    if (from == TextEncoding::UTF8 && to == TextEncoding::UTF16) {
+        bool ascii = true;
+        for (const char byte : bytes)
+            ascii = ascii && static_cast<unsigned char>(byte) < 0x80;
+        if (ascii) {
+            std::string out(bytes.size() * 2, '\0');
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                out[2 * i] = bytes[i];
+            return out;
+        }
+    }
+    // A descriptor per call keeps this free of shared state; other conversions are not on any hot path.
     Converter converter(iconvName(to), iconvName(from));
     if (!converter.valid())
         return std::nullopt;

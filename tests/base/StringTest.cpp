@@ -277,6 +277,11 @@ TEST(StringUnicode, ConvertsBetweenUTF8AndWideText)
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(exported.get())),
               std::u16string(reinterpret_cast<const char16_t*>(utf16)));
 
+    // Plain ASCII, control characters and the last ASCII unit included, widens unit by unit.
+    String::UnicodeBuffer ascii = String("\x01Gain 50\x7F").Unicode();
+    ASSERT_TRUE(ascii);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(ascii.get())), u"\x01Gain 50\x7F");
+
     // Mac OS Roman: 0x8A is a-umlaut, 0xDB the euro sign.
     EXPECT_EQ(String(utf16, String::kEncodingMacRoman), "Gr\x9F\xA7" "e \xDB");
     String::UnicodeBuffer fromRoman = String("\x8A").Unicode(String::kEncodingMacRoman);
