@@ -103,28 +103,38 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
     const Instrument::Wavetable* pending = FindWavetable(set, frequency[0]);
     int countdown = kTableRecheckSamples;
     const float step = samplePeriod_ * std::exp2(s.octave) * ratio;
-    double tableLength = current_->length();
+    // Settings, phase and table live in locals for the block: the sum's stores could otherwise alias
+    // them, and every frame would reload the settings and wait on the phase going through memory.
+    const float gain = s.gain;
+    const float pitchLfoAmount = s.pitchLfoAmount;
+    const float waveshapeFollow = s.waveshapeFollow;
+    const float waveshapeLfoAmount = s.waveshapeLfoAmount;
+    const float waveshape = s.waveshape;
+    const Instrument::Wavetable* current = current_;
+    float phase = phase_;
+    double tableLength = current->length();
     for (uint32_t k = 0; k < frames; ++k) {
         float f = frequency[k];
-        if (s.pitchLfoAmount > 0.0f)
-            f = fastExp(fastLog(frequency[k]) + s.pitchLfoAmount * (2.0f * lfo[k] - 1.0f));
-        const float morph
-            = std::clamp(level[k] * s.waveshapeFollow + lfo[k] * s.waveshapeLfoAmount + s.waveshape, 0.0f, 1.0f);
+        if (pitchLfoAmount > 0.0f)
+            f = fastExp(fastLog(frequency[k]) + pitchLfoAmount * (2.0f * lfo[k] - 1.0f));
+        const float morph = std::clamp(level[k] * waveshapeFollow + lfo[k] * waveshapeLfoAmount + waveshape, 0.0f, 1.0f);
         if (countdown > 0) {
             --countdown;
         } else {
             pending = FindWavetable(set, frequency[k]);
             countdown = kTableRecheckSamples;
         }
-        phase_ += step * f;
-        if (wrapPhase(phase_)) {
-            current_ = pending;
-            tableLength = current_->length();
+        phase += step * f;
+        if (wrapPhase(phase)) {
+            current = pending;
+            tableLength = current->length();
         }
         if (f > kSilent && amplitude[k] > kSilent)
-            sum[k] += amplitude[k] * s.gain
-                * current_->sampleAt(0, static_cast<double>(phase_) * tableLength, static_cast<double>(morph));
+            sum[k] += amplitude[k] * gain
+                * current->sampleAt(0, static_cast<double>(phase) * tableLength, static_cast<double>(morph));
     }
+    phase_ = phase;
+    current_ = current;
 }
 
 NoiseOscillator::NoiseOscillator(float sampleRate)
