@@ -280,6 +280,27 @@ File::Result<> File::Rename(const String& from, const String& to)
     return {};
 }
 
+File::Result<> File::WriteReplacing(const String& path, const void* bytes, std::uint32_t count)
+{
+    const String beside = Path::Join(Path::Directory(path), String(".") + Path::FileName(path) + ".saving");
+    Result<> saved;
+    {
+        File file(beside);
+        saved = file.Open(OpenWrite | OpenTruncate);
+        if (saved && count != 0)
+            saved = file.Write(bytes, count);
+        // Buffered bytes reach the disk at the close, where a full disk shows.
+        Result<> closed = file.Close();
+        if (saved)
+            saved = closed;
+    }
+    if (saved)
+        saved = Rename(beside, path);
+    if (!saved)
+        (void)File(beside).Remove();
+    return saved;
+}
+
 File::Result<> File::MoveToTrash(const String& path)
 {
     const String absolute = Path::NormalizeFile(Path::MakeAbsolute(path));

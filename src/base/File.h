@@ -101,6 +101,10 @@ public:
     /// rename(2): moves the file, replacing an existing destination in one step. Saving safely means
     /// writing a new file beside the old one and renaming it over it.
     static Result<> Rename(const String& from, const String& to);
+    /// Saves `count` bytes as the file at `path` in that safe way: they go to ".NAME.saving" in the same
+    /// folder, which is renamed over `path` once written and closed, so a full disk or a crash leaves the
+    /// previous file whole. On any failure the partial file is removed and the failing step's error returned.
+    static Result<> WriteReplacing(const String& path, const void* bytes, std::uint32_t count);
     /// Moves the file or folder into the desktop's Trash. Nothing at the path is a success; a move that
     /// fails is reported (code 6).
     static Result<> MoveToTrash(const String& path);

@@ -498,24 +498,8 @@ PresetResult PresetFileBase::save(const String& path, const PresetValues& values
     // The new preset is written beside the old one and only renamed over it once it is complete, so a
     // full disk or a crash never leaves a half-written preset where a good one was.
     const Util::File::Error failure(0, "Unable to save the file to %1", path);
-    const String folderPath = Util::Path::Directory(path);
-    const String temporary = Util::Path::Join(folderPath, String(".") + Util::Path::FileName(path) + ".saving");
-    {
-        Util::File file(temporary);
-        if (!file.Open(Util::File::OpenWrite | Util::File::OpenTruncate)) {
-            return PresetResult(Util::File::Error(failure).AddArg(path));
-        }
-        const bool written = file.Write(text.data(), static_cast<std::uint32_t>(text.size())).IsOk();
-        const bool closed = file.Close().IsOk();
-        if (!written || !closed) {
-            Util::File(temporary).Remove();
-            return PresetResult(Util::File::Error(failure).AddArg(path));
-        }
-    }
-    if (!Util::File::Rename(temporary, path)) {
-        Util::File(temporary).Remove();
+    if (!Util::File::WriteReplacing(path, text.data(), static_cast<std::uint32_t>(text.size())))
         return PresetResult(Util::File::Error(failure).AddArg(path));
-    }
     loaded_ = true;
     return {};
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
@@ -157,6 +158,30 @@ TEST_F(FileTest, RenameReplacesTheDestinationInOneStep)
     ASSERT_FALSE(failed);
     expectError(failed.GetError(), 7, "Rename failed", ENOENT);
     EXPECT_EQ(failed.GetError().GetPath(), path("absent"));
+}
+
+TEST_F(FileTest, WriteReplacingKeepsThePreviousFileWholeWhenAStepFails)
+{
+    write("doc", "old data");
+    ASSERT_TRUE(File::WriteReplacing(path("doc"), "new", 3));
+    EXPECT_EQ(read("doc"), "new");
+    EXPECT_FALSE(File::Exists(path(".doc.saving")));
+
+    // The new file cannot be made: its name beside the old one is taken by a folder.
+    std::filesystem::create_directory(home.tempFolder() + ".doc.saving");
+    File::Result<> failed = File::WriteReplacing(path("doc"), "lost", 4);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.GetError().GetCode(), File::Error::kCodeOpen);
+    EXPECT_EQ(read("doc"), "new");
+    std::filesystem::remove(home.tempFolder() + ".doc.saving");
+
+    // Written, but the rename cannot replace a folder that holds something: nothing is left beside it.
+    std::filesystem::create_directories(home.tempFolder() + "folder/inside");
+    failed = File::WriteReplacing(path("folder"), "lost", 4);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.GetError().GetCode(), File::Error::kCodeRename);
+    EXPECT_FALSE(File::Exists(path(".folder.saving")));
+    EXPECT_TRUE(std::filesystem::is_directory(home.tempFolder() + "folder/inside"));
 }
 
 TEST_F(FileTest, RemoveTimesAndPermissions)

@@ -149,20 +149,7 @@ bool Patch::Save(const String& path, const Patch& patch)
     if (path.IsEmpty())
         return false;
     const std::string bytes = Write(patch).ToStdString();
-    const String temporary
-        = Util::Path::Join(Util::Path::Directory(path), String(".") + Util::Path::FileName(path) + ".saving");
-    bool saved = false;
-    {
-        Util::File file(temporary);
-        if (file.Open(Util::File::OpenWrite | Util::File::OpenTruncate)) {
-            const bool written = file.Write(bytes.data(), static_cast<std::uint32_t>(bytes.size())).IsOk();
-            saved = file.Close().IsOk() && written;
-        }
-    }
-    saved = saved && Util::File::Rename(temporary, path).IsOk();
-    if (!saved)
-        Util::File(temporary).Remove();
-    return saved;
+    return Util::File::WriteReplacing(path, bytes.data(), static_cast<std::uint32_t>(bytes.size())).IsOk();
 }
 
 void PatchFolder::Refresh()

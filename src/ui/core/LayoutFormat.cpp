@@ -197,19 +197,8 @@ std::string print(const TiXmlDocument& document)
 bool save(const TiXmlDocument& document, const String& path)
 {
     const std::string text = print(document);
-    const String temporary
-        = Util::Path::Join(Util::Path::Directory(path), String(".") + Util::Path::FileName(path) + ".saving");
-    bool saved = false;
-    {
-        Util::File file(temporary);
-        if (file.Open(Util::File::OpenWrite | Util::File::OpenTruncate)) {
-            const bool written = file.Write(text.data(), static_cast<std::uint32_t>(text.size())).IsOk();
-            saved = file.Close().IsOk() && written;
-        }
-    }
-    saved = saved && Util::File::Rename(temporary, path).IsOk();
+    const bool saved = Util::File::WriteReplacing(path, text.data(), static_cast<std::uint32_t>(text.size())).IsOk();
     if (!saved) {
-        Util::File(temporary).Remove();
         LayoutDiagnostics::report(String("Can't save XML file %1").Arg(path));
     }
     return saved;

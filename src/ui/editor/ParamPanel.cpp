@@ -562,23 +562,8 @@ String ParamPanel::exportText() const
 bool ParamPanel::writeTable(const String& path) const
 {
     // Beside the old file first: a failed write must leave what was there whole.
-    const String partial = path + ".partial";
     const std::string text = exportText().ToStdString();
-    {
-        Util::File file(partial);
-        if (!file.Open(Util::File::OpenWrite | Util::File::OpenRead | Util::File::OpenTruncate))
-            return false;
-        const bool written = text.empty() || file.Write(text.data(), static_cast<std::uint32_t>(text.size()));
-        if (!file.Close() || !written) {
-            Util::File(partial).Remove();
-            return false;
-        }
-    }
-    if (!Util::File::Rename(partial, path)) {
-        Util::File(partial).Remove();
-        return false;
-    }
-    return true;
+    return Util::File::WriteReplacing(path, text.data(), static_cast<std::uint32_t>(text.size())).IsOk();
 }
 
 void ParamPanel::exportToFile()

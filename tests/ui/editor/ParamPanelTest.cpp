@@ -290,7 +290,8 @@ TEST_F(ParamPanelTest, ExportsSevenFieldsARowAndAsksBeforeReplacingAFile)
     system.scriptAnswer(yes);
     panel->exportToFile();
     EXPECT_EQ(TestSupport::readFile(path), text);
-    EXPECT_FALSE(TestSupport::readFile(path + ".partial").size() > 0) << "nothing is left beside it";
+    const std::string beside = home.tempFolder() + ".exported.paramsettings.saving";
+    EXPECT_FALSE(std::filesystem::exists(beside)) << "nothing is left beside it";
 
     EXPECT_TRUE(panel->writeTable(String(home.tempFolder() + "direct.paramsettings")));
     EXPECT_EQ(TestSupport::readFile(home.tempFolder() + "direct.paramsettings"), text);
@@ -298,7 +299,7 @@ TEST_F(ParamPanelTest, ExportsSevenFieldsARowAndAsksBeforeReplacingAFile)
     EXPECT_FALSE(panel->writeTable(String(home.tempFolder() + "missing/folder/list.paramsettings")));
     // Nor does a write that fails beside an existing table: the file the text goes to first cannot be made.
     ASSERT_TRUE(TestSupport::writeFile(path, "an older table"));
-    ASSERT_TRUE(std::filesystem::create_directory(path + ".partial"));
+    ASSERT_TRUE(std::filesystem::create_directory(beside));
     EXPECT_FALSE(panel->writeTable(String(path)));
     EXPECT_EQ(TestSupport::readFile(path), "an older table");
 }
