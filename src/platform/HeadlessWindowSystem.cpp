@@ -244,13 +244,7 @@ void HeadlessWindowSystem::moveByUser(NativeWindow& window, const WindowRect& re
         return;
     headless->rect_ = rect;
     headless->resizeSurface();
-    WindowEvent moved;
-    moved.type = WindowEvent::Type::Geometry;
-    moved.x = rect.x;
-    moved.y = rect.y;
-    moved.width = rect.width;
-    moved.height = rect.height;
-    queue(window.getHandle(), moved);
+    queue(window.getHandle(), WindowEvent::geometry(rect));
 }
 
 void HeadlessWindowSystem::requestClose(NativeWindow& window)
@@ -397,27 +391,14 @@ void HeadlessWindow::deliver(const WindowEvent& event)
 
 void HeadlessWindow::setRect(const WindowRect& rect)
 {
-    WindowRect wanted = rect;
-    wanted.width = std::max(wanted.width, 0);
-    wanted.height = std::max(wanted.height, 0);
+    const WindowRect wanted = rect.withoutNegativeSize();
     if (wanted == rect_)
         return;
     rect_ = wanted;
     resizeSurface();
-    WindowEvent changed;
-    changed.type = WindowEvent::Type::Geometry;
-    changed.x = rect_.x;
-    changed.y = rect_.y;
-    changed.width = rect_.width;
-    changed.height = rect_.height;
-    system_.queue(handle_, changed);
-    if (visible_) {
-        WindowEvent expose;
-        expose.type = WindowEvent::Type::Expose;
-        expose.width = rect_.width;
-        expose.height = rect_.height;
-        system_.queue(handle_, expose);
-    }
+    system_.queue(handle_, WindowEvent::geometry(rect_));
+    if (visible_)
+        system_.queue(handle_, WindowEvent::exposeAll(rect_.width, rect_.height));
 }
 
 void HeadlessWindow::setSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight)
@@ -449,11 +430,7 @@ void HeadlessWindow::setVisible(bool visible, bool activate)
     if (visible != visible_) {
         visible_ = visible;
         if (visible_) {
-            WindowEvent expose;
-            expose.type = WindowEvent::Type::Expose;
-            expose.width = rect_.width;
-            expose.height = rect_.height;
-            system_.queue(handle_, expose);
+            system_.queue(handle_, WindowEvent::exposeAll(rect_.width, rect_.height));
         } else {
             releaseInput();
             if (system_.focus_ == this)

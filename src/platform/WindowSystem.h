@@ -32,6 +32,8 @@ struct WindowRect {
     int height = 0;
 
     bool contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+    /// The same place with a negative width or height made 0: what a window can be given.
+    WindowRect withoutNegativeSize() const { return {x, y, width < 0 ? 0 : width, height < 0 ? 0 : height}; }
     friend bool operator==(const WindowRect&, const WindowRect&) = default;
 };
 
@@ -124,6 +126,27 @@ struct WindowEvent {
     std::uint32_t nativeKey = 0;  ///< the back end's own key code, for forwarding
     std::vector<std::string> dragTypes; ///< MIME names; files come as "text/uri-list"
     std::uint32_t dragOperations = 0;   ///< `DragOperationBits` the source allows
+
+    /// The event that reports the content rectangle `rect`.
+    static WindowEvent geometry(const WindowRect& rect)
+    {
+        WindowEvent event;
+        event.type = Type::Geometry;
+        event.x = rect.x;
+        event.y = rect.y;
+        event.width = rect.width;
+        event.height = rect.height;
+        return event;
+    }
+    /// The event that asks for the whole of a window of `width` by `height` to be shown again.
+    static WindowEvent exposeAll(int width, int height)
+    {
+        WindowEvent event;
+        event.type = Type::Expose;
+        event.width = width;
+        event.height = height;
+        return event;
+    }
 };
 
 enum DragOperationBits : std::uint32_t { DragCopy = 1u << 0, DragMove = 1u << 1, DragLink = 1u << 2 };

@@ -182,9 +182,7 @@ bool X11Window::readPixels(int x, int y, int width, int height, std::vector<std:
 
 void X11Window::setRect(const WindowRect& rect)
 {
-    WindowRect wanted = rect;
-    wanted.width = std::max(wanted.width, 0);
-    wanted.height = std::max(wanted.height, 0);
+    const WindowRect wanted = rect.withoutNegativeSize();
     if (wanted == rect_)
         return;
     rect_ = wanted;

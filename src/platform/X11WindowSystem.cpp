@@ -576,13 +576,7 @@ void X11WindowSystem::handleConfigure(X11Window& window, const XConfigureEvent& 
     if (rect == window.reportedRect_)
         return;
     window.reportedRect_ = rect;
-    WindowEvent out;
-    out.type = WindowEvent::Type::Geometry;
-    out.x = rect.x;
-    out.y = rect.y;
-    out.width = rect.width;
-    out.height = rect.height;
-    deliver(window.id(), out);
+    deliver(window.id(), WindowEvent::geometry(rect));
 }
 
 void X11WindowSystem::handleButton(X11Window& window, const XButtonEvent& button)
