@@ -92,22 +92,53 @@ void ToneControl::updateCoefficients(float tone) noexcept
     coefficientsTone_ = tone;
 }
 
+namespace {
+
+/// Both shelves for one sample; the four integrator states are passed in and out.
+inline float toneStep(float x, const double (&k)[6], double& lowIc1, double& lowIc2, double& highIc1,
+                      double& highIc2) noexcept
+{
+    const double lowK = k[0], lowG = k[1], lowA = k[2], highK = k[3], highG = k[4], highA = k[5];
+    const auto low = svfStep(x, lowG, lowK, lowIc1, lowIc2);
+    float y = static_cast<float>(low.hp + lowK * lowA * low.bp + lowA * lowA * low.lp);
+    if (std::abs(y) < kFlushLevel)
+        y = 0.0f;
+
+    const auto high = svfStep(y, highG, highK, highIc1, highIc2);
+    double z = highA * highA * high.hp + highA * highK * high.bp + high.lp;
+    if (std::abs(z) < kFlushLevel)
+        z = 0.0;
+    return static_cast<float>(z);
+}
+
+} // namespace
+
 float ToneControl::Process(float x, float tone) noexcept
 {
     if (!(tone == coefficientsTone_))
         updateCoefficients(tone);
     const Coefficients& c = coefficients_;
+    const double k[6] = {c.lowK, c.lowG, c.lowA, c.highK, c.highG, c.highA};
+    return toneStep(x, k, lowShelf_->state.first[0], lowShelf_->state.second[0], highShelf_->state.first[0],
+                    highShelf_->state.second[0]);
+}
 
-    const auto low = svfStep(x, c.lowG, c.lowK, lowShelf_->state.first[0], lowShelf_->state.second[0]);
-    float y = static_cast<float>(low.hp + c.lowK * c.lowA * low.bp + c.lowA * c.lowA * low.lp);
-    if (std::abs(y) < kFlushLevel)
-        y = 0.0f;
-
-    const auto high = svfStep(y, c.highG, c.highK, highShelf_->state.first[0], highShelf_->state.second[0]);
-    double z = c.highA * c.highA * high.hp + c.highA * c.highK * high.bp + high.lp;
-    if (std::abs(z) < kFlushLevel)
-        z = 0.0;
-    return static_cast<float>(z);
+void ToneControl::ProcessBlock(uint32_t count, float* samples, float tone) noexcept
+{
+    if (!(tone == coefficientsTone_))
+        updateCoefficients(tone);
+    const Coefficients& c = coefficients_;
+    const double k[6] = {c.lowK, c.lowG, c.lowA, c.highK, c.highG, c.highA};
+    double lowIc1 = lowShelf_->state.first[0];
+    double lowIc2 = lowShelf_->state.second[0];
+    double highIc1 = highShelf_->state.first[0];
+    double highIc2 = highShelf_->state.second[0];
+    for (uint32_t i = 0; i < count; ++i)
+        samples[i] = toneStep(samples[i], k, lowIc1, lowIc2, highIc1, highIc2);
+    lowShelf_->state.first[0] = lowIc1;
+    lowShelf_->state.second[0] = lowIc2;
+    highShelf_->state.first[0] = highIc1;
+    highShelf_->state.second[0] = highIc2;
 }
 
 } // namespace DSP::Filter

@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/FilterStatePair.h"
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -19,6 +20,9 @@ public:
     void Reset() noexcept;
     /// One sample at a tone of 0 (dark) to 100 (bright).
     float Process(float x, float tone) noexcept;
+    /// A block in place at one tone: the same samples as Process on each, with the state held in
+    /// registers for the block.
+    void ProcessBlock(uint32_t count, float* samples, float tone) noexcept;
 
 private:
     struct Stage {

@@ -174,11 +174,8 @@ void Distort::processInPlace(unsigned int frames, float* const* channels)
     }
 
     waveshaper_->ProcessBlock(frames, channels);
-    for (unsigned c = 0; c < count; ++c) {
-        Filter::ToneControl& tone = *toneControls_[c];
-        for (unsigned i = 0; i < frames; ++i)
-            channels[c][i] = tone.Process(channels[c][i], tone_);
-    }
+    for (unsigned c = 0; c < count; ++c)
+        toneControls_[c]->ProcessBlock(frames, channels[c], tone_);
     crossfader_.Process(frames, channels);
 
     const float wet = wetDry_ / 100.0f;

@@ -196,3 +196,19 @@ TEST(NonlinearLadder, TwoChannelsSideBySideGiveWhatEachGivesAlone)
         EXPECT_EQ(pairR.Step(mode, 0.5f, 1000.0, 1.0), aloneR.Step(mode, 0.5f, 1000.0, 1.0));
     }
 }
+
+TEST(ToneControl, ABlockGivesWhatItsSamplesGiveOneByOne)
+{
+    DSP::Filter::ToneControl byBlock(kRate), bySample(kRate);
+    auto samples = TestSignals::randomSignal(3 * 256, 8);
+    const float tones[] = {12.0f, 12.0f, 93.0f};
+    for (size_t block = 0; block < 3; ++block) {
+        float* first = samples.data() + 256 * block;
+        std::vector<float> want(first, first + 256);
+        for (float& x : want)
+            x = bySample.Process(x, tones[block]);
+        byBlock.ProcessBlock(256, first, tones[block]);
+        for (size_t i = 0; i < 256; ++i)
+            ASSERT_EQ(first[i], want[i]) << block << " " << i;
+    }
+}
