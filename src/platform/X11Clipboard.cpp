@@ -3,6 +3,7 @@
 #include "platform/RunLoop.h"
 #include "platform/X11ErrorTrap.h"
 #include "platform/X11EventWait.h"
+#include "platform/X11Messages.h"
 #include "platform/X11Properties.h"
 
 #include <X11/Xatom.h>
@@ -71,16 +72,8 @@ struct X11Clipboard::Connection {
     }
 
     void answer(const XSelectionRequestEvent& request) {
-        XSelectionEvent reply{};
-        reply.type = SelectionNotify;
-        reply.display = display;
-        reply.requestor = request.requestor;
-        reply.selection = request.selection;
-        reply.target = request.target;
-        reply.time = request.time;
-        reply.property = None;
-        // Old clients name no property; they expect the target's own name.
-        const Atom property = request.property != None ? request.property : request.target;
+        Atom stored = None;
+        const Atom property = x11RequestedProperty(request);
         X11ErrorTrap trap(display);
         if (owner && request.selection == clipboard) {
             const Offered* match = find(request.target);
@@ -94,21 +87,19 @@ struct X11Clipboard::Connection {
                 XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(offeredTargets.data()),
                                 static_cast<int>(offeredTargets.size()));
-                reply.property = property;
+                stored = property;
             } else if (request.target == timestamp) {
                 const long time = static_cast<long>(ownedSince);
                 XChangeProperty(display, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(&time), 1);
-                reply.property = property;
+                stored = property;
             } else if (match && static_cast<long>(match->bytes.size()) <= largestPropertyBytes()) {
                 XChangeProperty(display, request.requestor, property, request.target, 8, PropModeReplace,
                                 match->bytes.data(), static_cast<int>(match->bytes.size()));
-                reply.property = property;
+                stored = property;
             }
         }
-        XEvent event{};
-        event.xselection = reply;
-        XSendEvent(display, request.requestor, False, NoEventMask, &event);
+        answerX11SelectionRequest(display, request, stored);
         // A requestor that vanished meanwhile is its own affair.
         trap.failed();
     }

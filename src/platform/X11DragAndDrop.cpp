@@ -1,7 +1,7 @@
 #include "platform/X11DragAndDrop.h"
 
-#include "platform/X11ClientMessage.h"
 #include "platform/X11ErrorTrap.h"
+#include "platform/X11Messages.h"
 #include "platform/X11Properties.h"
 #include "platform/X11WindowSystem.h"
 
@@ -384,15 +384,8 @@ void X11DragAndDrop::move(int rootX, int rootY, Time time)
 
 void X11DragAndDrop::serveSelection(const XSelectionRequestEvent& request)
 {
-    XSelectionEvent reply{};
-    reply.type = SelectionNotify;
-    reply.display = request.display;
-    reply.requestor = request.requestor;
-    reply.selection = request.selection;
-    reply.target = request.target;
-    reply.time = request.time;
-    reply.property = None;
-    const Atom property = request.property != None ? request.property : request.target;
+    Atom stored = None;
+    const Atom property = x11RequestedProperty(request);
     X11ErrorTrap trap(system_.display());
     if (outgoing_) {
         if (request.target == targets_) {
@@ -401,20 +394,18 @@ void X11DragAndDrop::serveSelection(const XSelectionRequestEvent& request)
                 types.push_back(XInternAtom(system_.display(), entry.type.c_str(), False));
             XChangeProperty(system_.display(), request.requestor, property, XA_ATOM, 32, PropModeReplace,
                 reinterpret_cast<const unsigned char*>(types.data()), static_cast<int>(types.size()));
-            reply.property = property;
+            stored = property;
         } else {
             for (const auto& entry : outgoing_->entries)
                 if (XInternAtom(system_.display(), entry.type.c_str(), False) == request.target) {
                     XChangeProperty(system_.display(), request.requestor, property, request.target, 8, PropModeReplace,
                         entry.bytes.data(), static_cast<int>(entry.bytes.size()));
-                    reply.property = property;
+                    stored = property;
                     break;
                 }
         }
     }
-    XEvent event{};
-    event.xselection = reply;
-    XSendEvent(system_.display(), request.requestor, False, NoEventMask, &event);
+    answerX11SelectionRequest(system_.display(), request, stored);
     trap.failed();
 }
 

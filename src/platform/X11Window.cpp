@@ -2,8 +2,8 @@
 
 #include "platform/X11DragAndDrop.h"
 
-#include "platform/X11ClientMessage.h"
 #include "platform/X11ErrorTrap.h"
+#include "platform/X11Messages.h"
 #include "platform/X11Keys.h"
 #include "platform/X11Pixels.h"
 #include "platform/X11Properties.h"
