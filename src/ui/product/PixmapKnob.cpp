@@ -466,12 +466,7 @@ bool PixmapKnob::mouseUp(Point, std::uint32_t)
         frame->clearCaptureWindow();
     if (isParamGrabbed())
         ungrabParam();
-    lastMousePoint_ = Point();
-    dragging_ = false;
-    dragPosition_ = {};
-    dragEndedSignal_.emit();
-    if (gestureStartPosition_ != position_)
-        commitEdit();
+    endDrag();
     return true;
 }
 

@@ -369,13 +369,19 @@ bool Knob::mouseUp(Point, std::uint32_t)
         return false;
     frame->clearCaptureWindow();
     ungrabParam();
+    endDrag();
+    return true;
+}
+
+void Knob::endDrag()
+{
     lastMousePoint_ = Point();
     dragging_ = false;
     dragPosition_ = {};
     dragEndedSignal_.emit();
+    // A click that moved nothing leaves no undo step.
     if (gestureStartPosition_ != position_)
         commitEdit();
-    return true;
 }
 
 bool Knob::mouseDoubleClick(Point position, std::uint32_t flags)

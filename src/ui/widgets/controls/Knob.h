@@ -110,6 +110,9 @@ protected:
     int clampPosition(int position) const;
     /// The readout text of a value with the knob's precision.
     String formatValue(float value) const;
+    /// Forgets the drag once the mouse is released, tells the listeners, and commits the edit when the
+    /// drag moved the knob.
+    void endDrag();
     /// Ends a key gesture (focus moved away or a key went up).
     void endKeyGesture();
     /// Characters the inline editor refuses; `extraAccepted` lists further ones it takes.
