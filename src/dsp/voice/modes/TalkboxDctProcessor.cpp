@@ -57,6 +57,9 @@ struct TalkboxDctProcessor::Resolution {
     RunningExp<float> pitchSmoother;
     FrameQueue queue;
     std::vector<float> lastGain;
+    /// Squared lifter taper weights for `taperCutoff`, from the taper's start on.
+    std::vector<float> taper;
+    int32_t taperCutoff = -1;
 };
 
 TalkboxDctProcessor::TalkboxDctProcessor(float sampleRate, int32_t channels, int32_t maxBlockFrames)
@@ -123,6 +126,8 @@ void TalkboxDctProcessor::buildResolution(Resolution& r, int32_t shift)
 
     r.queue.Init(channels_ + 1, uint32_t(r.hop), channels_);
     r.lastGain.assign(size_t(channels_), 1.0f);
+    r.taper.assign(size_t(r.bins), 0.0f);
+    r.taperCutoff = -1;
 }
 
 void TalkboxDctProcessor::Configure()
@@ -251,10 +256,17 @@ void TalkboxDctProcessor::processFrame() noexcept
     const int32_t cutoff = std::clamp(lifterLength, 0, int32_t(bins) - 1);
     lastCutoff_ = cutoff;
     const auto taperStart = int32_t(std::floor(float(3 * cutoff) / 4.0f));
-    for (int32_t j = taperStart; j < cutoff; ++j) {
-        const float w = 0.5f + 0.5f * float(std::cos(double(j - taperStart) * std::numbers::pi / double(cutoff - taperStart)));
-        cep[j] *= w * w;
+    // The taper depends on the cutoff alone, which holds while the pitch does: its cosines are
+    // computed again only when the cutoff moves.
+    if (cutoff != r.taperCutoff) {
+        for (int32_t j = taperStart; j < cutoff; ++j) {
+            const float w = 0.5f + 0.5f * float(std::cos(double(j - taperStart) * std::numbers::pi / double(cutoff - taperStart)));
+            r.taper[size_t(j - taperStart)] = w * w;
+        }
+        r.taperCutoff = cutoff;
     }
+    for (int32_t j = taperStart; j < cutoff; ++j)
+        cep[j] *= r.taper[size_t(j - taperStart)];
     IPP::Zero32(bins - uint32_t(cutoff), cep + cutoff);
     r.dct.Transform(cep, cep);
     // Two over the point count (not over the interval count): the envelope's level rests on this scale.
