@@ -80,6 +80,17 @@ bool LoomcraftCorrectionDelegate::voiceActive(unsigned voice) noexcept
     return voice - 1 < voiceEnabled_.size() && voiceEnabled_[voice - 1] != 0;
 }
 
+Synapse::CorrectionAmountDelegate::VoiceSettings LoomcraftCorrectionDelegate::voiceSettings(unsigned voice) noexcept
+{
+    return harmony_->voiceSettings(voice);
+}
+
+void LoomcraftCorrectionDelegate::voicesActive(unsigned count, bool* active) noexcept
+{
+    for (unsigned k = 0; k < count; ++k)
+        active[k] = active[k] && LoomcraftCorrectionDelegate::voiceActive(k);
+}
+
 void LoomcraftCorrectionDelegate::reset() noexcept { harmony_->reset(); }
 
 void LoomcraftCorrectionDelegate::SetScale(const MIDI::MusicalScale* scale) noexcept { harmony_->setScale(scale); }

@@ -69,6 +69,8 @@ public:
     /// For a Synapse voice: 0 the lead, 1..N the harmonizer voices.
     bool voiceActive(unsigned voice) noexcept override;
     void reset() noexcept override;
+    VoiceSettings voiceSettings(unsigned voice) noexcept override;
+    void voicesActive(unsigned count, bool* active) noexcept override;
 
     // Per-mode settings; `mode` is a VoiceMode value, `voice` counts within a mode.
     void SetScale(const MIDI::MusicalScale* scale) noexcept;

@@ -3,6 +3,7 @@
 #include "dsp/voice/modes/ModeUtilityProcessor.h"
 #include "dsp/voice/VoiceMixerDelegate.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -23,6 +24,7 @@ public:
     void reset() noexcept override {}
     /// Every voice is asked about, so the correction's activity decides.
     bool voiceAudible(unsigned voice) noexcept override { return true; }
+    void voicesAudible(unsigned count, bool* audible) noexcept override { std::fill_n(audible, count, true); }
 
     void PrepareBlock(ProcessingMemoryPool& pool, unsigned frames);
     void ReleaseBlock() noexcept { block_.reset(); }

@@ -20,6 +20,24 @@ public:
     virtual bool voiceActive(unsigned voice) noexcept = 0;
     /// Called first when the element resets.
     virtual void reset() noexcept = 0;
+
+    struct VoiceSettings {
+        float pitchRatio = 1.0f;
+        float formantRatio = 1.0f;
+        float delay = 0.0f;
+    };
+    /// The three queries of one voice at once; a delegate whose queries share work answers in one call.
+    virtual VoiceSettings voiceSettings(unsigned voice) noexcept
+    {
+        return {voicePitchRatio(voice), voiceFormantRatio(voice), voiceDelay(voice)};
+    }
+    /// `voiceActive` of each of the first `count` voices whose entry in `active` is true; a false entry
+    /// (a voice the mixer has silenced) stays false without the voice being asked about.
+    virtual void voicesActive(unsigned count, bool* active) noexcept
+    {
+        for (unsigned k = 0; k < count; ++k)
+            active[k] = active[k] && voiceActive(k);
+    }
 };
 
 } // namespace DSP::Synapse

@@ -34,6 +34,12 @@ public:
     virtual void setClarity(float clarity) noexcept = 0;
     virtual void setVoiceGain(uint32_t voice, float gain) noexcept = 0;
     virtual void setVoiceActive(uint32_t voice, bool active) noexcept = 0;
+    /// `setVoiceActive` of the first `count` voices, in one call per sample.
+    virtual void setVoicesActive(uint32_t count, const bool* active) noexcept
+    {
+        for (uint32_t k = 0; k < count; ++k)
+            setVoiceActive(k, active[k]);
+    }
     virtual void setVoicePitchRatio(uint32_t voice, float ratio) noexcept = 0;
     virtual float getVoicePitchRatio(uint32_t voice) const noexcept = 0;
     virtual void setVoiceDelay(uint32_t voice, float delaySamples) noexcept = 0;

@@ -52,6 +52,11 @@ public:
     void setClarity(float clarity) noexcept override { clarity_ = clarity; }
     void setVoiceGain(uint32_t voice, float gain) noexcept override { voices_[voice].gain = gain; }
     void setVoiceActive(uint32_t voice, bool active) noexcept override;
+    void setVoicesActive(uint32_t count, const bool* active) noexcept override
+    {
+        for (uint32_t k = 0; k < count; ++k)
+            GranularSynthLent::setVoiceActive(k, active[k]);
+    }
     void setVoicePitchRatio(uint32_t voice, float ratio) noexcept override { voices_[voice].pitchRatio = ratio; }
     float getVoicePitchRatio(uint32_t voice) const noexcept override { return voices_[voice].pitchRatio; }
     void setVoiceDelay(uint32_t voice, float delay) noexcept override;

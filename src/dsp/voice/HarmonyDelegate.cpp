@@ -325,14 +325,22 @@ float HarmonyDelegate::voiceDelay(unsigned voice) noexcept
            impl_->voices[voice].followDelay;
 }
 
-float HarmonyDelegate::voicePitchRatio(unsigned voice) noexcept
+float HarmonyDelegate::voicePitchRatio(unsigned voice) noexcept { return ratioAtDelay(voice, voiceDelay(voice)); }
+
+float HarmonyDelegate::ratioAtDelay(unsigned voice, float delaySamples) const noexcept
 {
     const Voice& v = impl_->voices[voice];
     const auto length = int64_t(v.length);
-    const int64_t delay = roundToSample(voiceDelay(voice));
+    const int64_t delay = roundToSample(delaySamples);
     // Delays within the voice's line need no division; others wrap into it as the modulo would.
     const int64_t samplesAgo = delay >= 0 && delay < length ? delay : (delay % length + length) % length;
     return impl_->historyAt(voice, size_t(samplesAgo));
+}
+
+Synapse::CorrectionAmountDelegate::VoiceSettings HarmonyDelegate::voiceSettings(unsigned voice) noexcept
+{
+    const float delay = voiceDelay(voice);
+    return {ratioAtDelay(voice, delay), impl_->voices[voice].formantRatio, delay};
 }
 
 float HarmonyDelegate::voiceFormantRatio(unsigned voice) noexcept { return impl_->voices[voice].formantRatio; }
@@ -394,7 +402,7 @@ void HarmonyDelegate::setVoicePitchOverrides(unsigned firstVoice, unsigned count
 void HarmonyDelegate::voicePitchRatios(unsigned firstVoice, unsigned count, float* ratios) noexcept
 {
     for (unsigned i = 0; i < count; ++i)
-        ratios[i] = voicePitchRatio(firstVoice + i);
+        ratios[i] = ratioAtDelay(firstVoice + i, voiceDelay(firstVoice + i));
 }
 
 void HarmonyDelegate::setVoiceFollowDelay(unsigned voice, float samples) noexcept

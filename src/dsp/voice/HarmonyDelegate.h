@@ -32,6 +32,7 @@ public:
     float voiceFormantRatio(unsigned voice) noexcept override;
     float voiceDelay(unsigned voice) noexcept override;
     bool voiceActive(unsigned voice) noexcept override { return true; }
+    VoiceSettings voiceSettings(unsigned voice) noexcept override;
     void reset() noexcept override;
 
     /// Not owned; null until set. Without a scale every voice stays at unity.
@@ -68,6 +69,8 @@ public:
     static float fastExp(float y) noexcept;
 
 private:
+    float ratioAtDelay(unsigned voice, float delaySamples) const noexcept;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

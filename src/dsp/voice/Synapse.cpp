@@ -11,6 +11,7 @@ namespace {
 
 constexpr float kDecimateAbove = 22050.0f;
 constexpr unsigned kDecimation = 4;
+static_assert((kDecimation & (kDecimation - 1)) == 0, "the sample loop finds decimation steps with a mask");
 constexpr float kHopSeconds = 0.00056f;
 constexpr unsigned kSmallestHop = 8;
 constexpr float kRingSpareSeconds = 0.8f;
@@ -113,6 +114,7 @@ Synapse::Synapse(ElementHost* host, float sampleRate, ChannelConfig config, unsi
     for (auto& buffer : voiceBuffers_)
         voicePointers_.push_back(buffer.data());
     mono_.assign(maxBlock, 0.0f);
+    voiceActive_ = std::make_unique<bool[]>(voices_);
 
     BiquadCoefficients sections[(kInputHighPassOrder + 1) / 2];
     BiquadDesign::ButterworthHighPass(kInputHighPassOrder, sections, sampleRate, kInputHighPassHz);
@@ -370,9 +372,10 @@ void Synapse::processChunk(unsigned frames, float* const* channels)
         if (hook_)
             hook_(j);
         ring_[pos_] = mono[j];
-        if (pos_ % decimation_ == 0)
+        // Both are powers of two, and the ring holds whole hops, so a mask finds their boundaries.
+        if ((pos_ & (decimation_ - 1)) == 0)
             decimated_[pos_ / decimation_] = decimate();
-        if (pos_ % hop_ == 0) {
+        if ((pos_ & (hop_ - 1)) == 0) {
             tracker_->analyze(decimated_.data(), decimatedLength, (pos_ / decimation_ + 1) % decimatedLength);
             const float lagFull = tracker_->lag() * float(decimation_);
             pitchHz_ = rate_ / lagFull;
@@ -382,18 +385,24 @@ void Synapse::processChunk(unsigned frames, float* const* channels)
         }
         if (correction_) {
             correction_->computeCorrection(pitchHz_, clarity_);
+            // The mixer may silence a voice first; the correction is asked only about the rest.
+            bool* active = voiceActive_.get();
+            if (mixer_)
+                mixer_->voicesAudible(voices_, active);
+            else
+                std::fill_n(active, voices_, true);
+            correction_->voicesActive(voices_, active);
             for (unsigned k = 0; k < voices_; ++k) {
-                const bool active = mixer_ ? mixer_->voiceAudible(k) && correction_->voiceActive(k)
-                                           : correction_->voiceActive(k);
                 // The engines read a voice's ratios and delay only while it sounds, and a voice that
                 // comes on gets them here before its first tick: a silent voice need not be asked.
-                if (active) {
-                    engine_->setVoicePitchRatio(k, correction_->voicePitchRatio(k));
-                    lent_->setVoiceFormantRatio(k, correction_->voiceFormantRatio(k));
-                    engine_->setVoiceDelay(k, correction_->voiceDelay(k));
-                }
-                engine_->setVoiceActive(k, active);
+                if (!active[k])
+                    continue;
+                const CorrectionAmountDelegate::VoiceSettings settings = correction_->voiceSettings(k);
+                engine_->setVoicePitchRatio(k, settings.pitchRatio);
+                lent_->setVoiceFormantRatio(k, settings.formantRatio);
+                engine_->setVoiceDelay(k, settings.delay);
             }
+            engine_->setVoicesActive(voices_, active);
         }
         engine_->tick(readPos_);
         pos_ = pos_ + 1 == length ? 0 : pos_ + 1;

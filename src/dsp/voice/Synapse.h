@@ -126,6 +126,8 @@ private:
     std::function<void(unsigned)> hook_;
     std::vector<std::vector<float>> voiceBuffers_;
     std::vector<float*> voicePointers_;
+    /// Each sample's verdict of the mixer and the correction, one entry per voice.
+    std::unique_ptr<bool[]> voiceActive_;
     unsigned noisePhase_ = 0;
 
     // Parameter storage: the audio thread's copies.

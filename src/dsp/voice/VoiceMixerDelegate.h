@@ -19,6 +19,12 @@ public:
     virtual void reset() noexcept = 0;
     /// False switches the voice off without asking the correction.
     virtual bool voiceAudible(unsigned voice) noexcept = 0;
+    /// `voiceAudible` of the first `count` voices, into `audible`.
+    virtual void voicesAudible(unsigned count, bool* audible) noexcept
+    {
+        for (unsigned k = 0; k < count; ++k)
+            audible[k] = voiceAudible(k);
+    }
 };
 
 } // namespace DSP::Synapse
