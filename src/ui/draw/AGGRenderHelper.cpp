@@ -27,8 +27,8 @@ namespace {
 
 constexpr unsigned kSourceOver = AGGCompose::kSourceOver;
 
-// The knobs, frames and meters of an editor need a few hundred kilobytes of coverage.
-constexpr std::size_t kShapeCoverageBudgetBytes = 2u << 20;
+// The knobs, frames and meters of the editor keep about 350 kB of coverage.
+constexpr std::size_t kShapeCoverageBudgetBytes = 1u << 20;
 
 // What a stored coverage was drawn by.
 enum class Shape : int { Line, DashedPolyline, Polyline, Polygon, StrokedCircle, FilledCircle, Arc, StrokedRoundedRect,

@@ -42,8 +42,9 @@ constexpr double kHorizontalOversampling = 64.0;
 constexpr double kBaseScale = 1.0;
 constexpr double kLineFeedAdvance = -1.25;
 constexpr unsigned short kLineFeed = 10;
-// Enough for the texts of a few editors' worth of windows; a text takes a few hundred bytes.
-constexpr std::size_t kTextCoverageBudgetBytes = 2u << 20;
+// The editor's busiest font keeps about 150 kB of text coverage, a text about a kilobyte; the rest leaves
+// room for the values that knobs show as they turn.
+constexpr std::size_t kTextCoverageBudgetBytes = 512u << 10;
 
 struct ComposeBlender {
     using color_type = agg::rgba8;
