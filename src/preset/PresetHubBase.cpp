@@ -4,7 +4,6 @@
 #include "base/File.h"
 #include "base/TestAutomationEvents.h"
 #include "preset/PresetDSPInterfaceBase.h"
-#include "preset/PresetEventLog.h"
 #include "preset/PresetFileBase.h"
 #include "preset/PresetState.h"
 
@@ -177,10 +176,7 @@ void PresetHubBase::completePendingApply()
 
 void PresetHubBase::onPresetApplied(const String& name)
 {
-    if (eventLog_)
-        eventLog_->logMessage(String("PresetLoaded"), name, 0);
-    else
-        TestAutomation::logMessage("PresetLoaded", name.c_str(), 0);
+    TestAutomation::logMessage("PresetLoaded", name.c_str(), 0);
     if (statusText_) {
         const String text = *statusText_;
         statusText_.reset();

@@ -18,7 +18,6 @@ class PresetState;
 namespace Preset {
 
 class PresetDSPInterfaceBase;
-class PresetEventLog;
 class PresetFileBase;
 
 /// Loads, caches and applies presets for one instance and keeps the current preset's path in the
@@ -64,8 +63,6 @@ public:
     const std::shared_ptr<PresetFileBase>& getDefaultPreset() const { return defaultPreset_; }
     const std::optional<String>& getInfoText() const { return infoText_; }
     void setCategoryFilter(const CategoryMap& filter) { categoryFilter_ = filter; }
-    /// Without a log of its own the hub reports to test automation (nothing while that is inactive).
-    void setEventLog(PresetEventLog* log) { eventLog_ = log; }
 
 protected:
     PresetDSPInterfaceBase& getBinding() const { return *binding_; }
@@ -97,7 +94,6 @@ private:
     std::shared_ptr<PresetFileBase> pendingFile_;
     PresetValues pendingValues_;
     CategoryMap categoryFilter_;
-    PresetEventLog* eventLog_ = nullptr;
 };
 
 /// What the product's hub needs of the transform and the instance: holding the product elements in

@@ -2,7 +2,6 @@
 
 #include "base/AutomationServer.h"
 #include "base/TestAutomationEvents.h"
-#include "preset/PresetEventLog.h"
 #include "preset/PresetHubBase.h"
 
 #include <gtest/gtest.h>
@@ -27,18 +26,31 @@ public:
     bool processing = false;
 };
 
-class RecordingLog final : public Preset::PresetEventLog {
-public:
-    void logMessage(const String& category, const String& text, int code) override
+/// Stands for the automation library while it lives: what the hub reports, as "category:text:code".
+struct RecordingServer final : TestAutomation::AutomationServer {
+    RecordingServer()
     {
-        messages.push_back(category + ":" + text);
+        TestAutomation::setServer(this);
+        TestAutomation::setActive(true);
     }
-    std::vector<String> messages;
+    ~RecordingServer() override
+    {
+        TestAutomation::setActive(false);
+        TestAutomation::setServer(nullptr);
+    }
+    int start(const char*, int) override { return 0; }
+    void onIdle() override {}
+    void registerHandler(const char*, TestAutomation::AutomationRequestHandler) override {}
+    void reportDialog(const char*, const char*, const char*) override {}
+    void logMessage(const char* category, const char* text, int code) override
+    {
+        messages.push_back(std::string(category) + ":" + text + ":" + std::to_string(code));
+    }
+    void logWindowEvent(const char*, const char*, const char*) override {}
+    std::vector<std::string> messages;
 };
 
 struct HubRig : Rig {
-    HubRig() { hub.setEventLog(&log); }
-
     std::string savePreset(const std::string& name, float ampGain)
     {
         Preset::PresetValues values = binding.collectDefaultValues();
@@ -50,39 +62,21 @@ struct HubRig : Rig {
     float uiGain() { return set.amp().GetFloatParamValue(DSP::kUIThread, TestSupport::TestGainElement::kGain); }
 
     FakeControl control;
-    RecordingLog log;
+    RecordingServer automation;
     Preset::LCPresetHub hub{set.notes(), factory, binding, control};
 };
 
 } // namespace
 
-TEST(PresetHub, WithoutALogOfItsOwnAnAppliedPresetReachesTestAutomation)
+TEST(PresetHub, AnAppliedPresetIsReportedToTestAutomationOnce)
 {
-    struct Server final : TestAutomation::AutomationServer {
-        int start(const char*, int) override { return 0; }
-        void onIdle() override {}
-        void registerHandler(const char*, TestAutomation::AutomationRequestHandler) override {}
-        void reportDialog(const char*, const char*, const char*) override {}
-        void logMessage(const char* category, const char* text, int code) override
-        {
-            messages.push_back(std::string(category) + ":" + text + ":" + std::to_string(code));
-        }
-        void logWindowEvent(const char*, const char*, const char*) override {}
-        std::vector<std::string> messages;
-    } server;
-    TestAutomation::setServer(&server);
-    TestAutomation::setActive(true);
-
     HubRig rig;
-    rig.hub.setEventLog(nullptr);
     auto file = rig.hub.loadPreset(String(rig.savePreset("Reported", 2.0f).c_str()));
     ASSERT_TRUE(file);
     rig.hub.applyPreset(file, file->getValues());
     rig.hub.pollPendingApply();
-
-    TestAutomation::setActive(false);
-    TestAutomation::setServer(nullptr);
-    EXPECT_EQ(server.messages, std::vector<std::string>{"PresetLoaded:Reported:0"});
+    rig.hub.pollPendingApply();
+    EXPECT_EQ(rig.automation.messages, std::vector<std::string>{"PresetLoaded:Reported:0"});
 }
 
 TEST(PresetHub, CachesFilesUntilTheyChangeOnDisk)
@@ -140,7 +134,7 @@ TEST(PresetHub, StoppedAudioAppliesAtTheNextPollWithoutBypass)
     EXPECT_EQ(rig.control.requests, std::vector<bool>{false});
     EXPECT_FALSE(rig.hub.isApplying());
     EXPECT_EQ(statuses, std::vector<String>{String("Loaded preset: Quiet")});
-    EXPECT_EQ(rig.log.messages, std::vector<String>{String("PresetLoaded:Quiet")});
+    EXPECT_EQ(rig.automation.messages, std::vector<std::string>{"PresetLoaded:Quiet:0"});
 }
 
 TEST(PresetHub, PlaybackWaitsForTheFadeAndAppliesOnlyTheLastPreset)
@@ -164,7 +158,7 @@ TEST(PresetHub, PlaybackWaitsForTheFadeAndAppliesOnlyTheLastPreset)
     rig.hub.pollPendingApply();
     EXPECT_EQ(rig.uiGain(), 0.5f);
     EXPECT_EQ(rig.control.requests, (std::vector<bool>{true, false}));
-    EXPECT_EQ(rig.log.messages, std::vector<String>{String("PresetLoaded:Second")});
+    EXPECT_EQ(rig.automation.messages, std::vector<std::string>{"PresetLoaded:Second:0"});
     EXPECT_FALSE(rig.hub.isApplyPending());
 
     // The next one during playback asks for the fade at once.
