@@ -289,67 +289,83 @@ bool VocoderBandBank::processSideBySide(
     if (highPass)
         highPass->Process(highPassBand, v, x, envelope, frames);
 
-    struct Svf {
-        double g, gk, d, twoG;
-        void set(double gIn, double k) noexcept
-        {
-            g = gIn;
-            gk = gIn + k;
-            d = 1.0 / (1.0 + gIn * (gIn + k));
-            twoG = 2.0 * gIn;
-        }
+    // Bands go in pairs, one per lane of a two-double vector: each lane does the scalar recursion's
+    // operations in the scalar's order. An odd count leaves a spare lane whose zero coefficients keep
+    // it at rest; it is never read back.
+    using Pair = double __attribute__((vector_size(16)));
+    constexpr uint32_t kMaxPairs = (kMaxBands + 1) / 2;
+    constexpr uint32_t kPadded = 2 * kMaxPairs;
+    const uint32_t pairs = (count + 1) / 2;
+    struct Coefficients {
+        Pair g{}, gk{}, d{}, twoG{};
     };
-    Svf voiceFilter[kMaxBands], firstFilter[kMaxBands], secondFilter[kMaxBands];
-    double va[kMaxBands], vb[kMaxBands];
-    double a1[kMaxBands * kMaxLanes], b1[kMaxBands * kMaxLanes], a2[kMaxBands * kMaxLanes], b2[kMaxBands * kMaxLanes];
-    float level[kMaxBands], speed[kMaxBands];
+    Coefficients voiceFilter[kMaxPairs], firstFilter[kMaxPairs], secondFilter[kMaxPairs];
+    Pair va[kMaxPairs]{}, vb[kMaxPairs]{};
+    Pair a1[kMaxLanes][kMaxPairs]{}, b1[kMaxLanes][kMaxPairs]{}, a2[kMaxLanes][kMaxPairs]{}, b2[kMaxLanes][kMaxPairs]{};
+    float level[kPadded]{}, speed[kPadded]{};
+    auto set = [](Coefficients& f, uint32_t lane, double g, double k) {
+        f.g[lane] = g;
+        f.gk[lane] = g + k;
+        f.d[lane] = 1.0 / (1.0 + g * (g + k));
+        f.twoG[lane] = 2.0 * g;
+    };
+    for (uint32_t p = 0; p < pairs; ++p)
+        for (Coefficients* f : {&voiceFilter[p], &firstFilter[p], &secondFilter[p]})
+            for (uint32_t lane = 0; lane < 2; ++lane)
+                set(*f, lane, 0.0, 0.0);
     for (uint32_t j = 0; j < count; ++j) {
         VocoderBand& band = *bands_[j];
-        voiceFilter[j].set(band.voiceCoefficient_, band.voiceDamping_);
-        firstFilter[j].set(band.carrierCoefficient_, band.firstCarrierDamping_);
-        secondFilter[j].set(band.carrierCoefficient_, band.secondCarrierDamping_);
-        va[j] = band.voiceBandPass_.first[0];
-        vb[j] = band.voiceBandPass_.second[0];
+        const uint32_t p = j / 2, lane = j % 2;
+        set(voiceFilter[p], lane, band.voiceCoefficient_, band.voiceDamping_);
+        set(firstFilter[p], lane, band.carrierCoefficient_, band.firstCarrierDamping_);
+        set(secondFilter[p], lane, band.carrierCoefficient_, band.secondCarrierDamping_);
+        va[p][lane] = band.voiceBandPass_.first[0];
+        vb[p][lane] = band.voiceBandPass_.second[0];
         for (uint32_t c = 0; c < lanes; ++c) {
-            a1[j * lanes + c] = band.carrierBandPass1_.first[c];
-            b1[j * lanes + c] = band.carrierBandPass1_.second[c];
-            a2[j * lanes + c] = band.carrierBandPass2_.first[c];
-            b2[j * lanes + c] = band.carrierBandPass2_.second[c];
+            a1[c][p][lane] = band.carrierBandPass1_.first[c];
+            b1[c][p][lane] = band.carrierBandPass1_.second[c];
+            a2[c][p][lane] = band.carrierBandPass2_.first[c];
+            b2[c][p][lane] = band.carrierBandPass2_.second[c];
         }
         level[j] = band.envelopeLevel_;
         speed[j] = band.envelopeCoefficient_;
     }
 
-    float m[kStretch * kMaxBands];
-    float out[kMaxBands][kStretch * kMaxLanes];
+    float m[kStretch * kPadded];
+    float out[kPadded][kStretch * kMaxLanes];
     for (uint32_t start = 0; start < frames; start += kStretch) {
         const uint32_t n = std::min(kStretch, frames - start);
         // The voice's band-pass and the envelope that follows its magnitude.
         for (uint32_t i = 0; i < n; ++i) {
-            const double input = v[start + i];
-            for (uint32_t j = 0; j < count; ++j) {
-                const Svf& f = voiceFilter[j];
-                const double hp = (input - f.gk * va[j] - vb[j]) * f.d;
-                const double bp = f.g * hp + va[j];
-                vb[j] += f.twoG * bp;
-                va[j] += f.twoG * hp;
-                level[j] += (std::fabs(static_cast<float>(bp)) - level[j]) * speed[j];
-                m[i * kMaxBands + j] = level[j];
+            const double sample = v[start + i];
+            const Pair input = {sample, sample};
+            float* envelopes = m + i * kPadded;
+            for (uint32_t p = 0; p < pairs; ++p) {
+                const Coefficients& f = voiceFilter[p];
+                const Pair hp = (input - f.gk * va[p] - vb[p]) * f.d;
+                const Pair bp = f.g * hp + va[p];
+                vb[p] += f.twoG * bp;
+                va[p] += f.twoG * hp;
+                for (uint32_t lane = 0; lane < 2; ++lane) {
+                    float& e = level[2 * p + lane];
+                    e += (std::fabs(static_cast<float>(bp[lane])) - e) * speed[2 * p + lane];
+                    envelopes[2 * p + lane] = e;
+                }
             }
         }
         // The carrier's first band-pass, every band and lane on the same input frame.
         for (uint32_t i = 0; i < n; ++i)
             for (uint32_t c = 0; c < lanes; ++c) {
-                const double input = x[(start + i) * lanes + c];
-                for (uint32_t j = 0; j < count; ++j) {
-                    const Svf& f = firstFilter[j];
-                    double& a = a1[j * lanes + c];
-                    double& b = b1[j * lanes + c];
-                    const double hp = (input - f.gk * a - b) * f.d;
-                    const double bp = f.g * hp + a;
-                    b += f.twoG * bp;
-                    a += f.twoG * hp;
-                    out[j][i * lanes + c] = static_cast<float>(bp);
+                const double sample = x[(start + i) * lanes + c];
+                const Pair input = {sample, sample};
+                for (uint32_t p = 0; p < pairs; ++p) {
+                    const Coefficients& f = firstFilter[p];
+                    const Pair hp = (input - f.gk * a1[c][p] - b1[c][p]) * f.d;
+                    const Pair bp = f.g * hp + a1[c][p];
+                    b1[c][p] += f.twoG * bp;
+                    a1[c][p] += f.twoG * hp;
+                    out[2 * p][i * lanes + c] = static_cast<float>(bp[0]);
+                    out[2 * p + 1][i * lanes + c] = static_cast<float>(bp[1]);
                 }
             }
         // The envelope, bent by the curve and scaled by the gain, on every lane.
@@ -359,7 +375,7 @@ bool VocoderBandBank::processSideBySide(
             const float e0 = CurveExp(0.0f);
             const float ec = CurveExp(curve);
             for (uint32_t i = 0; i < n; ++i) {
-                float e = m[i * kMaxBands + j];
+                float e = m[i * kPadded + j];
                 if (e < 1.0f && curve > 0.0f)
                     e = ec == e0 ? 0.0f : (CurveExp(curve * e) - e0) / (ec - e0);
                 const float scale = band.gain_ * e;
@@ -370,15 +386,15 @@ bool VocoderBandBank::processSideBySide(
         // The carrier's second band-pass, each band on its own signal.
         for (uint32_t i = 0; i < n * lanes; ++i) {
             const uint32_t c = i % lanes;
-            for (uint32_t j = 0; j < count; ++j) {
-                const Svf& f = secondFilter[j];
-                double& a = a2[j * lanes + c];
-                double& b = b2[j * lanes + c];
-                const double hp = (static_cast<double>(out[j][i]) - f.gk * a - b) * f.d;
-                const double bp = f.g * hp + a;
-                b += f.twoG * bp;
-                a += f.twoG * hp;
-                out[j][i] = static_cast<float>(bp);
+            for (uint32_t p = 0; p < pairs; ++p) {
+                const Coefficients& f = secondFilter[p];
+                const Pair input = {static_cast<double>(out[2 * p][i]), static_cast<double>(out[2 * p + 1][i])};
+                const Pair hp = (input - f.gk * a2[c][p] - b2[c][p]) * f.d;
+                const Pair bp = f.g * hp + a2[c][p];
+                b2[c][p] += f.twoG * bp;
+                a2[c][p] += f.twoG * hp;
+                out[2 * p][i] = static_cast<float>(bp[0]);
+                out[2 * p + 1][i] = static_cast<float>(bp[1]);
             }
         }
         for (uint32_t i = 0; i < n * lanes; ++i) {
@@ -393,13 +409,14 @@ bool VocoderBandBank::processSideBySide(
 
     for (uint32_t j = 0; j < count; ++j) {
         VocoderBand& band = *bands_[j];
-        band.voiceBandPass_.first[0] = va[j];
-        band.voiceBandPass_.second[0] = vb[j];
+        const uint32_t p = j / 2, lane = j % 2;
+        band.voiceBandPass_.first[0] = va[p][lane];
+        band.voiceBandPass_.second[0] = vb[p][lane];
         for (uint32_t c = 0; c < lanes; ++c) {
-            band.carrierBandPass1_.first[c] = a1[j * lanes + c];
-            band.carrierBandPass1_.second[c] = b1[j * lanes + c];
-            band.carrierBandPass2_.first[c] = a2[j * lanes + c];
-            band.carrierBandPass2_.second[c] = b2[j * lanes + c];
+            band.carrierBandPass1_.first[c] = a1[c][p][lane];
+            band.carrierBandPass1_.second[c] = b1[c][p][lane];
+            band.carrierBandPass2_.first[c] = a2[c][p][lane];
+            band.carrierBandPass2_.second[c] = b2[c][p][lane];
         }
         band.envelopeLevel_ = level[j] < static_cast<float>(kFlushBelow) ? 0.0f : level[j];
         for (FilterStatePair* s : {&band.voiceBandPass_, &band.voiceHighPass_, &band.carrierBandPass1_,
