@@ -3,6 +3,7 @@
 #include "platform/X11ErrorTrap.h"
 #include "platform/X11Messages.h"
 #include "platform/X11Properties.h"
+#include "platform/X11Window.h"
 #include "platform/X11WindowSystem.h"
 
 #include <X11/Xatom.h>

@@ -1,5 +1,7 @@
 #include "platform/X11WindowSystem.h"
 
+#include "platform/X11Window.h"
+
 #include "platform/X11ErrorTrap.h"
 
 #include <GL/glx.h>

@@ -1,4 +1,4 @@
-#include "platform/X11WindowSystem.h"
+#include "platform/X11Window.h"
 
 #include "platform/X11DragAndDrop.h"
 

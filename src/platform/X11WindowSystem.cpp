@@ -8,6 +8,7 @@
 #include "platform/X11Keys.h"
 #include "platform/X11Pixels.h"
 #include "platform/X11Properties.h"
+#include "platform/X11Window.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
