@@ -1,5 +1,7 @@
 #include "dsp/effects/waveshaper/CurveTable.h"
 
+#include "dsp/blocks/WaveshaperConstants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -7,10 +9,11 @@
 namespace DSP::Waveshaper {
 
 namespace {
-constexpr float kLogBaseMinusOne = 49.0f;
-constexpr float kLogOfBase = 3.912023f;
-constexpr float kInverseLogOfBase = 0.2556222f;
-constexpr float kInverseBase = 0.02f;
+namespace Taper = Filter::WaveshaperConstants;
+constexpr float kLogBaseMinusOne = Taper::kTaperBaseMinusOne;
+constexpr float kLogOfBase = Taper::kTaperLogBase;
+constexpr float kInverseLogOfBase = Taper::kTaperInverseLogBase;
+constexpr float kInverseBase = Taper::kTaperStep;
 constexpr float kLargestExponent = 88.37626f;
 
 inline float Sign(float x) { return x >= 0.0f ? 1.0f : -1.0f; }

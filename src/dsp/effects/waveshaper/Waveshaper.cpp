@@ -4,6 +4,7 @@
 #include "base/Exception.h"
 #include "controller/Param.h"
 #include "dsp/blocks/SmoothExp.h"
+#include "dsp/blocks/WaveshaperConstants.h"
 #include "dsp/effects/waveshaper/CurveTable.h"
 #include "dsp/effects/waveshaper/WaveshaperController.h"
 #include "dsp/framework/DSPCommand.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr float kDbToNepers = 0.1151293f;
 constexpr float kSilenceDb = -400.0f;
 constexpr float kSmoothingScale = 0.001f;
+namespace Ranges = Filter::WaveshaperConstants;
 
 float DbToGain(float db) { return db < kSilenceDb ? 0.0f : std::exp(db * kDbToNepers); }
 
@@ -120,17 +122,21 @@ Waveshaper::Waveshaper(ElementHost* host, ChannelConfig config, float sampleRate
         this, &d.uiState.bipolar, false, &d.uiState.curve, &d.uiState.table);
     d.defaultBytes = WriteWaveshape(d.uiState.curve, false);
 
-    RegisterFloatParamFn(kPreGain, String("Pre Gain"), {-24.0f, 24.0f}, 0.0f, &d.preGainDb,
+    RegisterFloatParamFn(kPreGain, String("Pre Gain"), {Ranges::kDriveRange.minimum, Ranges::kDriveRange.maximum}, 0.0f,
+        &d.preGainDb,
         [this](float db) { impl_->preGain.SetTarget(DbToGain(db)); });
-    RegisterFloatParamFn(kPostGain, String("Post Gain"), {-24.0f, 24.0f}, 0.0f, &d.postGainDb,
+    RegisterFloatParamFn(kPostGain, String("Post Gain"), {Ranges::kDriveRange.minimum, Ranges::kDriveRange.maximum},
+        0.0f, &d.postGainDb,
         [this](float db) { impl_->postGain.SetTarget(DbToGain(db)); });
     RegisterBoolParamFn(kLogMode, String("Log Mode"), false, &d.logMode, {});
     RegisterFloatParamFn(
-        kSmoothing, String("Smoothing"), {0.0f, 100.0f}, 0.0f, &d.smoothingAmount,
+        kSmoothing, String("Smoothing"), {Ranges::kAmountRange.minimum, Ranges::kAmountRange.maximum}, 0.0f,
+        &d.smoothingAmount,
         [this](float v) { impl_->dspState.table.SetSmoothing(v * kSmoothingScale); },
         [this](float v) { CustomSetSmoothing(v); });
     RegisterFloatParamFn(
-        kTensionScale, String("Tension Scale"), {-100.0f, 100.0f}, 0.0f, &d.tensionScale,
+        kTensionScale, String("Tension Scale"), {Ranges::kBiasRange.minimum, Ranges::kBiasRange.maximum}, 0.0f,
+        &d.tensionScale,
         [this](float v) { ApplyTensionScale(impl_->dspState, v / 100.0f); },
         [this](float v) { CustomSetTensionScale(v); });
     CompleteParamRegistration();
