@@ -4,6 +4,8 @@
 #include "platform/WindowSystem.h"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 #include <string_view>
 
 namespace UI::Native {
@@ -27,15 +29,16 @@ constexpr OperationPair kOperations[] = {
     {DragInfo::Link, Platform::DragLink},
 };
 
-int hexValue(char c)
+/// The byte that the two hexadecimal digits of a "%XX" escape stand for; unset when they are not two such
+/// digits.
+std::optional<char> escapedByte(std::string_view digits)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    unsigned value = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, value, 16);
+    if (digits.size() != 2 || error != std::errc() || stop != end)
+        return std::nullopt;
+    return static_cast<char>(value);
 }
 
 } // namespace
@@ -118,13 +121,13 @@ std::vector<String> pathsFromUriList(const std::string& list)
                 path += line[i];
                 continue;
             }
-            const int high = i + 2 < line.size() ? hexValue(line[i + 1]) : -1;
-            const int low = i + 2 < line.size() ? hexValue(line[i + 2]) : -1;
-            if (high < 0 || low < 0) {
+            const std::optional<char> byte
+                = i + 2 < line.size() ? escapedByte(std::string_view(line).substr(i + 1, 2)) : std::nullopt;
+            if (!byte) {
                 valid = false;
                 break;
             }
-            path += static_cast<char>(high * 16 + low);
+            path += *byte;
             i += 2;
         }
         if (valid && !path.empty())
