@@ -18,16 +18,15 @@
 #include "ui/core/Window.h"
 #include "ui/core/WindowFactoryRegistration.h"
 #include "ui/core/LayoutDiagnostics.h"
-#include "ui/draw/Bitmap.h"
 #include "ui/draw/DIBits.h"
 #include "ui/draw/MemoryDrawContext.h"
-#include "ui/draw/PNGEncoder.h"
 #include "ui/native/PlatformSupport.h"
 #include "ui/product/LoomcraftFonts.h"
 #include "ui/editor/ProductEditor.h"
 #include "ui/product/LoomcraftWidgetKinds.h"
 #include "ui/widgets/BasicWidgets.h"
 #include "ui/widgets/DisplayWidgets.h"
+#include "ui/widgets/PictureFile.h"
 #include "ui/widgets/WidgetTestHost.h"
 #include "ui/widgets/controls/ParamView.h"
 
@@ -163,21 +162,9 @@ protected:
         context.drawRect(UI::Rect(0, window.getWidth() - 1, 0, window.getHeight() - 1), 1, 0xFF1B1E23u, 255);
         UI::Window::paintWindow(context, &window);
         std::shared_ptr<UI::DIBits> bits = context.copyToBitmap();
-        if (const char* keep = std::getenv("TESSALY_SAMPLE_FOLDER"); keep && bits)
-            savePNG(*bits, std::string(keep) + "/" + name + ".png");
+        if (std::getenv("TESSALY_SAMPLE_FOLDER") && bits)
+            WidgetTest::savePicture(*bits, name);
         return bits;
-    }
-    static void savePNG(const UI::DIBits& bits, const std::string& path)
-    {
-        UI::Bmp::Bitmap planes(static_cast<unsigned>(bits.width), static_cast<unsigned>(bits.height));
-        for (int y = 0; y < bits.height; ++y)
-            for (int x = 0; x < bits.width; ++x) {
-                const std::uint32_t p = bits.row(y)[x];
-                planes.redRows[y][x] = static_cast<float>((p >> 16) & 0xFF);
-                planes.greenRows[y][x] = static_cast<float>((p >> 8) & 0xFF);
-                planes.blueRows[y][x] = static_cast<float>(p & 0xFF);
-            }
-        UI::encodePNG(String(path.c_str()), planes, false, false, nullptr, nullptr, {});
     }
 
     StandardKinds kinds;

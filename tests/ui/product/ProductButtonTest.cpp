@@ -1,5 +1,6 @@
 #include "ui/widgets/PictureFile.h"
 #include "ui/widgets/WidgetTestHost.h"
+#include "ui/widgets/WindowPicture.h"
 
 #include "base/Resources.h"
 #include "ui/core/Cursor.h"
@@ -34,23 +35,14 @@ protected:
         const std::filesystem::path resources
             = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "resources";
         Util::Resources::Instance().SetOverrideFolder({String((resources.string() + "/").c_str()), true});
-        UI::FontSpec spec;
-        spec.family = String("DejaVu Sans");
-        spec.size = 11.0f;
-        spec.antialiasMode = 1;
-        canvas->createFont(0, spec);
+        useTextFont(1);
     }
     ~ProductButtonTest() override { Util::Resources::Instance().SetOverrideFolder(previous); }
 
     /// The window alone on black, at a scale.
     std::shared_ptr<UI::DIBits> paint(UI::Window& window, float scale = 1.0f)
     {
-        const UI::Rect area = window.getAbsoluteRect();
-        UI::MemoryDrawContext context(String("paint"));
-        context.resize(UI::Size(area.right + 1, area.bottom + 1), scale);
-        context.drawRect(UI::Rect(0, area.right, 0, area.bottom), 1, 0xFF000000u, 255);
-        UI::Window::paintWindow(context, &window);
-        return context.copyToBitmap();
+        return WidgetTest::paintAlone(window, scale);
     }
     static std::uint32_t rgb(const UI::DIBits& bits, int x, int y) { return bits.row(y)[x] & 0xFFFFFFu; }
 

@@ -12,6 +12,7 @@
 #include "ui/draw/PNGEncoder.h"
 #include "ui/widgets/ModifierScreen.h"
 #include "ui/widgets/WidgetTestHost.h"
+#include "ui/widgets/WindowPicture.h"
 
 #include <filesystem>
 #include <string>
@@ -58,16 +59,8 @@ protected:
         return String(relative.c_str());
     }
 
-    /// Paints a window alone at its place on black and returns the pixels (frame coordinates times scale).
-    std::shared_ptr<UI::DIBits> paint(UI::Window& window, float scale = 1.0f)
-    {
-        const UI::Rect area = window.getAbsoluteRect();
-        UI::MemoryDrawContext context(String("paint"));
-        context.resize(UI::Size(area.right + 1, area.bottom + 1), scale);
-        context.drawRect(UI::Rect(0, area.right, 0, area.bottom), 1, 0xFF000000u, 255);
-        UI::Window::paintWindow(context, &window);
-        return context.copyToBitmap();
-    }
+    /// The window painted alone on black (`paintAlone`).
+    std::shared_ptr<UI::DIBits> paint(UI::Window& window, float scale = 1.0f) { return paintAlone(window, scale); }
     /// The grey at a frame point.
     int greyAt(UI::Window& window, UI::Point point)
     {

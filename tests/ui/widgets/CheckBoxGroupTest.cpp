@@ -19,10 +19,7 @@ class CheckBoxTest : public WidgetTest::WidgetHost {
 protected:
     CheckBoxTest()
     {
-        UI::FontSpec spec;
-        spec.family = String("DejaVu Sans");
-        spec.size = 11.0f;
-        canvas->createFont(0, spec);
+        useTextFont();
         panel = new UI::Window(frame.get(), nullptr, String("panel"));
         panel->setRect(0, 0, 256, 256);
         box = new CheckBox(frame.get(), panel, String("mute"), String("Mute"), &param);

@@ -138,10 +138,7 @@ TEST_F(OnOffButtonTest, ClicksToggleAndOptionClicksReset)
 
 TEST_F(OnOffButtonTest, CaptionTakesTheColourOfTheValueElseTheWindowColour)
 {
-    UI::FontSpec spec;
-    spec.family = String("DejaVu Sans");
-    spec.size = 11.0f;
-    canvas->createFont(0, spec);
+    useTextFont();
     button->setCaption(String("Hold"));
     EXPECT_EQ(button->getBoundParameterName(), String("Hold"));
     button->SetValue<unsigned>(String("Color"), 0xFF445566u);

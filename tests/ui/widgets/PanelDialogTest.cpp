@@ -49,10 +49,7 @@ protected:
     PanelDialogTest()
     {
         Util::Time::OverrideClock(&clock);
-        UI::FontSpec spec;
-        spec.family = String("DejaVu Sans");
-        spec.size = 11.0f;
-        canvas->createFont(0, spec);
+        useTextFont();
     }
     ~PanelDialogTest() override
     {

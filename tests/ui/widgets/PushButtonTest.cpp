@@ -25,10 +25,7 @@ class PushButtonTest : public WidgetTest::WidgetHost {
 protected:
     PushButtonTest()
     {
-        UI::FontSpec spec;
-        spec.family = String("DejaVu Sans");
-        spec.size = 11.0f;
-        canvas->createFont(0, spec);
+        useTextFont();
         parent = new UI::Window(frame.get(), nullptr, String("panel"));
         parent->setRect(0, 0, 256, 256);
         button = new PushButton(frame.get(), parent, String("OK"));

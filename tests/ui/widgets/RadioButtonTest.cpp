@@ -30,10 +30,7 @@ class RadioButtonTest : public WidgetTest::PictureHost {
 protected:
     RadioButtonTest()
     {
-        UI::FontSpec spec;
-        spec.family = String("DejaVu Sans");
-        spec.size = 11.0f;
-        canvas->createFont(0, spec);
+        useTextFont();
         panel = new UI::Window(frame.get(), nullptr, String("panel"));
         panel->setRect(0, 0, 256, 256);
     }

@@ -90,10 +90,7 @@ TEST_F(SimpleWidgetsTest, ThePushButtonLooksPressedWhileItHoldsTheMouse)
 
 TEST_F(SimpleWidgetsTest, ThePushButtonCentresItsCaptionInTheFaceAboveTheShadow)
 {
-    UI::FontSpec spec;
-    spec.family = String("DejaVu Sans");
-    spec.size = 11.0f;
-    canvas->createFont(0, spec);
+    useTextFont();
     UI::Font& font = *canvas->getFont(0u);
     for (const char* caption : {"OK", "A caption far wider than the button", ""}) {
         auto* button = new UI::SimplePushButton(frame.get(), nullptr, String("button"), String(caption));

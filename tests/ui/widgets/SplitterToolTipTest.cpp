@@ -57,10 +57,7 @@ TEST_F(SplitterTest, ReportsTheLeadingEdgeThatKeepsTheGrabbedPointUnderTheMouse)
 
 TEST_F(SplitterTest, ThePlainToolTipFitsItsLinesAndDrawsThemInItsBox)
 {
-    UI::FontSpec spec;
-    spec.family = String("DejaVu Sans");
-    spec.size = 11.0f;
-    canvas->createFont(0, spec);
+    useTextFont();
     UI::Font& font = *canvas->getFont(0u);
     const int pitch = font.getHeight() + 2;
 

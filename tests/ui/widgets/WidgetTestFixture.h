@@ -8,6 +8,7 @@
 #include "ui/draw/DIBits.h"
 #include "ui/draw/Font.h"
 #include "ui/draw/MemoryDrawContext.h"
+#include "ui/widgets/WindowPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -103,17 +104,8 @@ protected:
 
     UI::Font& font() { return *canvas->getFont(0u); }
 
-    /// Paints one window alone, on opaque black, into a context that reaches from the frame's origin
-    /// to the window's bottom-right corner; pixels are read at frame coordinates times the scale.
-    std::shared_ptr<UI::DIBits> paint(UI::Window& window, float scale = 1.0f)
-    {
-        const UI::Rect area = window.getAbsoluteRect();
-        UI::MemoryDrawContext context(String("paint"));
-        context.resize(UI::Size(area.right + 1, area.bottom + 1), scale);
-        context.drawRect(UI::Rect(0, area.right, 0, area.bottom), 1, 0xFF000000u, 255);
-        UI::Window::paintWindow(context, &window);
-        return context.copyToBitmap();
-    }
+    /// The window painted alone on black (`paintAlone`).
+    std::shared_ptr<UI::DIBits> paint(UI::Window& window, float scale = 1.0f) { return paintAlone(window, scale); }
 
     ParamNode params;
     std::unique_ptr<UI::Canvas> canvas = std::make_unique<UI::Canvas>(

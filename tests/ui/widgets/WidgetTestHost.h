@@ -9,6 +9,7 @@
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
+#include "ui/draw/Font.h"
 #include "ui/draw/MemoryDrawContext.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,16 @@ protected:
     }
     bool keyUp(std::uint32_t key) { return frame->dispatchKeyEvent(UI::Frame::KeyUp, key, 0, 0, false); }
 
+    /// Font 0 as a real face, DejaVu Sans at 11 pixels, so that texts measure; 1 anti-aliases it.
+    void useTextFont(std::uint32_t antialiasMode = 0)
+    {
+        UI::FontSpec spec;
+        spec.family = String("DejaVu Sans");
+        spec.size = 11.0f;
+        spec.antialiasMode = antialiasMode;
+        canvas->createFont(0, spec);
+    }
+
     /// Draws one window the way the frame would, with the context's origin at its position.
     template <typename W> void drawWindow(W& window)
     {
@@ -216,10 +227,7 @@ protected:
     {
         Platform::WindowSystem::install(&system);
         UI::Native::initializePlatformSupport();
-        UI::FontSpec spec;
-        spec.family = String("DejaVu Sans");
-        spec.size = 11.0f;
-        canvas->createFont(0, spec);
+        useTextFont();
         host->origin = UI::Point(100, 100);
     }
     ~HeadlessWidgetHost() override
