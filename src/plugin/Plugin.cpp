@@ -66,15 +66,35 @@ const char* const kContextStateKey = "Context State";
 constexpr std::uint32_t kMajorVersion = 1;
 constexpr std::uint32_t kMinorVersion = 0;
 
-std::mutex& EditorMakerMutex()
+/// A maker that a layer above installs for the whole process; each instance takes a copy when it needs one,
+/// so an install while an instance runs never changes a maker under its feet.
+template <class Maker> class InstalledMaker {
+public:
+    void install(Maker maker)
+    {
+        std::lock_guard lock(mutex_);
+        maker_ = std::move(maker);
+    }
+    Maker get() const
+    {
+        std::lock_guard lock(mutex_);
+        return maker_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    Maker maker_;
+};
+
+InstalledMaker<PluginEditor::Maker>& InstalledEditorMaker()
 {
-    static std::mutex mutex;
-    return mutex;
+    static InstalledMaker<PluginEditor::Maker> maker;
+    return maker;
 }
 
-PluginEditor::Maker& EditorMaker()
+InstalledMaker<Plugin::FileWatchMaker>& InstalledFileWatchMaker()
 {
-    static PluginEditor::Maker maker;
+    static InstalledMaker<Plugin::FileWatchMaker> maker;
     return maker;
 }
 
@@ -128,33 +148,9 @@ std::uint32_t Plugin::ChannelCountFor(std::uint32_t config)
     return DSP::GetChannelCount(config);
 }
 
-void Plugin::setEditorMaker(PluginEditor::Maker maker)
-{
-    std::lock_guard lock(EditorMakerMutex());
-    EditorMaker() = std::move(maker);
-}
+void Plugin::setEditorMaker(PluginEditor::Maker maker) { InstalledEditorMaker().install(std::move(maker)); }
 
-namespace {
-
-std::mutex& FileWatchMakerMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-Plugin::FileWatchMaker& InstalledFileWatchMaker()
-{
-    static Plugin::FileWatchMaker maker;
-    return maker;
-}
-
-} // namespace
-
-void Plugin::setFileWatchMaker(FileWatchMaker maker)
-{
-    std::lock_guard lock(FileWatchMakerMutex());
-    InstalledFileWatchMaker() = std::move(maker);
-}
+void Plugin::setFileWatchMaker(FileWatchMaker maker) { InstalledFileWatchMaker().install(std::move(maker)); }
 
 // ---------------------------------------------------------------------------------------------------------
 // Construction and teardown
@@ -325,11 +321,7 @@ void Plugin::watchReinstantiateFile()
     if (!bytes)
         return; // an unreadable list starts no watch
     reinstantiateWatchList_ = ParseReinstantiateList(current.folder, bytes.Value());
-    FileWatchMaker maker;
-    {
-        std::lock_guard lock(FileWatchMakerMutex());
-        maker = InstalledFileWatchMaker();
-    }
+    const FileWatchMaker maker = InstalledFileWatchMaker().get();
     if (maker && !reinstantiateWatchList_.empty())
         reinstantiateWatch_ = maker(reinstantiateWatchList_, [this](const String&) { requestReinstantiate(); });
 }
@@ -1525,11 +1517,7 @@ bool Plugin::openEditor(const PluginEditor::Placement& placement, bool capture)
         recordList_.reserve(kRecordCaptureBytes / sizeof(std::uint64_t));
         storedValue2_ = 0;
     }
-    PluginEditor::Maker maker;
-    {
-        std::lock_guard lock(EditorMakerMutex());
-        maker = EditorMaker();
-    }
+    const PluginEditor::Maker maker = InstalledEditorMaker().get();
     if (maker)
         editor_ = maker(*this, placement);
     if (editor_ && editor_->getNativeView() == nullptr)
