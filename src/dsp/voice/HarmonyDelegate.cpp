@@ -12,7 +12,8 @@
 #include <vector>
 
 #if defined(__SSE__) && defined(__x86_64__)
-#include <xmmintrin.h>
+#include <immintrin.h>
+#define TESSALY_HARMONY_AVX 1
 #endif
 
 namespace DSP::AutoHarmonize {
@@ -33,7 +34,8 @@ constexpr int kSemitones = 12;
 using Lanes = float __attribute__((vector_size(16)));
 using IntLanes = int32_t __attribute__((vector_size(16)));
 constexpr unsigned kLaneWidth = 4;
-constexpr unsigned kLaneGroups = (HarmonyDelegate::kMaxVoices + kLaneWidth - 1) / kLaneWidth;
+// Rounded up to whole eight-lane registers, so that the wider step leaves no group of four behind.
+constexpr unsigned kLaneGroups = (HarmonyDelegate::kMaxVoices + 2 * kLaneWidth - 1) / (2 * kLaneWidth) * 2;
 
 Lanes splat(float x) noexcept { return Lanes{x, x, x, x}; }
 
@@ -122,6 +124,62 @@ struct Override {
     bool engaged = false;
 };
 
+#ifdef TESSALY_HARMONY_AVX
+// Asked once, when the library loads: processors with AVX advance eight voices per step.
+const bool kHasAvx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
+constexpr unsigned kAvxWidth = 8;
+
+/// The step of `advance` for the voices that fill whole eight-float registers; each lane does what the
+/// four-lane step does, in the same order, so the width changes no result. Returns how many it did.
+__attribute__((target("avx"))) unsigned advanceAvx(VoiceLanes& l, const float* targets, bool first,
+                                                   float* values) noexcept
+{
+    auto at = [](Lanes* lanes, unsigned i) { return reinterpret_cast<float*>(lanes) + i; };
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 infinity = _mm256_set1_ps(kInfinityBits);
+    const __m256 scale = _mm256_set1_ps(kLogScale);
+    const __m256 offset = _mm256_set1_ps(kLogOffset);
+    unsigned i = 0;
+    for (; i + kAvxWidth <= kLaneGroups * kLaneWidth; i += kAvxWidth) {
+        const __m256 pitchStep = _mm256_loadu_ps(at(l.pitchLfoStep, i));
+        __m256 pitchS = _mm256_loadu_ps(at(l.pitchLfoS, i));
+        __m256 pitchC = _mm256_loadu_ps(at(l.pitchLfoC, i));
+        pitchS = _mm256_add_ps(pitchS, _mm256_mul_ps(pitchStep, pitchC));
+        pitchC = _mm256_sub_ps(pitchC, _mm256_mul_ps(pitchStep, pitchS));
+        _mm256_storeu_ps(at(l.pitchLfoS, i), pitchS);
+        _mm256_storeu_ps(at(l.pitchLfoC, i), pitchC);
+        const __m256 lfo = _mm256_mul_ps(_mm256_loadu_ps(at(l.pitchLfoDepth, i)),
+                                         _mm256_add_ps(_mm256_mul_ps(pitchC, _mm256_loadu_ps(at(l.phaseCos, i))),
+                                                       _mm256_mul_ps(pitchS, _mm256_loadu_ps(at(l.phaseNegSin, i)))));
+        const __m256 target = _mm256_loadu_ps(targets + i);
+        __m256 smoothed = _mm256_loadu_ps(at(l.smoothed, i));
+        smoothed = first ? target
+                         : _mm256_add_ps(smoothed, _mm256_mul_ps(_mm256_sub_ps(target, smoothed),
+                                                                 _mm256_loadu_ps(at(l.speed, i))));
+        _mm256_storeu_ps(at(l.smoothed, i), smoothed);
+        __m256 bits = _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(smoothed, lfo), scale), offset);
+        // max and min give their second operand for NaN and for ties, so these are the two clamps of
+        // the four-lane step exactly (NaN and -0 become +0).
+        bits = _mm256_min_ps(_mm256_max_ps(bits, zero), infinity);
+        const __m256 ratio = _mm256_castsi256_ps(_mm256_cvttps_epi32(bits));
+        _mm256_storeu_ps(values + i, _mm256_mul_ps(ratio, _mm256_loadu_ps(at(l.detune, i))));
+        const __m256 timeStep = _mm256_loadu_ps(at(l.timeLfoStep, i));
+        __m256 timeS = _mm256_loadu_ps(at(l.timeLfoS, i));
+        __m256 timeC = _mm256_loadu_ps(at(l.timeLfoC, i));
+        timeS = _mm256_add_ps(timeS, _mm256_mul_ps(timeStep, timeC));
+        timeC = _mm256_sub_ps(timeC, _mm256_mul_ps(timeStep, timeS));
+        _mm256_storeu_ps(at(l.timeLfoS, i), timeS);
+        _mm256_storeu_ps(at(l.timeLfoC, i), timeC);
+    }
+    _mm256_zeroupper();
+    return i;
+}
+#endif
+
 } // namespace
 
 struct HarmonyDelegate::Impl {
@@ -135,19 +193,25 @@ struct HarmonyDelegate::Impl {
     void advance() noexcept
     {
         VoiceLanes& l = lanes;
-        Lanes values[kLaneGroups];
+        // The ratios go straight into the history's next row.
+        float* row = history.data() + historyWrite * kRowFloats;
         const Lanes* target = reinterpret_cast<const Lanes*>(targets);
-        for (unsigned g = 0; g < kLaneGroups; ++g) {
+        unsigned g = 0;
+#ifdef TESSALY_HARMONY_AVX
+        if (kHasAvx)
+            g = advanceAvx(l, targets, first, row) / kLaneWidth;
+#endif
+        for (; g < kLaneGroups; ++g) {
             l.pitchLfoS[g] = l.pitchLfoS[g] + l.pitchLfoStep[g] * l.pitchLfoC[g];
             l.pitchLfoC[g] = l.pitchLfoC[g] - l.pitchLfoStep[g] * l.pitchLfoS[g];
             const Lanes lfo = l.pitchLfoDepth[g] * (l.pitchLfoC[g] * l.phaseCos[g] + l.pitchLfoS[g] * l.phaseNegSin[g]);
             l.smoothed[g] = first ? target[g] : l.smoothed[g] + (target[g] - l.smoothed[g]) * l.speed[g];
-            values[g] = fastExpLanes(l.smoothed[g] + lfo) * l.detune[g];
+            const Lanes values = fastExpLanes(l.smoothed[g] + lfo) * l.detune[g];
+            std::memcpy(row + g * kLaneWidth, &values, sizeof(values));
             l.timeLfoS[g] = l.timeLfoS[g] + l.timeLfoStep[g] * l.timeLfoC[g];
             l.timeLfoC[g] = l.timeLfoC[g] - l.timeLfoStep[g] * l.timeLfoS[g];
         }
         first = false;
-        std::memcpy(history.data() + historyWrite * kRowFloats, values, sizeof(values));
         if (++historyWrite == historyLength)
             historyWrite = 0;
     }
