@@ -1,6 +1,14 @@
 #include "dsp/framework/DryDelayLine.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace DSP {
+
+namespace {
+// Below this, copying a piece costs more than moving its samples one by one.
+constexpr unsigned kShortestCopiedPiece = 16;
+} // namespace
 
 DryDelayLine::DryDelayLine(unsigned maxDelay, unsigned crossfadeSamples)
     : samples_(static_cast<std::size_t>(maxDelay) + 1, 0.0f)
@@ -46,17 +54,47 @@ void DryDelayLine::Process(unsigned frames, float* samples)
     if (oldReadPosition_ == length)
         oldReadPosition_ = readPosition_;
     if (!pending_ && !crossfading_) {
-        // Steady delay, the usual case: the positions live in registers for the whole block.
+        // Steady delay, the usual case.
         float* ring = samples_.data();
         unsigned write = writePosition_;
         unsigned read = readPosition_;
-        for (unsigned i = 0; i < frames; ++i) {
-            ring[write] = samples[i];
-            samples[i] = ring[read];
-            if (++write == length)
-                write = 0;
-            if (++read == length)
-                read = 0;
+        const unsigned delay = write >= read ? write - read : write + length - read;
+        const auto copyIntoRing = [&](unsigned at, const float* from, unsigned n) {
+            const unsigned first = std::min(n, length - at);
+            std::memcpy(ring + at, from, first * sizeof(float));
+            std::memcpy(ring, from + first, (n - first) * sizeof(float));
+        };
+        if (delay == 0) {
+            // The block passes unchanged; the ring only has to hold what a new delay would read, which is
+            // the last of the block's samples at the places they would have been written.
+            const unsigned kept = std::min(frames, length);
+            copyIntoRing(static_cast<unsigned>((static_cast<unsigned long long>(write) + frames - kept) % length),
+                samples + frames - kept, kept);
+            write = static_cast<unsigned>((static_cast<unsigned long long>(write) + frames) % length);
+            read = write;
+        } else if (length - delay >= kShortestCopiedPiece) {
+            // Pieces no longer than the length less the delay never overwrite a sample before it is read,
+            // so copying each piece in and then out gives what the sample-by-sample ring gives.
+            const unsigned piece = length - delay;
+            for (unsigned done = 0; done < frames;) {
+                const unsigned n = std::min(frames - done, piece);
+                copyIntoRing(write, samples + done, n);
+                const unsigned readFirst = std::min(n, length - read);
+                std::memcpy(samples + done, ring + read, readFirst * sizeof(float));
+                std::memcpy(samples + done + readFirst, ring, (n - readFirst) * sizeof(float));
+                write = write + n >= length ? write + n - length : write + n;
+                read = read + n >= length ? read + n - length : read + n;
+                done += n;
+            }
+        } else {
+            for (unsigned i = 0; i < frames; ++i) {
+                ring[write] = samples[i];
+                samples[i] = ring[read];
+                if (++write == length)
+                    write = 0;
+                if (++read == length)
+                    read = 0;
+            }
         }
         writePosition_ = write;
         readPosition_ = read;
