@@ -9,8 +9,11 @@
 #include <array>
 #include <cmath>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace UI {
@@ -269,22 +272,60 @@ bool encodeToStream(std::FILE* file, Bmp::Bitmap& bitmap, bool sixteenBit, const
            writeImage(structs, file, image, bitmap.width, bitmap.height, options, kStrategies[options.strategy]);
 }
 
-int encodeOnce(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, const PNGEncodeOptions& options) {
+/// One encoding into memory; false when the options, the bitmap or the library refuse.
+bool encodeToMemory(Bmp::Bitmap& bitmap, bool sixteenBit, const PNGEncodeOptions& options, std::vector<std::uint8_t>& out) {
+    out.clear();
+    char* buffer = nullptr;
+    std::size_t sizeBytes = 0;
+    std::FILE* stream = open_memstream(&buffer, &sizeBytes);
+    if (stream == nullptr)
+        return false;
+    bool written = encodeToStream(stream, bitmap, sixteenBit, options);
+    written = written && std::fflush(stream) == 0 && !std::ferror(stream);
+    // The buffer and its size are final only once the stream is closed.
+    written = std::fclose(stream) == 0 && written;
+    if (written)
+        out.assign(buffer, buffer + sizeBytes);
+    std::free(buffer);
+    return written;
+}
+
+/// Writes encoded bytes at `path`. A file (or nothing yet) there is replaced by a whole new file written beside
+/// it, so a full disk or a crash keeps the earlier picture; anything else there (a device, a pipe) is written
+/// into directly.
+int writeEncoded(const String& path, const std::vector<std::uint8_t>& bytes) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path.ToStdString(), error);
+    if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) {
+        if (bytes.size() > UINT32_MAX)
+            return kPNGWriteFailed;
+        const Util::File::Result<> saved =
+            Util::File::WriteReplacing(path, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        if (saved)
+            return kPNGWritten;
+        return saved.GetError().GetCode() == Util::File::Error::kCodeOpen ? kPNGCannotOpen : kPNGWriteFailed;
+    }
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return kPNGCannotOpen;
-    bool written = encodeToStream(file, bitmap, sixteenBit, options);
-    // Buffered bytes reach the disk only here: a full disk shows up as a failed flush or close.
+    bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    // Buffered bytes reach the device only here: a full one shows up as a failed flush or close.
     written = written && std::fflush(file) == 0 && !std::ferror(file);
     const bool closed = std::fclose(file) == 0;
     return written && closed ? kPNGWritten : kPNGWriteFailed;
 }
 
-/// Encodes one trial and measures it; a failed trial measures as unreadable, so it never wins.
-std::uint64_t trialSize(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, const PNGEncodeOptions& options) {
-    if (encodeOnce(path, bitmap, sixteenBit, options) != kPNGWritten)
-        return kUnreadableSizeBytes;
-    return Util::File(path).Size().ValueOr(kUnreadableSizeBytes);
+int encodeOnce(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, const PNGEncodeOptions& options) {
+    std::vector<std::uint8_t> bytes;
+    if (!encodeToMemory(bitmap, sixteenBit, options, bytes))
+        return kPNGWriteFailed;
+    return writeEncoded(path, bytes);
+}
+
+/// Encodes one trial in memory and measures it; a failed trial measures as unreadable, so it never wins.
+std::uint64_t trialSize(Bmp::Bitmap& bitmap, bool sixteenBit, const PNGEncodeOptions& options) {
+    std::vector<std::uint8_t> bytes;
+    return encodeToMemory(bitmap, sixteenBit, options, bytes) ? bytes.size() : kUnreadableSizeBytes;
 }
 
 int optimise(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, PNGProgressFunction progress,
@@ -296,8 +337,14 @@ int optimise(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, PNGProgre
     best.filter = 5;
     best.strategy = 0;
     std::uint64_t bestSize = kUnreadableSizeBytes;
+    // A run stopped after some trial still leaves a picture: the best encoding found so far.
+    const auto cancelled = [&]() -> int {
+        if (bestSize != kUnreadableSizeBytes)
+            (void)encodeOnce(path, bitmap, sixteenBit, best);
+        return kPNGCancelled;
+    };
     const auto keepIfSmaller = [&](const PNGEncodeOptions& trial) {
-        const std::uint64_t size = trialSize(path, bitmap, sixteenBit, trial);
+        const std::uint64_t size = trialSize(bitmap, sixteenBit, trial);
         if (size >= bestSize)
             return false;
         bestSize = size;
@@ -309,11 +356,11 @@ int optimise(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, PNGProgre
     std::array<std::uint64_t, 18> filterTrialSize{};
     for (int k = 0; k < 18; ++k) {
         if (!report(k))
-            return kPNGCancelled;
+            return cancelled();
         PNGEncodeOptions trial = given;
         trial.filter = k % 6;
         trial.strategy = k / 6;
-        filterTrialSize[static_cast<std::size_t>(k)] = trialSize(path, bitmap, sixteenBit, trial);
+        filterTrialSize[static_cast<std::size_t>(k)] = trialSize(bitmap, sixteenBit, trial);
         if (filterTrialSize[static_cast<std::size_t>(k)] < bestSize) {
             bestSize = filterTrialSize[static_cast<std::size_t>(k)];
             best.filter = trial.filter;
@@ -322,14 +369,14 @@ int optimise(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, PNGProgre
     }
 
     if (!report(18))
-        return kPNGCancelled;
+        return cancelled();
     PNGEncodeOptions plain = best;
     plain.reduceColors = false;
     if (!keepIfSmaller(plain))
         best.reduceColors = true;
 
     if (!report(19))
-        return kPNGCancelled;
+        return cancelled();
     if (best.filter >= 1 && best.filter <= 4) {
         int second = -1;
         std::uint64_t secondSize = kUnreadableSizeBytes;
@@ -353,7 +400,7 @@ int optimise(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, PNGProgre
     const std::int32_t distanceStrategy = best.strategy == 1 ? 0 : best.strategy;
     for (int k = 20; k <= 26; ++k) {
         if (!report(k))
-            return kPNGCancelled;
+            return cancelled();
         PNGEncodeOptions trial = best;
         trial.matchDistance = kMatchDistances[k - 20];
         trial.strategy = distanceStrategy;
@@ -367,7 +414,7 @@ int optimise(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, PNGProgre
 
     for (int k = 27; k <= 35; ++k) {
         if (!report(k))
-            return kPNGCancelled;
+            return cancelled();
         const std::int32_t level = k - 26;
         if (level == given.memLevel)
             continue;
@@ -377,7 +424,7 @@ int optimise(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, PNGProgre
     }
 
     if (!report(35))
-        return kPNGCancelled;
+        return cancelled();
     PNGEncodeOptions tuned = best;
     tuned.tuneGoodLength = 1032;
     tuned.tuneMaxLazy = 458;
@@ -388,7 +435,7 @@ int optimise(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, PNGProgre
     }
 
     if (!report(35))
-        return kPNGCancelled;
+        return cancelled();
     return encodeOnce(path, bitmap, sixteenBit, best);
 }
 
@@ -398,29 +445,19 @@ int encodePNG(const String& path, Bmp::Bitmap& bitmap, bool sixteenBit, bool opt
               void* progressData, PNGEncodeOptions options) {
     if (!optimize)
         return encodeOnce(path, bitmap, sixteenBit, options);
-    // Created (and emptied) up front, so a cancelled run leaves a file, as callers expect.
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return kPNGCannotOpen;
-    std::fclose(file);
+    // A file is made up front when none is there, so even a cancelled run leaves one, as callers expect; an
+    // earlier picture stays whole until the chosen encoding replaces it.
+    if (!Util::File::Exists(path)) {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr)
+            return kPNGCannotOpen;
+        std::fclose(file);
+    }
     return optimise(path, bitmap, sixteenBit, progress, progressData, options);
 }
 
 int encodePNGBytes(Bmp::Bitmap& bitmap, PNGEncodeOptions options, std::vector<std::uint8_t>& out) {
-    out.clear();
-    char* buffer = nullptr;
-    std::size_t sizeBytes = 0;
-    std::FILE* stream = open_memstream(&buffer, &sizeBytes);
-    if (stream == nullptr)
-        return kPNGWriteFailed;
-    bool written = encodeToStream(stream, bitmap, false, options);
-    written = written && std::fflush(stream) == 0 && !std::ferror(stream);
-    // The buffer and its size are final only once the stream is closed.
-    written = std::fclose(stream) == 0 && written;
-    if (written)
-        out.assign(buffer, buffer + sizeBytes);
-    std::free(buffer);
-    return written ? kPNGWritten : kPNGWriteFailed;
+    return encodeToMemory(bitmap, false, options, out) ? kPNGWritten : kPNGWriteFailed;
 }
 
 } // namespace UI

@@ -2,12 +2,14 @@
 
 #include "PNGTestFile.h"
 #include "support/CommandOutput.h"
+#include "support/InterruptedWrites.h"
 #include "support/TestHome.h"
 #include "ui/draw/PNGImage.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -250,7 +252,8 @@ TEST(PNGOptimise, StopsWhenAskedAndNeverKeepsAFailedTrial) {
     ProgressLog later;
     later.stopAfter = 5;
     EXPECT_EQ(UI::encodePNG(String(path.c_str()), *bitmap, false, true, logProgress, &later, plainOptions(true)), 3);
-    EXPECT_TRUE(pngcheckAccepts(path)); // the last trial's file
+    EXPECT_TRUE(pngcheckAccepts(path)); // the best trial so far
+    expectDecodesTo(path, 2, {{1, 2, 3, 255}, {4, 5, 6, 255}});
 
     // With an invalid memory level every trial until the level sweep fails, leaving short files; those must
     // not be taken for the best, or the final encoding would repeat the failure.
@@ -259,4 +262,24 @@ TEST(PNGOptimise, StopsWhenAskedAndNeverKeepsAFailedTrial) {
     EXPECT_EQ(UI::encodePNG(String(path.c_str()), *bitmap, false, true, nullptr, nullptr, badLevel), 0);
     EXPECT_TRUE(pngcheckAccepts(path));
     expectDecodesTo(path, 2, {{1, 2, 3, 255}, {4, 5, 6, 255}});
+}
+
+TEST(PNGEncode, AWriteThatCannotBeCompletedLeavesTheEarlierPictureWhole) {
+    TestSupport::TestHome home;
+    const std::string path = home.root() + "shot.png";
+    auto small = makeBitmap(2, {{1, 2, 3, 255}, {4, 5, 6, 255}}, false);
+    ASSERT_EQ(UI::encodePNG(String(path.c_str()), *small, false, false, nullptr, nullptr, plainOptions(true)), 0);
+    const Bytes before = readFile(path);
+    auto large = makeBitmap(32, noisyImage(), false);
+    for (const bool optimize : {false, true}) {
+        // As on a full disk: no file may grow past a few bytes fewer than the new picture needs.
+        const int result = TestSupport::runWithFileSizeLimit(before.size() + 16, [&] {
+            return UI::encodePNG(String(path.c_str()), *large, false, optimize, nullptr, nullptr, plainOptions(true));
+        });
+        EXPECT_EQ(result, UI::kPNGWriteFailed) << optimize;
+        EXPECT_EQ(readFile(path), before) << optimize;
+        EXPECT_FALSE(std::filesystem::exists(home.root() + ".shot.png.saving")) << optimize;
+    }
+    ASSERT_EQ(UI::encodePNG(String(path.c_str()), *large, false, true, nullptr, nullptr, plainOptions(true)), 0);
+    expectDecodesTo(path, 32, noisyImage());
 }
