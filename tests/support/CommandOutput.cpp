@@ -29,4 +29,16 @@ std::string shellQuoted(const std::string& text)
     return quoted + "'";
 }
 
+bool iconvReadsUtf8(const std::string& bytes, const std::string& scratchPath)
+{
+    FILE* out = std::fopen(scratchPath.c_str(), "wb");
+    if (!out)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fclose(out) != 0 || !written)
+        return false;
+    return commandOutput("iconv -f UTF-8 -t UTF-8 " + shellQuoted(scratchPath) + " >/dev/null 2>&1 && echo valid")
+        == "valid\n";
+}
+
 } // namespace TestSupport

@@ -1,4 +1,5 @@
 #include "plugin/InstanceDriver.h"
+#include "ProductCanvas.h"
 
 #include "base/ConfigFile.h"
 #include "base/Resources.h"
@@ -45,12 +46,7 @@ class OptionsDialogTest : public WidgetTest::HeadlessWidgetHost {
 protected:
     OptionsDialogTest()
     {
-        UI::registerBasicWidgets();
-        UI::registerDisplayWidgets();
-        UI::registerCanvasWindowTypes(canvas->windowFactory.get());
-        UI::registerLoomcraftWidgetKinds(*canvas->windowFactory);
-        UI::setupLoomcraftFonts(*canvas);
-        EXPECT_TRUE(Util::Resources::Instance().SetBaseLocation(String(TESSALY_RESOURCE_DIR)));
+        EditorTest::setUpProductCanvas(*canvas);
         attach(instance);
     }
     ~OptionsDialogTest() override

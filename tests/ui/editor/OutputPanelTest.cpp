@@ -1,4 +1,5 @@
 #include "plugin/InstanceDriver.h"
+#include "ProductCanvas.h"
 
 #include "base/Resources.h"
 #include "controller/KeyValueCoding.h"
@@ -37,12 +38,7 @@ class OutputPanelTest : public WidgetTest::HeadlessWidgetHost {
 protected:
     OutputPanelTest()
     {
-        UI::registerBasicWidgets();
-        UI::registerDisplayWidgets();
-        UI::registerCanvasWindowTypes(canvas->windowFactory.get());
-        UI::registerLoomcraftWidgetKinds(*canvas->windowFactory);
-        UI::setupLoomcraftFonts(*canvas);
-        EXPECT_TRUE(Util::Resources::Instance().SetBaseLocation(String(TESSALY_RESOURCE_DIR)));
+        EditorTest::setUpProductCanvas(*canvas);
         DSP::DSPSetImpl* set = instance.plugin().getDSPSet();
         canvas->addKeyValue(String("dsp"), static_cast<Controller::KeyValueCoding*>(set));
         canvas->addKeyValue(String("meter"), static_cast<Controller::KeyValueCoding*>(set->GetMeterSet().get()));

@@ -115,14 +115,7 @@ TEST_F(MultiTextTest, WrappingKeepsEveryCharacterAndFitsEveryLine)
             EXPECT_EQ(nonBlank(joined), nonBlank(text)) << " @" << limit;
         }
     }
-    const std::string file = ::testing::TempDir() + "wrapped.txt";
-    FILE* out = std::fopen(file.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::fwrite(everything.data(), 1, everything.size(), out);
-    std::fclose(out);
-    EXPECT_EQ(TestSupport::commandOutput("iconv -f UTF-8 -t UTF-8 " + TestSupport::shellQuoted(file) +
-                                         " >/dev/null 2>&1 && echo valid"),
-              "valid\n");
+    EXPECT_TRUE(TestSupport::iconvReadsUtf8(everything, ::testing::TempDir() + "wrapped.txt"));
 }
 
 TEST_F(MultiTextTest, LinesStackAndAlignAsJustified)

@@ -130,14 +130,7 @@ TEST_F(TextTest, EllipsisCutsAtCharacterBoundariesToFitAndFillsTheWidth)
         }
     }
     // Another tool's opinion that every result is whole UTF-8.
-    const std::string file = ::testing::TempDir() + "ellipsis.txt";
-    FILE* out = std::fopen(file.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::fwrite(everything.data(), 1, everything.size(), out);
-    std::fclose(out);
-    EXPECT_EQ(TestSupport::commandOutput("iconv -f UTF-8 -t UTF-8 " + TestSupport::shellQuoted(file) +
-                                         " >/dev/null 2>&1 && echo valid"),
-              "valid\n");
+    EXPECT_TRUE(TestSupport::iconvReadsUtf8(everything, ::testing::TempDir() + "ellipsis.txt"));
 
     EXPECT_EQ(t->layoutWithEllipsis(String("short"), width("short") + 1, UI::ELLIPSIS_END), "short");
     EXPECT_EQ(t->layoutWithEllipsis(String("short"), ellipsisWidth - 1, UI::ELLIPSIS_END), "");

@@ -61,8 +61,7 @@ protected:
     /// Whether `iconv` takes the text as UTF-8.
     static bool isUtf8(const std::string& text)
     {
-        return TestSupport::commandOutput("printf '%s' " + TestSupport::shellQuoted(text) +
-                                          " | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1 && echo ok") == "ok\n";
+        return TestSupport::iconvReadsUtf8(text, ::testing::TempDir() + "tooltip-line.txt");
     }
 };
 
