@@ -601,20 +601,7 @@ TEST_F(X11WindowSystemTest, ZZUnderAWindowManagerTheContentStaysWhereItWasAskedF
     if (!WindowManager::installed())
         GTEST_SKIP() << "openbox is not installed";
     WindowManager manager;
-    ASSERT_TRUE(pumpUntil([&] { return manager.running(); }));
-    // A manager still starting may drop what it was asked meanwhile; it is ready once it has taken a
-    // window of ours into its care.
-    bool managing = false;
-    for (int attempt = 0; attempt < 20 && !managing; ++attempt) {
-        NativeWindow::Options probeOptions;
-        probeOptions.rect = {0, 0, 10, 10};
-        auto probe = system->createWindow(probeOptions);
-        probe->setVisible(true, false);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-        while (!(managing = probe->getFrameExtents().top > 0) && std::chrono::steady_clock::now() < until)
-            system->processEvents(20);
-    }
-    ASSERT_TRUE(managing);
+    ASSERT_TRUE(manager.waitUntilManaging(*system));
     const WindowRect wanted{100, 50, 640, 480};
     Platform::FrameExtents decoration;
     for (int cycle = 0; cycle < 5; ++cycle) {

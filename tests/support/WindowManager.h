@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/WindowSystem.h"
 #include "support/CommandOutput.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -32,7 +34,39 @@ public:
     /// The manager publishes the work area once it has set itself up, after it claimed the screen.
     bool running() const { return commandOutput("xprop -root _NET_WORKAREA").find(" = ") != std::string::npos; }
 
+    /// Serves `system` until the manager runs and has framed a window of ours: one still starting may drop
+    /// what it is asked meanwhile. False when it does not come to that in time.
+    bool waitUntilManaging(Platform::WindowSystem& system) const
+    {
+        const auto runningBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartMs);
+        while (!running()) {
+            if (std::chrono::steady_clock::now() > runningBy)
+                return false;
+            system.processEvents(kTurnMs);
+        }
+        for (int attempt = 0; attempt < kProbes; ++attempt) {
+            Platform::NativeWindow::Options probeOptions;
+            probeOptions.rect = {0, 0, 10, 10};
+            auto probe = system.createWindow(probeOptions);
+            probe->setVisible(true, false);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProbeMs);
+            for (;;) {
+                if (probe->getFrameExtents().top > 0)
+                    return true;
+                if (std::chrono::steady_clock::now() >= until)
+                    break;
+                system.processEvents(kTurnMs);
+            }
+        }
+        return false;
+    }
+
 private:
+    static constexpr int kStartMs = 5000;
+    static constexpr int kTurnMs = 20;
+    static constexpr int kProbes = 20;
+    static constexpr int kProbeMs = 500;
+
     int pid_ = 0;
 };
 

@@ -251,20 +251,7 @@ TEST(X11HostWindow, ZZUnderAWindowManagerWindowsReopenWhereTheyWereClosedAndPopu
     UI::Native::initializePlatformSupport();
     {
         TestSupport::WindowManager manager;
-        ASSERT_TRUE(serveUntil(*system, [&] { return manager.running(); }));
-        // A manager still starting may drop what it is asked meanwhile; it is ready once it has framed
-        // a window of ours.
-        bool managing = false;
-        for (int attempt = 0; attempt < 20 && !managing; ++attempt) {
-            Platform::NativeWindow::Options probeOptions;
-            probeOptions.rect = {0, 0, 10, 10};
-            auto probe = system->createWindow(probeOptions);
-            probe->setVisible(true, false);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-            while (!(managing = probe->getFrameExtents().top > 0) && std::chrono::steady_clock::now() < until)
-                system->processEvents(20);
-        }
-        ASSERT_TRUE(managing);
+        ASSERT_TRUE(manager.waitUntilManaging(*system));
 
         UI::Canvas canvas(String("Tessaly"), 1000, 0, String(), String("UI/Layout"), UI::Canvas::WidthCacheOption{});
         Util::ConfigFile settings(String("com.halvorn.test"));
