@@ -3,6 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace DSP {
 
 void CosineTransform::Setup(uint32_t points)
@@ -35,7 +39,33 @@ void CosineTransform::Run(const float* in, float* fold, float* out, uint32_t m, 
     const float middle = in[m / 2];
     fold[0] = (first + last) / 2.0f;
     fold[m / 2] = middle;
-    for (uint32_t i = 1; i < m / 2; ++i) {
+    uint32_t i = 1;
+#if defined(__SSE2__)
+    // Four pairs at a time from both ends. Each lane rounds as the loop below does (halving by a
+    // multiply is exact as the division is), and the running sum still takes its products one by one
+    // in order. The four upper indices stay above the four lower ones, so folding in place reads
+    // nothing already written.
+    for (; i + 4 <= m / 2; i += 4) {
+        const uint32_t j = m - i;
+        const __m128 a = _mm_loadu_ps(in + i);
+        const __m128 upper = _mm_loadu_ps(in + j - 3);
+        const __m128 b = _mm_shuffle_ps(upper, upper, _MM_SHUFFLE(0, 1, 2, 3));
+        const __m128 t = _mm_mul_ps(_mm_add_ps(a, b), _mm_set1_ps(0.5f));
+        const __m128 d = _mm_sub_ps(a, b);
+        const __m128 ds = _mm_mul_ps(d, _mm_loadu_ps(sine + i));
+        _mm_storeu_ps(fold + i, _mm_sub_ps(t, ds));
+        const __m128 high = _mm_add_ps(t, ds);
+        _mm_storeu_ps(fold + j - 3, _mm_shuffle_ps(high, high, _MM_SHUFFLE(0, 1, 2, 3)));
+        const __m128 c = _mm_loadu_ps(cosine + i);
+        const __m128d low = _mm_mul_pd(_mm_cvtps_pd(d), _mm_cvtps_pd(c));
+        const __m128d top = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(d, d)), _mm_cvtps_pd(_mm_movehl_ps(c, c)));
+        s += _mm_cvtsd_f64(low);
+        s += _mm_cvtsd_f64(_mm_unpackhi_pd(low, low));
+        s += _mm_cvtsd_f64(top);
+        s += _mm_cvtsd_f64(_mm_unpackhi_pd(top, top));
+    }
+#endif
+    for (; i < m / 2; ++i) {
         const uint32_t j = m - i;
         const float t = (in[i] + in[j]) / 2.0f;
         const float d = in[i] - in[j];
