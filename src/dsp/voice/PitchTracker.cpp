@@ -53,6 +53,15 @@ PitchTracker::PitchTracker(uint32_t minLag, uint32_t maxLag, bool useDP, uint32_
     costSmoother_.configure(kInitialSmootherHalfWidth, 0.0f);
     std::fill(std::begin(costRing_), std::end(costRing_), kUnreachableCost);
     lattice_.SetRecomputePeriod(latticePeriod);
+    // The offsets of the continuity windows are whole samples, and the candidates' refined peaks lie
+    // within a window of their search index, so every offset the windows meet (at twice the lag too)
+    // falls within four half-widths.
+    windowHalfWidth_ = std::max(8, int(std::lround(1e-4f * rate_)));
+    cosineReach_ = 4 * windowHalfWidth_ + 4;
+    windowCosines_.resize(size_t(2 * cosineReach_ + 1));
+    for (int o = -cosineReach_; o <= cosineReach_; ++o)
+        windowCosines_[size_t(o + cosineReach_)] =
+            std::cos(float(o) * std::numbers::pi_v<float> / float(windowHalfWidth_));
     // The first configure must run whatever the stored values are.
     configured_ = false;
     configure(minLag, maxLag, 1);
@@ -172,27 +181,34 @@ void PitchTracker::removeLobe(float* values, int centre) const noexcept
     }
 }
 
+float PitchTracker::windowCosine(float offset) const noexcept
+{
+    if (std::fabs(offset) <= float(cosineReach_))
+        return windowCosines_[size_t(int(offset) + cosineReach_)];
+    return std::cos(offset * std::numbers::pi_v<float> / float(windowHalfWidth_));
+}
+
 void PitchTracker::reinforce(int centre, float exact, float d0) noexcept
 {
-    const int w = std::max(8, int(std::lround(1e-4f * rate_)));
+    const int w = windowHalfWidth_;
     const int first = std::max(0, centre - w + 1);
     const int last = std::min(centre + w, int(maxLag_));
     for (int k = first; k < last; ++k) {
         const float offset = std::trunc(float(k) - exact);
-        const float b = (0.5f * std::cos(offset * std::numbers::pi_v<float> / float(w)) + 0.5f) * (d0 + 0.5f) + 1.0f;
+        const float b = (0.5f * windowCosine(offset) + 0.5f) * (d0 + 0.5f) + 1.0f;
         continuity_[k] = std::max(continuity_[k], b);
     }
 }
 
 void PitchTracker::penalise(int centre, float exact, float d0) noexcept
 {
-    const int w = std::max(8, int(std::lround(1e-4f * rate_)));
+    const int w = windowHalfWidth_;
     const int first = std::max(0, centre - w + 1);
     const int last = std::min(centre + w, int(maxLag_));
     const float depth = -0.9f * std::sqrt(d0);
     for (int k = first; k < last; ++k) {
         const float offset = std::trunc(float(k) - exact);
-        const float b = (0.5f * std::cos(offset * std::numbers::pi_v<float> / float(w)) + 0.5f) * depth + 1.0f;
+        const float b = (0.5f * windowCosine(offset) + 0.5f) * depth + 1.0f;
         continuity_[k] = std::min(continuity_[k], b);
     }
 }
@@ -244,7 +260,7 @@ void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end)
         weighted_[k] = follower.state * continuity_[k];
     }
 
-    const int w = std::max(8, int(std::lround(1e-4f * rate_)));
+    const int w = windowHalfWidth_;
     for (auto& c : continuity_)
         c += (1.0f - c) * continuityRelax_;
 

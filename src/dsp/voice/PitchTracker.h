@@ -64,6 +64,8 @@ private:
     void removeLobe(float* values, int centre) const noexcept;
     void reinforce(int centre, float exact, float d0) noexcept;
     void penalise(int centre, float exact, float d0) noexcept;
+    /// The continuity window's cosine at a whole-sample offset, as std::cos gives it.
+    float windowCosine(float offset) const noexcept;
     void gate() noexcept;
     void resizeHistories(uint32_t entries);
 
@@ -87,6 +89,10 @@ private:
     std::vector<float> continuity_;
     std::vector<float> weighted_;
     float continuityRelax_ = 1;
+    /// Half-width of the continuity window, and its cosine for the whole offsets within cosineReach_.
+    int windowHalfWidth_ = 8;
+    int cosineReach_ = 0;
+    std::vector<float> windowCosines_;
     RunningExps2<float> followers_;
 
     uint32_t depth_ = 64;
