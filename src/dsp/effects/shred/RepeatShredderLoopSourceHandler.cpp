@@ -7,6 +7,17 @@ namespace DSP::RepeatShredder {
 
 using GranularSynth::RepeaterLoopSource;
 
+namespace {
+/// The shredder writes one frame at a time; a single sample is moved without a call to the library.
+inline void copySamples(const float* from, std::uint32_t n, float* to) noexcept
+{
+    if (n == 1)
+        *to = *from;
+    else
+        std::copy(from, from + n, to);
+}
+} // namespace
+
 FadeTable::FadeTable(std::uint32_t n)
     : length(n)
     , table(n)
@@ -50,7 +61,7 @@ void RepeatShredderLoopSourceHandler::write(std::uint32_t frames, const float* i
     trySwap();
     const auto stagingSize = static_cast<std::uint32_t>(staging_.size());
     const std::uint32_t n = writePosition_ < stagingSize ? std::min(frames, stagingSize - writePosition_) : 0;
-    std::copy(input, input + n, staging_.begin() + writePosition_);
+    copySamples(input, n, staging_.data() + writePosition_);
 
     for (unsigned i = 0; i < 2; ++i) {
         const std::uint32_t length = sources_[i]->getLength();
@@ -59,7 +70,7 @@ void RepeatShredderLoopSourceHandler::write(std::uint32_t frames, const float* i
         float* loop = loopBuffers_[i].data();
         const std::uint32_t m = std::min(frames, length + fadeLength_ - writePosition_);
         const std::uint32_t below = writePosition_ >= length ? 0 : std::min(m, length - writePosition_);
-        std::copy(input, input + below, loop + writePosition_);
+        copySamples(input, below, loop + writePosition_);
         // What runs past the loop end blends into its start: the new material first, then the old start.
         for (std::uint32_t k = below; k < m; ++k) {
             const std::uint32_t at = writePosition_ + k - length;
