@@ -100,6 +100,20 @@ const PropertyEntry& propertyEntry(unsigned index)
     return kProperties[index];
 }
 
+// The element's controller of each kind, chosen by the kind of the null pointer passed.
+Controller::BoolParam* controllerOf(DSP::Meter::Level::Level& element, const String& key, Controller::BoolParam*)
+{
+    return element.GetBoolController(key);
+}
+Controller::EnumParam* controllerOf(DSP::Meter::Level::Level& element, const String& key, Controller::EnumParam*)
+{
+    return element.GetEnumController(key);
+}
+Controller::FloatParam* controllerOf(DSP::Meter::Level::Level& element, const String& key, Controller::FloatParam*)
+{
+    return element.GetFloatController(key);
+}
+
 constexpr unsigned kColourDefaults[] = {0xFFFF0000u, 0xFFFFFF00u, 0xFF00FF00u, 0xFF414346u, 0xFFF2C585u, 0xFF91CEFAu,
     0xFF00FF00u, 0xFF000000u, 0xFFFFFF00u, 0xFF00FF00u};
 
@@ -334,28 +348,27 @@ template <class P> P* IOLevelMeter::resolveKeyPath(Setting setting) const
     return param ? *param : nullptr;
 }
 
-Controller::BoolParam* IOLevelMeter::boolSetting(Setting setting) const
+template <class P> P* IOLevelMeter::settingParam(Setting setting) const
 {
     if (element_ != nullptr)
-        if (auto* param = element_->GetBoolController(settingKey(setting)))
+        if (P* param = controllerOf(*element_, settingKey(setting), static_cast<P*>(nullptr)))
             return param;
-    return resolveKeyPath<Controller::BoolParam>(setting);
+    return resolveKeyPath<P>(setting);
+}
+
+Controller::BoolParam* IOLevelMeter::boolSetting(Setting setting) const
+{
+    return settingParam<Controller::BoolParam>(setting);
 }
 
 Controller::EnumParam* IOLevelMeter::enumSetting(Setting setting) const
 {
-    if (element_ != nullptr)
-        if (auto* param = element_->GetEnumController(settingKey(setting)))
-            return param;
-    return resolveKeyPath<Controller::EnumParam>(setting);
+    return settingParam<Controller::EnumParam>(setting);
 }
 
 Controller::FloatParam* IOLevelMeter::floatSetting(Setting setting) const
 {
-    if (element_ != nullptr)
-        if (auto* param = element_->GetFloatController(settingKey(setting)))
-            return param;
-    return resolveKeyPath<Controller::FloatParam>(setting);
+    return settingParam<Controller::FloatParam>(setting);
 }
 
 float IOLevelMeter::settingFloat(Setting setting, float missing) const

@@ -232,6 +232,8 @@ private:
     void saveLoudnessHistory();
     bool readBoolProperty(unsigned index) const;
     int readIntProperty(unsigned index) const;
+    /// The element's own parameter for the setting, else the one its key-path property names.
+    template <class P> P* settingParam(Setting setting) const;
     template <class P> P* resolveKeyPath(Setting setting) const;
 
     // Values and readouts.
