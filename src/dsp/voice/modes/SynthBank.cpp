@@ -113,6 +113,27 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
     const Instrument::Wavetable* current = current_;
     float phase = phase_;
     double tableLength = current->length();
+    // A voice that is silent all block (an idle one) reads no table value: its phase and its choice of
+    // table move on exactly as below, without the morph that only a read would use.
+    if (!std::any_of(amplitude, amplitude + frames, [](float a) { return a > kSilent; })) {
+        for (uint32_t k = 0; k < frames; ++k) {
+            float f = frequency[k];
+            if (pitchLfoAmount > 0.0f)
+                f = fastExp(fastLog(frequency[k]) + pitchLfoAmount * (2.0f * lfo[k] - 1.0f));
+            if (countdown > 0) {
+                --countdown;
+            } else {
+                pending = FindWavetable(set, frequency[k]);
+                countdown = kTableRecheckSamples;
+            }
+            phase += step * f;
+            if (wrapPhase(phase))
+                current = pending;
+        }
+        phase_ = phase;
+        current_ = current;
+        return;
+    }
     for (uint32_t k = 0; k < frames; ++k) {
         float f = frequency[k];
         if (pitchLfoAmount > 0.0f)
