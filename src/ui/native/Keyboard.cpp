@@ -87,6 +87,19 @@ long long overlapArea(const Rect& a, const Rect& b)
     return width < 0 || height < 0 ? 0 : width * height;
 }
 
+/// Moves the span from `low` to `high` inside the screen's span when it sticks out at one end; it is no
+/// longer than the screen's span by then.
+void slideInside(int& low, int& high, int screenLow, int screenHigh)
+{
+    if (low < screenLow) {
+        high += screenLow - low;
+        low = screenLow;
+    } else if (high > screenHigh) {
+        low -= high - screenHigh;
+        high = screenHigh;
+    }
+}
+
 } // namespace
 
 Rect getScreenRectContaining(const Rect& rect)
@@ -123,20 +136,8 @@ Rect constrainRectToScreen(const Rect& rect)
         c.bottom = c.top + screen.height() - 1;
     if (Rect::united(screen, c) == screen)
         return c;
-    if (c.left < screen.left) {
-        c.right += screen.left - c.left;
-        c.left = screen.left;
-    } else if (c.right > screen.right) {
-        c.left -= c.right - screen.right;
-        c.right = screen.right;
-    }
-    if (c.top < screen.top) {
-        c.bottom += screen.top - c.top;
-        c.top = screen.top;
-    } else if (c.bottom > screen.bottom) {
-        c.top -= c.bottom - screen.bottom;
-        c.bottom = screen.bottom;
-    }
+    slideInside(c.left, c.right, screen.left, screen.right);
+    slideInside(c.top, c.bottom, screen.top, screen.bottom);
     return c;
 }
 
