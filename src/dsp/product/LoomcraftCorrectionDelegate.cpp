@@ -87,8 +87,26 @@ Synapse::CorrectionAmountDelegate::VoiceSettings LoomcraftCorrectionDelegate::vo
 
 void LoomcraftCorrectionDelegate::voicesActive(unsigned count, bool* active) noexcept
 {
-    for (unsigned k = 0; k < count; ++k)
-        active[k] = active[k] && LoomcraftCorrectionDelegate::voiceActive(k);
+    // The answers of voiceActive, with what they share worked out once per sample.
+    if (count == 0)
+        return;
+    active[0] = active[0] && modes_[0].enabled;
+    if (!modes_[static_cast<unsigned>(VoiceMode::Harmonizer)].enabled) {
+        std::fill(active + 1, active + count, false);
+        return;
+    }
+    if (scratch_ && scratch_->midiGate.GetNumChannels() > 0) {
+        const MultichannelBufferView<float>& gate = scratch_->midiGate;
+        const unsigned frame = scratch_->frameIndex > 0 ? scratch_->frameIndex - 1 : 0;
+        const bool inside = frame < gate.GetNumFrames();
+        for (unsigned k = 1; k < count; ++k) {
+            const float* channel = gate.GetChannel(k - 1);
+            active[k] = active[k] && channel && inside && channel[frame] > kSilentThreshold;
+        }
+        return;
+    }
+    for (unsigned k = 1; k < count; ++k)
+        active[k] = active[k] && k - 1 < voiceEnabled_.size() && voiceEnabled_[k - 1] != 0;
 }
 
 void LoomcraftCorrectionDelegate::reset() noexcept { harmony_->reset(); }

@@ -131,6 +131,14 @@ TEST(VoiceDelegates, VoiceActivityFollowsModeFlagsGatesAndVoiceSwitches)
         rig.sing(440.0f, 1);
         EXPECT_EQ(rig.delegate.voiceActive(c.voice), c.wanted)
             << "lead " << c.leadOn << " harmonizer " << c.harmonizerOn << " gate " << c.withGate << " voice " << c.voice;
+        // All voices at once: the same answers, and a voice the mixer has silenced stays silent.
+        if (c.voice < 3) {
+            bool asked[3] = {true, true, true}, silenced[3] = {false, false, false};
+            rig.delegate.voicesActive(3, asked);
+            rig.delegate.voicesActive(3, silenced);
+            EXPECT_EQ(asked[c.voice], c.wanted) << "all voices, voice " << c.voice;
+            EXPECT_FALSE(silenced[c.voice]) << "silenced voice " << c.voice;
+        }
     }
 }
 
