@@ -171,6 +171,14 @@ void GranularSynthLent::reset() noexcept
     }
 }
 
+namespace {
+
+/// x modulo `length` for the ring indices here, which stay below twice the length: one subtraction
+/// in place of a division on every tick.
+inline uint32_t below(uint32_t x, uint32_t length) noexcept { return x >= length ? x - length : x; }
+
+} // namespace
+
 int GranularSynthLent::ageOf(int index, uint32_t o) const noexcept
 {
     int age = int(o) - index;
@@ -202,21 +210,21 @@ void GranularSynthLent::placeMark(uint32_t o) noexcept
         current = float(lastFixedMark_);
     }
     const uint32_t capacity = uint32_t(marks_.size());
-    if (markCount_ == 0 || marks_[(markFirst_ + markCount_ - 1) % capacity].position != current) {
+    if (markCount_ == 0 || marks_[below(markFirst_ + markCount_ - 1, capacity)].position != current) {
         if (markCount_ == capacity) {
-            markFirst_ = (markFirst_ + 1) % capacity;
+            markFirst_ = below(markFirst_ + 1, capacity);
             --markCount_;
         }
-        marks_[(markFirst_ + markCount_) % capacity] = {int(o), current};
+        marks_[below(markFirst_ + markCount_, capacity)] = {int(o), current};
         ++markCount_;
     }
     // Keep the marks from the first one younger than the history span; at least the newest one.
     uint32_t drop = 0;
-    while (drop < markCount_ && uint32_t(ageOf(marks_[(markFirst_ + drop) % capacity].index, o)) >= historySpan_)
+    while (drop < markCount_ && uint32_t(ageOf(marks_[below(markFirst_ + drop, capacity)].index, o)) >= historySpan_)
         ++drop;
     if (drop == markCount_)
         drop = markCount_ - 1;
-    markFirst_ = (markFirst_ + drop) % capacity;
+    markFirst_ = below(markFirst_ + drop, capacity);
     markCount_ -= drop;
 }
 
@@ -236,7 +244,7 @@ void GranularSynthLent::tick(uint32_t o) noexcept
     marker_.advance(ring_.data(), length, o, period_);
     placeMark(o);
     history_[historyWrite_] = {period_, clarity_};
-    historyWrite_ = (historyWrite_ + 1) % uint32_t(history_.size());
+    historyWrite_ = below(historyWrite_ + 1, uint32_t(history_.size()));
     ++ticks_;
     for (uint32_t k = 0; k < uint32_t(voices_.size()); ++k)
         if (voices_[k].active)
@@ -264,9 +272,9 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
     }
 
     const uint32_t capacity = uint32_t(marks_.size());
-    Mark mark = marks_[markFirst_ % capacity];
+    Mark mark = marks_[below(markFirst_, capacity)];
     for (uint32_t n = markCount_; n-- > 0;) {
-        const Mark& candidate = marks_[(markFirst_ + n) % capacity];
+        const Mark& candidate = marks_[below(markFirst_ + n, capacity)];
         if (float(ageOf(candidate.index, o)) >= lookBack) {
             mark = candidate;
             break;
@@ -274,8 +282,8 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
     }
     const uint32_t historySize = uint32_t(history_.size());
     const uint32_t age = std::min(uint32_t(ageOf(mark.index, o)), historySize - 1);
-    const uint32_t newest = (historyWrite_ + historySize - 1) % historySize;
-    const Moment& moment = history_[historySize == 1 ? 0 : (newest + historySize - age) % historySize];
+    const uint32_t newest = below(historyWrite_ + historySize - 1, historySize);
+    const Moment& moment = history_[historySize == 1 ? 0 : below(newest + historySize - age, historySize)];
     const float p = moment.period;
     const float q = moment.clarity;
 
