@@ -300,13 +300,18 @@ void SystemHostWindow::hide()
     TestAutomation::logEvent("Hide", title_, GetName());
 }
 
-void SystemHostWindow::bringToFront(bool showFirst, bool makeKey)
+Platform::NativeWindow* SystemHostWindow::windowToRestack(bool showFirst, bool makeKey)
 {
     if (!view_)
-        return;
+        return nullptr;
     if (showFirst)
         show(makeKey);
-    Platform::NativeWindow* window = getNativeWindow();
+    return getNativeWindow();
+}
+
+void SystemHostWindow::bringToFront(bool showFirst, bool makeKey)
+{
+    Platform::NativeWindow* window = windowToRestack(showFirst, makeKey);
     if (!window)
         return;
     window->raise();
@@ -316,13 +321,10 @@ void SystemHostWindow::bringToFront(bool showFirst, bool makeKey)
 
 void SystemHostWindow::sendToBack(bool showFirst, bool makeKey)
 {
-    if (!view_)
-        return;
-    if (showFirst)
-        show(makeKey);
-    Platform::NativeWindow* window = getNativeWindow();
+    Platform::NativeWindow* window = windowToRestack(showFirst, makeKey);
     if (!window)
         return;
+    // Focus first: taking it may raise the window again.
     if (makeKey)
         window->takeFocus();
     window->lower();

@@ -76,6 +76,8 @@ public:
     static SystemHostWindow* findByHandle(std::uintptr_t handle);
 
 private:
+    /// The window to raise or lower, shown first when asked; null while there is none.
+    Platform::NativeWindow* windowToRestack(bool showFirst, bool makeKey);
     void applyLevelRule();
     /// Tells the native window which drags to offer the view: files when accepted, and the drag types.
     void applyDropTypes();
