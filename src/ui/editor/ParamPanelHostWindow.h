@@ -1,8 +1,16 @@
 #pragma once
 
-#include "plugin/console/ConsoleCommandDelegate.h"
+#include "plugin/console/ParamPanelWindow.h"
 
 #include <memory>
+
+namespace DSP {
+class DSPSetImpl;
+class ParamSetBase;
+} // namespace DSP
+namespace Util {
+class ConfigFile;
+}
 
 namespace UI {
 
