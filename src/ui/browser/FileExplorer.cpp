@@ -3,7 +3,6 @@
 #include "base/File.h"
 #include "base/Folder.h"
 #include "base/Path.h"
-#include "ui/browser/FileExplorerView.h"
 
 #include <algorithm>
 
