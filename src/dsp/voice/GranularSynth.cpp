@@ -41,11 +41,25 @@ void GranularSynth::readBlock(double position, double step, uint32_t n, float* o
     const double length = ringLength();
     if (position >= length)
         position -= length;
+    if (quality_ == 0 || ringLength() == 0) {
+        for (uint32_t k = 0; k < n; ++k) {
+            double p = position + k * step;
+            if (p >= length)
+                p -= length;
+            out[k] = readSample(p);
+        }
+        return;
+    }
+    // The windowed-sinc reads of a grain's run: the reader and the ring are looked up once per run
+    // rather than once per value.
+    const Resampler& interpolator = reader();
+    const float* ring = ring_.data();
+    const uint32_t ringSamples = ringLength();
     for (uint32_t k = 0; k < n; ++k) {
         double p = position + k * step;
         if (p >= length)
             p -= length;
-        out[k] = readSample(p);
+        out[k] = interpolator.InterpolateAt(ring, ringSamples, p);
     }
 }
 
