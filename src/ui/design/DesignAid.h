@@ -3,6 +3,8 @@
 #include "base/Signal.h"
 #include "base/String.h"
 #include "ui/core/Window.h"
+#include "ui/design/DesignMagnifier.h"
+#include "ui/design/DesignTreeTool.h"
 
 #include <functional>
 #include <memory>
@@ -28,28 +30,6 @@ class Text;
 namespace Native {
 class HostWindow;
 }
-
-/// What the design aid asks of the magnifier at the top of its frame.
-class DesignMagnifier : public Window {
-public:
-    using Window::Window;
-    /// Stops or resumes following the source frame.
-    virtual void toggleFreeze() = 0;
-    /// The frame whose pixels are shown; null lets go of it.
-    virtual void setSourceFrame(Frame* frame) = 0;
-    virtual Frame* getSourceFrame() const = 0;
-    /// Appends the magnifier's own controls to the aid's keyboard order.
-    virtual void appendTabOrder(std::vector<Window*>& order) = 0;
-};
-
-/// What the design aid and the design sessions ask of the window tree tool.
-class DesignTreeTool : public Window {
-public:
-    using Window::Window;
-    virtual void setSelectedExpanded(bool expanded) = 0;
-    virtual void selectPreviousWindow() = 0;
-    virtual void selectNextWindow() = 0;
-};
 
 /// The layout designer's control panel: one per canvas, the root window of the "Design Aid Host Window",
 /// attached to whichever frame is being designed (the live frame). It shows what is selected there (name,

@@ -10,6 +10,7 @@
 #include "ui/core/Frame.h"
 #include "ui/core/FrameScreenshot.h"
 #include "ui/core/HostWindow.h"
+#include "ui/design/DesignAid.h"
 #include "ui/core/SimpleTimer.h"
 #include "ui/design/DesignSession.h"
 #include "ui/draw/AGGInlineRenderer.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/design/DesignAid.h"
+#include "ui/design/DesignMagnifier.h"
 
 #include <cstdint>
 #include <memory>

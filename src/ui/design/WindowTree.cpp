@@ -5,6 +5,7 @@
 #include "controller/BoolParamMemory.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
+#include "ui/design/DesignAid.h"
 #include "ui/design/DesignSession.h"
 #include "ui/design/ToolWindow.h"
 #include "ui/native/HostWindowBase.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/design/DesignAid.h"
+#include "ui/design/DesignTreeTool.h"
 
 #include <cstdint>
 #include <map>
@@ -15,6 +15,7 @@ class BoolParamMemory;
 namespace UI {
 
 class CheckBox;
+class DesignAid;
 class Legend;
 class SimpleEdit;
 class Text;
