@@ -5,14 +5,6 @@
 
 #include <map>
 
-namespace DSP {
-class DSPSetImpl;
-class ParamSetBase;
-} // namespace DSP
-namespace Util {
-class ConfigFile;
-}
-
 namespace ConsoleCommand {
 
 /// How console commands reach the editor, the plug-in and the platform. The editor's main window implements it
