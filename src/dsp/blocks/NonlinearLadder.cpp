@@ -1,6 +1,6 @@
 #include "dsp/blocks/NonlinearLadder.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cmath>
 #include <numbers>
@@ -70,24 +70,72 @@ Pair DropTiny(Pair v) noexcept
     return {_mm_andnot_pd(drop, v.v)};
 }
 
-/// Where one lane's (or pair of lanes') filter state lives while a block runs.
+/// The oversampling filters' step on state of the lanes' own type.
 template <class T>
+T Oversample(T* state, T x) noexcept
+{
+    return allpass3_detail::StepOf(state, x);
+}
+
+/// The oversampling filter of a pair of channels with its two allpass chains side by side as well, in
+/// one AVX register per history value: lanes chain A left, A right, B left, B right. Each lane does
+/// the scalar step's operations in its order.
+struct QuadAllpass {
+    __m256d inputHistory1[4];
+    __m256d inputHistory2[4];
+    __m128d firstOrder;
+};
+
+__attribute__((target("avx"))) inline Pair Oversample(QuadAllpass* q, Pair x) noexcept
+{
+    using allpass3_detail::kChainA;
+    using allpass3_detail::kChainB;
+    const __m256d in = _mm256_set_m128d(x.v, x.v);
+    __m256d out[3];
+    __m256d section = in;
+    for (int k = 0; k < 3; ++k) {
+        const __m256d p = _mm256_set_pd(kChainB[k].p, kChainB[k].p, kChainA[k].p, kChainA[k].p);
+        const __m256d qc = _mm256_set_pd(kChainB[k].q, kChainB[k].q, kChainA[k].q, kChainA[k].q);
+        __m256d y = _mm256_mul_pd(p, section);
+        y = _mm256_add_pd(y, _mm256_mul_pd(qc, q->inputHistory1[k]));
+        y = _mm256_add_pd(y, q->inputHistory2[k]);
+        y = _mm256_sub_pd(y, _mm256_mul_pd(qc, q->inputHistory1[k + 1]));
+        y = _mm256_sub_pd(y, _mm256_mul_pd(p, q->inputHistory2[k + 1]));
+        out[k] = y;
+        section = y;
+    }
+    const __m128d outA = _mm256_castpd256_pd128(out[2]);
+    const __m128d outB = _mm256_extractf128_pd(out[2], 1);
+    const __m128d lastA = _mm256_castpd256_pd128(q->inputHistory1[3]);
+    const __m128d v = _mm_add_pd(
+        _mm_mul_pd(_mm_set1_pd(allpass3_detail::kChainAFirstOrder), _mm_sub_pd(outA, q->firstOrder)), lastA);
+    for (int k = 3; k >= 0; --k) {
+        q->inputHistory2[k] = q->inputHistory1[k];
+        q->inputHistory1[k] = k == 0 ? in : out[k - 1];
+    }
+    q->firstOrder = v;
+    return {_mm_mul_pd(_mm_set1_pd(0.5), _mm_add_pd(v, outB))};
+}
+
+/// Where one lane's (or pair of lanes') filter state lives while a block runs.
+template <class T, class F = T>
 struct LadderState {
-    T* up;
-    T* down;
+    F* up;
+    F* down;
     T* stages;
 };
 
-template <class T, NonlinearLadder::Mode M>
-T LadderStep(const LadderState<T>& state, T x, T cutoffHz, T resonance, double k) noexcept
+template <class T, NonlinearLadder::Mode M, class F = T>
+[[gnu::always_inline]] inline T LadderStep(const LadderState<T, F>& state, T x, T cutoffHz, T resonance,
+                                           double k) noexcept
 {
     using Mode = NonlinearLadder::Mode;
     // The stuffed zeros cost a factor of 3 in level; the input makes up for it.
     const T zero{};
     T high[3];
-    high[0] = allpass3_detail::StepOf(state.up, 3.0 * x);
-    high[1] = allpass3_detail::StepOf(state.up, zero);
-    high[2] = allpass3_detail::StepOf(state.up, zero);
+    high[0] = Oversample(state.up, 3.0 * x);
+    high[1] = Oversample(state.up, zero);
+    high[2] = Oversample(state.up, zero);
     const T g = cutoffHz * k;
     const T d = 1.0 / (1.0 + g);
     const T e = g * d;
@@ -115,9 +163,9 @@ T LadderStep(const LadderState<T>& state, T x, T cutoffHz, T resonance, double k
         else
             out[i] = y4;
     }
-    const T first = allpass3_detail::StepOf(state.down, out[0]);
-    allpass3_detail::StepOf(state.down, out[1]);
-    allpass3_detail::StepOf(state.down, out[2]);
+    const T first = Oversample(state.down, out[0]);
+    Oversample(state.down, out[1]);
+    Oversample(state.down, out[2]);
     return first;
 }
 
@@ -140,6 +188,57 @@ void RunPair(const LadderState<Pair>& state, uint32_t count, const float* left, 
         rightOut[i] = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(y.v, y.v)));
     }
 }
+
+template <NonlinearLadder::Mode M>
+__attribute__((target("avx"))) void RunPairAvx(const LadderState<Pair, QuadAllpass>& state, uint32_t count,
+                                               const float* left, const float* right, float* leftOut,
+                                               float* rightOut, const float* cutoffHz, const float* resonance,
+                                               double k) noexcept
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const Pair x{_mm_set_pd(right[i], left[i])};
+        const Pair y = LadderStep<Pair, M, QuadAllpass>(
+            state, x, Pair{_mm_set1_pd(cutoffHz[i])}, Pair{_mm_set1_pd(resonance[i])}, k);
+        leftOut[i] = static_cast<float>(_mm_cvtsd_f64(y.v));
+        rightOut[i] = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(y.v, y.v)));
+    }
+}
+
+/// The two ladders' oversampling states, chains and channels side by side, and back.
+__attribute__((target("avx"))) void LoadQuad(QuadAllpass& q, const double* left, const double* right) noexcept
+{
+    for (int k = 0; k < 4; ++k) {
+        q.inputHistory1[k] = _mm256_set_pd(right[4 * k + 1], left[4 * k + 1], right[4 * k], left[4 * k]);
+        q.inputHistory2[k] = _mm256_set_pd(right[4 * k + 3], left[4 * k + 3], right[4 * k + 2], left[4 * k + 2]);
+    }
+    q.firstOrder = _mm_set_pd(right[16], left[16]);
+}
+
+__attribute__((target("avx"))) void StoreQuad(const QuadAllpass& q, double* left, double* right) noexcept
+{
+    for (int k = 0; k < 4; ++k) {
+        alignas(32) double h1[4];
+        alignas(32) double h2[4];
+        _mm256_store_pd(h1, q.inputHistory1[k]);
+        _mm256_store_pd(h2, q.inputHistory2[k]);
+        left[4 * k] = h1[0];
+        right[4 * k] = h1[1];
+        left[4 * k + 1] = h1[2];
+        right[4 * k + 1] = h1[3];
+        left[4 * k + 2] = h2[0];
+        right[4 * k + 2] = h2[1];
+        left[4 * k + 3] = h2[2];
+        right[4 * k + 3] = h2[3];
+    }
+    _mm_storel_pd(&left[16], q.firstOrder);
+    _mm_storeh_pd(&right[16], q.firstOrder);
+}
+
+// Asked once, when the library loads.
+const bool kHasAvx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
 
 } // namespace
 
@@ -199,6 +298,10 @@ void NonlinearLadder::ProcessPair(NonlinearLadder& left, NonlinearLadder& right,
         right.Process(count, rightIn, rightOut, cutoffHz, resonance, mode);
         return;
     }
+    if (kHasAvx) {
+        processPairAvx(left, right, count, leftIn, rightIn, leftOut, rightOut, cutoffHz, resonance, mode);
+        return;
+    }
     // The two ladders' states are interleaved for the block and handed back after it.
     constexpr size_t kSize = allpass3_detail::kStateSize;
     Pair up[kSize];
@@ -238,6 +341,41 @@ void NonlinearLadder::ProcessPair(NonlinearLadder& left, NonlinearLadder& right,
         _mm_storel_pd(&leftDownOut[i], down[i].v);
         _mm_storeh_pd(&rightDownOut[i], down[i].v);
     }
+    for (size_t i = 0; i < 4; ++i) {
+        _mm_storel_pd(&left.stages_[i], stages[i].v);
+        _mm_storeh_pd(&right.stages_[i], stages[i].v);
+    }
+}
+
+} // namespace DSP::Filter
+
+namespace DSP::Filter {
+
+void NonlinearLadder::processPairAvx(NonlinearLadder& left, NonlinearLadder& right, uint32_t count,
+                                     const float* leftIn, const float* rightIn, float* leftOut, float* rightOut,
+                                     const float* cutoffHz, const float* resonance, Mode mode) noexcept
+{
+    QuadAllpass up;
+    QuadAllpass down;
+    LoadQuad(up, left.upsampler_->State(), right.upsampler_->State());
+    LoadQuad(down, left.downsampler_->State(), right.downsampler_->State());
+    Pair stages[4];
+    for (size_t i = 0; i < 4; ++i)
+        stages[i] = {_mm_set_pd(right.stages_[i], left.stages_[i])};
+    const LadderState<Pair, QuadAllpass> state{&up, &down, stages};
+    switch (mode) {
+    case Mode::HighPass:
+        RunPairAvx<Mode::HighPass>(state, count, leftIn, rightIn, leftOut, rightOut, cutoffHz, resonance, left.k_);
+        break;
+    case Mode::BandPass:
+        RunPairAvx<Mode::BandPass>(state, count, leftIn, rightIn, leftOut, rightOut, cutoffHz, resonance, left.k_);
+        break;
+    default:
+        RunPairAvx<Mode::LowPass>(state, count, leftIn, rightIn, leftOut, rightOut, cutoffHz, resonance, left.k_);
+        break;
+    }
+    StoreQuad(up, left.upsampler_->State(), right.upsampler_->State());
+    StoreQuad(down, left.downsampler_->State(), right.downsampler_->State());
     for (size_t i = 0; i < 4; ++i) {
         _mm_storel_pd(&left.stages_[i], stages[i].v);
         _mm_storeh_pd(&right.stages_[i], stages[i].v);

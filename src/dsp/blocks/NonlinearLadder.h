@@ -34,6 +34,11 @@ public:
                             const float* resonance, Mode mode) noexcept;
 
 private:
+    /// ProcessPair on processors with AVX, with each ladder's two oversampling chains side by side too.
+    static void processPairAvx(NonlinearLadder& left, NonlinearLadder& right, uint32_t count, const float* leftIn,
+                               const float* rightIn, float* leftOut, float* rightOut, const float* cutoffHz,
+                               const float* resonance, Mode mode) noexcept;
+
     /// Cutoff in Hz to the stages' coefficient at the high rate (no prewarping).
     double k_;
     /// The four stages' states, first to last.
