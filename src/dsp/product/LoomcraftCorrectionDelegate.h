@@ -3,6 +3,7 @@
 #include "dsp/blocks/MultichannelBufferView.h"
 #include "dsp/voice/CorrectionAmountDelegate.h"
 #include "dsp/voice/modes/ModeUtilityProcessor.h"
+#include "dsp/voice/modes/ScratchBlocks.h"
 
 #include <array>
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include "dsp/voice/modes/CompuSpeakModeProcessor.h"
 #include "dsp/voice/modes/EnvelopeMatcher.h"
 #include "dsp/voice/modes/ModeCarrierStage.h"
+#include "dsp/voice/modes/ScratchBlocks.h"
 #include "dsp/voice/modes/TalkboxModeProcessor.h"
 #include "dsp/voice/modes/VocoderModeProcessor.h"
 

@@ -11,6 +11,7 @@
 #include "dsp/product/VocalLatency.h"
 #include "dsp/voice/ScaleHolder.h"
 #include "dsp/voice/modes/ModeUtilityProcessor.h"
+#include "dsp/voice/modes/ScratchBlocks.h"
 
 #include <array>
 #include <functional>

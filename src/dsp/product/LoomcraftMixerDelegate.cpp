@@ -1,6 +1,7 @@
 #include "dsp/product/LoomcraftMixerDelegate.h"
 
 #include "base/Exception.h"
+#include "dsp/voice/modes/ScratchBlocks.h"
 
 #include <algorithm>
 

@@ -2,6 +2,7 @@
 
 #include "dsp/voice/modes/ModeUtilityProcessor.h"
 #include "dsp/voice/VoiceMixerDelegate.h"
+#include "dsp/voice/modes/ScratchBlocks.h"
 
 #include <algorithm>
 #include <cstdint>

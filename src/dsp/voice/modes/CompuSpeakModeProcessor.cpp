@@ -1,6 +1,7 @@
 #include "dsp/voice/modes/CompuSpeakModeProcessor.h"
 
 #include "dsp/blocks/Vector.h"
+#include "dsp/voice/modes/ScratchBlocks.h"
 
 #include <algorithm>
 

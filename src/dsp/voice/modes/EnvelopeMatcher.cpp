@@ -1,6 +1,7 @@
 #include "dsp/voice/modes/EnvelopeMatcher.h"
 
 #include "dsp/voice/modes/ModeUtilityProcessor.h"
+#include "dsp/voice/modes/ScratchBlocks.h"
 
 #include <algorithm>
 

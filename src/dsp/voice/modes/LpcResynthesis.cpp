@@ -6,6 +6,7 @@
 
 #include "dsp/blocks/Vector.h"
 #include "dsp/voice/modes/ModeUtilityProcessor.h"
+#include "dsp/voice/modes/ScratchBlocks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,6 +3,7 @@
 #include "dsp/blocks/EnvelopeFollower.h"
 #include "dsp/blocks/MultichannelBufferView.h"
 #include "dsp/voice/modes/ModeUtilityProcessor.h"
+#include "dsp/voice/modes/ScratchBlocks.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,5 @@
 #include "dsp/voice/modes/SynthBank.h"
+#include "dsp/voice/modes/ScratchBlocks.h"
 
 #include "dsp/blocks/CrossfadeBypass.h"
 #include "dsp/blocks/NoiseGenerator.h"

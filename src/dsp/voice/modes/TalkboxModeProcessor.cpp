@@ -1,4 +1,5 @@
 #include "dsp/voice/modes/TalkboxModeProcessor.h"
+#include "dsp/voice/modes/ScratchBlocks.h"
 
 #include "base/Path.h"
 #include "dsp/blocks/CrossfadeBypass.h"

@@ -3,6 +3,7 @@
 #include "dsp/framework/ElementHost.h"
 #include "dsp/voice/modes/ModeUtilityProcessor.h"
 #include "dsp/voice/modes/StateVariableFilter.h"
+#include "dsp/voice/modes/ScratchBlocks.h"
 
 #include <algorithm>
 #include <bit>

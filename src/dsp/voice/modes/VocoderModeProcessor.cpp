@@ -5,6 +5,7 @@
 #include "dsp/voice/modes/EnvelopeMatcher.h"
 #include "dsp/voice/modes/VocoderBandBank.h"
 #include "dsp/voice/modes/VocoderSpectralFrontEnd.h"
+#include "dsp/voice/modes/ScratchBlocks.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,6 @@
 #include "dsp/voice/modes/EnvelopeMatcher.h"
 #include "dsp/voice/modes/ModeUtilityProcessor.h"
+#include "dsp/voice/modes/ScratchBlocks.h"
 #include "dsp/voice/modes/StateVariableFilter.h"
 #include "support/AllocationCounter.h"
 #include "support/TestElementHost.h"
