@@ -346,13 +346,20 @@ String MainWindow::formatFpsText(double framesPerSecond, double updateSeconds, d
 
 void MainWindow::periodicUpdate()
 {
-    if (waveMeter && fpsText)
+    updateFpsText();
+    outputPanel->updateMeter();
+}
+
+void MainWindow::updateFpsText()
+{
+    // Hidden unless asked for from the console: formatting it on every tick would cost the idle editor
+    // more than all the rest of its tick.
+    if (waveMeter && fpsText && fpsText->isVisible())
         fpsText->setText(formatFpsText(waveMeter->getStatistic(WaveMeter::StepsPerSecond),
                                        waveMeter->getStatistic(WaveMeter::SecondsPerStep),
                                        waveMeter->getStatistic(WaveMeter::SecondsPerDrawing),
                                        waveMeter->getStatistic(WaveMeter::SecondsPerDelivery),
                                        WaveMeter::kVerticesPerBin));
-    outputPanel->updateMeter();
 }
 
 void MainWindow::togglePresetWindow()

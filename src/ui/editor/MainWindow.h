@@ -51,6 +51,8 @@ public:
     void onInit() override;
     void onPostInit() override;
     void periodicUpdate() override;
+    /// The wave view's rates in the frame-rate readout, while the readout is shown.
+    void updateFpsText();
     void togglePresetWindow();
     void toggleOptionsWindow();
     void refreshSynthPatchLists(Frame* frame, DSP::DSPSet* set);

@@ -120,8 +120,10 @@ void MainWindow::handleConsoleText(const String& line)
         }
     }
     if (contains(command, "fps")) {
-        if (fpsText)
+        if (fpsText) {
             fpsText->setVisible(contains(command, "on"));
+            updateFpsText();
+        }
         return;
     }
     if (contains(command, "lcdelay"))

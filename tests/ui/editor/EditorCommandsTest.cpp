@@ -69,6 +69,11 @@ TEST_F(Editor, ConsoleWordsToggleTheDesignersAndTheFrameRate)
         window().executeConsoleCommand(String(step.line));
         EXPECT_EQ(visible(step.window), step.shown) << step.line;
     }
+    // The readout is filled when it is shown, not only on the next tick.
+    auto* fps = dynamic_cast<UI::Text*>(frame().findTopWindow(String("FPS Text")));
+    ASSERT_NE(fps, nullptr);
+    window().executeConsoleCommand(String("fps on"));
+    EXPECT_TRUE(fps->getText().StartsWith(String("FPS: "))) << fps->getText().c_str();
 }
 
 TEST_F(Editor, PickingAPatchLoadsItIntoItsMode)
