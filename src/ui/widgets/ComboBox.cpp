@@ -12,6 +12,7 @@
 #include "ui/native/Keyboard.h"
 #include "ui/native/PlatformSupport.h"
 #include "ui/widgets/ComboBoxPopup.h"
+#include "ui/widgets/EditUndoStep.h"
 #include "ui/widgets/ScrollView.h"
 #include "ui/widgets/display/Text.h"
 
@@ -26,7 +27,6 @@ const String kComboBoxStyleClass("ComboBox");
 const String kColorProperty("Color");
 const String kBorderColorProperty("Border Color");
 const String kLabelTextProperty("Label Text");
-const String kUndoPrefixProperty("UndoPrefix");
 const String kPopupHostName("ComboBox Popup Host Window");
 const String kPopupScrollViewName("Popup Scroll View");
 
@@ -322,12 +322,9 @@ void ComboBox::selectAndNotify(unsigned index)
 
 void ComboBox::postUndoText()
 {
-    const checked_value<String> prefix = GetValue<String>(kUndoPrefixProperty);
-    if (!prefix.m_bValid || prefix.m_val.IsEmpty())
-        return;
     if (!selectedIndex_.m_bValid || selectedIndex_.m_val >= items_.size())
         return;
-    undoSignal().emit(String("%1: %2").Arg(prefix.m_val).Arg(items_[selectedIndex_.m_val]));
+    announceEditUndoStep(*this, [this] { return items_[selectedIndex_.m_val]; }, UndoUnits::Left);
 }
 
 void ComboBox::resetToDefault()

@@ -4,13 +4,12 @@
 #include "ui/core/HostWindow.h"
 #include "ui/core/PropertyTypes.h"
 #include "ui/draw/DrawContext.h"
+#include "ui/widgets/EditUndoStep.h"
 #include "ui/widgets/display/MultiText.h"
 
 namespace UI {
 
 namespace {
-const String kUndoPrefixProperty("UndoPrefix");
-const String kEditTemplate("%1: %2");
 constexpr int kDefaultWidth = 100;
 constexpr int kDefaultHeight = 10;
 constexpr int kLabelLineSpacing = -3;
@@ -120,9 +119,7 @@ void CheckBox::onLabelClicked()
 void CheckBox::notifyUserChange()
 {
     userChangedSignal().emit();
-    const checked_value<String> prefix = GetValue<String>(kUndoPrefixProperty);
-    if (prefix.m_bValid && !prefix.m_val.IsEmpty())
-        undoSignal().emit(kEditTemplate.Arg(prefix.m_val).Arg(String(isChecked() ? "On" : "Off")));
+    announceEditUndoStep(*this, [this] { return String(isChecked() ? "On" : "Off"); }, UndoUnits::Left);
 }
 
 void CheckBox::labelChanged()

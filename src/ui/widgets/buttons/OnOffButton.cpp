@@ -6,12 +6,11 @@
 #include "ui/draw/Font.h"
 #include "ui/draw/Image.h"
 #include "ui/draw/PNGImage.h"
+#include "ui/widgets/EditUndoStep.h"
 
 namespace UI {
 
 namespace {
-const String kUndoPrefixProperty("UndoPrefix");
-const String kEditTemplate("%1: %2");
 } // namespace
 
 OnOffButton::OnOffButton(Frame* frame, Window* parent, String name, Controller::BoolParam* controller)
@@ -146,10 +145,7 @@ void OnOffButton::resetToDefault()
 
 void OnOffButton::commitEdit()
 {
-    const checked_value<String> prefix = GetValue<String>(kUndoPrefixProperty);
-    if (!prefix.m_bValid || prefix.m_val.IsEmpty())
-        return;
-    undoSignal().emit(kEditTemplate.Arg(prefix.m_val).Arg(String(getState() ? "On" : "Off")));
+    announceEditUndoStep(*this, [this] { return String(getState() ? "On" : "Off"); }, UndoUnits::Left);
 }
 
 void OnOffButton::setPulseTimer(PulseOverlayTimer* timer)

@@ -7,6 +7,7 @@
 #include "ui/draw/DrawContext.h"
 #include "ui/draw/Font.h"
 #include "ui/draw/MemoryDrawContext.h"
+#include "ui/widgets/EditUndoStep.h"
 #include "ui/widgets/display/MultiText.h"
 
 #include <cmath>
@@ -15,9 +16,6 @@ namespace UI {
 
 namespace {
 
-const String kUndoPrefixProperty("UndoPrefix");
-const String kUndoUnitsProperty("UndoUnits");
-const String kEditTemplate("%1: %2%3");
 // The label's bottom row stands this many rows above the button's top row.
 constexpr int kLabelGapRows = 3;
 
@@ -27,12 +25,6 @@ std::uint8_t scaledAlpha(std::uint32_t colour, std::uint8_t windowAlpha)
 }
 
 } // namespace
-
-String getUndoUnits(const Window& window)
-{
-    const checked_value<String> units = window.GetValue<String>(kUndoUnitsProperty);
-    return units.m_bValid ? units.m_val : String();
-}
 
 PushButton::PushButton(Frame* frame, Window* parent, String name, const checked_value<String>& caption,
     const checked_value<String>& label, const checked_value<unsigned>& borderColor,
@@ -308,10 +300,7 @@ void PushButton::preRenderCaption()
 
 void PushButton::commitEdit()
 {
-    const checked_value<String> prefix = GetValue<String>(kUndoPrefixProperty);
-    if (!prefix.m_bValid || prefix.m_val.IsEmpty())
-        return;
-    undoSignal().emit(kEditTemplate.Arg(prefix.m_val).Arg(getEditValueText()).Arg(getUndoUnits(*this)));
+    announceEditUndoStep(*this, [this] { return getEditValueText(); });
 }
 
 } // namespace UI

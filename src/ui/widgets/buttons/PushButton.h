@@ -96,7 +96,4 @@ private:
     std::uint32_t fillColor_ = 0xFF000000u;
 };
 
-/// The "UndoUnits" property of a window, empty when it is missing or not a text.
-String getUndoUnits(const Window& window);
-
 } // namespace UI

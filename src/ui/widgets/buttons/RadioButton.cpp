@@ -5,6 +5,7 @@
 #include "ui/draw/DIBits.h"
 #include "ui/draw/DrawContext.h"
 #include "ui/draw/PNGImage.h"
+#include "ui/widgets/EditUndoStep.h"
 #include "ui/widgets/buttons/PushButton.h"
 #include "ui/widgets/display/Text.h"
 
@@ -12,8 +13,6 @@ namespace UI {
 
 namespace {
 
-const String kUndoPrefixProperty("UndoPrefix");
-const String kEditTemplate("%1: %2%3");
 const String kFillPalette("RadioButtonFillColor");
 const String kOutlinePalette("RadioButtonOutlineColor");
 const String kSelectedPalette("RadioButtonSelectedColor");
@@ -159,11 +158,10 @@ void RadioButton::setLabelText(const String& text)
 
 void RadioButton::commitEdit()
 {
-    const checked_value<String> prefix = GetValue<String>(kUndoPrefixProperty);
     const Param* param = getController();
-    if (!prefix.m_bValid || prefix.m_val.IsEmpty() || param == nullptr)
+    if (param == nullptr)
         return;
-    undoSignal().emit(kEditTemplate.Arg(prefix.m_val).Arg(param->GetValueName(param->Get())).Arg(getUndoUnits(*this)));
+    announceEditUndoStep(*this, [param] { return param->GetValueName(param->Get()); });
 }
 
 void RadioButton::draw(DrawContext& context)

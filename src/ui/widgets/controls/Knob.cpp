@@ -10,6 +10,7 @@
 #include "ui/draw/AGGInlineRenderer.h"
 #include "ui/draw/DrawContext.h"
 #include "ui/native/PlatformSupport.h"
+#include "ui/widgets/EditUndoStep.h"
 #include "ui/widgets/controls/ValueClipboard.h"
 #include "ui/widgets/display/Text.h"
 
@@ -22,8 +23,6 @@ namespace UI {
 
 namespace {
 
-const String kUndoPrefixProperty("UndoPrefix");
-const String kUndoUnitsProperty("UndoUnits");
 const String kColorProperty("Color");
 constexpr std::uint32_t kTextColour = 0xFFFFFFFFu;
 constexpr int kDefaultGap = 3;
@@ -513,14 +512,11 @@ void Knob::focusLost()
 
 void Knob::commitEdit()
 {
-    const checked_value<String> prefix = GetValue<String>(kUndoPrefixProperty);
-    if (!prefix.m_bValid || prefix.m_val.IsEmpty())
-        return;
-    const String value = readout_ && readout_->isVisible() ? readout_->getText()
-                                                            : String("%1").Arg(getController()->Get(), precision_,
-                                                                  checked_value<char>('f'));
-    const checked_value<String> units = GetValue<String>(kUndoUnitsProperty);
-    undoSignal().emit(String("%1: %2%3").Arg(prefix.m_val).Arg(value).Arg(units.m_bValid ? units.m_val : String()));
+    announceEditUndoStep(*this, [this] {
+        return readout_ && readout_->isVisible()
+                   ? readout_->getText()
+                   : String("%1").Arg(getController()->Get(), precision_, checked_value<char>('f'));
+    });
 }
 
 Rect Knob::getEditRect()

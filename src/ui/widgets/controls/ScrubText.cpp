@@ -11,6 +11,7 @@
 #include "ui/draw/DrawContext.h"
 #include "ui/draw/Font.h"
 #include "ui/native/FilePanels.h"
+#include "ui/widgets/EditUndoStep.h"
 #include "ui/widgets/controls/ValueClipboard.h"
 #include "ui/widgets/display/Menu.h"
 #include "ui/widgets/display/Text.h"
@@ -22,8 +23,6 @@ namespace UI {
 
 namespace {
 
-const String kUndoPrefixProperty("UndoPrefix");
-const String kUndoUnitsProperty("UndoUnits");
 constexpr int kDefaultHeight = 14;
 constexpr int kDefaultWidth = 30;
 constexpr int kWheelNotch = 120;
@@ -316,13 +315,7 @@ void ScrubText::resetToDefault()
 
 void ScrubText::commitEdit()
 {
-    const checked_value<String> prefix = GetValue<String>(kUndoPrefixProperty);
-    if (!prefix.m_bValid || prefix.m_val.IsEmpty())
-        return;
-    const checked_value<String> units = GetValue<String>(kUndoUnitsProperty);
-    const String value = String("%1").Arg(currentValue(), std::max(decimals_, 0));
-    undoSignal().emit(
-        String("%1: %2%3").Arg(prefix.m_val).Arg(value).Arg(units.m_bValid ? units.m_val : String()));
+    announceEditUndoStep(*this, [this] { return String("%1").Arg(currentValue(), std::max(decimals_, 0)); });
 }
 
 void ScrubText::commitTypedText(const String& typed)

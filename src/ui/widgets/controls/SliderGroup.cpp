@@ -6,6 +6,7 @@
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/core/PropertyTypes.h"
+#include "ui/widgets/EditUndoStep.h"
 #include "ui/widgets/controls/Slider.h"
 #include "ui/widgets/controls/ValueClipboard.h"
 #include "ui/widgets/display/Menu.h"
@@ -20,8 +21,6 @@ namespace UI {
 namespace {
 const String kSliderGroupBaseStyleClass("SliderGroupBase");
 const String kSliderGroupStyleClass("SliderGroup");
-const String kUndoPrefixProperty("UndoPrefix");
-const String kUndoUnitsProperty("UndoUnits");
 const String kNumberTemplate("%1");
 constexpr int kLayoutSidePx = 50;
 constexpr float kWheelNotch = 120.0f;
@@ -565,13 +564,9 @@ void SliderGroup::onReadoutTextEntered(const String& text)
 
 void SliderGroup::commitEdit()
 {
-    const checked_value<String> prefix = GetValue<String>(kUndoPrefixProperty);
-    if (!prefix.m_bValid || prefix.m_val.IsEmpty())
-        return;
-    const String value = slider_ && slider_->isReadoutVisible() ? slider_->getReadoutText()
-                                                                : fixed(currentValue(), decimals());
-    const checked_value<String> units = GetValue<String>(kUndoUnitsProperty);
-    undoSignal().emit(String("%1: %2%3").Arg(prefix.m_val).Arg(value).Arg(units.m_bValid ? units.m_val : String()));
+    announceEditUndoStep(*this, [this] {
+        return slider_ && slider_->isReadoutVisible() ? slider_->getReadoutText() : fixed(currentValue(), decimals());
+    });
 }
 
 // ---- pasteboard ---------------------------------------------------------------------------------------
