@@ -3,6 +3,7 @@
 #include "base/Clipboard.h"
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
+#include "ui/core/MouseWheel.h"
 #include "ui/core/PropertyTypes.h"
 #include "ui/core/VirtualKey.h"
 #include "ui/draw/AGGInlineRenderer.h"
@@ -19,7 +20,6 @@ namespace UI {
 
 namespace {
 
-constexpr int kWheelNotch = 120;
 // The circle sits this far below the top edge; a label takes this much height under it.
 constexpr int kTopMargin = 6;
 constexpr int kLabelHeight = 9;

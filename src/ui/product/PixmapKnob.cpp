@@ -5,6 +5,7 @@
 #include "ui/core/EnumPropertyTypes.h"
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
+#include "ui/core/MouseWheel.h"
 #include "ui/core/PropertyTypes.h"
 #include "ui/core/SimpleTimer.h"
 #include "ui/core/TickClock.h"
@@ -40,7 +41,6 @@ constexpr float kLastStep = 129.0f;
 constexpr float kFineDragFactor = 0.1f;
 constexpr float kDragFractionPerPixel = 0.01f;
 constexpr float kWheelFraction = 0.025f;
-constexpr int kWheelNotch = 120;
 // Half of each timer's period: the first tick comes at once, so the switch lands on the second.
 constexpr std::uint32_t kHoverDelayMs = 125;
 constexpr std::uint32_t kLeaveDelayMs = 50;

@@ -5,6 +5,7 @@
 #include "ui/core/EnumPropertyTypes.h"
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
+#include "ui/core/MouseWheel.h"
 #include "ui/core/PropertyTypes.h"
 #include "ui/core/VirtualKey.h"
 #include "ui/draw/AGGInlineRenderer.h"
@@ -32,7 +33,6 @@ constexpr float kDragFractionPerPixel = 0.01f;
 constexpr float kWheelFraction = 0.025f;
 constexpr float kKeyFraction = 0.01f;
 constexpr float kFineDragFactor = 0.1f;
-constexpr int kWheelNotch = 120;
 constexpr unsigned kMaxClipboardBytes = 10000;
 constexpr float kEditorWidthFactor = 1.2f;
 

@@ -1,6 +1,7 @@
 #include "ui/widgets/controls/ScrollBar.h"
 
 #include "ui/core/Frame.h"
+#include "ui/core/MouseWheel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@ namespace UI {
 
 namespace {
 const String kScrollBarStyleClass("ScrollBar");
-constexpr double kWheelNotch = 120.0;
 constexpr double kThumbPixelsPerNotch = 3.0;
 constexpr double kCoarseFactor = 10.0;
 constexpr double kFineDivisor = 3.0;

@@ -5,6 +5,7 @@
 #include "ui/core/Cursor.h"
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
+#include "ui/core/MouseWheel.h"
 #include "ui/core/PropertyTypes.h"
 #include "ui/core/VirtualKey.h"
 #include "ui/draw/DIBits.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr int kDefaultHeight = 14;
 constexpr int kDefaultWidth = 30;
-constexpr int kWheelNotch = 120;
 constexpr unsigned kMaxClipboardBytes = 10000;
 constexpr int kEditorExtraWidth = 15;
 constexpr int kEditorCentred = 1;

@@ -5,6 +5,7 @@
 #include "controller/Param.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
+#include "ui/core/MouseWheel.h"
 #include "ui/core/PropertyTypes.h"
 #include "ui/widgets/EditUndoStep.h"
 #include "ui/widgets/controls/Slider.h"
@@ -23,7 +24,6 @@ const String kSliderGroupBaseStyleClass("SliderGroupBase");
 const String kSliderGroupStyleClass("SliderGroup");
 const String kNumberTemplate("%1");
 constexpr int kLayoutSidePx = 50;
-constexpr float kWheelNotch = 120.0f;
 constexpr unsigned kMaxClipboardTextBytes = 1000;
 constexpr int kMaxReadoutPrecision = 25;
 constexpr float kTinyStep = 1e-36f;

@@ -1,6 +1,7 @@
 #include "ui/widgets/display/ListBox.h"
 
 #include "ui/core/Frame.h"
+#include "ui/core/MouseWheel.h"
 #include "ui/core/PropertyTypes.h"
 #include "ui/core/VirtualKey.h"
 #include "ui/draw/DrawContext.h"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr std::uint32_t kControlShift = Frame::ControlFlag | Frame::ShiftFlag;
 constexpr std::uint32_t kAnyModifier = Frame::ControlFlag | Frame::ShiftFlag | Frame::CommandFlag;
-constexpr float kWheelNotch = 120.0f;
 
 
 bool has(std::uint32_t flags, std::uint32_t wanted) { return (flags & wanted) == wanted; }
