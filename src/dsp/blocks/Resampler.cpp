@@ -59,6 +59,72 @@ uint32_t Resampler::GetReach() const noexcept
     return table_.IsEmpty() ? 2u : static_cast<uint32_t>(table_.GetBranch(0).taps.size() / 2 + 2);
 }
 
+void Resampler::InterpolateRun(const float* buffer, uint32_t length, double position, double step, uint32_t count,
+                               float* out) const noexcept
+{
+    using Lanes = float __attribute__((vector_size(16)));
+    constexpr uint32_t kReads = 4;
+    const double span = length;
+    auto positionAt = [&](uint32_t k) {
+        double p = position + k * step;
+        if (p >= span)
+            p -= span;
+        return p;
+    };
+    uint32_t k = 0;
+    if (length != 0 && !table_.IsEmpty()) {
+        for (; k + kReads <= count; k += kReads) {
+            double p[kReads];
+            const float* taps[kReads] = {};
+            const float* x[kReads] = {};
+            size_t n = 0;
+            bool interior = true;
+            for (uint32_t q = 0; q < kReads; ++q) {
+                p[q] = positionAt(k + q);
+                if (!interior || !(p[q] >= 0.0))
+                    interior = false;
+                if (!interior)
+                    continue;
+                const Phase phase = locate(p[q]);
+                const int64_t first = phase.index - phase.branch->offset;
+                const size_t size = phase.branch->taps.size();
+                if (first < 0 || first + static_cast<int64_t>(size) > static_cast<int64_t>(length) ||
+                    (q > 0 && size != n)) {
+                    interior = false;
+                    continue;
+                }
+                n = size;
+                taps[q] = phase.branch->taps.data();
+                x[q] = buffer + first;
+            }
+            if (!interior) {
+                for (uint32_t q = 0; q < kReads; ++q)
+                    out[k + q] = InterpolateAt(buffer, length, p[q]);
+                continue;
+            }
+            // resampler_detail::Dot for four reads side by side.
+            Lanes sum[kReads] = {};
+            size_t j = 0;
+            for (; j + 4 <= n; j += 4)
+                for (uint32_t q = 0; q < kReads; ++q) {
+                    Lanes t;
+                    Lanes v;
+                    std::memcpy(&t, taps[q] + j, sizeof(t));
+                    std::memcpy(&v, x[q] + j, sizeof(v));
+                    sum[q] += t * v;
+                }
+            for (uint32_t q = 0; q < kReads; ++q) {
+                float first = sum[q][0];
+                for (size_t r = j; r < n; ++r)
+                    first += taps[q][r] * x[q][r];
+                out[k + q] = (first + sum[q][1]) + (sum[q][2] + sum[q][3]);
+            }
+        }
+    }
+    for (; k < count; ++k)
+        out[k] = InterpolateAt(buffer, length, positionAt(k));
+}
+
 float Resampler::readDirect(const float* x, double position) const noexcept
 {
     const Phase p = locate(position);

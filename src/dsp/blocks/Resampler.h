@@ -59,6 +59,11 @@ public:
     /// What Interpolate gives for one value of one channel at step 1 without the copy shortcut, for
     /// callers that read one value at a time (grains); `out` is left alone when there is nothing to read.
     void InterpolateOne(const float* input, uint32_t inputLength, double position, float& out) const noexcept;
+    /// `InterpolateAt` of position + k * step for k below `count`, each position wrapped once into the
+    /// buffer, into out[k]. Four reads share one pass over their taps, each summed as `InterpolateAt`
+    /// sums it, so the values are the same and their additions overlap.
+    void InterpolateRun(const float* buffer, uint32_t length, double position, double step, uint32_t count,
+                        float* out) const noexcept;
     /// One value of a circular buffer. Inline: oscillators call it once per voice and sample.
     float InterpolateAt(const float* buffer, uint32_t length, double position) const noexcept
     {

@@ -50,17 +50,8 @@ void GranularSynth::readBlock(double position, double step, uint32_t n, float* o
         }
         return;
     }
-    // The windowed-sinc reads of a grain's run: the reader and the ring are looked up once per run
-    // rather than once per value.
-    const Resampler& interpolator = reader();
-    const float* ring = ring_.data();
-    const uint32_t ringSamples = ringLength();
-    for (uint32_t k = 0; k < n; ++k) {
-        double p = position + k * step;
-        if (p >= length)
-            p -= length;
-        out[k] = interpolator.InterpolateAt(ring, ringSamples, p);
-    }
+    // The windowed-sinc reads of a grain's run go to the reader as one run.
+    reader().InterpolateRun(ring_.data(), ringLength(), position, step, n, out);
 }
 
 } // namespace DSP::Synapse

@@ -133,6 +133,28 @@ TEST(Resampler, UsesTheNearestPhaseWithoutInterpolating)
     EXPECT_NEAR(r.InterpolateAt(x.data(), 64, 20.0), x[20], 1e-4);
 }
 
+TEST(Resampler, ARunOfReadsGivesEachSingleReadExactly)
+{
+    // Runs inside the buffer, across its end (where the taps wrap) and of lengths that leave a
+    // remainder after the groups of four.
+    const auto r = makeResampler(64, 8.0f);
+    const auto x = periodicSine(256, 5.0);
+    struct Case {
+        double start, step;
+        uint32_t count;
+    };
+    for (const Case& c : {Case{20.3, 0.77, 37}, Case{230.1, 1.31, 29}, Case{255.9, 1.0, 6}, Case{3.0, 2.5, 3}}) {
+        std::vector<float> run(c.count);
+        r.InterpolateRun(x.data(), 256, c.start, c.step, c.count, run.data());
+        for (uint32_t k = 0; k < c.count; ++k) {
+            double p = c.start + k * c.step;
+            if (p >= 256.0)
+                p -= 256.0;
+            ASSERT_EQ(run[k], r.InterpolateAt(x.data(), 256, p)) << "from " << c.start << ", read " << k;
+        }
+    }
+}
+
 TEST(Resampler, ReadsACircularBufferAcrossItsEnd)
 {
     const auto r = makeResampler(256, 8.0f);
