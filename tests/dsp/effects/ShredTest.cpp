@@ -56,6 +56,38 @@ TEST(GranularSynth, LoopSourceMapsPlaybackThroughRepeatRows)
     EXPECT_EQ(source.getSegmentCount(), RepeaterLoopSource::kMaxSegments) << "rows past the table are ignored";
 }
 
+TEST(GranularSynth, APositionMapsThroughTheFirstRowThatHoldsIt)
+{
+    // Rows as (source start, segment length, output start, output end), one play each: a position x
+    // inside a row's segment maps to x - output start + source start.
+    struct Row {
+        double srcStart, segLength, outStart, outEnd;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Row> rows;
+        double x;
+        double mapped;
+    };
+    const std::vector<Row> ascending = {{1000, 100, 0, 100}, {2000, 100, 100, 200}, {3000, 100, 200, 300}};
+    const Case cases[] = {
+        {"a shared edge belongs to the earlier row", ascending, 100.0, 1100.0},
+        {"inside a later row", ascending, 150.0, 2050.0},
+        {"the last row's end", ascending, 300.0, 3100.0},
+        {"past every row", ascending, 301.0, 301.0},
+        {"a row whose segment stops short passes x on", {{1000, 50, 0, 100}, {2000, 100, 50, 200}}, 80.0, 2030.0},
+        {"rows out of order", {{1000, 100, 0, 100}, {2000, 50, 0, 50}, {3000, 300, 0, 300}}, 80.0, 1080.0},
+    };
+    std::vector<float> samples(4000, 0.0f);
+    for (const Case& c : cases) {
+        RepeaterLoopSource source(samples.data());
+        source.setLength(4000);
+        for (const Row& row : c.rows)
+            source.addSegment(0, row.srcStart, row.segLength, 4000.0, row.outStart, row.outEnd);
+        EXPECT_EQ(source.mapPosition(c.x), c.mapped) << c.what;
+    }
+}
+
 TEST(GranularSynth, GrainsStartOnTheirFrameAndEndWhenDue)
 {
     std::vector<float> samples(4096, 1.0f);

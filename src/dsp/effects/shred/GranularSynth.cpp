@@ -71,6 +71,7 @@ void RepeaterLoopSource::clearSegments()
 {
     std::fill(segments_.begin(), segments_.end(), RepeatSegment{});
     segmentCount_ = 0;
+    outEndsAscending_ = true;
 }
 
 void RepeaterLoopSource::addSegment(
@@ -87,6 +88,8 @@ void RepeaterLoopSource::addSegment(
     row.srcEnd = std::min(endLimit, plays * segLength + srcStart);
     row.outStart = outStart;
     row.outEnd = outEnd;
+    if (segmentCount_ > 1 && !(outEnd >= segments_[segmentCount_ - 2].outEnd))
+        outEndsAscending_ = false;
 }
 
 const RepeatSegment& RepeaterLoopSource::findSegment(double x) const
@@ -104,7 +107,22 @@ const RepeatSegment& RepeaterLoopSource::findSegment(double x) const
 
 double RepeaterLoopSource::mapPosition(double x) const
 {
-    for (std::uint32_t i = 0; i < segmentCount_; ++i) {
+    // Rows that end before x cannot hold it; with ascending ends they are the rows before the first
+    // that does not, so the scan may start there and still find the same first row.
+    std::uint32_t first = 0;
+    if (outEndsAscending_) {
+        std::uint32_t count = segmentCount_;
+        while (count > 0) {
+            const std::uint32_t half = count / 2;
+            if (segments_[first + half].outEnd < x) {
+                first += half + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
+    }
+    for (std::uint32_t i = first; i < segmentCount_; ++i) {
         const RepeatSegment& row = segments_[i];
         if (!row.active || !(row.outStart <= x && x <= row.outEnd))
             continue;

@@ -134,6 +134,9 @@ private:
     double rawPosition_ = 0.0;
     std::uint32_t length_ = 0;
     std::uint32_t segmentCount_ = 0;
+    /// Whether the rows' output ends never fall from one row to the next, which lets a look-up skip
+    /// the rows that end before its position.
+    bool outEndsAscending_ = true;
 };
 
 struct Grain {
