@@ -207,22 +207,6 @@ void LCKnob::showContextMenu()
     menu->popUp(view, Native::getMouseScreenLocation());
 }
 
-void LCKnob::editValueInline()
-{
-    std::weak_ptr<bool> alive = aliveToken_;
-    bool accepted = false;
-    const checked_value<float> parsed = runEditor(refusedCharacters("#/"), accepted);
-    if (alive.expired())
-        return;
-    if (accepted)
-        gestureStartValue_ = getController()->Get();
-    if (parsed.m_bValid) {
-        const value_range<float> range = valueRange();
-        setValue(std::max(range.min, std::min(range.max, parsed.m_val)));
-        commitEdit();
-    }
-    if (Frame* frame = getFrame())
-        frame->setFocusWindow(this);
-}
+void LCKnob::editValueInline() { editInline("#/", true); }
 
 } // namespace UI

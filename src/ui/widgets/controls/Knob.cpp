@@ -579,15 +579,18 @@ checked_value<float> Knob::runEditor(const std::vector<char>& refused, bool& acc
     return parsed;
 }
 
-void Knob::editValueInline()
+void Knob::editValueInline() { editInline(nullptr, false); }
+
+void Knob::editInline(const char* extraAccepted, bool startOnConfirm)
 {
     std::weak_ptr<bool> alive = aliveToken_;
     bool accepted = false;
-    const checked_value<float> parsed = runEditor(refusedCharacters(nullptr), accepted);
+    const checked_value<float> parsed = runEditor(refusedCharacters(extraAccepted), accepted);
     if (alive.expired())
         return;
-    if (parsed.m_bValid) {
+    if (parsed.m_bValid || (accepted && startOnConfirm))
         gestureStartValue_ = getController()->Get();
+    if (parsed.m_bValid) {
         const value_range<float> range = valueRange();
         setValue(std::max(range.min, std::min(range.max, parsed.m_val)));
         commitEdit();

@@ -120,6 +120,10 @@ protected:
     /// Runs the inline editor; sets `accepted` and returns the parsed text (unset when it did not parse,
     /// was refused, or came back as it went in).
     checked_value<float> runEditor(const std::vector<char>& refused, bool& accepted);
+    /// Runs the inline editor and sets what it parsed, clamped to the range, then takes the focus back. The
+    /// gesture starts from the value before when the text parsed, or already when the editor was confirmed
+    /// at all with `startOnConfirm`.
+    void editInline(const char* extraAccepted, bool startOnConfirm);
     void placeChildren();
 
     Signal<int> positionChangedSignal_;
