@@ -8,6 +8,7 @@
 #include "ui/core/Frame.h"
 #include "ui/core/SimpleTimer.h"
 #include "ui/draw/DrawContext.h"
+#include "ui/native/ApplicationDelegate.h"
 #include "ui/native/Keyboard.h"
 #include "ui/native/PlatformSupport.h"
 
@@ -249,6 +250,9 @@ void HostWindowBase::saveGeometry()
         settings_->SetBool(settingsKey(kFullScreenValue), isFullScreen());
     timer_.reset();
     destroyHook();
+    // A standalone application ends with its main window; in the plug-in no application canvas is set.
+    if (applicationCanvas && view_ && applicationCanvas->getActiveNativeView() == view_)
+        stopApplication();
     shown_ = false;
     zoomed_ = false;
     isClosing = false;

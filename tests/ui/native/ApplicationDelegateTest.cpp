@@ -111,4 +111,26 @@ TEST_F(Application, QuittingStopsTheLoopUnlessVetoedAndNeverEndsTheProcess)
     EXPECT_EQ(asked, 4);
 }
 
+TEST_F(Application, ClosingTheMainWindowEndsTheApplicationButAnotherWindowDoesNot)
+{
+    canvas->mainFrame = host->getFrame();
+    auto other = makeHostWindow("Tool Window");
+    other->createPopup(
+        nullptr, nullptr, String("Tool"), Rect(0, 99, 0, 99), false, true, UI::Native::HostWindowStyle(), false);
+    bool stoppedByOther = true;
+    bool stoppedByMain = false;
+    Platform::RunLoop::shared().post([&] {
+        other->destroy(true);
+        stoppedByOther = UI::Native::isApplicationStopRequested();
+        host->destroy(true);
+        stoppedByMain = UI::Native::isApplicationStopRequested();
+        // Keeps a missing stop from turning into a hang.
+        UI::Native::stopApplication();
+    });
+    UI::Native::runApplication();
+    EXPECT_FALSE(stoppedByOther);
+    EXPECT_TRUE(stoppedByMain);
+    canvas->mainFrame = nullptr;
+}
+
 } // namespace
