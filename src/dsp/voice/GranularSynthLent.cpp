@@ -384,7 +384,7 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
         int(std::ceil(std::max(0.0, (tail + 2.0 * maxLag_ - read) / grain.rate + grain.startIndex)));
 }
 
-float GranularSynthLent::weightAt(const Grain& grain, double h) const noexcept
+inline float GranularSynthLent::weightAt(const Grain& grain, double h) const noexcept
 {
     auto falling = [this](double x) {
         const float at = std::clamp(float(x), 0.0f, kWindowTop);

@@ -123,7 +123,8 @@ private:
     Grain& takeGrain() noexcept;
     int ageOf(int index, uint32_t o) const noexcept;
     float wrap(double position) const noexcept;
-    float weightAt(const Grain& grain, double h) const noexcept;
+    /// Inlined into the grain loop, which asks once per output sample.
+    [[gnu::always_inline]] inline float weightAt(const Grain& grain, double h) const noexcept;
     void clearMarks() noexcept;
 
     float maxDelay_ = 0;
