@@ -62,14 +62,7 @@ void RGBASlider::updateRange()
     if (getWidth() < 3 || getHeight() < 3)
         return;
     const Rect track = getTrackRect();
-    const unsigned newRange = static_cast<unsigned>(std::max(0, track.right - track.left));
-    if (newRange == positionRange_)
-        return;
-    position_ = positionRange_ == 0
-        ? 0u
-        : static_cast<unsigned>(std::lround(static_cast<float>(position_) / static_cast<float>(positionRange_)
-            * static_cast<float>(newRange)));
-    positionRange_ = newRange;
+    setPositionRange(static_cast<unsigned>(std::max(0, track.right - track.left)));
 }
 
 void RGBASlider::getInlineEditGeometry(int& width, Point& centre)

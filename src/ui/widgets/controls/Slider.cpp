@@ -98,7 +98,11 @@ void Slider::updateRange()
         return;
     const int length = isVertical() ? h : w;
     // A slider shorter than its thumb has nowhere to move: its range is 0, never a wrapped-round huge one.
-    const unsigned newRange = static_cast<unsigned>(std::max(0, length - thumbLength_));
+    setPositionRange(static_cast<unsigned>(std::max(0, length - thumbLength_)));
+}
+
+void Slider::setPositionRange(unsigned newRange)
+{
     if (newRange == positionRange_)
         return;
     position_ = positionRange_ == 0

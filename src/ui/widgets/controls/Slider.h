@@ -139,6 +139,8 @@ protected:
     /// Moves the thumb under a point and tells the user-change listeners when it moved.
     void setPositionFromPoint(const Point& point);
     void takeFocusOrAsk();
+    /// A new count of positions along the track; the thumb keeps its place in proportion.
+    void setPositionRange(unsigned newRange);
     int thumbLength_ = kDefaultThumbLengthPx;
 
 private:

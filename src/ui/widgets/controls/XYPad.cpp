@@ -81,12 +81,7 @@ XYPad::XYPad(Frame* frame, Window* parent, String name)
         if (!radius.m_bValid)
             return;
         nodeRadius_ = static_cast<int>(radius.m_val);
-        computeBounds();
-        if (xAxis_.param)
-            updateNodeFromParam(Axis::X);
-        if (yAxis_.param)
-            updateNodeFromParam(Axis::Y);
-        updatePixelSteps();
+        placeNode();
         invalidate();
     });
     const auto imageHandler = [this](const String& property, std::shared_ptr<Image>& image) {
@@ -187,7 +182,9 @@ void XYPad::updatePixelSteps()
     }
 }
 
-void XYPad::resized()
+void XYPad::resized() { placeNode(); }
+
+void XYPad::placeNode()
 {
     computeBounds();
     if (xAxis_.param)

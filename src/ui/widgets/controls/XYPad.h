@@ -59,6 +59,8 @@ protected:
 private:
     void bindAxisFromKeyPath(Axis axis, const String& propertyName);
     void computeBounds();
+    /// New bounds for the node, its place from the parameters, and the pixel steps.
+    void placeNode();
     /// The pixel ends that stand for the range's minimum and maximum.
     std::array<int, 2> axisEnds(Axis axis);
 
