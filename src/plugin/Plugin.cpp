@@ -338,21 +338,19 @@ void Plugin::updateLatency(std::uint32_t context, bool notify)
                 sum += element->GetLatency(context == kProcessingContext ? DSP::kDSPThread : DSP::kUIThread);
     }
     const std::uint32_t reported = !delayCompensation_ ? 0 : frozenDelayValid_ ? frozenDelay_ : sum;
-    if (context == kUIContext) {
-        if (reported != latencyUI_) {
-            latencyUI_ = reported;
+    // Each context keeps its own figures; the host hears only of a change in what it is told.
+    const auto store = [&](std::uint32_t& latency, std::uint32_t& rawLatency) {
+        if (reported != latency) {
+            latency = reported;
             if (notify)
-                notifyHostLatency(kUIContext, reported);
+                notifyHostLatency(context, reported);
         }
-        rawLatencyUI_ = sum;
-    } else if (context == kProcessingContext) {
-        if (reported != latencyProcessing_) {
-            latencyProcessing_ = reported;
-            if (notify)
-                notifyHostLatency(kProcessingContext, reported);
-        }
-        rawLatencyProcessing_ = sum;
-    }
+        rawLatency = sum;
+    };
+    if (context == kUIContext)
+        store(latencyUI_, rawLatencyUI_);
+    else if (context == kProcessingContext)
+        store(latencyProcessing_, rawLatencyProcessing_);
 }
 
 void Plugin::requestLatencyUpdate(std::uint32_t context)
