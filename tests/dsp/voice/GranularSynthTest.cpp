@@ -2,6 +2,7 @@
 #include "dsp/voice/GranularSynthPSOLA.h"
 
 #include "support/AllocationCounter.h"
+#include "dsp/voice/FormantMeasurement.h"
 #include "dsp/voice/PeriodMeasurement.h"
 
 #include <gtest/gtest.h>
@@ -91,38 +92,7 @@ using VoiceTests::periodOf;
 /// The strongest resonance below 2 kHz of an order-12 linear-prediction envelope.
 double firstFormantOf(const std::vector<float>& x, size_t from, size_t count)
 {
-    constexpr int order = 12;
-    std::vector<double> w(count), r(order + 1, 0.0), a(order + 1, 0.0), tmp(order + 1);
-    for (size_t i = 0; i < count; ++i)
-        w[i] = x[from + i] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / (count - 1)));
-    for (int k = 0; k <= order; ++k)
-        for (size_t i = k; i < count; ++i)
-            r[k] += w[i] * w[i - k];
-    a[0] = 1;
-    double e = r[0];
-    for (int i = 1; i <= order; ++i) {
-        double acc = r[i];
-        for (int j = 1; j < i; ++j)
-            acc += a[j] * r[i - j];
-        const double k = -acc / e;
-        tmp = a;
-        for (int j = 1; j < i; ++j)
-            a[j] = tmp[j] + k * tmp[i - j];
-        a[i] = k;
-        e *= 1 - k * k;
-    }
-    double bestHz = 0, bestGain = 0;
-    for (double hz = 300; hz < 2000; hz += 5) {
-        std::complex<double> sum = 0;
-        for (int k = 0; k <= order; ++k)
-            sum += a[k] * std::polar(1.0, -2 * std::numbers::pi * hz / kRate * k);
-        const double gain = 1 / std::abs(sum);
-        if (gain > bestGain) {
-            bestGain = gain;
-            bestHz = hz;
-        }
-    }
-    return bestHz;
+    return VoiceTests::strongestResonanceHz(x, from, count, 12, kRate, 300, 2000);
 }
 
 template <typename Engine>

@@ -3,6 +3,7 @@
 #include "dsp/blocks/MusicalScale.h"
 #include "dsp/voice/HarmonyDelegate.h"
 #include "support/AllocationCounter.h"
+#include "dsp/voice/FormantMeasurement.h"
 #include "dsp/voice/PeriodMeasurement.h"
 #include "support/CommandOutput.h"
 #include "support/TestElementHost.h"
@@ -90,37 +91,7 @@ using VoiceTests::periodOf;
 /// The strongest resonance between 250 Hz and 1.5 kHz of an order-14 linear-prediction envelope.
 double firstFormantOf(const std::vector<float>& x, size_t from, size_t count)
 {
-    constexpr int order = 14;
-    std::vector<double> w(count), r(order + 1, 0.0), a(order + 1, 0.0), previous;
-    for (size_t i = 0; i < count; ++i)
-        w[i] = x[from + i] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / (count - 1)));
-    for (int k = 0; k <= order; ++k)
-        for (size_t i = k; i < count; ++i)
-            r[k] += w[i] * w[i - k];
-    a[0] = 1;
-    double e = r[0];
-    for (int i = 1; i <= order; ++i) {
-        double acc = r[i];
-        for (int j = 1; j < i; ++j)
-            acc += a[j] * r[i - j];
-        const double k = -acc / e;
-        previous = a;
-        for (int j = 1; j < i; ++j)
-            a[j] = previous[j] + k * previous[i - j];
-        a[i] = k;
-        e *= 1 - k * k;
-    }
-    double bestHz = 0, bestGain = 0;
-    for (double hz = 250; hz < 1500; hz += 5) {
-        std::complex<double> sum = 0;
-        for (int k = 0; k <= order; ++k)
-            sum += a[k] * std::polar(1.0, -2 * std::numbers::pi * hz / 16000.0 * k);
-        if (1 / std::abs(sum) > bestGain) {
-            bestGain = 1 / std::abs(sum);
-            bestHz = hz;
-        }
-    }
-    return bestHz;
+    return VoiceTests::strongestResonanceHz(x, from, count, 14, 16000.0, 250, 1500);
 }
 
 /// Every third sample, for the envelope analysis at 16 kHz (the vowels carry little above 8 kHz).
