@@ -51,8 +51,24 @@ struct VocoderRun {
         , singer(frames, 0.5f)
         , reference(frames, 0.5f)
         , gains(kVoices, 0.0f)
+        , pitchPointers(kVoices, nullptr)
     {
         gains[0] = 1.0f;
+    }
+
+    /// The voice block for frames [start, start + frames). Its pitch pointers live in this run, sized once,
+    /// so building a block takes no memory.
+    ModeVoiceBlock Block(size_t start, uint32_t frames)
+    {
+        for (size_t v = 0; v < pitch.size(); ++v)
+            pitchPointers[v] = pitch[v].data() + start;
+        ModeVoiceBlock modeBlock;
+        modeBlock.pitch = MultichannelBufferView<float>(kVoices, frames, pitchPointers.data());
+        modeBlock.level = level.data() + start;
+        modeBlock.levelFrames = frames;
+        modeBlock.voiceGains = gains.data();
+        modeBlock.voiceCount = kVoices;
+        return modeBlock;
     }
 
     /// Runs `vocoder` over `voice` in blocks of `block` frames on a stereo bus, with an optional
@@ -65,15 +81,7 @@ struct VocoderRun {
         std::vector<float> left(n, 0.0f), other(n, 0.0f);
         for (size_t start = 0; start < n; start += block) {
             const auto frames = static_cast<uint32_t>(std::min<size_t>(block, n - start));
-            std::vector<float*> pitchPointers;
-            for (auto& p : pitch)
-                pitchPointers.push_back(p.data() + start);
-            ModeVoiceBlock modeBlock;
-            modeBlock.pitch = MultichannelBufferView<float>(kVoices, frames, pitchPointers.data());
-            modeBlock.level = level.data() + start;
-            modeBlock.levelFrames = frames;
-            modeBlock.voiceGains = gains.data();
-            modeBlock.voiceCount = kVoices;
+            ModeVoiceBlock modeBlock = Block(start, frames);
             float* bus[2] = {left.data() + start, other.data() + start};
             const float* side[2]
                 = {sidechain ? sidechain->data() + start : nullptr, sidechain ? sidechain->data() + start : nullptr};
@@ -89,6 +97,7 @@ struct VocoderRun {
 
     std::vector<std::vector<float>> pitch;
     std::vector<float> level, singer, reference, gains;
+    std::vector<float*> pitchPointers;
 };
 
 std::unique_ptr<VocoderModeProcessor> MakeVocoder(
@@ -301,32 +310,13 @@ TEST(VocoderModeProcessor, BlocksAllocateNothingThroughVariantAndParameterChange
     std::vector<float> left(512), right(512);
     float* bus[2] = {left.data(), right.data()};
     const float* side[2] = {noise.data(), noise.data()};
+    ModeVoiceBlock modeBlock = run.Block(0, 512);
+    const MultichannelBufferView<const float> mono(1, 512, side);
     auto block = [&](size_t at, bool sidechain, uint16_t flags) {
-        std::vector<float*> pitch;
-        for (auto& p : run.pitch)
-            pitch.push_back(p.data());
-        ModeVoiceBlock modeBlock;
-        modeBlock.pitch = MultichannelBufferView<float>(kVoices, 512, pitch.data());
-        modeBlock.level = run.level.data();
-        modeBlock.levelFrames = 512;
-        modeBlock.voiceGains = run.gains.data();
-        modeBlock.voiceCount = kVoices;
-        const MultichannelBufferView<const float> sideView(sidechain ? 1 : 2, 512, side);
         vocoder->Process(MultichannelBufferView<float>(2, 512, bus), modeBlock, run.reference.data(), 512,
-            run.singer.data(), 512, voice.data() + at, 512, sidechain ? &sideView : nullptr, host, flags);
+            run.singer.data(), 512, voice.data() + at, 512, sidechain ? &mono : nullptr, host, flags);
     };
     block(0, false, 0);
-    // The vectors of pointers above allocate in the test itself; count only the processor.
-    std::vector<float*> pitch;
-    for (auto& p : run.pitch)
-        pitch.push_back(p.data());
-    ModeVoiceBlock modeBlock;
-    modeBlock.pitch = MultichannelBufferView<float>(kVoices, 512, pitch.data());
-    modeBlock.level = run.level.data();
-    modeBlock.levelFrames = 512;
-    modeBlock.voiceGains = run.gains.data();
-    modeBlock.voiceCount = kVoices;
-    const MultichannelBufferView<const float> mono(1, 512, side);
     TestSupport::AllocationCounter counter;
     for (int i = 0; i < 90; ++i) {
         if (i == 10)
@@ -338,8 +328,7 @@ TEST(VocoderModeProcessor, BlocksAllocateNothingThroughVariantAndParameterChange
         }
         const bool sidechain = i > 60;
         const uint16_t flags = i > 80 ? ModeSynthFlags::kKazoo : 0;
-        vocoder->Process(MultichannelBufferView<float>(2, 512, bus), modeBlock, run.reference.data(), 512,
-            run.singer.data(), 512, voice.data() + 512 * (i % 90), 512, sidechain ? &mono : nullptr, host, flags);
+        block(512 * (i % 90), sidechain, flags);
     }
     EXPECT_EQ(counter.allocations(), 0u);
     EXPECT_EQ(counter.releases(), 0u);
