@@ -2,16 +2,15 @@
 // and a preset-state element); what reads is validated and applied as the preset browser does.
 
 #include "FuzzInput.h"
-#include "base/ConfigFile.h"
 #include "dsp/effects/waveshaper/Waveshaper.h"
 #include "dsp/framework/DSPSetImpl.h"
 #include "preset/PluginPresetFileBase.h"
 #include "preset/PresetDSPInterfaceBase.h"
 #include "preset/PresetFileFactoryBase.h"
 #include "preset/PresetMetadataBase.h"
-#include "preset/PresetPluginAccess.h"
 #include "preset/PresetState.h"
 #include "support/TestElementHost.h"
+#include "support/TestPresetAccess.h"
 
 #include <memory>
 
@@ -33,25 +32,6 @@ public:
     }
 };
 
-class Access final : public Preset::PresetPluginAccess {
-public:
-    explicit Access(Preset::PresetDSPInterfaceBase* binding) : binding_(binding) {}
-    Preset::PresetDSPInterfaceBase* getPresetBinding() override { return binding_; }
-    String getShortName() const override { return String("Tessaly"); }
-    std::uint32_t getVersionNumber() const override { return 1000; }
-    std::uint32_t getBuildNumber() const override { return 14; }
-    std::uint32_t getPresetParamsVersion() const override { return 1; }
-    Util::ConfigFile& getSettings() override { return settings_; }
-    String getProductDataFolder() override { return String(FuzzInput::Folder().c_str()); }
-    String getPresetFolderTemplate() const override { return String(FuzzInput::Folder().c_str()); }
-    String getProductFolderName() const override { return String("Tessaly"); }
-    bool isProcessingActive() const override { return false; }
-
-private:
-    Preset::PresetDSPInterfaceBase* binding_ = nullptr;
-    Util::ConfigFile settings_{String("presetfuzz")};
-};
-
 struct Rig {
     Rig()
     {
@@ -60,12 +40,13 @@ struct Rig {
         metadata.addCategory(String("Level"));
         metadata.addElementCategory(set.GetElement(String("Shaper")).get(), String("Shaper"), String("Tone"));
         metadata.addElementCategory(set.GetElement(String("Notes")).get(), String("Notes"), String("Level"));
+        access.dataFolder = access.folderTemplate = String(FuzzInput::Folder().c_str());
     }
     TestSupport::TestElementHost host;
     Set set{&host};
     Preset::PresetMetadataBase metadata;
     Preset::PresetDSPSetInterface binding{set, metadata};
-    Access access{&binding};
+    TestSupport::TestPresetAccess access{&binding, String("presetfuzz")};
     Preset::LCPluginPresetFileFactory factory{access};
 };
 

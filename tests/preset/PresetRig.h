@@ -7,9 +7,9 @@
 #include "preset/PresetDSPInterfaceBase.h"
 #include "preset/PresetFileFactoryBase.h"
 #include "preset/PresetMetadataBase.h"
-#include "preset/PresetPluginAccess.h"
 #include "preset/PresetState.h"
 #include "support/TestElementHost.h"
+#include "support/TestPresetAccess.h"
 #include "support/TestTransform.h"
 
 #include <fstream>
@@ -45,28 +45,9 @@ public:
     }
 };
 
-/// A stand-in for the instance: the product's names and versions over the rig's element set.
-class RigAccess final : public Preset::PresetPluginAccess {
-public:
-    explicit RigAccess(Preset::PresetDSPInterfaceBase* binding) : binding_(binding) {}
-    Preset::PresetDSPInterfaceBase* getPresetBinding() override { return binding_; }
-    String getShortName() const override { return String("Tessaly"); }
-    std::uint32_t getVersionNumber() const override { return 1000; }
-    std::uint32_t getBuildNumber() const override { return 14; }
-    std::uint32_t getPresetParamsVersion() const override { return 1; }
-    Util::ConfigFile& getSettings() override { return settings_; }
-    String getProductDataFolder() override { return dataFolder; }
-    String getPresetFolderTemplate() const override { return folderTemplate; }
-    String getProductFolderName() const override { return String("Tessaly"); }
-    bool isProcessingActive() const override { return processing; }
-
-    String dataFolder;
-    String folderTemplate{"%USERDOCS%Halvorn/Tessaly/Global Presets"};
-    bool processing = false;
-
-private:
-    Preset::PresetDSPInterfaceBase* binding_ = nullptr;
-    Util::ConfigFile settings_{String("presettest")};
+/// The instance stand-in, with the preset tests' own settings.
+struct RigAccess : TestSupport::TestPresetAccess {
+    explicit RigAccess(Preset::PresetDSPInterfaceBase* binding) : TestPresetAccess(binding, String("presettest")) {}
 };
 
 /// The whole preset environment: element set, metadata ("Level" for Amp, "Tone" for Tone and Notes),

@@ -17,10 +17,10 @@
 #include "preset/PresetFileFactoryBase.h"
 #include "preset/PresetHubBase.h"
 #include "preset/PresetMetadataBase.h"
-#include "preset/PresetPluginAccess.h"
 #include "preset/PresetState.h"
 #include "support/TestElementHost.h"
 #include "support/TestHome.h"
+#include "support/TestPresetAccess.h"
 #include "support/TestTransform.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
@@ -67,27 +67,6 @@ public:
     }
 };
 
-class RigAccess final : public Preset::PresetPluginAccess {
-public:
-    explicit RigAccess(Preset::PresetDSPInterfaceBase* binding)
-        : binding_(binding)
-    {
-    }
-    Preset::PresetDSPInterfaceBase* getPresetBinding() override { return binding_; }
-    String getShortName() const override { return String("Tessaly"); }
-    std::uint32_t getVersionNumber() const override { return 1000; }
-    std::uint32_t getBuildNumber() const override { return 14; }
-    std::uint32_t getPresetParamsVersion() const override { return 1; }
-    Util::ConfigFile& getSettings() override { return settings_; }
-    String getProductDataFolder() override { return String(""); }
-    String getPresetFolderTemplate() const override { return String("%USERDOCS%Halvorn/Tessaly/Global Presets"); }
-    String getProductFolderName() const override { return String("Tessaly"); }
-    bool isProcessingActive() const override { return false; }
-
-private:
-    Preset::PresetDSPInterfaceBase* binding_ = nullptr;
-    Util::ConfigFile settings_{String("com.halvorn.audioplugins.Tessaly")};
-};
 
 /// The elements fade out at once when asked, so a deferred apply completes on the next poll.
 class InstantControl final : public Preset::PresetApplyControl {
@@ -206,7 +185,7 @@ protected:
     RigSet set{&host};
     Preset::PresetMetadataBase metadata;
     Preset::PresetDSPSetInterface binding{set, metadata};
-    RigAccess access{&binding};
+    TestSupport::TestPresetAccess access{&binding, String("com.halvorn.audioplugins.Tessaly")};
     Preset::LCPluginPresetFileFactory factory{access};
     InstantControl control;
     RigHub hub{set.notes(), factory, binding, control};
