@@ -14,8 +14,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_skin import (ACCENTS, BACKGROUND, OUTLINE, RIM, SCALES, SURFACE, TEXT_BRIGHT, TEXT_DIM, Canvas, OUT,  # noqa: E402
-                       circle, inset, polyline, rgb, ring, rounded_rect, segment, shade, triangle)
+from make_skin import (ACCENTS, BACKGROUND, OUTLINE, RIM, SURFACE, TEXT_BRIGHT, TEXT_DIM, Canvas,  # noqa: E402
+                       circle, inset, polyline, rgb, ring, rounded_rect, segment, shade, triangle, write_pictures)
 
 ACCENT = ACCENTS["Lead"]
 PANEL_WIDTH, PANEL_HEIGHT = 479, 493
@@ -107,13 +107,7 @@ def pictures():
 def main(arguments):
     if arguments:
         sys.exit("usage: make_browser_art.py")
-    for name, make in pictures():
-        for scale in SCALES:
-            canvas = make(scale)
-            path = os.path.join(OUT, name + ("" if scale == 1 else "@%dx" % scale) + ".png")
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as out:
-                out.write(canvas.png())
+    write_pictures(pictures())
 
 
 if __name__ == "__main__":

@@ -8,9 +8,11 @@ row; CursorImages.h spreads them over the planes, with transparent rows below. P
 
 Art: '.' transparent, '#' black, 'o' white. Run from the repository's top folder.
 """
-import struct
+import os
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pngfile  # noqa: E402
 
 SIZE = 32
 
@@ -209,18 +211,7 @@ def png_bytes(cells):
     height = len(cells)
     width = len(cells[0])
     colours = {".": (0, 0, 0, 0), "#": (0, 0, 0, 255), "o": (255, 255, 255, 255)}
-    raw = bytearray()
-    for row in cells:
-        raw.append(0)
-        for ch in row:
-            raw.extend(colours[ch])
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) +
-            chunk(b"IEND", b""))
+    return pngfile.png(width, height, ([colours[ch] for ch in row] for row in cells))
 
 
 def plane_rows(cells, rows):

@@ -11,8 +11,10 @@ and carries its own blank column, because readouts place glyph boxes side by sid
 Run from the repository's top folder. Only the standard library is used.
 """
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pngfile  # noqa: E402
 
 OUT = os.path.join("resources", "UI", "png")
 
@@ -80,30 +82,13 @@ def draw(strip):
     return pixels
 
 
-def png(pixels):
-    height, width = len(pixels), len(pixels[0])
-    raw = bytearray()
-    for row in pixels:
-        raw.append(0)
-        for lit in row:
-            raw += bytes((255, 255, 255, 255)) if lit else bytes(4)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(
-        b"IEND", b"")
-
-
 def main():
     os.makedirs(OUT, exist_ok=True)
     for strip in (SMALL, SMALLEST):
         path = os.path.join(OUT, strip["name"])
-        with open(path + ".tmp", "wb") as out:
-            out.write(png(draw(strip)))
-        os.replace(path + ".tmp", path)
+        pixels = draw(strip)
+        lit, unlit = (255, 255, 255, 255), (0, 0, 0, 0)
+        pngfile.write(path, len(pixels[0]), len(pixels), ([lit if on else unlit for on in row] for row in pixels))
         print(path)
 
 

@@ -13,9 +13,10 @@ Run from the repository's top folder. Only the standard library is used.
 """
 import math
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pngfile  # noqa: E402
 
 OUT = os.path.join("resources", "UI", "png")
 SCALES = (1, 2)
@@ -93,18 +94,14 @@ class Canvas:
                 if a > 0 and 0 <= x + left < self.width and 0 <= y + top < self.height:
                     self.blend(x + left, y + top, (r, g, b, 1.0), a)
 
-    def png(self):
-        raw = bytearray()
+    def rows(self):
+        """The pixels as rows of (red, green, blue, alpha) bytes, top row first."""
         for y in range(self.height):
-            raw.append(0)
-            for x in range(self.width):
-                r, g, b, a = self.pixels[y * self.width + x]
-                raw += bytes(round(max(0.0, min(1.0, c)) * 255) for c in (r, g, b, a))
-        def chunk(kind, data):
-            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0)
-        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) +
-                chunk(b"IEND", b""))
+            yield [tuple(round(max(0.0, min(1.0, c)) * 255) for c in self.pixels[y * self.width + x])
+                   for x in range(self.width)]
+
+    def write(self, path):
+        pngfile.write(path, self.width, self.height, self.rows())
 
 
 # ---- distance functions (all lengths in pixels) ----------------------------------------------------------------
@@ -440,25 +437,30 @@ def contact_sheet(drawn):
     return sheet
 
 
+def write_pictures(made):
+    """Draws each (name, make) at every scale and writes it under OUT as "name.png" or "name@2x.png"; returns
+    the pictures drawn at scale 2."""
+    drawn = []
+    for name, make in made:
+        for scale in SCALES:
+            canvas = make(scale)
+            path = os.path.join(OUT, name + ("" if scale == 1 else "@%dx" % scale) + ".png")
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            canvas.write(path)
+            if scale == 2:
+                drawn.append((name, canvas))
+    return drawn
+
+
 def main(arguments):
     sheet_path = None
     if arguments[:1] == ["--sheet"] and len(arguments) == 2:
         sheet_path = arguments[1]
     elif arguments:
         sys.exit("usage: make_skin.py [--sheet FILE.png]")
-    drawn = []
-    for name, make in pictures():
-        for scale in SCALES:
-            canvas = make(scale)
-            path = os.path.join(OUT, name + ("" if scale == 1 else "@%dx" % scale) + ".png")
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as out:
-                out.write(canvas.png())
-            if scale == 2:
-                drawn.append((name, canvas))
+    drawn = write_pictures(pictures())
     if sheet_path:
-        with open(sheet_path, "wb") as out:
-            out.write(contact_sheet(drawn).png())
+        contact_sheet(drawn).write(sheet_path)
 
 
 if __name__ == "__main__":
