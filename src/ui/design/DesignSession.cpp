@@ -15,6 +15,7 @@
 #include "ui/draw/Font.h"
 #include "ui/draw/Image.h"
 #include "ui/native/HostWindowBase.h"
+#include "ui/native/Keyboard.h"
 
 #include <algorithm>
 
@@ -113,7 +114,10 @@ bool DesignSession::computeLive() const
 {
     if (prevented_ || disabled_ || isRuntimeDesignDisabled())
         return false;
-    const bool wanted = Keyboard::isCapsLockOn() || (aid_ && aid_->isForceDesignMode());
+    // The lock's own state, not that of the last event we saw: it is often pressed while another program
+    // has the keyboard. Unknown counts as off.
+    const checked_value<bool> capsLock = Keyboard::queryCapsLock();
+    const bool wanted = (capsLock.IsValid() && capsLock.Value()) || (aid_ && aid_->isForceDesignMode());
     return wanted && hostAllowsDesign();
 }
 

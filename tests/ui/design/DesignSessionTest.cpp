@@ -39,6 +39,18 @@ TEST_F(DesignSessionTest, GoesLiveOnlyWhenAllowedAndCapsLockIsOn)
     }
 }
 
+TEST_F(DesignSessionTest, FollowsTheLockItselfWhenNoEventOfOursReportsIt)
+{
+    setCapsLock(false);
+    // Pressed while another program has the keyboard: our last event still says the lock is off.
+    system.setModifiers(Platform::ModifierCapsLock);
+    tick();
+    EXPECT_TRUE(session().isLive());
+    system.setModifiers(0u);
+    tick();
+    EXPECT_FALSE(session().isLive());
+}
+
 TEST_F(DesignSessionTest, ToolFramesAndHiddenWindowsStayOutOfDesign)
 {
     frame->setRuntimeDesignDisabled(true);
