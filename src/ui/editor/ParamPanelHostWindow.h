@@ -1,16 +1,8 @@
 #pragma once
 
-#include "plugin/console/ParamPanelWindow.h"
+#include "plugin/console/EditorSurface.h"
 
 #include <memory>
-
-namespace DSP {
-class DSPSetImpl;
-class ParamSetBase;
-} // namespace DSP
-namespace Util {
-class ConfigFile;
-}
 
 namespace UI {
 
