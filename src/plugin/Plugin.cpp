@@ -119,6 +119,14 @@ void CopyText(char* field, std::size_t fieldSize, const String& text)
     field[length] = '\0';
 }
 
+/// The state text inside a host's chunk; none for a missing or damaged chunk.
+std::optional<std::string> DecodeChunk(std::uint32_t size, const void* chunk)
+{
+    if (chunk == nullptr)
+        return std::nullopt;
+    return StateChunk::Decode(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(chunk), size));
+}
+
 void DeferredWorkTick(void* instance) { static_cast<Plugin*>(instance)->doDeferredWork(); }
 
 /// Sets a flag for the rest of a scope, whichever way it is left.
@@ -1403,10 +1411,7 @@ bool Plugin::applyState(Util::DictionaryReader& reader, const std::string& text)
 
 bool Plugin::setState(std::uint32_t size, const void* chunk, std::uint32_t stateVersion)
 {
-    if (chunk == nullptr)
-        return false;
-    const std::optional<std::string> text =
-        StateChunk::Decode(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(chunk), size));
+    const std::optional<std::string> text = DecodeChunk(size, chunk);
     if (!text)
         return false;
     if (!pendingState_.empty()) {
@@ -1435,10 +1440,7 @@ bool Plugin::setState(std::uint32_t size, const void* chunk, std::uint32_t state
 bool Plugin::loadElementState(std::uint32_t size, const void* chunk, float tolerance, bool& complete)
 {
     complete = true;
-    if (chunk == nullptr)
-        return false;
-    const std::optional<std::string> text =
-        StateChunk::Decode(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(chunk), size));
+    const std::optional<std::string> text = DecodeChunk(size, chunk);
     if (!text)
         return false;
     Util::Dictionary state;
