@@ -61,6 +61,17 @@ HostedInstance::~HostedInstance()
     module_.call(TESSALY_OP_DESTROY, 0, instance_, nullptr);
 }
 
+void HostedInstance::startWith(const std::vector<std::uint8_t>& state, const std::string& stateFile,
+                               const std::vector<std::string>& assignments)
+{
+    const auto settings = params().resolveAssignments(assignments);
+    if (!state.empty() && !restoreState(state))
+        throw AdapterError(stateFile + " is not a state this Tessaly can read; save one with --save-state");
+    for (const auto& [param, value] : settings)
+        setParam(param->index, value);
+    start();
+}
+
 void HostedInstance::start()
 {
     request(TESSALY_OP_INITIALIZE, 1, nullptr, "initialising");

@@ -38,6 +38,11 @@ public:
     /// Initialises (5), activates (20, active, second flag false) and asks the latency (18).
     void start();
     bool started() const { return started_; }
+    /// Restores `state` unless it is empty, sets the "NAME=VALUE" `assignments` over it, then starts. The
+    /// assignments are resolved first, so a mistyped name is reported before anything changes; a state the
+    /// module refuses throws AdapterError naming `stateFile`.
+    void startWith(const std::vector<std::uint8_t>& state, const std::string& stateFile,
+                   const std::vector<std::string>& assignments);
 
     const TessalyDescription& description() const { return *description_; }
     void* instance() const { return instance_; }

@@ -103,12 +103,7 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
     instanceOptions.sampleRate = sampleRate;
     instanceOptions.channelConfig = TESSALY_CHANNELS_STEREO;
     HostedInstance hosted(module, instanceOptions);
-    const auto settings = hosted.params().resolveAssignments(options.assignments);
-    if (!state.empty() && !hosted.restoreState(state))
-        throw AdapterError(options.stateFile + " is not a state this Tessaly can read; save one with --save-state");
-    for (const auto& [param, value] : settings)
-        hosted.setParam(param->index, value);
-    hosted.start();
+    hosted.startWith(state, options.stateFile, options.assignments);
 
     LiveProcessor processor(hosted, loop.get());
     std::optional<SilentDriver> silent;

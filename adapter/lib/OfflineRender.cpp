@@ -201,15 +201,7 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
     instanceOptions.sampleRate = float(sampleRate);
     instanceOptions.channelConfig = inputInfo.channels == 1 ? TESSALY_CHANNELS_MONO : TESSALY_CHANNELS_STEREO;
     HostedInstance hosted(module, instanceOptions);
-
-    const auto settings = hosted.params().resolveAssignments(options.assignments);
-
-    if (!state.empty() && !hosted.restoreState(state))
-        throw AdapterError(options.stateFile + " is not a state this Tessaly can read; save one with --save-state");
-    for (const auto& [param, value] : settings)
-        hosted.setParam(param->index, value);
-
-    hosted.start();
+    hosted.startWith(state, options.stateFile, options.assignments);
     hosted.pump(0);
     const std::uint64_t latency = hosted.latency();
 
