@@ -1,5 +1,7 @@
 #include "base/JSONText.h"
 
+#include "base/DigitValue.h"
+
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -183,16 +185,10 @@ private:
             return false;
         unit = 0;
         for (int i = 0; i < 4; ++i) {
-            const char c = *m_pos++;
-            unit <<= 4;
-            if (c >= '0' && c <= '9')
-                unit += static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                unit += static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                unit += static_cast<unsigned>(c - 'A' + 10);
-            else
+            const int digit = Util::DigitValue(*m_pos++, 16);
+            if (digit < 0)
                 return false;
+            unit = unit << 4 | static_cast<unsigned>(digit);
         }
         return true;
     }

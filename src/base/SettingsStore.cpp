@@ -1,4 +1,5 @@
 #include "base/SettingsStore.h"
+#include "base/DigitValue.h"
 
 #include "platform/FileContents.h"
 #include "platform/FileLock.h"
@@ -38,25 +39,14 @@ std::string toHex(const SettingBytes& bytes)
     return text;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<SettingBytes> fromHex(const std::string& text)
 {
     if (text.size() % 2 != 0)
         return std::nullopt;
     SettingBytes bytes(text.size() / 2);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const int high = hexDigit(text[2 * i]);
-        const int low = hexDigit(text[2 * i + 1]);
+        const int high = Util::DigitValue(text[2 * i], 16);
+        const int low = Util::DigitValue(text[2 * i + 1], 16);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes[i] = static_cast<std::uint8_t>(high << 4 | low);

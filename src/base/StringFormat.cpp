@@ -1,6 +1,7 @@
 // Placeholder filling, number formatting and number parsing of String.
 
 #include "base/String.h"
+#include "base/DigitValue.h"
 
 #include "platform/LocaleInfo.h"
 
@@ -73,19 +74,6 @@ bool isBlank(char c)
     return c == ' ' || (c >= 9 && c <= 13);
 }
 
-/// The value of `c` as a digit of `base`, or -1.
-int digitValue(char c, unsigned base)
-{
-    int value = -1;
-    if (c >= '0' && c <= '9')
-        value = c - '0';
-    else if (base > 10 && c >= 'A' && c <= 'Z')
-        value = c - 'A' + 10;
-    else if (base > 10 && c >= 'a' && c <= 'z')
-        value = c - 'a' + 10;
-    return (value >= 0 && static_cast<unsigned>(value) < base) ? value : -1;
-}
-
 /// Reads blanks, an optional sign, digits of `base` and blanks into an accumulator of at most `maximum`.
 bool parseUnsigned(const char* text, unsigned base, bool allowMinus, unsigned long long maximum,
                    unsigned long long& magnitude, bool& negative)
@@ -103,9 +91,9 @@ bool parseUnsigned(const char* text, unsigned base, bool allowMinus, unsigned lo
         negative = true;
         ++p;
     }
-    if (digitValue(*p, base) < 0)
+    if (Util::DigitValue(*p, base) < 0)
         return false;
-    for (int digit; (digit = digitValue(*p, base)) >= 0; ++p) {
+    for (int digit; (digit = Util::DigitValue(*p, base)) >= 0; ++p) {
         if (magnitude > (maximum - static_cast<unsigned>(digit)) / base)
             return false;
         magnitude = magnitude * base + static_cast<unsigned>(digit);
