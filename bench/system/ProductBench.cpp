@@ -378,6 +378,94 @@ void EverythingWorstBlocksOf64(benchmark::State& state)
 }
 BENCHMARK(EverythingWorstBlocksOf64)->MinTime(3.0);
 
+/// The slowest block of 64 frames with everything on while one parameter keeps changing: each change is
+/// followed by a quarter of a second of playing, with the module's main thread given its turn between
+/// blocks (outside the block's time), so that work it hands back to the audio thread lands in a timed block. Reports the
+/// worst block of all, the mean of each change's worst block, and the worst block of as long a stretch
+/// without a change, as shares of the block's duration.
+void WorstBlockWhileChanging(benchmark::State& state, const char* name, const std::vector<float>& values)
+{
+    auto hosted = makeInstance(everything(), state);
+    const Adapter::ParamInfo* param = hosted->refreshParams().find(name);
+    if (param == nullptr) {
+        state.SkipWithError((std::string("no parameter ") + name).c_str());
+        return;
+    }
+    constexpr std::uint32_t kBlockFrames = 64;
+    constexpr int kBlocksPerChange = 188;
+    Player player(*hosted, kBlockFrames);
+    const auto timedBlock = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        player.block(false);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        hosted->pump(0);
+        return took;
+    };
+    hosted->setParam(param->index, values.back());
+    for (int i = 0; i < 750; ++i) {
+        player.block(false);
+        hosted->pump(0);
+    }
+    // The worst block of the same length of playing without a change, for comparison.
+    double steady = 0.0;
+    for (int i = 0; i < 4 * kBlocksPerChange; ++i)
+        steady = std::max(steady, timedBlock());
+    double worst = 0.0;
+    double worstSum = 0.0;
+    std::size_t changes = 0;
+    for (auto _ : state) {
+        hosted->setParam(param->index, values[changes % values.size()]);
+        double changeWorst = 0.0;
+        for (int i = 0; i < kBlocksPerChange; ++i)
+            changeWorst = std::max(changeWorst, timedBlock());
+        worst = std::max(worst, changeWorst);
+        worstSum += changeWorst;
+        ++changes;
+    }
+    const double blockSeconds = double(kBlockFrames) / kSampleRate;
+    const double share = 100.0 * worst / blockSeconds;
+    const double meanShare = changes == 0 ? 0.0 : 100.0 * worstSum / double(changes) / blockSeconds;
+    state.counters["worst block%"] = share;
+    state.counters["ref worst block%"] = onReference(share);
+    state.counters["ref mean worst block%"] = onReference(meanShare);
+    state.counters["ref unchanged worst block%"] = onReference(100.0 * steady / blockSeconds);
+    state.counters["at most %"] = kWorstBlockBudget;
+    state.counters["fft2048 us"] = fftMicroseconds();
+}
+
+/// Replaces the first two impulses of the scratch home with six seconds of decaying stereo noise, the
+/// longest impulse the convolution takes, as a user's own room would be. False when sox fails.
+bool installLongestImpulses()
+{
+    productModule();
+    const std::string folder = Adapter::ContentInstaller::UserContentFolder() + "Impulses/Convolve/";
+    for (const char* name : {"Allston.wav", "Bass.wav"}) {
+        const std::string command = "sox -q -R -n -r 48000 -c 2 -b 24 '" + folder + name
+            + "' synth 6 whitenoise fade q 0 6 6 gain -20";
+        if (std::system(command.c_str()) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Each new impulse is read on the main thread and installed on the audio thread during the bypass crossfade;
+// the two impulses it alternates between are the longest it accepts.
+void EverythingWorstBlockWhileTheImpulseChanges(benchmark::State& state)
+{
+    if (!installLongestImpulses()) {
+        state.SkipWithError("sox could not write the impulses");
+        return;
+    }
+    WorstBlockWhileChanging(state, "Convolve Impulse", {1, 0});
+}
+// A new tempo gives the shredder a new capture length, which restarts its capture.
+void EverythingWorstBlockWhileTheTempoChanges(benchmark::State& state)
+{
+    WorstBlockWhileChanging(state, "Shred Manual Tempo", {120.0f, 40.0f, 200.0f, 305.0f});
+}
+BENCHMARK(EverythingWorstBlockWhileTheImpulseChanges)->Iterations(24);
+BENCHMARK(EverythingWorstBlockWhileTheTempoChanges)->Iterations(24);
+
 /// Creating, configuring and starting an instance while another one lives.
 void CreatingAFurtherInstance(benchmark::State& state)
 {
