@@ -181,6 +181,25 @@ TEST(RepeatShredderLoopSourceHandler, SwapWaitsForGrainsOnTheIdleLoopAndSurvives
             ASSERT_EQ(handler.loopBuffer(i)[k], 0.0f);
 }
 
+TEST(RepeatShredderLoopSourceHandler, ARestartLeavesNothingOfEarlierCapturesToCopyOrPlay)
+{
+    constexpr unsigned kMaxLength = 48000;
+    RepeatShredderLoopSourceHandler handler(kMaxLength, nullptr, 960, 96);
+    // A capture that runs past its loop end (so the seam blends into the start), then a shorter loop
+    // swapped in from what was staged, then more material: every buffer and every region gets written.
+    const std::vector<float> ones(6000, 1.0f);
+    handler.requestLength(5000);
+    handler.write(6000, ones.data(), false);
+    handler.requestLength(2000);
+    handler.write(1500, ones.data(), false);
+    handler.reset(false);
+    // A swap right after the restart copies the staging area into the new loop.
+    handler.requestLength(4000);
+    for (unsigned i = 0; i < 2; ++i)
+        for (unsigned k = 0; k < kMaxLength; ++k)
+            ASSERT_EQ(handler.loopBuffer(i)[k], 0.0f) << "loop " << i << " sample " << k;
+}
+
 TEST(RepeatShredderLoopSourceHandler, RollingCaptureWrapsAtTheLoopLength)
 {
     RepeatShredderLoopSourceHandler handler(48000, nullptr, 960, 96);

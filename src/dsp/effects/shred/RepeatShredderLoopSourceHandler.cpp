@@ -62,6 +62,7 @@ void RepeatShredderLoopSourceHandler::write(std::uint32_t frames, const float* i
     const auto stagingSize = static_cast<std::uint32_t>(staging_.size());
     const std::uint32_t n = writePosition_ < stagingSize ? std::min(frames, stagingSize - writePosition_) : 0;
     copySamples(input, n, staging_.data() + writePosition_);
+    stagingWritten_ = std::max(stagingWritten_, writePosition_ + n);
 
     for (unsigned i = 0; i < 2; ++i) {
         const std::uint32_t length = sources_[i]->getLength();
@@ -71,6 +72,11 @@ void RepeatShredderLoopSourceHandler::write(std::uint32_t frames, const float* i
         const std::uint32_t m = std::min(frames, length + fadeLength_ - writePosition_);
         const std::uint32_t below = writePosition_ >= length ? 0 : std::min(m, length - writePosition_);
         copySamples(input, below, loop + writePosition_);
+        if (below > 0)
+            loopWritten_[i] = std::max(loopWritten_[i], writePosition_ + below);
+        if (m > below)
+            loopWritten_[i] = std::max(loopWritten_[i],
+                std::min(writePosition_ + m - length, static_cast<std::uint32_t>(loopBuffers_[i].size())));
         // What runs past the loop end blends into its start: the new material first, then the old start.
         for (std::uint32_t k = below; k < m; ++k) {
             const std::uint32_t at = writePosition_ + k - length;
@@ -129,10 +135,13 @@ void RepeatShredderLoopSourceHandler::trySwap()
     std::vector<float>& loop = loopBuffers_[current_];
     const std::uint32_t copied = std::min<std::uint32_t>(loopLength_, static_cast<std::uint32_t>(loop.size()));
     std::copy(staging_.begin(), staging_.begin() + copied, loop.begin());
+    loopWritten_[current_] = std::max(loopWritten_[current_], copied);
     if (writePosition_ >= loopLength_) {
         const std::uint32_t v = std::min(fadeLength_, writePosition_ - loopLength_);
         FadeTable& fade = *currentFade_[current_];
         fade.rewind();
+        loopWritten_[current_]
+            = std::max(loopWritten_[current_], std::min(v, static_cast<std::uint32_t>(loop.size())));
         for (std::uint32_t j = 0; j < v && loopLength_ + j < staging_.size() && j < loop.size(); ++j) {
             float t = 0.0f;
             if (fade.read(t))
@@ -168,9 +177,14 @@ void RepeatShredderLoopSourceHandler::reset(bool clear)
         loopLength_ = pendingLength_;
     idleSource().setLength(loopLength_);
     writePosition_ = 0;
-    for (auto& loop : loopBuffers_)
-        std::fill(loop.begin(), loop.end(), 0.0f);
-    std::fill(staging_.begin(), staging_.end(), 0.0f);
+    // Past the furthest sample written since the last clear the buffers are still zero, so only the
+    // written part is cleared: a restart of a short loop in buffers sized for the slowest tempo stays cheap.
+    for (unsigned i = 0; i < 2; ++i) {
+        std::fill_n(loopBuffers_[i].begin(), loopWritten_[i], 0.0f);
+        loopWritten_[i] = 0;
+    }
+    std::fill_n(staging_.begin(), stagingWritten_, 0.0f);
+    stagingWritten_ = 0;
     for (auto* fades : {&longFades_, &shortFades_})
         for (FadeTable& fade : *fades)
             fade.rewind();

@@ -62,6 +62,9 @@ private:
     unsigned current_ = 0;
     GranularSynth::GrainPlayer* player_;
     std::vector<float> staging_;
+    /// How far each buffer has been written since it was last cleared; beyond that it holds zeros.
+    std::array<std::uint32_t, 2> loopWritten_{};
+    std::uint32_t stagingWritten_ = 0;
     std::uint32_t loopLength_ = 0;
     std::uint32_t writePosition_ = 0;
     std::uint32_t fadeLength_;
