@@ -53,8 +53,9 @@ PartConvNoLock::PartConvNoLock(uint32_t capacityLength, uint32_t inputCount, uin
                                uint32_t maxOrder, ProcessingMemoryPool* memoryPool, ProcessingFFTPool* fftPool,
                                bool useHostPools)
     : memoryPool_(memoryPool), fftPool_(fftPool), hostTransforms_(useHostPools && fftPool),
-      localFFTPool_(std::make_unique<Util::FFTPool>(String("PartConvNoLockLocalFFTPool"))), inputCount_(inputCount),
-      outputCount_(outputCount), minOrder_(minOrder), maxOrder_(std::max(minOrder, maxOrder))
+      localFFTPool_(std::make_unique<Util::FFTPool>(String("PartConvNoLockLocalFFTPool"))),
+      capacityLength_(capacityLength), inputCount_(inputCount), outputCount_(outputCount), minOrder_(minOrder),
+      maxOrder_(std::max(minOrder, maxOrder))
 {
     firstSize_ = 1u << minOrder_;
     largestSize_ = 1u << maxOrder_;
@@ -129,30 +130,48 @@ const PartConvNoLock::Transform& PartConvNoLock::transformFor(uint32_t partition
     return transforms_[log2Of(partitionSize) - minOrder_];
 }
 
-void PartConvNoLock::plan()
+void PartConvNoLock::layOut(uint32_t length, std::vector<uint32_t>& sizes, std::vector<uint32_t>& levels,
+                            std::vector<uint32_t>& offsets, std::vector<uint32_t>& slots, uint32_t& slotCount) const
 {
-    partitionSizes_.assign(1, firstSize_);
+    sizes.assign(1, firstSize_);
     uint64_t covered = firstSize_;
     uint32_t order = minOrder_;
     uint32_t doublings = 0;
-    slotCount_ = 0;
-    while (covered < impulseLength_) {
-        partitionSizes_.push_back(1u << order);
+    slotCount = 0;
+    while (covered < length) {
+        sizes.push_back(1u << order);
         if (order == maxOrder_)
-            ++slotCount_;
+            ++slotCount;
         covered += 1u << order;
-        if (order < maxOrder_ && covered < impulseLength_) {
+        if (order < maxOrder_ && covered < length) {
             ++order;
             ++doublings;
         }
     }
 
-    levelSizes_.clear();
+    levels.clear();
     for (uint32_t k = 0; k <= doublings; ++k)
-        levelSizes_.push_back(firstSize_ << k);
+        levels.push_back(firstSize_ << k);
+
+    offsets.clear();
+    uint32_t total = 0;
+    for (uint32_t size : sizes) {
+        offsets.push_back(total);
+        total += 2 * size + 2;
+    }
+
+    const uint32_t slotFloats = 2 * largestSize_ + 2;
+    slots.clear();
+    for (uint32_t k = 0; k < slotCount; ++k)
+        slots.push_back(k * slotFloats);
+}
+
+void PartConvNoLock::plan()
+{
+    layOut(impulseLength_, partitionSizes_, levelSizes_, partitionOffsets_, slotOffsets_, slotCount_);
     levelPositions_.assign(levelSizes_.size(), 0);
 
-    const uint32_t historyLength = firstSize_ << doublings;
+    const uint32_t historyLength = levelSizes_.back();
     for (auto& history : inputHistory_)
         history.assign(historyLength, 0.0f);
     if (!memoryPool_) {
@@ -162,19 +181,11 @@ void PartConvNoLock::plan()
     for (auto& acc : outputAccumulators_)
         acc.assign(2 * size_t{largestSize_}, 0.0f);
 
-    partitionOffsets_.clear();
-    uint32_t total = 0;
-    for (uint32_t size : partitionSizes_) {
-        partitionOffsets_.push_back(total);
-        total += 2 * size + 2;
-    }
+    const uint32_t total = partitionOffsets_.back() + 2 * partitionSizes_.back() + 2;
     for (auto& spectra : impulseSpectra_)
         spectra.assign(total, 0.0f);
 
     const uint32_t slotFloats = 2 * largestSize_ + 2;
-    slotOffsets_.clear();
-    for (uint32_t k = 0; k < slotCount_; ++k)
-        slotOffsets_.push_back(k * slotFloats);
     for (auto& line : delayLines_)
         line.assign(size_t{slotCount_} * slotFloats, 0.0f);
     for (auto& acc : delayLineAccumulators_)
@@ -182,9 +193,30 @@ void PartConvNoLock::plan()
     delayLineIndex_ = 0;
 }
 
+template <typename TransformOf>
+void PartConvNoLock::transformPartitions(uint32_t length, const float* const* impulses,
+                                         const std::vector<uint32_t>& sizes, const std::vector<uint32_t>& offsets,
+                                         std::vector<std::vector<float>>& spectra, float* time,
+                                         TransformOf&& transformOf) const
+{
+    const uint32_t largestUsed = *std::max_element(sizes.begin(), sizes.end());
+    uint32_t offset = 0;
+    for (size_t p = 0; p < sizes.size(); ++p) {
+        const uint32_t size = sizes[p];
+        const Transform fft = transformOf(log2Of(2 * size));
+        const uint32_t count = offset < length ? std::min(size, length - offset) : 0;
+        for (uint32_t j = 0; j < outputCount_; ++j) {
+            IPP::Zero32(2 * largestUsed, time);
+            if (count > 0)
+                IPP::Copy32(count, impulses[j] + offset, time);
+            IPP::FFTForwardFloat(time, spectra[j].data() + offsets[p], fft.state, fft.work);
+        }
+        offset += size;
+    }
+}
+
 void PartConvNoLock::loadImpulse(const float* const* impulses, bool useHostPools)
 {
-    const uint32_t largestUsed = *std::max_element(partitionSizes_.begin(), partitionSizes_.end());
     const bool fromHost = useHostPools && memoryPool_ && fftPool_;
 
     std::optional<PoolScratch> pooled;
@@ -207,20 +239,12 @@ void PartConvNoLock::loadImpulse(const float* const* impulses, bool useHostPools
             temporary->Prepare(log2Of(2 * size));
     }
 
-    uint32_t offset = 0;
-    for (size_t p = 0; p < partitionSizes_.size(); ++p) {
-        const uint32_t size = partitionSizes_[p];
-        const uint32_t order = log2Of(2 * size);
-        IPP::FFTState_Float* fft = temporary ? temporary->Get(order) : fftPool_->GetFFT(order);
-        uint8_t* work = temporary ? temporary->GetWorkBuffer() : fftPool_->GetFFTWorkBuffer();
-        const uint32_t count = offset < impulseLength_ ? std::min(size, impulseLength_ - offset) : 0;
-        for (uint32_t j = 0; j < outputCount_; ++j) {
-            IPP::Zero32(2 * largestUsed, time);
-            IPP::Copy32(count, impulses[j] + offset, time);
-            IPP::FFTForwardFloat(time, impulseSpectra_[j].data() + partitionOffsets_[p], fft, work);
-        }
-        offset += size;
-    }
+    transformPartitions(impulseLength_, impulses, partitionSizes_, partitionOffsets_, impulseSpectra_, time,
+                        [&](uint32_t order) -> Transform {
+                            if (temporary)
+                                return {temporary->Get(order), temporary->GetWorkBuffer()};
+                            return {fftPool_->GetFFT(order), fftPool_->GetFFTWorkBuffer()};
+                        });
 }
 
 void PartConvNoLock::SetImpulse(uint32_t length, const float* const* impulses, bool keepState, bool useHostPools)
@@ -235,6 +259,84 @@ void PartConvNoLock::SetImpulse(uint32_t length, const float* const* impulses, b
     loadImpulse(impulses, useHostPools);
     if (!keepState)
         Reset();
+}
+
+std::unique_ptr<PartConvNoLock::PreparedImpulse> PartConvNoLock::PrepareImpulse(uint32_t length,
+                                                                           const float* const* impulses) const
+{
+    auto prepared = std::make_unique<PreparedImpulse>();
+    PreparedImpulse& p = *prepared;
+    p.length = length;
+    // Sized for the capacity, as the convolver's own buffers are, so that a later SetImpulse of up to
+    // that length still finds its memory in place.
+    const size_t partitions = std::max(countPartitions(capacityLength_), countPartitions(length));
+    p.partitionSizes.reserve(partitions);
+    p.partitionOffsets.reserve(partitions);
+    p.slotOffsets.reserve(partitions);
+    p.levelSizes.reserve(partitions);
+    p.levelPositions.reserve(partitions);
+    layOut(length, p.partitionSizes, p.levelSizes, p.partitionOffsets, p.slotOffsets, p.slotCount);
+    p.levelPositions.assign(p.levelSizes.size(), 0);
+
+    const size_t slotFloats = 2 * size_t{largestSize_} + 2;
+    const size_t historyLength = p.levelSizes.back();
+    const size_t total = p.partitionOffsets.back() + 2 * size_t{p.partitionSizes.back()} + 2;
+    const auto buffers = [](size_t count, size_t floats, size_t capacity) {
+        std::vector<std::vector<float>> made(count);
+        for (auto& buffer : made) {
+            buffer.reserve(std::max(floats, capacity));
+            buffer.assign(floats, 0.0f);
+        }
+        return made;
+    };
+    p.impulseSpectra = buffers(outputCount_, total, slotFloats * partitions);
+    p.inputHistory = buffers(inputCount_, historyLength, largestSize_);
+    p.outputAccumulators = buffers(size_t{inputCount_} * outputCount_, 2 * size_t{largestSize_}, 0);
+    p.delayLines = buffers(inputCount_, size_t{p.slotCount} * slotFloats, slotFloats * partitions);
+    p.delayLineAccumulators = buffers(size_t{inputCount_} * outputCount_, slotFloats, 0);
+    if (!memoryPool_) {
+        p.localTime.reserve(2 * size_t{largestSize_});
+        p.localTime.assign(2 * historyLength, 0.0f);
+        p.localSpectrum.reserve(slotFloats);
+        p.localSpectrum.assign(2 * historyLength + 2, 0.0f);
+    }
+
+    // Transforms of its own: the convolver's may be in use on the audio thread meanwhile.
+    Util::FFTPool transforms(String("PartConvNoLockPrepareFFTPool"));
+    std::vector<float> time(2 * size_t{largestSize_});
+    transformPartitions(length, impulses, p.partitionSizes, p.partitionOffsets, p.impulseSpectra, time.data(),
+                        [&](uint32_t order) -> Transform { return {transforms.Get(order), transforms.GetWorkBuffer()}; });
+    return prepared;
+}
+
+void PartConvNoLock::InstallPrepared(PreparedImpulse& prepared, bool keepState) noexcept
+{
+    impulseSpectra_.swap(prepared.impulseSpectra);
+    const bool replan = prepared.length != impulseLength_;
+    std::swap(impulseLength_, prepared.length);
+    if (!replan && keepState)
+        return;
+    // A new plan, or a cleared stream: the prepared buffers are already cleared and sized for it.
+    partitionSizes_.swap(prepared.partitionSizes);
+    partitionOffsets_.swap(prepared.partitionOffsets);
+    slotOffsets_.swap(prepared.slotOffsets);
+    levelSizes_.swap(prepared.levelSizes);
+    levelPositions_.swap(prepared.levelPositions);
+    std::swap(slotCount_, prepared.slotCount);
+    inputHistory_.swap(prepared.inputHistory);
+    outputAccumulators_.swap(prepared.outputAccumulators);
+    delayLines_.swap(prepared.delayLines);
+    delayLineAccumulators_.swap(prepared.delayLineAccumulators);
+    if (!memoryPool_) {
+        localTime_.swap(prepared.localTime);
+        localSpectrum_.swap(prepared.localSpectrum);
+    }
+    inputPosition_ = 0;
+    outputPosition_ = 0;
+    delayLineIndex_ = 0;
+    if (!prepared.streamCleared)
+        Reset();
+    prepared.streamCleared = false;
 }
 
 void PartConvNoLock::Reset()

@@ -23,9 +23,34 @@ namespace DSP {
 ///
 /// Processing allocates nothing: scratch comes from the memory pool or from buffers sized when the
 /// impulse is set, and every transform is prepared at construction. The owner serialises all calls;
-/// the pools passed in are not owned and must outlive the convolver.
+/// the pools passed in are not owned and must outlive the convolver. The one exception is
+/// `PrepareImpulse`, which reads only the configuration and may run on any thread at any time.
 class PartConvNoLock {
 public:
+    /// Everything the convolver reads for one impulse, made away from the audio thread: the plan of
+    /// its partitions, their spectra in the layout processing reads, and stream buffers cleared and
+    /// sized for that plan. `InstallPrepared` trades it for what the convolver holds, so that after
+    /// the call it carries the previous impulse, to be released where releasing may take time.
+    struct PreparedImpulse {
+        uint32_t length = 0;
+        std::vector<uint32_t> partitionSizes;
+        std::vector<uint32_t> partitionOffsets;
+        std::vector<uint32_t> slotOffsets;
+        std::vector<uint32_t> levelSizes;
+        std::vector<uint32_t> levelPositions;
+        uint32_t slotCount = 0;
+        std::vector<std::vector<float>> impulseSpectra;
+        std::vector<std::vector<float>> inputHistory;
+        std::vector<std::vector<float>> outputAccumulators;
+        std::vector<std::vector<float>> delayLines;
+        std::vector<std::vector<float>> delayLineAccumulators;
+        std::vector<float> localTime;
+        std::vector<float> localSpectrum;
+        /// The stream buffers hold zeros: true when prepared, false once they have been swapped for a
+        /// running stream's (installing such an object again then clears them in place).
+        bool streamCleared = true;
+    };
+
     /// capacityLength is the impulse length memory is set aside for; longer impulses are accepted and
     /// grow the buffers on the calling thread. Without host pools, the convolver uses its own.
     PartConvNoLock(uint32_t capacityLength, uint32_t inputCount, uint32_t outputCount, uint32_t minOrder,
@@ -51,6 +76,14 @@ public:
     void SetImpulse(uint32_t length, const float* const* impulses, bool keepState, bool useHostPools);
     void Reset();
 
+    /// Any thread: the impulse transformed for this convolver's configuration, with its own transforms.
+    /// impulses: outputCount pointers to length samples (none for length 0).
+    std::unique_ptr<PreparedImpulse> PrepareImpulse(uint32_t length, const float* const* impulses) const;
+    /// Audio thread, no allocation or release: the prepared impulse takes effect exactly as `SetImpulse`
+    /// with the same samples would, and `prepared` is left holding the one it replaced. Constant time for
+    /// a freshly prepared impulse; one given back again clears the stream in place when it must.
+    void InstallPrepared(PreparedImpulse& prepared, bool keepState) noexcept;
+
     /// outputs[j][i] receives input i convolved with impulse j; an output may be its input's buffer.
     void ProcessMatrix(uint32_t frames, const float* const* inputs, float* const* const* outputs);
     /// Impulse 0 only: outputs[i] receives input i convolved with it.
@@ -69,8 +102,16 @@ private:
     };
 
     uint32_t countPartitions(uint32_t length) const noexcept;
+    /// The partition sizes, the levels of doubling sizes, where each partition's spectrum sits and
+    /// where each delay-line slot sits, for an impulse of `length`.
+    void layOut(uint32_t length, std::vector<uint32_t>& sizes, std::vector<uint32_t>& levels,
+                std::vector<uint32_t>& offsets, std::vector<uint32_t>& slots, uint32_t& slotCount) const;
     void plan();
     void loadImpulse(const float* const* impulses, bool useHostPools);
+    template <typename TransformOf>
+    void transformPartitions(uint32_t length, const float* const* impulses, const std::vector<uint32_t>& sizes,
+                             const std::vector<uint32_t>& offsets, std::vector<std::vector<float>>& spectra,
+                             float* time, TransformOf&& transformOf) const;
     const Transform& transformFor(uint32_t partitionSize) const noexcept;
     void processAll(uint32_t frames, const float* const* inputs, float* const* const* outputs, uint32_t impulses);
     void processChunk(uint32_t chunk, uint32_t readOffset, const float* const* inputs, float* const* const* outputs,
@@ -87,6 +128,7 @@ private:
     std::vector<Transform> transforms_;
 
     uint32_t impulseLength_ = 0;
+    uint32_t capacityLength_ = 0;
     uint32_t inputCount_ = 0;
     uint32_t outputCount_ = 0;
     uint32_t minOrder_ = 0;

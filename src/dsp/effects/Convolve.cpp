@@ -42,9 +42,12 @@ struct Convolve::Impl {
     unsigned impulse = 0;
     unsigned requestedImpulse = 0;
     bool loadRequested = false;
-    std::shared_ptr<Impulse> pendingImpulse;
+    /// The impulse waiting for the crossfade to reach the dry side; once installed it holds the impulse it
+    /// replaced until it moves to `retired`. Only swapped on the audio thread, never released there.
+    std::shared_ptr<PreparedImpulses> pendingImpulse;
     bool impulsePending = false;
-    std::shared_ptr<Impulse> currentImpulse;
+    /// Replaced impulses on their way to the UI thread, which the shuttling command takes up.
+    std::shared_ptr<PreparedImpulses> retired;
     CrossfadeBypass crossfader;
     std::vector<std::unique_ptr<PartConvNoLock>> convolvers;
     std::vector<PartConvNoLock*> convolverPointers;
@@ -80,10 +83,13 @@ public:
             pending_ = true;
             d.loadRequested = false;
         }
+        if (d.retired && !retired_)
+            std::swap(retired_, d.retired);
         return true;
     }
     bool executeUI() override
     {
+        retired_.reset();
         if (pending_) {
             element_->setImpulseUIThread(index_);
             pending_ = false;
@@ -96,6 +102,7 @@ private:
     Convolve* element_;
     unsigned index_ = 0;
     bool pending_ = false;
+    std::shared_ptr<PreparedImpulses> retired_;
 };
 
 Convolve::Convolve(ElementHost* host, ChannelConfig config, std::shared_ptr<BoxModelsLoader::BoxModelsLoader> loader,
@@ -159,9 +166,12 @@ void Convolve::setImpulseUIThread(unsigned index)
     const float rate = GetSampleRate();
     const String path = Util::Path::Join(
         Util::Path::JoinFolder(d.impulsesFolder, String("Convolve")), String(ImpulseFileName(index)));
-    auto impulse = std::make_shared<Impulse>(LoadImpulseFile(d.loader.get(), path, 0, kMaxImpulseFrames, rate));
-    if (impulse->empty())
+    Impulse samples = LoadImpulseFile(d.loader.get(), path, 0, kMaxImpulseFrames, rate);
+    if (samples.empty())
         return;
+    // The convolvers' configuration never changes, so preparing here races with nothing on the audio thread.
+    std::vector<const PartConvNoLock*> targets(d.convolverPointers.begin(), d.convolverPointers.end());
+    auto impulse = std::make_shared<PreparedImpulses>(PrepareImpulse(targets, samples));
     PostCommand(new FunctionObjectCommand([this, index, impulse]() mutable {
         Impl& state = *impl_;
         // Whatever was waiting leaves with this command and is released on the UI thread.
@@ -176,9 +186,12 @@ void Convolve::Install(unsigned)
 {
     Impl& d = *impl_;
     if (d.impulsePending) {
-        SetImpulse(d.convolverPointers, *d.pendingImpulse);
+        PreparedImpulses& prepared = *d.pendingImpulse;
+        for (std::size_t c = 0; c < prepared.size() && c < d.convolvers.size(); ++c)
+            d.convolvers[c]->InstallPrepared(*prepared[c], true);
         d.convolversReady = true;
-        std::swap(d.pendingImpulse, d.currentImpulse);
+        // What was waiting to leave stays until the next impulse's command carries it off.
+        std::swap(d.pendingImpulse, d.retired);
         d.impulsePending = false;
         GetHost()->RequestDeferredRefresh();
     }

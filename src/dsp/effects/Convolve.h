@@ -1,21 +1,22 @@
 #pragma once
 
+#include "dsp/blocks/PartConvNoLock.h"
 #include "dsp/effects/BoxModelsLoader.h"
 #include "dsp/effects/LoomcraftElement.h"
 
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace DSP {
 
-class PartConvNoLock;
-
 /// The convolution effect: every channel convolved with one of eight impulse files, the stereo width of
 /// the result narrowed by "Spread", and a wet/dry mix. A new impulse is read and converted on the UI
-/// thread (a command that shuttles between the threads for the element's life carries the request up)
-/// and installed on the audio thread while the output is crossfaded to the dry signal; impulses are
-/// released on the UI thread.
+/// thread (a command that shuttles between the threads for the element's life carries the request up),
+/// where its partitions are also transformed for the convolvers, and swapped in on the audio thread while
+/// the output is crossfaded to the dry signal; the impulses it replaces go back to the UI thread to be
+/// released.
 ///
 /// The static loaders read impulse files for this element and for the talkbox.
 ///
@@ -53,6 +54,9 @@ public:
     /// Installs an impulse: one channel in every convolver, two channels in two, or their mean in one.
     /// Mixes down in place inside `impulse`.
     static void SetImpulse(std::span<PartConvNoLock* const> convolvers, Impulse& impulse);
+    /// One prepared impulse per convolver, shared out as `SetImpulse` does; none when the counts do not pair.
+    using PreparedImpulses = std::vector<std::unique_ptr<PartConvNoLock::PreparedImpulse>>;
+    static PreparedImpulses PrepareImpulse(std::span<const PartConvNoLock* const> convolvers, Impulse& impulse);
 
 protected:
     void processInPlace(unsigned int frames, float* const* channels) override;

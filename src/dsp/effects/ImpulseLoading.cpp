@@ -202,12 +202,16 @@ Impulse Convolve::LoadAudioFileImpulse(
     return impulse;
 }
 
-void Convolve::SetImpulse(std::span<PartConvNoLock* const> convolvers, Impulse& impulse)
+namespace {
+/// Shares an impulse's channels out to k convolvers: one channel to every convolver, a channel to each,
+/// or, for one convolver, the mean of all channels (mixed down in place). Calls give(i, length, samples)
+/// for each convolver, with no samples for an empty channel; false, giving nothing, when the counts do
+/// not pair.
+template <typename Give> bool ShareImpulse(std::size_t k, Impulse& impulse, Give&& give)
 {
-    const std::size_t k = convolvers.size();
     std::size_t c = impulse.size();
     if (!impulse.empty() && k != 1 && k != c && c != 1)
-        return;
+        return false;
     if (c >= 2 && k == 1) {
         std::vector<float>& first = impulse[0];
         for (std::size_t ch = 1; ch < c; ++ch) {
@@ -228,8 +232,29 @@ void Convolve::SetImpulse(std::span<PartConvNoLock* const> convolvers, Impulse& 
             samples = &impulse[i];
         const float* data = samples != nullptr && !samples->empty() ? samples->data() : nullptr;
         const auto length = samples != nullptr ? static_cast<std::uint32_t>(samples->size()) : 0u;
-        convolvers[i]->SetImpulse(length, data != nullptr ? &data : nullptr, true, true);
+        give(i, length, data);
     }
+    return true;
+}
+} // namespace
+
+void Convolve::SetImpulse(std::span<PartConvNoLock* const> convolvers, Impulse& impulse)
+{
+    ShareImpulse(convolvers.size(), impulse, [&](std::size_t i, std::uint32_t length, const float* data) {
+        convolvers[i]->SetImpulse(length, data != nullptr ? &data : nullptr, true, true);
+    });
+}
+
+Convolve::PreparedImpulses Convolve::PrepareImpulse(std::span<const PartConvNoLock* const> convolvers, Impulse& impulse)
+{
+    PreparedImpulses prepared;
+    prepared.reserve(convolvers.size());
+    const bool paired = ShareImpulse(convolvers.size(), impulse, [&](std::size_t i, std::uint32_t length, const float* data) {
+        prepared.push_back(convolvers[i]->PrepareImpulse(length, data != nullptr ? &data : nullptr));
+    });
+    if (!paired)
+        prepared.clear();
+    return prepared;
 }
 
 } // namespace DSP

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -213,6 +214,64 @@ TEST(PartConvNoLock, KeepStateLetsTheStreamRunAcrossANewImpulse)
     EXPECT_GT(difference, 0.5f);
     const auto whole = directConvolution(x, a);
     EXPECT_NEAR(kept[0], whole[1500] - directConvolution(tail, a)[0] + cleared[0], 1e-3f);
+}
+
+// An impulse prepared on another thread while the stream runs, then swapped in, sounds as the same
+// impulse set directly does, whether the stream is kept or cleared and whether the length (and with it
+// the plan) changes; the swap itself allocates and releases nothing, and leaves the replaced impulse
+// in the prepared object, so swapping it back brings the first impulse back.
+TEST(PartConvNoLock, APreparedImpulseSoundsAsSettingItDoesAndSwapsInWithoutMemoryTraffic)
+{
+    const auto a = randomSignal(3000, 21), b = randomSignal(6000, 22);
+    const auto x = randomSignal(9000, 23);
+    const float* impulseA[] = {a.data()};
+    const float* impulseB[] = {b.data()};
+    const std::vector<float> head(x.begin(), x.begin() + 4000), tail(x.begin() + 4000, x.end());
+    struct Case {
+        bool hostPools;
+        bool keepState;
+        uint32_t secondLength;
+    };
+    for (const Case& c : {Case{true, true, 3000}, Case{true, false, 3000}, Case{true, true, 2999},
+                          Case{true, true, 6000}, Case{false, true, 3000}, Case{false, true, 6000}}) {
+        const std::string what = std::string(c.hostPools ? "host pools" : "own pools") + (c.keepState ? ", kept" : ", cleared")
+            + ", second length " + std::to_string(c.secondLength);
+        TestHost hostA, hostB;
+        auto make = [&](TestHost& host) {
+            return c.hostPools ? std::make_unique<DSP::PartConvNoLock>(3000, 1, 1, 7, 9, &host, true)
+                               : std::make_unique<DSP::PartConvNoLock>(3000, 1, 1, 7, 9, nullptr, nullptr, false);
+        };
+        auto direct = make(hostA);
+        auto swapped = make(hostB);
+        direct->SetImpulse(3000, impulseA, false, c.hostPools);
+        swapped->SetImpulse(3000, impulseA, false, c.hostPools);
+        convolveInCalls(*direct, head, {64});
+        std::unique_ptr<DSP::PartConvNoLock::PreparedImpulse> prepared;
+        std::thread preparer([&] { prepared = swapped->PrepareImpulse(c.secondLength, impulseB); });
+        convolveInCalls(*swapped, head, {64});
+        preparer.join();
+
+        direct->SetImpulse(c.secondLength, impulseB, c.keepState, c.hostPools);
+        {
+            TestSupport::AllocationCounter counter;
+            swapped->InstallPrepared(*prepared, c.keepState);
+            EXPECT_EQ(counter.allocations(), 0u) << what;
+            EXPECT_EQ(counter.releases(), 0u) << what;
+        }
+        EXPECT_EQ(swapped->GetImpulseLength(), c.secondLength) << what;
+        EXPECT_EQ(swapped->GetPartitionSizes(), direct->GetPartitionSizes()) << what;
+        const auto want = convolveInCalls(*direct, tail, {64, 200});
+        const auto got = convolveInCalls(*swapped, tail, {64, 200});
+        float peak = 0;
+        for (float v : want)
+            peak = std::max(peak, std::fabs(v));
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_NEAR(got[i], want[i], 3e-5f * peak) << what << " at sample " << i;
+
+        swapped->InstallPrepared(*prepared, false);
+        EXPECT_EQ(swapped->GetImpulseLength(), 3000u) << what;
+        expectClose(convolveInCalls(*swapped, tail, {128}), directConvolution(tail, a), what.c_str());
+    }
 }
 
 } // namespace

@@ -84,6 +84,7 @@ TEST(Effects, NothingAllocatesOnTheAudioThreadWithEverythingOnAndMoving)
     };
 
     std::size_t allocations = 0;
+    std::size_t releases = 0;
     for (unsigned b = 0; b < 200; ++b) {
         moves[b % moves.size()](b);
         Block block(2, 512);
@@ -94,6 +95,7 @@ TEST(Effects, NothingAllocatesOnTheAudioThreadWithEverythingOnAndMoving)
             for (DSP::LoomcraftElement* element : elements)
                 element->ProcessBlock(512, block.data());
             allocations += counter.allocations();
+            releases += counter.releases();
         }
         for (DSP::LoomcraftElement* element : elements)
             element->ProcessUICommands();
@@ -104,6 +106,7 @@ TEST(Effects, NothingAllocatesOnTheAudioThreadWithEverythingOnAndMoving)
     for (DSP::LoomcraftElement* element : elements)
         EXPECT_FALSE(element->IsFullyBypassed(false)) << element->GetName().c_str();
     EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(releases, 0u) << "replaced impulses and buffers are released on the UI thread";
     {
         TestSupport::AllocationCounter counter;
         std::vector<int> probe(3);
