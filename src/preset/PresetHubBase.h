@@ -96,34 +96,4 @@ private:
     CategoryMap categoryFilter_;
 };
 
-/// What the product's hub needs of the transform and the instance: holding the product elements in
-/// their preset-change bypass and knowing when they have faded out. UI thread.
-class PresetApplyControl {
-public:
-    virtual ~PresetApplyControl() = default;
-    virtual void setPresetChangingBypass(bool bypass) = 0;
-    /// Every product element is fully bypassed on its UI-side copy (true when there are none).
-    virtual bool arePresetElementsBypassed() const = 0;
-    /// Inside a block, or the last one ended less than 2.5 s ago.
-    virtual bool isProcessingActive() const = 0;
-};
-
-/// The product's hub: every apply waits until the product elements have faded out under their
-/// preset-change bypass, then writes the values and lets them fade back in.
-class LCPresetHub : public PresetHubBase {
-public:
-    LCPresetHub(DSP::PresetState::PresetState& state, PresetFileFactoryBase& factory, PresetDSPInterfaceBase& binding,
-        PresetApplyControl& control);
-    ~LCPresetHub() override;
-
-    CategoryMap getDefaultCategories() const override;
-    bool shouldDeferApply(const std::shared_ptr<PresetFileBase>& file, const PresetValues& values) override { return true; }
-    bool isProcessingActive() const override { return control_->isProcessingActive(); }
-    void setPresetChangingBypass(bool bypass) override { control_->setPresetChangingBypass(bypass); }
-    bool isReadyToApply() const override;
-
-private:
-    PresetApplyControl* control_ = nullptr;
-};
-
 } // namespace Preset

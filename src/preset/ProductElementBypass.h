@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preset/PresetHubBase.h"
+#include "preset/PresetApplyControl.h"
 
 namespace DSP {
 class DSPSetImpl;

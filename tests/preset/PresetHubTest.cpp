@@ -2,7 +2,7 @@
 
 #include "base/AutomationServer.h"
 #include "base/TestAutomationEvents.h"
-#include "preset/PresetHubBase.h"
+#include "preset/LCPresetHub.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "PresetRig.h"
 
+#include "preset/LCPresetHub.h"
 #include "preset/ProductElementBypass.h"
 #include "dsp/effects/LoomcraftElement.h"
 

@@ -17,7 +17,7 @@
 #include "plugin/PluginPresetAccess.h"
 #include "preset/PresetDSPInterfaceBase.h"
 #include "preset/PresetFileFactoryBase.h"
-#include "preset/PresetHubBase.h"
+#include "preset/LCPresetHub.h"
 #include "preset/PresetState.h"
 #include "preset/ProductElementBypass.h"
 

@@ -15,7 +15,7 @@
 #include "preset/PluginPresetFileBase.h"
 #include "preset/PresetDSPInterfaceBase.h"
 #include "preset/PresetFileFactoryBase.h"
-#include "preset/PresetHubBase.h"
+#include "preset/LCPresetHub.h"
 #include "preset/PresetMetadataBase.h"
 #include "preset/PresetState.h"
 #include "support/TestElementHost.h"
