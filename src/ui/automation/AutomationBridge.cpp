@@ -24,7 +24,6 @@ struct BridgeState {
     bool active = false;
     std::unique_ptr<Util::DynamicLibrary> library;
     std::unique_ptr<AutomationServer> server;
-    std::vector<const char*> registered;
 
     ~BridgeState() { unload(); }
 
@@ -33,7 +32,6 @@ struct BridgeState {
         setServer(nullptr);
         server.reset();
         library.reset();
-        registered.clear();
     }
 };
 
@@ -73,10 +71,8 @@ void startAndRegister(const String& clientName)
             nullptr, String("HvTestAutomation Message"), String("Failed to start server!"), 0, 0);
         return;
     }
-    for (const HandlerEntry& entry : handlerTable()) {
+    for (const HandlerEntry& entry : handlerTable())
         state.server->registerHandler(entry.name, entry.handler);
-        state.registered.push_back(entry.name);
-    }
 }
 
 bool loadServer(const String& libraryPath, const String& clientName)
@@ -99,7 +95,6 @@ bool loadServer(const String& libraryPath, const String& clientName)
                                 .Arg(kMinimumServerVersion);
         UI::Native::showMessageBox(nullptr, String("HvTestAutomation Error"), text, 0, 0);
     } else if (auto create = reinterpret_cast<CreateFunction>(state.library->GetSymbol(String("RPCServer_Create")))) {
-        state.registered.clear();
         state.server.reset(create());
         if (state.server)
             startAndRegister(clientName);
@@ -148,7 +143,5 @@ void shutdown()
     publish();
     state.unload();
 }
-
-const std::vector<const char*>& handlerNames() { return State().registered; }
 
 } // namespace TestAutomation

@@ -2,8 +2,6 @@
 
 #include "base/String.h"
 
-#include <vector>
-
 namespace UI {
 class Window;
 }
@@ -34,9 +32,6 @@ bool initializeFromLibrary(const String& libraryPath, const String& clientName);
 
 /// Deletes the server, then unloads its library, and leaves automation inactive, as unloading the module does.
 void shutdown();
-
-/// The names of the requests registered with a started server, in the order they are registered.
-const std::vector<const char*>& handlerNames();
 
 /// Finds a widget of the registered canvas by a "|"-separated path of window names; names of intermediate
 /// windows may be left out. Sets "hierarchy" for a found widget, or the error "Widget not found".
