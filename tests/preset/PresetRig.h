@@ -10,6 +10,7 @@
 #include "preset/PresetState.h"
 #include "support/TestElementHost.h"
 #include "support/TestPresetAccess.h"
+#include "support/TestPresetSet.h"
 #include "support/TestTransform.h"
 
 #include <fstream>
@@ -22,28 +23,7 @@ namespace PresetTest {
 
 inline constexpr DSP::ChannelConfig kStereo = 1;
 
-/// Two test gain elements ("Amp", "Tone") and a preset-state element ("Notes") whose extra state
-/// stands in for an element that keeps state beyond its parameters.
-class RigSet final : public DSP::DSPSetImpl {
-public:
-    explicit RigSet(DSP::ElementHost* host) : DSPSetImpl(host) {}
-    void SetAudioConfiguration(float sampleRate, DSP::ChannelConfig config) override
-    {
-        for (const char* key : {"Amp", "Tone"}) {
-            if (GetElement(String(key)))
-                RemoveElement(String(key));
-            AddElement(String(key), std::make_shared<TestSupport::TestGainElement>(GetHost(), String(key), sampleRate, config));
-        }
-        if (!GetElement(String("Notes")))
-            AddElement(String("Notes"), std::make_shared<DSP::PresetState::PresetState>(GetHost(), config, 0, 16, 16, sampleRate, 16));
-    }
-    TestSupport::TestGainElement& amp() const { return static_cast<TestSupport::TestGainElement&>(*GetElement(String("Amp"))); }
-    TestSupport::TestGainElement& tone() const { return static_cast<TestSupport::TestGainElement&>(*GetElement(String("Tone"))); }
-    DSP::PresetState::PresetState& notes() const
-    {
-        return static_cast<DSP::PresetState::PresetState&>(*GetElement(String("Notes")));
-    }
-};
+using RigSet = TestSupport::TestPresetSet;
 
 /// The instance stand-in, with the preset tests' own settings.
 struct RigAccess : TestSupport::TestPresetAccess {

@@ -21,6 +21,7 @@
 #include "support/TestElementHost.h"
 #include "support/TestHome.h"
 #include "support/TestPresetAccess.h"
+#include "support/TestPresetSet.h"
 #include "support/TestTransform.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
@@ -39,31 +40,12 @@
 
 namespace BrowserTest {
 
-/// The gain elements "Amp" (category "Level") and "Tone" (category "Tone"), and a preset-state element.
-class RigSet final : public DSP::DSPSetImpl {
-public:
+/// The preset tests' element set, configured once when made.
+struct RigSet : TestSupport::TestPresetSet {
     explicit RigSet(DSP::ElementHost* host)
-        : DSPSetImpl(host)
+        : TestPresetSet(host)
     {
         SetAudioConfiguration(48000.0f, 1);
-    }
-    void SetAudioConfiguration(float sampleRate, DSP::ChannelConfig config) override
-    {
-        for (const char* key : {"Amp", "Tone"})
-            if (!GetElement(String(key)))
-                AddElement(String(key),
-                    std::make_shared<TestSupport::TestGainElement>(GetHost(), String(key), sampleRate, config));
-        if (!GetElement(String("Notes")))
-            AddElement(String("Notes"),
-                std::make_shared<DSP::PresetState::PresetState>(GetHost(), config, 0, 16, 16, sampleRate, 16));
-    }
-    TestSupport::TestGainElement& element(const char* name) const
-    {
-        return static_cast<TestSupport::TestGainElement&>(*GetElement(String(name)));
-    }
-    DSP::PresetState::PresetState& notes() const
-    {
-        return static_cast<DSP::PresetState::PresetState&>(*GetElement(String("Notes")));
     }
 };
 
