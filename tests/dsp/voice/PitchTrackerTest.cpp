@@ -1,5 +1,6 @@
 #include "dsp/voice/PitchTracker.h"
 
+#include "dsp/voice/BandLimitedSaw.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +23,7 @@ double centsBetween(double hz, double reference) { return 1200.0 * std::log2(hz 
 /// Band-limited sawtooth (harmonics below half the rate), or a sine with one harmonic.
 std::vector<float> tone(double hz, uint32_t frames, int harmonics = 0)
 {
-    std::vector<float> out(frames);
-    const int count = harmonics > 0 ? harmonics : int(kRate / 2 / hz);
-    for (uint32_t i = 0; i < frames; ++i) {
-        double v = 0;
-        for (int h = 1; h <= count; ++h)
-            v += std::sin(2 * std::numbers::pi * hz * h * i / kRate) / h;
-        out[i] = float(0.3 * v);
-    }
-    return out;
+    return VoiceTests::bandLimitedSaw(frames, hz, kRate, 0.3, harmonics);
 }
 
 /// Runs the tracker over a signal held in a ring, one analysis every kStep samples, as the element does.

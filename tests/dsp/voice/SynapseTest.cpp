@@ -3,6 +3,7 @@
 #include "dsp/blocks/MusicalScale.h"
 #include "dsp/voice/HarmonyDelegate.h"
 #include "support/AllocationCounter.h"
+#include "dsp/voice/BandLimitedSaw.h"
 #include "dsp/voice/FormantMeasurement.h"
 #include "dsp/voice/PeriodMeasurement.h"
 #include "support/CommandOutput.h"
@@ -29,15 +30,7 @@ double centsBetween(double hz, double reference) { return 1200.0 * std::log2(hz 
 /// Band-limited sawtooth, or a sine.
 std::vector<float> tone(double hz, size_t frames, bool sine = false)
 {
-    std::vector<float> out(frames);
-    const int harmonics = sine ? 1 : int(kRate / 2 / hz);
-    for (size_t i = 0; i < frames; ++i) {
-        double v = 0;
-        for (int h = 1; h <= harmonics; ++h)
-            v += std::sin(2 * std::numbers::pi * hz * h * double(i) / kRate) / h;
-        out[i] = float(0.25 * v);
-    }
-    return out;
+    return VoiceTests::bandLimitedSaw(frames, hz, kRate, 0.25, sine ? 1 : 0);
 }
 
 /// Each voice at a fixed ratio and no delay; records what the element asks.

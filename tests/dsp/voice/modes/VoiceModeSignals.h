@@ -3,6 +3,7 @@
 // Test signals and measurements shared by the talkbox and computer-voice tests.
 
 #include "dsp/blocks/MultichannelBufferView.h"
+#include "dsp/voice/BandLimitedSaw.h"
 
 #include <cmath>
 #include <cstdint>
@@ -42,15 +43,7 @@ inline std::vector<float> resonantNoise(uint32_t frames, double hz, double rate,
 /// Band-limited sawtooth.
 inline std::vector<float> sawtooth(uint32_t frames, double hz, double rate, float amplitude = 0.3f)
 {
-    std::vector<float> out(frames, 0.0f);
-    const int harmonics = int(rate / 2.0 / hz);
-    for (uint32_t i = 0; i < frames; ++i) {
-        double v = 0.0;
-        for (int h = 1; h <= harmonics; ++h)
-            v += std::sin(2.0 * std::numbers::pi * hz * h * i / rate) / h;
-        out[i] = float(amplitude * 0.6 * v);
-    }
-    return out;
+    return VoiceTests::bandLimitedSaw(frames, hz, rate, amplitude * 0.6);
 }
 
 /// Power at `hz`, averaged over Hann-windowed segments of `segment` samples from `start` on.
