@@ -1,6 +1,7 @@
 #include "dsp/product/LoomcraftDSP.h"
 
 #include "dsp/voice/PeriodMeasurement.h"
+#include "support/SignalMeasures.h"
 #include "support/AllocationCounter.h"
 #include "support/TestElementHost.h"
 #include "dsp/framework/ElementDispatcherParam.h"
@@ -57,8 +58,6 @@ std::vector<float> noise(std::size_t frames, unsigned seed = 1)
     }
     return x;
 }
-
-double centsBetween(double a, double b) { return 1200.0 * std::log2(a / b); }
 
 double dbfs(const std::vector<float>& x, std::size_t from)
 {
@@ -315,7 +314,7 @@ TEST(VocalElementVoices, CorrectedLeadLandsOnTheScale)
         rig.set("CompuSpeak Mode Enabled", 0);
         rig.set("Scale Type", float(c.scaleType));
         const auto out = rig.run(sawtooth(270.0, 44100.0, 66150), 512);
-        EXPECT_NEAR(centsBetween(measuredHz(out, 44100.0), c.wantedHz), 0.0, 5.0) << "scale " << c.scaleType;
+        EXPECT_NEAR(TestSupport::cents(measuredHz(out, 44100.0), c.wantedHz), 0.0, 5.0) << "scale " << c.scaleType;
     }
 }
 
@@ -348,7 +347,7 @@ TEST(VocalElementVoices, HarmonyVoiceSingsAThirdAboveInTheScale)
         rig.set("Scale Type", 1);
         rig.set("Auto-Harmony Voice Major/Minor 1 Interval", 5);
         const auto out = rig.run(sawtooth(sungHz, 44100.0, 66150), 512);
-        EXPECT_NEAR(centsBetween(measuredHz(out, 44100.0), wantedHz), 0.0, 5.0) << sungHz << " Hz";
+        EXPECT_NEAR(TestSupport::cents(measuredHz(out, 44100.0), wantedHz), 0.0, 5.0) << sungHz << " Hz";
     }
 }
 
@@ -358,7 +357,7 @@ TEST(VocalElementVoices, FreshElementSingsOneUnisonHarmonyAndNoLead)
     rig.set("CompuSpeak Mode Enabled", 0);
     const auto input = sawtooth(220.0, 44100.0, 66150);
     const auto out = rig.run(input, 512);
-    EXPECT_NEAR(centsBetween(measuredHz(out, 44100.0), 220.0), 0.0, 5.0);
+    EXPECT_NEAR(TestSupport::cents(measuredHz(out, 44100.0), 220.0), 0.0, 5.0);
     // The lead's gain is 0 by default, so switching the harmonizer off leaves silence.
     VocalRig quiet(44100.0f, kMono, false);
     quiet.set("CompuSpeak Mode Enabled", 0);
@@ -406,7 +405,7 @@ TEST(VocalElementModes, NoteFiftySevenSounds220HzInEveryModeEvenRightAfterAllNot
             }
         };
         const auto out = rig.run(sawtooth(150.0, 44100.0, 66150, 0.4f), 512);
-        EXPECT_NEAR(centsBetween(measuredHz(out, 44100.0), 220.0), 0.0, 5.0) << mode.mode;
+        EXPECT_NEAR(TestSupport::cents(measuredHz(out, 44100.0), 220.0), 0.0, 5.0) << mode.mode;
         EXPECT_GT(dbfs(out, 44100), -40.0) << mode.mode;
 
         VocalRig silent(44100.0f, kStereo);

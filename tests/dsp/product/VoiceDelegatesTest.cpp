@@ -3,6 +3,7 @@
 
 #include "base/Exception.h"
 #include "dsp/blocks/MusicalScale.h"
+#include "support/SignalMeasures.h"
 #include "support/AllocationCounter.h"
 #include "support/TestElementHost.h"
 
@@ -18,8 +19,6 @@ namespace {
 constexpr unsigned kVoices = 6;
 constexpr unsigned kFrames = 64;
 constexpr unsigned kVocoder = 2, kTalkbox = 3, kCompuSpeak = 4;
-
-double centsBetween(double hz, double reference) { return 1200.0 * std::log2(hz / reference); }
 
 struct DelegateRig {
     TestSupport::TestElementHost host;
@@ -71,12 +70,12 @@ TEST(VoiceDelegates, CarriersFollowTheHarmonyOfEachSynthesizerMode)
         EXPECT_EQ(scratch.pitchHistory[kFrames - 1], 440.0f);
         EXPECT_EQ(scratch.levelHistory[kFrames - 1], 0.5f);
         // Voice 0 of the computer voice and of the harmonizer sit on C5.
-        EXPECT_NEAR(centsBetween(scratch.carrierHz[kCompuSpeak - 2][0][kFrames - 1], 523.25), 0.0, 2.0);
-        EXPECT_NEAR(centsBetween(440.0 * rig.delegate.voicePitchRatio(1), 523.25), 0.0, 2.0);
+        EXPECT_NEAR(TestSupport::cents(scratch.carrierHz[kCompuSpeak - 2][0][kFrames - 1], 523.25), 0.0, 2.0);
+        EXPECT_NEAR(TestSupport::cents(440.0 * rig.delegate.voicePitchRatio(1), 523.25), 0.0, 2.0);
         // The vocoder's voices 1..5 are unison, detuned evenly from +30 to -30 cents.
         const double wanted[] = {30.0, 18.0, 6.0, -6.0, -18.0, -30.0};
         for (unsigned i = 1; i < kVoices; ++i)
-            EXPECT_NEAR(centsBetween(scratch.carrierHz[kVocoder - 2][i][kFrames - 1], 440.0), wanted[i], 2.0) << i;
+            EXPECT_NEAR(TestSupport::cents(scratch.carrierHz[kVocoder - 2][i][kFrames - 1], 440.0), wanted[i], 2.0) << i;
         // A disabled mode leaves its carriers at zero.
         for (unsigned i = 0; i < kVoices; ++i)
             for (unsigned k = 0; k < kFrames; ++k)

@@ -1,6 +1,7 @@
 #include "dsp/voice/HarmonyDelegate.h"
 
 #include "dsp/blocks/MusicalScale.h"
+#include "support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 using DSP::AutoHarmonize::HarmonyDelegate;
 
 namespace {
-
-double centsBetween(double hz, double reference) { return 1200.0 * std::log2(hz / reference); }
 
 MIDI::MusicalScalePtr cMajor() { return MIDI::MusicalScale::Create(1, 0, nullptr, nullptr, 440.0f); }
 
@@ -41,7 +40,7 @@ TEST(HarmonyDelegate, CorrectsTheLeadAndPlacesHarmoniesOnTheScale)
         delegate.setScale(scale.get());
         delegate.setVoiceCorrectionAmount(1, 1.0f);
         delegate.setVoiceInterval(1, c.code);
-        EXPECT_NEAR(centsBetween(sungAs(delegate, 1, c.inputHz), c.wantedHz), 0.0, 5.0)
+        EXPECT_NEAR(TestSupport::cents(sungAs(delegate, 1, c.inputHz), c.wantedHz), 0.0, 5.0)
             << c.inputHz << " Hz, code " << c.code;
     }
 }
@@ -56,7 +55,7 @@ TEST(HarmonyDelegate, AmountZeroKeepsTheSingersDeviation)
     EXPECT_EQ(sungAs(delegate, 0, 440.0f) / 440.0f, 1.0f);
     // 20 cents sharp of A4: the harmony lands 20 cents sharp of D5.
     const float sharp = 440.0f * std::exp2(20.0f / 1200.0f);
-    EXPECT_NEAR(centsBetween(sungAs(delegate, 1, sharp), 587.33), 20.0, 2.0);
+    EXPECT_NEAR(TestSupport::cents(sungAs(delegate, 1, sharp), 587.33), 20.0, 2.0);
 }
 
 TEST(HarmonyDelegate, EmptyScaleKeepsTheNoteButOctavesStillMove)
@@ -69,8 +68,8 @@ TEST(HarmonyDelegate, EmptyScaleKeepsTheNoteButOctavesStillMove)
     delegate.setVoiceInterval(2, 14);
     for (unsigned v = 0; v < 3; ++v)
         delegate.setVoiceCorrectionAmount(v, 1.0f);
-    EXPECT_NEAR(centsBetween(sungAs(delegate, 1, 440.0f), 440.0), 0.0, 5.0);
-    EXPECT_NEAR(centsBetween(sungAs(delegate, 2, 440.0f), 880.0), 0.0, 5.0);
+    EXPECT_NEAR(TestSupport::cents(sungAs(delegate, 1, 440.0f), 440.0), 0.0, 5.0);
+    EXPECT_NEAR(TestSupport::cents(sungAs(delegate, 2, 440.0f), 880.0), 0.0, 5.0);
 }
 
 TEST(HarmonyDelegate, FollowDelayAndSpeedShapeTheRatio)
@@ -125,7 +124,7 @@ TEST(HarmonyDelegate, LfosModulatePitchAndDelay)
         highest = std::max(highest, hz);
     }
     // 50 cents each way; the fast exponential bends the swing by a few cents.
-    EXPECT_NEAR(centsBetween(highest, lowest), 100.0, 10.0);
+    EXPECT_NEAR(TestSupport::cents(highest, lowest), 100.0, 10.0);
 
     delegate.setVoiceTimeLfoRate(0, 0.001f);
     delegate.setVoiceTimeLfoAmount(0, 40.0f);

@@ -1,6 +1,7 @@
 #include "dsp/voice/PitchTracker.h"
 
 #include "dsp/voice/BandLimitedSaw.h"
+#include "support/SignalMeasures.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,6 @@ namespace {
 constexpr float kRate = 12000.0f; // the decimated rate of a 48 kHz voice
 constexpr uint32_t kHop = 32;     // input samples between analyses, at 48 kHz
 constexpr uint32_t kStep = kHop / 4;
-
-double centsBetween(double hz, double reference) { return 1200.0 * std::log2(hz / reference); }
 
 /// Band-limited sawtooth (harmonics below half the rate), or a sine with one harmonic.
 std::vector<float> tone(double hz, uint32_t frames, int harmonics = 0)
@@ -72,7 +71,7 @@ TEST(PitchTracker, TracksTonesOfTheTenorAltoRange)
         PitchTracker& tracker = *owned;
         TrackerRun run(tracker);
         run.feed(tone(c.hz, 12000, c.harmonics));
-        EXPECT_NEAR(centsBetween(kRate / tracker.lag(), c.hz), c.expectedCents, c.toleranceCents) << c.hz << " Hz";
+        EXPECT_NEAR(TestSupport::cents(kRate / tracker.lag(), c.hz), c.expectedCents, c.toleranceCents) << c.hz << " Hz";
         EXPECT_GT(tracker.clarity(), 0.3f) << c.hz << " Hz";
         EXPECT_TRUE(tracker.gatedVoiced());
         EXPECT_EQ(tracker.gatedLag(), tracker.lag());
@@ -89,10 +88,10 @@ TEST(PitchTracker, HoldsTheLagThroughSilenceAndStartsAtTheShortestLag)
     EXPECT_LT(tracker.clarity(), 0.15f);
 
     run.feed(tone(300, 6000));
-    EXPECT_NEAR(centsBetween(kRate / tracker.lag(), 300), 0.0, 25.0);
+    EXPECT_NEAR(TestSupport::cents(kRate / tracker.lag(), 300), 0.0, 25.0);
     run.feed(std::vector<float>(3000, 0.0f));
     const float held = tracker.lag();
-    EXPECT_NEAR(centsBetween(kRate / held, 300), 0.0, 100.0);
+    EXPECT_NEAR(TestSupport::cents(kRate / held, 300), 0.0, 100.0);
     run.feed(std::vector<float>(6000, 0.0f));
     EXPECT_EQ(tracker.lag(), held) << "silent frames must not move the estimate";
 }
@@ -118,13 +117,13 @@ TEST(PitchTracker, TheLatticeFollowsASteadyVoiceAndDelaysItByItsDepth)
     TrackerRun run(tracker);
     // The first frames report the first row's decision; once the lattice is full, a frame 64 analyses back.
     run.feed(tone(220, 64 * kStep * 3));
-    EXPECT_NEAR(centsBetween(kRate / tracker.lag(), 220), 0.0, 25.0);
+    EXPECT_NEAR(TestSupport::cents(kRate / tracker.lag(), 220), 0.0, 25.0);
     EXPECT_LT(tracker.bestCost() / 64, 0.9f);
     // A new note shows after the lattice's depth, not before.
     run.feed(tone(330, 40 * kStep));
-    EXPECT_NEAR(centsBetween(kRate / tracker.lag(), 220), 0.0, 25.0);
+    EXPECT_NEAR(TestSupport::cents(kRate / tracker.lag(), 220), 0.0, 25.0);
     run.feed(tone(330, 60 * kStep));
-    EXPECT_NEAR(centsBetween(kRate / tracker.lag(), 330), 0.0, 25.0);
+    EXPECT_NEAR(TestSupport::cents(kRate / tracker.lag(), 330), 0.0, 25.0);
 }
 
 TEST(PitchTracker, TheGateOpensOnlyAfterItsCountdownAndOnlyWithTheLattice)
@@ -152,7 +151,7 @@ TEST(PitchTracker, TheGateOpensOnlyAfterItsCountdownAndOnlyWithTheLattice)
         EXPECT_GE(firstVoiced, countdown);
         ASSERT_GT(firstVoiced, 0);
         EXPECT_TRUE(tracker.gatedVoiced());
-        EXPECT_NEAR(centsBetween(kRate / tracker.gatedLag(), 220), 0.0, 25.0);
+        EXPECT_NEAR(TestSupport::cents(kRate / tracker.gatedLag(), 220), 0.0, 25.0);
         // Silence closes it again.
         run.feed(std::vector<float>(12000, 0.0f));
         EXPECT_FALSE(tracker.gatedVoiced());
@@ -173,5 +172,5 @@ TEST(PitchTracker, ConfigureRebuildsOnlyOnChange)
     tracker.configure(10, 90, kHop);
     EXPECT_EQ(tracker.frameLength(), 162u);
     run.feed(tone(220, 8000));
-    EXPECT_NEAR(centsBetween(kRate / tracker.lag(), 220), 0.0, 25.0);
+    EXPECT_NEAR(TestSupport::cents(kRate / tracker.lag(), 220), 0.0, 25.0);
 }

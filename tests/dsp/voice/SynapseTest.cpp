@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/MusicalScale.h"
 #include "dsp/voice/HarmonyDelegate.h"
+#include "support/SignalMeasures.h"
 #include "support/AllocationCounter.h"
 #include "dsp/voice/BandLimitedSaw.h"
 #include "dsp/voice/FormantMeasurement.h"
@@ -24,8 +25,6 @@ namespace {
 constexpr float kRate = 48000.0f;
 constexpr DSP::ChannelConfig kStereo = 1;
 constexpr unsigned kBlock = 512;
-
-double centsBetween(double hz, double reference) { return 1200.0 * std::log2(hz / reference); }
 
 /// Band-limited sawtooth, or a sine.
 std::vector<float> tone(double hz, size_t frames, bool sine = false)
@@ -117,7 +116,7 @@ TEST(Synapse, TracksTheVoiceInEachRange)
         element.SetBoolParamValue(DSP::kDSPThread, Synapse::kLowLatency, true);
         element.SetEnumParamValue(DSP::kDSPThread, Synapse::kVocalRange, c.range);
         process(element, tone(c.hz, 48000, c.sine));
-        const double cents = centsBetween(element.currentPitchHz(), c.hz);
+        const double cents = TestSupport::cents(element.currentPitchHz(), c.hz);
         EXPECT_NEAR(cents, c.expectedCents, c.toleranceCents) << c.hz << " Hz, range " << c.range;
         std::printf("[ figures  ] %g Hz %s, range %u: %+.1f cents\n", c.hz, c.sine ? "sine" : "sawtooth", c.range, cents);
     }
@@ -155,7 +154,7 @@ TEST(Synapse, CorrectsAndHarmonisesASungNote)
             mixer.voice = voice;
             const auto out = process(element, tone(222, 72000));
             const double hz = kRate / periodOf(out, 48000, 9600, 120, 300);
-            EXPECT_NEAR(centsBetween(hz, wanted), 0.0, 5.0) << "voice " << voice << ", low latency " << lowLatency;
+            EXPECT_NEAR(TestSupport::cents(hz, wanted), 0.0, 5.0) << "voice " << voice << ", low latency " << lowLatency;
         }
     }
 }
