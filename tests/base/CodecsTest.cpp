@@ -3,6 +3,7 @@
 #include "base/LCGRandom.h"
 #include "base/OperationStatus.h"
 #include "base/Random.h"
+#include "support/TempPath.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ std::vector<std::uint8_t> bytesOf(const std::string& text)
 // Runs the system's base64 tool on a file holding `bytes`.
 std::string toolOutput(const std::vector<std::uint8_t>& bytes, const char* options)
 {
-    const std::string path = std::string(std::getenv("TMPDIR")) + "/base64-input";
+    const std::string path = TestSupport::tempPath("base64-input");
     EXPECT_TRUE(TestSupport::writeFile(path, std::string(bytes.begin(), bytes.end())));
     std::string output;
     if (FILE* pipe = ::popen(("base64 " + std::string(options) + " '" + path + "'").c_str(), "r")) {

@@ -3,6 +3,7 @@
 #include "base/DictionaryReaderJSON.h"
 #include "base/JSONDictionaryWriter.h"
 #include "support/CommaLocale.h"
+#include "support/TempPath.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -61,12 +62,6 @@ Dictionary viaStrict(const std::string& text)
     const auto result = Util::JSONToDictionary(text);
     EXPECT_TRUE(result.m_bValid) << text;
     return result.m_val;
-}
-
-std::string tempPath(const std::string& name)
-{
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp ? tmp : "/tmp") + "/" + name;
 }
 
 } // namespace
@@ -133,7 +128,7 @@ TEST(DictionaryJSON, AllSevenTypesParseInPython)
 {
     Dictionary dictionary = allSevenTypes();
     dictionary.SetFloat("not a number", std::numeric_limits<float>::quiet_NaN());
-    const std::string path = tempPath("seven-types.json");
+    const std::string path = TestSupport::tempPath("seven-types.json");
     ASSERT_TRUE(TestSupport::writeFile(path, Util::DictionaryToJSON(dictionary)));
     // Python checks the values against its own reading of the single floats and its own "%.17g".
     const std::string script = R"PY(
@@ -166,7 +161,7 @@ check(d["nested"]["Value"]["empty"] == {"Type": "Dictionary", "Value": {}}, "nes
 check(list(d.keys()) == sorted(d.keys(), key=lambda k: k.encode()), "member order")
 print("ok")
 )PY";
-    const std::string scriptPath = tempPath("check-seven-types.py");
+    const std::string scriptPath = TestSupport::tempPath("check-seven-types.py");
     ASSERT_TRUE(TestSupport::writeFile(scriptPath, script));
     const std::string command = "python3 '" + scriptPath + "' '" + path + "' > '" + path + ".out' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << TestSupport::readFile(path + ".out");

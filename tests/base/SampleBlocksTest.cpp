@@ -1,5 +1,6 @@
 #include "base/SampleBlocks.h"
 #include "support/AllocationCounter.h"
+#include "support/TempPath.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -10,19 +11,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-std::string tempPath(const std::string& name)
-{
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = tmp ? tmp : "/tmp";
-    if (folder.back() != '/')
-        folder += '/';
-    return folder + name;
-}
-
-} // namespace
-
 TEST(ConvertPCMToFloat, MatchesSoxAtEveryWidth)
 {
     struct Width {
@@ -32,8 +20,8 @@ TEST(ConvertPCMToFloat, MatchesSoxAtEveryWidth)
     for (const Width width : {Width{8, "unsigned"}, Width{16, "signed"}, Width{24, "signed"}, Width{32, "signed"}}) {
         const std::string format
             = std::string("-t raw -r 8000 -c 2 -e ") + width.encoding + " -b " + std::to_string(width.bits);
-        const std::string pcm = tempPath("pcm" + std::to_string(width.bits) + ".raw");
-        const std::string floats = tempPath("float" + std::to_string(width.bits) + ".raw");
+        const std::string pcm = TestSupport::tempPath("pcm" + std::to_string(width.bits) + ".raw");
+        const std::string floats = TestSupport::tempPath("float" + std::to_string(width.bits) + ".raw");
         // Full-scale square and noise reach both ends of the range as well as the middle.
         const std::string make = "sox -n " + format + " " + pcm + " synth 0.05 square 441 whitenoise 2>/dev/null";
         const std::string convert = "sox " + format + " " + pcm + " -t raw -e float -b 32 " + floats + " 2>/dev/null";

@@ -13,7 +13,7 @@ TEST(FactoryPresets, WrittenPresetsCarryTheirSettingsAndEveryCategory)
     Preset::FactoryPresetWriter writer(rig.binding, rig.factory);
     const Preset::FactoryPresetDefinition definitions[] = {
         {"Quiet Amp", "softer", {{"Amp", "Gain", "0.5"}, {"Tone", "Mute", "1"}, {"Tone", "Shape", "3"}}}};
-    const std::string folder = TempPath("factory");
+    const std::string folder = TestSupport::tempPath("factory");
     ASSERT_TRUE(writer.write(String(folder.c_str()), definitions));
 
     const std::string path = folder + "/Quiet Amp.xml";
@@ -39,9 +39,9 @@ TEST(FactoryPresets, UnknownParametersAndWrongValuesStopTheWriter)
     const Preset::FactoryPresetDefinition unknown[] = {{"Bad", "", {{"Amp", "Gian", "0.5"}}}};
     const Preset::FactoryPresetDefinition wrongKind[] = {{"Bad", "", {{"Amp", "Mute", "yes"}}}};
     const Preset::FactoryPresetDefinition configuration[] = {{"Bad", "", {{"Amp", "Remembered", "3"}}}};
-    EXPECT_EQ(writer.write(String(TempPath("bad").c_str()), unknown).GetText(), String("Bad: no stored parameter Gian of Amp"));
-    EXPECT_EQ(writer.write(String(TempPath("bad").c_str()), wrongKind).GetText(), String("Bad: Mute cannot be yes"));
-    EXPECT_FALSE(writer.write(String(TempPath("bad").c_str()), configuration));
+    EXPECT_EQ(writer.write(String(TestSupport::tempPath("bad").c_str()), unknown).GetText(), String("Bad: no stored parameter Gian of Amp"));
+    EXPECT_EQ(writer.write(String(TestSupport::tempPath("bad").c_str()), wrongKind).GetText(), String("Bad: Mute cannot be yes"));
+    EXPECT_FALSE(writer.write(String(TestSupport::tempPath("bad").c_str()), configuration));
     // The product's own list names only parameters of the vocal element, and five presets.
     const auto product = Preset::FactoryPresetWriter::productPresets();
     EXPECT_EQ(product.size(), 5u);

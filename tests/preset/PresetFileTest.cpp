@@ -36,7 +36,7 @@ TEST(PresetFile, SavedPresetIsValidXmlAndReadsBackTheSameValues)
     values.extraBytes[String("Notes")] = rig.binding.collectValues().extraBytes[String("Notes")];
     values.categories[String("Tone")] = false;
 
-    const std::string path = TempPath("round/trip/Lead.tpreset");
+    const std::string path = TestSupport::tempPath("round/trip/Lead.tpreset");
     auto saved = rig.newFile();
     saved->setMetadata(String("Comments"), String("a <b> & \"c\""));
     ASSERT_TRUE(saved->save(String(path.c_str()), values, true)) << "save";
@@ -83,7 +83,7 @@ TEST(PresetFile, RefusesFilesOfOtherVersionsAndProducts)
     };
     Rig rig;
     for (const Case& c : cases) {
-        const std::string path = TempPath("refused.tpreset");
+        const std::string path = TestSupport::tempPath("refused.tpreset");
         WriteText(path, c.text);
         auto file = rig.newFile();
         Preset::PresetResult result = file->read(String(path.c_str()));
@@ -99,8 +99,8 @@ TEST(PresetFile, RefusesFilesOfOtherVersionsAndProducts)
 TEST(PresetFile, EveryReadStartsFromTheFactoryDefaults)
 {
     Rig rig;
-    const std::string first = TempPath("first.tpreset");
-    const std::string second = TempPath("second.tpreset");
+    const std::string first = TestSupport::tempPath("first.tpreset");
+    const std::string second = TestSupport::tempPath("second.tpreset");
     WriteText(first, PresetText("Tessaly", "PresetVer=\"0\" PluginVer=\"1000\"",
                          "<Sliders><Slider Name=\"Drive\" Min=\"0\" Max=\"1\" Default=\"0\" Value=\"0.5\"/></Sliders>"
                          "<Level Enabled=\"1\"><Param ElementID=\"Amp\" ParamID=\"Gain\" Value=\"2.5\"/></Level>"
@@ -133,7 +133,7 @@ TEST(PresetFile, WritesOnlyChangedValuesClampedIntoRange)
     Preset::PresetValues values = rig.binding.collectDefaultValues();
     std::get<0>(*values.findParam(String("Amp"), String("Gain"))).value = 1.000001f; // within the tolerance
     std::get<0>(*values.findParam(String("Tone"), String("Gain"))).value = 7.25f;     // range 0..4
-    const std::string path = TempPath("sparse.tpreset");
+    const std::string path = TestSupport::tempPath("sparse.tpreset");
     auto file = rig.newFile();
     ASSERT_TRUE(file->save(String(path.c_str()), values, false));
     const std::string text = ReadText(path);
@@ -152,7 +152,7 @@ TEST(PresetFile, WritesOnlyChangedValuesClampedIntoRange)
 TEST(PresetFile, FailedSaveLeavesTheEarlierPresetWhole)
 {
     Rig rig;
-    const std::string folder = TempPath("keep/");
+    const std::string folder = TestSupport::tempPath("keep/");
     const std::string path = folder + "Mine.tpreset";
     auto file = rig.newFile();
     ASSERT_TRUE(file->save(String(path.c_str()), rig.binding.collectValues(), false));
@@ -192,7 +192,7 @@ TEST(PresetFile, TypedSettersVersionsAndMergingLeaveOtherStateAlone)
     EXPECT_EQ(std::get<0>(*working.findParam(String("Amp"), String("Gain"))).value, 1.0f);
 
     file->setParamsVersion(3);
-    const std::string path = TempPath("versions.xml");
+    const std::string path = TestSupport::tempPath("versions.xml");
     ASSERT_TRUE(file->save(String(path.c_str()), file->getValues(), false));
     EXPECT_NE(ReadText(path).find("PresetVer=\"1\""), std::string::npos);
     ASSERT_TRUE(file->read(String(path.c_str())));
@@ -222,7 +222,7 @@ Preset::PresetValues WithGain(Rig& rig, float gain)
 TEST(PresetFile, AFullDiskOrAKillDuringSaveLeavesAWholePreset)
 {
     Rig rig;
-    const std::string folder = TempPath("interrupted/");
+    const std::string folder = TestSupport::tempPath("interrupted/");
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::string path = folder + "Mine.tpreset";
@@ -255,7 +255,7 @@ TEST(PresetFile, AFullDiskOrAKillDuringSaveLeavesAWholePreset)
 TEST(PresetFile, TextEndingInsideAMultiByteSequenceIsRefused)
 {
     Rig rig;
-    const std::string path = TempPath("cut-sequence.tpreset");
+    const std::string path = TestSupport::tempPath("cut-sequence.tpreset");
     // The first byte of a two-, three- or four-byte sequence as the last byte of a name: the parser once
     // stepped over the whole announced sequence, past the end of the text.
     for (const char* ending : {"<Tessaly \xE9", "<Tessaly \xF0", "<Tessaly a\xC3", "<\xE9", "<Tessaly PresetVer=\"1\" \xEF\xBB"}) {

@@ -21,7 +21,7 @@ TEST(PresetFolder, DefaultLivesInTheDocumentsFolderUnlessTheUserChoseAnother)
     std::filesystem::create_directories(standard);
     EXPECT_EQ(Preset::PresetFileFactoryBase::getPresetFolder(rig.access), String((standard + "/").c_str()));
 
-    const std::string chosen = TempPath("chosen");
+    const std::string chosen = TestSupport::tempPath("chosen");
     std::filesystem::create_directories(chosen);
     std::string backslashed = chosen;
     std::replace(backslashed.begin(), backslashed.end(), '/', '\\');

@@ -55,7 +55,7 @@ struct HubRig : Rig {
     {
         Preset::PresetValues values = binding.collectDefaultValues();
         std::get<0>(*values.findParam(String("Amp"), String("Gain"))).value = ampGain;
-        const std::string path = TempPath("hub/" + name + ".tpreset");
+        const std::string path = TestSupport::tempPath("hub/" + name + ".tpreset");
         EXPECT_TRUE(newFile()->save(String(path.c_str()), values, false));
         return path;
     }
@@ -98,14 +98,14 @@ TEST(PresetHub, CachesFilesUntilTheyChangeOnDisk)
 
     rig.hub.removePreset(String(path.c_str()));
     EXPECT_NE(rig.hub.loadPreset(String(path.c_str())), second) << "removed from the cache, read anew";
-    EXPECT_FALSE(rig.hub.loadPreset(String(TempPath("hub/none.tpreset").c_str())));
+    EXPECT_FALSE(rig.hub.loadPreset(String(TestSupport::tempPath("hub/none.tpreset").c_str())));
 }
 
 TEST(PresetHub, UnreadableFileIsNeitherCachedNorReturned)
 {
     HubRig rig;
-    const std::string path = TempPath("hub/Newer.tpreset");
-    std::filesystem::create_directories(TempPath("hub"));
+    const std::string path = TestSupport::tempPath("hub/Newer.tpreset");
+    std::filesystem::create_directories(TestSupport::tempPath("hub"));
     const std::string text = "<?xml version=\"1.0\" standalone=\"yes\" ?>\n"
                              "<Tessaly PresetVer=\"1\" PluginVer=\"1001\"><Level Enabled=\"1\"/><Tone Enabled=\"1\"/></Tessaly>\n";
     WriteText(path, text);
@@ -184,7 +184,7 @@ TEST(PresetHub, APresetCutShortIsRefusedAndChangesNothing)
     HubRig rig;
     const std::string whole = ReadText(rig.savePreset("Whole", 0.5f));
     const float gain = rig.uiGain();
-    const std::string path = TempPath("hub/Cut.tpreset");
+    const std::string path = TestSupport::tempPath("hub/Cut.tpreset");
     // Cut inside the declaration, the root's attributes, a parameter and before the root closes.
     for (const std::size_t length : {std::size_t(10), std::size_t(60), whole.find("Value=") + 8, whole.rfind("</")}) {
         WriteText(path, whole.substr(0, length));

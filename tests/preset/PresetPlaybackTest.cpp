@@ -71,7 +71,7 @@ TEST(PresetPlayback, PresetAppliesBehindTheFadeWhileAudioRuns)
 
     Preset::PresetValues values = binding.collectValues();
     std::get<0>(*values.findParam(String("Level"), String("Level"))).value = 0.5f;
-    const std::string path = TempPath("playback/Half.tpreset");
+    const std::string path = TestSupport::tempPath("playback/Half.tpreset");
     ASSERT_TRUE(factory.newPresetFile()->save(String(path.c_str()), values, false));
     auto file = hub.loadPreset(String(path.c_str()));
     ASSERT_TRUE(file);

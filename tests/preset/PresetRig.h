@@ -8,6 +8,7 @@
 #include "preset/PresetFileFactoryBase.h"
 #include "preset/PresetMetadataBase.h"
 #include "preset/PresetState.h"
+#include "support/TempPath.h"
 #include "support/TestElementHost.h"
 #include "support/TestPresetAccess.h"
 #include "support/TestPresetSet.h"
@@ -63,11 +64,6 @@ inline void WriteText(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
-}
-
-inline std::string TempPath(const std::string& name)
-{
-    return std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/" + name;
 }
 
 } // namespace PresetTest
