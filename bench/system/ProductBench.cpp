@@ -433,26 +433,48 @@ void WorstBlockWhileChanging(benchmark::State& state, const char* name, const st
     state.counters["fft2048 us"] = fftMicroseconds();
 }
 
-/// Replaces the first two impulses of the scratch home with six seconds of decaying stereo noise, the
-/// longest impulse the convolution takes, as a user's own room would be. False when sox fails.
-bool installLongestImpulses()
-{
-    productModule();
-    const std::string folder = Adapter::ContentInstaller::UserContentFolder() + "Impulses/Convolve/";
-    for (const char* name : {"Allston.wav", "Bass.wav"}) {
-        const std::string command = "sox -q -R -n -r 48000 -c 2 -b 24 '" + folder + name
-            + "' synth 6 whitenoise fade q 0 6 6 gain -20";
-        if (std::system(command.c_str()) != 0)
-            return false;
+/// For its life, the first two impulses of the scratch home are six seconds of decaying stereo noise, the
+/// longest impulse the convolution takes, as a user's own room would be; the factory files come back after,
+/// so that later cases load what they always did.
+class LongestImpulses {
+public:
+    LongestImpulses()
+    {
+        productModule();
+        const std::string folder = Adapter::ContentInstaller::UserContentFolder() + "Impulses/Convolve/";
+        for (const char* name : {"Allston.wav", "Bass.wav"}) {
+            const std::string file = folder + name;
+            std::error_code error;
+            std::filesystem::rename(file, file + ".factory", error);
+            if (!error)
+                moved_.push_back(file);
+            const std::string command
+                = "sox -q -R -n -r 48000 -c 2 -b 24 '" + file + "' synth 6 whitenoise fade q 0 6 6 gain -20";
+            written_ = written_ && std::system(command.c_str()) == 0;
+        }
     }
-    return true;
-}
+    ~LongestImpulses()
+    {
+        for (const std::string& file : moved_) {
+            std::error_code error;
+            std::filesystem::rename(file + ".factory", file, error);
+        }
+    }
+    LongestImpulses(const LongestImpulses&) = delete;
+    LongestImpulses& operator=(const LongestImpulses&) = delete;
+    bool written() const { return written_; }
+
+private:
+    std::vector<std::string> moved_;
+    bool written_ = true;
+};
 
 // Each new impulse is read on the main thread and installed on the audio thread during the bypass crossfade;
 // the two impulses it alternates between are the longest it accepts.
 void EverythingWorstBlockWhileTheImpulseChanges(benchmark::State& state)
 {
-    if (!installLongestImpulses()) {
+    const LongestImpulses impulses;
+    if (!impulses.written()) {
         state.SkipWithError("sox could not write the impulses");
         return;
     }
