@@ -7,6 +7,8 @@
 #include <cmath>
 #include <numbers>
 
+#include <immintrin.h>
+
 namespace DSP {
 
 namespace {
@@ -130,6 +132,82 @@ float Resampler::readDirect(const float* x, double position) const noexcept
     const Phase p = locate(position);
     const auto& taps = p.branch->taps;
     return Dot(taps.data(), x + (p.index - p.branch->offset), taps.size());
+}
+
+namespace {
+// Asked once, when the library loads.
+const bool kResamplerHasAvx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+} // namespace
+
+void Resampler::InterpolateEach(const float* const* buffers, uint32_t length, const double* positions,
+                                uint32_t count, float* out) const noexcept
+{
+    if (kResamplerHasAvx && length != 0 && !table_.IsEmpty()) {
+        interpolateEachAvx(buffers, length, positions, count, out);
+        return;
+    }
+    for (uint32_t k = 0; k < count; ++k)
+        out[k] = InterpolateAt(buffers[k], length, positions[k]);
+}
+
+__attribute__((target("avx"))) void Resampler::interpolateEachAvx(const float* const* buffers, uint32_t length,
+                                                                  const double* positions, uint32_t count,
+                                                                  float* out) const noexcept
+{
+    // No fused multiply-add here: each product is rounded before it joins its lane, as in Dot.
+    uint32_t k = 0;
+    for (; k + 2 <= count; k += 2) {
+        const double pa = positions[k];
+        const double pb = positions[k + 1];
+        bool paired = pa >= 0.0 && pb >= 0.0;
+        Phase a{};
+        Phase b{};
+        int64_t firstA = 0;
+        int64_t firstB = 0;
+        size_t n = 0;
+        if (paired) {
+            a = locate(pa);
+            b = locate(pb);
+            firstA = a.index - a.branch->offset;
+            firstB = b.index - b.branch->offset;
+            n = a.branch->taps.size();
+            const auto end = static_cast<int64_t>(length);
+            paired = n == b.branch->taps.size() && firstA >= 0 && firstB >= 0 &&
+                     firstA + static_cast<int64_t>(n) <= end && firstB + static_cast<int64_t>(n) <= end;
+        }
+        if (!paired) {
+            out[k] = InterpolateAt(buffers[k], length, pa);
+            out[k + 1] = InterpolateAt(buffers[k + 1], length, pb);
+            continue;
+        }
+        const float* ta = a.branch->taps.data();
+        const float* tb = b.branch->taps.data();
+        const float* xa = buffers[k] + firstA;
+        const float* xb = buffers[k + 1] + firstB;
+        __m256 sum = _mm256_setzero_ps();
+        size_t j = 0;
+        for (; j + 4 <= n; j += 4) {
+            const __m256 t = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(ta + j)), _mm_loadu_ps(tb + j), 1);
+            const __m256 v = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(xa + j)), _mm_loadu_ps(xb + j), 1);
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(t, v));
+        }
+        alignas(32) float lanes[8];
+        _mm256_store_ps(lanes, sum);
+        float headA = lanes[0];
+        float headB = lanes[4];
+        for (; j < n; ++j) {
+            headA += ta[j] * xa[j];
+            headB += tb[j] * xb[j];
+        }
+        out[k] = (headA + lanes[1]) + (lanes[2] + lanes[3]);
+        out[k + 1] = (headB + lanes[5]) + (lanes[6] + lanes[7]);
+    }
+    _mm256_zeroupper();
+    for (; k < count; ++k)
+        out[k] = InterpolateAt(buffers[k], length, positions[k]);
 }
 
 float Resampler::readWrapped(const float* x, uint32_t length, double position) const noexcept

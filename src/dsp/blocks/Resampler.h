@@ -79,6 +79,11 @@ public:
         return readWrapped(buffer, length, position);
     }
 
+    /// out[k] = InterpolateAt(buffers[k], length, positions[k]) for k below `count`, bit for bit. On
+    /// processors with AVX two reads share each vector step, each in its own half summed as Dot sums it.
+    void InterpolateEach(const float* const* buffers, uint32_t length, const double* positions, uint32_t count,
+                         float* out) const noexcept;
+
     /// Reads every output frame of every channel without checking for wrap: the caller guarantees that
     /// the taps stay inside the input. Returns position + frames step.
     double ReadInterior(const MultichannelBufferView<const float>& input, const MultichannelBufferView<float>& output,
@@ -106,6 +111,8 @@ private:
         return {&table_.GetBranch(phase), static_cast<int64_t>(whole)};
     }
     float readDirect(const float* x, double position) const noexcept;
+    void interpolateEachAvx(const float* const* buffers, uint32_t length, const double* positions, uint32_t count,
+                            float* out) const noexcept;
     float readWrapped(const float* x, uint32_t length, double position) const noexcept;
     /// True when the taps of a read at `position` lie inside [0, length).
     bool fitsInside(double position, uint32_t length) const noexcept;

@@ -31,21 +31,28 @@ public:
     /// Inline: every oscillator of every voice reads one value per sample.
     float sampleAt(unsigned channel, double position, double shapePosition) const
     {
+        const float* start = shapeStart(channel, position, shapePosition);
+        return start ? interpolator_->InterpolateAt(start, stride_, position) : 0.0f;
+    }
+
+    /// The first sample of the shape that sampleAt reads for these arguments, or null where it gives 0.
+    /// Oscillators that read many values at once pass these starts to the interpolator together.
+    const float* shapeStart(unsigned channel, double position, double shapePosition) const
+    {
         // Negative positions are outside the table as well; callers stay within 0 to 1 and 0 to the stride.
         if (!(shapePosition <= 1.0) || shapePosition < 0.0)
-            return 0.0f;
+            return nullptr;
         if (!(position < static_cast<double>(stride_)) || position < 0.0)
-            return 0.0f;
+            return nullptr;
         if (shapeCount_ == 0 || !sample_ || channel >= sample_->getChannelCount())
-            return 0.0f;
+            return nullptr;
         // The nearest shape, rounding halves up as std::round does for these non-negative values; the
         // fraction below is exact, and this costs no library call.
         const double scaled = static_cast<double>(shapeCount_ - 1) * shapePosition;
         auto shape = static_cast<std::uint64_t>(scaled);
         if (scaled - static_cast<double>(shape) >= 0.5)
             ++shape;
-        const float* start = sample_->channel(channel) + shape * stride_;
-        return interpolator_->InterpolateAt(start, stride_, position);
+        return sample_->channel(channel) + shape * stride_;
     }
 
 private:

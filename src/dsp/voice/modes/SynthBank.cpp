@@ -135,6 +135,21 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
         current_ = current;
         return;
     }
+    // The phases run first and the heard reads gather up, so that the interpolator takes them together
+    // (two at a time where the processor allows); a read's taps and sums are those of a single read.
+    constexpr uint32_t kGathered = 64;
+    double positions[kGathered];
+    const float* starts[kGathered];
+    uint32_t framesOf[kGathered];
+    float values[kGathered];
+    uint32_t gathered = 0;
+    const Instrument::Wavetable* gatheredTable = current;
+    auto flush = [&] {
+        gatheredTable->interpolator()->InterpolateEach(starts, gatheredTable->length(), positions, gathered, values);
+        for (uint32_t i = 0; i < gathered; ++i)
+            sum[framesOf[i]] += amplitude[framesOf[i]] * gain * values[i];
+        gathered = 0;
+    };
     for (uint32_t k = 0; k < frames; ++k) {
         float f = frequency[k];
         if (pitchLfoAmount > 0.0f)
@@ -151,10 +166,26 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
             current = pending;
             tableLength = current->length();
         }
-        if (f > kSilent && amplitude[k] > kSilent)
-            sum[k] += amplitude[k] * gain
-                * current->sampleAt(0, static_cast<double>(phase) * tableLength, static_cast<double>(morph));
+        if (!(f > kSilent && amplitude[k] > kSilent))
+            continue;
+        const double position = static_cast<double>(phase) * tableLength;
+        const float* start = current->shapeStart(0, position, static_cast<double>(morph));
+        if (!start) {
+            sum[k] += amplitude[k] * gain * 0.0f;
+            continue;
+        }
+        if (current != gatheredTable || gathered == kGathered) {
+            if (gathered > 0)
+                flush();
+            gatheredTable = current;
+        }
+        positions[gathered] = position;
+        starts[gathered] = start;
+        framesOf[gathered] = k;
+        ++gathered;
     }
+    if (gathered > 0)
+        flush();
     phase_ = phase;
     current_ = current;
 }
