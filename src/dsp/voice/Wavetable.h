@@ -35,24 +35,47 @@ public:
         return start ? interpolator_->InterpolateAt(start, stride_, position) : 0.0f;
     }
 
-    /// The first sample of the shape that sampleAt reads for these arguments, or null where it gives 0.
-    /// Oscillators that read many values at once pass these starts to the interpolator together.
+    /// What picking a shape needs of the table, taken once for a run of reads of one channel.
+    struct ShapeIndex {
+        const float* first = nullptr; ///< null where the table has no shape or no such channel
+        double stride = 0.0;
+        double lastShape = 0.0;
+        std::int64_t strideSamples = 0;
+
+        /// The first sample of the shape that sampleAt reads for these arguments, or null where it gives 0.
+        const float* start(double position, double shapePosition) const
+        {
+            // Negative positions are outside the table as well; callers stay within 0 to 1 and 0 to the stride.
+            if (!(shapePosition <= 1.0) || shapePosition < 0.0)
+                return nullptr;
+            if (!(position < stride) || position < 0.0 || !first)
+                return nullptr;
+            // The nearest shape, rounding halves up as std::round does for these non-negative values; the
+            // fraction below is exact, and this costs no library call.
+            const double scaled = lastShape * shapePosition;
+            auto shape = static_cast<std::int64_t>(scaled);
+            if (scaled - static_cast<double>(shape) >= 0.5)
+                ++shape;
+            return first + shape * strideSamples;
+        }
+    };
+
+    ShapeIndex shapeIndex(unsigned channel) const
+    {
+        ShapeIndex index;
+        index.stride = static_cast<double>(stride_);
+        index.strideSamples = stride_;
+        if (shapeCount_ != 0 && sample_ && channel < sample_->getChannelCount()) {
+            index.first = sample_->channel(channel);
+            index.lastShape = static_cast<double>(shapeCount_ - 1);
+        }
+        return index;
+    }
+
+    /// As ShapeIndex::start, for a single read.
     const float* shapeStart(unsigned channel, double position, double shapePosition) const
     {
-        // Negative positions are outside the table as well; callers stay within 0 to 1 and 0 to the stride.
-        if (!(shapePosition <= 1.0) || shapePosition < 0.0)
-            return nullptr;
-        if (!(position < static_cast<double>(stride_)) || position < 0.0)
-            return nullptr;
-        if (shapeCount_ == 0 || !sample_ || channel >= sample_->getChannelCount())
-            return nullptr;
-        // The nearest shape, rounding halves up as std::round does for these non-negative values; the
-        // fraction below is exact, and this costs no library call.
-        const double scaled = static_cast<double>(shapeCount_ - 1) * shapePosition;
-        auto shape = static_cast<std::uint64_t>(scaled);
-        if (scaled - static_cast<double>(shape) >= 0.5)
-            ++shape;
-        return sample_->channel(channel) + shape * stride_;
+        return shapeIndex(channel).start(position, shapePosition);
     }
 
 private:

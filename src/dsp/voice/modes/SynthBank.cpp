@@ -144,6 +144,7 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
     float values[kGathered];
     uint32_t gathered = 0;
     const Instrument::Wavetable* gatheredTable = current;
+    Instrument::Wavetable::ShapeIndex shapes = current->shapeIndex(0);
     auto flush = [&] {
         gatheredTable->interpolator()->InterpolateEach(starts, gatheredTable->length(), positions, gathered, values);
         for (uint32_t i = 0; i < gathered; ++i)
@@ -162,14 +163,15 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
             countdown = kTableRecheckSamples;
         }
         phase += step * f;
-        if (wrapPhase(phase)) {
+        if (wrapPhase(phase) && current != pending) {
             current = pending;
             tableLength = current->length();
+            shapes = current->shapeIndex(0);
         }
         if (!(f > kSilent && amplitude[k] > kSilent))
             continue;
         const double position = static_cast<double>(phase) * tableLength;
-        const float* start = current->shapeStart(0, position, static_cast<double>(morph));
+        const float* start = shapes.start(position, static_cast<double>(morph));
         if (!start) {
             sum[k] += amplitude[k] * gain * 0.0f;
             continue;
