@@ -155,6 +155,22 @@ TEST(Resampler, ARunOfReadsGivesEachSingleReadExactly)
     }
 }
 
+TEST(Resampler, ReadsGatheredFromSeveralBuffersGiveEachSingleReadExactly)
+{
+    // Pairs from two different buffers, pairs where one read wraps or lies before the start, and an
+    // odd count that leaves one read over; the 8-crossing table has a remainder tap after its fours.
+    const auto r = makeResampler(256, 8.0f);
+    const auto a = periodicSine(512, 3.0);
+    const auto b = periodicSine(512, 7.0);
+    const double positions[] = {100.25, 300.7, 0.5, 200.0, 511.9, 40.125, -3.5, 256.0, 17.3};
+    const float* buffers[] = {a.data(), b.data(), a.data(), b.data(), b.data(), a.data(), a.data(), b.data(), b.data()};
+    constexpr uint32_t kCount = std::size(positions);
+    float out[kCount] = {};
+    r.InterpolateEach(buffers, 512, positions, kCount, out);
+    for (uint32_t k = 0; k < kCount; ++k)
+        EXPECT_EQ(out[k], r.InterpolateAt(buffers[k], 512, positions[k])) << "read " << k;
+}
+
 TEST(Resampler, ReadsACircularBufferAcrossItsEnd)
 {
     const auto r = makeResampler(256, 8.0f);
