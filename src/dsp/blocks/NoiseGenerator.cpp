@@ -22,8 +22,13 @@ float NoiseGenerator::Next() noexcept
 
 void NoiseGenerator::Generate(uint32_t count, float* output) noexcept
 {
+    // The same draws and arithmetic as Next, with the engine and scale held in locals: the stores to
+    // `output` could otherwise alias the scale and make every value reload it.
+    Engine& engine = *engine_;
+    const float scale = gaussianScale_;
+    const float offset = gaussianOffset_;
     for (uint32_t i = 0; i < count; ++i)
-        output[i] = Next();
+        output[i] = engine.normal(engine.twister) * scale + offset;
 }
 
 } // namespace DSP

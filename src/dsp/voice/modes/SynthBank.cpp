@@ -219,8 +219,11 @@ void NoiseOscillator::Render(
     float crush = settings.noiseCrushFrequencyHz;
     const float amount = settings.noiseLfoAmount;
     const float follow = settings.noiseVoiceFollow;
+    // The LFO's values are finite and never negative, so with no LFO amount its term is a zero that
+    // leaves the (positive) base rate as it is: the logarithm is then skipped.
+    const bool lfoMoves = amount != 0.0f;
     for (uint32_t k = 0; k < frames; ++k) {
-        const float g = std::log(1.0f + 1.7182819f * lfo[k]);
+        const float g = lfoMoves ? std::log(1.0f + 1.7182819f * lfo[k]) : 0.0f;
         const float base = follow < kSilent ? crush : crush * std::pow(frequency[k] / 440.0f, follow);
         phase_ += ((50.0f + 7950.0f * g) * amount + base) * 2.0f * samplePeriod_;
         if (wrapPhase(phase_))
