@@ -565,3 +565,92 @@ TEST(Dynamics, EachBandExcitesFromItsOwnHistory)
     for (size_t i = 0; i < alone.size(); ++i)
         ASSERT_FLOAT_EQ(alone[i], afterOther[i]) << "frame " << i;
 }
+
+namespace {
+/// The running state a silent block could move; the short road must leave it as the full road does.
+void expectSameState(const BandState& a, const BandState& b, unsigned block)
+{
+    for (auto [x, y] : {std::pair{&a.comp, &b.comp}, {&a.gate, &b.gate}, {&a.lim, &b.lim}})
+        EXPECT_EQ(x->peak, y->peak) << "block " << block;
+    EXPECT_EQ(a.compStage1, b.compStage1) << "block " << block;
+    EXPECT_EQ(a.gateState, b.gateState) << "block " << block;
+    EXPECT_EQ(a.limState, b.limState) << "block " << block;
+    EXPECT_EQ(a.inLevel, b.inLevel) << "block " << block;
+    EXPECT_EQ(a.outLevel, b.outLevel) << "block " << block;
+    EXPECT_EQ(a.frameCounter, b.frameCounter) << "block " << block;
+    EXPECT_EQ(a.lookaheadWrite, b.lookaheadWrite) << "block " << block;
+    EXPECT_EQ(a.lookahead, b.lookahead) << "block " << block;
+    EXPECT_EQ(a.bandGain.value, b.bandGain.value) << "block " << block;
+    EXPECT_EQ(a.bandGain.settled, b.bandGain.settled) << "block " << block;
+}
+} // namespace
+
+TEST(Dynamics, SilenceAtRestTakesTheShortRoadWithTheSameSamplesAndState)
+{
+    struct Case {
+        unsigned channels;
+        bool gateAndLimiter;
+        bool autoGain;
+        float lookaheadMs;
+    };
+    for (const Case c : {Case{1, false, false, 0.0f}, Case{2, false, false, 0.0f}, Case{2, true, true, 2.0f}}) {
+        Dynamics::Options o = productOptions();
+        o.gatePresent = o.limPresent = c.gateAndLimiter;
+        // The level followers take about twenty seconds to flush to zero; a low rate keeps that short.
+        constexpr float kLowRate = 16000.0f;
+        Fixture shortRoad(o, c.channels, kLowRate);
+        Fixture fullRoad(o, c.channels, kLowRate);
+        for (Fixture* f : {&shortRoad, &fullRoad}) {
+            f->configureAsProduct();
+            f->setFloat(Dynamics::kGlobalGain, 6.0f);
+            f->setFloat(Dynamics::kLookahead, c.lookaheadMs);
+            f->dynamics->SetBoolParamValue(DSP::kDSPThread, Dynamics::kAutoGainCompensation, c.autoGain);
+        }
+        fullRoad.dynamics->setSilenceShortcut(false);
+
+        // A burst, a long silence for the tails to die in, a second burst cut off mid-block, silence.
+        // For three seconds after each burst the followers are still falling: no block may take the short road.
+        constexpr unsigned kFrames = 480;
+        constexpr unsigned kBlocks = 2200;
+        uint32_t noise = 12345;
+        uint64_t shortcutsBeforeRest = 0;
+        for (unsigned block = 0; block < kBlocks; ++block) {
+            const bool loud = block < 20 || (block >= 1100 && block < 1110);
+            Block a(c.channels, kFrames);
+            for (unsigned n = 0; n < kFrames; ++n) {
+                noise = noise * 1664525u + 1013904223u;
+                const float x = float(int32_t(noise)) * 0x1p-32f;
+                for (unsigned ch = 0; ch < c.channels; ++ch)
+                    a.samples[ch][n] = loud && !(block == 1109 && n > 100) ? x : 0.0f;
+            }
+            Block b = a;
+            b.pointers.clear();
+            for (auto& channel : b.samples)
+                b.pointers.push_back(channel.data());
+            shortRoad.dynamics->ProcessBlock(kFrames, a.data());
+            fullRoad.dynamics->ProcessBlock(kFrames, b.data());
+            ASSERT_EQ(a.samples, b.samples) << "block " << block << ", " << c.channels << " channels";
+            expectSameState(shortRoad.dynamics->bandState(0), fullRoad.dynamics->bandState(0), block);
+            // While the release tail decays, every silent block still goes the full road.
+            if (block == 20 || block == 1110)
+                shortcutsBeforeRest = shortRoad.dynamics->shortcutPieces();
+            if (block == 120 || block == 1220) {
+                EXPECT_EQ(shortRoad.dynamics->shortcutPieces(), shortcutsBeforeRest) << "block " << block;
+            }
+        }
+        EXPECT_GT(shortRoad.dynamics->shortcutPieces(), 200u) << c.channels << " channels";
+        EXPECT_EQ(fullRoad.dynamics->shortcutPieces(), 0u);
+    }
+}
+
+TEST(Dynamics, SilenceTakesTheFullRoadWhileAnEditorReadsTheMeters)
+{
+    Fixture f(productOptions());
+    f.host.SetHasEditor(true);
+    f.configureAsProduct();
+    for (unsigned block = 0; block < 400; ++block) {
+        Block silent(2, 480);
+        f.dynamics->ProcessBlock(480, silent.data());
+    }
+    EXPECT_EQ(f.dynamics->shortcutPieces(), 0u);
+}

@@ -712,8 +712,118 @@ void Dynamics::processInPlace(unsigned int frames, float* const* channels)
     }
 }
 
+// A band fed digital silence settles: the peak detectors hold the sidechain offset, every gain
+// smoother sits on a value its next step leaves unchanged, the level followers flush to zero and
+// the lookahead ring holds zeros. From there a silent block only moves the frame counter and the
+// ring position, and its output is the denormal offset times the constant output gain. The check
+// below accepts exactly those states, for the configurations whose full road it mirrors (digital
+// mode, peak detection, sidechain filters passing through, no solo, no editor reading meters);
+// anything else, or any state still moving, takes the full road.
+bool Dynamics::restsOnSilence(const BandState& b, unsigned frames, const float* const* channels) const
+{
+    if (!silenceShortcut_ || currentMode() != Digital || detectionMethod_ != Peak || soloSidechain_
+        || (soloInput_ && b.compPresent) || GetHost()->HasEditor())
+        return false;
+    const unsigned nch = GetNumChannels();
+    for (unsigned c = 0; c < nch; ++c)
+        for (unsigned n = 0; n < frames; ++n)
+            if (channels[c][n] != 0.0f)
+                return false;
+    for (const float x : b.lookahead)
+        if (x != 0.0f)
+            return false;
+    auto zero = [](float x) { return x == 0.0f && !std::signbit(x); };
+    if (!zero(b.inLevel) || !zero(b.outLevel) || b.bandGain.value != b.bandGain.target)
+        return false;
+    // What each present detector's peak does with a silent input.
+    const float silentPeak = 0.0f + kSidechainOffset;
+    auto moves = [&](const BandState::Detector& d) {
+        const bool filters = d.filter->sectionCount() != 0 && d.filter->mode() != SidechainFilter::None;
+        const float decayed = d.peak * b.peakDecay;
+        const float next = decayed > silentPeak ? decayed : silentPeak;
+        return d.supplied || filters || next != d.peak;
+    };
+    for (const BandState::Detector* d : {&b.comp, &b.gate, &b.lim})
+        if (d->present && moves(*d))
+            return false;
+    if (b.compPresent) {
+        const bool swap = b.compRatio < 1.0f;
+        const float rise = swap ? b.compAttackCoeff : b.compReleaseCoeff;
+        const float fall = swap ? b.compReleaseCoeff : b.compAttackCoeff;
+        const float target = GainCurve::lookup(b.compCurve.data(), b.comp.peak, b.curveScale);
+        if (smooth(b.compStage1, target, rise, fall) != b.compStage1)
+            return false;
+    }
+    if (b.gatePresent) {
+        const float target = GainCurve::lookup(b.gateCurve.data(), b.gate.peak, b.curveScale);
+        if (smooth(b.gateState, target, b.gateAttackCoeff, b.gateReleaseCoeff) != b.gateState)
+            return false;
+    }
+    if (b.limPresent) {
+        const bool swap = b.limRatio < 1.0f;
+        const float rise = swap ? b.limAttackCoeff : b.limReleaseCoeff;
+        const float fall = swap ? b.limReleaseCoeff : b.limAttackCoeff;
+        const float target = GainCurve::lookup(b.limCurve.data(), b.lim.peak, b.curveScale);
+        if (smooth(b.limState, target, rise, fall) != b.limState)
+            return false;
+    }
+    return true;
+}
+
+// The full road's silent block with every step whose result is known left out; the arithmetic
+// that reaches the output is the same, in the same order.
+void Dynamics::holdAtRest(BandState& b, unsigned frames, float* const* channels)
+{
+    const unsigned nch = GetNumChannels();
+    const float mix = std::clamp(globalMixPercent_ * 1e-4f * b.bandMixPercent, 0.0f, 1.0f);
+    float g = b.compPresent ? b.compStage1 : 1.0f;
+    if (b.gatePresent)
+        g *= b.gateState;
+    if (b.limPresent)
+        g *= b.limState;
+    const float gm = (g - 1.0f) * mix + 1.0f;
+    const float makeUp = autoGainCompensation_ ? std::clamp((0.0f + 1e-9f) / (0.0f + 1e-9f), 0.03f, 10.0f) : 1.0f;
+    const float out = b.bandGain.value * globalGainLinear_;
+    // Each output channel takes one of two values, by the half of the counter's cycle it falls in.
+    float values[2][2] = {};
+    for (unsigned half = 0; half < 2; ++half) {
+        const float offset = half == 0 ? kDenormalOffset : -kDenormalOffset;
+        for (unsigned c = 0; c < nch; ++c) {
+            float x = gm * 0.0f;
+            x += c == 0 ? offset : 2.0f * offset;
+            if (autoGainCompensation_)
+                x *= makeUp;
+            if (!analysisOnly_)
+                x *= out;
+            values[half][c] = x;
+        }
+    }
+    if (!analysisOnly_) {
+        uint8_t counter = b.frameCounter;
+        for (unsigned n = 0; n < frames; ++n, ++counter) {
+            const unsigned half = counter < 128 ? 0 : 1;
+            for (unsigned c = 0; c < nch; ++c)
+                channels[c][n] = values[half][c];
+        }
+    }
+    if (b.appliedGainSink != nullptr)
+        for (unsigned n = 0; n < frames; ++n)
+            b.appliedGainSink->setAppliedGain(n, gm);
+    b.frameCounter = uint8_t(b.frameCounter + frames);
+    if (!b.lookahead.empty())
+        b.lookaheadWrite = uint32_t((b.lookaheadWrite + size_t{frames} * nch) % b.lookahead.size());
+    if (!analysisOnly_)
+        b.bandGain.settled = false;
+    b.publishedFrames = frames;
+    ++shortcutPieces_;
+}
+
 void Dynamics::processBand(BandState& b, unsigned frames, float* const* channels)
 {
+    if (restsOnSilence(b, frames, channels)) {
+        holdAtRest(b, frames, channels);
+        return;
+    }
     const unsigned nch = GetNumChannels();
     const float fs = GetSampleRate();
     const unsigned mode = currentMode();

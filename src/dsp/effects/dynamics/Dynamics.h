@@ -71,6 +71,12 @@ public:
     DynamicsMeteringDelegate& meteringDelegate() noexcept { return *meteringDelegate_; }
     const ExcitationLookupTable& excitationTable() const noexcept { return *excitationTable_; }
 
+    /// On by default: a silent block met by a band at rest takes the short road (see `restsOnSilence`).
+    /// Turned off, every block goes the full road; the two give the same samples and states.
+    void setSilenceShortcut(bool enabled) noexcept { silenceShortcut_ = enabled; }
+    /// Pieces that took the short road since construction.
+    uint64_t shortcutPieces() const noexcept { return shortcutPieces_; }
+
     uint32_t gainHoldSamples() const noexcept { return gainHoldSamples_; }
     float gainHoldDecay() const noexcept { return gainHoldDecay_; }
 
@@ -135,6 +141,8 @@ private:
     unsigned currentVintageMode() const;
 
     void processBand(BandState& b, unsigned frames, float* const* channels);
+    bool restsOnSilence(const BandState& b, unsigned frames, const float* const* channels) const;
+    void holdAtRest(BandState& b, unsigned frames, float* const* channels);
 
     bool autoGainCompensation_ = false;
     bool soloSidechain_ = false;
@@ -171,6 +179,8 @@ private:
     unsigned sidechainSlope_ = 1;
     bool analysisOnly_ = false;
     Options options_;
+    bool silenceShortcut_ = true;
+    uint64_t shortcutPieces_ = 0;
     std::shared_ptr<DynamicsMeteringDelegate> meteringDelegate_;
 };
 
