@@ -746,28 +746,20 @@ bool Dynamics::restsOnSilence(const BandState& b, unsigned frames, const float* 
     for (const BandState::Detector* d : {&b.comp, &b.gate, &b.lim})
         if (d->present && moves(*d))
             return false;
-    if (b.compPresent) {
-        const bool swap = b.compRatio < 1.0f;
-        const float rise = swap ? b.compAttackCoeff : b.compReleaseCoeff;
-        const float fall = swap ? b.compReleaseCoeff : b.compAttackCoeff;
-        const float target = GainCurve::lookup(b.compCurve.data(), b.comp.peak, b.curveScale);
-        if (smooth(b.compStage1, target, rise, fall) != b.compStage1)
-            return false;
-    }
-    if (b.gatePresent) {
-        const float target = GainCurve::lookup(b.gateCurve.data(), b.gate.peak, b.curveScale);
-        if (smooth(b.gateState, target, b.gateAttackCoeff, b.gateReleaseCoeff) != b.gateState)
-            return false;
-    }
-    if (b.limPresent) {
-        const bool swap = b.limRatio < 1.0f;
-        const float rise = swap ? b.limAttackCoeff : b.limReleaseCoeff;
-        const float fall = swap ? b.limReleaseCoeff : b.limAttackCoeff;
-        const float target = GainCurve::lookup(b.limCurve.data(), b.lim.peak, b.curveScale);
-        if (smooth(b.limState, target, rise, fall) != b.limState)
-            return false;
-    }
-    return true;
+    // A smoother is at rest when its next step towards the curve's gain for the held level is no step.
+    auto holds = [&](float state, const GainCurve::Table& curve, float level, float rise, float fall) {
+        return smooth(state, GainCurve::lookup(curve.data(), level, b.curveScale), rise, fall) == state;
+    };
+    // Below a ratio of one the compressor and limiter swap their attack and release.
+    const bool compSwap = b.compRatio < 1.0f;
+    const bool limSwap = b.limRatio < 1.0f;
+    return (!b.compPresent
+            || holds(b.compStage1, b.compCurve, b.comp.peak, compSwap ? b.compAttackCoeff : b.compReleaseCoeff,
+                     compSwap ? b.compReleaseCoeff : b.compAttackCoeff))
+        && (!b.gatePresent || holds(b.gateState, b.gateCurve, b.gate.peak, b.gateAttackCoeff, b.gateReleaseCoeff))
+        && (!b.limPresent
+            || holds(b.limState, b.limCurve, b.lim.peak, limSwap ? b.limAttackCoeff : b.limReleaseCoeff,
+                     limSwap ? b.limReleaseCoeff : b.limAttackCoeff));
 }
 
 // The full road's silent block with every step whose result is known left out; the arithmetic
