@@ -30,6 +30,7 @@
 #include "ui/native/PlatformSupport.h"
 #include "ui/widgets/BasicWidgets.h"
 #include "ui/widgets/DisplayWidgets.h"
+#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -106,8 +107,7 @@ protected:
     {
         if (const char* source = std::getenv("TESSALY_SOURCE_DIR"))
             return std::string(source) + "/resources/";
-        const std::string here = __FILE__;
-        return here.substr(0, here.rfind("/tests/ui/browser/")) + "/resources/";
+        return (TestSupport::sourceTree() / "resources").string() + "/";
     }
 
     /// The preset folder, without trailing separator, as the browser names its rows.

@@ -13,6 +13,7 @@
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/widgets/WidgetTestHost.h"
+#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ public:
         : previous_(Util::Resources::Instance().GetOverrideFolder())
     {
         const std::filesystem::path resources
-            = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "resources";
+            = TestSupport::sourceTree() / "resources";
         Util::Resources::Instance().SetOverrideFolder({String((resources.string() + "/").c_str()), true});
     }
     ~SourceResources() { Util::Resources::Instance().SetOverrideFolder(previous_); }

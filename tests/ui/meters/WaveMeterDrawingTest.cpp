@@ -9,6 +9,7 @@
 #include "support/X11EditorTest.h"
 #include "ui/draw/DIBits.h"
 #include "ui/draw/Image.h"
+#include "support/SourceTree.h"
 
 #include <GL/gl.h>
 
@@ -63,7 +64,7 @@ protected:
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "no X display; run under tests/support/with-xvfb";
         previousResources = Util::Resources::Instance().GetOverrideFolder();
-        const auto resources = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path()
+        const auto resources = TestSupport::sourceTree()
             / "resources";
         Util::Resources::Instance().SetOverrideFolder({String((resources.string() + "/").c_str()), true});
 

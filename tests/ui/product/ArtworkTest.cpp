@@ -1,6 +1,7 @@
 #include "base/Resources.h"
 #include "ui/draw/DIBits.h"
 #include "ui/draw/Image.h"
+#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ protected:
     {
         previous = Util::Resources::Instance().GetOverrideFolder();
         const std::filesystem::path resources =
-            std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "resources";
+            TestSupport::sourceTree() / "resources";
         Util::Resources::Instance().SetOverrideFolder({String((resources.string() + "/").c_str()), true});
     }
     void TearDown() override { Util::Resources::Instance().SetOverrideFolder(previous); }

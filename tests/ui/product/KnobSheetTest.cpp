@@ -11,6 +11,7 @@
 #include "ui/widgets/PictureFile.h"
 #include "ui/widgets/WidgetTestFixture.h"
 #include "ui/widgets/WidgetTestHost.h"
+#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ protected:
     {
         previous = Util::Resources::Instance().GetOverrideFolder();
         const std::filesystem::path resources =
-            std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "resources";
+            TestSupport::sourceTree() / "resources";
         Util::Resources::Instance().SetOverrideFolder({String((resources.string() + "/").c_str()), true});
         UI::setupLoomcraftFonts(*canvas);
         sheet = new UI::Window(frame.get(), nullptr, String("sheet"));

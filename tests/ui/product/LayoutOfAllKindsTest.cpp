@@ -7,6 +7,7 @@
 #include "ui/widgets/ButtonTestSupport.h"
 #include "ui/widgets/WidgetTestFixture.h"
 #include "ui/widgets/controls/ParamView.h"
+#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +74,7 @@ protected:
         strip = writeStrip("AllKinds", 4);
         snapStrip = writeStrip("AllKindsSnap", 8);
         // The skin's own pictures for buttons, check boxes and sliders, beside the test's strips.
-        const std::filesystem::path artwork = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path()
-            .parent_path() / "resources" / "UI" / "png";
+        const std::filesystem::path artwork = TestSupport::sourceTree() / "resources" / "UI" / "png";
         for (const char* part : {"Button", "Checkbox", "Slider"})
             std::filesystem::copy(artwork / part, folder / "UI" / "png" / part, std::filesystem::copy_options::recursive);
     }

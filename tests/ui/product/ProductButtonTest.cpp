@@ -16,6 +16,7 @@
 #include "controller/EnumParamMemory.h"
 #include "ui/product/LCPushButton.h"
 #include "ui/widgets/display/MultiText.h"
+#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ protected:
     {
         previous = Util::Resources::Instance().GetOverrideFolder();
         const std::filesystem::path resources
-            = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "resources";
+            = TestSupport::sourceTree() / "resources";
         Util::Resources::Instance().SetOverrideFolder({String((resources.string() + "/").c_str()), true});
         useTextFont(1);
     }

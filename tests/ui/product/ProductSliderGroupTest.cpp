@@ -9,6 +9,7 @@
 #include "ui/product/LoomcraftFonts.h"
 #include "ui/product/LoomcraftWidgetKinds.h"
 #include "ui/widgets/display/Text.h"
+#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ protected:
     {
         previous = Util::Resources::Instance().GetOverrideFolder();
         const std::filesystem::path resources =
-            std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "resources";
+            TestSupport::sourceTree() / "resources";
         Util::Resources::Instance().SetOverrideFolder({String((resources.string() + "/").c_str()), true});
         Util::Time::OverrideClock(&clock);
         UI::setupLoomcraftFonts(*canvas);

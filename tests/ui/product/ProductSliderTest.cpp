@@ -6,6 +6,7 @@
 #include "ui/product/LCSlider.h"
 #include "ui/product/LoomcraftFonts.h"
 #include "ui/widgets/display/Text.h"
+#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ protected:
     {
         previous = Util::Resources::Instance().GetOverrideFolder();
         const std::filesystem::path resources =
-            std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "resources";
+            TestSupport::sourceTree() / "resources";
         Util::Resources::Instance().SetOverrideFolder({String((resources.string() + "/").c_str()), true});
         UI::setupLoomcraftFonts(*canvas);
         panel = new UI::Window(frame.get(), nullptr, String("panel"));

@@ -4,6 +4,7 @@
 #include "base/Resources.h"
 #include "ui/widgets/SimpleSlider.h"
 #include "ui/widgets/display/Text.h"
+#include "support/SourceTree.h"
 
 #include <filesystem>
 #include <string>
@@ -21,7 +22,7 @@ protected:
     {
         previous = Util::Resources::Instance().GetOverrideFolder();
         const std::filesystem::path resources =
-            std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "resources";
+            TestSupport::sourceTree() / "resources";
         Util::Resources::Instance().SetOverrideFolder({String((resources.string() + "/").c_str()), true});
         panel = new UI::Window(frame.get(), nullptr, String("panel"));
         panel->setRect(0, 0, 256, 256);
