@@ -31,6 +31,34 @@ void Alert(ImpulseAlertTarget* target, const char* title, const String& message)
         target->ShowMessage(String(title), message);
 }
 
+/// The alert for a file whose contents cannot be used as they are: a damaged header, missing or cut-short
+/// samples, an odd sample size or samples that are not numbers.
+void AlertUnplayable(ImpulseAlertTarget* target, const String& path)
+{
+    Alert(target, "Invalid Audio File",
+        String("The format of file '%1%2' is not supported.")
+            .Arg(Util::Path::FileNameWithoutExtension(path))
+            .Arg(DottedExtension(path)));
+}
+
+/// Sample sizes the decoders can read without guessing: whole bytes, and floats of 32 bits. Other sizes
+/// are stored padded in ways that writers disagree on, so their level cannot be trusted.
+bool IsPlayableSampleFormat(int bits, bool isFloat)
+{
+    if (isFloat)
+        return bits == 32;
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+bool AllFinite(const Impulse& impulse)
+{
+    for (const auto& channel : impulse)
+        for (float v : channel)
+            if (!std::isfinite(v))
+                return false;
+    return true;
+}
+
 /// Brings a channel from one rate to another, keeping its energy per second.
 void Resample(std::vector<float>& samples, std::uint32_t fromRate, std::uint32_t toRate, float gain)
 {
@@ -123,15 +151,19 @@ Impulse Convolve::LoadAudioFileImpulse(
     bool isAudio = false;
     int type = 0;
     if (!Audio::Decode::DetectFileType(path, isAudio, type, true, true)) {
-        Alert(alerts, "Invalid Audio File",
-            String("The format of file '%1%2' is not supported.")
-                .Arg(Util::Path::FileNameWithoutExtension(path))
-                .Arg(extension));
+        AlertUnplayable(alerts, path);
         return {};
     }
 
     Util::OperationStatus status(String("Creating Kestrel clip"));
-    Kestrel::Clip clip(&status, {}, path, Util::GetTempFolder(), type, 0, 0, {});
+    Kestrel::OpenSettings settings;
+    settings.errors = &status;
+    settings.sourcePath = path;
+    settings.tempFolder = Util::GetTempFolder();
+    settings.fileType = type;
+    int truncated = 0;
+    settings.truncated = &truncated;
+    Kestrel::Clip clip(settings, {}, 0);
     if (status.HasFailed()) {
         Alert(alerts, "File Read Error", String("Could not read the selected file."));
         return {};
@@ -156,20 +188,30 @@ Impulse Convolve::LoadAudioFileImpulse(
                 .Arg(static_cast<long long>(channels)));
         return {};
     }
+    // From here on the file claims to be usable audio; whatever falls short of that is the file's fault, and
+    // the user hears of it rather than getting a convolution that sounds wrong or not at all.
+    int bits = 0;
+    bool isFloat = false;
+    clip.GetSampleFormat(bits, isFloat);
     const std::uint64_t frameCount = clip.GetFrameCount();
-    if (channels == 0 || frameCount == 0 || frameCount > 0xFFFFFFFFull / channels)
+    if (channels == 0 || frameCount == 0 || frameCount > 0xFFFFFFFFull / channels || truncated != 0
+        || !IsPlayableSampleFormat(bits, isFloat)) {
+        AlertUnplayable(alerts, path);
         return {};
+    }
     const auto frames = static_cast<std::uint32_t>(frameCount);
 
     std::vector<float> interleaved(static_cast<std::size_t>(frames) * channels, 0.0f);
     std::unique_ptr<Kestrel::PlayCursor> cursor(clip.CreatePlayCursor(clip.GetVersionCount() - 1));
-    if (!cursor)
-        return {};
-    cursor->setPosition(0);
     std::uint32_t framesRead = 0;
     int error = 0;
-    if (!clip.ReadInterleaved(cursor.get(), frames, interleaved.data(), &framesRead, &error) || framesRead < frames)
+    if (cursor)
+        cursor->setPosition(0);
+    if (!cursor || !clip.ReadInterleaved(cursor.get(), frames, interleaved.data(), &framesRead, &error)
+        || framesRead < frames) {
+        AlertUnplayable(alerts, path);
         return {};
+    }
 
     Impulse impulse(channels, std::vector<float>(frames));
     for (std::uint32_t i = 0; i < frames; ++i)
@@ -199,6 +241,12 @@ Impulse Convolve::LoadAudioFileImpulse(
         for (auto& channel : impulse)
             for (float& v : channel)
                 v *= scale;
+    // One sample that is not a number would make every output sample of the convolution one too. Checked
+    // last, so that a finite sample that overflowed in the rate conversion is caught as well.
+    if (!AllFinite(impulse)) {
+        AlertUnplayable(alerts, path);
+        return {};
+    }
     return impulse;
 }
 

@@ -8,8 +8,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -34,30 +37,65 @@ public:
     std::vector<std::string> messages;
 };
 
+/// A WAV file field by field, so that a test can get any of them wrong.
+struct WavFields {
+    std::uint16_t tag = 1;
+    std::uint16_t channels = 1;
+    std::uint32_t rate = 48000;
+    std::uint16_t bits = 16;
+    std::vector<char> data;
+    std::int64_t declaredExtra = 0; ///< added to the data chunk's declared size
+    bool withData = true;
+    std::size_t cutBytes = 0; ///< taken off the end of the file
+};
+
+void WriteRawWav(const std::string& path, const WavFields& f)
+{
+    std::vector<char> bytes;
+    auto put = [&](const void* p, std::size_t n) { bytes.insert(bytes.end(), (const char*)p, (const char*)p + n); };
+    auto u32 = [&](std::uint32_t v) { put(&v, 4); };
+    auto u16 = [&](std::uint16_t v) { put(&v, 2); };
+    put("RIFF", 4);
+    u32(0);
+    put("WAVEfmt ", 8);
+    u32(16);
+    u16(f.tag);
+    u16(f.channels);
+    u32(f.rate);
+    const std::uint16_t align = static_cast<std::uint16_t>(f.channels * ((f.bits + 7) / 8));
+    u32(f.rate * align);
+    u16(align);
+    u16(f.bits);
+    if (f.withData) {
+        put("data", 4);
+        u32(static_cast<std::uint32_t>(static_cast<std::int64_t>(f.data.size()) + f.declaredExtra));
+        put(f.data.data(), f.data.size());
+    }
+    const auto riff = static_cast<std::uint32_t>(bytes.size() - 8);
+    std::memcpy(bytes.data() + 4, &riff, 4);
+    bytes.resize(bytes.size() - f.cutBytes);
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+template <typename T> std::vector<char> SampleBytes(const std::vector<T>& samples)
+{
+    std::vector<char> bytes(samples.size() * sizeof(T));
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    return bytes;
+}
+
 /// 16-bit PCM, so that the samples read back exactly as k / 32768.
 void WriteWav(const std::string& path, const std::vector<std::vector<std::int16_t>>& channels, std::uint32_t rate)
 {
-    const auto count = static_cast<std::uint16_t>(channels.size());
-    const std::uint32_t frames = channels.empty() ? 0 : static_cast<std::uint32_t>(channels[0].size());
-    const std::uint32_t dataBytes = frames * count * 2;
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + dataBytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(count);
-    u32(rate);
-    u32(rate * count * 2);
-    u16(static_cast<std::uint16_t>(count * 2));
-    u16(16);
-    out.write("data", 4);
-    u32(dataBytes);
-    for (std::uint32_t i = 0; i < frames; ++i)
+    WavFields fields;
+    fields.channels = static_cast<std::uint16_t>(channels.size());
+    fields.rate = rate;
+    std::vector<std::int16_t> interleaved;
+    for (std::size_t i = 0; !channels.empty() && i < channels[0].size(); ++i)
         for (const auto& channel : channels)
-            out.write(reinterpret_cast<const char*>(&channel[i]), 2);
+            interleaved.push_back(channel[i]);
+    fields.data = SampleBytes(interleaved);
+    WriteRawWav(path, fields);
 }
 
 std::vector<std::int16_t> DecayingNoise(std::uint32_t frames, std::uint32_t seed, double level)
@@ -93,15 +131,20 @@ void WriteBoxModels(const std::string& path, std::uint32_t version, const std::v
     bytes.resize(bytes.size() - cutBytes);
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
-} // namespace
+/// A temporary folder for impulse files, and a loader whose alerts are recorded.
+class ImpulseFiles : public ::testing::Test {
+protected:
+    ImpulseFiles() { std::filesystem::create_directories(folder); }
 
-TEST(ImpulseLoading, AudioFilesLoadConvertAndNormalise)
-{
     TestSupport::TestHome home;
     const std::string folder = home.tempFolder();
-    std::filesystem::create_directories(folder);
     RecordingAlerts alerts;
-    DSP::BoxModelsLoader::BoxModelsLoader loader(&alerts);
+    DSP::BoxModelsLoader::BoxModelsLoader loader{&alerts};
+};
+} // namespace
+
+TEST_F(ImpulseFiles, AudioFilesLoadConvertAndNormalise)
+{
 
     // A quiet mono file at the target rate comes back unchanged.
     const auto quiet = DecayingNoise(1000, 1, 0.05);
@@ -159,6 +202,79 @@ TEST(ImpulseLoading, AudioFilesLoadConvertAndNormalise)
     DSP::BoxModelsLoader::BoxModelsLoader silent(nullptr);
     EXPECT_TRUE(Convolve::LoadAudioFileImpulse(&silent, String(folder + "four.wav"), 288000, kRate).empty());
     EXPECT_TRUE(alerts.titles.empty());
+}
+
+TEST_F(ImpulseFiles, RefusesFilesThatCannotBePlayedAsTheyAre)
+{
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<char> pcm = SampleBytes(std::vector<std::int16_t>(400, 1000));
+    auto floats = [](float bad) {
+        std::vector<float> v(400, 0.01f);
+        v[123] = bad;
+        return SampleBytes(v);
+    };
+    // Files the clip cannot open, and files without a whole frame, keep the alerts they always had; the
+    // rest open but cannot be played as they are.
+    const std::string invalid = "Invalid Audio File", unreadable = "File Read Error", empty = "Empty File";
+    struct Broken {
+        const char* name;
+        std::function<void(WavFields&)> change;
+        const std::string& title;
+    };
+    const Broken broken[] = {
+        {"nan", [&](WavFields& f) { f.tag = 3; f.bits = 32; f.data = floats(nan); }, invalid},
+        {"plus infinity", [&](WavFields& f) { f.tag = 3; f.bits = 32; f.data = floats(inf); }, invalid},
+        {"minus infinity", [&](WavFields& f) { f.tag = 3; f.bits = 32; f.data = floats(-inf); }, invalid},
+        {"cut inside the samples", [](WavFields& f) { f.cutBytes = 301; }, invalid},
+        {"declared beyond the file", [](WavFields& f) { f.declaredExtra = 100000; }, invalid},
+        {"cut inside the header", [](WavFields& f) { f.cutBytes = 800 + 20; }, unreadable},
+        {"header only", [&](WavFields& f) { f.withData = false; }, empty},
+        {"empty data", [&](WavFields& f) { f.data = {}; }, empty},
+        {"no channels", [&](WavFields& f) { f.channels = 0; }, unreadable},
+        {"rate zero", [&](WavFields& f) { f.rate = 0; }, unreadable},
+        {"65535 channels", [&](WavFields& f) { f.channels = 65535; }, empty},
+        {"7-bit samples", [&](WavFields& f) { f.bits = 7; f.data = SampleBytes(std::vector<std::int8_t>(400, 100)); }, invalid},
+        {"12-bit samples", [&](WavFields& f) { f.bits = 12; }, invalid},
+        {"no bits", [&](WavFields& f) { f.bits = 0; }, unreadable},
+        {"unknown format", [&](WavFields& f) { f.tag = 0x55; }, unreadable},
+        {"24-bit float", [&](WavFields& f) { f.tag = 3; f.bits = 24; }, unreadable},
+    };
+    for (const Broken& file : broken) {
+        const std::string path = folder + "broken.wav";
+        WavFields fields;
+        fields.data = pcm;
+        file.change(fields);
+        WriteRawWav(path, fields);
+        alerts.titles.clear();
+        alerts.messages.clear();
+        EXPECT_TRUE(Convolve::LoadImpulseFile(&loader, String(path), 0, 288000, kRate).empty()) << file.name;
+        EXPECT_EQ(alerts.titles, std::vector<std::string>{file.title}) << file.name;
+        if (file.title == invalid) {
+            EXPECT_EQ(alerts.messages, std::vector<std::string>{"The format of file 'broken.wav' is not supported."})
+                << file.name;
+        }
+    }
+
+    // The same writer, with nothing wrong, is read: so what is refused above is the fault alone.
+    WavFields pcm16;
+    pcm16.data = pcm;
+    WavFields float32 = pcm16;
+    float32.tag = 3;
+    float32.bits = 32;
+    float32.data = floats(0.5f);
+    WavFields pcm8 = pcm16;
+    pcm8.bits = 8;
+    pcm8.data = SampleBytes(std::vector<std::uint8_t>(400, 200));
+    for (const WavFields& fields : {pcm16, float32, pcm8}) {
+        WriteRawWav(folder + "good.wav", fields);
+        alerts.titles.clear();
+        const Impulse impulse = Convolve::LoadImpulseFile(&loader, String(folder + "good.wav"), 0, 288000, kRate);
+        ASSERT_EQ(impulse.size(), 1u) << fields.bits << " bits";
+        EXPECT_EQ(impulse[0].size(), 400u);
+        EXPECT_TRUE(alerts.titles.empty());
+    }
 }
 
 TEST(ImpulseLoading, BoxModelsSelectByIndexAndFailEmpty)
