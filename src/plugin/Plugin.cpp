@@ -447,11 +447,18 @@ bool Plugin::IsAudioRunning() const
 {
     if (inBlock_)
         return true;
-    const std::uint32_t last = lastBlockTimeMs_;
+    const std::uint64_t last = lastBlockTimeMs_;
     if (last == 0)
         return false;
-    const auto now = static_cast<std::uint32_t>(Util::Time::GetMilliseconds());
-    return now < last + kActivityWindowMs;
+    // The monotonic clock in full: the wall clock may be set back or forward, and 32 bits of milliseconds
+    // wrap every 49.7 days.
+    return Util::Time::GetMonotonicMilliseconds() < last + kActivityWindowMs;
+}
+
+void Plugin::noteBlockTime()
+{
+    // Zero stands for "no block since activation".
+    lastBlockTimeMs_ = std::max<std::uint64_t>(Util::Time::GetMonotonicMilliseconds(), 1);
 }
 
 bool Plugin::isIdleBetweenBlocks() const { return !inBlock_ && IsAudioRunning(); }
@@ -779,7 +786,7 @@ void Plugin::process(std::uint32_t frames, float** channels, const TessalyTimeIn
 
     blockFlag1_ = blockFlag1;
     blockFlag2_ = blockFlag2;
-    lastBlockTimeMs_ = static_cast<std::uint32_t>(Util::Time::GetMilliseconds());
+    noteBlockTime();
     inBlock_ = true;
     const pthread_t self = Util::Thread::CurrentThread();
     currentProcessingThread_.set(self);
@@ -864,7 +871,7 @@ void Plugin::processEvents(std::uint32_t count, const std::int32_t* messages, co
             plugin.currentProcessingThread_.valid = false;
         }
     } end{*this};
-    lastBlockTimeMs_ = static_cast<std::uint32_t>(Util::Time::GetMilliseconds());
+    noteBlockTime();
     inBlock_ = true;
     const pthread_t self = Util::Thread::CurrentThread();
     currentProcessingThread_.set(self);

@@ -312,6 +312,8 @@ public:
     void historyRefresh() override { requestEditorRefresh(); }
 
 private:
+    /// Stamps the start of a block for `IsAudioRunning`. Processing thread.
+    void noteBlockTime();
     struct ElementParamEntry {
         std::uint32_t kind = 0;
         DSP::ElementParamHandle handle;
@@ -387,7 +389,8 @@ private:
 
     // Block road.
     std::atomic<bool> inBlock_{false};
-    std::atomic<std::uint32_t> lastBlockTimeMs_{0};
+    /// Monotonic milliseconds at the start of the last block; 0 before the first one.
+    std::atomic<std::uint64_t> lastBlockTimeMs_{0};
     ThreadMarker currentProcessingThread_;
     ThreadMarker lastProcessingThread_;
     bool configurationLock_ = false;

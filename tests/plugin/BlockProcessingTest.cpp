@@ -1,5 +1,7 @@
 #include "InstanceDriver.h"
+#include "base/Time.h"
 #include "platform/RunLoop.h"
+#include "support/ManualClock.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +65,27 @@ TEST(BlockProcessing, ElementsSeeTheBlockAndAFrameCountOfZeroReachesNothing)
     TessalyActivateBlock inactive{0, 0};
     instance.call(TESSALY_OP_ACTIVATE, 0, &inactive);
     EXPECT_FALSE(instance.plugin().IsAudioRunning());
+}
+
+TEST(BlockProcessing, AudioCountsAsRunningForTwoAndAHalfSecondsAfterABlockAtAnyClockReading)
+{
+    // Readings where 32 bits of milliseconds would wrap inside the window, or would already have wrapped.
+    for (const long long startMs : {4294967296LL - 1000, 4294967296LL * 3 + 5, 1LL << 41}) {
+        TestSupport::ManualClock clock;
+        clock.advance(std::chrono::milliseconds(startMs) - clock.now());
+        Util::Time::OverrideClock(&clock);
+        Instance instance;
+        std::vector<std::vector<float>> buffers(2);
+        instance.processOnes(buffers, 64);
+        long long elapsedMs = 0;
+        for (const auto& [atMs, running] : {std::pair{1LL, true}, {1200LL, true}, {2499LL, true}, {2501LL, false},
+                 {100000LL, false}}) {
+            clock.advanceMilliseconds(atMs - elapsedMs);
+            elapsedMs = atMs;
+            EXPECT_EQ(instance.plugin().IsAudioRunning(), running) << atMs << " ms after a block at " << startMs;
+        }
+        Util::Time::OverrideClock(nullptr);
+    }
 }
 
 TEST(BlockProcessing, SideBusesAreCheckedAndCutAsTheHostGivesThem)
