@@ -57,8 +57,10 @@ Canvas::Canvas(String name, std::int32_t constructionValue1, std::int32_t constr
     }
 
     configFile = std::make_shared<Util::ConfigFile>(kPreferencesDomain);
-    const String overrideFolder = Util::Path::MakeFolder(configFile->GetString(resourceOverrideKey, String()));
-    Util::Resources::Instance().SetOverrideFolder({overrideFolder, true});
+    // An empty key says nothing: the instance may have set an override of its own, which must stay.
+    const String overridePath = configFile->GetString(resourceOverrideKey, String());
+    if (!overridePath.IsEmpty())
+        Util::Resources::Instance().SetOverrideFolder({Util::Path::MakeFolder(overridePath), true});
 
     registerStandardPropertyTypes(*propertySerializer);
 

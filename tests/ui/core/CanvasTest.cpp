@@ -102,6 +102,20 @@ TEST_F(CanvasTest, PreferencesDecideTheWidthCacheAndTheResourceOverride)
     EXPECT_EQ(folder.folder, String(overrideFolder.c_str()));
     EXPECT_EQ(canvas->styleSheet->GetProperty<String>(String("Window"), String("Caption")).ValueOr(String()),
         String("From the sheet"));
+
+    // With the key empty, an override someone else set (the instance's own) stays as it was.
+    const String instanceFolder((home.root() + "instance/").c_str());
+    Util::Resources::Instance().SetOverrideFolder({instanceFolder, true});
+    for (const char* empty : {static_cast<const char*>(""), static_cast<const char*>(nullptr)}) {
+        if (empty)
+            settings.SetString(String("ResourceOverridePath.Tessaly"), String(empty));
+        else
+            settings.RemoveKey(String("ResourceOverridePath.Tessaly"));
+        makeCanvas({true, {}});
+        const auto kept = Util::Resources::Instance().GetOverrideFolder();
+        EXPECT_TRUE(kept.enabled) << (empty ? "an empty key" : "no key");
+        EXPECT_EQ(kept.folder, instanceFolder) << (empty ? "an empty key" : "no key");
+    }
 }
 
 TEST_F(CanvasTest, KeyValuesKeepTheirFirstValue)
