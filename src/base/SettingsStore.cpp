@@ -164,6 +164,20 @@ std::string folderOf(const std::string& path)
     return path.substr(0, path.find_last_of('/') + 1);
 }
 
+/// Moves an unreadable file aside under the first free name of "<name>.bad", "<name>.bad.2", ..., so that no
+/// earlier copy is overwritten. The caller holds the file's lock, so no other store picks the same name.
+bool keepAside(const std::string& path)
+{
+    constexpr int kMaxCopies = 1000;
+    for (int copy = 1; copy <= kMaxCopies; ++copy) {
+        const std::string aside = path + ".bad" + (copy == 1 ? std::string() : "." + std::to_string(copy));
+        if (Platform::fileStamp(aside).exists)
+            continue;
+        return Platform::FileSystem::renameEntry(path, aside) == 0;
+    }
+    return false;
+}
+
 } // namespace
 
 struct SettingsStore::Layer {
@@ -327,7 +341,7 @@ void SettingsStore::synchronizeLayer(Layer& layer)
     applyChanges(layer.pending, merged);
     bool written = false;
     // Only write over a file we could read and merge into; an unreadable one is kept aside first.
-    if (readable || Platform::FileSystem::renameEntry(layer.path, layer.path + ".bad") == 0)
+    if (readable || keepAside(layer.path))
         written = Platform::replaceFileContents(layer.path, serializeSettings(merged));
     layer.values = std::move(merged);
     if (written) {

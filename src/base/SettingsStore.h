@@ -34,8 +34,8 @@ enum class SettingsLayer { AllHosts, ThisHost };
 /// this store's changed keys over it and replaces the file in one rename. Two programs that change
 /// different keys therefore both keep their changes.
 ///
-/// A file that cannot be parsed is moved aside to "<name>.bad" before it is replaced, never silently
-/// overwritten. Write failures keep the changes pending for the next `synchronize`.
+/// A file that cannot be parsed is moved aside to "<name>.bad" (then "<name>.bad.2" and so on, so that every
+/// such file is kept) before it is replaced, never silently overwritten. Write failures keep the changes pending for the next `synchronize`.
 ///
 /// Any thread: every operation takes the store's own lock.
 class SettingsStore {

@@ -147,6 +147,17 @@ TEST(SettingsStore, AFileItCannotReadIsKeptAsideAndEntriesItDoesNotKnowAreKept)
     }
     EXPECT_EQ(TestSupport::readFile(path + ".bad"), "{ \"Broken\" : ");
 
+    // Each later broken file is kept beside the earlier ones.
+    for (const char* broken : {"second [", "third {"}) {
+        ASSERT_TRUE(TestSupport::writeFile(path, broken));
+        auto store = settings.open();
+        store->set(SettingsLayer::AllHosts, "New", std::string(broken));
+        store->synchronize();
+    }
+    EXPECT_EQ(TestSupport::readFile(path + ".bad"), "{ \"Broken\" : ");
+    EXPECT_EQ(TestSupport::readFile(path + ".bad.2"), "second [");
+    EXPECT_EQ(TestSupport::readFile(path + ".bad.3"), "third {");
+
     ASSERT_TRUE(TestSupport::writeFile(path, "{\"List\": [1, {\"a\": null}], \"Odd\": {\"data\": \"xyz\"}}"));
     {
         auto store = settings.open();
