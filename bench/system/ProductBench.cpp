@@ -486,6 +486,45 @@ void EverythingWorstBlockWhileTheTempoChanges(benchmark::State& state)
     WorstBlockWhileChanging(state, "Shred Manual Tempo", {120.0f, 40.0f, 200.0f, 305.0f});
 }
 BENCHMARK(EverythingWorstBlockWhileTheImpulseChanges)->Iterations(24);
+/// The worst block of 64 frames with everything on and the longest impulses, with no change, measured so
+/// that a busy machine does not decide it: the same stretch is played by several fresh instances, each
+/// block keeps the least time any of them took, and the worst of those is reported ("ref least worst
+/// block%"), with the block's place in the stretch modulo the largest partition ("worst at").
+void EverythingWorstBlockWithTheLongestImpulses(benchmark::State& state)
+{
+    const LongestImpulses impulses;
+    if (!impulses.written()) {
+        state.SkipWithError("sox could not write the impulses");
+        return;
+    }
+    constexpr std::uint32_t kBlockFrames = 64;
+    constexpr std::size_t kTimedBlocks = 752;
+    std::vector<double> least(kTimedBlocks, 1e9);
+    for (auto _ : state) {
+        auto hosted = makeInstance(everything(), state);
+        Player player(*hosted, kBlockFrames);
+        for (int i = 0; i < 750; ++i) {
+            player.block(false);
+            hosted->pump(0);
+        }
+        for (std::size_t i = 0; i < kTimedBlocks; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            player.block(false);
+            least[i] = std::min(least[i], std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            hosted->pump(0);
+        }
+    }
+    const auto worst = std::max_element(least.begin(), least.end());
+    std::vector<double> sorted = least;
+    std::sort(sorted.begin(), sorted.end());
+    const double blockSeconds = double(kBlockFrames) / kSampleRate;
+    state.counters["ref least worst block%"] = onReference(100.0 * *worst / blockSeconds);
+    state.counters["ref least median block%"] = onReference(100.0 * sorted[sorted.size() / 2] / blockSeconds);
+    state.counters["worst at"] = double((750 + (worst - least.begin())) % 8);
+    state.counters["at most %"] = kWorstBlockBudget;
+    state.counters["fft2048 us"] = fftMicroseconds();
+}
+BENCHMARK(EverythingWorstBlockWithTheLongestImpulses)->Iterations(5);
 BENCHMARK(EverythingWorstBlockWhileTheTempoChanges)->Iterations(24);
 
 /// Creating, configuring and starting an instance while another one lives.

@@ -191,6 +191,8 @@ void PartConvNoLock::plan()
     for (auto& acc : delayLineAccumulators_)
         acc.assign(slotFloats, 0.0f);
     delayLineIndex_ = 0;
+    olderSlotsSummed_ = 0;
+    olderSlotsFrom_ = 0;
 }
 
 template <typename TransformOf>
@@ -259,6 +261,8 @@ void PartConvNoLock::SetImpulse(uint32_t length, const float* const* impulses, b
     loadImpulse(impulses, useHostPools);
     if (!keepState)
         Reset();
+    else
+        restartOlderSlots();
 }
 
 std::unique_ptr<PartConvNoLock::PreparedImpulse> PartConvNoLock::PrepareImpulse(uint32_t length,
@@ -314,8 +318,10 @@ void PartConvNoLock::InstallPrepared(PreparedImpulse& prepared, bool keepState) 
     impulseSpectra_.swap(prepared.impulseSpectra);
     const bool replan = prepared.length != impulseLength_;
     std::swap(impulseLength_, prepared.length);
-    if (!replan && keepState)
+    if (!replan && keepState) {
+        restartOlderSlots();
         return;
+    }
     // A new plan, or a cleared stream: the prepared buffers are already cleared and sized for it.
     partitionSizes_.swap(prepared.partitionSizes);
     partitionOffsets_.swap(prepared.partitionOffsets);
@@ -334,6 +340,8 @@ void PartConvNoLock::InstallPrepared(PreparedImpulse& prepared, bool keepState) 
     inputPosition_ = 0;
     outputPosition_ = 0;
     delayLineIndex_ = 0;
+    olderSlotsSummed_ = 0;
+    olderSlotsFrom_ = 0;
     if (!prepared.streamCleared)
         Reset();
     prepared.streamCleared = false;
@@ -354,6 +362,8 @@ void PartConvNoLock::Reset()
     inputPosition_ = 0;
     outputPosition_ = 0;
     delayLineIndex_ = 0;
+    olderSlotsSummed_ = 0;
+    olderSlotsFrom_ = 0;
     std::fill(levelPositions_.begin(), levelPositions_.end(), 0u);
 }
 
@@ -404,6 +414,17 @@ void PartConvNoLock::processAll(uint32_t frames, const float* const* inputs, flo
         }
         if (inputPosition_ >= historyLength)
             inputPosition_ -= historyLength;
+        // The older blocks' share so far, in proportion to the input that has come since the sums were
+        // started: all of them one first-size block before the delay line runs, which leaves the call that
+        // completes the largest block (and runs every smaller level's transforms too) the newest block's
+        // product alone.
+        if (spreadsDelayLine_ && slotCount_ > 1) {
+            const uint32_t span = historyLength > firstSize_ ? historyLength - firstSize_ : historyLength;
+            if (olderSlotsFrom_ < span) {
+                const uint32_t came = std::min(inputPosition_, span) - std::min(inputPosition_, olderSlotsFrom_);
+                sumOlderSlots(uint32_t(uint64_t{slotCount_ - 1} * came / (span - olderSlotsFrom_)));
+            }
+        }
         readOffset += chunk;
     }
 }
@@ -454,6 +475,43 @@ void PartConvNoLock::runLevel(uint32_t level, float* time, float* spectrum)
         position -= uint32_t(inputHistory_[0].size());
 }
 
+void PartConvNoLock::restartOlderSlots() noexcept
+{
+    // What is left is spread over the rest of the largest block.
+    olderSlotsFrom_ = inputPosition_;
+    if (olderSlotsSummed_ == 0)
+        return;
+    for (auto& sum : delayLineAccumulators_)
+        std::fill(sum.begin(), sum.end(), 0.0f);
+    olderSlotsSummed_ = 0;
+}
+
+void PartConvNoLock::sumOlderSlots(uint32_t count) noexcept
+{
+    if (olderSlotsOutputs_ != activeOutputs_) {
+        restartOlderSlots();
+        olderSlotsOutputs_ = activeOutputs_;
+    }
+    if (count <= olderSlotsSummed_)
+        return;
+    const uint32_t level = uint32_t(levelSizes_.size()) - 1;
+    const uint32_t bins = levelSizes_[level] + 1;
+    for (uint32_t i = 0; i < inputCount_; ++i) {
+        const float* line = delayLines_[i].data();
+        for (uint32_t j = 0; j < activeOutputs_; ++j) {
+            float* sum = delayLineAccumulators_[i * outputCount_ + j].data();
+            const float* spectra = impulseSpectra_[j].data();
+            // The oldest block meets the last partition, and each newer one the partition before it.
+            for (uint32_t n = olderSlotsSummed_; n < count; ++n) {
+                const uint32_t slot = (delayLineIndex_ + n + 1) % slotCount_;
+                const uint32_t partition = slotCount_ + level - n;
+                IPP::AddProductComplex(bins, line + slotOffsets_[slot], spectra + partitionOffsets_[partition], sum);
+            }
+        }
+    }
+    olderSlotsSummed_ = count;
+}
+
 void PartConvNoLock::runDelayLine(uint32_t level, float* time)
 {
     const uint32_t size = levelSizes_[level];
@@ -461,6 +519,9 @@ void PartConvNoLock::runDelayLine(uint32_t level, float* time)
         return;
     const Transform& fft = transformFor(size);
     const uint32_t bins = size + 1;
+    // Whatever of the older blocks' products earlier calls have not summed yet, in the same order.
+    sumOlderSlots(slotCount_ - 1);
+    const uint32_t newest = slotCount_ - 1;
     for (uint32_t i = 0; i < inputCount_; ++i) {
         float* line = delayLines_[i].data();
         IPP::Copy32(size, inputHistory_[i].data() + levelPositions_[level], time);
@@ -469,17 +530,15 @@ void PartConvNoLock::runDelayLine(uint32_t level, float* time)
         for (uint32_t j = 0; j < activeOutputs_; ++j) {
             float* sum = delayLineAccumulators_[i * outputCount_ + j].data();
             const float* spectra = impulseSpectra_[j].data();
-            // The newest block meets the first partition of the largest size, older ones the later ones.
-            for (uint32_t n = 0; n < slotCount_; ++n) {
-                const uint32_t slot = (delayLineIndex_ + n + 1) % slotCount_;
-                const uint32_t partition = slotCount_ + level - n;
-                IPP::AddProductComplex(bins, line + slotOffsets_[slot], spectra + partitionOffsets_[partition], sum);
-            }
+            // The newest block meets the first partition of the largest size.
+            IPP::AddProductComplex(bins, line + slotOffsets_[delayLineIndex_], spectra + partitionOffsets_[slotCount_ + level - newest], sum);
             IPP::FFTInverseFloat(sum, time, fft.state, fft.work);
             IPP::AddInPlace(2 * size, time, accumulator(i, j));
             IPP::Zero32(2 * size + 2, sum);
         }
     }
+    olderSlotsSummed_ = 0;
+    olderSlotsFrom_ = 0;
     delayLineIndex_ = (delayLineIndex_ + 1) % slotCount_;
 }
 

@@ -90,6 +90,13 @@ public:
     void Process(uint32_t frames, const float* const* inputs, float* const* outputs);
     void ProcessInPlace(uint32_t frames, float* const* channels);
 
+    /// On (the default), the delay line's products of older input blocks are summed a share at a time
+    /// as the next block of the largest size fills, so that the call completing that block does only its
+    /// own block's product and the two transforms. Off, every product waits for that call. The output is
+    /// the same bit for bit either way: each sum is taken in the same order; only the call it lands in
+    /// moves.
+    void SetSpreadsDelayLine(bool spread) noexcept { spreadsDelayLine_ = spread; }
+
     uint32_t GetImpulseLength() const noexcept { return impulseLength_; }
     uint32_t GetInputCount() const noexcept { return inputCount_; }
     uint32_t GetMaxOrder() const noexcept { return maxOrder_; }
@@ -118,6 +125,10 @@ private:
                       float* time, float* spectrum);
     void runLevel(uint32_t level, float* time, float* spectrum);
     void runDelayLine(uint32_t level, float* time);
+    /// Adds the older blocks' products to the delay line's sums up to `count` of them.
+    void sumOlderSlots(uint32_t count) noexcept;
+    /// Forgets the delay line's partial sums: their spectra or their inputs changed.
+    void restartOlderSlots() noexcept;
     float* accumulator(uint32_t input, uint32_t output) noexcept { return outputAccumulators_[input * outputCount_ + output].data(); }
 
     ProcessingMemoryPool* memoryPool_ = nullptr;
@@ -152,6 +163,12 @@ private:
     uint32_t slotCount_ = 0;
     uint32_t outputPosition_ = 0;
     uint32_t delayLineIndex_ = 0;
+    bool spreadsDelayLine_ = true;
+    /// How many of the older blocks' products the delay line's sums already hold for its next run, for
+    /// how many impulses they were taken, and the input position they were started at.
+    uint32_t olderSlotsSummed_ = 0;
+    uint32_t olderSlotsOutputs_ = 0;
+    uint32_t olderSlotsFrom_ = 0;
     /// Impulses that the running call convolves with: all of them, or only the first.
     uint32_t activeOutputs_ = 0;
 };

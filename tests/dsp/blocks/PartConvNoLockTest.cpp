@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
@@ -272,6 +273,64 @@ TEST(PartConvNoLock, APreparedImpulseSoundsAsSettingItDoesAndSwapsInWithoutMemor
         EXPECT_EQ(swapped->GetImpulseLength(), 3000u) << what;
         expectClose(convolveInCalls(*swapped, tail, {128}), directConvolution(tail, a), what.c_str());
     }
+}
+
+// Summing the delay line's older products ahead, a share per call, moves work between calls and
+// nothing else: the stream is the same bit for bit as when every product waits for the call that
+// completes its block, through odd call sizes, a switch between one impulse and all of them, a new
+// impulse that keeps the stream (set, and prepared then swapped in) and a cleared stream.
+TEST(PartConvNoLock, SpreadingTheDelayLineWorkChangesNoSample)
+{
+    const auto a0 = randomSignal(9000, 31), a1 = randomSignal(9000, 32);
+    const auto b0 = randomSignal(9000, 33), b1 = randomSignal(9000, 34);
+    const auto x0 = randomSignal(40000, 35), x1 = randomSignal(40000, 36);
+    const float* impulseA[] = {a0.data(), a1.data()};
+    const float* impulseB[] = {b0.data(), b1.data()};
+
+    auto run = [&](bool spread) {
+        TestHost host;
+        DSP::PartConvNoLock conv(9000, 2, 2, 7, 9, &host, true);
+        conv.SetSpreadsDelayLine(spread);
+        conv.SetImpulse(9000, impulseA, false, true);
+        auto prepared = conv.PrepareImpulse(9000, impulseB);
+        std::vector<float> out(4 * x0.size());
+        const uint32_t calls[] = {64, 1, 37, 300, 512, 64, 129};
+        size_t done = 0;
+        for (size_t call = 0; done < x0.size(); ++call) {
+            const uint32_t n = uint32_t(std::min<size_t>(calls[call % std::size(calls)], x0.size() - done));
+            const float* in[] = {x0.data() + done, x1.data() + done};
+            float* o[4];
+            for (size_t k = 0; k < 4; ++k)
+                o[k] = out.data() + k * x0.size() + done;
+            float* const row0[] = {o[0], o[1]};
+            float* const row1[] = {o[2], o[3]};
+            float* const* matrix[] = {row0, row1};
+            if (call % 11 == 5)
+                conv.Process(n, in, row0);
+            else
+                conv.ProcessMatrix(n, in, matrix);
+            done += n;
+            if (call == 40)
+                conv.SetImpulse(9000, impulseB, true, true);
+            if (call == 90)
+                conv.InstallPrepared(*prepared, true);
+            if (call == 140)
+                conv.Reset();
+        }
+        return out;
+    };
+    const auto spread = run(true);
+    const auto waiting = run(false);
+    ASSERT_EQ(spread.size(), waiting.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < spread.size(); ++i)
+        differing += std::memcmp(&spread[i], &waiting[i], sizeof(float)) != 0;
+    EXPECT_EQ(differing, 0u);
+    // The comparison means something only if the long partitions were heard.
+    float peak = 0;
+    for (size_t i = 30000; i < x0.size(); ++i)
+        peak = std::max(peak, std::fabs(spread[i]));
+    EXPECT_GT(peak, 1.0f);
 }
 
 } // namespace
