@@ -65,7 +65,8 @@ void HostedInstance::startWith(const std::vector<std::uint8_t>& state, const std
                                const std::vector<std::string>& assignments)
 {
     const auto settings = params().resolveAssignments(assignments);
-    if (!state.empty() && !restoreState(state))
+    // A state file that was named is restored or refused, whatever it holds: an empty one is damaged too.
+    if (!stateFile.empty() && (state.empty() || !restoreState(state)))
         throw AdapterError(stateFile + " is not a state this Tessaly can read; save one with --save-state");
     for (const auto& [param, value] : settings)
         setParam(param->index, value);

@@ -38,9 +38,9 @@ public:
     /// Initialises (5), activates (20, active, second flag false) and asks the latency (18).
     void start();
     bool started() const { return started_; }
-    /// Restores `state` unless it is empty, sets the "NAME=VALUE" `assignments` over it, then starts. The
-    /// assignments are resolved first, so a mistyped name is reported before anything changes; a state the
-    /// module refuses throws AdapterError naming `stateFile`.
+    /// Restores `state` when a `stateFile` was named, sets the "NAME=VALUE" `assignments` over it, then
+    /// starts. The assignments are resolved first, so a mistyped name is reported before anything changes;
+    /// a state the module refuses, or an empty one, throws AdapterError naming `stateFile`.
     void startWith(const std::vector<std::uint8_t>& state, const std::string& stateFile,
                    const std::vector<std::string>& assignments);
 

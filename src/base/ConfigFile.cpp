@@ -18,18 +18,11 @@ namespace {
 constexpr std::size_t kFloatDataBytes = 8;
 constexpr std::size_t kPlainFloatBytes = 4;
 
-bool isValidUtf8(std::string_view text)
-{
-    // Keys and most values are plain ASCII; only other text needs the converter's opinion.
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    return ascii || Platform::ConvertText(text, Platform::TextEncoding::UTF8, Platform::TextEncoding::UTF8).has_value();
-}
-
 // Text on its way to the store: the C-string view, and nothing at all when that is not UTF-8.
 std::string storedText(const String& text)
 {
     std::string bytes = text.c_str();
-    return isValidUtf8(bytes) ? bytes : std::string();
+    return Platform::IsValidUTF8(bytes) ? bytes : std::string();
 }
 
 // Every "//" becomes "/" until none is left, so a run of slashes counts as one.

@@ -3,6 +3,7 @@
 #include "base/Base64.h"
 #include "base/DictionaryJSONFormat.h"
 #include "base/JSONText.h"
+#include "platform/TextEncoding.h"
 
 #include <vector>
 
@@ -37,6 +38,24 @@ private:
     size_t m_depth;
 };
 
+bool HasWholeKeys(const Json::Value& value)
+{
+    if (value.isArray()) {
+        for (const Json::Value& item : value)
+            if (!HasWholeKeys(item))
+                return false;
+        return true;
+    }
+    if (!value.isObject())
+        return true;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        const std::string name = it.name();
+        if (name.find('\0') != std::string::npos || !Platform::IsValidUTF8(name) || !HasWholeKeys(*it))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 DictionaryReaderJSON::DictionaryReaderJSON() : m_impl(std::make_unique<Impl>()) {}
@@ -48,6 +67,10 @@ void DictionaryReaderJSON::Read(const std::shared_ptr<DictionaryActions>& action
     // The final byte is left out: stored texts end with a line feed or a terminating zero.
     if (begin != nullptr && end > begin)
         JSONText::Parse(begin, end - 1, m_impl->root);
+    // A key that a String cannot hold as it is would be read as another key (cut at a zero) or as text
+    // nobody wrote: such a document is damaged, and reads as nothing at all.
+    if (!HasWholeKeys(m_impl->root))
+        m_impl->root = Json::Value();
     Walk(actions);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/TextEncoding.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -90,6 +91,13 @@ std::optional<std::string> ConvertText(std::string_view bytes, TextEncoding from
     produced = out.size() - outLeft;
     out.resize(produced);
     return out;
+}
+
+bool IsValidUTF8(std::string_view bytes)
+{
+    // Most text is plain ASCII; only the rest needs the converter's opinion.
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii || ConvertText(bytes, TextEncoding::UTF8, TextEncoding::UTF8).has_value();
 }
 
 } // namespace Platform

@@ -14,4 +14,7 @@ enum class TextEncoding { UTF8, UTF16, UTF32, MacRoman };
 /// has no form in the target. Any thread.
 std::optional<std::string> ConvertText(std::string_view bytes, TextEncoding from, TextEncoding to);
 
+/// True when `bytes` is well-formed UTF-8. Any thread.
+bool IsValidUTF8(std::string_view bytes);
+
 } // namespace Platform

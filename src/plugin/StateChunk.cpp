@@ -40,9 +40,11 @@ std::optional<std::string> Decode(std::span<const std::uint8_t> chunk)
         return std::nullopt;
     std::string text(length, '\0');
     uLongf produced = length;
-    const int result = uncompress(reinterpret_cast<Bytef*>(text.data()), &produced, chunk.data() + kHeaderBytes,
-                                  static_cast<uLong>(streamBytes));
-    if (result != Z_OK)
+    uLong consumed = static_cast<uLong>(streamBytes);
+    const int result = uncompress2(reinterpret_cast<Bytef*>(text.data()), &produced, chunk.data() + kHeaderBytes,
+                                   &consumed);
+    // Bytes after the end of the stream are no part of any state we write: the chunk was damaged or spliced.
+    if (result != Z_OK || consumed != streamBytes)
         return std::nullopt;
     return text;
 }

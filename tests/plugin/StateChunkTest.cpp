@@ -101,6 +101,15 @@ TEST(StateChunk, DamagedOrForeignChunksSetTheFailureFlagAndChangeNothing)
     for (std::size_t i = 4; i < garbage.size(); ++i)
         garbage[i] ^= 0xA5;
 
+    std::vector<std::uint8_t> trailing = good;
+    trailing.insert(trailing.end(), {0x78, 0x9C, 0x03, 0x00});
+    // The same state with its first element's key made unreadable as a String: invalid UTF-8, or a zero
+    // that would cut it short.
+    const std::string text = StateChunk::Decode(good).value();
+    const std::size_t section = text.find("\"Value\" : {", text.find("\"DSP Elements\""));
+    const std::size_t keyEnd = text.find('"', text.find('"', section + 11) + 1);
+    auto withKeySuffix = [&](const std::string& suffix) { return ChunkOf(std::string(text).insert(keyEnd, suffix)); };
+
     const std::string major2 = "{\"Major Version\":{\"Type\":\"UInt\",\"Value\":2},"
                                "\"DSP State\":{\"Type\":\"Dictionary\",\"Value\":{}}}\n";
     struct Case {
@@ -116,12 +125,19 @@ TEST(StateChunk, DamagedOrForeignChunksSetTheFailureFlagAndChangeNothing)
         {"not JSON", ChunkOf("this is not json at all\n"), 1000},
         {"an unknown major version", ChunkOf(major2), 1000},
         {"an older state version", good, 0},
+        {"bytes after the stream", trailing, 1000},
+        {"an element key that is not UTF-8", withKeySuffix("\xC3\x28"), 1000},
+        {"an element key with a zero", withKeySuffix("\\u0000x"), 1000},
     };
     instance.setParam(kAmpGain, 0.5f);
     for (const Case& c : cases) {
         EXPECT_FALSE(instance.restore(c.chunk, c.version)) << c.what;
         EXPECT_EQ(instance.getParam(kAmpGain), 0.5f) << c.what;
     }
+    // Keys are not what finds an element, so a plain but different one still restores.
+    EXPECT_TRUE(instance.restore(withKeySuffix(" renamed")));
+    EXPECT_EQ(instance.getParam(kAmpGain), 0.75f);
+    instance.setParam(kAmpGain, 0.5f);
     EXPECT_TRUE(instance.restore(good));
     EXPECT_EQ(instance.getParam(kAmpGain), 0.75f);
 }

@@ -154,6 +154,7 @@ TEST(TessalyCommand, RefusesBadInputWithOneLineAndChangesNoFile)
     const std::string out = work + "out.wav";
     TestSupport::writeFile(out, "keep me");
     TestSupport::writeFile(work + "bad.state", "not a state at all");
+    TestSupport::writeFile(work + "empty.state", "");
     writeVoice(work + "slow.wav", 100, 44100);
 
     struct Case {
@@ -166,6 +167,7 @@ TEST(TessalyCommand, RefusesBadInputWithOneLineAndChangesNoFile)
         {"--set 'Amp Shape=Wobble'", "takes one of"},
         {"--set 'Amp Gain'", "NAME=VALUE"},
         {"--state " + work + "bad.state", "not a state"},
+        {"--state " + work + "empty.state", "not a state"},
         {"--state " + work + "missing.state", "cannot read the state file"},
         {"--midi " + work + "voice.wav", "MIDI"},
         {"--block 0", "--block"},
@@ -181,8 +183,8 @@ TEST(TessalyCommand, RefusesBadInputWithOneLineAndChangesNoFile)
     const CommandRun missing = tessaly(home, "render " + work + "nothing.wav " + out);
     EXPECT_NE(missing.status, 0);
     EXPECT_TRUE(oneLine(missing.errors)) << missing.errors;
-    EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 4)
-        << "voice, slow, out and bad.state: nothing was left beside them";
+    EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 5)
+        << "voice, slow, out and the two states: nothing was left beside them";
 }
 
 TEST(TessalyCommand, ListsParametersFilteredByText)
