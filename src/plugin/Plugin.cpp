@@ -59,6 +59,26 @@ constexpr int kClockStampSelector = 3;
 constexpr std::uint32_t kMaxMainChannels = TESSALY_MAX_BUS_CHANNELS;
 constexpr float kFallbackSampleRate = 44100.0f;
 
+// The version text names the system and processor the module was built for, so that a support question
+// can tell builds apart.
+#if defined(__linux__)
+constexpr const char* kBuildSystem = "Linux";
+#else
+constexpr const char* kBuildSystem = "Unix";
+#endif
+#if defined(__x86_64__) || defined(__aarch64__)
+constexpr const char* kBuildWordSize = "64";
+#else
+constexpr const char* kBuildWordSize = "32";
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+constexpr const char* kBuildProcessor = "x86";
+#elif defined(__aarch64__) || defined(__arm__)
+constexpr const char* kBuildProcessor = "ARM";
+#else
+constexpr const char* kBuildProcessor = "Other";
+#endif
+
 const char* const kMajorVersionKey = "Major Version";
 const char* const kMinorVersionKey = "Minor Version";
 const char* const kDSPStateKey = "DSP State";
@@ -279,7 +299,7 @@ String Plugin::getVersionString(bool multiLine) const
 {
     const PluginDefinition& definition = getDefinition();
     const String version = String("v%1.%2").Arg(definition.getVersionText()).Arg(definition.getBuildNumber());
-    const String suffix = String("OSX64.") + "Intel." + getFormatName();
+    const String suffix = String(kBuildSystem) + kBuildWordSize + "." + kBuildProcessor + "." + getFormatName();
     return version + (multiLine ? "\n" : ".") + suffix;
 }
 

@@ -178,8 +178,17 @@ TEST(PluginServices, VersionTextHooksAndThreadAnswers)
     Plugin& plugin = instance.plugin();
     const std::string version = plugin.getVersionString(false).ToStdString();
     EXPECT_EQ(version.rfind("v", 0), 0u);
-    EXPECT_NE(version.find(".OSX64.Intel.SA"), std::string::npos) << version;
-    EXPECT_NE(plugin.getVersionString(true).ToStdString().find("\nOSX64.Intel.SA"), std::string::npos);
+    // The platform part is the one this test was built for.
+#if defined(__linux__) && defined(__x86_64__)
+    const std::string platform = "Linux64.x86.SA";
+#elif defined(__linux__) && defined(__aarch64__)
+    const std::string platform = "Linux64.ARM.SA";
+#else
+    const std::string platform = ".SA";
+#endif
+    EXPECT_EQ(version.substr(version.size() - platform.size()), platform) << version;
+    EXPECT_EQ(version.find("OSX"), std::string::npos) << version;
+    EXPECT_NE(plugin.getVersionString(true).ToStdString().find("\n" + platform), std::string::npos);
 
     std::uint32_t hooked = 99;
     plugin.setParamChangeHook([&](std::uint32_t, std::uint32_t index) {
