@@ -204,7 +204,9 @@ def xy_pad():
     lay.existing("Background", (0, 0, 300, 232), [("Color", "Color", SURFACE)])
     lay.box("XY Accent", (0, 0, 300, 2), ACCENTS["Lead"])
     lay.text("XY Title", (12, 10, 160, 16), "XY PAD", TEXT_BRIGHT, TITLE_FONT)
+    # Up raises the Y target, as a fader or a mod wheel does; the pad's own default counts down the screen.
     lay.existing("XYPad", (12, 34, 276, 150), [("Color", "Color", BACKGROUND), ("Node Color", "Color", ACCENTS["Lead"]),
+                                              ("Invert Y Control", "Bool", "true"),
                                               ("ToolTip", "String", "Drag to move both parameters at once")])
     # The boxes take the whole row but for their captions: the longest target name must fit.
     lay.text("XParameterCaption", (12, 196, 12, 14), "X")

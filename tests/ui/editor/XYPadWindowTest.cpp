@@ -182,6 +182,32 @@ TEST_F(XYPad, OneDragIsOneGestureOnEachAxis)
     window->getYAxis().Bind(nullptr);
 }
 
+TEST_F(XYPad, UpRaisesTheYTargetAndRightRaisesTheX)
+{
+    CountingParam x;
+    CountingParam y;
+    window->getXAxis().Bind(&x);
+    window->getYAxis().Bind(&y);
+    UI::LCXYPad* pad = window->getPad();
+    const UI::Point at = pad->getAbsolutePosition();
+    using Axis = UI::XYPad::Axis;
+    struct Case {
+        int x, y;
+        float wantedX, wantedY;
+    };
+    // The pad's corners, top left and bottom right, by the travel the node has inside it.
+    for (const Case& c : {Case{pad->getAxisMin(Axis::X), pad->getAxisMin(Axis::Y), 0.0f, 1.0f},
+             {pad->getAxisMax(Axis::X), pad->getAxisMax(Axis::Y), 1.0f, 0.0f}}) {
+        const UI::Point point(at.x + c.x, at.y + c.y);
+        frame->dispatchMouseEvent(UI::Frame::LeftDown, point, 0, 0);
+        frame->dispatchMouseEvent(UI::Frame::LeftUp, point, 0, 0);
+        EXPECT_NEAR(x.Get(), c.wantedX, 0.01f) << c.x << "," << c.y;
+        EXPECT_NEAR(y.Get(), c.wantedY, 0.01f) << c.x << "," << c.y;
+    }
+    window->getXAxis().Bind(nullptr);
+    window->getYAxis().Bind(nullptr);
+}
+
 TEST_F(XYPad, TheOtherAxissTargetIsGreyedAndPickingItIsUndone)
 {
     xTarget().Set(5);
