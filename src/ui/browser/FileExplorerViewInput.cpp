@@ -225,7 +225,7 @@ bool FileExplorerView::keyDown(std::uint32_t key, std::uint32_t, bool)
     const bool folderMode = anchorRowRecord && anchorRowRecord->folder;
     if (folderMode) {
         const FileExplorerRow row = *anchorRowRecord;
-        if (key == kEnterKey) {
+        if (isEnterKey(key)) {
             if (!allowEnter_)
                 return false;
             model_.toggleExpanded(row.path);
@@ -242,7 +242,7 @@ bool FileExplorerView::keyDown(std::uint32_t key, std::uint32_t, bool)
         if (!isMoveKey(key))
             return false;
     } else {
-        if (key == kEnterKey) {
+        if (isEnterKey(key)) {
             const unsigned index = anchor.IsValid() ? anchor.Value() : 0u;
             if (!allowEnter_ || !editable || rows_[index].special)
                 return false;

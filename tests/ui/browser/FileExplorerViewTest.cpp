@@ -1,6 +1,7 @@
 #include "BrowserFixture.h"
 
 #include "ui/browser/FileExplorerView.h"
+#include "ui/core/VirtualKey.h"
 #include "ui/native/accessibility/AccessibleFileExplorer.h"
 #include "ui/native/accessibility/AccessibleWindowKind.h"
 #include "ui/widgets/controls/ScrollBar.h"
@@ -296,6 +297,29 @@ TEST_F(ExplorerView, KeysMoveTheSelectionByRowsAndPages)
     EXPECT_EQ(view->getSelectedFolders(), (std::vector<String>{path("Folder")}));
     EXPECT_TRUE(view->keyDown(37, 0, false)) << "Left on a collapsed folder does nothing, handled";
     EXPECT_FALSE(view->keyDown(65, 0, false));
+}
+
+TEST_F(ExplorerView, ReturnAndTheKeypadsEnterBothRenameAFileAndToggleAFolder)
+{
+    put("Take.xml");
+    put("Folder/Inner.xml");
+    open();
+    view->SetValue<bool>(String("Allow Enter Functionality"), true);
+    for (const std::uint32_t key : {UI::VirtualKey::Return, UI::VirtualKey::Enter}) {
+        const std::size_t asked = system.getAskedQuestions().size();
+        view->selectFile(path("Take.xml"));
+        EXPECT_TRUE(view->keyDown(key, 0, false)) << key;
+        ASSERT_EQ(system.getAskedQuestions().size(), asked + 1) << key;
+        EXPECT_EQ(system.getAskedQuestions().back().kind, Platform::ModalRequest::Kind::InlineEdit) << key;
+        EXPECT_EQ(system.getAskedQuestions().back().text, "Take") << key;
+
+        view->clearSelectedFiles();
+        view->selectFolder(path("Folder"));
+        const bool wasOpen = view->findRow(path("Folder/Inner.xml")).IsValid();
+        EXPECT_TRUE(view->keyDown(key, 0, false)) << key;
+        EXPECT_NE(view->findRow(path("Folder/Inner.xml")).IsValid(), wasOpen) << key;
+        view->clearSelectedFolders();
+    }
 }
 
 TEST_F(ExplorerView, ShiftClickSelectsTheFilesBetweenButNotTheFolders)
