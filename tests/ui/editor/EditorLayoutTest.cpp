@@ -94,8 +94,7 @@ TEST_F(Editor, LayoutKeepsEveryControlInsideItsPanelAndApartFromTheOthers)
 
     // Captions, knob labels and button labels: the text must fit its own window, that window must lie across
     // the control that holds it, which clips whatever stands outside, and the labels of knobs side by side must
-    // stay more than a word space apart, or a row of them reads as one text.
-    constexpr int kLabelGap = 5;
+    // stay at least one and a half word spaces apart, or a row of them reads as one text.
     std::vector<std::string> cut;
     std::function<void(UI::Window*)> texts = [&](UI::Window* window) {
         if (!window->isVisible())
@@ -120,10 +119,11 @@ TEST_F(Editor, LayoutKeepsEveryControlInsideItsPanelAndApartFromTheOthers)
                 const UI::Rect ra = labels[a]->getAbsoluteRect(), rb = labels[b]->getAbsoluteRect();
                 const bool sameRow = ra.top <= rb.bottom && rb.top <= ra.bottom;
                 // The drawn texts, centred in their windows.
+                const int space = labels[a]->measureWidth(String("x x")) - labels[a]->measureWidth(String("xx"));
                 const int wa = labels[a]->measureWidth(labels[a]->getText());
                 const int wb = labels[b]->measureWidth(labels[b]->getText());
                 const int ca = (ra.left + ra.right) / 2, cb = (rb.left + rb.right) / 2;
-                if (sameRow && std::abs(ca - cb) - (wa + wb) / 2 < kLabelGap)
+                if (sameRow && 2 * (std::abs(ca - cb) - (wa + wb) / 2) < 3 * space)
                     cut.push_back(std::string("\"") + labels[a]->getText().c_str() + "\" runs into \"" +
                                   labels[b]->getText().c_str() + "\", " +
                                   std::to_string(std::abs(ca - cb) - (wa + wb) / 2) + " px apart");
