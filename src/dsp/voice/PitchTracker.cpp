@@ -21,8 +21,8 @@ constexpr float kTakeAboveClarity = 0.3f;
 constexpr float kFlushBelow = 1e-30f;
 constexpr float kLatticeKnee = 9.6f;
 constexpr float kLatticeSlope = 0.25f;
-
-uint32_t frameLengthFor(uint32_t maxLag) { return uint32_t(1.8f * float(maxLag)); }
+constexpr float kHalfOctaveDown = 0.70710678f;
+constexpr float kHalfOctaveUp = 1.41421356f;
 
 float positionOf(float rate, float lag) noexcept
 {
@@ -200,11 +200,11 @@ void PitchTracker::reinforce(int centre, float exact, float d0) noexcept
     }
 }
 
-void PitchTracker::penalise(int centre, float exact, float d0) noexcept
+void PitchTracker::penalise(int centre, float exact, float d0, int lowest, int beyond) noexcept
 {
     const int w = windowHalfWidth_;
-    const int first = std::max(0, centre - w + 1);
-    const int last = std::min(centre + w, int(maxLag_));
+    const int first = std::max({0, centre - w + 1, lowest});
+    const int last = std::min({centre + w, int(maxLag_), beyond});
     const float depth = -0.9f * std::sqrt(d0);
     for (int k = first; k < last; ++k) {
         const float offset = std::trunc(float(k) - exact);
@@ -300,8 +300,10 @@ void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end)
         removeLobe(weighted_.data(), kStar);
         removeLobe(r, i);
         reinforce(kStar, exact, d0);
-        penalise(kStar / 2, exact / 2.0f, d0);
-        penalise(2 * kStar, 2.0f * exact, d0);
+        // At short lags the window is wider than half the lag, and a relative's window would reach the
+        // candidate's own lobe: each stops halfway (on a log scale) between the candidate and its relative.
+        penalise(kStar / 2, exact / 2.0f, d0, 0, int(std::ceil(exact * kHalfOctaveDown)));
+        penalise(2 * kStar, 2.0f * exact, d0, int(std::floor(exact * kHalfOctaveUp)) + 1, int(maxLag));
     }
 
     if (useDP_) {

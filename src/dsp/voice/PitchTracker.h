@@ -49,6 +49,11 @@ public:
     void setLatticePeriod(uint32_t period) noexcept;
 
     uint32_t frameLength() const noexcept { return frameLength_; }
+    /// The analysed frame for a longest lag: three of the longest periods. With fewer, the windowed
+    /// autocorrelation's peak reads short and swings with the window's phase against the waveform, and its
+    /// clarity sinks into the zone where the lag is held or blended, so a steady low voice flips between notes.
+    static constexpr uint32_t frameLengthFor(uint32_t maxLag) noexcept { return kFramePeriods * maxLag; }
+    static constexpr uint32_t kFramePeriods = 3;
     uint32_t minLag() const noexcept { return minLag_; }
     uint32_t maxLag() const noexcept { return maxLag_; }
     uint32_t depth() const noexcept { return depth_; }
@@ -63,7 +68,8 @@ private:
     float candidateClarity(float value, float zeroLag) const noexcept;
     void removeLobe(float* values, int centre) const noexcept;
     void reinforce(int centre, float exact, float d0) noexcept;
-    void penalise(int centre, float exact, float d0) noexcept;
+    /// Lowers the continuity around an octave relative, within lags [lowest, beyond).
+    void penalise(int centre, float exact, float d0, int lowest, int beyond) noexcept;
     /// The continuity window's cosine at a whole-sample offset, as std::cos gives it.
     float windowCosine(float offset) const noexcept;
     void gate() noexcept;

@@ -190,7 +190,7 @@ bool Synapse::IsActive(ElementThreadID side) const { return !GetBoolParamValue(s
 unsigned Synapse::halfWindow(unsigned range) const
 {
     const float lowest = kRangeLowestHz[std::min(range, 2u)];
-    const unsigned frame = unsigned(1.8f * float(roundHalfAway(rate_ / lowest) / decimation_));
+    const unsigned frame = PitchTracker::frameLengthFor(roundHalfAway(rate_ / lowest) / decimation_);
     return decimation_ / 2 * frame;
 }
 

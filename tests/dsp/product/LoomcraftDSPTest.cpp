@@ -1,5 +1,6 @@
 #include "dsp/product/LoomcraftDSP.h"
 
+#include "dsp/voice/HarmonicMeasurement.h"
 #include "dsp/voice/PeriodMeasurement.h"
 #include "support/SignalMeasures.h"
 #include "support/AllocationCounter.h"
@@ -22,6 +23,7 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -315,6 +317,42 @@ TEST(VocalElementVoices, CorrectedLeadLandsOnTheScale)
         rig.set("Scale Type", float(c.scaleType));
         const auto out = rig.run(sawtooth(270.0, 44100.0, 66150), 512);
         EXPECT_NEAR(TestSupport::cents(measuredHz(out, 44100.0), c.wantedHz), 0.0, 5.0) << "scale " << c.scaleType;
+    }
+}
+
+TEST(VocalElementVoices, CorrectedLeadHoldsASteadyToneCleanAcrossEveryVocalRange)
+{
+    // Nine notes over each range's span, from just above its lowest pitch to just below its highest, each
+    // sung 30 cents sharp or flat in turn. The chromatic scale takes every one to its own note.
+    struct Range {
+        unsigned index;
+        const char* name;
+        int lowestNote, highestNote;
+    };
+    constexpr double kRate = 48000;
+    constexpr std::size_t kFrames = 72000, kMeasured = 24000;
+    for (const Range range : {Range{0, "low", 31, 75}, Range{1, "mid", 45, 80}, Range{2, "high", 54, 85}}) {
+        for (int step = 0; step < 9; ++step) {
+            const int note = range.lowestNote + (range.highestNote - range.lowestNote) * step / 8;
+            const double noteHz = TestSupport::noteHz(note);
+            const double offsetCents = step % 2 == 0 ? 30.0 : -30.0;
+            VocalRig rig(float(kRate), kMono, false);
+            rig.set("Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100);
+            rig.set("Harmonizer Mode Enabled", 0);
+            rig.set("Vocoder Mode Enabled", 0);
+            rig.set("CompuSpeak Mode Enabled", 0);
+            rig.set("Vocal Range", float(range.index));
+            const auto out = rig.run(sawtooth(noteHz * std::pow(2.0, offsetCents / 1200), kRate, kFrames), 512);
+            const auto m = VoiceTests::measureHarmonics(out, kFrames - kMeasured, kMeasured, kRate, noteHz);
+            const double centsOff = TestSupport::cents(m.peakHz, noteHz);
+            std::ostringstream what;
+            what << range.name << ", note " << note << " sung " << offsetCents << " cents off: " << centsOff
+                 << " cents, " << m.betweenHarmonicsDb << " dB between harmonics";
+            EXPECT_NEAR(centsOff, 0.0, 2.0) << what.str();
+            // Above 1 kHz the grains themselves leave scattered lines between the harmonics, near -35 dB
+            // with the pitch steady and on the note; there the limit only keeps that from growing.
+            EXPECT_LE(m.betweenHarmonicsDb, noteHz > 1000 ? -33.0 : -45.0) << what.str();
+        }
     }
 }
 

@@ -56,7 +56,7 @@ std::unique_ptr<PitchTracker> makeTenorAltoTracker(bool dp)
 } // namespace
 
 // The lag function comes from the magnitude spectrum, which pulls a pure tone's peak towards shorter lags:
-// a 220 Hz sine reads about 45 cents sharp, while harmonic-rich voices read close to their pitch.
+// a 220 Hz sine reads about 14 cents sharp, while harmonic-rich voices read close to their pitch.
 TEST(PitchTracker, TracksTonesOfTheTenorAltoRange)
 {
     struct Case {
@@ -66,7 +66,7 @@ TEST(PitchTracker, TracksTonesOfTheTenorAltoRange)
         double toleranceCents;
     };
     for (auto c : {Case{220, 0, 0, 25}, Case{440, 0, 0, 25}, Case{880, 0, 0, 25}, Case{150, 0, 0, 25},
-                   Case{220, 1, 45, 10}}) {
+                   Case{220, 1, 14, 10}}) {
         auto owned = makeTenorAltoTracker(false);
         PitchTracker& tracker = *owned;
         TrackerRun run(tracker);
@@ -170,7 +170,7 @@ TEST(PitchTracker, ConfigureRebuildsOnlyOnChange)
     run.feed(std::vector<float>(kStep, 0.0f));
     EXPECT_NEAR(tracker.lag(), lag, 2.0f) << "an unchanged configuration keeps the lattice";
     tracker.configure(10, 90, kHop);
-    EXPECT_EQ(tracker.frameLength(), 162u);
+    EXPECT_EQ(tracker.frameLength(), 270u) << "three of the longest periods";
     run.feed(tone(220, 8000));
     EXPECT_NEAR(TestSupport::cents(kRate / tracker.lag(), 220), 0.0, 25.0);
 }

@@ -98,7 +98,8 @@ std::vector<float> thirds(const std::vector<float>& x)
 } // namespace
 
 // The tracker reads harmonic-rich voices close to their pitch and pure tones sharp (its lag function
-// comes from the magnitude spectrum). A 110 Hz voice lies below the Tenor/Alto search range.
+// comes from the magnitude spectrum). A 110 Hz voice sits near the floor of the Tenor/Alto range, where the
+// frame holds the fewest periods.
 TEST(Synapse, TracksTheVoiceInEachRange)
 {
     struct Case {
@@ -108,8 +109,8 @@ TEST(Synapse, TracksTheVoiceInEachRange)
         double expectedCents;
         double toleranceCents;
     };
-    for (auto c : {Case{220, false, 1, 13, 25}, Case{440, false, 1, 6, 25}, Case{880, false, 1, -1, 25},
-                   Case{220, true, 1, 45, 15}, Case{110, false, 0, 4, 25}, Case{110, false, 1, 75, 25}}) {
+    for (auto c : {Case{220, false, 1, 0, 10}, Case{440, false, 1, 0, 10}, Case{880, false, 1, 0, 10},
+                   Case{220, true, 1, 14, 10}, Case{110, false, 0, 0, 10}, Case{110, false, 1, 0, 10}}) {
         TestSupport::TestElementHost host;
         FixedCorrection correction;
         Synapse element(&host, kRate, kStereo, 1, &correction, 64, 4800.0f);
@@ -136,7 +137,7 @@ TEST(Synapse, CorrectsAndHarmonisesASungNote)
             harmony.setVoiceCorrectionAmount(v, 1.0f);
         Synapse element(&host, kRate, kStereo, 2, &harmony, 64, 4800.0f);
         element.SetBoolParamValue(DSP::kDSPThread, Synapse::kLowLatency, lowLatency);
-        EXPECT_EQ(element.GetLatency(DSP::kDSPThread), lowLatency ? 0u : 2480u);
+        EXPECT_EQ(element.GetLatency(DSP::kDSPThread), lowLatency ? 0u : 2768u);
 
         // Each voice alone, through a mixer-free element that sums them: first the lead, then the harmony.
         struct OneVoice final : DSP::Synapse::VoiceMixerDelegate {
@@ -171,16 +172,17 @@ TEST(Synapse, ReportsLatencyFromItsSettings)
     EXPECT_FALSE(element.usesFormantEngine());
     element.SetBoolParamValue(DSP::kDSPThread, Synapse::kFormantPreservation, true);
     EXPECT_TRUE(element.usesFormantEngine());
-    // Half a window (two decimated frames) plus 64 hops of 32 samples.
+    // Half a window (two decimated frames, each three of the range's longest decimated periods: 1067, 480
+    // and 282 samples over 4) plus 64 hops of 32 samples.
     struct Case {
         unsigned range;
         unsigned latency;
     };
-    for (auto c : {Case{0, 2 * 478 + 2048}, Case{1, 2480}, Case{2, 2 * 126 + 2048}}) {
+    for (auto c : {Case{0, 2 * 3 * 266 + 2048}, Case{1, 2 * 3 * 120 + 2048}, Case{2, 2 * 3 * 70 + 2048}}) {
         element.SetEnumParamValue(DSP::kDSPThread, Synapse::kVocalRange, c.range);
         EXPECT_EQ(element.GetLatency(DSP::kDSPThread), c.latency) << c.range;
     }
-    EXPECT_EQ(element.GetMaxLatency(), 2u * 478 + 2048);
+    EXPECT_EQ(element.GetMaxLatency(), 2u * 3 * 266 + 2048);
     for (unsigned param : {Synapse::kBypass, Synapse::kLowLatency, Synapse::kDisableDynamicProgramming}) {
         element.SetBoolParamValue(DSP::kDSPThread, param, true);
         EXPECT_EQ(element.GetLatency(DSP::kDSPThread), 0u) << param;

@@ -111,7 +111,7 @@ void TalkboxDctProcessor::buildResolution(Resolution& r, int32_t shift)
         r.tracker = std::make_unique<Synapse::PitchTracker>(minLag, maxLag, false, kTrackerHistory,
                                                             kTrackerLatticePeriod, sampleRate_);
     r.tracker->configure(minLag, maxLag, uint32_t(r.hop));
-    // The tracker's frame is 1.8 of its longest period; it is centred on the transform's window.
+    // The tracker's frame (a few of its longest periods) is centred on the transform's window.
     const auto trackerFrame = int32_t(r.tracker->frameLength());
     r.historyDelay = trackerFrame > r.fftSize ? 0 : (r.fftSize - trackerFrame) / 2;
     r.historyLength = std::max(r.hop, trackerFrame) + r.historyDelay;
