@@ -8,6 +8,7 @@
 #include "ui/native/Keyboard.h"
 #include "ui/native/NativeCursors.h"
 #include "ui/native/PlatformSupport.h"
+#include "ui/native/accessibility/AccessibleBusBridge.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +88,8 @@ HVFrameView::HVFrameView(std::unique_ptr<Platform::NativeWindow> window)
 
 HVFrameView::~HVFrameView()
 {
+    if (delegate_)
+        AccessibleBusBridge::viewChanged(*this, false);
     liveViews().erase(window_.get());
     window_->setEventHandler({});
     forgetCursorView(this);
@@ -131,7 +134,11 @@ void HVFrameView::setDelegate(HVFrameViewDelegate* delegate)
         if (held.frame && held.frame->hasAccessibilityRoot())
             held.frame->getAccessibilityRoot()->frameGoingAway();
     }
+    const bool opened = delegate && !delegate_;
+    const bool closed = !delegate && delegate_;
     delegate_ = delegate;
+    if (opened || closed)
+        AccessibleBusBridge::viewChanged(*this, opened);
 }
 
 void HVFrameView::setIsPopup(bool popup)
@@ -306,10 +313,12 @@ void HVFrameView::handleEvent(const WindowEvent& event)
     case WindowEvent::Type::FocusIn:
         if (delegate_)
             delegate_->windowDidBecomeKey();
+        AccessibleBusBridge::viewActivated(*this, true);
         break;
     case WindowEvent::Type::FocusOut:
         if (delegate_)
             delegate_->windowDidResignKey();
+        AccessibleBusBridge::viewActivated(*this, false);
         break;
     case WindowEvent::Type::Enter:
         noteCursorView(this);

@@ -120,6 +120,20 @@ public:
     int minPosition() override { return knob_.getMinPosition(); }
     int maxPosition() override { return knob_.getMaxPosition(); }
     void moveTo(int position) override { knob_.setPositionIfChanged(position); }
+    String valueText() override
+    {
+        const Text* readout = knob_.getReadout();
+        if (!readout || readout->getText().IsEmpty())
+            return {};
+        String text = readout->getText();
+        // The unit beside the readout, else the parameter's own, which the layout may draw elsewhere.
+        String units = knob_.getUnits() ? knob_.getUnits()->getText() : String();
+        if (units.IsEmpty() && knob_.getController())
+            units = knob_.getController()->GetUnits();
+        if (!units.IsEmpty())
+            text += " " + units;
+        return text;
+    }
 
 private:
     Knob& knob_;
@@ -204,6 +218,7 @@ public:
     Rect itemRect(unsigned index) override { return popup_.getItemRect(index); }
     void itemChosen(unsigned index) override { popup_.itemChosen(index); }
     void dismiss() override { popup_.dismiss(); }
+    Window* comboWindow() override { return popup_.getComboBox(); }
 
 private:
     ComboBoxPopup& popup_;
@@ -321,6 +336,13 @@ public:
         }
         if (auto* box = dynamic_cast<ComboBox*>(w)) {
             (void)box->selectItemByText(text);
+            return true;
+        }
+        if (auto* knob = dynamic_cast<Knob*>(w)) {
+            // A position, the way the knob's own value reads; it moves as a drag to there would.
+            if (const checked_value<float> position = text.ToFloat(); position.m_bValid && !std::isnan(position.m_val))
+                knob->setPositionIfChanged(static_cast<int>(std::lround(
+                    std::clamp(position.m_val, float(knob->getMinPosition()), float(knob->getMaxPosition())))));
             return true;
         }
         if (auto* check = dynamic_cast<CheckBox*>(w)) {

@@ -30,6 +30,12 @@ Signal<AccessibleNode*, AccessibleNotification>& AccessibilityServer::notificati
     return signal;
 }
 
+Signal<>& AccessibilityServer::treeDropped()
+{
+    static Signal<> signal;
+    return signal;
+}
+
 void AccessibilityServer::post(AccessibleNode* node, AccessibleNotification notification)
 {
     if (node)
@@ -83,6 +89,7 @@ void AccessibilityServer::dropTree()
     auto retired = std::make_shared<std::vector<std::unique_ptr<AccessibleNode>>>(std::move(topLevel_));
     topLevel_.clear();
     Platform::RunLoop::shared().post([retired] { retired->clear(); });
+    treeDropped().emit();
 }
 
 } // namespace UI::Native

@@ -35,6 +35,8 @@ public:
 
     /// Everything the tree announces, from any frame: a bridge (or a test) listens here.
     static Signal<AccessibleNode*, AccessibleNotification>& notifications();
+    /// Emitted after any frame's tree was dropped: the nodes a client saw may have other children now.
+    static Signal<>& treeDropped();
     static void post(AccessibleNode* node, AccessibleNotification notification);
 
     /// Makes `AccessibilityServerRoot::create` give frames a server; done once at start-up.

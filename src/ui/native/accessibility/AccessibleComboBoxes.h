@@ -32,6 +32,8 @@ public:
     virtual void itemChosen(unsigned index) = 0;
     /// Closes the list and gives the focus back to the box.
     virtual void dismiss() = 0;
+    /// The box's own window, which lives in another frame; null when it has gone or is not known.
+    virtual Window* comboWindow() { return nullptr; }
 };
 
 class AccessibleComboBox final : public AccessibleControlNode<AccessibleComboControl> {

@@ -95,7 +95,8 @@ void AccessibleSliderGroup::perform(const String& action)
 
 std::vector<String> AccessibleKnob::names()
 {
-    return withAccessibleNames(AccessibleNode::names(), {A::Orientation, A::Enabled, A::Value, A::MinValue, A::MaxValue});
+    return withAccessibleNames(AccessibleNode::names(),
+                               {A::Orientation, A::Enabled, A::Value, A::MinValue, A::MaxValue, A::ValueDescription});
 }
 
 AccessibleValue AccessibleKnob::value(const String& attribute)
@@ -112,6 +113,10 @@ AccessibleValue AccessibleKnob::value(const String& attribute)
         return static_cast<float>(control_->maxPosition());
     if (is(attribute, A::Value))
         return static_cast<float>(control_->position());
+    if (is(attribute, A::ValueDescription)) {
+        String text = control_->valueText();
+        return text.IsEmpty() ? accessibleNumberText(static_cast<float>(control_->position())) : text;
+    }
     return AccessibleNode::value(attribute);
 }
 

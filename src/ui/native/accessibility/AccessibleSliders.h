@@ -37,6 +37,8 @@ public:
     virtual int maxPosition() = 0;
     /// Moves the knob when the position differs from its own.
     virtual void moveTo(int position) = 0;
+    /// The value as the knob's readout shows it, with its unit ("2250 Hz"); empty when it shows none.
+    virtual String valueText() { return {}; }
 };
 
 /// Sliders step by one position per increment or decrement.

@@ -1,0 +1,167 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+class RunLoop;
+
+/// The role numbers of the desktop's accessibility protocol that our objects take.
+enum class AccessibleBusRole : std::uint32_t {
+    Canvas = 6,
+    CheckBox = 7,
+    ComboBox = 11,
+    Dial = 15,
+    Filler = 20,
+    Frame = 23,
+    Label = 29,
+    List = 31,
+    ListItem = 32,
+    Menu = 33,
+    MenuItem = 35,
+    PageTab = 37,
+    Panel = 39,
+    PushButton = 43,
+    RadioButton = 44,
+    Slider = 51,
+    ToggleButton = 62,
+    Unknown = 67,
+    Window = 69,
+    Application = 75,
+};
+
+/// The state numbers of the protocol; a state set is a mask of `1 << state`.
+enum class AccessibleBusState : std::uint32_t {
+    Active = 1,
+    Checked = 4,
+    Enabled = 8,
+    Expandable = 9,
+    Expanded = 10,
+    Focusable = 11,
+    Focused = 12,
+    Horizontal = 14,
+    Pressed = 20,
+    Selectable = 22,
+    Selected = 23,
+    Sensitive = 24,
+    Showing = 25,
+    Vertical = 29,
+    Visible = 30,
+    Checkable = 41,
+};
+
+using AccessibleBusStates = std::uint64_t;
+constexpr AccessibleBusStates accessibleBusStateBit(AccessibleBusState state)
+{
+    return AccessibleBusStates{1} << static_cast<std::uint32_t>(state);
+}
+
+/// The interfaces an object offers besides the basic one, as a mask.
+namespace AccessibleBusInterface {
+inline constexpr std::uint32_t Component = 1u << 0;
+inline constexpr std::uint32_t Action = 1u << 1;
+inline constexpr std::uint32_t Value = 1u << 2;
+inline constexpr std::uint32_t Text = 1u << 3;
+inline constexpr std::uint32_t Selection = 1u << 4;
+} // namespace AccessibleBusInterface
+
+/// One object as a client first sees it.
+struct AccessibleBusObject {
+    AccessibleBusRole role = AccessibleBusRole::Unknown;
+    std::string name;
+    std::string description;
+    AccessibleBusStates states = 0;
+    std::uint32_t interfaces = 0;
+};
+
+/// Where an object lies on the screen, in pixels, y down.
+struct AccessibleBusExtents {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+/// A value object's numbers, and its value as a reader would say it ("2250 Hz").
+struct AccessibleBusValue {
+    double current = 0.0;
+    double minimum = 0.0;
+    double maximum = 0.0;
+    double increment = 0.0;
+    std::string text;
+};
+
+/// The objects behind the bus, answered by the layer that owns them. Ids are that layer's own, never 0
+/// (0 stands for the application itself, which the bus answers for). An id that no longer stands for an
+/// object makes `describe` answer false; the other questions may then answer anything harmless.
+/// Main thread, from inside `AccessibilityBus`'s handling of a request.
+class AccessibleBusTree {
+public:
+    using Id = std::uint64_t;
+    virtual ~AccessibleBusTree() = default;
+
+    /// The application's windows: the children of its root.
+    virtual std::vector<Id> windows() = 0;
+    virtual bool describe(Id id, AccessibleBusObject& out) = 0;
+    /// The object's parent; 0 for a window.
+    virtual Id parent(Id id) = 0;
+    virtual std::vector<Id> children(Id id) = 0;
+    virtual AccessibleBusExtents extents(Id id) = 0;
+    /// The deepest object at a screen point within `id`, or `id` itself.
+    virtual Id objectAt(Id id, std::int32_t x, std::int32_t y) = 0;
+    virtual bool grabFocus(Id id) = 0;
+
+    virtual std::vector<std::string> actionNames(Id) { return {}; }
+    virtual bool doAction(Id, std::size_t) { return false; }
+    virtual AccessibleBusValue value(Id) { return {}; }
+    /// Moves the object to `value` as a user's gesture would.
+    virtual void setValue(Id, double) {}
+    virtual std::string text(Id) { return {}; }
+    /// Indices, among `children(id)`, of the selected children.
+    virtual std::vector<std::size_t> selectedChildren(Id) { return {}; }
+    virtual bool selectChild(Id, std::size_t) { return false; }
+};
+
+/// Puts an application's accessible objects on the desktop's accessibility bus, so that screen readers can
+/// read and operate them. It watches on the session bus whether assistive technology is on, and only then
+/// connects to the accessibility bus, registers the application with the registry and answers for `tree`;
+/// when it is turned off again, the connection closes. Without a session bus (and no accessibility bus
+/// named in the environment) it opens nothing at all.
+///
+/// Its connections are driven from `loop` (their descriptors join the loop's); it has no thread of its
+/// own. Main thread only.
+class AccessibilityBus {
+public:
+    enum class Status : std::uint8_t {
+        Off,        ///< no bus to watch: nothing is open
+        Watching,   ///< the session bus says assistive technology is off
+        Connecting, ///< turned on, waiting for the accessibility bus or the registry
+        Registered, ///< the application is on the desktop
+    };
+
+    AccessibilityBus(RunLoop& loop, AccessibleBusTree& tree, std::string applicationName);
+    ~AccessibilityBus();
+    AccessibilityBus(const AccessibilityBus&) = delete;
+    AccessibilityBus& operator=(const AccessibilityBus&) = delete;
+
+    Status status() const;
+
+    // Events; each is dropped unless registered.
+    void focusChanged(AccessibleBusTree::Id id);
+    void valueChanged(AccessibleBusTree::Id id);
+    void nameChanged(AccessibleBusTree::Id id, const std::string& name);
+    void stateChanged(AccessibleBusTree::Id id, AccessibleBusState state, bool on);
+    /// `child` was added to `parent` (or removed from it) at `index`.
+    void childrenChanged(AccessibleBusTree::Id parent, bool added, std::int32_t index, AccessibleBusTree::Id child);
+    void selectionChanged(AccessibleBusTree::Id id);
+    void windowActivated(AccessibleBusTree::Id window, bool active);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace Platform

@@ -1,0 +1,738 @@
+#include "ui/native/accessibility/AccessibleBusBridge.h"
+
+#include "base/Signal.h"
+#include "base/Trackable.h"
+#include "platform/RunLoop.h"
+#include "ui/core/Frame.h"
+#include "ui/core/Window.h"
+#include "ui/native/HVFrameView.h"
+#include "ui/native/HostWindowBase.h"
+#include "ui/native/accessibility/AccessibilityServer.h"
+#include "ui/native/accessibility/AccessibleButtons.h"
+#include "ui/native/accessibility/AccessibleComboBoxes.h"
+#include "ui/native/accessibility/AccessibleFileExplorer.h"
+#include "ui/native/accessibility/AccessibleLists.h"
+#include "ui/native/accessibility/AccessibleSliders.h"
+#include "ui/native/accessibility/AccessibleTexts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace UI::Native {
+
+namespace A = AccessibleAttribute;
+using Platform::AccessibleBusInterface::Action;
+using Platform::AccessibleBusInterface::Component;
+using Platform::AccessibleBusInterface::Selection;
+using Platform::AccessibleBusInterface::Text;
+using Platform::AccessibleBusRole;
+using Platform::AccessibleBusState;
+using Platform::accessibleBusStateBit;
+
+namespace {
+
+constexpr const char* kApplicationName = "Tessaly";
+// Knobs and slider groups step by a hundredth of their range, as their own increment actions do.
+constexpr double kStepsPerRange = 100.0;
+
+AccessibleBusBridge*& bridge()
+{
+    static AccessibleBusBridge* instance = nullptr;
+    return instance;
+}
+
+std::unique_ptr<AccessibleBusBridge>& ownedBridge()
+{
+    static std::unique_ptr<AccessibleBusBridge> owned;
+    return owned;
+}
+
+std::string textOf(const AccessibleValue& value)
+{
+    if (const String* s = std::get_if<String>(&value))
+        return s->ToStdString();
+    return {};
+}
+
+std::optional<double> number(const AccessibleValue& value)
+{
+    if (const float* f = std::get_if<float>(&value))
+        return *f;
+    if (const int* i = std::get_if<int>(&value))
+        return *i;
+    if (const bool* b = std::get_if<bool>(&value))
+        return *b ? 1.0 : 0.0;
+    return std::nullopt;
+}
+
+bool isOn(const AccessibleValue& value)
+{
+    const std::optional<double> n = number(value);
+    return n && *n != 0.0;
+}
+
+/// A control's actions as a client names them ("Press" says "press", "ShowMenu" says "show menu").
+std::string actionName(const String& modelName)
+{
+    std::string out;
+    for (char c : modelName.ToStdString()) {
+        if (std::isupper(static_cast<unsigned char>(c)) && !out.empty())
+            out += ' ';
+        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+AccessibleBusRole roleOf(AccessibleNode& node)
+{
+    if (dynamic_cast<AccessibleKnob*>(&node))
+        return AccessibleBusRole::Dial;
+    if (dynamic_cast<AccessibleComboBoxPopup*>(&node))
+        return AccessibleBusRole::Menu;
+    if (dynamic_cast<AccessibleComboBoxPopupItem*>(&node))
+        return AccessibleBusRole::MenuItem;
+    if (dynamic_cast<AccessibleListBoxItem*>(&node) || dynamic_cast<AccessibleFileExplorerRow*>(&node))
+        return AccessibleBusRole::ListItem;
+    // The model leaves the explorer's role unknown; on the bus its rows make it a list.
+    if (dynamic_cast<AccessibleFileExplorer*>(&node))
+        return AccessibleBusRole::List;
+    if (dynamic_cast<AccessibleTab*>(&node))
+        return AccessibleBusRole::PageTab;
+    const std::string role = textOf(node.attributeValue(String(A::Role)));
+    if (role == AccessibleRole::Group)
+        return AccessibleBusRole::Panel;
+    if (role == AccessibleRole::Button)
+        return AccessibleBusRole::PushButton;
+    if (role == AccessibleRole::CheckBox)
+        return AccessibleBusRole::CheckBox;
+    if (role == AccessibleRole::RadioButton)
+        return AccessibleBusRole::RadioButton;
+    if (role == AccessibleRole::Slider)
+        return AccessibleBusRole::Slider;
+    if (role == AccessibleRole::StaticText)
+        return AccessibleBusRole::Label;
+    if (role == AccessibleRole::List)
+        return AccessibleBusRole::List;
+    if (role == AccessibleRole::PopUpButton)
+        return AccessibleBusRole::ComboBox;
+    return AccessibleBusRole::Unknown;
+}
+
+bool hasValue(AccessibleNode& node)
+{
+    return dynamic_cast<AccessibleKnob*>(&node) || dynamic_cast<AccessibleSlider*>(&node);
+}
+
+bool readsAsText(AccessibleNode& node)
+{
+    return dynamic_cast<AccessibleStaticText*>(&node) || dynamic_cast<AccessibleEdit*>(&node) ||
+           dynamic_cast<AccessibleComboBox*>(&node);
+}
+
+bool hasSelection(AccessibleNode& node)
+{
+    return dynamic_cast<AccessibleListBox*>(&node) || dynamic_cast<AccessibleComboBoxPopup*>(&node) ||
+           dynamic_cast<AccessibleFileExplorer*>(&node);
+}
+
+bool isControl(AccessibleBusRole role)
+{
+    switch (role) {
+    case AccessibleBusRole::PushButton:
+    case AccessibleBusRole::CheckBox:
+    case AccessibleBusRole::RadioButton:
+    case AccessibleBusRole::Slider:
+    case AccessibleBusRole::Dial:
+    case AccessibleBusRole::ComboBox:
+    case AccessibleBusRole::ListItem:
+    case AccessibleBusRole::MenuItem:
+    case AccessibleBusRole::PageTab: return true;
+    default: return false;
+    }
+}
+
+Platform::AccessibleBusExtents extentsOf(const Rect& rect)
+{
+    return {rect.left, rect.top, rect.right - rect.left + 1, rect.bottom - rect.top + 1};
+}
+
+} // namespace
+
+// ---- looking ids up -----------------------------------------------------------------------------------
+
+/// An id's view with its frame held, its tree, and its node (null for the view itself), for one question.
+class AccessibleBusBridge::Resolved {
+public:
+    explicit Resolved(HVFrameView& v) : view(&v), held(v.getFrame())
+    {
+        if (held.frame)
+            server = dynamic_cast<AccessibilityServer*>(held.frame->getAccessibilityRoot());
+    }
+
+    /// Finds the node of `key`; false when its window or item is no longer in the tree.
+    bool find(const Key& key)
+    {
+        if (!server)
+            return false;
+        if (!key.window)
+            return true;
+        for (AccessibleNode* top : server->getTopLevelNodes())
+            if (AccessibleNode* found = top->findNodeForWindow(key.window)) {
+                node = found;
+                break;
+            }
+        if (!node || key.item < 0)
+            return node != nullptr;
+        const std::vector<AccessibleNode*> items = node->children();
+        node = static_cast<std::size_t>(key.item) < items.size() ? items[static_cast<std::size_t>(key.item)] : nullptr;
+        return node != nullptr;
+    }
+
+    HVFrameView* view;
+    HeldFrame held;
+    AccessibilityServer* server = nullptr;
+    AccessibleNode* node = nullptr;
+};
+
+struct AccessibleBusBridge::Listening final : Trackable {};
+
+AccessibleBusBridge::AccessibleBusBridge()
+    : listening_(std::make_unique<Listening>())
+{
+    AccessibilityServer::notifications().connect(listening_.get(), [this](AccessibleNode* node, AccessibleNotification kind) {
+        onNotification(node, static_cast<int>(kind));
+    });
+    AccessibilityServer::treeDropped().connect(listening_.get(), [this] { scheduleChildCheck(); });
+    bus_ = std::make_unique<Platform::AccessibilityBus>(Platform::RunLoop::shared(), *this, kApplicationName);
+}
+
+AccessibleBusBridge::~AccessibleBusBridge()
+{
+    *alive_ = false;
+    bus_.reset();
+    listening_.reset();
+}
+
+AccessibleBusBridge* AccessibleBusBridge::current() { return bridge(); }
+
+Platform::AccessibilityBus::Status AccessibleBusBridge::status() const { return bus_->status(); }
+
+void AccessibleBusBridge::viewChanged(HVFrameView& view, bool open)
+{
+    if (open) {
+        if (!bridge()) {
+            ownedBridge() = std::make_unique<AccessibleBusBridge>();
+            bridge() = ownedBridge().get();
+        }
+        auto& views = bridge()->views_;
+        if (std::find(views.begin(), views.end(), &view) == views.end())
+            views.push_back(&view);
+        bridge()->scheduleChildCheck();
+        return;
+    }
+    AccessibleBusBridge* self = bridge();
+    if (!self)
+        return;
+    self->forgetView(view);
+    if (!self->views_.empty())
+        return;
+    // Gone a turn later: the last view may close inside one of the bus's own requests.
+    Platform::RunLoop::shared().post([] {
+        if (bridge() && bridge()->views_.empty()) {
+            bridge() = nullptr;
+            ownedBridge().reset();
+        }
+    });
+}
+
+void AccessibleBusBridge::viewActivated(HVFrameView& view, bool active)
+{
+    AccessibleBusBridge* self = bridge();
+    if (!self || !self->isWindowView(view))
+        return;
+    const Id id = self->idFor(Key{&view, nullptr, -1});
+    self->bus_->windowActivated(id, active);
+    self->reportedStates_.erase(id);
+}
+
+void AccessibleBusBridge::forgetView(const HVFrameView& view)
+{
+    views_.erase(std::remove(views_.begin(), views_.end(), &view), views_.end());
+    for (auto it = ids_.begin(); it != ids_.end();) {
+        if (it->first.view == &view) {
+            keys_.erase(it->second);
+            reportedStates_.erase(it->second);
+            if (focused_ == it->second)
+                focused_ = 0;
+            it = ids_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    scheduleChildCheck();
+}
+
+AccessibleBusBridge::Id AccessibleBusBridge::idFor(const Key& key)
+{
+    if (auto found = ids_.find(key); found != ids_.end())
+        return found->second;
+    const Id id = nextId_++;
+    ids_[key] = id;
+    keys_[id] = key;
+    return id;
+}
+
+AccessibleBusBridge::Id AccessibleBusBridge::idFor(HVFrameView& view, AccessibleNode* node)
+{
+    if (!node)
+        return idFor(Key{&view, nullptr, -1});
+    int item = -1;
+    if (auto* popupItem = dynamic_cast<AccessibleComboBoxPopupItem*>(node))
+        item = static_cast<int>(popupItem->itemIndex());
+    else if (auto* row = dynamic_cast<AccessibleFileExplorerRow*>(node))
+        item = static_cast<int>(row->row());
+    return idFor(Key{&view, node->uiwindow(), item});
+}
+
+std::optional<AccessibleBusBridge::Key> AccessibleBusBridge::keyOf(Id id) const
+{
+    const auto found = keys_.find(id);
+    if (found == keys_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+bool AccessibleBusBridge::isWindowView(const HVFrameView& view) const
+{
+    HVFrameViewDelegate* delegate = view.getDelegate();
+    HostWindowBase* host = delegate ? delegate->getHostWindow() : nullptr;
+    return delegate && !view.isPopup() && (!host || host->isAccessible());
+}
+
+namespace {
+
+/// The open list within a popup's tree (it sits inside the popup's scroll view).
+AccessibleComboBoxPopup* findPopupNode(const std::vector<AccessibleNode*>& nodes)
+{
+    for (AccessibleNode* node : nodes) {
+        if (auto* popup = dynamic_cast<AccessibleComboBoxPopup*>(node))
+            return popup;
+        if (AccessibleComboBoxPopup* below = findPopupNode(node->children()))
+            return below;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+HVFrameView* AccessibleBusBridge::popupOf(const Window* comboWindow)
+{
+    for (HVFrameView* view : views_) {
+        if (!view->isPopup() || view->isHidden())
+            continue;
+        Resolved resolved(*view);
+        if (!resolved.server)
+            continue;
+        AccessibleComboBoxPopup* popup = findPopupNode(resolved.server->getTopLevelNodes());
+        if (popup && popup->control() && popup->control()->comboWindow() == comboWindow)
+            return view;
+    }
+    return nullptr;
+}
+
+// The lookup every question starts with.
+#define TESSALY_RESOLVE(id, onFailure)                                                                                  \
+    const std::optional<Key> key = keyOf(id);                                                                        \
+    if (!key || std::find(views_.begin(), views_.end(), key->view) == views_.end())                                  \
+        return onFailure;                                                                                             \
+    Resolved resolved(*const_cast<HVFrameView*>(key->view));                                                         \
+    if (!resolved.find(*key))                                                                                         \
+        return onFailure;
+
+// ---- the tree as the bus asks for it ------------------------------------------------------------------
+
+std::vector<AccessibleBusBridge::Id> AccessibleBusBridge::windows()
+{
+    std::vector<Id> list;
+    for (HVFrameView* view : views_)
+        if (isWindowView(*view))
+            list.push_back(idFor(Key{view, nullptr, -1}));
+    reportedChildren_[0] = list;
+    return list;
+}
+
+bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
+{
+    TESSALY_RESOLVE(id, false)
+    using Platform::AccessibleBusStates;
+    auto bit = [](AccessibleBusState state) { return accessibleBusStateBit(state); };
+    if (!resolved.node) {
+        out.role = AccessibleBusRole::Frame;
+        HostWindowBase* host = resolved.view->getDelegate() ? resolved.view->getDelegate()->getHostWindow() : nullptr;
+        const String title = host ? host->getTitle() : String();
+        out.name = title.IsEmpty() ? std::string(kApplicationName) : title.ToStdString();
+        out.states = bit(AccessibleBusState::Enabled) | bit(AccessibleBusState::Sensitive);
+        if (!resolved.view->isHidden())
+            out.states |= bit(AccessibleBusState::Visible) | bit(AccessibleBusState::Showing);
+        if (resolved.held.frame && resolved.held.frame->getFocusWindow())
+            out.states |= bit(AccessibleBusState::Active);
+        out.interfaces = Component;
+        return true;
+    }
+    AccessibleNode& node = *resolved.node;
+    out.role = roleOf(node);
+    // The spoken title: a control's own caption or label where it has one, else the window's title.
+    std::string name = textOf(node.attributeValue(String(A::Title)));
+    if (out.role == AccessibleBusRole::Label)
+        name = textOf(node.attributeValue(String(A::Value)));
+    if (name.empty())
+        name = textOf(node.attributeValue(String(A::Description)));
+    out.name = name;
+    out.description = textOf(node.attributeValue(String(A::Help)));
+
+    AccessibleBusStates states = 0;
+    const AccessibleValue enabled = node.attributeValue(String(A::Enabled));
+    if (!std::holds_alternative<bool>(enabled) || std::get<bool>(enabled))
+        states |= bit(AccessibleBusState::Enabled) | bit(AccessibleBusState::Sensitive);
+    if (!node.isIgnored() || dynamic_cast<AccessibleComboBoxPopup*>(&node))
+        states |= bit(AccessibleBusState::Visible) | bit(AccessibleBusState::Showing);
+    if (isControl(out.role))
+        states |= bit(AccessibleBusState::Focusable);
+    // A list's items share its window, so its focus is the list's, not theirs.
+    const bool sharesWindow =
+        dynamic_cast<AccessibleComboBoxPopupItem*>(&node) || dynamic_cast<AccessibleFileExplorerRow*>(&node);
+    if (!sharesWindow && isOn(node.attributeValue(String(A::Focused))))
+        states |= bit(AccessibleBusState::Focused);
+    const std::string orientation = textOf(node.attributeValue(String(A::Orientation)));
+    if (orientation == AccessibleOrientation::Horizontal)
+        states |= bit(AccessibleBusState::Horizontal);
+    else if (orientation == AccessibleOrientation::Vertical)
+        states |= bit(AccessibleBusState::Vertical);
+    switch (out.role) {
+    case AccessibleBusRole::CheckBox:
+    case AccessibleBusRole::RadioButton:
+        states |= bit(AccessibleBusState::Checkable);
+        if (isOn(node.attributeValue(String(A::Value))))
+            states |= bit(AccessibleBusState::Checked);
+        break;
+    case AccessibleBusRole::PushButton:
+        // A plain button's value is whether it is held down; an edit field's is its text.
+        if (const AccessibleValue pressed = node.attributeValue(String(A::Value)); std::get_if<bool>(&pressed) && isOn(pressed))
+            states |= bit(AccessibleBusState::Pressed);
+        break;
+    case AccessibleBusRole::ListItem:
+    case AccessibleBusRole::PageTab:
+    case AccessibleBusRole::MenuItem:
+        states |= bit(AccessibleBusState::Selectable);
+        if (isOn(node.attributeValue(String(sharesWindow ? A::Selected : A::Value))))
+            states |= bit(AccessibleBusState::Selected);
+        break;
+    case AccessibleBusRole::ComboBox:
+        states |= bit(AccessibleBusState::Expandable);
+        if (node.uiwindow() && popupOf(node.uiwindow()))
+            states |= bit(AccessibleBusState::Expanded);
+        break;
+    default: break;
+    }
+    out.states = states;
+
+    out.interfaces = Component;
+    if (!node.actionNames().empty())
+        out.interfaces |= Action;
+    if (hasValue(node))
+        out.interfaces |= Platform::AccessibleBusInterface::Value;
+    if (readsAsText(node))
+        out.interfaces |= Text;
+    if (hasSelection(node))
+        out.interfaces |= Selection;
+    return true;
+}
+
+AccessibleBusBridge::Id AccessibleBusBridge::parent(Id id)
+{
+    TESSALY_RESOLVE(id, 0)
+    AccessibleNode* node = resolved.node;
+    if (!node)
+        return 0;
+    if (dynamic_cast<AccessibleComboBoxPopupItem*>(node) || dynamic_cast<AccessibleFileExplorerRow*>(node))
+        return idFor(*resolved.view, node->parent());
+    if (auto* popup = dynamic_cast<AccessibleComboBoxPopup*>(node)) {
+        // The list stands under its box, which lives in another view.
+        Window* combo = popup->control() ? popup->control()->comboWindow() : nullptr;
+        Frame* frame = combo ? combo->getFrame() : nullptr;
+        HVFrameView* comboView = frame ? HVFrameView::fromNativeView(frame->getNativeView()) : nullptr;
+        return comboView ? idFor(Key{comboView, combo, -1}) : 0;
+    }
+    return idFor(*resolved.view, AccessibleNode::unignoredAncestor(node->parent()));
+}
+
+std::vector<AccessibleBusBridge::Id> AccessibleBusBridge::children(Id id)
+{
+    TESSALY_RESOLVE(id, {})
+    std::vector<AccessibleNode*> nodes;
+    HVFrameView* nodesView = resolved.view;
+    if (!resolved.node) {
+        nodes = resolved.view->accessibilityChildren();
+    } else if (dynamic_cast<AccessibleComboBox*>(resolved.node)) {
+        if (HVFrameView* popupView = popupOf(resolved.node->uiwindow())) {
+            Resolved popup(*popupView);
+            if (AccessibleComboBoxPopup* list = findPopupNode(popup.server->getTopLevelNodes()))
+                nodes.push_back(list);
+            nodesView = popupView;
+        }
+    } else if (dynamic_cast<AccessibleComboBoxPopup*>(resolved.node)) {
+        nodes = resolved.node->children();
+    } else {
+        nodes = AccessibleNode::unignoredChildren(resolved.node->children());
+    }
+    std::vector<Id> list;
+    list.reserve(nodes.size());
+    for (AccessibleNode* node : nodes)
+        if (node->uiwindow())
+            list.push_back(idFor(*nodesView, node));
+    reportedChildren_[id] = list;
+    return list;
+}
+
+Platform::AccessibleBusExtents AccessibleBusBridge::extents(Id id)
+{
+    TESSALY_RESOLVE(id, {})
+    if (!resolved.node) {
+        if (!resolved.held.frame)
+            return {};
+        const Point origin = resolved.held.frame->getScreenOrigin();
+        const Size size = resolved.held.frame->getSize();
+        return {origin.x, origin.y, size.width, size.height};
+    }
+    if (auto* item = dynamic_cast<AccessibleComboBoxPopupItem*>(resolved.node))
+        return extentsOf(item->itemScreenRect());
+    return extentsOf(resolved.node->screenRect());
+}
+
+AccessibleBusBridge::Id AccessibleBusBridge::objectAt(Id id, std::int32_t x, std::int32_t y)
+{
+    TESSALY_RESOLVE(id, id)
+    AccessibleNode* hit = resolved.node ? resolved.node->hitTest(Point(x, y))
+                                        : resolved.view->accessibilityHitTest(Point(x, y));
+    if (hit && hit->isIgnored() && !dynamic_cast<AccessibleComboBoxPopup*>(hit))
+        hit = AccessibleNode::unignoredAncestor(hit);
+    return hit ? idFor(*resolved.view, hit) : id;
+}
+
+bool AccessibleBusBridge::grabFocus(Id id)
+{
+    TESSALY_RESOLVE(id, false)
+    if (!resolved.node)
+        return false;
+    resolved.node->setAttributeValue(String(A::Focused), AccessibleValue(true));
+    return isOn(resolved.node->attributeValue(String(A::Focused)));
+}
+
+std::vector<std::string> AccessibleBusBridge::actionNames(Id id)
+{
+    TESSALY_RESOLVE(id, {})
+    std::vector<std::string> names;
+    if (resolved.node)
+        for (const String& name : resolved.node->actionNames())
+            names.push_back(actionName(name));
+    return names;
+}
+
+bool AccessibleBusBridge::doAction(Id id, std::size_t index)
+{
+    // What the action changes of the node's own states (a check box's check) is announced from here.
+    Platform::AccessibleBusObject before;
+    if (describe(id, before))
+        reportedStates_[id] = before.states;
+    {
+        TESSALY_RESOLVE(id, false)
+        if (!resolved.node)
+            return false;
+        const std::vector<String> names = resolved.node->actionNames();
+        if (index >= names.size())
+            return false;
+        resolved.node->performAction(names[index]);
+    }
+    // Through the tree, it may also have changed other nodes' children (a list that opened).
+    announceStateChanges(id);
+    scheduleChildCheck();
+    return true;
+}
+
+Platform::AccessibleBusValue AccessibleBusBridge::value(Id id)
+{
+    TESSALY_RESOLVE(id, {})
+    Platform::AccessibleBusValue out;
+    if (!resolved.node)
+        return out;
+    AccessibleNode& node = *resolved.node;
+    out.current = number(node.attributeValue(String(A::Value))).value_or(0.0);
+    out.minimum = number(node.attributeValue(String(A::MinValue))).value_or(0.0);
+    out.maximum = number(node.attributeValue(String(A::MaxValue))).value_or(0.0);
+    if (dynamic_cast<AccessibleKnob*>(&node))
+        out.increment = std::floor((out.maximum - out.minimum) / kStepsPerRange);
+    else if (dynamic_cast<AccessibleSliderGroup*>(&node))
+        out.increment = (out.maximum - out.minimum) / kStepsPerRange;
+    else
+        out.increment = 1.0;
+    out.text = textOf(node.attributeValue(String(A::ValueDescription)));
+    if (out.text.empty()) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%g", out.current);
+        out.text = buffer;
+    }
+    return out;
+}
+
+void AccessibleBusBridge::setValue(Id id, double newValue)
+{
+    {
+        TESSALY_RESOLVE(id, )
+        if (!resolved.node || std::isnan(newValue))
+            return;
+        AccessibleNode& node = *resolved.node;
+        const double low = number(node.attributeValue(String(A::MinValue))).value_or(newValue);
+        const double high = number(node.attributeValue(String(A::MaxValue))).value_or(newValue);
+        if (high >= low)
+            newValue = std::clamp(newValue, low, high);
+        // Knobs and plain sliders take whole positions; the text goes the way a typed value goes.
+        if (!dynamic_cast<AccessibleSliderGroup*>(&node))
+            newValue = std::round(newValue);
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, "%.9g", newValue);
+        node.setAttributeValue(String(A::Value), AccessibleValue(String(buffer)));
+    }
+    bus_->valueChanged(id);
+}
+
+std::string AccessibleBusBridge::text(Id id)
+{
+    TESSALY_RESOLVE(id, {})
+    return resolved.node ? textOf(resolved.node->attributeValue(String(A::Value))) : std::string();
+}
+
+std::vector<std::size_t> AccessibleBusBridge::selectedChildren(Id id)
+{
+    const std::vector<Id> all = children(id);
+    std::vector<std::size_t> selected;
+    const auto selectedState = accessibleBusStateBit(AccessibleBusState::Selected);
+    for (std::size_t index = 0; index < all.size(); ++index) {
+        Platform::AccessibleBusObject child;
+        if (describe(all[index], child) && (child.states & selectedState))
+            selected.push_back(index);
+    }
+    return selected;
+}
+
+bool AccessibleBusBridge::selectChild(Id id, std::size_t index)
+{
+    const std::vector<Id> all = children(id);
+    if (index >= all.size())
+        return false;
+    const Id child = all[index];
+    {
+        TESSALY_RESOLVE(child, false)
+        if (!resolved.node)
+            return false;
+        if (dynamic_cast<AccessibleComboBoxPopupItem*>(resolved.node) ||
+            dynamic_cast<AccessibleFileExplorerRow*>(resolved.node))
+            resolved.node->performAction(String(AccessibleAction::Press));
+        else
+            resolved.node->setAttributeValue(String(A::Focused), AccessibleValue(true));
+    }
+    bus_->selectionChanged(id);
+    scheduleChildCheck();
+    return true;
+}
+
+#undef TESSALY_RESOLVE
+
+// ---- events -------------------------------------------------------------------------------------------
+
+void AccessibleBusBridge::onNotification(AccessibleNode* node, int kind)
+{
+    if (!node || !node->uiwindow())
+        return;
+    Frame* frame = node->uiwindow()->getFrame();
+    HVFrameView* view = frame ? HVFrameView::fromNativeView(frame->getNativeView()) : nullptr;
+    if (!view || std::find(views_.begin(), views_.end(), view) == views_.end())
+        return;
+    const Id id = idFor(*view, node);
+    if (static_cast<AccessibleNotification>(kind) == AccessibleNotification::FocusedElementChanged) {
+        // Recorded as reported, so that a later look at the states does not announce the focus again.
+        const auto focusedBit = accessibleBusStateBit(AccessibleBusState::Focused);
+        if (focused_ != 0 && focused_ != id) {
+            bus_->stateChanged(focused_, AccessibleBusState::Focused, false);
+            if (auto found = reportedStates_.find(focused_); found != reportedStates_.end())
+                found->second &= ~focusedBit;
+        }
+        focused_ = id;
+        bus_->focusChanged(id);
+        if (auto found = reportedStates_.find(id); found != reportedStates_.end())
+            found->second |= focusedBit;
+        return;
+    }
+    bus_->valueChanged(id);
+    announceStateChanges(id);
+}
+
+void AccessibleBusBridge::announceStateChanges(Id id)
+{
+    Platform::AccessibleBusObject object;
+    if (!describe(id, object))
+        return;
+    const auto found = reportedStates_.find(id);
+    if (found != reportedStates_.end()) {
+        const Platform::AccessibleBusStates changed = found->second ^ object.states;
+        for (std::uint32_t state = 0; state < 64; ++state)
+            if ((changed >> state) & 1u)
+                bus_->stateChanged(id, static_cast<AccessibleBusState>(state), ((object.states >> state) & 1u) != 0);
+    }
+    reportedStates_[id] = object.states;
+}
+
+void AccessibleBusBridge::scheduleChildCheck()
+{
+    if (childCheckPosted_)
+        return;
+    childCheckPosted_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    // A later turn: trees drop while windows are still being added, and are rebuilt only once they settle.
+    Platform::RunLoop::shared().post([this, alive] {
+        if (alive.expired())
+            return;
+        childCheckPosted_ = false;
+        announceChildChanges();
+    });
+}
+
+void AccessibleBusBridge::announceChildChanges()
+{
+    if (bus_->status() != Platform::AccessibilityBus::Status::Registered) {
+        reportedChildren_.clear();
+        return;
+    }
+    std::map<Id, std::vector<Id>> before = std::move(reportedChildren_);
+    reportedChildren_.clear();
+    const std::vector<Id> roots = windows();
+    for (auto& [parentId, old] : before) {
+        std::vector<Id> now;
+        if (parentId == 0)
+            now = roots;
+        else if (keyOf(parentId))
+            now = children(parentId);
+        else
+            continue;
+        for (std::size_t index = 0; index < old.size(); ++index)
+            if (std::find(now.begin(), now.end(), old[index]) == now.end())
+                bus_->childrenChanged(parentId, false, static_cast<std::int32_t>(index), old[index]);
+        for (std::size_t index = 0; index < now.size(); ++index)
+            if (std::find(old.begin(), old.end(), now[index]) == old.end())
+                bus_->childrenChanged(parentId, true, static_cast<std::int32_t>(index), now[index]);
+        reportedChildren_[parentId] = now;
+    }
+    // Only the root's list is kept for a parent nobody asked about again.
+}
+
+} // namespace UI::Native

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/AccessibilityBus.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace UI {
+class Window;
+} // namespace UI
+
+namespace UI::Native {
+
+class AccessibleNode;
+class HVFrameView;
+
+/// Shows the accessibility trees of our frame views on the desktop's accessibility bus: each editor view is a
+/// frame under the application, its nodes the objects below, and a combo box's open list a menu under the
+/// box. It gives every window (and every item of an open list) an id that lasts as long as its view, and
+/// answers each question from the tree as it stands then. It exists while at least one frame view does: the
+/// first view makes it, and it goes a turn after the last one. Main thread.
+class AccessibleBusBridge final : public Platform::AccessibleBusTree {
+public:
+    /// A view got its frame (`open`) or lost it.
+    static void viewChanged(HVFrameView& view, bool open);
+    /// The view's window gained or lost the keyboard.
+    static void viewActivated(HVFrameView& view, bool active);
+    /// The bridge while any view is open; null otherwise.
+    static AccessibleBusBridge* current();
+
+    AccessibleBusBridge();
+    ~AccessibleBusBridge() override;
+    AccessibleBusBridge(const AccessibleBusBridge&) = delete;
+    AccessibleBusBridge& operator=(const AccessibleBusBridge&) = delete;
+
+    Platform::AccessibilityBus::Status status() const;
+
+    std::vector<Id> windows() override;
+    bool describe(Id id, Platform::AccessibleBusObject& out) override;
+    Id parent(Id id) override;
+    std::vector<Id> children(Id id) override;
+    Platform::AccessibleBusExtents extents(Id id) override;
+    Id objectAt(Id id, std::int32_t x, std::int32_t y) override;
+    bool grabFocus(Id id) override;
+    std::vector<std::string> actionNames(Id id) override;
+    bool doAction(Id id, std::size_t index) override;
+    Platform::AccessibleBusValue value(Id id) override;
+    void setValue(Id id, double value) override;
+    std::string text(Id id) override;
+    std::vector<std::size_t> selectedChildren(Id id) override;
+    bool selectChild(Id id, std::size_t index) override;
+
+private:
+    /// What an id stands for: a view, a window of a view's frame, or an item of an open list.
+    struct Key {
+        const HVFrameView* view = nullptr;
+        const Window* window = nullptr;
+        int item = -1;
+        friend auto operator<=>(const Key&, const Key&) = default;
+    };
+    class Resolved;
+
+    Id idFor(const Key& key);
+    Id idFor(HVFrameView& view, AccessibleNode* node);
+    std::optional<Key> keyOf(Id id) const;
+    bool isWindowView(const HVFrameView& view) const;
+    /// The open popup view that belongs to the combo box on `comboWindow`, if any.
+    HVFrameView* popupOf(const Window* comboWindow);
+    /// Every id's children as last reported, compared with now; the differences are announced.
+    void announceChildChanges();
+    void scheduleChildCheck();
+    /// Announces the states of `id` that differ from those last reported.
+    void announceStateChanges(Id id);
+    void onNotification(AccessibleNode* node, int kind);
+    void forgetView(const HVFrameView& view);
+
+    std::vector<HVFrameView*> views_;
+    std::map<Key, Id> ids_;
+    std::map<Id, Key> keys_;
+    Id nextId_ = 1;
+    std::map<Id, std::vector<Id>> reportedChildren_;
+    std::map<Id, Platform::AccessibleBusStates> reportedStates_;
+    Id focused_ = 0;
+    bool childCheckPosted_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    struct Listening;
+    std::unique_ptr<Listening> listening_;
+    std::unique_ptr<Platform::AccessibilityBus> bus_;
+};
+
+} // namespace UI::Native
