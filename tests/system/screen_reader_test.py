@@ -1,0 +1,357 @@
+"""`tessaly edit` as a screen reader sees it: through the desktop's accessibility bus and registry, read with
+the desktop's own client library. Runs under its own session bus and X server:
+
+    tests/support/with-xvfb --no-gl dbus-run-session -- python3 tests/system/screen_reader_test.py BUILD_DIR
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+# The client must find the accessibility bus of this session, not one named from outside it.
+os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+
+import gi  # noqa: E402
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
+import pyatspi  # noqa: E402
+
+BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
+TESSALY = os.path.join(BUILD, "tessaly")
+PRESETS = os.path.join(BUILD, "Tessaly", "Content", "Presets")
+WAIT_SECONDS = 20.0
+
+
+def pump(seconds):
+    """Lets the client library take in what the buses sent for a while."""
+    context = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        while context.iteration(False):
+            pass
+        time.sleep(0.01)
+
+
+def until(condition, seconds=WAIT_SECONDS):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        value = condition()
+        if value:
+            return value
+        pump(0.05)
+    return condition()
+
+
+def session_bus():
+    return Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+
+def set_status(enabled):
+    """What `gsettings set org.gnome.desktop.interface toolkit-accessibility` does on a desktop."""
+    session_bus().call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                            GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", enabled))),
+                            None, Gio.DBusCallFlags.NONE, -1, None)
+
+
+def accessibility_bus():
+    reply = session_bus().call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                    GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, -1, None)
+    return Gio.DBusConnection.new_for_address_sync(
+        reply.unpack()[0],
+        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+
+def connected_pids(bus):
+    """The processes with a connection to `bus`."""
+    names = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
+                          None, None, Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+    pids = set()
+    for name in names:
+        if name.startswith(":"):
+            try:
+                pids.add(bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                       "GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)), None,
+                                       Gio.DBusCallFlags.NONE, -1, None).unpack()[0])
+            except GLib.Error:
+                pass  # gone while we asked
+    return pids
+
+
+def find_application():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "Tessaly":
+            return app
+    return None
+
+
+def descendant(root, name, role=None):
+    found = pyatspi.findDescendant(
+        root, lambda node: node.name == name and (role is None or node.getRole() == role))
+    if found is None:
+        raise AssertionError("no %s named %r" % (role or "object", name))
+    return found
+
+
+def parameter_line(name):
+    """`tessaly params NAME`'s line for exactly that parameter."""
+    out = subprocess.run([TESSALY, "params", name], check=True, capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        if line.split("\t")[0] == name:
+            return line.split("\t")[1]
+    raise AssertionError("tessaly params knows no %r" % name)
+
+
+class Editor:
+    """`tessaly edit` with a home of its own; closing it saves its state, which `state()` reads."""
+
+    def __init__(self, environment_changes=None, unset=()):
+        self.home = tempfile.mkdtemp(prefix="tessaly-reader-")
+        self.state_file = os.path.join(self.home, "state.bin")
+        env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                   XDG_DATA_HOME=os.path.join(self.home, "data"))
+        env.pop("AT_SPI_BUS_ADDRESS", None)
+        env.update(environment_changes or {})
+        for name in unset:
+            env.pop(name, None)
+        self.log = open(os.path.join(self.home, "stderr.txt"), "w")
+        self.process = subprocess.Popen([TESSALY, "edit", "--save-state", self.state_file], env=env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.log)
+
+    def window_shown(self):
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name",
+                                 "^Tessaly$"], capture_output=True, text=True)
+        return result.stdout.split()[0] if result.returncode == 0 and result.stdout.split() else None
+
+    def close(self):
+        """Ends the session as Ctrl-C does and answers its saved state."""
+        if self.process.poll() is None:
+            self.process.terminate()
+        self.process.wait(timeout=WAIT_SECONDS)
+        self.log.close()
+        try:
+            with open(self.state_file, "rb") as f:
+                data = f.read()
+            return json.loads(zlib.decompress(data[4:])) if data else None
+        except FileNotFoundError:
+            return None
+        finally:
+            shutil.rmtree(self.home, ignore_errors=True)
+
+
+def element_value(state, element, parameter):
+    return state["DSP State"]["Value"]["DSP Elements"]["Value"][element]["Value"][parameter]["Value"]
+
+
+class TurnedOff(unittest.TestCase):
+    """Without assistive technology the editor costs the desktop nothing, and follows the switch."""
+
+    def test_with_no_bus_named_the_editor_opens_and_connects_to_nothing(self):
+        session = session_bus()
+        editor = Editor(unset=("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"))
+        try:
+            self.assertTrue(until(editor.window_shown), "the editor opens its window")
+            pump(1.0)
+            self.assertIsNone(editor.process.poll())
+            self.assertNotIn(editor.process.pid, connected_pids(session))
+            self.assertNotIn(editor.process.pid, connected_pids(accessibility_bus()))
+        finally:
+            editor.close()
+
+    def test_the_application_comes_and_goes_with_the_desktop_setting(self):
+        set_status(False)
+        editor = Editor()
+        try:
+            self.assertTrue(until(editor.window_shown))
+            reader_bus = accessibility_bus()
+            pump(1.0)
+            self.assertIsNone(find_application())
+            self.assertNotIn(editor.process.pid, connected_pids(reader_bus), "off: not on the accessibility bus")
+
+            set_status(True)
+            app = until(find_application)
+            self.assertIsNotNone(app, "turned on, the application registers")
+            self.assertIn(editor.process.pid, connected_pids(reader_bus))
+
+            set_status(False)
+            self.assertTrue(until(lambda: editor.process.pid not in connected_pids(reader_bus)),
+                            "turned off again, the connection closes")
+            self.assertTrue(until(lambda: find_application() is None))
+        finally:
+            set_status(True)
+            editor.close()
+
+
+class TurnedOn(unittest.TestCase):
+    """One editor, read and operated as a screen reader user would."""
+
+    @classmethod
+    def setUpClass(cls):
+        set_status(True)
+        cls.events = []
+        cls.listener = lambda event: cls.events.append(
+            (event.type, event.source.name if event.source else None, event.detail1, event.source))
+        pyatspi.Registry.registerEventListener(cls.listener, "object:state-changed", "focus:",
+                                               "object:property-change:accessible-value", "object:children-changed",
+                                               "window:activate")
+        cls.editor = Editor()
+        cls.app = until(find_application)
+        if cls.app is None:
+            cls.editor.close()
+            raise AssertionError("Tessaly never appeared on the desktop")
+        cls.frame = cls.app[0]
+
+    @classmethod
+    def tearDownClass(cls):
+        pyatspi.Registry.deregisterEventListener(cls.listener, "object:state-changed", "focus:",
+                                                 "object:property-change:accessible-value",
+                                                 "object:children-changed", "window:activate")
+        cls.editor.close()
+
+    def heard(self, kind, name=None, detail=None):
+        return [e for e in self.events if e[0] == kind and (name is None or e[1] == name) and
+                (detail is None or e[2] == detail)]
+
+    def test_the_editor_is_a_frame_of_the_application(self):
+        self.assertEqual(self.app.getRole(), pyatspi.ROLE_APPLICATION)
+        self.assertEqual(self.frame.getRole(), pyatspi.ROLE_FRAME)
+        self.assertEqual(self.frame.name, "Tessaly")
+        self.assertEqual(self.frame.parent, self.app)
+        x, y, width, height = self.frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.assertGreater(width * height, 0)
+        for node in pyatspi.findAllDescendants(self.frame, lambda n: True):
+            self.assertIsNotNone(node.parent, node.name)
+            self.assertIn(node, list(node.parent), "%r stands among its parent's children" % node.name)
+
+    def test_a_knob_reads_as_a_dial_with_its_range_and_readout(self):
+        knob = descendant(self.frame, "Filter Cutoff", pyatspi.ROLE_DIAL)
+        value = knob.queryValue()
+        default = parameter_line("Filter Cutoff Frequency").split("default ")[1]
+        self.assertEqual(Atspi.Value.get_text(knob), default + " Hz", "the readout with its unit")
+        # The knob's travel in positions; its increment is a hundredth of it, as its step actions move.
+        self.assertEqual((value.minimumValue, value.maximumValue), (1.0, 20000.0))
+        self.assertEqual(value.minimumIncrement, 199.0)
+        self.assertTrue(value.minimumValue < value.currentValue < value.maximumValue)
+        self.assertEqual(knob.description, "Cutoff frequency", "the knob's tool tip")
+        states = knob.getState()
+        for state in (pyatspi.STATE_ENABLED, pyatspi.STATE_SHOWING, pyatspi.STATE_FOCUSABLE):
+            self.assertTrue(states.contains(state), state)
+        kx, ky, kw, kh = knob.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        fx, fy, fw, fh = self.frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.assertTrue(fx <= kx and kx + kw <= fx + fw and fy <= ky and ky + kh <= fy + fh)
+        self.assertEqual(knob.queryComponent().getAccessibleAtPoint(kx + kw // 2, ky + kh // 2,
+                                                                     pyatspi.DESKTOP_COORDS), knob)
+
+    def test_setting_a_value_moves_the_knob_and_its_readout(self):
+        high = parameter_line("Delay Delay Time").split("number from ")[1].split(",")[0].split(" to ")[1]
+        knob = descendant(self.frame, "Delay Time", pyatspi.ROLE_DIAL)
+        value = knob.queryValue()
+        value.currentValue = value.maximumValue
+        self.assertTrue(until(lambda: self.heard("object:property-change:accessible-value", "Delay Time")))
+        self.assertEqual(value.currentValue, value.maximumValue)
+        self.assertTrue(Atspi.Value.get_text(knob).startswith(high.split()[0]), Atspi.Value.get_text(knob))
+        value.currentValue = -5.0  # clamped to the travel
+        self.assertEqual(value.currentValue, value.minimumValue)
+
+    def test_pressing_a_check_box_flips_its_check(self):
+        box = descendant(self.frame, "Pitch Correction Switch", pyatspi.ROLE_CHECK_BOX)
+        self.assertEqual(box.description, "Corrects the lead voice's pitch towards the scale")
+        self.assertTrue(box.getState().contains(pyatspi.STATE_CHECKED), "on by default")
+        action = box.queryAction()
+        self.assertEqual([action.getName(i) for i in range(action.nActions)], ["press"])
+        self.assertTrue(action.doAction(0))
+        self.assertFalse(box.getState().contains(pyatspi.STATE_CHECKED))
+        self.assertTrue(until(lambda: self.heard("object:state-changed:checked", "Pitch Correction Switch", 0)))
+
+    def test_a_combo_box_opens_a_menu_of_its_choices(self):
+        choices = parameter_line("Loomcraft Scale Type").split("choice of ")[1].split(", default")[0].split(" | ")
+        combo = descendant(self.frame, "Pitch Scale", pyatspi.ROLE_COMBO_BOX)
+        self.assertEqual(combo.queryText().getText(0, -1), "chromatic")
+        self.assertEqual(combo.childCount, 0)
+        combo.queryAction().doAction(0)
+        self.assertTrue(until(lambda: combo.childCount == 1), "the open list stands under the box")
+        menu = combo[0]
+        self.assertEqual(menu.getRole(), pyatspi.ROLE_MENU)
+        self.assertEqual(menu.parent, combo)
+        self.assertTrue(combo.getState().contains(pyatspi.STATE_EXPANDED))
+        self.assertEqual([(item.getRole(), item.name) for item in menu], [(pyatspi.ROLE_MENU_ITEM, c) for c in choices])
+        selection = menu.querySelection()
+        self.assertEqual(selection.nSelectedChildren, 1)
+        self.assertEqual(selection.getSelectedChild(0).name, "chromatic")
+        self.assertTrue(selection.selectChild(choices.index("major")))
+        self.assertTrue(until(lambda: combo.childCount == 0), "choosing closes the list")
+        self.assertEqual(combo.queryText().getText(0, -1), "major")
+        self.assertTrue(self.heard("object:children-changed:add", "Pitch Scale"))
+        self.assertTrue(self.heard("object:children-changed:remove", "Pitch Scale"))
+
+    def test_a_click_that_moves_the_keyboard_focus_is_announced(self):
+        # The editor has no tab order of its own: the focus goes where the user clicks. The click lands
+        # where the object says it is on the screen.
+        knob = descendant(self.frame, "Vocoder Shift", pyatspi.ROLE_DIAL)
+        self.assertFalse(knob.getState().contains(pyatspi.STATE_FOCUSED))
+        x, y, width, height = knob.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        before = len(self.events)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1"],
+                       check=True)
+        self.assertTrue(until(lambda: [e for e in self.events[before:] if e[0] == "focus:" and e[1] == "Vocoder Shift"]),
+                        "the focus move is heard")
+        self.assertTrue([e for e in self.events[before:] if e[0] == "object:state-changed:focused" and
+                         e[1] == "Vocoder Shift" and e[2] == 1])
+        self.assertTrue(knob.getState().contains(pyatspi.STATE_FOCUSED))
+        focused = pyatspi.findAllDescendants(self.frame, lambda n: n.getState().contains(pyatspi.STATE_FOCUSED))
+        self.assertEqual([n.name for n in focused], ["Vocoder Shift"], "one object holds the focus")
+
+    def test_the_preset_browser_lists_the_factory_presets(self):
+        descendant(self.frame, "Presets", pyatspi.ROLE_PUSH_BUTTON).queryAction().doAction(0)
+        browser = until(lambda: [w for w in self.app if w.name == "Presets"])
+        self.assertTrue(browser, "the browser opens as a frame of its own")
+        self.assertTrue(self.heard("object:children-changed:add", "Tessaly"))
+        self.assertTrue(until(lambda: self.heard("window:activate", "Presets")))
+        listing = descendant(browser[0], "Preset FileExplorer", pyatspi.ROLE_LIST)
+        names = [item.name for item in listing]
+        self.assertTrue(all(item.getRole() == pyatspi.ROLE_LIST_ITEM for item in listing))
+        factory = sorted(os.path.splitext(f)[0] for f in os.listdir(PRESETS) if f.endswith(".xml"))
+        self.assertEqual(sorted(n for n in names if not n.startswith("<")), factory)
+        row = listing[names.index(factory[0])]
+        self.assertTrue(row.queryAction().doAction(0))
+        self.assertTrue(until(lambda: row.getState().contains(pyatspi.STATE_SELECTED)))
+        selection = listing.querySelection()
+        self.assertEqual([selection.getSelectedChild(i).name for i in range(selection.nSelectedChildren)],
+                         [factory[0]])
+
+
+class SavedState(unittest.TestCase):
+    """What a screen reader user changed is what the host would store: the parameters moved."""
+
+    def test_values_checks_and_choices_made_through_the_bus_reach_the_parameters(self):
+        set_status(True)
+        editor = Editor()
+        try:
+            app = until(find_application)
+            self.assertIsNotNone(app)
+            knob = descendant(app[0], "Delay Time", pyatspi.ROLE_DIAL)
+            knob.queryValue().currentValue = knob.queryValue().maximumValue
+            descendant(app[0], "Pitch Correction Switch", pyatspi.ROLE_CHECK_BOX).queryAction().doAction(0)
+            combo = descendant(app[0], "Pitch Scale", pyatspi.ROLE_COMBO_BOX)
+            combo.queryAction().doAction(0)
+            self.assertTrue(until(lambda: combo.childCount == 1))
+            combo[0].querySelection().selectChild(1)  # "major", second of the choices
+            self.assertTrue(until(lambda: combo.queryText().getText(0, -1) == "major"))
+        finally:
+            state = editor.close()
+        self.assertIsNotNone(state, "the session saved its state")
+        high = parameter_line("Delay Delay Time").split("number from ")[1].split(",")[0].split(" to ")[1].split()[0]
+        self.assertEqual(element_value(state, "Delay", "Delay Time"), float(high))
+        self.assertEqual(element_value(state, "Loomcraft", "Lead Voice Correction Enabled"), False)
+        choices = parameter_line("Loomcraft Scale Type").split("choice of ")[1].split(", default")[0].split(" | ")
+        self.assertEqual(element_value(state, "Loomcraft", "Scale Type"), choices.index("major"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
