@@ -27,8 +27,11 @@ unsigned LoomcraftCorrectionDelegate::HarmonyVoice(unsigned mode, unsigned voice
 
 void LoomcraftCorrectionDelegate::computeCorrection(float pitchHz, float clarity) noexcept
 {
-    if (scratch_ && scratch_->midiPitch) {
+    // Setting an override to the value it holds changes nothing, so a block of held notes sets them once.
+    if (scratch_ && scratch_->midiPitch && (scratch_->frameIndex == 0 || !scratch_->midiPitchHeld)) {
         const unsigned frame = scratch_->frameIndex;
+        if (frame == 0)
+            scratch_->midiPitchHeld = midiPitchHeldOverBlock();
         const unsigned count = std::min(scratch_->midiPitchCount, voicesPerMode_);
         std::array<float, AutoHarmonize::HarmonyDelegate::kMaxVoices> hz{};
         for (unsigned mode = 1; mode < kModeCount; ++mode) {
@@ -55,6 +58,30 @@ void LoomcraftCorrectionDelegate::computeCorrection(float pitchHz, float clarity
         for (unsigned i = 0; i < voicesPerMode_; ++i)
             scratch_->carrierHz[s][i][k] = ratios[i] * pitchHz;
     }
+}
+
+bool LoomcraftCorrectionDelegate::midiPitchHeldOverBlock() const noexcept
+{
+    const unsigned frames = scratch_->frames;
+    const unsigned count = std::min(scratch_->midiPitchCount, voicesPerMode_);
+    for (unsigned mode = 1; mode < kModeCount; ++mode) {
+        for (unsigned i = 0; i < count; ++i) {
+            const auto& view = scratch_->midiPitch[i];
+            const float* channel = view.GetChannel(mode - 1);
+            if (!channel)
+                continue;
+            // Past the view's end the pitch reads as zero.
+            if (view.GetNumFrames() < frames)
+                return false;
+            const float first = channel[0];
+            bool same = true;
+            for (unsigned k = 1; k < frames; ++k)
+                same &= channel[k] == first;
+            if (!same)
+                return false;
+        }
+    }
+    return true;
 }
 
 float LoomcraftCorrectionDelegate::voicePitchRatio(unsigned voice) noexcept { return harmony_->voicePitchRatio(voice); }
@@ -246,6 +273,7 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
 
     // Made from a value: some compilers do not yet see the nested type as default-constructible here.
     BlockScratch& scratch = scratch_.emplace(BlockScratch{});
+    scratch.frames = frames;
     scratch.pitchHistory = memory_->pitch.Data();
     scratch.levelHistory = memory_->level.Data();
     // Three table pointers, then the 3N voice pointers mode by mode, then the 3N sample arrays.

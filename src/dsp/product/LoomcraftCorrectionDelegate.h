@@ -38,6 +38,10 @@ public:
     /// voice's carrier frequency (`carrierHz[mode - 2][voice][frame]`).
     struct BlockScratch {
         unsigned frameIndex = 0;
+        unsigned frames = 0;
+        /// Every note pitch holds one value over the whole block, so the overrides set at its first
+        /// sample stand for all of them.
+        bool midiPitchHeld = false;
         float* pitchHistory = nullptr;
         float* levelHistory = nullptr;
         float** carrierHz[kSynthModeCount] = {};
@@ -142,6 +146,7 @@ private:
         ScratchFloats level;
         ScratchFloats carriers;
     };
+    bool midiPitchHeldOverBlock() const noexcept;
     template <typename Fn>
     void forEachVoice(unsigned mode, Fn fn) noexcept
     {

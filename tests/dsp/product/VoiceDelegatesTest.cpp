@@ -104,6 +104,75 @@ TEST(VoiceDelegates, MidiNotesOverrideTheIntervalSampleBySample)
     EXPECT_NEAR(carriers[0][kFrames - 1], 440.0f, 0.5f);
 }
 
+// A block whose note pitches hold still sets the overrides once; the carriers come out exactly as when
+// every sample is a block of its own, whether the notes hold, glide, jump at one sample or end early.
+TEST(VoiceDelegates, HeldNotePitchesGiveTheCarriersOfASampleBySampleRun)
+{
+    constexpr unsigned kBlocks = 4;
+    struct Case {
+        const char* what;
+        float (*hz)(unsigned voice, unsigned mode, unsigned frame);
+        unsigned viewFrames;
+    };
+    const Case cases[] = {
+        {"held", [](unsigned v, unsigned m, unsigned) { return 200.0f + 30.0f * float(v) + 7.0f * float(m); }, kFrames},
+        {"gliding", [](unsigned v, unsigned, unsigned k) { return 220.0f + 0.5f * float(k) + float(v); }, kFrames},
+        {"one sample moves",
+         [](unsigned v, unsigned m, unsigned k) { return k % kFrames == 37 && v == 2 && m == 1 ? 330.0f : 262.0f; }, kFrames},
+        {"note ends in block three", [](unsigned, unsigned, unsigned k) { return k < 2 * kFrames + 20 ? 294.0f : 0.0f; }, kFrames},
+        {"view shorter than the block", [](unsigned, unsigned, unsigned) { return 247.0f; }, kFrames - 9},
+    };
+    for (const Case& c : cases) {
+        // pitch[frame][mode][voice] over all blocks.
+        std::vector<float> storage(kBlocks * kFrames * 3 * kVoices);
+        auto at = [&](unsigned k, unsigned m, unsigned v) -> float& { return storage[(k * 3 + m) * kVoices + v]; };
+        for (unsigned k = 0; k < kBlocks * kFrames; ++k)
+            for (unsigned m = 0; m < 3; ++m)
+                for (unsigned v = 0; v < kVoices; ++v)
+                    at(k, m, v) = c.hz(v, m, k);
+        auto run = [&](unsigned blockFrames) {
+            DelegateRig rig;
+            std::vector<float> carriers;
+            for (unsigned start = 0; start < kBlocks * kFrames; start += blockFrames) {
+                const unsigned frames = std::min(c.viewFrames, blockFrames);
+                std::vector<float> channels(kVoices * 3 * blockFrames, 0.0f);
+                std::vector<float*> pointers(kVoices * 3);
+                std::vector<DSP::MultichannelBufferView<float>> pitch(kVoices);
+                for (unsigned v = 0; v < kVoices; ++v) {
+                    for (unsigned m = 0; m < 3; ++m) {
+                        pointers[v * 3 + m] = channels.data() + (v * 3 + m) * blockFrames;
+                        for (unsigned k = 0; k < frames; ++k)
+                            pointers[v * 3 + m][k] = at(start + k, m, v);
+                    }
+                    pitch[v] = DSP::MultichannelBufferView<float>(3, frames, pointers.data() + v * 3);
+                }
+                auto scope = rig.delegate.PrepareBlock(rig.host, blockFrames);
+                rig.delegate.SetMidiVoiceInputs(pitch.data(), kVoices, {});
+                rig.sing(440.0f, blockFrames);
+                const auto& scratch = *rig.delegate.GetBlockScratch();
+                for (unsigned k = 0; k < blockFrames; ++k)
+                    for (unsigned s = 0; s < 3; ++s)
+                        for (unsigned v = 0; v < kVoices; ++v)
+                            carriers.push_back(scratch.carrierHz[s][v][k]);
+            }
+            return carriers;
+        };
+        const auto blocks = run(kFrames);
+        const auto samples = c.viewFrames == kFrames ? run(1) : std::vector<float>{};
+        if (c.viewFrames == kFrames) {
+            ASSERT_EQ(blocks.size(), samples.size());
+            for (size_t i = 0; i < blocks.size(); ++i)
+                ASSERT_EQ(blocks[i], samples[i]) << c.what << " at " << i;
+        } else {
+            // Past the end of the view a voice has no note, and sings its interval again.
+            const float inside = blocks[(kFrames - 10) * 3 * kVoices];
+            const float past = blocks[(kFrames - 5) * 3 * kVoices];
+            EXPECT_NEAR(inside, 247.0f, 0.5f) << c.what;
+            EXPECT_NEAR(past, 440.0f, 0.5f) << c.what;
+        }
+    }
+}
+
 TEST(VoiceDelegates, VoiceActivityFollowsModeFlagsGatesAndVoiceSwitches)
 {
     std::vector<float> gateSamples(2 * kFrames, 0.0f);
