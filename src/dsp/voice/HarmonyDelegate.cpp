@@ -465,8 +465,21 @@ void HarmonyDelegate::setVoicePitchOverrides(unsigned firstVoice, unsigned count
 
 void HarmonyDelegate::voicePitchRatios(unsigned firstVoice, unsigned count, float* ratios) noexcept
 {
-    for (unsigned i = 0; i < count; ++i)
-        ratios[i] = ratioAtDelay(firstVoice + i, voiceDelay(firstVoice + i));
+    // voicePitchRatio of each voice, in its arithmetic, with the history's newest row found once.
+    const Impl& d = *impl_;
+    const VoiceLanes& l = d.lanes;
+    const size_t last = d.historyWrite == 0 ? d.historyLength - 1 : d.historyWrite - 1;
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned voice = firstVoice + i;
+        const Voice& v = d.voices[voice];
+        const float delaySamples
+            = (VoiceLanes::at(l.timeLfoC, voice) * 0.5f + 0.5f) * VoiceLanes::at(l.timeLfoDepth, voice) + v.followDelay;
+        const auto length = int64_t(v.length);
+        const int64_t delay = roundToSample(delaySamples);
+        const auto ago = size_t(delay >= 0 && delay < length ? delay : (delay % length + length) % length);
+        const size_t row = last >= ago ? last - ago : last + d.historyLength - ago;
+        ratios[i] = d.history[row * kRowFloats + voice];
+    }
 }
 
 void HarmonyDelegate::setVoiceFollowDelay(unsigned voice, float samples) noexcept
