@@ -1,5 +1,7 @@
 #include "dsp/blocks/CosineTransform.h"
 
+#include "base/TargetClones.h"
+
 #include <cmath>
 #include <limits>
 
@@ -29,7 +31,7 @@ void CosineTransform::Transform(const float* in, float* out) noexcept
         Run(in, out, out, m_, sine_.data(), cosine_.data(), fft_, fftOut_.data(), m_, false);
 }
 
-void CosineTransform::Run(const float* in, float* fold, float* out, uint32_t m, const float* sine, const float* cosine, FFTSetup& fft,
+TESSALY_AVX2_CLONES void CosineTransform::Run(const float* in, float* fold, float* out, uint32_t m, const float* sine, const float* cosine, FFTSetup& fft,
                           float* fftOut, uint32_t lastOut, bool flushTiny) noexcept
 {
     // Fold the ends into a sequence whose plain FFT gives the even outputs in its real parts and the

@@ -1,5 +1,7 @@
 #include "dsp/blocks/Resampler.h"
 
+#include "base/TargetClones.h"
+
 #include "dsp/blocks/Vector.h"
 
 #include <algorithm>
@@ -61,7 +63,7 @@ uint32_t Resampler::GetReach() const noexcept
     return table_.IsEmpty() ? 2u : static_cast<uint32_t>(table_.GetBranch(0).taps.size() / 2 + 2);
 }
 
-void Resampler::InterpolateRun(const float* buffer, uint32_t length, double position, double step, uint32_t count,
+TESSALY_AVX2_CLONES void Resampler::InterpolateRun(const float* buffer, uint32_t length, double position, double step, uint32_t count,
                                float* out) const noexcept
 {
     using Lanes = float __attribute__((vector_size(16)));

@@ -1,5 +1,7 @@
 #include "dsp/effects/shred/GranularSynth.h"
 
+#include "base/TargetClones.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -231,7 +233,7 @@ void GrainRenderer::reset()
     snap_ = false;
 }
 
-void GrainRenderer::render(unsigned frames, float* const* channels)
+TESSALY_AVX2_CLONES void GrainRenderer::render(unsigned frames, float* const* channels)
 {
     GrainPool& pool = player_->pool();
     std::vector<Grain*>& active = pool.active();

@@ -1,5 +1,7 @@
 #include "dsp/voice/modes/EnvelopeMatcher.h"
 
+#include "base/TargetClones.h"
+
 #include "dsp/voice/modes/ModeUtilityProcessor.h"
 #include "dsp/voice/modes/ScratchBlocks.h"
 
@@ -25,7 +27,7 @@ void EnvelopeMatcher::Reset(EnvelopeMatcher& matcher) noexcept
     matcher.carrierFollower_.Reset();
 }
 
-void EnvelopeMatcher::Process(EnvelopeMatcher& m, const MultichannelBufferView<const float>& modulator,
+TESSALY_AVX2_CLONES void EnvelopeMatcher::Process(EnvelopeMatcher& m, const MultichannelBufferView<const float>& modulator,
     const MultichannelBufferView<const float>& carrier, const MultichannelBufferView<float>& output,
     ProcessingMemoryPool& pool)
 {

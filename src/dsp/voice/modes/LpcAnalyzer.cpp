@@ -1,4 +1,6 @@
 #include "dsp/voice/modes/LpcAnalyzer.h"
+
+#include "base/TargetClones.h"
 #include "dsp/voice/modes/LpcAnalyzerState.h"
 
 #include "dsp/blocks/FrameQueue.h"
@@ -345,7 +347,7 @@ void CompuSpeak::LpcAnalyzer::feedDirect(const float* voice, const MultichannelB
     synthesize(MultichannelBufferView<float>(count, n, channels), host);
 }
 
-void CompuSpeak::LpcAnalyzer::feedConverted(const float* voice, const MultichannelBufferView<float>& io,
+TESSALY_AVX2_CLONES void CompuSpeak::LpcAnalyzer::feedConverted(const float* voice, const MultichannelBufferView<float>& io,
                                             uint32_t offset, uint32_t n, ProcessingMemoryPool& host) noexcept
 {
     State& s = *state_;

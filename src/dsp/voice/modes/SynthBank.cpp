@@ -1,4 +1,6 @@
 #include "dsp/voice/modes/SynthBank.h"
+
+#include "base/TargetClones.h"
 #include "dsp/voice/modes/ScratchBlocks.h"
 
 #include "dsp/blocks/CrossfadeBypass.h"
@@ -274,7 +276,7 @@ bool SynthBankVoice::lfoHeard(uint32_t frames, const float* amplitude, const Syn
         && settings.noiseLfoAmount != 0.0f;
 }
 
-void SynthBankVoice::Render(float* output, uint32_t frames, const float* frequency, const float* amplitude,
+TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, const float* frequency, const float* amplitude,
     const float* level, const SynthBankSettings& settings, ProcessingMemoryPool& pool)
 {
     ScratchFloats sumBlock(pool, frames);

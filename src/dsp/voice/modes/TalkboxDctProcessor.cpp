@@ -1,5 +1,7 @@
 #include "dsp/voice/modes/TalkboxDctProcessor.h"
 
+#include "base/TargetClones.h"
+
 #include "dsp/blocks/Vector.h"
 #include "dsp/voice/PitchTracker.h"
 
@@ -209,7 +211,7 @@ void TalkboxDctProcessor::process(const MultichannelBufferView<float>& output,
     }
 }
 
-void TalkboxDctProcessor::processFrame() noexcept
+TESSALY_AVX2_CLONES void TalkboxDctProcessor::processFrame() noexcept
 {
     Resolution& r = *active_;
     MultichannelBuffer<float>& in = *r.queue.GetInput();

@@ -1,5 +1,7 @@
 #include "dsp/voice/modes/VocoderBandBank.h"
 
+#include "base/TargetClones.h"
+
 #include "dsp/framework/ElementHost.h"
 #include "dsp/voice/modes/ModeUtilityProcessor.h"
 #include "dsp/voice/modes/StateVariableFilter.h"
@@ -268,7 +270,7 @@ void VocoderBandBank::Process(const MultichannelBufferView<float>& output,
     }
 }
 
-bool VocoderBandBank::processSideBySide(
+TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
     float* y, const float* v, const float* x, float* envelope, float* highPassBand, uint32_t frames) noexcept
 {
     // Each band's filters are recursions that wait on their own last result; run one band after another
