@@ -50,11 +50,13 @@ struct RunLoop::State {
         Duration deadline{};
         Duration interval{};
         SharedCallback call;
+        bool running = false; ///< its callback is under way further up the stack
     };
 
     struct Watcher {
         int ownFd = -1; // our duplicate, so one descriptor may be watched for both directions
         SharedCallback call;
+        bool running = false;
     };
 
     std::atomic<const Clock*> clock{&systemClock()};
@@ -232,9 +234,11 @@ void RunLoop::pump(Duration skip)
 {
     State& s = *state_;
     const auto self = std::this_thread::get_id();
-    // A callback that pumps again would run later work ahead of its own turn; the outer pump finishes it.
-    if (s.pumpingThread.load() == self)
-        return;
+    // A callback that pumps again is a nested loop (a modal session, a menu, a drag) that stays until the
+    // user ends it; meanwhile the editor behind it must go on drawing and ticking. So a nested pump runs what
+    // was posted since and whatever else is due, except the timers and descriptors whose callbacks are under
+    // way further up: entering those twice would run their handlers inside themselves.
+    const bool nested = s.pumpingThread.load() == self;
 
     std::exception_ptr firstFailure;
     auto run = [&firstFailure](const Callback& call) {
@@ -268,7 +272,7 @@ void RunLoop::pump(Duration skip)
         std::lock_guard lock(s.mutex);
         current = s.now();
         for (const auto& [id, timer] : s.timers)
-            if (timer.deadline <= current)
+            if (timer.deadline <= current && !timer.running)
                 due.emplace_back(timer.deadline, id);
     }
     std::sort(due.begin(), due.end());
@@ -280,15 +284,22 @@ void RunLoop::pump(Duration skip)
             if (found == s.timers.end())
                 continue; // cancelled by an earlier callback
             State::Timer& timer = found->second;
+            if (timer.running)
+                continue; // a nested pump in an earlier callback ran it
             call = timer.call;
             if (timer.interval > Duration::zero()) {
                 const auto missed = (current - timer.deadline) / timer.interval;
                 timer.deadline += (missed + 1) * timer.interval;
+                timer.running = true;
             } else {
                 s.timers.erase(found);
             }
         }
         run(*call);
+        std::lock_guard lock(s.mutex);
+        // Gone if it cancelled itself; a new timer never takes an old id.
+        if (auto found = s.timers.find(id); found != s.timers.end())
+            found->second.running = false;
     }
 
     epoll_event events[kEventsPerPass];
@@ -301,16 +312,21 @@ void RunLoop::pump(Duration skip)
         {
             std::lock_guard lock(s.mutex);
             auto found = s.watchers.find(tag);
-            if (found == s.watchers.end())
+            if (found == s.watchers.end() || found->second.running)
                 continue;
             call = found->second.call;
+            found->second.running = true;
         }
         run(*call);
+        std::lock_guard lock(s.mutex);
+        if (auto found = s.watchers.find(tag); found != s.watchers.end())
+            found->second.running = false;
     }
 
     {
         std::lock_guard lock(s.mutex);
-        s.pumpingThread = std::thread::id{};
+        if (!nested)
+            s.pumpingThread = std::thread::id{};
         s.drain(s.wakeFd);
         s.rearmLocked();
     }

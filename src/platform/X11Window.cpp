@@ -161,8 +161,12 @@ bool X11Window::showPixels(const PixelBlock& block, int srcX, int srcY, int widt
     PixelSpan span{srcX, srcY, dstX, dstY, width, height};
     if (!clipPixelSpan(block, getWidth(), getHeight(), span))
         return true;
-    if (X11SharedPixels* shared = system_.sharedPixels(); shared && shared->put(window_, gc_, block, span))
+    if (X11SharedPixels* shared = system_.sharedPixels(); shared && shared->put(window_, gc_, block, span)) {
+        // The present waited for the server, and the events that came with its answer now sit in Xlib's
+        // queue, where the connection's descriptor no longer tells of them.
+        system_.requestService();
         return true;
+    }
     if (!putX11Pixels(system_.display(), window_, gc_, block, span))
         return false;
     XFlush(system_.display());

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <string>
@@ -168,6 +169,48 @@ TEST(RunLoop, TimersRunEarliestFirstAndNewOnesWaitForTheNextPump)
     EXPECT_TRUE(readable(loop.descriptor()));
     loop.pump();
     EXPECT_EQ(order, "12n");
+}
+
+TEST(RunLoop, ANestedLoopKeepsTheRestGoingButNeverReentersTheCallbackThatStartedIt)
+{
+    // A modal session turns the loop from inside a timer's or a descriptor's callback until the user ends
+    // it: drawing posted meanwhile and the other timers must run, the session's own callback must not.
+    RunLoop loop;
+    TestSupport::ManualClock clock(&loop);
+    int pipeEnds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ASSERT_EQ(::write(pipeEnds[1], "x", 1), 1);
+    struct Depth {
+        int now = 0, deepest = 0;
+    } modalDepth, readerDepth;
+    std::string order;
+    auto session = [&](Depth& depth, char name) {
+        depth.deepest = std::max(depth.deepest, ++depth.now);
+        if (depth.now == 1 && order.find(name) == std::string::npos) {
+            order += name;
+            loop.post([&] { order += 'p'; });
+            for (int turn = 0; turn < 3; ++turn)
+                loop.pump(10u);
+        }
+        --depth.now;
+    };
+    const RunLoop::Id modal = loop.addTimer(10ms, 10ms, [&] { session(modalDepth, 'M'); });
+    loop.addTimer(15ms, 10ms, [&] { order += 't'; });
+    const RunLoop::Id reader
+        = loop.addDescriptor(pipeEnds[0], RunLoop::Watch::Readable, [&] { session(readerDepth, 'R'); });
+    loop.pump(10u);
+    EXPECT_EQ(modalDepth.deepest, 1) << "the timer ran inside itself";
+    EXPECT_EQ(readerDepth.deepest, 1) << "the descriptor's callback ran inside itself";
+    // The timer's session pumped the descriptor's open, and each session ran its posted call and the
+    // other timer at each of its due times.
+    EXPECT_EQ(order.substr(0, 2), "Mp") << order;
+    EXPECT_NE(order.find('R'), std::string::npos) << order;
+    EXPECT_EQ(std::count(order.begin(), order.end(), 'p'), 2) << order;
+    EXPECT_GE(std::count(order.begin(), order.end(), 't'), 3) << order;
+    loop.cancelTimer(modal);
+    loop.removeDescriptor(reader);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
 }
 
 TEST(RunLoop, WatchedDescriptorsMakeTheLoopReadable)
