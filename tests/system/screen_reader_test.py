@@ -112,6 +112,7 @@ class Editor:
     """`tessaly edit` with a home of its own; closing it saves its state, which `state()` reads."""
 
     def __init__(self, environment_changes=None, unset=()):
+        self.returncode = None
         self.home = tempfile.mkdtemp(prefix="tessaly-reader-")
         self.state_file = os.path.join(self.home, "state.bin")
         env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
@@ -133,7 +134,7 @@ class Editor:
         """Ends the session as Ctrl-C does and answers its saved state."""
         if self.process.poll() is None:
             self.process.terminate()
-        self.process.wait(timeout=WAIT_SECONDS)
+        self.returncode = self.process.wait(timeout=WAIT_SECONDS)
         self.log.close()
         try:
             with open(self.state_file, "rb") as f:
@@ -163,6 +164,7 @@ class TurnedOff(unittest.TestCase):
             self.assertNotIn(editor.process.pid, connected_pids(accessibility_bus()))
         finally:
             editor.close()
+        self.assertEqual(editor.returncode, 0)
 
     def test_the_application_comes_and_goes_with_the_desktop_setting(self):
         set_status(False)
@@ -186,6 +188,7 @@ class TurnedOff(unittest.TestCase):
         finally:
             set_status(True)
             editor.close()
+        self.assertEqual(editor.returncode, 0, "the connection's coming and going left the editor whole")
 
 
 class TurnedOn(unittest.TestCase):
@@ -213,6 +216,7 @@ class TurnedOn(unittest.TestCase):
                                                  "object:property-change:accessible-value",
                                                  "object:children-changed", "window:activate")
         cls.editor.close()
+        assert cls.editor.returncode == 0, "the editor ended with %s" % cls.editor.returncode
 
     def heard(self, kind, name=None, detail=None):
         return [e for e in self.events if e[0] == kind and (name is None or e[1] == name) and
@@ -307,6 +311,19 @@ class TurnedOn(unittest.TestCase):
         focused = pyatspi.findAllDescendants(self.frame, lambda n: n.getState().contains(pyatspi.STATE_FOCUSED))
         self.assertEqual([n.name for n in focused], ["Vocoder Shift"], "one object holds the focus")
 
+    def test_the_xy_pad_is_a_pair_of_sliders_over_its_targets(self):
+        descendant(self.frame, "XY Toggle", pyatspi.ROLE_PUSH_BUTTON).queryAction().doAction(0)
+        pad = until(lambda: pyatspi.findDescendant(self.frame, lambda n: n.name == "XYPad"))
+        self.assertIsNotNone(pad, "the pad shows once its page is chosen")
+        axes = [(axis.getRole(), axis.name) for axis in pad]
+        self.assertEqual(axes, [(pyatspi.ROLE_SLIDER, "X"), (pyatspi.ROLE_SLIDER, "Y")])
+        self.assertTrue(pad[0].getState().contains(pyatspi.STATE_HORIZONTAL))
+        self.assertTrue(pad[1].getState().contains(pyatspi.STATE_VERTICAL))
+        x = pad[0].queryValue()
+        x.currentValue = 40.0
+        self.assertEqual(x.currentValue, 40.0)
+        self.assertEqual(Atspi.Value.get_text(pad[0]), "40 %")
+
     def test_the_preset_browser_lists_the_factory_presets(self):
         descendant(self.frame, "Presets", pyatspi.ROLE_PUSH_BUTTON).queryAction().doAction(0)
         browser = until(lambda: [w for w in self.app if w.name == "Presets"])
@@ -343,14 +360,21 @@ class SavedState(unittest.TestCase):
             self.assertTrue(until(lambda: combo.childCount == 1))
             combo[0].querySelection().selectChild(1)  # "major", second of the choices
             self.assertTrue(until(lambda: combo.queryText().getText(0, -1) == "major"))
+            descendant(app[0], "XY Toggle", pyatspi.ROLE_PUSH_BUTTON).queryAction().doAction(0)
+            pad = until(lambda: pyatspi.findDescendant(app[0], lambda n: n.name == "XYPad"))
+            pad[0].queryValue().currentValue = 40.0
         finally:
             state = editor.close()
+        self.assertEqual(editor.returncode, 0)
         self.assertIsNotNone(state, "the session saved its state")
         high = parameter_line("Delay Delay Time").split("number from ")[1].split(",")[0].split(" to ")[1].split()[0]
         self.assertEqual(element_value(state, "Delay", "Delay Time"), float(high))
         self.assertEqual(element_value(state, "Loomcraft", "Lead Voice Correction Enabled"), False)
         choices = parameter_line("Loomcraft Scale Type").split("choice of ")[1].split(", default")[0].split(" | ")
         self.assertEqual(element_value(state, "Loomcraft", "Scale Type"), choices.index("major"))
+        # The pad's X axis moves the parameter its target names, "vocoder gain" unless changed.
+        self.assertTrue(parameter_line("Loomcraft XY Pad Target X").endswith("default vocoder gain"))
+        self.assertEqual(element_value(state, "Loomcraft", "Vocoder Mode Gain"), 40.0)
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@
 #include "ui/native/accessibility/AccessibleLists.h"
 #include "ui/native/accessibility/AccessibleSliders.h"
 #include "ui/native/accessibility/AccessibleTexts.h"
+#include "ui/native/accessibility/AccessibleXYPad.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +85,19 @@ std::string actionName(const String& modelName)
     return out;
 }
 
+/// Which of its window's items a node is (a list's choice, a file row, a pad's axis); -1 for a node that
+/// has a window to itself.
+int itemIndexOf(AccessibleNode* node)
+{
+    if (auto* popupItem = dynamic_cast<AccessibleComboBoxPopupItem*>(node))
+        return static_cast<int>(popupItem->itemIndex());
+    if (auto* row = dynamic_cast<AccessibleFileExplorerRow*>(node))
+        return static_cast<int>(row->row());
+    if (auto* axis = dynamic_cast<AccessibleXYPadAxis*>(node))
+        return static_cast<int>(axis->axis());
+    return -1;
+}
+
 AccessibleBusRole roleOf(AccessibleNode& node)
 {
     if (dynamic_cast<AccessibleKnob*>(&node))
@@ -121,7 +135,8 @@ AccessibleBusRole roleOf(AccessibleNode& node)
 
 bool hasValue(AccessibleNode& node)
 {
-    return dynamic_cast<AccessibleKnob*>(&node) || dynamic_cast<AccessibleSlider*>(&node);
+    return dynamic_cast<AccessibleKnob*>(&node) || dynamic_cast<AccessibleSlider*>(&node) ||
+           dynamic_cast<AccessibleXYPadAxis*>(&node);
 }
 
 bool readsAsText(AccessibleNode& node)
@@ -287,12 +302,7 @@ AccessibleBusBridge::Id AccessibleBusBridge::idFor(HVFrameView& view, Accessible
 {
     if (!node)
         return idFor(Key{&view, nullptr, -1});
-    int item = -1;
-    if (auto* popupItem = dynamic_cast<AccessibleComboBoxPopupItem*>(node))
-        item = static_cast<int>(popupItem->itemIndex());
-    else if (auto* row = dynamic_cast<AccessibleFileExplorerRow*>(node))
-        item = static_cast<int>(row->row());
-    return idFor(Key{&view, node->uiwindow(), item});
+    return idFor(Key{&view, node->uiwindow(), itemIndexOf(node)});
 }
 
 std::optional<AccessibleBusBridge::Key> AccessibleBusBridge::keyOf(Id id) const
@@ -400,8 +410,7 @@ bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
     if (isControl(out.role))
         states |= bit(AccessibleBusState::Focusable);
     // A list's items share its window, so its focus is the list's, not theirs.
-    const bool sharesWindow =
-        dynamic_cast<AccessibleComboBoxPopupItem*>(&node) || dynamic_cast<AccessibleFileExplorerRow*>(&node);
+    const bool sharesWindow = itemIndexOf(&node) >= 0;
     if (!sharesWindow && isOn(node.attributeValue(String(A::Focused))))
         states |= bit(AccessibleBusState::Focused);
     const std::string orientation = textOf(node.attributeValue(String(A::Orientation)));
@@ -455,7 +464,7 @@ AccessibleBusBridge::Id AccessibleBusBridge::parent(Id id)
     AccessibleNode* node = resolved.node;
     if (!node)
         return 0;
-    if (dynamic_cast<AccessibleComboBoxPopupItem*>(node) || dynamic_cast<AccessibleFileExplorerRow*>(node))
+    if (itemIndexOf(node) >= 0)
         return idFor(*resolved.view, node->parent());
     if (auto* popup = dynamic_cast<AccessibleComboBoxPopup*>(node)) {
         // The list stands under its box, which lives in another view.
@@ -572,7 +581,7 @@ Platform::AccessibleBusValue AccessibleBusBridge::value(Id id)
     out.maximum = number(node.attributeValue(String(A::MaxValue))).value_or(0.0);
     if (dynamic_cast<AccessibleKnob*>(&node))
         out.increment = std::floor((out.maximum - out.minimum) / kStepsPerRange);
-    else if (dynamic_cast<AccessibleSliderGroup*>(&node))
+    else if (dynamic_cast<AccessibleSliderGroup*>(&node) || dynamic_cast<AccessibleXYPadAxis*>(&node))
         out.increment = (out.maximum - out.minimum) / kStepsPerRange;
     else
         out.increment = 1.0;
@@ -597,7 +606,7 @@ void AccessibleBusBridge::setValue(Id id, double newValue)
         if (high >= low)
             newValue = std::clamp(newValue, low, high);
         // Knobs and plain sliders take whole positions; the text goes the way a typed value goes.
-        if (!dynamic_cast<AccessibleSliderGroup*>(&node))
+        if (!dynamic_cast<AccessibleSliderGroup*>(&node) && !dynamic_cast<AccessibleXYPadAxis*>(&node))
             newValue = std::round(newValue);
         char buffer[48];
         std::snprintf(buffer, sizeof buffer, "%.9g", newValue);
