@@ -193,6 +193,9 @@ void HVFrameView::setNeedsDisplayInRect(const Rect& rect)
 
 void HVFrameView::displayIfNeeded()
 {
+    // The marks are made under the UI section by whichever thread runs UI code (a host may call in from
+    // its own), so they are read under it too, as is everything the drawing touches.
+    HeldFrame held = getFrame();
     if (!drawPending_)
         return;
     drawPending_ = false;

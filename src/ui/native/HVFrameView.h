@@ -105,9 +105,10 @@ public:
     std::uint32_t backgroundColor() const;
     /// Marks the whole view dirty in the frame when `flag` is set, and asks for a redraw.
     void setNeedsDisplay(bool flag);
-    /// Asks for `rect` (view coordinates) to be drawn on a later turn of the run loop; requests merge.
+    /// Asks for `rect` (view coordinates) to be drawn on a later turn of the run loop; requests merge. Inside
+    /// the UI code token (or holding the section it takes), from any thread.
     void setNeedsDisplayInRect(const Rect& rect);
-    /// Draws now what waits to be drawn.
+    /// Draws now what waits to be drawn, inside the UI code token. Main thread.
     void displayIfNeeded();
     /// Paints the frame's dirty rectangles and shows them; without a painting frame, fills `dirty` with the
     /// background colour.

@@ -5,6 +5,9 @@
 #include "ui/native/HVWindowDelegates.h"
 #include "ui/native/KeyboardMessageHandler.h"
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -225,6 +228,53 @@ TEST_F(FrameView, CustomEventsFromAnotherThreadArriveOnceInOrderOnTheMainThread)
     window->destroy(true);
     pump();
     EXPECT_EQ(ids.size(), 50u) << "an event for a view that went is dropped";
+}
+
+/// A token that takes a lock, as the instance's takes its UI section, which a host thread may hold directly.
+class LockingToken final : public UI::CanvasUICodeToken {
+public:
+    std::mutex section;
+
+protected:
+    void onFirstEnter() override { section.lock(); }
+    void onLastLeave() override { section.unlock(); }
+};
+
+TEST_F(FrameView, AreasMarkedFromAHostThreadAreDrawnUnderTheSectionTheyWereMarkedIn)
+{
+    auto locking = std::make_shared<LockingToken>();
+    canvas->setUICodeToken(locking);
+    auto window = embed();
+    window->getFrame()->setPaintEnabled(false);
+    UI::Native::HVFrameView* view = window->getView();
+    std::atomic<bool> done{false};
+    // A host's request on its own thread holds the section while the editor marks what changed.
+    std::thread host([&] {
+        for (int i = 0; i < 3000; ++i) {
+            {
+                std::lock_guard held(locking->section);
+                view->setNeedsDisplayInRect(Rect(i % 50, i % 50 + 10, 0, 10));
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        done = true;
+    });
+    while (!done)
+        pump();
+    host.join();
+    pump();
+
+    // The last mark was drawn: nothing waits any more, so a new mark is drawn at the next turn.
+    auto* native = nativeOf(*window);
+    window->getFrame()->setBackgroundColor(checked_value<std::uint32_t>(0xFF204060u));
+    {
+        UI::ScopedUICode code(locking.get());
+        view->setNeedsDisplayInRect(Rect(0, 9, 0, 9));
+    }
+    pump();
+    std::vector<std::uint32_t> shown;
+    ASSERT_TRUE(native->readPixels(0, 0, 1, 1, shown));
+    EXPECT_EQ(shown[0], 0xFF204060u);
 }
 
 TEST_F(FrameView, ClosingAnEmbeddedViewTearsItDownCompletely)
