@@ -249,6 +249,12 @@ bool File::Exists(const String& path)
     return fs::canAccess(systemPath(path), fs::Access::Exists);
 }
 
+bool File::IsRegularFile(const String& path)
+{
+    const auto entry = fs::status(systemPath(path));
+    return entry && entry->kind == fs::EntryKind::RegularFile;
+}
+
 bool File::IsReadable(const String& path)
 {
     return fs::canAccess(systemPath(path), fs::Access::Read);

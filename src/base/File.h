@@ -94,6 +94,9 @@ public:
 
     /// Any kind of entry exists at the path.
     static bool Exists(const String& path);
+    /// A regular file is at the path (after following links): something that reading cannot block on, as it
+    /// can on a named pipe or a device.
+    static bool IsRegularFile(const String& path);
     static bool IsReadable(const String& path);
     static bool IsWritable(const String& path);
     /// The whole file.

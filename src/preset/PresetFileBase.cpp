@@ -122,6 +122,9 @@ PresetResult PresetFileBase::read(const String& path)
             enabled = true;
     }
 
+    // Only a regular file is opened: a path to a named pipe or a device would block or never end.
+    if (!Util::File::IsRegularFile(path))
+        return Util::File::Error(0, "Not a regular file", path);
     Util::File::Result<std::vector<std::uint8_t>> bytes = Util::File::ReadFile(path);
     if (!bytes)
         return Util::File::Error(0, "Failed to open file", path);

@@ -15,9 +15,8 @@ constexpr const char* kPresetFolderKey = "PresetFolder";
 const String kUserDocs("%USERDOCS%");
 const String kFullPath("%FULLPATH%");
 
-} // namespace
-
-String PresetFileFactoryBase::getPresetFolder(PresetPluginAccess& plugin)
+/// The product's own preset folder, from the definition's template.
+String DefaultPresetFolder(PresetPluginAccess& plugin)
 {
     String fallback = String("%1\\Presets\\").Arg(plugin.getProductDataFolder());
     const String folderTemplate = plugin.getPresetFolderTemplate();
@@ -28,7 +27,22 @@ String PresetFileFactoryBase::getPresetFolder(PresetPluginAccess& plugin)
     } else if (!folderTemplate.IsEmpty() && !plugin.getProductFolderName().IsEmpty()) {
         fallback = String("/Library/Application Support/Halvorn/") + plugin.getProductFolderName() + "/" + folderTemplate;
     }
+    return fallback;
+}
 
+bool IsInside(const String& path, const String& folder)
+{
+    if (folder.IsEmpty() || path.IsEmpty() || path[0] != '/')
+        return false;
+    const String inside = Util::Path::Normalize(folder.ReplaceChar('\\', '/'));
+    const String file = Util::Path::NormalizeFile(path);
+    return file.Length() > inside.Length() && file.StartsWith(inside);
+}
+} // namespace
+
+String PresetFileFactoryBase::getPresetFolder(PresetPluginAccess& plugin)
+{
+    const String fallback = DefaultPresetFolder(plugin);
     String chosen = plugin.getSettings().GetString(String(kPresetFolderKey), fallback);
     if (chosen.IsEmpty() || chosen[chosen.Length() - 1] != '\\')
         chosen += "\\";
@@ -41,6 +55,11 @@ String PresetFileFactoryBase::getPresetFolder(PresetPluginAccess& plugin)
 void PresetFileFactoryBase::setPresetFolder(PresetPluginAccess& plugin, const String& folder)
 {
     plugin.getSettings().SetString(String(kPresetFolderKey), folder);
+}
+
+bool PresetFileFactoryBase::IsInPresetFolders(PresetPluginAccess& plugin, const String& path)
+{
+    return IsInside(path, getPresetFolder(plugin)) || IsInside(path, DefaultPresetFolder(plugin));
 }
 
 std::shared_ptr<PresetFileBase> LCPluginPresetFileFactory::createPresetFile(PresetPluginAccess& plugin)

@@ -19,12 +19,17 @@ public:
 
     /// A new, prepared file object.
     virtual std::shared_ptr<PresetFileBase> newPresetFile() = 0;
+    /// True when `path` lies inside a folder presets live in; none without a product.
+    virtual bool isInPresetFolders(const String& path) const { return false; }
 
     /// The folder the user chose ("PresetFolder") when it still exists, normalised and ending in "/";
     /// otherwise the product's default, which may not exist yet.
     static String getPresetFolder(PresetPluginAccess& plugin);
     /// Stores the folder as given; it is not checked.
     static void setPresetFolder(PresetPluginAccess& plugin, const String& folder);
+    /// True when `path` (after folding "." and "..") lies inside the chosen preset folder or the product's
+    /// default one.
+    static bool IsInPresetFolders(PresetPluginAccess& plugin, const String& path);
 };
 
 /// The product's factory: prepared `LCPluginPresetFile` objects of one instance.
@@ -33,6 +38,7 @@ public:
     explicit LCPluginPresetFileFactory(PresetPluginAccess& plugin) : plugin_(&plugin) {}
 
     std::shared_ptr<PresetFileBase> newPresetFile() override { return createPresetFile(*plugin_); }
+    bool isInPresetFolders(const String& path) const override { return IsInPresetFolders(*plugin_, path); }
     static std::shared_ptr<PresetFileBase> createPresetFile(PresetPluginAccess& plugin);
 
 private:

@@ -107,6 +107,12 @@ void PresetHubBase::removePreset(const String& path)
 
 String PresetHubBase::getCurrentPresetPath() const { return state_->getCurrentPresetPath(); }
 
+bool PresetHubBase::mayOpenCurrentPreset() const
+{
+    const String path = getCurrentPresetPath();
+    return (!chosenPath_.IsEmpty() && path == chosenPath_) || factory_->isInPresetFolders(path);
+}
+
 void PresetHubBase::setCurrentPresetLabel(const String& label, bool useAsDefault) { state_->setLabel(label, useAsDefault); }
 
 void PresetHubBase::onPresetLoaded(const String& path, const std::shared_ptr<PresetFileBase>& file)
@@ -114,6 +120,7 @@ void PresetHubBase::onPresetLoaded(const String& path, const std::shared_ptr<Pre
     if (!file)
         return;
     currentValues_ = file->getValues();
+    chosenPath_ = path;
     state_->setCurrentPresetPath(path);
     state_->emitChanged();
     statusText_ = String("Loaded preset: %1").Arg(file->getName());

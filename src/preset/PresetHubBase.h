@@ -43,6 +43,10 @@ public:
     std::shared_ptr<PresetFileBase> loadPreset(const String& path);
     void removePreset(const String& path);
     String getCurrentPresetPath() const;
+    /// Whether the current preset's file may be opened. Its path travels with the instance state, which a
+    /// project from anywhere can bring: only a file inside the preset folders, or the one the user last
+    /// loaded through this hub, is opened.
+    bool mayOpenCurrentPreset() const;
     void setCurrentPresetLabel(const String& label, bool useAsDefault);
     void onPresetLoaded(const String& path, const std::shared_ptr<PresetFileBase>& file);
     void applyPreset(const std::shared_ptr<PresetFileBase>& file, const PresetValues& values);
@@ -87,6 +91,7 @@ private:
     std::optional<String> statusText_;
     DSP::PresetState::PresetState* state_ = nullptr;
     std::map<String, CachedFile> cache_;
+    String chosenPath_; ///< the path of the preset the user loaded last
     std::optional<String> infoText_;
     std::shared_ptr<PresetFileBase> defaultPreset_;
     bool applyPending_ = false;

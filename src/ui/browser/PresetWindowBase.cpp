@@ -165,7 +165,7 @@ void PresetWindowBase::init()
     layoutControls();
     rebuildTabOrder();
 
-    if (!presetFileFor(getCurrentPresetPath()) && explorerView_) {
+    if (!currentPresetFile() && explorerView_) {
         explorerView_->clearSelectedFiles();
         if (usesSpecialEntries()) {
             explorerView_->selectFile(PresetExplorerViewBase::kDefaultName);
@@ -374,6 +374,15 @@ std::shared_ptr<Preset::PresetFileBase> PresetWindowBase::presetFileFor(const St
     return hub_->loadPreset(path);
 }
 
+std::shared_ptr<Preset::PresetFileBase> PresetWindowBase::currentPresetFile() const
+{
+    const String path = getCurrentPresetPath();
+    const bool inMemory = path == PresetExplorerViewBase::kWorkingSettingsName || path == PresetExplorerViewBase::kDefaultName;
+    if (!inMemory && !hub_->mayOpenCurrentPreset())
+        return nullptr;
+    return presetFileFor(path);
+}
+
 std::shared_ptr<Preset::PresetFileBase> PresetWindowBase::currentPreset() const
 {
     if (!explorerView_)
@@ -416,7 +425,7 @@ void PresetWindowBase::refreshState()
     if (!explorerView_)
         return;
     const String path = getCurrentPresetPath();
-    const std::shared_ptr<Preset::PresetFileBase> preset = presetFileFor(path);
+    const std::shared_ptr<Preset::PresetFileBase> preset = currentPresetFile();
     showPresetState(preset, explorerView_->hasSelectedFolders());
     explorerView_->clearSelectedFiles();
     explorerView_->clearSelectedFolders();

@@ -140,6 +140,8 @@ public:
     void rebuildTabOrder();
 
     std::shared_ptr<Preset::PresetFileBase> presetFileFor(const String& path) const;
+    /// The file of the hub's current preset, unless that path may not be opened (see the hub).
+    std::shared_ptr<Preset::PresetFileBase> currentPresetFile() const;
     std::shared_ptr<Preset::PresetFileBase> currentPreset() const;
 
 protected:

@@ -8,9 +8,17 @@
 #include "ui/widgets/display/Menu.h"
 #include "ui/widgets/display/Text.h"
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -267,3 +275,110 @@ TEST_F(PresetWindowTest, ItsContextMenuFollowsItIntoTheHostWindowsFrame)
 }
 
 } // namespace
+
+namespace {
+
+/// Counts the opens of one file while it lives.
+class OpenCounter {
+public:
+    explicit OpenCounter(const std::string& path)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        ::inotify_add_watch(fd_, path.c_str(), IN_OPEN);
+    }
+    ~OpenCounter() { ::close(fd_); }
+    OpenCounter(const OpenCounter&) = delete;
+    OpenCounter& operator=(const OpenCounter&) = delete;
+
+    int opens() const
+    {
+        alignas(inotify_event) char buffer[4096];
+        int count = 0;
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (char* at = buffer; at < buffer + got; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+                ++count;
+        return count;
+    }
+
+private:
+    int fd_;
+};
+
+/// Watches a named pipe for a reader and lets it go at once by opening and closing the writing end, so
+/// that a reader that should never have come is seen, and is not left waiting for ever.
+class PipeWatch {
+public:
+    explicit PipeWatch(const std::string& path)
+        : thread_([this, path] {
+            while (!stop_) {
+                const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    readerSeen_ = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        })
+    {
+    }
+    ~PipeWatch() { stop(); }
+    PipeWatch(const PipeWatch&) = delete;
+    PipeWatch& operator=(const PipeWatch&) = delete;
+
+    bool stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        return readerSeen_;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> readerSeen_{false};
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST_F(PresetWindowTest, ARestoredStateOpensOnlyRegularFilesInThePresetFoldersOrTheOneTheUserLoaded)
+{
+    writePreset("Inside.xml", 0.25f, 0.5f);
+    const std::string elsewhere = home.documentsFolder() + "Elsewhere/";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::copy_file(presetPath("Inside.xml"), elsewhere + "Outside.xml");
+    std::filesystem::copy_file(presetPath("Inside.xml"), elsewhere + "Loaded.xml");
+    ASSERT_EQ(::mkfifo(presetPath("Pipe.xml").c_str(), 0600), 0);
+
+    struct Case {
+        const char* what;
+        std::string path;
+        bool loadedByTheUser;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"a preset in the folder", presetPath("Inside.xml"), false, true},
+        {"a preset elsewhere", elsewhere + "Outside.xml", false, false},
+        {"a way out of the folder", presetPath("../../../Elsewhere/Outside.xml"), false, false},
+        {"a named pipe in the folder", presetPath("Pipe.xml"), false, false},
+        {"a preset elsewhere that the user loaded", elsewhere + "Loaded.xml", true, true},
+    };
+    for (const Case& c : cases) {
+        window.reset();
+        if (c.loadedByTheUser)
+            hub.onPresetLoaded(String(c.path), hub.loadPreset(String(c.path)));
+        hub.removePreset(String(c.path)); // read again, not served from memory
+        // What a restored state does: the preset element gets the path and tells its listeners.
+        set.notes().setCurrentPresetPath(String(c.path));
+        set.notes().emitChanged();
+
+        const bool pipe = std::filesystem::is_fifo(c.path);
+        OpenCounter counter(c.path);
+        std::optional<PipeWatch> watch;
+        if (pipe)
+            watch.emplace(c.path);
+        open();
+        const bool opened = pipe ? watch->stop() : counter.opens() > 0;
+        EXPECT_EQ(opened, c.opened) << c.what;
+    }
+}
