@@ -134,10 +134,21 @@ bool replaceFileContents(const std::string& path, std::string_view bytes)
         return false;
     }
     // Make the rename itself durable.
+    syncFolderOf(path);
+    return true;
+}
+
+bool syncFile(const std::string& path)
+{
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return file.get() >= 0 && ::fsync(file.get()) == 0 && file.close();
+}
+
+void syncFolderOf(const std::string& path)
+{
     Descriptor folder(::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0)
         ::fsync(folder.get());
-    return true;
 }
 
 bool makeFolders(const std::string& path)

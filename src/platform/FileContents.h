@@ -20,6 +20,15 @@ ReadOutcome readFileContents(const std::string& path, std::string& bytes, std::u
 /// leaves `path` untouched when any step fails.
 bool replaceFileContents(const std::string& path, std::string_view bytes);
 
+/// Flushes the file at `path` to the disk, as the last step before renaming it over the file it replaces:
+/// without it a crash soon after the rename can leave an empty file in place of both. False when the file
+/// cannot be opened or flushed.
+bool syncFile(const std::string& path);
+
+/// Flushes the folder that holds `path`, so that a rename or a new entry in it survives a crash. Best
+/// effort: a folder that cannot be opened is left as it is.
+void syncFolderOf(const std::string& path);
+
 /// Creates the folder and every missing folder above it. True when the folder exists afterwards.
 bool makeFolders(const std::string& path);
 
