@@ -235,7 +235,9 @@ void MainWindow::openPopupHostWindow(Frame* frame, Native::HostWindowBase* host,
     host->show(true);
     if (Frame* own = host->getFrame())
         own->setPaintEnabled(true);
-    host->setKeyForwardView(frame->getNativeView(), true);
+    // Keys typed here stay here: the list, its rename and the dialog's fields must hear them. What the
+    // window leaves unhandled still reaches the editor, which is the canvas's frame of last resort.
+    host->setKeyForwardView(nullptr, true);
     host->bringToFront();
 }
 

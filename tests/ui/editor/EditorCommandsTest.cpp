@@ -263,7 +263,11 @@ TEST_F(Editor, HelpOpensTheGuideOrSaysWhyNot)
 
 } // namespace EditorTest
 
+#include "ui/browser/LCPresetWindow.h"
+#include "ui/browser/PresetExplorerViewBase.h"
 #include "ui/native/HostWindowBase.h"
+#include "ui/native/SystemHostWindow.h"
+#include "ui/widgets/buttons/PushButton.h"
 
 namespace EditorTest {
 
@@ -285,6 +289,42 @@ TEST_F(Editor, PresetsAndOptionsOpenAsPopupsAndCloseAgain)
         click(frame(), frame().findTopWindow(String(c.button)));
         advance(1000);
         EXPECT_FALSE(host->isShowing()) << c.button;
+    }
+}
+
+TEST_F(Editor, KeysTypedInThePresetBrowserReachItsList)
+{
+    ASSERT_TRUE(open());
+    click(frame(), frame().findTopWindow(String("Presets Button")));
+    pump();
+    UI::LCPresetWindow* presets = window().getPresetWindow();
+    auto* host = dynamic_cast<UI::Native::SystemHostWindow*>(window().getPresetHostWindow());
+    ASSERT_TRUE(presets && host && host->getNativeWindow());
+    // A new preset, named as it is added; it stays selected.
+    Platform::ModalAnswer named;
+    named.cancelled = false;
+    named.text = "Take";
+    system.scriptAnswer(named);
+    click(*presets->getFrame(), presets->getAddButton());
+    pump();
+    UI::PresetExplorerViewBase* list = presets->getExplorerView();
+    ASSERT_EQ(list->getSelectedFiles().size(), 1u);
+    // The user clicks the new row before typing, which gives the list the keyboard.
+    const unsigned row = list->findRow(list->getSelectedFiles()[0]).ValueOr(0u) - list->getFirstVisibleRow();
+    const UI::Point at = list->getAbsolutePosition();
+    const UI::Point onRow(at.x + 40, at.y + static_cast<int>(row) * UI::FileExplorerView::kRowHeight + 9);
+    presets->getFrame()->dispatchMouseEvent(UI::Frame::LeftDown, onRow, UI::Frame::LeftButtonFlag, 0);
+    presets->getFrame()->dispatchMouseEvent(UI::Frame::LeftUp, onRow, 0, 0);
+    advance(1000);
+
+    for (const std::uint16_t key : {Platform::KeyCharacter::Return, Platform::KeyCharacter::Enter}) {
+        const std::size_t asked = system.getAskedQuestions().size();
+        system.typeKey(*host->getNativeWindow(), key);
+        pump();
+        ASSERT_EQ(system.getAskedQuestions().size(), asked + 1) << key << ": no rename started";
+        EXPECT_EQ(system.getAskedQuestions().back().kind, Platform::ModalRequest::Kind::InlineEdit) << key;
+        EXPECT_EQ(system.getAskedQuestions().back().text, "Take") << key;
+        EXPECT_TRUE(host->isShowing()) << key << ": the browser closed";
     }
 }
 
