@@ -4,13 +4,14 @@
 #include "dsp/blocks/MusicalScale.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
 namespace DSP {
 
 SynthNoteVoice::SynthNoteVoice(unsigned slots, float sampleRate)
-    : slotCount_(slots), sampleRate_(sampleRate), glides_(slots), portamentoModes_(slots, 0)
+    : slotCount_(slots), sampleRate_(sampleRate), glides_(slots), portamentoModes_(slots, 0), restHz_(slots, 0.0f)
 {
     envelopes_.reserve(slots);
     for (unsigned s = 0; s < slots; ++s) {
@@ -102,6 +103,16 @@ void SynthNoteVoice::Render(unsigned count)
         TESSALY_THROW(Exception::Base, "Attempted to access the value of an uninitialized optional object.");
     const unsigned offset = scratch_->writeOffset;
     count = std::min(count, scratch_->frames - offset);
+    if (skipsRest_ && atRest()) {
+        if (count > 0)
+            renderRest(offset);
+        scratch_->writeOffset += count;
+        return;
+    }
+    // The rest frames before this slice keep what they were rendered with.
+    if (scratch_->restFrom < offset && !scratch_->restWritten)
+        writeRest(offset);
+    scratch_->restFrom = ~0u;
     renderFrequency(offset, count);
     renderEnvelope(offset, count);
     applyFade(offset, count);
@@ -129,6 +140,44 @@ void SynthNoteVoice::renderFrequency(unsigned offset, unsigned count) noexcept
         // Arrived: the rest of the block holds the note.
         std::fill(out + j, out + count, current * bend);
         glide.currentHz = current;
+    }
+}
+
+bool SynthNoteVoice::atRest() const noexcept
+{
+    if (state_ != State::Idle || noteOnPending_ || fadeState_ != Fade::None)
+        return false;
+    return std::all_of(glides_.begin(), glides_.end(), [](const Glide& g) { return g.currentHz == g.targetHz; });
+}
+
+void SynthNoteVoice::renderRest(unsigned offset) noexcept
+{
+    // What renderFrequency, renderEnvelope and applyFade do for a voice at rest, but for the writes: held
+    // frequencies, silent envelopes, and no state but the glides' jump flags moves.
+    Scratch& scratch = *scratch_;
+    bool held = scratch.restFrom <= offset;
+    for (unsigned s = 0; s < slotCount_; ++s) {
+        glides_[s].jump = false;
+        held = held && std::bit_cast<uint32_t>(restHz_[s]) == std::bit_cast<uint32_t>(glides_[s].currentHz * pitchBendRatio_);
+    }
+    if (held)
+        return;
+    // New held values (a bend while resting): the frames rendered with the old ones keep them.
+    if (scratch.restFrom < offset && !scratch.restWritten)
+        writeRest(offset);
+    for (unsigned s = 0; s < slotCount_; ++s)
+        restHz_[s] = glides_[s].currentHz * pitchBendRatio_;
+    scratch.restFrom = offset;
+    scratch.restWritten = false;
+}
+
+void SynthNoteVoice::writeRest(unsigned end) const noexcept
+{
+    const Scratch& scratch = *scratch_;
+    const unsigned count = end > scratch.restFrom ? end - scratch.restFrom : 0;
+    for (unsigned s = 0; s < slotCount_; ++s) {
+        std::fill_n(scratch.frequency.Channel(s) + scratch.restFrom, count, restHz_[s]);
+        std::fill_n(scratch.envelope.Channel(s) + scratch.restFrom, count, 0.0f);
     }
 }
 
@@ -207,15 +256,28 @@ void SynthNoteVoice::applyFade(unsigned offset, unsigned count) noexcept
     }
 }
 
+void SynthNoteVoice::writePendingRest() const noexcept
+{
+    // To the block's end: later slices at rest with the same values then have nothing left to write.
+    if (scratch_->restFrom < scratch_->frames && !scratch_->restWritten) {
+        writeRest(scratch_->frames);
+        scratch_->restWritten = true;
+    }
+}
+
 MultichannelBufferView<float> SynthNoteVoice::FrequencyView() const noexcept
 {
-    return scratch_ ? scratch_->frequency.View() : MultichannelBufferView<float>();
+    if (!scratch_)
+        return {};
+    writePendingRest();
+    return scratch_->frequency.View();
 }
 
 MultichannelBufferView<float> SynthNoteVoice::EnvelopeView() const noexcept
 {
     if (!scratch_)
         return {};
+    writePendingRest();
     const unsigned frames = scratch_->frames;
     const unsigned visible = frames - scratch_->writeOffset > 1 ? scratch_->writeOffset + 1 : frames;
     return MultichannelBufferView<float>(slotCount_, visible, scratch_->envelope.Channels());

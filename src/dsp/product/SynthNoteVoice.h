@@ -57,6 +57,11 @@ public:
     MultichannelBufferView<float> EnvelopeView() const noexcept;
     void ReleaseScratch() noexcept;
     void Reset() noexcept;
+    /// On (the default), the slices of a voice at rest (idle, no note or fade pending, every glide
+    /// arrived) only move on, and their held frequencies and silent envelopes are written once, when a
+    /// view is taken or a slice that is not at rest follows: in a block nobody reads, never. Off, every
+    /// slice writes its own frames. The views show the same bit for bit either way.
+    void SetSkipsRest(bool skip) noexcept { skipsRest_ = skip; }
 
     unsigned GetFadeLength() const noexcept { return static_cast<unsigned>(fadeTable_.size()); }
     float GetFadeEntry(unsigned j) const noexcept { return fadeTable_[j]; }
@@ -79,6 +84,10 @@ private:
         ScratchChannels envelope;
         unsigned frames = 0;
         unsigned writeOffset = 0;
+        /// The frames from here on were rendered at rest, with `restHz_`; written to the block's end once
+        /// `restWritten`, else still to be written.
+        unsigned restFrom = ~0u;
+        mutable bool restWritten = false;
     };
     enum class Fade : unsigned { None = 0, Fading = 1, FadedOut = 2 };
 
@@ -92,6 +101,13 @@ private:
     void renderEnvelope(unsigned offset, unsigned count) noexcept;
     void applyFade(unsigned offset, unsigned count) noexcept;
     bool allEnvelopesFinished() const noexcept;
+    bool atRest() const noexcept;
+    /// Renders a voice at rest: its frames are only marked, while the held values stay.
+    void renderRest(unsigned offset) noexcept;
+    /// Writes the rest frames from `restFrom` up to `end`.
+    void writeRest(unsigned end) const noexcept;
+    /// Writes what slices at rest left unwritten, to the block's end, before a view shows the block.
+    void writePendingRest() const noexcept;
 
     unsigned slotCount_ = 4;
     float sampleRate_ = 44100.0f;
@@ -113,6 +129,9 @@ private:
     Fade fadeState_ = Fade::None;
     float pitchBendRatio_ = 1.0f;
     const MIDI::MusicalScale* scale_ = nullptr;
+    bool skipsRest_ = true;
+    /// The held frequency of each slot that the rest frames were written with.
+    std::vector<float> restHz_;
 };
 
 } // namespace DSP

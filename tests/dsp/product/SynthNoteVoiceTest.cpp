@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -242,4 +244,70 @@ TEST(SynthNoteVoice, BlocksTouchNoHeap)
     }
     EXPECT_EQ(counter.allocations(), 0u);
     EXPECT_EQ(counter.releases(), 0u);
+}
+
+// A voice at rest only moves on and writes its held values when they are looked at; what every slot
+// shows, at the end of each block and in the middle of some, is what a voice that writes every slice
+// shows, through rest, a bend while resting, notes that start and end mid-block with glides, a release
+// that finishes and a fade, and rest again.
+TEST(SynthNoteVoice, RestingAndResumingGivesTheSignalsOfEverySliceWritten)
+{
+    constexpr unsigned kSlice = 8;
+    constexpr unsigned kBlocks = 40;
+    auto run = [](bool skip) {
+        TestSupport::TestElementHost host;
+        DSP::SynthNoteVoice voice(kSlots, kRate);
+        host.ReserveScratch(voice.ScratchBytes(kBlock) + 64);
+        voice.SetSkipsRest(skip);
+        for (unsigned s = 0; s < kSlots; ++s) {
+            voice.SetPortamentoMode(s, 2);
+            voice.SetPortamentoTime(s, 0.002f * float(s + 1));
+            voice.SetReleaseMs(s, 5.0f);
+        }
+        std::vector<float> out;
+        for (unsigned b = 0; b < kBlocks; ++b) {
+            // The block's memory starts as junk, so that a frame left unwritten shows.
+            const unsigned bytes = voice.ScratchBytes(kBlock);
+            void* junk = host.AllocateScratch(bytes);
+            std::memset(junk, 0x7f, bytes);
+            host.FreeScratch(junk, bytes);
+            voice.AllocateScratch(host, kBlock);
+            for (unsigned k = 0; k < kBlock / kSlice; ++k) {
+                const unsigned slice = b * (kBlock / kSlice) + k;
+                switch (slice) {
+                case 40: voice.SetPitchBend(2.0f); break;
+                case 70: voice.NoteOn(60, 3); break;
+                case 130: voice.NoteOn(67, 5); break;
+                case 200: voice.NoteOff(1); break;
+                case 420: voice.SetPitchBend(-1.0f); break;
+                case 452: voice.SetPitchBend(0.5f); break;
+                case 600: voice.NoteOn(55, 0); break;
+                case 700: voice.FadeOut(); break;
+                case 900: voice.SetPitchBend(0.0f); break;
+                default: break;
+                }
+                voice.Render(kSlice);
+                // A look in the middle of some blocks, as a reader that comes early would take.
+                if (b % 3 == 1 && k == 4) {
+                    const auto e = voice.EnvelopeView();
+                    const auto f = voice.FrequencyView();
+                    // The view's one frame past what is rendered holds nothing yet.
+                    out.insert(out.end(), e.GetChannel(1), e.GetChannel(1) + e.GetNumFrames() - 1);
+                    out.insert(out.end(), f.GetChannel(1), f.GetChannel(1) + e.GetNumFrames() - 1);
+                }
+            }
+            const auto f = voice.FrequencyView();
+            const auto e = voice.EnvelopeView();
+            for (unsigned s = 0; s < kSlots; ++s) {
+                out.insert(out.end(), f.GetChannel(s), f.GetChannel(s) + kBlock);
+                out.insert(out.end(), e.GetChannel(s), e.GetChannel(s) + e.GetNumFrames());
+            }
+            voice.ReleaseScratch();
+        }
+        return out;
+    };
+    const auto skipping = run(true), writing = run(false);
+    ASSERT_EQ(skipping.size(), writing.size());
+    for (size_t i = 0; i < skipping.size(); ++i)
+        ASSERT_EQ(std::bit_cast<uint32_t>(skipping[i]), std::bit_cast<uint32_t>(writing[i])) << "at " << i;
 }
