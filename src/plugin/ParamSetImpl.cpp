@@ -8,6 +8,7 @@
 #include "preset/PresetMetadataBase.h"
 
 #include <map>
+#include <new>
 
 namespace DSP {
 
@@ -55,6 +56,9 @@ std::vector<ParamSetImpl::Record> ParamSetImpl::readParamList(DSPSetImpl& set, s
     std::unique_ptr<Util::TabDelimitedValues> table;
     try {
         table = std::make_unique<Util::TabDelimitedValues>(bytes.data(), bytes.size());
+    } catch (const std::bad_alloc&) {
+        // Memory that ran short is no malformed resource: the rebuild must fail rather than lose the list.
+        throw;
     } catch (...) {
         // The parser's own exceptions: a malformed resource contributes nothing.
         return records;

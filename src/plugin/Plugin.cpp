@@ -42,7 +42,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -130,8 +132,6 @@ DrawSettings& ProcessDrawSettings()
     return settings;
 }
 
-bool IsUsableSampleRate(float rate) { return std::isfinite(rate) && rate > 0.0f; }
-
 void CopyText(char* field, std::size_t fieldSize, const String& text)
 {
     const std::size_t length = std::min<std::size_t>(text.Length(), fieldSize - 1);
@@ -192,7 +192,8 @@ Plugin::Plugin(const PluginCore::CreationArguments& arguments)
     capture_ = arguments.capture;
     reconfigureGuard_ = true;
     initialized_ = false;
-    // A creation block with a nonsensical rate must not reach the elements' filter designs.
+    // A creation block with a rate outside the usable range must not reach the elements' filter designs
+    // or size their buffers; the host gives the real rate with operation 17.
     sampleRate_ = IsUsableSampleRate(arguments.sampleRate) ? arguments.sampleRate : kFallbackSampleRate;
     channelConfig_ = arguments.channelConfig;
     mainChannels_ = std::min(ChannelCountFor(channelConfig_), kMaxMainChannels);
@@ -671,20 +672,35 @@ void Plugin::reconfigure(std::uint32_t config, bool force, float sampleRate)
         }
     }
 
-    sampleRate_ = sampleRate;
-    timingMonitor_->SetSampleRate(sampleRate);
-    channelConfig_ = config;
-    mainChannels_ = std::min(ChannelCountFor(config), kMaxMainChannels);
-    if (transform_)
-        transform_->setAudioConfiguration(config, sampleRate);
-    rebuildElementParamList();
-    requestLatencyUpdate(kProcessingContext);
-
-    if (!editorOpen || onMainThread) {
-        loadElementConfigParams();
-        if (!saved.empty())
-            setState(static_cast<std::uint32_t>(saved.size()), saved.data(), getDefinition().getVersionNumber());
-    } else if (pendingState_.empty()) {
+    const bool restoreNow = !editorOpen || onMainThread;
+    auto rebuild = [&](std::uint32_t newConfig, float newRate) {
+        sampleRate_ = newRate;
+        timingMonitor_->SetSampleRate(newRate);
+        channelConfig_ = newConfig;
+        mainChannels_ = std::min(ChannelCountFor(newConfig), kMaxMainChannels);
+        if (transform_)
+            transform_->setAudioConfiguration(newConfig, newRate);
+        rebuildElementParamList();
+        requestLatencyUpdate(kProcessingContext);
+        if (restoreNow) {
+            loadElementConfigParams();
+            if (!saved.empty())
+                setState(static_cast<std::uint32_t>(saved.size()), saved.data(), getDefinition().getVersionNumber());
+        }
+    };
+    const float oldRate = sampleRate_;
+    const std::uint32_t oldConfig = channelConfig_;
+    std::exception_ptr failure;
+    try {
+        rebuild(config, sampleRate);
+    } catch (...) {
+        // Memory ran short halfway through: some elements are new and some old. They are all built again
+        // for the configuration they ran in before, which they fitted in, with the same state; the request
+        // then fails. Should even that fail, the exception goes on as it is.
+        failure = std::current_exception();
+        rebuild(oldConfig, oldRate);
+    }
+    if (!restoreNow && pendingState_.empty()) {
         pendingState_ = std::move(saved);
         pendingStateVersion_ = getDefinition().getVersionNumber();
     }
@@ -697,6 +713,8 @@ void Plugin::reconfigure(std::uint32_t config, bool force, float sampleRate)
         else
             editorRebuildPending_ = true;
     }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 std::uint32_t Plugin::getLatency(std::uint32_t context)
@@ -1419,6 +1437,9 @@ bool Plugin::applyState(Util::DictionaryReader& reader, const std::string& text)
     Util::Dictionary state;
     try {
         state = Util::ReadDictionary(reader, text);
+    } catch (const std::bad_alloc&) {
+        // Not a damaged text: memory ran short, and the caller must know that nothing was restored.
+        throw;
     } catch (const std::exception&) {
         return false;
     }

@@ -87,7 +87,7 @@ public:
     bool openHelp(checked_value<int> page, unsigned pageCount, const Util::Help::PageEntry* pages);
     float getSampleRate() const { return sampleRate_; }
     std::uint32_t getChannelConfig() const { return channelConfig_; }
-    std::uint32_t getMainChannelCount() const { return mainChannels_; }
+    std::uint32_t getMainChannelCount() const override { return mainChannels_; }
     /// The channels of a configuration code, discrete layouts included.
     static std::uint32_t ChannelCountFor(std::uint32_t config);
     std::uint32_t getMaxSubBlockSize() const;

@@ -51,7 +51,12 @@ public:
     PluginCore(const PluginCore&) = delete;
     PluginCore& operator=(const PluginCore&) = delete;
 
-    /// Checks one request and carries it out; `instance` may be null for operations 0 and 1.
+    /// Whether the instance can run at `sampleRate`: the range of TessalyPlugin.h. Outside it the filter
+    /// designs lose their footing and the buffers sized by the rate grow without bound.
+    static bool IsUsableSampleRate(float sampleRate);
+
+    /// Checks one request and carries it out; `instance` may be null for operations 0 and 1. No exception
+    /// leaves it: one from the instance gives TESSALY_FAILED.
     static std::int32_t dispatch(std::int32_t version, std::int32_t operation, std::uint32_t context,
                                  PluginCore* instance, void* argument);
 
@@ -114,6 +119,8 @@ public:
     virtual void postProcess() {}
     /// `messages` and `offsets` are parallel arrays of `count` entries (TessalyEventsBlock).
     virtual void processEvents(std::uint32_t count, const std::int32_t* messages, const std::int32_t* offsets) {}
+    /// How many channel pointers a block's main bus must carry; 0 when the instance does not say.
+    virtual std::uint32_t getMainChannelCount() const { return 0; }
 
     virtual std::uint32_t transformRequest1(std::uint32_t word) = 0;
     virtual void transformRequest2(float value) = 0;

@@ -4,13 +4,13 @@
 #include "plugin/PluginFactoryImpl.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <mutex>
 
 // Every request of the adapter passes through here. The checks of each operation run in a fixed order and
-// the first failure decides the status; nothing changes before a check fails. Exceptions from the instance
-// are not caught: the held section is released on the way out and the exception goes on to the adapter.
+// the first failure decides the status; nothing changes before a check fails. An exception from the instance
+// (memory that ran short, mostly) stops here: the held section is released on the way out and the adapter
+// gets TESSALY_FAILED, for an exception that reached the host would end the host's whole process.
 
 namespace {
 
@@ -116,17 +116,17 @@ std::int32_t create(TessalyCreateBlock* block)
     return TESSALY_OK;
 }
 
-bool isUsableRate(float sampleRate)
-{
-    return std::isfinite(sampleRate) && sampleRate > 0.0f;
-}
-
 std::int32_t process(PluginCore& core, TessalyProcessBlock* block)
 {
     if (block->frames == 0)
         return TESSALY_OK;
     if (!block->channels)
         return TESSALY_NO_ARGUMENT;
+    // The main bus is processed in place, so a channel without memory behind it cannot be read or written.
+    const std::uint32_t mainChannels = core.getMainChannelCount();
+    for (std::uint32_t c = 0; c < mainChannels; ++c)
+        if (!block->channels[c])
+            return TESSALY_NO_ARGUMENT;
 
     // The instance keeps tables of 16 buses of 24 channels; larger counts from the host are cut to them.
     const std::uint32_t busCount = std::min<std::uint32_t>(block->sideBusCount, TESSALY_MAX_SIDE_BUSES);
@@ -291,8 +291,9 @@ std::int32_t dispatchToInstance(std::int32_t operation, std::uint32_t context, P
         return core.storeHostValue(as<TessalyWordBlock>(argument));
     case TESSALY_OP_CONFIGURE: {
         auto* block = as<TessalyConfigureBlock>(argument);
-        // A rate that is not a finite positive number would poison every filter; the old one stays.
-        if (!isUsableRate(block->sampleRate))
+        // A rate outside the usable range would poison the filters or ask for unbounded memory; the old
+        // one stays.
+        if (!PluginCore::IsUsableSampleRate(block->sampleRate))
             return TESSALY_BAD_REQUEST;
         AllSectionsLock lock(core);
         core.setSampleRateAndChannelConfig(context, block->sampleRate, block->channelConfig);
@@ -373,9 +374,18 @@ std::int32_t PluginCore::dispatch(std::int32_t version, std::int32_t operation, 
         return TESSALY_WRONG_VERSION;
     if (std::uint32_t(operation) > TESSALY_OP_LAST)
         return TESSALY_BAD_OPERATION;
-    if (operation == TESSALY_OP_DESCRIBE)
-        return describePlugin(as<TessalyDescribeBlock>(argument));
-    if (operation == TESSALY_OP_CREATE)
-        return create(as<TessalyCreateBlock>(argument));
-    return dispatchToInstance(operation, context, instance, argument);
+    try {
+        if (operation == TESSALY_OP_DESCRIBE)
+            return describePlugin(as<TessalyDescribeBlock>(argument));
+        if (operation == TESSALY_OP_CREATE)
+            return create(as<TessalyCreateBlock>(argument));
+        return dispatchToInstance(operation, context, instance, argument);
+    } catch (...) {
+        return TESSALY_FAILED;
+    }
+}
+
+bool PluginCore::IsUsableSampleRate(float sampleRate)
+{
+    return sampleRate >= TESSALY_LOWEST_SAMPLE_RATE && sampleRate <= TESSALY_HIGHEST_SAMPLE_RATE;
 }

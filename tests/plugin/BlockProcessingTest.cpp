@@ -132,7 +132,7 @@ TEST(BlockProcessing, SideBusesAreCheckedAndCutAsTheHostGivesThem)
     instance.set().amp()->onBlock = nullptr;
 }
 
-TEST(BlockProcessing, DenormalsAreFlushedInsideABlockAndAnExceptionRestoresEverything)
+TEST(BlockProcessing, DenormalsAreFlushedInsideABlockAndAnExceptionRestoresEverythingAndFailsTheBlock)
 {
     Instance instance;
     constexpr unsigned kFlushBits = 0x8040; // flush-to-zero and denormals-are-zero
@@ -148,7 +148,8 @@ TEST(BlockProcessing, DenormalsAreFlushedInsideABlockAndAnExceptionRestoresEvery
     block.frames = 64;
     block.channels = pointers.data();
     block.blockFlag1 = 1;
-    EXPECT_THROW(instance.call(TESSALY_OP_PROCESS, 0, &block), std::runtime_error);
+    // The exception stops at the entry: one that reached the host would end its process.
+    EXPECT_EQ(instance.call(TESSALY_OP_PROCESS, 0, &block), TESSALY_FAILED);
     instance.set().amp()->onBlock = nullptr;
     EXPECT_EQ(inside & kFlushBits, kFlushBits);
     EXPECT_EQ(_mm_getcsr(), outside);

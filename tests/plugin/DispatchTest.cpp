@@ -8,6 +8,10 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 using PluginTest::FakeCore;
 
@@ -188,14 +192,117 @@ TEST(Dispatch, HoldsTheSectionsEachOperationNeeds)
     }
 }
 
-TEST(Dispatch, KeepsTheConfigurationForARateThatIsNotAFinitePositiveNumber)
+TEST(Dispatch, KeepsTheConfigurationForARateOutsideTheUsableRange)
 {
-    for (float rate : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(),
-                       std::numeric_limits<float>::infinity()}) {
+    struct Case {
+        float rate;
+        bool usable;
+    };
+    const Case cases[] = {
+        {0.0f, false}, {-44100.0f, false}, {std::numeric_limits<float>::quiet_NaN(), false},
+        {std::numeric_limits<float>::infinity(), false}, {1.0f, false}, {10.0f, false}, {1000.0f, false},
+        {7999.0f, false}, {768001.0f, false}, {1e7f, false}, {8000.0f, true}, {44100.0f, true}, {768000.0f, true},
+    };
+    for (const Case& c : cases) {
         FakeCore core;
-        TessalyConfigureBlock block{rate, 1};
-        EXPECT_EQ(call(TESSALY_OP_CONFIGURE, 1, &core, &block), TESSALY_BAD_REQUEST) << rate;
-        EXPECT_FALSE(core.called("configure")) << rate;
+        TessalyConfigureBlock block{c.rate, 1};
+        EXPECT_EQ(call(TESSALY_OP_CONFIGURE, 1, &core, &block), c.usable ? TESSALY_OK : TESSALY_BAD_REQUEST) << c.rate;
+        EXPECT_EQ(core.called("configure"), c.usable) << c.rate;
+    }
+}
+
+namespace {
+
+/// An instance whose every configuration, block, state request and reset runs out of memory.
+class ExhaustedCore : public FakeCore {
+public:
+    using FakeCore::FakeCore;
+    void setSampleRateAndChannelConfig(std::uint32_t, float, std::uint32_t) override { throw std::bad_alloc(); }
+    void process(std::uint32_t, float**, const TessalyTimeInfo*, bool, bool, std::uint32_t, float** const*,
+                 const std::uint32_t*) override
+    {
+        throw std::bad_alloc();
+    }
+    std::int32_t handleStateCommand(TessalyStateBlock*) override { throw std::length_error("state"); }
+    std::uint32_t resetAndGetLatency(std::uint32_t) override { throw std::bad_alloc(); }
+    std::uint32_t getMainChannelCount() const override { return 2; }
+};
+
+} // namespace
+
+TEST(Dispatch, AnExceptionFromTheInstanceOrItsCreationGivesTheFailureStatusAndNoSectionStaysHeld)
+{
+    ExhaustedCore core;
+    TessalyConfigureBlock configure{44100.0f, 1};
+    std::vector<float> left(16), right(16);
+    float* channels[] = {left.data(), right.data()};
+    TessalyProcessBlock block{};
+    block.frames = 16;
+    block.channels = channels;
+    TessalyStateBlock state{};
+    TessalyLatencyBlock latency{};
+    struct Case {
+        const char* what;
+        std::int32_t op;
+        std::uint32_t context;
+        void* block;
+    };
+    const Case cases[] = {
+        {"configure", TESSALY_OP_CONFIGURE, 1, &configure},
+        {"configure from the audio side", TESSALY_OP_CONFIGURE, 0, &configure},
+        {"block", TESSALY_OP_PROCESS, 0, &block},
+        {"state", TESSALY_OP_STATE, 1, &state},
+        {"reset", TESSALY_OP_RESET, 0, &latency},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(call(c.op, c.context, &core, c.block), TESSALY_FAILED) << c.what;
+    std::thread([&] {
+        EXPECT_TRUE(core.getThreadController().processingSection().TryLock());
+        EXPECT_TRUE(core.getThreadController().uiSection().TryLock());
+        core.getThreadController().uiSection().Unlock();
+        core.getThreadController().processingSection().Unlock();
+    }).join();
+
+    PluginFactoryImpl& factory = PluginFactoryImpl::getInstance();
+    factory.setPluginMaker([](const PluginCore::CreationArguments&) -> std::unique_ptr<PluginCore> {
+        throw std::bad_alloc();
+    });
+    void* made = reinterpret_cast<void*>(0x1);
+    TessalyCreateBlock create{};
+    create.hostCallback = silentHost;
+    create.instance = &made;
+    create.sampleRate = 48000.0f;
+    EXPECT_EQ(call(TESSALY_OP_CREATE, 0, nullptr, &create), TESSALY_FAILED);
+    EXPECT_EQ(made, reinterpret_cast<void*>(0x1));
+    factory.setPluginMaker({});
+}
+
+TEST(Dispatch, RefusesABlockWhoseMainBusHasANullChannel)
+{
+    class StereoCore : public FakeCore {
+    public:
+        std::uint32_t getMainChannelCount() const override { return 2; }
+    };
+    StereoCore core;
+    std::vector<float> left(16, 0.5f);
+    struct Case {
+        const char* what;
+        float* channels[2];
+        std::int32_t status;
+    };
+    const Case cases[] = {
+        {"first channel null", {nullptr, left.data()}, TESSALY_NO_ARGUMENT},
+        {"second channel null", {left.data(), nullptr}, TESSALY_NO_ARGUMENT},
+        {"both there", {left.data(), left.data()}, TESSALY_OK},
+    };
+    for (const Case& c : cases) {
+        core.calls.clear();
+        float* channels[2] = {c.channels[0], c.channels[1]};
+        TessalyProcessBlock block{};
+        block.frames = 16;
+        block.channels = channels;
+        EXPECT_EQ(call(TESSALY_OP_PROCESS, 0, &core, &block), c.status) << c.what;
+        EXPECT_EQ(core.called("process"), c.status == TESSALY_OK) << c.what;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "base/Dictionary.h"
 #include "base/DictionaryIO.h"
 #include "plugin/StateChunk.h"
+#include "support/AllocationCounter.h"
 #include "support/CommandOutput.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,42 @@ TEST(StateChunk, ValuesSurviveANewInstanceAndARateChange)
     // The host's handles follow the new elements.
     second.setParam(kAmpGain, 0.5f);
     EXPECT_EQ(second.set().amp()->GetFloatParamValue(DSP::kUIThread, TestSupport::TestGainElement::kGain), 0.5f);
+}
+
+TEST(StateChunk, ARateChangeThatRunsOutOfMemoryAnywhereFailsAndLeavesTheInstanceAsItWas)
+{
+    Instance instance;
+    instance.setParam(kAmpGain, 0.75f);
+    instance.setParam(kToneShape, 3.0f);
+    std::size_t failures = 0;
+    for (std::size_t nth = 1;; ++nth) {
+        SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
+        std::int32_t status = 0;
+        bool failed = false;
+        {
+            TestSupport::AllocationFailure failure(nth);
+            TessalyConfigureBlock block{96000.0f, TESSALY_CHANNELS_MONO};
+            status = instance.call(TESSALY_OP_CONFIGURE, 1, &block);
+            failed = failure.failed();
+        }
+        EXPECT_EQ(instance.getParam(kAmpGain), 0.75f);
+        EXPECT_EQ(instance.getParam(kToneShape), 3.0f);
+        if (!failed) {
+            EXPECT_EQ(status, TESSALY_OK);
+            EXPECT_EQ(instance.plugin().getSampleRate(), 96000.0f);
+            break;
+        }
+        ++failures;
+        ASSERT_EQ(status, TESSALY_FAILED);
+        EXPECT_EQ(instance.plugin().getSampleRate(), 48000.0f);
+        EXPECT_EQ(instance.set().amp()->GetSampleRate(), 48000.0f);
+        std::vector<std::vector<float>> buffers(2);
+        instance.processOnes(buffers, 64);
+        EXPECT_EQ(buffers[1][63], 0.75f) << "both channels, at the old layout, with the old gain";
+        if (HasFatalFailure())
+            break;
+    }
+    EXPECT_GT(failures, 20u) << "the rate change hardly allocates: the test proves little";
 }
 
 TEST(StateChunk, AValueWrittenOnTheAudioSideIsSavedBeforeAnyTimerTick)

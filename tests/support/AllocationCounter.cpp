@@ -3,6 +3,8 @@
 namespace TestSupport::Detail {
 extern thread_local std::size_t allocationCount;
 extern thread_local std::size_t releaseCount;
+extern thread_local std::size_t failingAllocation;
+extern thread_local bool allocationFailed;
 }
 
 namespace TestSupport {
@@ -20,5 +22,19 @@ AllocationCounter::~AllocationCounter() = default;
 
 std::size_t AllocationCounter::allocations() const noexcept { return threadAllocationCount() - allocationsAtStart_; }
 std::size_t AllocationCounter::releases() const noexcept { return threadReleaseCount() - releasesAtStart_; }
+
+AllocationFailure::AllocationFailure(std::size_t nth) noexcept
+{
+    Detail::allocationFailed = false;
+    Detail::failingAllocation = Detail::allocationCount + nth;
+}
+
+AllocationFailure::~AllocationFailure()
+{
+    Detail::failingAllocation = 0;
+    Detail::allocationFailed = false;
+}
+
+bool AllocationFailure::failed() const noexcept { return Detail::allocationFailed; }
 
 } // namespace TestSupport

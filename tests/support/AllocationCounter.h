@@ -27,6 +27,19 @@ private:
     std::size_t releasesAtStart_ = 0;
 };
 
+/// Makes one allocation of the calling thread fail with `std::bad_alloc`, the `nth` from now (1 for the
+/// next one); all others go through. Proves that a failed allocation at any point leaves an object as it
+/// was: step `nth` through the allocations of an operation until `failed` stays false.
+class AllocationFailure {
+public:
+    explicit AllocationFailure(std::size_t nth) noexcept;
+    ~AllocationFailure();
+    AllocationFailure(const AllocationFailure&) = delete;
+    AllocationFailure& operator=(const AllocationFailure&) = delete;
+
+    bool failed() const noexcept;
+};
+
 /// Raw per-thread tallies kept by the replaced global allocation functions.
 std::size_t threadAllocationCount() noexcept;
 std::size_t threadReleaseCount() noexcept;

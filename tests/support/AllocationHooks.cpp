@@ -9,13 +9,20 @@
 namespace TestSupport::Detail {
 thread_local std::size_t allocationCount = 0;
 thread_local std::size_t releaseCount = 0;
+thread_local std::size_t failingAllocation = 0; // the allocation count that fails; 0 for none
+thread_local bool allocationFailed = false;
 }
 
 namespace {
 
 void* allocateOrThrow(std::size_t size, std::size_t alignment = 0)
 {
-    ++TestSupport::Detail::allocationCount;
+    using namespace TestSupport::Detail;
+    if (++allocationCount == failingAllocation) {
+        failingAllocation = 0;
+        allocationFailed = true;
+        throw std::bad_alloc();
+    }
     if (size == 0)
         size = 1;
     void* memory = nullptr;

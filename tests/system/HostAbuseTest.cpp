@@ -643,3 +643,68 @@ TEST(HostAbuse, TheEditorOpensAndClosesDuringPlaybackAndAutomationAndTakesRandom
         edits += record.kind == TESSALY_PARAM_CHANGE ? 1 : 0;
     EXPECT_GT(edits, 0u) << "the input moved no control";
 }
+
+namespace {
+
+constexpr std::uint32_t kFrames = 512;
+
+} // namespace
+
+TEST(HostAbuse, RatesOutsideTheUsableRangeAreRefusedAndBothEndsOfTheRangePlay)
+{
+    Player player(48000.0f, TESSALY_CHANNELS_STEREO);
+    for (const std::string& effect : kEffectSwitches)
+        player.set(effect, 1.0f);
+    for (const float rate : {1.0f, 10.0f, 1000.0f, 7000.0f, 7999.0f, 768001.0f, 1e7f, 1e30f}) {
+        TessalyConfigureBlock configure{rate, TESSALY_CHANNELS_STEREO};
+        EXPECT_EQ(player.hosted().module().call(TESSALY_OP_CONFIGURE, 1, player.hosted().instance(), &configure),
+                  TESSALY_BAD_REQUEST)
+            << rate << " Hz";
+    }
+    float loudest = 0.0f;
+    for (int block = 0; block < 40; ++block) {
+        const float peak = player.block(kFrames);
+        ASSERT_FALSE(std::isnan(peak)) << "after the refused rates, block " << block;
+        loudest = std::max(loudest, peak);
+    }
+    EXPECT_GT(loudest, 1e-3f);
+
+    // The distortion's filters are the first to fail at low rates.
+    for (const float rate : {8000.0f, 768000.0f}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
+        Player edge(rate, TESSALY_CHANNELS_STEREO);
+        for (const std::string& effect : kEffectSwitches)
+            edge.set(effect, 1.0f);
+        loudest = 0.0f;
+        for (int block = 0; block < int(rate / kFrames / 2); ++block) {
+            const float peak = edge.block(kFrames);
+            ASSERT_FALSE(std::isnan(peak)) << "block " << block;
+            ASSERT_LT(peak, 10.0f) << "block " << block;
+            loudest = std::max(loudest, peak);
+        }
+        EXPECT_GT(loudest, 1e-3f);
+    }
+}
+
+TEST(HostAbuse, ABlockWithANullMainChannelIsRefusedAndTouchesNothing)
+{
+    for (const std::uint32_t layout : {TESSALY_CHANNELS_MONO, TESSALY_CHANNELS_STEREO}) {
+        Player player(48000.0f, layout);
+        player.block(kFrames);
+        std::vector<float> left(kFrames, 0.25f);
+        for (const bool firstNull : {true, false}) {
+            if (layout == TESSALY_CHANNELS_MONO && !firstNull)
+                continue;
+            float* channels[2] = {firstNull ? nullptr : left.data(), firstNull ? left.data() : nullptr};
+            TessalyProcessBlock block{};
+            block.frames = kFrames;
+            block.channels = channels;
+            EXPECT_EQ(player.hosted().module().call(TESSALY_OP_PROCESS, 0, player.hosted().instance(), &block),
+                      TESSALY_NO_ARGUMENT)
+                << "layout " << layout;
+            EXPECT_EQ(left, std::vector<float>(kFrames, 0.25f)) << "layout " << layout;
+        }
+        EXPECT_FALSE(std::isnan(player.block(kFrames)));
+    }
+}
+

@@ -8,8 +8,10 @@ Element::Element() = default;
 
 Element::~Element()
 {
-    // Observers hear of the destruction even if nobody asked for the signal before.
-    GetDestroyedSignal().emit();
+    // A signal nobody asked for has no observers to tell; making one here would allocate in a destructor,
+    // which may run while an exception for memory that ran short unwinds.
+    if (destroyed_)
+        destroyed_->emit();
     destroyed_.reset();
 }
 

@@ -40,7 +40,8 @@
  * Checks. Every refusal is a status code and changes nothing. The checks of an operation are made in a
  * fixed order and the first that fails decides: the version (1), the operation code (3), then, per
  * operation, the instance (4), the argument block (5) and the context (2). Bad indices, counts and
- * sub-commands give 6, an editor that cannot open gives 7.
+ * sub-commands give 6, an editor that cannot open gives 7. No C++ exception leaves PluginCoreCallback:
+ * a request that the instance cannot finish (memory ran short) gives 8 and leaves it as it was.
  */
 #ifndef TESSALY_PLUGIN_H
 #define TESSALY_PLUGIN_H
@@ -69,7 +70,9 @@ enum {
     TESSALY_NO_INSTANCE = 4,       /* the instance pointer is null */
     TESSALY_NO_ARGUMENT = 5,       /* the argument block, or a pointer it must hold, is null */
     TESSALY_BAD_REQUEST = 6,       /* an index, count or sub-command the instance does not accept */
-    TESSALY_EDITOR_FAILED = 7      /* the editor could not be opened */
+    TESSALY_EDITOR_FAILED = 7,     /* the editor could not be opened */
+    TESSALY_FAILED = 8             /* the instance could not carry the request out (memory ran short);
+                                      it is as it was before the request */
 };
 
 /* ---- Operation codes of PluginCoreCallback ---------------------------------------------------------- */
@@ -362,8 +365,13 @@ typedef struct TessalyEditorWindowsBlock {
 TESSALY_STATIC_ASSERT(sizeof(TessalyEditorWindowsBlock) == 16, "editor windows block");
 
 /* ---- Operations 17 to 20: configuration ------------------------------------------------------------- */
+/* The usable sample rates, in Hz. Operation 17 refuses any other rate with status 6; a creation block with
+ * one builds the instance at 44100 Hz until operation 17 gives a usable rate. */
+#define TESSALY_LOWEST_SAMPLE_RATE 8000.0f
+#define TESSALY_HIGHEST_SAMPLE_RATE 768000.0f
+
 typedef struct TessalyConfigureBlock {
-    float sampleRate;       /* must be finite and positive, else nothing changes */
+    float sampleRate;       /* from TESSALY_LOWEST_SAMPLE_RATE to _HIGHEST_, else status 6 and nothing changes */
     uint32_t channelConfig; /* the same rate and layout as before change nothing */
 } TessalyConfigureBlock;
 TESSALY_STATIC_ASSERT(sizeof(TessalyConfigureBlock) == 8, "configure block");
@@ -415,7 +423,8 @@ TESSALY_STATIC_ASSERT(sizeof(TessalyTimeInfo) == 136, "time record");
 typedef struct TessalyProcessBlock {
     uint32_t frames;                 /* 0   0 processes nothing; any length, cut into sub-blocks inside */
     uint32_t padding;
-    float** channels;                /* 8   the main bus, processed in place; as many as the layout has */
+    float** channels;                /* 8   the main bus, processed in place; as many as the layout has,
+                                              none of them null (else status 5 and nothing is processed) */
     const TessalyTimeInfo* timeInfo; /* 16  may be null: then no time field is valid */
     uint32_t sideBusCount;           /* 24  at most TESSALY_MAX_SIDE_BUSES are used */
     uint32_t preProcessWord;         /* 28 */
