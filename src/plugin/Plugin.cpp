@@ -1367,10 +1367,17 @@ std::uint32_t Plugin::getStateSize()
     // While a reconfiguration has the state parked, the elements hold defaults: the parked state is the truth.
     if (!pendingState_.empty())
         return static_cast<std::uint32_t>(pendingState_.size());
+    // The state is encoded once, here, and the save that follows hands back these very bytes: encoding it
+    // again there would let automation or the editor change a value in between, and the save would no
+    // longer fit the size the host made room for.
+    if (transform_)
+        transform_->onSaveState();
     // Values written from the processing context since the last timer tick reach the UI side first,
     // so that a save or a reconfiguration does not lose them.
     refreshDSPSet();
-    return getChunkSize(writeStateText(buildState()));
+    std::optional<std::vector<std::uint8_t>> chunk = StateChunk::Encode(writeStateText(buildState()));
+    measuredState_ = chunk ? std::move(*chunk) : std::vector<std::uint8_t>();
+    return static_cast<std::uint32_t>(measuredState_.size());
 }
 
 std::uint32_t Plugin::getDefaultStateSize() { return getChunkSize(writeStateText(buildDefaultState())); }
@@ -1404,6 +1411,16 @@ bool Plugin::getChunk(std::uint32_t size, void* chunk)
         std::memcpy(chunk, pendingState_.data(), pendingState_.size());
         return true;
     }
+    if (!measuredState_.empty() && size == measuredState_.size()) {
+        // Taken once: a later save without a size request of its own must not get an old state.
+        const std::vector<std::uint8_t> measured = std::move(measuredState_);
+        measuredState_.clear();
+        if (chunk == nullptr)
+            return false;
+        std::memcpy(chunk, measured.data(), measured.size());
+        return true;
+    }
+    measuredState_.clear();
     if (transform_)
         transform_->onSaveState();
     return saveState(size, chunk);
@@ -1462,6 +1479,8 @@ bool Plugin::setState(std::uint32_t size, const void* chunk, std::uint32_t state
     const std::optional<std::string> text = DecodeChunk(size, chunk);
     if (!text)
         return false;
+    // A size asked before this restore measured the state it replaces.
+    measuredState_.clear();
     if (!pendingState_.empty()) {
         // The elements are waiting for the parked state; a restore meanwhile takes its place.
         const auto* bytes = static_cast<const std::uint8_t*>(chunk);

@@ -418,6 +418,8 @@ private:
     std::atomic<bool> editorRebuildPending_{false};
     std::vector<std::uint8_t> pendingState_;
     std::uint32_t pendingStateVersion_ = 0;
+    // The chunk the last size request encoded, which the save that follows hands back as it is; UI section.
+    std::vector<std::uint8_t> measuredState_;
     std::vector<std::shared_ptr<DSP::Element>> keepAlive_;
 
     std::unique_ptr<DSP::TransformBase> transform_;

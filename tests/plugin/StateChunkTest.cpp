@@ -205,6 +205,48 @@ TEST(StateChunk, SavesNeedTheExactSizeAndTheFlagIsNeverCleared)
     EXPECT_EQ(instance.call(TESSALY_OP_STATE, 1, &block), TESSALY_BAD_REQUEST);
 }
 
+TEST(StateChunk, ASaveHandsBackTheStateItsSizeRequestMeasuredWhateverChangedInBetween)
+{
+    // A host saving during automation: values move between its size request and its save. The change
+    // below makes the state's chunk longer, as a fresh measure on a twin shows.
+    auto sizeOf = [](Instance& instance) {
+        TessalyStateBlock block{};
+        block.subType = TESSALY_STATE_SIZE;
+        instance.call(TESSALY_OP_STATE, 1, &block);
+        return block.size;
+    };
+    Instance twin;
+    twin.setParam(kAmpGain, 0.75f);
+    const std::uint32_t before = sizeOf(twin);
+    twin.setParam(kAmpGain, 0.123456789f);
+    ASSERT_NE(sizeOf(twin), before) << "the change must alter the size for this test to mean anything";
+
+    Instance instance;
+    instance.setParam(kAmpGain, 0.75f);
+    TessalyStateBlock block{};
+    block.subType = TESSALY_STATE_SIZE;
+    instance.call(TESSALY_OP_STATE, 1, &block);
+    instance.setParam(kAmpGain, 0.123456789f);
+    std::vector<std::uint8_t> chunk(block.size);
+    block.subType = TESSALY_STATE_SAVE;
+    block.chunk = chunk.data();
+    instance.call(TESSALY_OP_STATE, 1, &block);
+    ASSERT_EQ(block.failed, 0);
+    Instance other;
+    ASSERT_TRUE(other.restore(chunk));
+    EXPECT_EQ(other.getParam(kAmpGain), 0.75f) << "the value when the size was asked";
+
+    // A restore after the size request replaces the measured state: a save never brings back what a
+    // restore replaced, even at the size the host was given for it.
+    block.size = sizeOf(instance);
+    ASSERT_TRUE(instance.restore(chunk));
+    std::vector<std::uint8_t> stale(block.size);
+    block.chunk = stale.data();
+    instance.call(TESSALY_OP_STATE, 1, &block);
+    EXPECT_EQ(block.failed, 1);
+    EXPECT_EQ(instance.save(), chunk);
+}
+
 TEST(StateChunk, SubTypeFourComparesWithTheCurrentValuesAndRestoresNothing)
 {
     Instance instance;
