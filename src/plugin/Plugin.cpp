@@ -737,6 +737,11 @@ std::uint32_t Plugin::resetAndGetLatency(std::uint32_t context)
         if (DSP::DSPSetImpl* set = getDSPSet())
             for (const auto& [name, element] : set->GetElements())
                 element->ProcessBlock(0, nullptr);
+        // A host resets at a stop or a seek: what sounds after it must not carry the tails, echoes and
+        // filter memories of what played before. The elements' resets allocate nothing, so this may come
+        // on the audio thread too.
+        if (transform_)
+            transform_->reset();
         updateLatency(kProcessingContext, false);
         updateLatency(kUIContext, false);
     }

@@ -8,6 +8,7 @@
 #include "Module.h"
 #include "ProductModule.h"
 #include "base/ConfigFile.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,11 @@ public:
                                                                                       std::uint32_t) {
         return voiceSample(frame, sampleRate_);
     };
+    /// The same for the side chain, when the player has one.
+    std::function<float(std::uint64_t frame, std::uint32_t channel)> sideSource = [this](std::uint64_t frame,
+                                                                                          std::uint32_t) {
+        return 0.5f * voiceSample(frame + 101, sampleRate_);
+    };
 
     /// One block in place; the output stays in `lastOutput`. Returns the block's peak, or NaN when a sample
     /// was not finite.
@@ -101,7 +107,7 @@ public:
         for (std::uint32_t c = 0; c < count; ++c)
             for (std::uint32_t i = 0; i < frames; ++i) {
                 main.data[c][i] = source(frame_ + i, c);
-                side.data[c][i] = 0.5f * voiceSample(frame_ + i + 101, sampleRate_);
+                side.data[c][i] = sideChain_ ? sideSource(frame_ + i, c) : 0.0f;
             }
         hosted_->process(frames, main.pointers.data(), sideChain_ ? side.pointers.data() : nullptr,
                          sideChain_ ? count : 0, time_, messages.data(), offsets.data(),
@@ -646,9 +652,104 @@ TEST(HostAbuse, TheEditorOpensAndClosesDuringPlaybackAndAutomationAndTakesRandom
 
 namespace {
 
+/// -150 dBFS: what a reset instance may give for silence.
+constexpr float kSilence = 3.1623e-8f;
 constexpr std::uint32_t kFrames = 512;
 
+/// The roads a voice can take through the vocal element, with what sets each one up.
+struct VoiceRoad {
+    const char* name;
+    std::vector<std::pair<const char*, float>> settings;
+    bool sideChain = false;
+    bool midi = false;
+};
+
+const std::vector<VoiceRoad>& voiceRoads()
+{
+    static const std::vector<VoiceRoad> roads = {
+        {"the harmonizer, as an instance starts", {}},
+        {"harmonies from MIDI notes", {{"Loomcraft MIDI Mode", 1.0f}}, false, true},
+        // The synthesizer modes play the notes they are given, shaped by the voice.
+        {"the vocoder",
+         {{"Loomcraft Harmonizer Mode Enabled", 0.0f}, {"Loomcraft Vocoder Mode Enabled", 1.0f},
+          {"Loomcraft Vocoder Mode Gain", 100.0f}, {"Loomcraft MIDI Mode", 1.0f}}, false, true},
+        {"the talkbox",
+         {{"Loomcraft Harmonizer Mode Enabled", 0.0f}, {"Loomcraft Talkbox Mode Enabled", 1.0f},
+          {"Loomcraft Talkbox Mode Gain", 100.0f}, {"Loomcraft MIDI Mode", 1.0f}}, false, true},
+        {"the computer voice",
+         {{"Loomcraft Harmonizer Mode Enabled", 0.0f}, {"Loomcraft CompuSpeak Mode Enabled", 1.0f},
+          {"Loomcraft CompuSpeak Mode Gain", 100.0f}, {"Loomcraft MIDI Mode", 1.0f}}, false, true},
+        {"the vocoder on the side chain",
+         {{"Loomcraft Harmonizer Mode Enabled", 0.0f}, {"Loomcraft Vocoder Mode Enabled", 1.0f},
+          {"Loomcraft Vocoder Mode Gain", 100.0f}, {"Loomcraft Sidechain Enabled", 1.0f}}, true},
+        {"every effect after the harmonizer",
+         {{"Distort Enabled", 1.0f}, {"Filter Enabled", 1.0f}, {"Convolve Enabled", 1.0f}, {"Shred Enabled", 1.0f},
+          {"Delay Enabled", 1.0f}}},
+    };
+    return roads;
+}
+
+std::unique_ptr<Player> playerOn(const VoiceRoad& road)
+{
+    auto player = std::make_unique<Player>(48000.0f, TESSALY_CHANNELS_STEREO, road.sideChain);
+    for (const auto& [name, value] : road.settings)
+        player->set(name, value);
+    return player;
+}
+
+/// The chord a MIDI road plays, at the start of its first block.
+void chordOn(const VoiceRoad& road, std::vector<std::int32_t>& messages, std::vector<std::int32_t>& offsets)
+{
+    if (!road.midi)
+        return;
+    for (int note : {57, 64}) {
+        messages.push_back(TESSALY_MIDI_MESSAGE(0x90, note, 100));
+        offsets.push_back(0);
+    }
+}
+
 } // namespace
+
+TEST(HostAbuse, AResetRequestCutsEveryTailSoThatSilenceGivesSilenceAtOnce)
+{
+    float longestTail = 0.0f;
+    for (const VoiceRoad& road : voiceRoads()) {
+        for (const std::uint32_t context : {0u, 1u}) {
+            SCOPED_TRACE(testing::Message() << road.name << ", reset on context " << context);
+            const std::unique_ptr<Player> reset = playerOn(road), kept = playerOn(road);
+            for (int block = 0; block < 60; ++block) {
+                std::vector<std::int32_t> messages, offsets;
+                if (block == 0)
+                    chordOn(road, messages, offsets);
+                reset->block(kFrames, messages, offsets);
+                kept->block(kFrames, messages, offsets);
+            }
+            for (Player* player : {reset.get(), kept.get()}) {
+                player->source = [](std::uint64_t, std::uint32_t) { return 0.0f; };
+                player->sideSource = player->source;
+            }
+            TessalyLatencyBlock latency{};
+            {
+                // A host may reset from its audio thread: nothing may be allocated there.
+                TestSupport::AllocationCounter counter;
+                ASSERT_EQ(reset->hosted().module().call(TESSALY_OP_RESET, context, reset->hosted().instance(), &latency),
+                          TESSALY_OK);
+                if (context == 0) {
+                    EXPECT_EQ(counter.allocations(), 0u);
+                }
+            }
+            EXPECT_EQ(latency.latencyFrames, reset->hosted().askLatency());
+            float afterReset = 0.0f, tail = 0.0f;
+            for (int block = 0; block < 50; ++block) {
+                afterReset = std::max(afterReset, reset->block(kFrames));
+                tail = std::max(tail, kept->block(kFrames));
+            }
+            EXPECT_LT(afterReset, kSilence);
+            longestTail = std::max(longestTail, tail);
+        }
+    }
+    EXPECT_GT(longestTail, 0.05f) << "without a reset a tail goes on sounding; else this test shows nothing";
+}
 
 TEST(HostAbuse, RatesOutsideTheUsableRangeAreRefusedAndBothEndsOfTheRangePlay)
 {
