@@ -841,6 +841,8 @@ void Plugin::process(std::uint32_t frames, float** channels, const TessalyTimeIn
     if (set)
         for (const auto& [name, element] : set->GetElements())
             element->ProcessBlock(0, nullptr);
+    if (transform_)
+        transform_->beginHostBlock(frames);
 
     // The sub-block tables live here, on the audio thread's stack: nothing is allocated per block.
     std::array<float*, kMaxMainChannels> main{};

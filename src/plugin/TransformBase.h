@@ -71,6 +71,9 @@ public:
     virtual bool loadOlderState(std::uint32_t size, const void* data, std::uint32_t version) { return false; }
     /// Parallel arrays of `count` MIDI words and frame offsets.
     virtual void queueMIDI(std::uint32_t count, const std::int32_t* messages, const std::int32_t* offsets) {}
+    /// A host block of `frames` frames begins, before its first sub-block; the events queued for it
+    /// belong inside it, whatever offsets the host gave them.
+    virtual void beginHostBlock(std::uint32_t frames) {}
     virtual std::uint32_t hostOperation24(std::uint32_t word) { return 0; }
     virtual void hostOperation25(float value) {}
     virtual void hostOperation26() {}

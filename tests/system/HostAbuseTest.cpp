@@ -708,6 +708,15 @@ void chordOn(const VoiceRoad& road, std::vector<std::int32_t>& messages, std::ve
     }
 }
 
+double largestDifference(const Player& a, const Player& b)
+{
+    double largest = 0.0;
+    for (std::size_t c = 0; c < a.lastOutput.size(); ++c)
+        for (std::size_t i = 0; i < a.lastOutput[c].size(); ++i)
+            largest = std::max(largest, std::fabs(double(a.lastOutput[c][i]) - double(b.lastOutput[c][i])));
+    return largest;
+}
+
 } // namespace
 
 TEST(HostAbuse, AResetRequestCutsEveryTailSoThatSilenceGivesSilenceAtOnce)
@@ -783,6 +792,49 @@ TEST(HostAbuse, RatesOutsideTheUsableRangeAreRefusedAndBothEndsOfTheRangePlay)
             ASSERT_LT(peak, 10.0f) << "block " << block;
             loudest = std::max(loudest, peak);
         }
+        EXPECT_GT(loudest, 1e-3f);
+    }
+}
+
+TEST(HostAbuse, MidiEventsOffsetBeforeOrPastTheirBlockActAtItsFirstOrLastFrame)
+{
+    // A note with a wild offset must sound exactly as the same note at the frame it is held to.
+    const VoiceRoad& midi = voiceRoads()[1];
+    struct Case {
+        std::int32_t offset;
+        std::int32_t heldTo;
+    };
+    const Case cases[] = {
+        {-1, 0},
+        {-100000, 0},
+        {std::numeric_limits<std::int32_t>::min(), 0},
+        {std::int32_t(kFrames), std::int32_t(kFrames) - 1},
+        {std::int32_t(kFrames) + 100000, std::int32_t(kFrames) - 1},
+        {std::numeric_limits<std::int32_t>::max(), std::int32_t(kFrames) - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset);
+        const std::unique_ptr<Player> wild = playerOn(midi), held = playerOn(midi);
+        // Many of them, as a host with a broken clock would send: they all belong to the first block.
+        std::vector<std::int32_t> messages, wildOffsets, heldOffsets;
+        for (int i = 0; i < 600; ++i) {
+            messages.push_back(TESSALY_MIDI_MESSAGE(i % 2 ? 0x80 : 0x90, 60 + i % 12, 100));
+            wildOffsets.push_back(c.offset);
+            heldOffsets.push_back(c.heldTo);
+        }
+        messages.push_back(TESSALY_MIDI_MESSAGE(0x90, 64, 100));
+        wildOffsets.push_back(c.offset);
+        heldOffsets.push_back(c.heldTo);
+        double differs = 0.0;
+        float loudest = 0.0f;
+        for (int block = 0; block < 40; ++block) {
+            wild->block(kFrames, block == 0 ? messages : std::vector<std::int32_t>{},
+                        block == 0 ? wildOffsets : std::vector<std::int32_t>{});
+            loudest = std::max(loudest, held->block(kFrames, block == 0 ? messages : std::vector<std::int32_t>{},
+                                                    block == 0 ? heldOffsets : std::vector<std::int32_t>{}));
+            differs = std::max(differs, largestDifference(*wild, *held));
+        }
+        EXPECT_LT(differs, 1e-6);
         EXPECT_GT(loudest, 1e-3f);
     }
 }

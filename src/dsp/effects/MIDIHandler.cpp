@@ -51,6 +51,8 @@ void MIDIHandler::queueMIDI(int count, const int* messages, const int* offsets)
     dispatcher_->queueMessages(count < 0 ? 0u : static_cast<unsigned>(count), messages, offsets);
 }
 
+void MIDIHandler::beginHostBlock(unsigned frames) { dispatcher_->limitOffsets(frames); }
+
 void MIDIHandler::process(unsigned frames)
 {
     if (attached_)

@@ -65,6 +65,8 @@ public:
     MIDIHandler& operator=(const MIDIHandler&) = delete;
 
     void queueMIDI(int count, const int* messages, const int* offsets);
+    /// A host block of `frames` frames begins; the events queued for it are held inside it.
+    void beginHostBlock(unsigned frames);
     /// One slice: the controller's mode logic resumes, then the slice's events are delivered.
     void process(unsigned frames);
     void setVoiceController(std::pair<Instrument::SynthVoiceController*, bool> controller);

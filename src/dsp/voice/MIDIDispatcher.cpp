@@ -1,5 +1,6 @@
 #include "dsp/voice/MIDIDispatcher.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Instrument {
@@ -25,7 +26,29 @@ void MIDIDispatcher::addListener(Filter filter, std::any callback, MIDIListenerK
 void MIDIDispatcher::queueMessages(unsigned count, const int* messages, const int* offsets)
 {
     for (unsigned i = 0; i < count; ++i) {
-        const MIDIEvent event{static_cast<std::uint32_t>(messages[i]), static_cast<std::uint32_t>(offsets[i])};
+        // A negative offset read as unsigned would lie billions of frames ahead, and the event would be
+        // carried from slice to slice for ever.
+        const MIDIEvent event{static_cast<std::uint32_t>(messages[i]),
+                              static_cast<std::uint32_t>(std::max(offsets[i], 0))};
+        if (!events_.Push(event))
+            return;
+    }
+}
+
+void MIDIDispatcher::limitOffsets(unsigned blockFrames)
+{
+    if (blockFrames == 0)
+        return;
+    // Through the staging ring and back, as `dispatch` moves them, so that the order stays as queued.
+    MIDIEvent event;
+    while (!events_.IsEmpty()) {
+        if (!events_.Pop(event) || !staging_.Push(event))
+            break;
+    }
+    while (!staging_.IsEmpty()) {
+        if (!staging_.Pop(event))
+            break;
+        event.offset = std::min<std::uint32_t>(event.offset, blockFrames - 1);
         if (!events_.Push(event))
             return;
     }

@@ -42,7 +42,11 @@ public:
 
     /// `callback` must hold the function type of `kind`; a mismatch throws `std::bad_any_cast` on dispatch.
     void addListener(Filter filter, std::any callback, MIDIListenerKind kind);
+    /// An offset before the block counts as its start.
     void queueMessages(unsigned count, const int* messages, const int* offsets);
+    /// A host block of `blockFrames` frames begins: every queued event whose offset lies past it moves to
+    /// its last frame, so that the block delivers all of them, in their order.
+    void limitOffsets(unsigned blockFrames);
     void dispatch(unsigned frames);
 
     /// The frequency of a MIDI note, with note 69 at 440 Hz.

@@ -74,6 +74,8 @@ void Transform::queueMIDI(std::uint32_t count, const std::int32_t* messages, con
     midi_->queueMIDI(static_cast<int>(count), messages, offsets);
 }
 
+void Transform::beginHostBlock(std::uint32_t frames) { midi_->beginHostBlock(frames); }
+
 void Transform::setPresetChangingBypass(bool bypass)
 {
     StudioTransformBase::setPresetChangingBypass(bypass);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -52,6 +54,26 @@ TEST(MIDIDispatcher, DeliversEachEventInTheSliceThatHoldsIt)
     dispatcher.dispatch(4);
     dispatcher.dispatch(32);
     EXPECT_EQ(recorder.seen, (std::vector<std::pair<unsigned, unsigned>>{{5, 2}}));
+}
+
+TEST(MIDIDispatcher, HoldsEventsBeforeOrPastTheHostBlockToItsFirstOrLastFrameInQueueOrder)
+{
+    MIDIDispatcher dispatcher;
+    Recorder recorder(dispatcher);
+    constexpr int kBlock = 64;
+    const int offsets[] = {-1, 10, std::numeric_limits<int>::min(), kBlock, 63, kBlock + 100000,
+                           std::numeric_limits<int>::max(), 0};
+    std::vector<int> messages;
+    for (unsigned i = 0; i < std::size(offsets); ++i)
+        messages.push_back(Word(0x90, i, 100));
+    dispatcher.queueMessages(unsigned(messages.size()), messages.data(), offsets);
+    dispatcher.limitOffsets(kBlock);
+    dispatcher.dispatch(32);
+    EXPECT_EQ(recorder.seen, (std::vector<std::pair<unsigned, unsigned>>{{0, 0}, {1, 10}, {2, 0}, {7, 0}}));
+    recorder.seen.clear();
+    dispatcher.dispatch(32);
+    EXPECT_EQ(recorder.seen, (std::vector<std::pair<unsigned, unsigned>>{{3, 31}, {4, 31}, {5, 31}, {6, 31}}));
+    EXPECT_TRUE(dispatcher.GetEventFifo().IsEmpty()) << "nothing is carried past the block";
 }
 
 TEST(MIDIDispatcher, GrowsItsRingForLargeBurstsKeepingQueueOrder)
