@@ -652,6 +652,8 @@ TEST(HostAbuse, TheEditorOpensAndClosesDuringPlaybackAndAutomationAndTakesRandom
 
 namespace {
 
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
 /// -150 dBFS: what a reset instance may give for silence.
 constexpr float kSilence = 3.1623e-8f;
 constexpr std::uint32_t kFrames = 512;
@@ -718,6 +720,49 @@ double largestDifference(const Player& a, const Player& b)
 }
 
 } // namespace
+
+TEST(HostAbuse, ABadInputSampleCountsAsSilenceOnEveryRoadOfTheVoiceAndOnTheSideChain)
+{
+    // One bad sample of each kind, a second apart, on one channel. Its twin hears silence in its place, so
+    // both must give the same output: the bad sample neither sounds nor leaves anything behind.
+    const float bad[] = {kNaN, kInf, -kInf, 1e30f, -1e30f};
+    constexpr std::uint64_t kApart = 48000;
+    constexpr std::uint64_t kFirst = 24000 + 300;
+    auto badAt = [&](std::uint64_t frame, std::uint32_t channel) -> const float* {
+        if (channel != 0 || frame < kFirst || (frame - kFirst) % kApart != 0 || (frame - kFirst) / kApart >= std::size(bad))
+            return nullptr;
+        return &bad[(frame - kFirst) / kApart];
+    };
+    for (const VoiceRoad& road : voiceRoads()) {
+        SCOPED_TRACE(road.name);
+        const std::unique_ptr<Player> dirty = playerOn(road), clean = playerOn(road);
+        auto& dirtySource = road.sideChain ? dirty->sideSource : dirty->source;
+        auto& cleanSource = road.sideChain ? clean->sideSource : clean->source;
+        auto heard = dirtySource;
+        dirtySource = [&, heard](std::uint64_t frame, std::uint32_t channel) {
+            const float* sample = badAt(frame, channel);
+            return sample ? *sample : heard(frame, channel);
+        };
+        cleanSource = [&, heard](std::uint64_t frame, std::uint32_t channel) {
+            return badAt(frame, channel) ? 0.0f : heard(frame, channel);
+        };
+        float loudest = 0.0f;
+        double differs = 0.0;
+        const int blocks = int((kFirst + kApart * std::size(bad)) / kFrames) + 4;
+        for (int block = 0; block < blocks; ++block) {
+            std::vector<std::int32_t> messages, offsets;
+            if (block == 0)
+                chordOn(road, messages, offsets);
+            const float peak = dirty->block(kFrames, messages, offsets);
+            clean->block(kFrames, messages, offsets);
+            ASSERT_FALSE(std::isnan(peak)) << "block " << block;
+            differs = std::max(differs, largestDifference(*dirty, *clean));
+            loudest = std::max(loudest, peak);
+        }
+        EXPECT_LT(differs, 1e-6);
+        EXPECT_GT(loudest, 1e-3f) << "the road made no sound";
+    }
+}
 
 TEST(HostAbuse, AResetRequestCutsEveryTailSoThatSilenceGivesSilenceAtOnce)
 {

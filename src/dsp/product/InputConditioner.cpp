@@ -4,6 +4,7 @@
 #include "dsp/blocks/MultibandParamMapper.h"
 #include "dsp/framework/ElementDispatcher.h"
 
+#include <cmath>
 #include <functional>
 #include <numbers>
 
@@ -135,6 +136,15 @@ void InputConditioner::Process(const float* input, float* output, unsigned frame
                                highPassChannel_.state.second.data(), 1, highPassG_, kHighPassK);
     Filter::ProcessSvfHighShelf(frames, output, output, kShelfGainRoot, shelfChannel_.state.first.data(),
                                 shelfChannel_.state.second.data(), 1, shelfG_, kShelfK);
+    // Both filters feed their memory back into itself, and the harmonies follow the analysis signal: a value
+    // that is not a number, once in that memory, would silence them for good. The next block starts clean.
+    const bool finite = std::isfinite(highPassChannel_.state.first[0]) &&
+                        std::isfinite(highPassChannel_.state.second[0]) &&
+                        std::isfinite(shelfChannel_.state.first[0]) && std::isfinite(shelfChannel_.state.second[0]);
+    if (!finite) {
+        highPassChannel_.state.Zero();
+        shelfChannel_.state.Zero();
+    }
 }
 
 void InputConditioner::Reset()

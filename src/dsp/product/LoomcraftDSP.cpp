@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/CrossfadeBypass.h"
 #include "dsp/blocks/IIRDesignSet.h"
+#include "dsp/blocks/InputGuard.h"
 #include "dsp/blocks/Vector.h"
 #include "dsp/effects/Convolve.h"
 #include "dsp/framework/ElementHost.h"
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace DSP {
@@ -464,8 +466,16 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
 
     const MultichannelBufferView<const float>* sidechain = nullptr;
     MultichannelBufferView<const float> sidechainView;
+    std::optional<ScratchChannels> guardedSidechain;
     if (d.global.sidechainEnabled && d.context && d.context->sidechain) {
-        sidechainView = *d.context->sidechain;
+        // The host's side chain is only lent to us: a copy carries it on, each unplayable sample as silence,
+        // so that it cannot settle in a carrier's filters.
+        const MultichannelBufferView<const float>& host = *d.context->sidechain;
+        const uint32_t frames = std::min<uint32_t>(F, host.GetNumFrames());
+        guardedSidechain.emplace(pool, host.GetNumChannels(), frames, false);
+        for (uint32_t c = 0; c < host.GetNumChannels(); ++c)
+            InputGuard::Silence(frames, host.GetChannel(c), guardedSidechain->Channel(c));
+        sidechainView = MultichannelBufferView<const float>(host.GetNumChannels(), frames, guardedSidechain->Channels());
         sidechain = &sidechainView;
     }
     d.sidechainFedLastBlock = sidechain != nullptr;
@@ -575,7 +585,8 @@ unsigned LoomcraftDSP::GetOwnScratchBytes() const
         noteVoices += const_cast<Impl&>(d).noteVoices.Voice(v).ScratchBytes(F);
     const unsigned dryStage = d.dryStage.GetScratchSize(F);
     const unsigned leadStage = d.leadStage.GetScratchSize(F);
-    return modes + std::max(dryStage, leadStage) + 2 * ScratchChannels::Bytes(C, F) + 4 * (4 * F) +
+    const unsigned sidechainCopy = ScratchChannels::Bytes(MultichannelBufferView<const float>::kMaxChannels, F);
+    return modes + std::max(dryStage, leadStage) + 2 * ScratchChannels::Bytes(C, F) + sidechainCopy + 4 * (4 * F) +
            d.mixerDelegate.VoiceBlockBytes(F) + d.correctionDelegate.BlockScratchBytes(F) + noteVoices +
            kScratchRounding * kScratchBlocksPerBlock;
 }

@@ -1,5 +1,6 @@
 #include "plugin/product/Transform.h"
 
+#include "dsp/blocks/InputGuard.h"
 #include "dsp/blocks/MultichannelBufferView.h"
 #include "dsp/blocks/Vector.h"
 #include "dsp/effects/Convolve.h"
@@ -100,6 +101,11 @@ void Transform::process(std::uint32_t frames, float* const* channels)
 {
     DSPSet& set = *set_;
     LoomcraftDSP& vocal = *set.getVocal();
+    // The voice enters here, before any element keeps a memory of it: what cannot be played is silence.
+    const std::uint32_t mainChannels = getPlugin()->getMainChannelCount();
+    for (std::uint32_t c = 0; c < mainChannels; ++c)
+        if (channels[c] != nullptr)
+            InputGuard::Silence(frames, channels[c], channels[c]);
     set.getGlobal()->ProcessBlock(0, nullptr);
 
     BlockScope scope(vocal, frames);

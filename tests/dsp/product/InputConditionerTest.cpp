@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <vector>
@@ -119,6 +120,24 @@ TEST(InputConditioner, DirectCurrentDiesAwayAndResetStartsAfresh)
     EXPECT_EQ(x.front(), first);
     // The compressor stays a child for its settings, but the voice is never run through it.
     EXPECT_EQ(static_cast<FakeDynamics&>(conditioner->GetCompressor()).processedBlocks, 0u);
+}
+
+TEST(InputConditioner, ABlockThatWasNotANumberLeavesNothingBehind)
+{
+    // The harmonies follow this signal: a poisoned filter memory would silence them for good.
+    DynamicsRig rig;
+    auto conditioner = DSP::InputConditioner::Create(48000.0f, rig.factory, rig.registration);
+    auto fresh = DSP::InputConditioner::Create(48000.0f, rig.factory, rig.registration);
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        std::vector<float> poisoned(256, 0.25f), y(256);
+        poisoned[100] = bad;
+        conditioner->Process(poisoned.data(), y.data(), 256);
+        fresh->Reset();
+        std::vector<float> x(256, 0.25f), expected(256);
+        conditioner->Process(x.data(), y.data(), 256);
+        fresh->Process(x.data(), expected.data(), 256);
+        EXPECT_EQ(y, expected) << bad << ": the block after starts as a fresh filter";
+    }
 }
 
 TEST(InputConditioner, BothCompressorsAreRegisteredChildrenWithTheirFixedSettings)
