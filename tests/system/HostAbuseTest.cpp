@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -906,3 +907,113 @@ TEST(HostAbuse, ABlockWithANullMainChannelIsRefusedAndTouchesNothing)
     }
 }
 
+TEST(HostAbuse, AStormOfBlocksMidiParametersStatesAndResetsFromThreeThreadsLeavesTheOutputFiniteAndEverySaveWhole)
+{
+    // Bounded in time rather than in rounds, so that it stays a few seconds under the sanitizers too.
+    constexpr auto kStormLength = std::chrono::seconds(3);
+    Player player(48000.0f, TESSALY_CHANNELS_STEREO, true);
+    HostedInstance& hosted = player.hosted();
+    const std::vector<ParamInfo> params = movableParams(hosted);
+    const std::vector<std::uint8_t> good = hosted.saveState();
+    const auto end = std::chrono::steady_clock::now() + kStormLength;
+    auto storming = [&] { return std::chrono::steady_clock::now() < end; };
+
+    std::atomic<int> nonFinite{0}, blocks{0};
+    std::thread audio([&] {
+        std::mt19937 random(kSeed + 10);
+        std::vector<std::vector<float>> main(2), side(2);
+        TessalyTimeInfo time{};
+        time.tempo = 120.0;
+        std::uint64_t frame = 0;
+        while (storming()) {
+            // Mostly host-sized blocks, now and then none at all or one far longer than a sub-block.
+            const std::uint32_t pick = random() % 16;
+            const std::uint32_t frames = pick == 0 ? 0 : pick == 1 ? random() % 65537 : 1 + random() % 2048;
+            std::vector<float*> mainPointers, sidePointers;
+            for (std::uint32_t c = 0; c < 2; ++c) {
+                main[c].resize(frames);
+                side[c].resize(frames);
+                for (std::uint32_t i = 0; i < frames; ++i) {
+                    main[c][i] = voiceSample(frame + i, 48000.0);
+                    side[c][i] = 0.5f * voiceSample(frame + i + 77, 48000.0);
+                }
+                if (frames > 0 && random() % 8 == 0)
+                    (random() % 2 ? main : side)[c][random() % frames] = random() % 2 ? kNaN : -1e30f;
+                mainPointers.push_back(main[c].data());
+                sidePointers.push_back(side[c].data());
+            }
+            std::vector<std::int32_t> messages, offsets;
+            randomMidi(random, frames, messages, offsets);
+            const bool withSide = random() % 2 == 0;
+            hosted.process(frames, mainPointers.data(), withSide ? sidePointers.data() : nullptr, withSide ? 2 : 0,
+                           time, messages.data(), offsets.data(), std::uint32_t(messages.size()));
+            for (const auto& channel : main)
+                for (float sample : channel)
+                    if (!std::isfinite(sample)) {
+                        ++nonFinite;
+                        break;
+                    }
+            frame += frames;
+            time.samplePosition += frames;
+            ++blocks;
+        }
+    });
+    std::atomic<int> refusedValues{0};
+    std::thread automation([&] {
+        std::mt19937 random(kSeed + 11);
+        const float wild[] = {kNaN, kInf, -kInf, 1e30f, -1e30f};
+        while (storming()) {
+            const ParamInfo& param = params[random() % params.size()];
+            TessalyParamValueBlock block{param.index,
+                                         random() % 4 == 0 ? wild[random() % std::size(wild)] : randomValue(param, random)};
+            if (hosted.module().call(TESSALY_OP_SET_ELEMENT_PARAM, random() % 2, hosted.instance(), &block) != TESSALY_OK)
+                ++refusedValues;
+        }
+    });
+    std::atomic<int> saves{0}, failedSaves{0}, refusedGood{0};
+    std::thread states([&] {
+        std::mt19937 random(kSeed + 12);
+        while (storming()) {
+            try {
+                std::vector<std::uint8_t> chunk = hosted.saveState();
+                ++saves;
+                if (!hosted.restoreState(random() % 3 ? chunk : good))
+                    ++refusedGood;
+                // Damaged: a flipped byte, a cut end, or trailing noise; refused or read, never harmful.
+                switch (random() % 3) {
+                case 0:
+                    chunk[random() % chunk.size()] ^= std::uint8_t(1 + random() % 255);
+                    break;
+                case 1:
+                    chunk.resize(random() % chunk.size());
+                    break;
+                default:
+                    chunk.insert(chunk.end(), 16, std::uint8_t(random()));
+                    break;
+                }
+                hosted.restoreState(chunk);
+            } catch (const Adapter::AdapterError&) {
+                ++failedSaves;
+            }
+        }
+    });
+    // This thread owns the run loop: it keeps it turning, and resets now and then as a host's transport does.
+    for (int turn = 0; storming(); ++turn) {
+        hosted.pump(5);
+        if (turn % 50 == 0) {
+            TessalyLatencyBlock latency{};
+            EXPECT_EQ(hosted.module().call(TESSALY_OP_RESET, 1, hosted.instance(), &latency), TESSALY_OK);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    audio.join();
+    automation.join();
+    states.join();
+
+    EXPECT_GT(blocks.load(), 10);
+    EXPECT_GT(saves.load(), 2);
+    EXPECT_EQ(failedSaves.load(), 0);
+    EXPECT_EQ(refusedGood.load(), 0);
+    EXPECT_EQ(refusedValues.load(), 0);
+    EXPECT_EQ(nonFinite.load(), 0);
+}
