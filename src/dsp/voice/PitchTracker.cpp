@@ -15,9 +15,14 @@ constexpr float kClaritySeconds = 0.02f;
 constexpr float kClarityStart = 0.5f;
 constexpr float kContinuitySeconds = 0.06f;
 constexpr float kSilentZeroLag = 1e-6f;
+// The element's denormal guard, a square wave of 1e-10, reads about 1.4e-9 per frame sample at lag 0 and is
+// perfectly periodic; a frame below this much per sample is silence however long the frame is.
+constexpr float kSilentZeroLagPerSample = 1e-7f;
 constexpr float kNoiseFloorShare = 0.01f;
 constexpr float kHoldBelowClarity = 0.15f;
 constexpr float kTakeAboveClarity = 0.3f;
+// Lags closer than a whole tone to the held one are blended while the clarity is in between.
+constexpr float kBlendWithinRatio = 1.12246205f;
 constexpr float kFlushBelow = 1e-30f;
 constexpr float kLatticeKnee = 9.6f;
 constexpr float kLatticeSlope = 0.25f;
@@ -81,6 +86,7 @@ void PitchTracker::configure(uint32_t minLag, uint32_t maxLag, uint32_t hop)
 
     const uint32_t n = frameLengthFor(maxLag);
     frameLength_ = n;
+    silentZeroLag_ = std::max(kSilentZeroLag, kSilentZeroLagPerSample * float(n));
     autocorr_.Configure(n, int(maxLag));
     frame_.assign(n, 0.0f);
     window_.resize(n);
@@ -155,7 +161,7 @@ void PitchTracker::reset()
 
 float PitchTracker::candidateClarity(float value, float zeroLag) const noexcept
 {
-    if (zeroLag <= kSilentZeroLag || value <= kNoiseFloorShare * zeroLag)
+    if (zeroLag <= silentZeroLag_ || value <= kNoiseFloorShare * zeroLag)
         return 0.0f;
     if (value >= zeroLag + kSilentZeroLag)
         return 1.0f;
@@ -293,7 +299,7 @@ void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end)
         candidates_[m] = {positionOf(rate_, exact), 1.0f - clarity, clarity};
         if (m == 0 && candidateCount_ >= 2) {
             const float octave =
-                zeroLag > kSilentZeroLag ? std::max(candidateClarity(r[i / 2], zeroLag), 0.5f * clarity) : 0.0f;
+                zeroLag > silentZeroLag_ ? std::max(candidateClarity(r[i / 2], zeroLag), 0.5f * clarity) : 0.0f;
             candidates_[candidateCount_ - 1] = {positionOf(2.0f * rate_, exact), 1.0f - octave, octave};
         }
 
@@ -322,6 +328,13 @@ void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end)
         take = 0.0f;
     else if (s < kTakeAboveClarity)
         take = (s - kHoldBelowClarity) / (kTakeAboveClarity - kHoldBelowClarity);
+    // The blend is for a lag that drifts while the clarity rises or falls. Between unrelated lags it makes a
+    // period that neither frame has, and the breath and fricatives of speech, whose clarity sits in this
+    // zone, would walk the held lag to their noise and hand it to the next vowel's first grains. A lag
+    // further away waits for a clear frame.
+    const float ratio = lag_ / previousLag;
+    if (take < 1.0f && (ratio > kBlendWithinRatio || ratio * kBlendWithinRatio < 1.0f))
+        take = 0.0f;
     lag_ = lag_ + (previousLag - lag_) * (1.0f - take);
 
     if (!lagHistory_.empty()) {

@@ -89,6 +89,8 @@ private:
 
     FFTAutocorrelation autocorr_;
     uint32_t frameLength_ = 0;
+    /// At or below this lag-0 value a frame is silent; it grows with the frame.
+    float silentZeroLag_ = 0;
     std::vector<float> frame_;
     std::vector<float> window_;
     std::vector<float> lagWeight_;

@@ -1,9 +1,12 @@
 #include "dsp/product/LoomcraftDSP.h"
 
+#include "dsp/voice/Aperiodicity.h"
 #include "dsp/voice/HarmonicMeasurement.h"
 #include "dsp/voice/PeriodMeasurement.h"
 #include "support/SignalMeasures.h"
 #include "support/AllocationCounter.h"
+#include "support/CommandOutput.h"
+#include "support/TempPath.h"
 #include "support/TestElementHost.h"
 #include "dsp/framework/ElementDispatcherParam.h"
 #include "dsp/product/LoomcraftDSPImpl.h"
@@ -18,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -373,7 +377,58 @@ TEST(VocalElementVoices, WithCorrectionOffTheLeadBecomesTheSingerWithinATenthOfA
     for (std::size_t i = 4410; i < out.size(); ++i)
         worst = std::max(worst, std::abs(double(out[i]) - input[i]));
     EXPECT_LT(worst, 1e-6);
-    EXPECT_GT(std::abs(double(out[4000]) - input[4000]), 1e-4) << "still fading";
+    // Late in the fade the corrected part is small and beats against the dry voice, so one sample may fall
+    // where the two meet: the largest difference over a few periods shows the fade is still going.
+    double late = 0;
+    for (std::size_t i = 3600; i < 4000; ++i)
+        late = std::max(late, std::abs(double(out[i]) - input[i]));
+    EXPECT_GT(late, 1e-4) << "still fading";
+}
+
+/// A sentence spoken by espeak-ng with `voice`, at 48 kHz and 6 dB below full scale.
+std::vector<float> spoken(const std::string& voice, const std::string& sentence)
+{
+    const std::string path = TestSupport::tempPath("tessaly-spoken-" + voice + ".f32");
+    TestSupport::commandOutput("espeak-ng -v " + TestSupport::shellQuoted(voice) + " -s 140 --stdout " +
+                               TestSupport::shellQuoted(sentence) + " | sox -t wav - -r 48000 -c 1 -t f32 " +
+                               TestSupport::shellQuoted(path) + " norm -6 pad 0.1 0.3");
+    std::ifstream file(path, std::ios::binary);
+    std::vector<float> x;
+    float sample;
+    while (file.read(reinterpret_cast<char*>(&sample), sizeof sample))
+        x.push_back(sample);
+    std::filesystem::remove(path);
+    return x;
+}
+
+TEST(VocalElementVoices, CorrectedSpeechStaysPeriodicWhereTheSpeakerIsVoiced)
+{
+    // Speech moves between vowels, fricatives, stops and pauses; the corrected lead must keep every vowel a
+    // voice rather than break it up, each speaker in the range that holds them. The sentence has fricatives
+    // next to vowels and pauses of digital silence between its phrases.
+    struct Speaker {
+        const char* voice;
+        unsigned range;
+        double limit;
+    };
+    const std::string sentence = "She sells sea shells by the shore. Rain rolls over the hills, and the river runs slow.";
+    for (const Speaker speaker : {Speaker{"en", 0, 0.20}, Speaker{"en", 1, 0.14}, Speaker{"en+f3", 1, 0.06}}) {
+        const auto input = spoken(speaker.voice, sentence);
+        // Both tools are in packages.txt, so their absence is a broken set-up, not a reason to pass.
+        ASSERT_GT(input.size(), 96000u) << "espeak-ng and sox are needed to speak the sentence";
+        VocalRig rig(48000.0f, kMono, false);
+        rig.set("Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100);
+        rig.set("Harmonizer Mode Enabled", 0);
+        rig.set("Vocoder Mode Enabled", 0);
+        rig.set("CompuSpeak Mode Enabled", 0);
+        rig.set("Vocal Range", float(speaker.range));
+        const auto out = rig.run(input, 512);
+        const auto breakup = VoiceTests::voicedBreakup(input, out, 48000.0);
+        std::printf("[ figures  ] %s, range %u: %.1f %% of %zu voiced frames no longer periodic\n", speaker.voice, speaker.range,
+                    100 * breakup.share, breakup.voicedFrames);
+        EXPECT_GT(breakup.voicedFrames, 50u) << speaker.voice;
+        EXPECT_LE(breakup.share, speaker.limit) << speaker.voice;
+    }
 }
 
 TEST(VocalElementVoices, HarmonyVoiceSingsAThirdAboveInTheScale)

@@ -123,6 +123,21 @@ TEST(Synapse, TracksTheVoiceInEachRange)
     }
 }
 
+// Digital silence still carries the element's denormal guard, a tiny square wave that is perfectly periodic:
+// however long the range's frame, it must not read as a clear voice.
+TEST(Synapse, DigitalSilenceIsNoVoiceInAnyRange)
+{
+    for (unsigned range : {0u, 1u, 2u}) {
+        TestSupport::TestElementHost host;
+        FixedCorrection correction;
+        Synapse element(&host, kRate, kStereo, 1, &correction, 64, 4800.0f);
+        element.SetBoolParamValue(DSP::kDSPThread, Synapse::kLowLatency, true);
+        element.SetEnumParamValue(DSP::kDSPThread, Synapse::kVocalRange, range);
+        process(element, std::vector<float>(24000, 0.0f));
+        EXPECT_LT(element.currentClarity(), 0.15f) << "range " << range;
+    }
+}
+
 // Check 2: correction in C major moves 222 Hz to A3, and a harmony two steps up lands on C4.
 TEST(Synapse, CorrectsAndHarmonisesASungNote)
 {

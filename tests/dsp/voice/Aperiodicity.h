@@ -1,0 +1,92 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace VoiceTests {
+
+/// How periodic a voice is, frame by frame: for each frame the smallest cumulative-mean-normalised difference
+/// over the periods of 50 to 600 Hz (the first dip below 0.1, followed to its bottom, else the smallest value
+/// of all), and the frame's RMS. 0 is perfectly periodic; noise reads near 1. The signal is averaged down by
+/// four first, so a 48 kHz voice is read at 12 kHz; frames are 30 ms long and 10 ms apart.
+struct PeriodicityTrack {
+    std::vector<double> aperiodicity;
+    std::vector<double> rms;
+};
+
+inline PeriodicityTrack periodicityTrack(const std::vector<float>& x, double rate)
+{
+    constexpr std::size_t kDecimation = 4;
+    std::vector<double> y(x.size() / kDecimation);
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        double sum = 0;
+        for (std::size_t k = 0; k < kDecimation; ++k)
+            sum += x[i * kDecimation + k];
+        y[i] = sum / kDecimation;
+    }
+    const double r = rate / kDecimation;
+    const std::size_t window = std::size_t(0.030 * r), hop = std::size_t(0.010 * r);
+    const std::size_t longest = std::size_t(r / 50) + 1, shortest = std::max<std::size_t>(2, std::size_t(r / 600));
+    PeriodicityTrack track;
+    std::vector<double> d(longest + 1);
+    for (std::size_t start = 0; start + window + longest < y.size(); start += hop) {
+        double energy = 0;
+        for (std::size_t i = 0; i < window; ++i)
+            energy += y[start + i] * y[start + i];
+        for (std::size_t tau = 1; tau <= longest; ++tau) {
+            double sum = 0;
+            for (std::size_t i = 0; i < window; ++i) {
+                const double diff = y[start + i] - y[start + i + tau];
+                sum += diff * diff;
+            }
+            d[tau] = sum;
+        }
+        double cumulative = 0, best = 1.0;
+        std::vector<double> normalised(longest + 1, 1.0);
+        for (std::size_t tau = 1; tau <= longest; ++tau) {
+            cumulative += d[tau];
+            normalised[tau] = cumulative > 0 ? d[tau] * double(tau) / cumulative : 1.0;
+        }
+        std::size_t tau = shortest;
+        while (tau <= longest && normalised[tau] >= 0.1)
+            ++tau;
+        if (tau <= longest) {
+            while (tau < longest && normalised[tau + 1] < normalised[tau])
+                ++tau;
+            best = normalised[tau];
+        } else {
+            best = *std::min_element(normalised.begin() + long(shortest), normalised.end());
+        }
+        track.aperiodicity.push_back(best);
+        track.rms.push_back(std::sqrt(energy / double(window)));
+    }
+    return track;
+}
+
+/// The share of the input's clearly voiced frames (aperiodicity below 0.1, and louder than a hundredth of its
+/// loudest frame) whose output frame is no longer periodic (aperiodicity above 0.25), and how many there were.
+struct VoicedBreakup {
+    double share = 0;
+    std::size_t voicedFrames = 0;
+};
+
+inline VoicedBreakup voicedBreakup(const std::vector<float>& input, const std::vector<float>& output, double rate)
+{
+    const PeriodicityTrack in = periodicityTrack(input, rate), out = periodicityTrack(output, rate);
+    const double loudest = in.rms.empty() ? 0.0 : *std::max_element(in.rms.begin(), in.rms.end());
+    VoicedBreakup result;
+    std::size_t broken = 0;
+    for (std::size_t i = 0; i < std::min(in.aperiodicity.size(), out.aperiodicity.size()); ++i) {
+        if (in.aperiodicity[i] >= 0.1 || in.rms[i] <= 0.01 * loudest)
+            continue;
+        ++result.voicedFrames;
+        if (out.aperiodicity[i] > 0.25)
+            ++broken;
+    }
+    result.share = result.voicedFrames ? double(broken) / double(result.voicedFrames) : 0.0;
+    return result;
+}
+
+} // namespace VoiceTests
