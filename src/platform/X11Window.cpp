@@ -316,8 +316,11 @@ void X11Window::setTransientForHandle(std::uintptr_t parentHandle)
 {
     if (gone_ || options_.kind == Kind::Child)
         return;
+    // A manager keeps a window over the top-level it is transient for, and knows nothing of windows
+    // inside one: an editor embedded in the host's window names the host's.
     if (parentHandle)
-        XSetTransientForHint(system_.display(), window_, static_cast<Window>(parentHandle));
+        XSetTransientForHint(
+            system_.display(), window_, system_.topLevelFor(static_cast<Window>(parentHandle)));
     else
         XDeleteProperty(system_.display(), window_, XA_WM_TRANSIENT_FOR);
 }

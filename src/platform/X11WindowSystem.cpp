@@ -862,6 +862,33 @@ NativeWindow* X11WindowSystem::windowAt(WindowPoint point) const
     return found;
 }
 
+Window X11WindowSystem::topLevelFor(Window window) const
+{
+    if (connectionLost_ || !window)
+        return window;
+    // Up the tree to the window that carries the manager's state; without a manager, to the one straight
+    // on the root. A manager's frame lies between its client and the root, so the state decides first.
+    X11ErrorTrap trap(display_);
+    Window current = window;
+    for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
+        if (!readX11Longs(display_, current, atoms_.wmState, atoms_.wmState, 2).empty())
+            break;
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display_, current, &rootReturn, &parent, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        if (!parent || parent == root_)
+            break;
+        current = parent;
+    }
+    const Window found = trap.failed() ? window : current;
+    requestService();
+    return found;
+}
+
 std::uint32_t X11WindowSystem::getModifiers() const
 {
     if (connectionLost_)

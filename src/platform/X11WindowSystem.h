@@ -125,6 +125,10 @@ public:
 
     X11DragAndDrop& dragAndDrop() const { return *dragAndDrop_; }
 
+    /// The window that the manager looks after for `window`: itself when it is a top-level, else the
+    /// top-level that holds it (the host's, for an editor embedded there). `window` when that cannot be told.
+    Window topLevelFor(Window window) const;
+
     X11Window* findWindow(Window id) const;
     void windowCreated(X11Window* window);
     void windowDestroyed(X11Window* window);

@@ -196,6 +196,26 @@ TEST_F(X11WindowSystemTest, AnExposureThatArrivesDuringAPresentIsDeliveredWithou
     Platform::releasePixelMemory(words);
 }
 
+TEST_F(X11WindowSystemTest, AWindowTransientForAnEmbeddedViewNamesTheTopLevelThatHoldsIt)
+{
+    // A manager keeps a transient window over the top-level it names; an editor's view embedded in the
+    // host's window is no window it manages, so the host's is named in its place.
+    std::vector<WindowEvent> heard, viewHeard, panelHeard;
+    auto host = showWindow(NativeWindow::Kind::Titled, {100, 100, 300, 200}, heard);
+    ASSERT_TRUE(host);
+    auto view = showWindow(NativeWindow::Kind::Child, {0, 0, 300, 200}, viewHeard, host->getHandle());
+    ASSERT_TRUE(view);
+    auto panel = makeWindow(NativeWindow::Kind::Panel, {420, 100, 100, 100}, panelHeard);
+    ASSERT_TRUE(panel);
+    for (NativeWindow* owner : {view.get(), host.get()}) {
+        panel->setTransientFor(owner);
+        const std::string said = runWhilePumping("xprop -id " + hex(panel->getHandle()) + " WM_TRANSIENT_FOR");
+        EXPECT_NE(said.find("# 0x"), std::string::npos) << said;
+        const auto named = std::stoul(said.substr(said.find("# 0x") + 2), nullptr, 16);
+        EXPECT_EQ(named, host->getHandle()) << said;
+    }
+}
+
 TEST_F(X11WindowSystemTest, EmbeddedWindowShowsTheBufferOpaqueAndSurvivesItsParent)
 {
     // The host is another client: a second connection with a window of its own.

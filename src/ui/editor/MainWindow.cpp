@@ -367,15 +367,14 @@ void MainWindow::togglePresetWindow()
     if (!presetHostWindow || !presetWindow)
         return;
     if (presetHostWindow->isShowing()) {
-        presetHostWindow->closeLater();
+        if (!bringForwardIfCovered(*presetHostWindow))
+            presetHostWindow->closeLater();
         return;
     }
     presetWindow->updatePresetList();
-    Frame* root = getRootFrame();
-    const Point origin = root->getScreenOrigin();
-    openPopupHostWindow(root, presetHostWindow.get(), String("Presets"),
-                        Rect(origin.x, origin.x + presetWindow->getWidth() - 1, origin.y,
-                             origin.y + presetWindow->getHeight() - 1),
+    // The browser and the options each have a side of the editor, so that neither hides the other.
+    openPopupHostWindow(getRootFrame(), presetHostWindow.get(), String("Presets"),
+                        popupContentBesideEditor(Size(presetWindow->getWidth(), presetWindow->getHeight()), false),
                         popupOptions);
 }
 
@@ -384,6 +383,11 @@ void MainWindow::toggleOptionsWindow()
     if (!optionsHostWindow || !optionsWindow)
         return;
     Frame* root = getRootFrame();
+    if (optionsHostWindow->isShowing() && bringForwardIfCovered(*optionsHostWindow)) {
+        if (auto* button = topWindow<LCButton>(root, String("Options Button")))
+            button->setState(true);
+        return;
+    }
     if (optionsHostWindow->isShowing()) {
         optionsWindow->hide(true);
         optionsHostWindow->closeLater();
@@ -391,10 +395,8 @@ void MainWindow::toggleOptionsWindow()
             button->setState(false);
         return;
     }
-    const Point origin = root->getScreenOrigin();
     openPopupHostWindow(root, optionsHostWindow.get(), String("Options"),
-                        Rect(origin.x, origin.x + optionsWindow->getWidth() - 1, origin.y,
-                             origin.y + optionsWindow->getHeight() - 1),
+                        popupContentBesideEditor(Size(optionsWindow->getWidth(), optionsWindow->getHeight()), true),
                         popupOptions);
     optionsWindow->showTab({});
 }

@@ -83,6 +83,13 @@ public:
                                                                   Util::ConfigFile* config, Window* window);
     void openPopupHostWindow(Frame* frame, Native::HostWindowBase* host, const String& name, const Rect& content,
                              const Native::HostWindow::PopupOptions& options);
+    /// Where a popup of `size` opens on screen: beside the editor, on the preferred side when it fits on
+    /// the editor's screen, else on the other; when neither fits, on the roomier side and slid onto the
+    /// screen.
+    Rect popupContentBesideEditor(Size size, bool leftFirst) const;
+    /// The press of a popup's button while it is open: a popup in front closes; one that another of
+    /// our windows covers comes to the front with the keys instead. True when it stays open.
+    static bool bringForwardIfCovered(Native::HostWindowBase& host);
     static Text* makeTextWindow(Frame* frame, Window* parent, const String& name);
 
     /// The formatted frame-rate line for the wave meter's timings (seconds) and its vertex count per bin.

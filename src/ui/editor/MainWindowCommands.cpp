@@ -20,6 +20,7 @@
 #include "ui/editor/HiddenWaveWindow.h"
 #include "ui/meters/WaveMeter.h"
 #include "ui/native/Alerts.h"
+#include "ui/native/Keyboard.h"
 #include "ui/native/PlatformSupport.h"
 #include "ui/native/SystemHostWindow.h"
 #include "ui/product/LCButton.h"
@@ -218,6 +219,38 @@ std::unique_ptr<Native::HostWindowBase> MainWindow::createChildHostWindow(Frame*
     if (Frame* own = host->getFrame())
         own->setPaintEnabled(true);
     return host;
+}
+
+Rect MainWindow::popupContentBesideEditor(Size size, bool leftFirst) const
+{
+    Frame* root = getRootFrame();
+    const Point origin = root->getScreenOrigin();
+    const Size editor = root->getSize();
+    // Room for the window manager's border and shadow on both windows.
+    constexpr int kGap = 16;
+    const Rect screen = Native::getScreenRectContaining(Rect(origin, editor));
+    const auto beside = [&](bool left) {
+        const int x = left ? origin.x - kGap - size.width : origin.x + editor.width + kGap;
+        return Rect(x, x + size.width - 1, origin.y, origin.y + size.height - 1);
+    };
+    for (const bool left : {leftFirst, !leftFirst}) {
+        const Rect place = beside(left);
+        if (screen.isEmpty() || Rect::united(screen, place) == screen)
+            return place;
+    }
+    // Too wide for either side: on the roomier one, slid onto the screen, so that it covers as little of
+    // the editor as it can.
+    const int roomLeft = origin.x - screen.left;
+    const int roomRight = screen.right - (origin.x + editor.width - 1);
+    return Native::constrainRectToScreen(beside(roomLeft > roomRight));
+}
+
+bool MainWindow::bringForwardIfCovered(Native::HostWindowBase& host)
+{
+    if (!host.isCovered())
+        return false;
+    host.bringToFront(false, true);
+    return true;
 }
 
 void MainWindow::openPopupHostWindow(Frame* frame, Native::HostWindowBase* host, const String& name,

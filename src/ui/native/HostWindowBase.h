@@ -85,6 +85,8 @@ public:
     virtual void setParentWindow(void* parentView) {}
     virtual void setResizable(bool resizable, bool force) = 0;
     virtual void orderFront() = 0;
+    /// True while another of our windows lies over part of this one on screen.
+    virtual bool isCovered() const { return false; }
     /// Of the window's monitor; unset when unknown.
     virtual checked_value<float> refreshRate() const = 0;
     /// Moves and sizes the own window (its outer rectangle on the screen).

@@ -171,6 +171,27 @@ void SystemHostWindow::orderFront()
         window->raise();
 }
 
+bool SystemHostWindow::isCovered() const
+{
+    const Platform::NativeWindow* window = getNativeWindow();
+    const Platform::WindowSystem* system = Platform::WindowSystem::get();
+    if (!window || !system || !window->isViewable())
+        return false;
+    // The window system tells which of our windows is top-most at a point; a few points spread over the
+    // window find another that lies over a good part of it.
+    const Platform::WindowPoint origin = window->getScreenOrigin();
+    const Platform::WindowRect rect = window->getRect();
+    constexpr int kSteps = 4;
+    for (int row = 1; row < kSteps; ++row)
+        for (int column = 1; column < kSteps; ++column) {
+            const Platform::WindowPoint point{origin.x + rect.width * column / kSteps,
+                                              origin.y + rect.height * row / kSteps};
+            if (system->windowAt(point) != window)
+                return true;
+        }
+    return false;
+}
+
 checked_value<float> SystemHostWindow::refreshRate() const
 {
     const Platform::NativeWindow* window = getNativeWindow();

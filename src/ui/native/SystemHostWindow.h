@@ -42,6 +42,7 @@ public:
     void setParentWindow(void* parentView) override;
     void setResizable(bool resizable, bool force) override;
     void orderFront() override;
+    bool isCovered() const override;
     checked_value<float> refreshRate() const override;
     void setFrameRect(int left, int top, int width, int height) override;
     Rect getFrameRect() const override;

@@ -328,6 +328,43 @@ TEST_F(Editor, KeysTypedInThePresetBrowserReachItsList)
     }
 }
 
+TEST_F(Editor, PresetsAndOptionsOpenBesideTheEditorAndAPressBringsACoveredOneForward)
+{
+    // A screen with room on both sides of the editor.
+    Platform::ScreenInfo wide;
+    wide.bounds = wide.workArea = {-1200, 0, 3900, 1200};
+    system.setScreens({wide});
+    ASSERT_TRUE(open());
+    UI::Native::HostWindowBase* presets = window().getPresetHostWindow();
+    UI::Native::HostWindowBase* options = window().getOptionsHostWindow();
+    click(frame(), frame().findTopWindow(String("Presets Button")));
+    click(frame(), frame().findTopWindow(String("Options Button")));
+    pump();
+    ASSERT_TRUE(presets->isShowing() && options->isShowing());
+    const UI::Point origin = frame().getScreenOrigin();
+    const UI::Rect editorRect(origin, frame().getSize());
+    const UI::Rect presetsRect = presets->getFrameRect(), optionsRect = options->getFrameRect();
+    const auto apart = [](const UI::Rect& a, const UI::Rect& b) { return UI::Rect::intersect(a, b).isEmpty(); };
+    EXPECT_TRUE(apart(presetsRect, editorRect) && apart(optionsRect, editorRect) && apart(presetsRect, optionsRect));
+    EXPECT_GT(presetsRect.left, editorRect.right);
+    EXPECT_LT(optionsRect.right, editorRect.left);
+
+    // Options dragged over the browser: the browser's button brings it back with the keys, and a second
+    // press, now that it is in front, closes it.
+    options->setFrameRect(presetsRect.left, presetsRect.top, optionsRect.width(), optionsRect.height());
+    options->bringToFront(false, true);
+    pump();
+    ASSERT_TRUE(presets->isCovered());
+    click(frame(), frame().findTopWindow(String("Presets Button")));
+    advance(1000);
+    EXPECT_TRUE(presets->isShowing());
+    EXPECT_FALSE(presets->isCovered());
+    EXPECT_TRUE(presets->isKeyWindow());
+    click(frame(), frame().findTopWindow(String("Presets Button")));
+    advance(1000);
+    EXPECT_FALSE(presets->isShowing());
+}
+
 } // namespace EditorTest
 
 #include "dsp/effects/Convolve.h"
