@@ -353,8 +353,8 @@ TEST(VocalElementVoices, CorrectedLeadHoldsASteadyToneCleanAcrossEveryVocalRange
             what << range.name << ", note " << note << " sung " << offsetCents << " cents off: " << centsOff
                  << " cents, " << m.betweenHarmonicsDb << " dB between harmonics";
             EXPECT_NEAR(centsOff, 0.0, 2.0) << what.str();
-            // Above 1 kHz the grains themselves leave scattered lines between the harmonics, near -35 dB
-            // with the pitch steady and on the note; there the limit only keeps that from growing.
+            // High notes get lines between the harmonics from the grains themselves, with the pitch steady
+            // on the note; above 1 kHz they reach about -35 dB, so there the limit only keeps that from growing.
             EXPECT_LE(m.betweenHarmonicsDb, noteHz > 1000 ? -33.0 : -45.0) << what.str();
         }
     }
