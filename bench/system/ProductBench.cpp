@@ -381,8 +381,9 @@ BENCHMARK(EverythingWorstBlocksOf64)->MinTime(3.0);
 /// The slowest block of 64 frames with everything on while one parameter keeps changing: each change is
 /// followed by a quarter of a second of playing, with the module's main thread given its turn between
 /// blocks (outside the block's time), so that work it hands back to the audio thread lands in a timed block. Reports the
-/// worst block of all, the mean of each change's worst block, and the worst block of as long a stretch
-/// without a change, as shares of the block's duration.
+/// worst block of all, the mean of each change's worst block, the worst block of as long a stretch
+/// without a change, and the worst of each block's least time over the changes ("least worst"), as
+/// shares of the block's duration.
 void WorstBlockWhileChanging(benchmark::State& state, const char* name, const std::vector<float>& values)
 {
     auto hosted = makeInstance(everything(), state);
@@ -413,11 +414,17 @@ void WorstBlockWhileChanging(benchmark::State& state, const char* name, const st
     double worst = 0.0;
     double worstSum = 0.0;
     std::size_t changes = 0;
+    // Each block's least time over the changes, by its place after the change: a busy machine rarely
+    // slows the same block of every change, while work that a change brings lands there each time.
+    std::vector<double> least(kBlocksPerChange, 1e9);
     for (auto _ : state) {
         hosted->setParam(param->index, values[changes % values.size()]);
         double changeWorst = 0.0;
-        for (int i = 0; i < kBlocksPerChange; ++i)
-            changeWorst = std::max(changeWorst, timedBlock());
+        for (int i = 0; i < kBlocksPerChange; ++i) {
+            const double took = timedBlock();
+            changeWorst = std::max(changeWorst, took);
+            least[std::size_t(i)] = std::min(least[std::size_t(i)], took);
+        }
         worst = std::max(worst, changeWorst);
         worstSum += changeWorst;
         ++changes;
@@ -429,6 +436,7 @@ void WorstBlockWhileChanging(benchmark::State& state, const char* name, const st
     state.counters["ref worst block%"] = onReference(share);
     state.counters["ref mean worst block%"] = onReference(meanShare);
     state.counters["ref unchanged worst block%"] = onReference(100.0 * steady / blockSeconds);
+    state.counters["ref least worst block%"] = onReference(100.0 * *std::max_element(least.begin(), least.end()) / blockSeconds);
     state.counters["at most %"] = kWorstBlockBudget;
     state.counters["fft2048 us"] = fftMicroseconds();
 }
