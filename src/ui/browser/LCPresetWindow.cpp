@@ -33,7 +33,8 @@ LCPresetWindow::LCPresetWindow(
         String("UI/png/Preset Browser/Preset BG Blank.png"), 0, 20, 29, 100, DynamicLayout::Internal);
     hub->getAppliedSignal().connect(this, [this] { presetApplied_.emit(); });
     // Without a parent the menu goes with this window, which the editor moves into a host window of its own.
-    menu_ = new Menu(frame, parent ? parent : this, String("Preset Window Menu"), MenuStyle::Plain);
+    // Framed: the plain look draws no ground of its own, and its items would float over the list's rows.
+    menu_ = new Menu(frame, parent ? parent : this, String("Preset Window Menu"), MenuStyle::Framed);
     // The menu may go first with the parent's children; the frame must not keep pointing at it.
     menu_->destroyedSignal().connect(this, [this, menu = menu_] {
         if (Frame* owner = menu->getFrame(); owner && owner->getMenuWindow() == menu)

@@ -382,3 +382,44 @@ TEST_F(PresetWindowTest, ARestoredStateOpensOnlyRegularFilesInThePresetFoldersOr
         EXPECT_EQ(opened, c.opened) << c.what;
     }
 }
+
+#include "ui/draw/DIBits.h"
+#include "ui/draw/MemoryDrawContext.h"
+
+namespace {
+
+/// The window as it is painted, with whatever menu it holds open.
+std::shared_ptr<UI::DIBits> paintWindow(UI::Window& window)
+{
+    UI::MemoryDrawContext context(String("preset window"));
+    context.resize(UI::Size(window.getWidth(), window.getHeight()), 1.0f);
+    context.drawRect(UI::Rect(0, window.getWidth() - 1, 0, window.getHeight() - 1), 1, 0xFF000000u, 255);
+    UI::Window::paintWindow(context, &window);
+    return context.copyToBitmap();
+}
+
+TEST_F(PresetWindowTest, ItsContextMenuHidesTheRowsUnderIt)
+{
+    for (const char* name : {"A.xml", "B.xml", "C.xml", "D.xml", "E.xml"})
+        writePreset(name, 0.25f, 0.5f);
+    open();
+    window->setRect(0, 0, UI::LCPresetWindow::kWidth, UI::LCPresetWindow::kHeight);
+    const std::shared_ptr<UI::DIBits> closed = paintWindow(*window);
+    const unsigned row = view().findRow(String(presetPath("A.xml"))).Value();
+    ASSERT_TRUE(view().rightMouseDown(UI::Point(40, static_cast<int>(row) * 19 + 9), 0));
+    UI::Menu& menu = *window->getMenu();
+    ASSERT_TRUE(menu.isPopped());
+    const std::shared_ptr<UI::DIBits> open = paintWindow(*window);
+    // Wherever the menu lies, the list's rows and their text must not show through: every pixel of its
+    // rectangle is the menu's own, and the rectangle is no copy of what lay there before.
+    const UI::Rect r = menu.getAbsoluteRect();
+    int unchanged = 0, total = 0;
+    for (int y = r.top; y <= r.bottom; ++y)
+        for (int x = r.left; x <= r.right; ++x, ++total)
+            if (open->row(y)[x] == closed->row(y)[x])
+                ++unchanged;
+    EXPECT_LT(unchanged, total / 4) << unchanged << " of " << total << " pixels show the list under the menu";
+    menu.close();
+}
+
+} // namespace
