@@ -267,6 +267,7 @@ TEST_F(Editor, HelpOpensTheGuideOrSaysWhyNot)
 #include "ui/browser/PresetExplorerViewBase.h"
 #include "ui/native/HostWindowBase.h"
 #include "ui/native/SystemHostWindow.h"
+#include "ui/widgets/Edit.h"
 #include "ui/widgets/buttons/PushButton.h"
 
 namespace EditorTest {
@@ -290,6 +291,18 @@ TEST_F(Editor, PresetsAndOptionsOpenAsPopupsAndCloseAgain)
         advance(1000);
         EXPECT_FALSE(host->isShowing()) << c.button;
     }
+}
+
+TEST_F(Editor, ThePresetCommentReadsInTheListsColour)
+{
+    ASSERT_TRUE(open());
+    UI::LCPresetWindow* presets = window().getPresetWindow();
+    ASSERT_TRUE(presets && presets->getCommentEdit());
+    const checked_value<unsigned> listText =
+        presets->getExplorerView()->GetValue<unsigned>(String("Text Color"));
+    ASSERT_TRUE(listText.m_bValid);
+    // The editor's windows start out red until their layout colours them; a comment is no error.
+    EXPECT_EQ(presets->getCommentEdit()->getColor(), listText.m_val);
 }
 
 TEST_F(Editor, KeysTypedInThePresetBrowserReachItsList)
