@@ -20,9 +20,12 @@ void openToolWindow(Frame& frame, Window& tool, const ToolWindowSpec& spec)
         style.zoomable = false;
         host->minWidth = spec.minimumContent.width;
         host->minHeight = spec.minimumContent.height;
-        void* parentView = canvas && canvas->mainFrame ? canvas->mainFrame->getNativeView() : nullptr;
+        // The editor's view owns the tool rather than holding it: a window of its own, with the manager's
+        // title bar, that can be moved off what is being designed and stays above the editor.
+        void* editorView = canvas && canvas->mainFrame ? canvas->mainFrame->getNativeView() : nullptr;
         const Rect outer = Native::frameRectForContentRect(spec.content, false, style, spec.title);
-        host->open(nullptr, parentView, spec.title, outer, false, false, style, false, true);
+        host->open(editorView, nullptr, spec.title, outer, false, false, style, false, true);
+        host->setParentWindow(editorView);
         host->setTitle(spec.title, false);
     }
     frame.setRuntimeDesignDisabled(true);

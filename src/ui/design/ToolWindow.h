@@ -18,7 +18,8 @@ struct ToolWindowSpec {
     std::uint32_t background = 0;
 };
 
-/// Opens the host window of a tool's own frame over the editor's window and makes `tool` the frame's root,
+/// Opens the host window of a tool's own frame as a top-level panel owned by the editor's window (kept
+/// above it) and makes `tool` the frame's root,
 /// with design mode kept off there so the tool never edits itself. Main thread only.
 void openToolWindow(Frame& frame, Window& tool, const ToolWindowSpec& spec);
 
