@@ -341,24 +341,27 @@ HVFrameView* AccessibleBusBridge::popupOf(const Window* comboWindow)
     for (HVFrameView* view : views_) {
         if (!view->isPopup() || view->isHidden())
             continue;
-        Resolved resolved(*view);
-        if (!resolved.server)
+        Resolved shown(*view);
+        if (!shown.server)
             continue;
-        AccessibleComboBoxPopup* popup = findPopupNode(resolved.server->getTopLevelNodes());
+        AccessibleComboBoxPopup* popup = findPopupNode(shown.server->getTopLevelNodes());
         if (popup && popup->control() && popup->control()->comboWindow() == comboWindow)
             return view;
     }
     return nullptr;
 }
 
-// The lookup every question starts with.
-#define TESSALY_RESOLVE(id, onFailure)                                                                                  \
-    const std::optional<Key> key = keyOf(id);                                                                        \
-    if (!key || std::find(views_.begin(), views_.end(), key->view) == views_.end())                                  \
-        return onFailure;                                                                                             \
-    Resolved resolved(*const_cast<HVFrameView*>(key->view));                                                         \
-    if (!resolved.find(*key))                                                                                         \
-        return onFailure;
+std::unique_ptr<AccessibleBusBridge::Resolved> AccessibleBusBridge::resolve(Id id)
+{
+    const std::optional<Key> key = keyOf(id);
+    if (!key)
+        return nullptr;
+    const auto view = std::find(views_.begin(), views_.end(), key->view);
+    if (view == views_.end())
+        return nullptr;
+    auto resolved = std::make_unique<Resolved>(**view);
+    return resolved->find(*key) ? std::move(resolved) : nullptr;
+}
 
 // ---- the tree as the bus asks for it ------------------------------------------------------------------
 
@@ -374,23 +377,25 @@ std::vector<AccessibleBusBridge::Id> AccessibleBusBridge::windows()
 
 bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
 {
-    TESSALY_RESOLVE(id, false)
+    const std::unique_ptr<Resolved> resolved = resolve(id);
+    if (!resolved)
+        return false;
     using Platform::AccessibleBusStates;
     auto bit = [](AccessibleBusState state) { return accessibleBusStateBit(state); };
-    if (!resolved.node) {
+    if (!resolved->node) {
         out.role = AccessibleBusRole::Frame;
-        HostWindowBase* host = resolved.view->getDelegate() ? resolved.view->getDelegate()->getHostWindow() : nullptr;
+        HostWindowBase* host = resolved->view->getDelegate() ? resolved->view->getDelegate()->getHostWindow() : nullptr;
         const String title = host ? host->getTitle() : String();
         out.name = title.IsEmpty() ? std::string(kApplicationName) : title.ToStdString();
         out.states = bit(AccessibleBusState::Enabled) | bit(AccessibleBusState::Sensitive);
-        if (!resolved.view->isHidden())
+        if (!resolved->view->isHidden())
             out.states |= bit(AccessibleBusState::Visible) | bit(AccessibleBusState::Showing);
-        if (resolved.held.frame && resolved.held.frame->getFocusWindow())
+        if (resolved->held.frame && resolved->held.frame->getFocusWindow())
             out.states |= bit(AccessibleBusState::Active);
         out.interfaces = Component;
         return true;
     }
-    AccessibleNode& node = *resolved.node;
+    AccessibleNode& node = *resolved->node;
     out.role = roleOf(node);
     // The spoken title: a control's own caption or label where it has one, else the window's title.
     std::string name = textOf(node.attributeValue(String(A::Title)));
@@ -460,12 +465,14 @@ bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
 
 AccessibleBusBridge::Id AccessibleBusBridge::parent(Id id)
 {
-    TESSALY_RESOLVE(id, 0)
-    AccessibleNode* node = resolved.node;
+    const std::unique_ptr<Resolved> resolved = resolve(id);
+    if (!resolved)
+        return 0;
+    AccessibleNode* node = resolved->node;
     if (!node)
         return 0;
     if (itemIndexOf(node) >= 0)
-        return idFor(*resolved.view, node->parent());
+        return idFor(*resolved->view, node->parent());
     if (auto* popup = dynamic_cast<AccessibleComboBoxPopup*>(node)) {
         // The list stands under its box, which lives in another view.
         Window* combo = popup->control() ? popup->control()->comboWindow() : nullptr;
@@ -473,27 +480,29 @@ AccessibleBusBridge::Id AccessibleBusBridge::parent(Id id)
         HVFrameView* comboView = frame ? HVFrameView::fromNativeView(frame->getNativeView()) : nullptr;
         return comboView ? idFor(Key{comboView, combo, -1}) : 0;
     }
-    return idFor(*resolved.view, AccessibleNode::unignoredAncestor(node->parent()));
+    return idFor(*resolved->view, AccessibleNode::unignoredAncestor(node->parent()));
 }
 
 std::vector<AccessibleBusBridge::Id> AccessibleBusBridge::children(Id id)
 {
-    TESSALY_RESOLVE(id, {})
+    const std::unique_ptr<Resolved> resolved = resolve(id);
+    if (!resolved)
+        return {};
     std::vector<AccessibleNode*> nodes;
-    HVFrameView* nodesView = resolved.view;
-    if (!resolved.node) {
-        nodes = resolved.view->accessibilityChildren();
-    } else if (dynamic_cast<AccessibleComboBox*>(resolved.node)) {
-        if (HVFrameView* popupView = popupOf(resolved.node->uiwindow())) {
+    HVFrameView* nodesView = resolved->view;
+    if (!resolved->node) {
+        nodes = resolved->view->accessibilityChildren();
+    } else if (dynamic_cast<AccessibleComboBox*>(resolved->node)) {
+        if (HVFrameView* popupView = popupOf(resolved->node->uiwindow())) {
             Resolved popup(*popupView);
             if (AccessibleComboBoxPopup* list = findPopupNode(popup.server->getTopLevelNodes()))
                 nodes.push_back(list);
             nodesView = popupView;
         }
-    } else if (dynamic_cast<AccessibleComboBoxPopup*>(resolved.node)) {
-        nodes = resolved.node->children();
+    } else if (dynamic_cast<AccessibleComboBoxPopup*>(resolved->node)) {
+        nodes = resolved->node->children();
     } else {
-        nodes = AccessibleNode::unignoredChildren(resolved.node->children());
+        nodes = AccessibleNode::unignoredChildren(resolved->node->children());
     }
     std::vector<Id> list;
     list.reserve(nodes.size());
@@ -506,44 +515,50 @@ std::vector<AccessibleBusBridge::Id> AccessibleBusBridge::children(Id id)
 
 Platform::AccessibleBusExtents AccessibleBusBridge::extents(Id id)
 {
-    TESSALY_RESOLVE(id, {})
-    if (!resolved.node) {
-        if (!resolved.held.frame)
+    const std::unique_ptr<Resolved> resolved = resolve(id);
+    if (!resolved)
+        return {};
+    if (!resolved->node) {
+        if (!resolved->held.frame)
             return {};
-        const Point origin = resolved.held.frame->getScreenOrigin();
-        const Size size = resolved.held.frame->getSize();
+        const Point origin = resolved->held.frame->getScreenOrigin();
+        const Size size = resolved->held.frame->getSize();
         return {origin.x, origin.y, size.width, size.height};
     }
-    if (auto* item = dynamic_cast<AccessibleComboBoxPopupItem*>(resolved.node))
+    if (auto* item = dynamic_cast<AccessibleComboBoxPopupItem*>(resolved->node))
         return extentsOf(item->itemScreenRect());
-    return extentsOf(resolved.node->screenRect());
+    return extentsOf(resolved->node->screenRect());
 }
 
 AccessibleBusBridge::Id AccessibleBusBridge::objectAt(Id id, std::int32_t x, std::int32_t y)
 {
-    TESSALY_RESOLVE(id, id)
-    AccessibleNode* hit = resolved.node ? resolved.node->hitTest(Point(x, y))
-                                        : resolved.view->accessibilityHitTest(Point(x, y));
+    const std::unique_ptr<Resolved> resolved = resolve(id);
+    if (!resolved)
+        return id;
+    AccessibleNode* hit = resolved->node ? resolved->node->hitTest(Point(x, y))
+                                        : resolved->view->accessibilityHitTest(Point(x, y));
     if (hit && hit->isIgnored() && !dynamic_cast<AccessibleComboBoxPopup*>(hit))
         hit = AccessibleNode::unignoredAncestor(hit);
-    return hit ? idFor(*resolved.view, hit) : id;
+    return hit ? idFor(*resolved->view, hit) : id;
 }
 
 bool AccessibleBusBridge::grabFocus(Id id)
 {
-    TESSALY_RESOLVE(id, false)
-    if (!resolved.node)
+    const std::unique_ptr<Resolved> resolved = resolve(id);
+    if (!resolved || !resolved->node)
         return false;
-    resolved.node->setAttributeValue(String(A::Focused), AccessibleValue(true));
-    return isOn(resolved.node->attributeValue(String(A::Focused)));
+    resolved->node->setAttributeValue(String(A::Focused), AccessibleValue(true));
+    return isOn(resolved->node->attributeValue(String(A::Focused)));
 }
 
 std::vector<std::string> AccessibleBusBridge::actionNames(Id id)
 {
-    TESSALY_RESOLVE(id, {})
+    const std::unique_ptr<Resolved> resolved = resolve(id);
+    if (!resolved)
+        return {};
     std::vector<std::string> names;
-    if (resolved.node)
-        for (const String& name : resolved.node->actionNames())
+    if (resolved->node)
+        for (const String& name : resolved->node->actionNames())
             names.push_back(actionName(name));
     return names;
 }
@@ -555,13 +570,13 @@ bool AccessibleBusBridge::doAction(Id id, std::size_t index)
     if (describe(id, before))
         reportedStates_[id] = before.states;
     {
-        TESSALY_RESOLVE(id, false)
-        if (!resolved.node)
+        const std::unique_ptr<Resolved> resolved = resolve(id);
+        if (!resolved || !resolved->node)
             return false;
-        const std::vector<String> names = resolved.node->actionNames();
+        const std::vector<String> names = resolved->node->actionNames();
         if (index >= names.size())
             return false;
-        resolved.node->performAction(names[index]);
+        resolved->node->performAction(names[index]);
     }
     // Through the tree, it may also have changed other nodes' children (a list that opened).
     announceStateChanges(id);
@@ -571,11 +586,13 @@ bool AccessibleBusBridge::doAction(Id id, std::size_t index)
 
 Platform::AccessibleBusValue AccessibleBusBridge::value(Id id)
 {
-    TESSALY_RESOLVE(id, {})
+    const std::unique_ptr<Resolved> resolved = resolve(id);
+    if (!resolved)
+        return {};
     Platform::AccessibleBusValue out;
-    if (!resolved.node)
+    if (!resolved->node)
         return out;
-    AccessibleNode& node = *resolved.node;
+    AccessibleNode& node = *resolved->node;
     out.current = number(node.attributeValue(String(A::Value))).value_or(0.0);
     out.minimum = number(node.attributeValue(String(A::MinValue))).value_or(0.0);
     out.maximum = number(node.attributeValue(String(A::MaxValue))).value_or(0.0);
@@ -597,10 +614,10 @@ Platform::AccessibleBusValue AccessibleBusBridge::value(Id id)
 void AccessibleBusBridge::setValue(Id id, double newValue)
 {
     {
-        TESSALY_RESOLVE(id, )
-        if (!resolved.node || std::isnan(newValue))
+        const std::unique_ptr<Resolved> resolved = resolve(id);
+        if (!resolved || !resolved->node || std::isnan(newValue))
             return;
-        AccessibleNode& node = *resolved.node;
+        AccessibleNode& node = *resolved->node;
         const double low = number(node.attributeValue(String(A::MinValue))).value_or(newValue);
         const double high = number(node.attributeValue(String(A::MaxValue))).value_or(newValue);
         if (high >= low)
@@ -617,8 +634,10 @@ void AccessibleBusBridge::setValue(Id id, double newValue)
 
 std::string AccessibleBusBridge::text(Id id)
 {
-    TESSALY_RESOLVE(id, {})
-    return resolved.node ? textOf(resolved.node->attributeValue(String(A::Value))) : std::string();
+    const std::unique_ptr<Resolved> resolved = resolve(id);
+    if (!resolved)
+        return {};
+    return resolved->node ? textOf(resolved->node->attributeValue(String(A::Value))) : std::string();
 }
 
 std::vector<std::size_t> AccessibleBusBridge::selectedChildren(Id id)
@@ -641,21 +660,19 @@ bool AccessibleBusBridge::selectChild(Id id, std::size_t index)
         return false;
     const Id child = all[index];
     {
-        TESSALY_RESOLVE(child, false)
-        if (!resolved.node)
+        const std::unique_ptr<Resolved> resolved = resolve(child);
+        if (!resolved || !resolved->node)
             return false;
-        if (dynamic_cast<AccessibleComboBoxPopupItem*>(resolved.node) ||
-            dynamic_cast<AccessibleFileExplorerRow*>(resolved.node))
-            resolved.node->performAction(String(AccessibleAction::Press));
+        if (dynamic_cast<AccessibleComboBoxPopupItem*>(resolved->node) ||
+            dynamic_cast<AccessibleFileExplorerRow*>(resolved->node))
+            resolved->node->performAction(String(AccessibleAction::Press));
         else
-            resolved.node->setAttributeValue(String(A::Focused), AccessibleValue(true));
+            resolved->node->setAttributeValue(String(A::Focused), AccessibleValue(true));
     }
     bus_->selectionChanged(id);
     scheduleChildCheck();
     return true;
 }
-
-#undef TESSALY_RESOLVE
 
 // ---- events -------------------------------------------------------------------------------------------
 

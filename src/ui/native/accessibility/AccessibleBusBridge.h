@@ -62,6 +62,8 @@ private:
     };
     class Resolved;
 
+    /// The id's view, frame and node, held for one question; null when any of them has gone.
+    std::unique_ptr<Resolved> resolve(Id id);
     Id idFor(const Key& key);
     Id idFor(HVFrameView& view, AccessibleNode* node);
     std::optional<Key> keyOf(Id id) const;
