@@ -610,6 +610,24 @@ struct AccessibilityBus::State {
         return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
     }
 
+    static DBusHandlerResult accessibilityFilter(DBusConnection*, DBusMessage* message, void* data)
+    {
+        auto* self = static_cast<State*>(data);
+        if (dbus_message_is_signal(message, DBUS_INTERFACE_LOCAL, "Disconnected")) {
+            // The bus went away under us (its daemon restarted): start again once this dispatch is over,
+            // the connection cannot be closed from inside its own.
+            std::weak_ptr<bool> guard = self->alive;
+            self->loop.post([self, guard] {
+                if (guard.expired() || !self->enabled)
+                    return;
+                self->disconnect();
+                self->connect();
+            });
+            return DBUS_HANDLER_RESULT_HANDLED;
+        }
+        return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    }
+
     void setEnabled(bool on)
     {
         if (on == enabled)
@@ -660,6 +678,7 @@ struct AccessibilityBus::State {
             return;
         if (const char* name = dbus_bus_get_unique_name(accessibility->get()))
             uniqueName = name;
+        dbus_connection_add_filter(accessibility->get(), &State::accessibilityFilter, this, nullptr);
         static const DBusObjectPathVTable table = {nullptr, &State::handleObject, nullptr, nullptr, nullptr, nullptr};
         dbus_connection_register_fallback(accessibility->get(), kObjectPrefix, &table, this);
         dbus_connection_register_object_path(accessibility->get(), kCachePath, &table, this);

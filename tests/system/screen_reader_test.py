@@ -26,7 +26,8 @@ import pyatspi  # noqa: E402
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 TESSALY = os.path.join(BUILD, "tessaly")
 PRESETS = os.path.join(BUILD, "Tessaly", "Content", "Presets")
-WAIT_SECONDS = 20.0
+# Only a bound: under the sanitizers the editor takes many times longer to come up.
+WAIT_SECONDS = 60.0
 
 
 def pump(seconds):
@@ -191,8 +192,8 @@ class TurnedOff(unittest.TestCase):
         self.assertEqual(editor.returncode, 0, "the connection's coming and going left the editor whole")
 
 
-class TurnedOn(unittest.TestCase):
-    """One editor, read and operated as a screen reader user would."""
+class EditorSession(unittest.TestCase):
+    """One editor for a class's tests, and everything the client heard from it."""
 
     @classmethod
     def setUpClass(cls):
@@ -221,6 +222,11 @@ class TurnedOn(unittest.TestCase):
     def heard(self, kind, name=None, detail=None):
         return [e for e in self.events if e[0] == kind and (name is None or e[1] == name) and
                 (detail is None or e[2] == detail)]
+
+
+
+class TurnedOn(EditorSession):
+    """One editor, read and operated as a screen reader user would."""
 
     def test_the_editor_is_a_frame_of_the_application(self):
         self.assertEqual(self.app.getRole(), pyatspi.ROLE_APPLICATION)
@@ -323,6 +329,9 @@ class TurnedOn(unittest.TestCase):
         x.currentValue = 40.0
         self.assertEqual(x.currentValue, 40.0)
         self.assertEqual(Atspi.Value.get_text(pad[0]), "40 %")
+
+class PresetBrowser(EditorSession):
+    """The browser in an editor of its own: choosing a preset there changes every parameter."""
 
     def test_the_preset_browser_lists_the_factory_presets(self):
         descendant(self.frame, "Presets", pyatspi.ROLE_PUSH_BUTTON).queryAction().doAction(0)

@@ -353,4 +353,45 @@ TEST_F(ExplorerView, IsSpokenThroughTheFileExplorersNode)
     EXPECT_NE(dynamic_cast<UI::Native::AccessibleFileExplorer*>(node.get()), nullptr);
 }
 
+TEST_F(ExplorerView, ItsNodeKeepsARowNodeForEachRowShownAndPressesThemAsClicks)
+{
+    put("a.xml");
+    put("b.xml");
+    put("Folder/Inner.xml");
+    open();
+    view->SetValue<bool>(String("Allow Enter Functionality"), true);
+    const std::unique_ptr<UI::Native::AccessibleNode> node = UI::Native::makeAccessibleNode(view, nullptr);
+    const auto spoken = [&] {
+        std::vector<String> names;
+        for (UI::Native::AccessibleNode* child : node->children())
+            names.push_back(std::get<String>(child->attributeValue(String("Title"))));
+        return names;
+    };
+    const auto shown = [&] {
+        std::vector<String> names;
+        for (const UI::FileExplorerRow& r : view->getRows())
+            names.push_back(r.name);
+        return names;
+    };
+    ASSERT_EQ(spoken().size(), 3u) << "a folder and two files";
+    EXPECT_EQ(spoken(), shown());
+    for (const bool opens : {true, false}) {
+        view->selectFolder(path("Folder"));
+        EXPECT_TRUE(view->keyDown(UI::VirtualKey::Return, 0, false));
+        EXPECT_EQ(spoken().size(), opens ? 4u : 3u) << "the rows follow the folder " << (opens ? "opening" : "closing");
+        EXPECT_EQ(spoken(), shown());
+        view->clearSelectedFolders();
+    }
+
+    UI::Native::AccessibleNode* b = node->children()[row("b.xml")];
+    EXPECT_EQ(b->attributeValue(String("Selected")), UI::Native::AccessibleValue(false));
+    b->performAction(String("Press"));
+    EXPECT_EQ(view->getSelectedFiles(), (std::vector<String>{path("b.xml")}));
+    EXPECT_EQ(b->attributeValue(String("Selected")), UI::Native::AccessibleValue(true));
+    const UI::Rect rowOnScreen = b->screenRect();
+    const UI::Rect explorerOnScreen = node->screenRect();
+    EXPECT_EQ(rowOnScreen.top - explorerOnScreen.top, static_cast<int>(row("b.xml")) * UI::FileExplorerView::kRowHeight);
+    EXPECT_EQ(rowOnScreen.height(), UI::FileExplorerView::kRowHeight);
+}
+
 } // namespace

@@ -267,6 +267,10 @@ void AccessibleBusBridge::viewActivated(HVFrameView& view, bool active)
     if (!self || !self->isWindowView(view))
         return;
     const Id id = self->idFor(Key{&view, nullptr, -1});
+    if (active)
+        self->activeViews_.insert(&view);
+    else
+        self->activeViews_.erase(&view);
     self->bus_->windowActivated(id, active);
     self->reportedStates_.erase(id);
 }
@@ -274,6 +278,7 @@ void AccessibleBusBridge::viewActivated(HVFrameView& view, bool active)
 void AccessibleBusBridge::forgetView(const HVFrameView& view)
 {
     views_.erase(std::remove(views_.begin(), views_.end(), &view), views_.end());
+    activeViews_.erase(&view);
     for (auto it = ids_.begin(); it != ids_.end();) {
         if (it->first.view == &view) {
             keys_.erase(it->second);
@@ -313,11 +318,17 @@ std::optional<AccessibleBusBridge::Key> AccessibleBusBridge::keyOf(Id id) const
     return found->second;
 }
 
-bool AccessibleBusBridge::isWindowView(const HVFrameView& view) const
+bool AccessibleBusBridge::isAccessibleView(const HVFrameView& view)
 {
+    // A host window may keep clients away from its view (a tool tip's does).
     HVFrameViewDelegate* delegate = view.getDelegate();
     HostWindowBase* host = delegate ? delegate->getHostWindow() : nullptr;
-    return delegate && !view.isPopup() && (!host || host->isAccessible());
+    return delegate && (!host || host->isAccessible());
+}
+
+bool AccessibleBusBridge::isWindowView(const HVFrameView& view) const
+{
+    return !view.isPopup() && isAccessibleView(view);
 }
 
 namespace {
@@ -339,7 +350,7 @@ AccessibleComboBoxPopup* findPopupNode(const std::vector<AccessibleNode*>& nodes
 HVFrameView* AccessibleBusBridge::popupOf(const Window* comboWindow)
 {
     for (HVFrameView* view : views_) {
-        if (!view->isPopup() || view->isHidden())
+        if (!view->isPopup() || view->isHidden() || !isAccessibleView(*view))
             continue;
         Resolved shown(*view);
         if (!shown.server)
@@ -390,7 +401,7 @@ bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
         out.states = bit(AccessibleBusState::Enabled) | bit(AccessibleBusState::Sensitive);
         if (!resolved->view->isHidden())
             out.states |= bit(AccessibleBusState::Visible) | bit(AccessibleBusState::Showing);
-        if (resolved->held.frame && resolved->held.frame->getFocusWindow())
+        if (activeViews_.count(resolved->view))
             out.states |= bit(AccessibleBusState::Active);
         out.interfaces = Component;
         return true;

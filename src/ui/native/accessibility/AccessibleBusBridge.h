@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace UI {
@@ -67,6 +68,7 @@ private:
     Id idFor(const Key& key);
     Id idFor(HVFrameView& view, AccessibleNode* node);
     std::optional<Key> keyOf(Id id) const;
+    static bool isAccessibleView(const HVFrameView& view);
     bool isWindowView(const HVFrameView& view) const;
     /// The open popup view that belongs to the combo box on `comboWindow`, if any.
     HVFrameView* popupOf(const Window* comboWindow);
@@ -79,6 +81,7 @@ private:
     void forgetView(const HVFrameView& view);
 
     std::vector<HVFrameView*> views_;
+    std::set<const HVFrameView*> activeViews_;
     std::map<Key, Id> ids_;
     std::map<Id, Key> keys_;
     Id nextId_ = 1;
