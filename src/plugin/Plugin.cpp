@@ -1597,10 +1597,28 @@ bool Plugin::openEditor(const PluginEditor::Placement& placement, bool capture)
     if (editor_ && editor_->getNativeView() == nullptr)
         editor_.reset();
     editorViewOpen_.store(editor_ != nullptr, std::memory_order_release);
+    if (editor_ && !editorOpenedBefore_) {
+        editorOpenedBefore_ = true;
+        showResourceOverrideNotice();
+    }
     if (editor_)
         analytics_->onFirstEditorOpen(*settings_);
     onEditorOpened();
     return editor_ != nullptr;
+}
+
+void Plugin::showResourceOverrideNotice()
+{
+    // Someone who set the override for their own work could otherwise forget it and wonder why the editor
+    // no longer looks as it should.
+    const String folder = resourceOverrideKey_->GetValue();
+    if (folder.IsEmpty())
+        return;
+    editor_->showMessage(String("Resource Directory"),
+        String("The resource directory is overridden, so resources will be loaded from \"%1\" rather than from "
+               "the resource bundle. To clear this, type \"resourcedir\" with no additional arguments into the "
+               "plugin console, and press enter.")
+            .Arg(folder));
 }
 
 void Plugin::closeEditor(bool saveSettings)

@@ -314,6 +314,9 @@ public:
 private:
     /// Stamps the start of a block for `IsAudioRunning`. Processing thread.
     void noteBlockTime();
+    /// At the first opening of an editor, tells the user that resources come from an override folder, if
+    /// one is set. Main thread, inside the UI code token.
+    void showResourceOverrideNotice();
     struct ElementParamEntry {
         std::uint32_t kind = 0;
         DSP::ElementParamHandle handle;
@@ -430,6 +433,7 @@ private:
     std::unique_ptr<PluginEditor> editor_;
     // Whether `editor_` has a view, for readers off the main thread: written only where `editor_` is.
     std::atomic<bool> editorViewOpen_{false};
+    bool editorOpenedBefore_ = false; ///< the first opening's notices have been given
     bool refreshPending_ = false;
     std::atomic<bool> elementRefreshRequested_{false};
     std::unique_ptr<Util::ConfigFileKey> resourceOverrideKey_;

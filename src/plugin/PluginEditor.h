@@ -44,8 +44,8 @@ public:
     /// Posts one refresh to the editor's window; the editor answers with `Plugin::clearEditorRefreshPending`.
     virtual void postRefresh() {}
     virtual void invalidate() {}
-    /// A modal message with one "OK" button over the editor, for failures the user must hear of (a
-    /// damaged impulse file). Returns once it is dismissed.
+    /// A modal message with one "OK" button over the editor, for what the user must hear of (a damaged
+    /// impulse file, an override of the resources). Returns once it is dismissed.
     virtual void showMessage(const String& title, const String& message) {}
     virtual bool query() { return true; }
     virtual void command2() {}

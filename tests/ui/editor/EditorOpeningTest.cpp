@@ -222,6 +222,36 @@ TEST_F(Editor, ARebuildKeepsTheHostWindowItsFlagsAndTheCanvas)
     EXPECT_NE(frame().findTopWindow(String("Panic Button")), nullptr) << "with its layout again";
 }
 
+TEST_F(Editor, AnOverriddenResourceFolderIsAnnouncedAtTheFirstOpeningOnly)
+{
+    const auto notices = [this] {
+        std::vector<std::string> messages;
+        for (const Platform::ModalRequest& request : system.getAskedQuestions())
+            if (request.title == "Resource Directory")
+                messages.push_back(request.message);
+        return messages;
+    };
+    ASSERT_TRUE(open());
+    close();
+    EXPECT_EQ(notices(), std::vector<std::string>{}) << "no override, no notice";
+
+    // A new instance with the override set, as the console's "resourcedir" leaves it.
+    instance = std::make_unique<InstanceTest::Instance>(48000.0f, TESSALY_CHANNELS_STEREO, true);
+    const std::string folder = sourceDir() + "/resources";
+    plugin().setResourceOverridePath(String(folder.c_str()));
+    const std::string shown = Util::Path::Normalize(String(folder.c_str())).ToStdString();
+    ASSERT_TRUE(open());
+    EXPECT_NE(editor(), nullptr) << "the editor opens behind the notice";
+    close();
+    ASSERT_TRUE(open());
+    EXPECT_EQ(notices(), std::vector<std::string>{"The resource directory is overridden, so resources will be loaded "
+                                                  "from \"" + shown + "\" rather than from the resource bundle. To "
+                                                  "clear this, type \"resourcedir\" with no additional arguments "
+                                                  "into the plugin console, and press enter."})
+        << "once, at the first opening";
+    plugin().setResourceOverridePath(String());
+}
+
 } // namespace EditorTest
 
 namespace EditorTest {
