@@ -283,6 +283,7 @@ void AccessibleBusBridge::forgetView(const HVFrameView& view)
         if (it->first.view == &view) {
             keys_.erase(it->second);
             reportedStates_.erase(it->second);
+            reportedNames_.erase(it->second);
             if (focused_ == it->second)
                 focused_ = 0;
             it = ids_.erase(it);
@@ -461,6 +462,9 @@ bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
     default: break;
     }
     out.states = states;
+    // What a client first saw is what later changes are told against.
+    reportedStates_.try_emplace(id, states);
+    reportedNames_.try_emplace(id, out.name);
 
     out.interfaces = Component;
     if (!node.actionNames().empty())
@@ -578,8 +582,10 @@ bool AccessibleBusBridge::doAction(Id id, std::size_t index)
 {
     // What the action changes of the node's own states (a check box's check) is announced from here.
     Platform::AccessibleBusObject before;
-    if (describe(id, before))
+    if (describe(id, before)) {
         reportedStates_[id] = before.states;
+        reportedNames_[id] = before.name;
+    }
     {
         const std::unique_ptr<Resolved> resolved = resolve(id);
         if (!resolved || !resolved->node)
@@ -590,7 +596,7 @@ bool AccessibleBusBridge::doAction(Id id, std::size_t index)
         resolved->node->performAction(names[index]);
     }
     // Through the tree, it may also have changed other nodes' children (a list that opened).
-    announceStateChanges(id);
+    announceChanges(id);
     scheduleChildCheck();
     return true;
 }
@@ -711,10 +717,10 @@ void AccessibleBusBridge::onNotification(AccessibleNode* node, int kind)
         return;
     }
     bus_->valueChanged(id);
-    announceStateChanges(id);
+    announceChanges(id);
 }
 
-void AccessibleBusBridge::announceStateChanges(Id id)
+void AccessibleBusBridge::announceChanges(Id id)
 {
     Platform::AccessibleBusObject object;
     if (!describe(id, object))
@@ -727,6 +733,10 @@ void AccessibleBusBridge::announceStateChanges(Id id)
                 bus_->stateChanged(id, static_cast<AccessibleBusState>(state), ((object.states >> state) & 1u) != 0);
     }
     reportedStates_[id] = object.states;
+    if (std::string& name = reportedNames_[id]; name != object.name) {
+        name = object.name;
+        bus_->nameChanged(id, name);
+    }
 }
 
 void AccessibleBusBridge::scheduleChildCheck()

@@ -75,8 +75,8 @@ private:
     /// Every id's children as last reported, compared with now; the differences are announced.
     void announceChildChanges();
     void scheduleChildCheck();
-    /// Announces the states of `id` that differ from those last reported.
-    void announceStateChanges(Id id);
+    /// Announces the name and the states of `id` where they differ from those a client last saw.
+    void announceChanges(Id id);
     void onNotification(AccessibleNode* node, int kind);
     void forgetView(const HVFrameView& view);
 
@@ -87,6 +87,7 @@ private:
     Id nextId_ = 1;
     std::map<Id, std::vector<Id>> reportedChildren_;
     std::map<Id, Platform::AccessibleBusStates> reportedStates_;
+    std::map<Id, std::string> reportedNames_;
     Id focused_ = 0;
     bool childCheckPosted_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
