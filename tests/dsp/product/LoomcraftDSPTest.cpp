@@ -385,13 +385,12 @@ TEST(VocalElementVoices, WithCorrectionOffTheLeadBecomesTheSingerWithinATenthOfA
     EXPECT_GT(late, 1e-4) << "still fading";
 }
 
-/// A sentence spoken by espeak-ng with `voice`, at 48 kHz and 6 dB below full scale.
-std::vector<float> spoken(const std::string& voice, const std::string& sentence)
+/// Speech as 48 kHz floats 6 dB below full scale, from a shell command that writes a WAV file to its output.
+std::vector<float> speech(const std::string& wavCommand, const std::string& name)
 {
-    const std::string path = TestSupport::tempPath("tessaly-spoken-" + voice + ".f32");
-    TestSupport::commandOutput("espeak-ng -v " + TestSupport::shellQuoted(voice) + " -s 140 --stdout " +
-                               TestSupport::shellQuoted(sentence) + " | sox -t wav - -r 48000 -c 1 -t f32 " +
-                               TestSupport::shellQuoted(path) + " norm -6 pad 0.1 0.3");
+    const std::string path = TestSupport::tempPath("tessaly-speech-" + name + ".f32");
+    TestSupport::commandOutput(wavCommand + " | sox -t wav - -r 48000 -c 1 -t f32 " + TestSupport::shellQuoted(path) +
+                               " norm -6 pad 0.1 0.3");
     std::ifstream file(path, std::ios::binary);
     std::vector<float> x;
     float sample;
@@ -404,18 +403,32 @@ std::vector<float> spoken(const std::string& voice, const std::string& sentence)
 TEST(VocalElementVoices, CorrectedSpeechStaysPeriodicWhereTheSpeakerIsVoiced)
 {
     // Speech moves between vowels, fricatives, stops and pauses; the corrected lead must keep every vowel a
-    // voice rather than break it up, each speaker in the range that holds them. The sentence has fricatives
-    // next to vowels and pauses of digital silence between its phrases.
+    // voice rather than break it up, each speaker in a range that holds them. The synthetic sentence has
+    // fricatives next to vowels and pauses of digital silence between its phrases; the recorded speaker is
+    // alsa-utils' channel announcements, one after another.
+    const std::string sentence = "She sells sea shells by the shore. Rain rolls over the hills, and the river runs slow.";
+    std::string announcements = "sox";
+    for (const char* channel : {"Front_Center", "Front_Left", "Front_Right", "Rear_Center", "Rear_Left", "Rear_Right",
+                                "Side_Left", "Side_Right"})
+        announcements += std::string(" /usr/share/sounds/alsa/") + channel + ".wav";
+    announcements += " -t wav -";
     struct Speaker {
-        const char* voice;
+        std::string name;
+        std::string wavCommand;
         unsigned range;
         double limit;
     };
-    const std::string sentence = "She sells sea shells by the shore. Rain rolls over the hills, and the river runs slow.";
-    for (const Speaker speaker : {Speaker{"en", 0, 0.20}, Speaker{"en", 1, 0.14}, Speaker{"en+f3", 1, 0.06}}) {
-        const auto input = spoken(speaker.voice, sentence);
-        // Both tools are in packages.txt, so their absence is a broken set-up, not a reason to pass.
-        ASSERT_GT(input.size(), 96000u) << "espeak-ng and sox are needed to speak the sentence";
+    const auto espeak = [&](const char* voice) {
+        return "espeak-ng -v " + std::string(voice) + " -s 140 --stdout " + TestSupport::shellQuoted(sentence);
+    };
+    const Speaker speakers[] = {{"espeak-ng en, low", espeak("en"), 0, 0.20},
+                                {"espeak-ng en, mid", espeak("en"), 1, 0.14},
+                                {"espeak-ng en+f3, mid", espeak("en+f3"), 1, 0.06},
+                                {"recorded, mid", announcements, 1, 0.05}};
+    for (const Speaker& speaker : speakers) {
+        const auto input = speech(speaker.wavCommand, std::to_string(&speaker - speakers));
+        // The tools and the recording come from packages.txt, so their absence is a broken set-up, not a pass.
+        ASSERT_GT(input.size(), 96000u) << speaker.name << ": espeak-ng, sox and alsa-utils are needed";
         VocalRig rig(48000.0f, kMono, false);
         rig.set("Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100);
         rig.set("Harmonizer Mode Enabled", 0);
@@ -424,10 +437,10 @@ TEST(VocalElementVoices, CorrectedSpeechStaysPeriodicWhereTheSpeakerIsVoiced)
         rig.set("Vocal Range", float(speaker.range));
         const auto out = rig.run(input, 512);
         const auto breakup = VoiceTests::voicedBreakup(input, out, 48000.0);
-        std::printf("[ figures  ] %s, range %u: %.1f %% of %zu voiced frames no longer periodic\n", speaker.voice, speaker.range,
+        std::printf("[ figures  ] %s: %.1f %% of %zu voiced frames no longer periodic\n", speaker.name.c_str(),
                     100 * breakup.share, breakup.voicedFrames);
-        EXPECT_GT(breakup.voicedFrames, 50u) << speaker.voice;
-        EXPECT_LE(breakup.share, speaker.limit) << speaker.voice;
+        EXPECT_GT(breakup.voicedFrames, 50u) << speaker.name;
+        EXPECT_LE(breakup.share, speaker.limit) << speaker.name;
     }
 }
 
