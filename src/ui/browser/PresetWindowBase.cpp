@@ -383,6 +383,17 @@ std::shared_ptr<Preset::PresetFileBase> PresetWindowBase::currentPresetFile() co
     return presetFileFor(path);
 }
 
+String PresetWindowBase::getCurrentPresetName() const
+{
+    const std::shared_ptr<Preset::PresetFileBase> preset = currentPresetFile();
+    return preset && !isSpecial(preset) ? preset->getName() : String();
+}
+
+bool PresetWindowBase::isMarkedModified() const
+{
+    return modified_ && explorerView_ && explorerView_->flaggedPath.IsValid();
+}
+
 std::shared_ptr<Preset::PresetFileBase> PresetWindowBase::currentPreset() const
 {
     if (!explorerView_)

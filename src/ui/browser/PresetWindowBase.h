@@ -93,6 +93,11 @@ public:
     void setAttached(bool attached);
     bool isAttached() const;
     bool isModified() const { return modified_; }
+    /// The name of the preset file the hub holds as current; empty when there is none, when it cannot be
+    /// read, and for the working settings and the default, which name no file.
+    String getCurrentPresetName() const;
+    /// True while the list marks the current preset as modified (special entries never are).
+    bool isMarkedModified() const;
     void refreshState();
 
     Signal<bool>& dockRequested() { return dockRequested_; }

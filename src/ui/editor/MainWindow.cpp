@@ -269,10 +269,18 @@ void MainWindow::onInit()
     presetReadout = topWindow<Text>(root, String("Preset Readout"));
     if (presetReadout) {
         presetReadout->SetValue<unsigned>(String("Color"), kPresetReadoutColour);
-        setPresetReadout(String("Presets"));
+        // A restored state names its preset already: the readout shows it, marked as the list marks it
+        // while the sound differs from the file.
+        const String current = presetWindow->getCurrentPresetName();
+        presetReadoutModified = presetWindow->isMarkedModified();
+        setPresetReadout(current.IsEmpty() ? String("Presets") : current);
         presetWindow->presetLoaded().connect(this, [this](const String& name) { setPresetReadout(name); });
         presetWindow->presetRenamed().connect(this, [this](const String& path) {
             setPresetReadout(Util::Path::FileNameWithoutExtension(Util::Path::MakeAbsolute(path)));
+        });
+        presetWindow->modifiedChanged().connect(this, [this](bool) {
+            presetReadoutModified = presetWindow->isMarkedModified();
+            setPresetReadout(presetReadoutName);
         });
     }
 
@@ -427,9 +435,10 @@ void MainWindow::refreshSynthPatchList(Frame* frame, DSP::DSPSet* set, const Str
 
 void MainWindow::setPresetReadout(const String& name)
 {
+    presetReadoutName = name;
     if (!presetReadout)
         return;
-    presetReadout->setText(name);
+    presetReadout->setText(presetReadoutModified ? String("*") + name : name);
     presetReadout->setText(presetReadout->layoutWithEllipsis(presetReadout->getText(), kPresetReadoutWidth,
                                                              ELLIPSIS_END));
     presetReadout->setToolTip(String("currently selected preset: ") + name);

@@ -119,6 +119,9 @@ private:
     std::unique_ptr<PluginPresetAccess> presetAccess;
     LCPresetWindow* presetWindow = nullptr;
     Text* presetReadout = nullptr;
+    /// The name the readout shows, without the mark it carries while the preset is modified.
+    String presetReadoutName;
+    bool presetReadoutModified = false;
     std::unique_ptr<Native::HostWindowBase> presetHostWindow;
     std::unique_ptr<Native::HostWindowBase> hiddenWaveHostWindow;
     double logoClickSeconds = 0.0;

@@ -305,6 +305,34 @@ TEST_F(Editor, ThePresetCommentReadsInTheListsColour)
     EXPECT_EQ(presets->getCommentEdit()->getColor(), listText.m_val);
 }
 
+TEST_F(Editor, ThePresetReadoutNamesTheCurrentPresetAndMarksItWhileModified)
+{
+    ASSERT_TRUE(open());
+    const auto readout = [&] { return std::string(window().getPresetReadout()->getText().c_str()); };
+    EXPECT_EQ(readout(), "Presets");
+    click(frame(), frame().findTopWindow(String("Presets Button")));
+    pump();
+    UI::LCPresetWindow* presets = window().getPresetWindow();
+    Platform::ModalAnswer named;
+    named.cancelled = false;
+    named.text = "Take";
+    system.scriptAnswer(named);
+    click(*presets->getFrame(), presets->getAddButton());
+    pump();
+    presets->onFileSelected(presets->getExplorerView()->getSelectedFiles().at(0));
+    advance(100);
+    EXPECT_EQ(readout(), "Take");
+
+    setParam(*set().getVocal(), "Harmonizer Mode Gain", 37.0f);
+    advance(100);
+    EXPECT_EQ(readout(), "*Take") << "the list marks it so";
+
+    // A new editor over the same state, as after a restore: the name and the mark are there at once.
+    close();
+    ASSERT_TRUE(open());
+    EXPECT_EQ(readout(), "*Take");
+}
+
 TEST_F(Editor, KeysTypedInThePresetBrowserReachItsList)
 {
     ASSERT_TRUE(open());
