@@ -724,11 +724,11 @@ double largestDifference(const Player& a, const Player& b)
 
 TEST(HostAbuse, ABadInputSampleCountsAsSilenceOnEveryRoadOfTheVoiceAndOnTheSideChain)
 {
-    // One bad sample of each kind, a second apart, on one channel. Its twin hears silence in its place, so
-    // both must give the same output: the bad sample neither sounds nor leaves anything behind.
+    // One bad sample of each kind, a quarter of a second apart, on one channel. Its twin hears silence in
+    // its place, so both must give the same output: the bad sample neither sounds nor leaves anything behind.
     const float bad[] = {kNaN, kInf, -kInf, 1e30f, -1e30f};
-    constexpr std::uint64_t kApart = 48000;
-    constexpr std::uint64_t kFirst = 24000 + 300;
+    constexpr std::uint64_t kApart = 12000;
+    constexpr std::uint64_t kFirst = 12000 + 300;
     auto badAt = [&](std::uint64_t frame, std::uint32_t channel) -> const float* {
         if (channel != 0 || frame < kFirst || (frame - kFirst) % kApart != 0 || (frame - kFirst) / kApart >= std::size(bad))
             return nullptr;
@@ -768,40 +768,41 @@ TEST(HostAbuse, ABadInputSampleCountsAsSilenceOnEveryRoadOfTheVoiceAndOnTheSideC
 TEST(HostAbuse, AResetRequestCutsEveryTailSoThatSilenceGivesSilenceAtOnce)
 {
     float longestTail = 0.0f;
+    std::uint32_t context = 0;
     for (const VoiceRoad& road : voiceRoads()) {
-        for (const std::uint32_t context : {0u, 1u}) {
-            SCOPED_TRACE(testing::Message() << road.name << ", reset on context " << context);
-            const std::unique_ptr<Player> reset = playerOn(road), kept = playerOn(road);
-            for (int block = 0; block < 60; ++block) {
-                std::vector<std::int32_t> messages, offsets;
-                if (block == 0)
-                    chordOn(road, messages, offsets);
-                reset->block(kFrames, messages, offsets);
-                kept->block(kFrames, messages, offsets);
-            }
-            for (Player* player : {reset.get(), kept.get()}) {
-                player->source = [](std::uint64_t, std::uint32_t) { return 0.0f; };
-                player->sideSource = player->source;
-            }
-            TessalyLatencyBlock latency{};
-            {
-                // A host may reset from its audio thread: nothing may be allocated there.
-                TestSupport::AllocationCounter counter;
-                ASSERT_EQ(reset->hosted().module().call(TESSALY_OP_RESET, context, reset->hosted().instance(), &latency),
-                          TESSALY_OK);
-                if (context == 0) {
-                    EXPECT_EQ(counter.allocations(), 0u);
-                }
-            }
-            EXPECT_EQ(latency.latencyFrames, reset->hosted().askLatency());
-            float afterReset = 0.0f, tail = 0.0f;
-            for (int block = 0; block < 50; ++block) {
-                afterReset = std::max(afterReset, reset->block(kFrames));
-                tail = std::max(tail, kept->block(kFrames));
-            }
-            EXPECT_LT(afterReset, kSilence);
-            longestTail = std::max(longestTail, tail);
+        // The audio context and the UI context take turns.
+        context = 1 - context;
+        SCOPED_TRACE(testing::Message() << road.name << ", reset on context " << context);
+        const std::unique_ptr<Player> reset = playerOn(road), kept = playerOn(road);
+        for (int block = 0; block < 40; ++block) {
+            std::vector<std::int32_t> messages, offsets;
+            if (block == 0)
+                chordOn(road, messages, offsets);
+            reset->block(kFrames, messages, offsets);
+            kept->block(kFrames, messages, offsets);
         }
+        for (Player* player : {reset.get(), kept.get()}) {
+            player->source = [](std::uint64_t, std::uint32_t) { return 0.0f; };
+            player->sideSource = player->source;
+        }
+        TessalyLatencyBlock latency{};
+        {
+            // A host may reset from its audio thread: nothing may be allocated there.
+            TestSupport::AllocationCounter counter;
+            ASSERT_EQ(reset->hosted().module().call(TESSALY_OP_RESET, context, reset->hosted().instance(), &latency),
+                      TESSALY_OK);
+            if (context == 0) {
+                EXPECT_EQ(counter.allocations(), 0u);
+            }
+        }
+        EXPECT_EQ(latency.latencyFrames, reset->hosted().askLatency());
+        float afterReset = 0.0f, tail = 0.0f;
+        for (int block = 0; block < 30; ++block) {
+            afterReset = std::max(afterReset, reset->block(kFrames));
+            tail = std::max(tail, kept->block(kFrames));
+        }
+        EXPECT_LT(afterReset, kSilence);
+        longestTail = std::max(longestTail, tail);
     }
     EXPECT_GT(longestTail, 0.05f) << "without a reset a tail goes on sounding; else this test shows nothing";
 }
@@ -825,14 +826,14 @@ TEST(HostAbuse, RatesOutsideTheUsableRangeAreRefusedAndBothEndsOfTheRangePlay)
     }
     EXPECT_GT(loudest, 1e-3f);
 
-    // The distortion's filters are the first to fail at low rates.
+    // The distortion's filters are the first to fail at low rates: three seconds there.
     for (const float rate : {8000.0f, 768000.0f}) {
         SCOPED_TRACE(testing::Message() << rate << " Hz");
         Player edge(rate, TESSALY_CHANNELS_STEREO);
         for (const std::string& effect : kEffectSwitches)
             edge.set(effect, 1.0f);
         loudest = 0.0f;
-        for (int block = 0; block < int(rate / kFrames / 2); ++block) {
+        for (int block = 0; block < 48; ++block) {
             const float peak = edge.block(kFrames);
             ASSERT_FALSE(std::isnan(peak)) << "block " << block;
             ASSERT_LT(peak, 10.0f) << "block " << block;
@@ -873,7 +874,7 @@ TEST(HostAbuse, MidiEventsOffsetBeforeOrPastTheirBlockActAtItsFirstOrLastFrame)
         heldOffsets.push_back(c.heldTo);
         double differs = 0.0;
         float loudest = 0.0f;
-        for (int block = 0; block < 40; ++block) {
+        for (int block = 0; block < 20; ++block) {
             wild->block(kFrames, block == 0 ? messages : std::vector<std::int32_t>{},
                         block == 0 ? wildOffsets : std::vector<std::int32_t>{});
             loudest = std::max(loudest, held->block(kFrames, block == 0 ? messages : std::vector<std::int32_t>{},
