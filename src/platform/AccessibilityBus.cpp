@@ -25,9 +25,13 @@
 #include <dbus/dbus.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace Platform {

@@ -119,6 +119,12 @@ class Editor:
         env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                    XDG_DATA_HOME=os.path.join(self.home, "data"))
         env.pop("AT_SPI_BUS_ADDRESS", None)
+        # The font configuration keeps a few blocks from its start-up for the life of the process; a leak
+        # checker in the adapter is told to pass over them, as the test programs' is.
+        suppressions = os.path.join(self.home, "leak-checker.supp")
+        with open(suppressions, "w") as f:
+            f.write("leak:libfontconfig.so\n")
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "suppressions=" + suppressions]))
         env.update(environment_changes or {})
         for name in unset:
             env.pop(name, None)

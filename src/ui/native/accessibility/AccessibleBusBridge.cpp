@@ -17,6 +17,7 @@
 #include "ui/native/accessibility/AccessibleXYPad.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
