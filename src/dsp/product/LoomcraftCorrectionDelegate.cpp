@@ -3,6 +3,7 @@
 #include "dsp/voice/HarmonyDelegate.h"
 
 #include <algorithm>
+#include <emmintrin.h>
 #include <cmath>
 #include <numbers>
 
@@ -73,11 +74,17 @@ bool LoomcraftCorrectionDelegate::midiPitchHeldOverBlock() const noexcept
             // Past the view's end the pitch reads as zero.
             if (view.GetNumFrames() < frames)
                 return false;
+            // Four comparisons at a time; an unordered one (a NaN) counts as moved, as `!=` has it.
             const float first = channel[0];
-            bool same = true;
-            for (unsigned k = 1; k < frames; ++k)
-                same &= channel[k] == first;
-            if (!same)
+            const __m128 held = _mm_set1_ps(first);
+            __m128 changes = _mm_setzero_ps();
+            unsigned k = 1;
+            for (; k + 4 <= frames; k += 4)
+                changes = _mm_or_ps(changes, _mm_cmpneq_ps(_mm_loadu_ps(channel + k), held));
+            bool moved = _mm_movemask_ps(changes) != 0;
+            for (; k < frames; ++k)
+                moved = moved || channel[k] != first;
+            if (moved)
                 return false;
         }
     }
