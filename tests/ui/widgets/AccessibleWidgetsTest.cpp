@@ -188,3 +188,41 @@ TEST_F(AccessibleWidgets, SliderGroupsSpeakTheirLabelAndStepTheirParameterInOneG
     EXPECT_EQ(param.log.size(), 3u);
     EXPECT_EQ(param.Get(), -24.0f);
 }
+
+TEST_F(AccessibleWidgets, KnobsTakeTypedPositionsInOneGestureAndReadAsTheirReadout)
+{
+    WidgetTest::RecordingFloatParam param({0.0f, 1.0f}, 0.0f);
+    auto* knob = new UI::Knob(frame.get(), nullptr, String("Gain Knob"), String("Gain"), 2);
+    knob->setRect(10, 10, 80, 60);
+    knob->setController(&param);
+    auto node = makeAccessibleNode(knob, nullptr);
+    ASSERT_NE(dynamic_cast<AccessibleKnob*>(node.get()), nullptr);
+    EXPECT_EQ(std::get<String>(node->attributeValue(String(Attr::ValueDescription))), knob->getReadout()->getText())
+        << "the readout's own text, with no unit where the parameter has none";
+
+    // A typed position moves the knob as a drag to it would: one whole gesture, clamped to the travel.
+    const std::vector<std::pair<const char*, int>> steps = {
+        {"10000.4", 10000}, {"99999", UI::Knob::kMaxPosition}, {"-3", UI::Knob::kMinPosition}, {"soft", UI::Knob::kMinPosition}};
+    for (const auto& [text, position] : steps) {
+        param.log.clear();
+        node->setAttributeValue(String(Attr::Value), String(text));
+        EXPECT_EQ(knob->getPosition(), position) << text;
+        EXPECT_EQ(std::get<float>(node->attributeValue(String(Attr::Value))), static_cast<float>(position)) << text;
+        if (std::string_view(text) != "soft") {
+            ASSERT_EQ(param.log.size(), 3u) << text;
+            EXPECT_EQ(param.log.front(), "Grab") << text;
+            EXPECT_EQ(param.log.back(), "Ungrab") << text;
+        } else {
+            EXPECT_TRUE(param.log.empty()) << "a value that is no number changes nothing";
+        }
+    }
+    EXPECT_FLOAT_EQ(param.Get(), 0.0f);
+
+    // A knob whose layout draws no unit beside the readout is read with its parameter's.
+    WidgetTest::MinusInfinityParam level;
+    level.Set(-6.0f);
+    knob->setController(&level);
+    const String readout = knob->getReadout()->getText();
+    ASSERT_FALSE(readout.IsEmpty());
+    EXPECT_EQ(std::get<String>(node->attributeValue(String(Attr::ValueDescription))), readout + " dB");
+}
