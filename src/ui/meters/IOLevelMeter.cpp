@@ -18,7 +18,6 @@ namespace {
 
 constexpr const char* kLoudnessMemoryKey = "LoudnessHistoryMeterLastIntValue";
 constexpr unsigned kClipTextColour = 0xFF000000u;
-constexpr int kClipTextHeight = 5;
 constexpr unsigned kInitialColumnWidth = 10;
 
 enum class Kind { Bool, Enum, Float };
@@ -326,13 +325,14 @@ void IOLevelMeter::createClipTexts()
         delete text;
     clipTexts_.clear();
     for (unsigned j = 0; j < displayChannels_; ++j) {
+        // The small strip: the smallest one's glyphs are too fine to read on a lit clip light.
         auto* text = new IOPanelGlyphText(getFrame(), this, String("Clip Text %1").Arg(j), {kClipTextColour}, 0,
-            IOPanelGlyphText::kSmallestGlyphs, nullptr);
+            IOPanelGlyphText::kSmallGlyphs, nullptr);
         text->clickable = true;
-        text->setRect(static_cast<int>(columnX_[j]) + 1, 0, static_cast<int>(columnWidth_[j]), kClipTextHeight);
         text->mouseDownSignal().connect(this, [this] { onClipTextClicked(); });
         clipTexts_.push_back(text);
     }
+    placeClipTexts();
 }
 
 // ---- settings ---------------------------------------------------------------------------------------------

@@ -246,6 +246,8 @@ private:
     // Drawing.
     int barAreaRows() const;
     void layoutColumns();
+    /// Puts each clip counter over its channel's clip light, as wide as the light and centred in its rows.
+    void placeClipTexts();
     void updateColourZones();
     void renderBarImages();
     Rect getBarRect(unsigned channel, unsigned number) const;

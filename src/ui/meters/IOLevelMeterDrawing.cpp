@@ -16,7 +16,8 @@ namespace UI {
 
 namespace {
 
-constexpr int kClipTextHeight = 5;
+// The rows of the glyph strip the clip counters use.
+constexpr int kClipTextRows = 8;
 constexpr int kMinimumPaintHeight = 10;
 constexpr unsigned kDefaultRampHalfWidth = 5;
 constexpr float kKSystemHeadroomDb = 4.0f;
@@ -51,10 +52,25 @@ void IOLevelMeter::layoutColumns()
         }
     }
     totalWidth_ = w;
-    for (unsigned j = 0; j < clipTexts_.size(); ++j)
-        clipTexts_[j]->setRect(
-            static_cast<int>(columnX_[j]) + 1, 0, static_cast<int>(columnWidth_[j]), kClipTextHeight);
+    placeClipTexts();
     updateScale();
+}
+
+void IOLevelMeter::placeClipTexts()
+{
+    const bool hasBorder
+        = GetValue<checked_value<unsigned>>(propertyKey(kSignalBorderColour)).ValueOr(checked_value<unsigned>()).m_bValid;
+    const int rows = std::min(kClipTextRows, clipLightHeight_);
+    const int top = std::max(0, (clipLightHeight_ - rows) / 2);
+    for (unsigned j = 0; j < clipTexts_.size(); ++j) {
+        // Over the light that drawBars paints for the channel's first bar; a channel without one keeps
+        // its column.
+        Rect light = j < displayChannels_ ? getBarRect(j, 0) : kEmptyRect;
+        if (isEmpty(light))
+            light = Rect(static_cast<int>(columnX_[j]), static_cast<int>(columnX_[j] + columnWidth_[j]) - 1, 0, 0);
+        const int x = hasBorder ? light.left + 1 : light.left;
+        clipTexts_[j]->setRect(x, top, light.right - light.left + 1, rows);
+    }
 }
 
 // ---- bar rectangles ---------------------------------------------------------------------------------------
@@ -163,8 +179,12 @@ void IOLevelMeter::renderBarImages()
         }
 
         MemoryDrawContext& image = *barImages_[i];
-        const int width
-            = i == displayChannels_ ? totalWidth_ : static_cast<int>(columnWidth_.empty() ? 0 : columnWidth_[0]);
+        int width = i == displayChannels_ ? totalWidth_ : static_cast<int>(columnWidth_.empty() ? 0 : columnWidth_[0]);
+        // A bar the layout makes wider than its column is filled across, as its clip light is.
+        if (i < displayChannels_)
+            for (unsigned k = 0; k < 2; ++k)
+                if (const Rect bar = getBarRect(i, k); !isEmpty(bar))
+                    width = std::max(width, bar.right - bar.left + 1);
         image.resize(Size(std::max(width, 1), n), 1.0f);
         Native::DIBSection* pixels = image.getDIBSection().get();
         if (pixels == nullptr || pixels->getPixels() == nullptr)
@@ -180,6 +200,8 @@ void IOLevelMeter::renderBarImages()
     }
     if (readoutPanel_ != nullptr)
         readoutPanel_->updateToolTips(isLoudness(), meterType_ == kIntegrated);
+    // Whatever changed the bars' rectangles or the clip lights' rows moves the counters with them.
+    placeClipTexts();
 }
 
 // ---- painting ---------------------------------------------------------------------------------------------

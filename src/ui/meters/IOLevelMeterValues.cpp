@@ -281,7 +281,7 @@ bool IOLevelMeter::updateChannelState(
     if (IOPanelGlyphText* text = getClipText(j)) {
         char digits[16] = "";
         if (shown > kClipCountLimit)
-            std::snprintf(digits, sizeof digits, "...");
+            std::snprintf(digits, sizeof digits, "%d+", kClipCountLimit);
         else if (shown != 0)
             std::snprintf(digits, sizeof digits, "%d", shown);
         // Only a new count makes a new text.

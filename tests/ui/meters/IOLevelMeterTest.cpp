@@ -127,8 +127,10 @@ TEST_F(LevelMeterTest, ColumnsShareTheWidthWithGapsOfAtMostTwo)
         EXPECT_EQ(m->getColumnX(), c.x) << c.channels << " channels";
         for (unsigned j = 0; j < c.x.size(); ++j) {
             EXPECT_EQ(m->getColumnWidths()[j], c.width);
-            EXPECT_EQ(m->getClipText(j)->getRect().left, static_cast<int>(c.x[j]) + 1);
-            EXPECT_EQ(m->getClipText(j)->getRect().top, 0);
+            // The counter lies over the clip light, centred in its ten rows by the eight of its glyphs.
+            EXPECT_EQ(m->getClipText(j)->getRect().left, static_cast<int>(c.x[j]));
+            EXPECT_EQ(m->getClipText(j)->getRect().top, 1);
+            EXPECT_EQ(m->getClipText(j)->getHeight(), 8);
             EXPECT_EQ(m->getClipText(j)->getWidth(), static_cast<int>(c.width));
         }
         delete m;
@@ -253,7 +255,7 @@ TEST_F(LevelMeterTest, ClipCountersShowUpToNinetyNine)
         bool shown;
         int count;
         const char* text;
-    } cases[] = {{true, 120, "..."}, {true, 7, "7"}, {true, 0, ""}, {false, 7, ""}};
+    } cases[] = {{true, 120, "99+"}, {true, 7, "7"}, {true, 0, ""}, {false, 7, ""}};
     for (const auto& c : cases) {
         m->SetValue<bool>(String("Show Clip Counters"), c.shown);
         ChannelLevels record;
@@ -447,6 +449,55 @@ TEST_F(LevelMeterTest, LayoutChildrenGiveChannelsTheirBarRectangles)
             EXPECT_FALSE(litAt(context, x, 133)) << c.channels << " channels, x " << x;
         delete m;
     }
+}
+
+TEST_F(LevelMeterTest, AWideLayoutBarIsLitAcrossItsClipLightWithItsCountReadableInIt)
+{
+    // The output panel's meter: one bar wider than its column, the other channel's bar dropped.
+    IOLevelMeter* m = meter(IOLevelMeter::kPeak, true, 2);
+    (new UI::Window(frame.get(), m, String("Stereo Left 0")))->setRect(6, 8, 32, 125);
+    (new UI::Window(frame.get(), m, String("Stereo Right 0")))->setRect(0, 0, 0, 0);
+    m->layoutLoaded();
+    m->setMeterType(IOLevelMeter::kPeak);
+    m->SetValue<bool>(String("Show Clip Counters"), true);
+    ChannelLevels clipped;
+    clipped.peak = 0.9f;
+    clipped.over = true;
+    clipped.overCount = 120;
+    deliver(clipped);
+    m->drawMeters();
+    UI::MemoryDrawContext context(String("paint"));
+    context.resize(UI::Size(44, 133), 1.0f);
+    m->draw(context);
+    std::vector<int> barColumns, lightColumns;
+    for (int x = 0; x < 44; ++x) {
+        if (litAt(context, x, 133))
+            barColumns.push_back(x);
+        if (((pixel(context, x, 0) >> 16) & 0xFFu) > 200)
+            lightColumns.push_back(x);
+    }
+    ASSERT_FALSE(barColumns.empty());
+    EXPECT_EQ(barColumns.front(), 6);
+    EXPECT_EQ(barColumns.back(), 37);
+    EXPECT_EQ(lightColumns, barColumns) << "the clip light is as wide as the bar under it";
+
+    const UI::Window& count = *m->getClipText(0);
+    EXPECT_EQ(std::string(m->getClipText(0)->getReadout().c_str()), "99+");
+    EXPECT_EQ(count.getRect().left, 6);
+    EXPECT_EQ(count.getWidth(), 32);
+    EXPECT_GE(count.getRect().top, 0);
+    EXPECT_LE(count.getRect().bottom, 9) << "inside the light's ten rows";
+    // The digits stand at least six rows tall on the light, enough to read; the finest glyphs, cut to
+    // five rows, were not.
+    int inkedRows = 0;
+    for (int y = 0; y <= 9; ++y) {
+        bool dark = false;
+        for (int x = 6; x <= 37; ++x)
+            dark = dark || ((pixel(context, x, y) >> 16) & 0xFFu) < 100;
+        inkedRows += dark ? 1 : 0;
+    }
+    EXPECT_GE(inkedRows, 6);
+    delete m;
 }
 
 TEST_F(LevelMeterTest, MidSideBarsTakeTheirOwnColours)
