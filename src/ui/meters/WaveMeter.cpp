@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <map>
 
+#include <time.h>
+
 namespace UI {
 
 namespace {
@@ -102,6 +104,11 @@ WaveMeter::WaveMeter(Frame* frame, Window* parent, String name, Spectrum* elemen
     , element_(element)
 {
     lastTickSeconds_ = Util::Time::GetSeconds();
+    processorSeconds_ = [] {
+        timespec used{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+        return static_cast<double>(used.tv_sec) + 1e-9 * static_cast<double>(used.tv_nsec);
+    };
     // Asked for now, before the first paint makes the surface: changing it later replaces the surface,
     // which must never happen while it is drawing.
     setMultisample(true);
@@ -269,7 +276,11 @@ void WaveMeter::timerStep()
     if (isVisible() && secondsSinceResults_ < 1.0f) {
         secondsSinceResults_ += static_cast<float>(dt);
         animate();
-        invalidate();
+        // A frame drawn on the processor costs many times what the step does; the pacer spaces them.
+        if (!softwareRenderer_ || pacer_.isFrameDue(now)) {
+            ++framesRequested_;
+            invalidate();
+        }
         phase_ += kRingStepsPerSecond * static_cast<float>(dt);
         if (phase_ >= 1.0f) {
             phase_ -= 1.0f;
@@ -303,6 +314,7 @@ float WaveMeter::getStatistic(unsigned index) const
 
 void WaveMeter::prepareGL()
 {
+    softwareRenderer_ = isSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -367,6 +379,7 @@ void WaveMeter::drawBackground()
 
 void WaveMeter::drawGL(const Rect&)
 {
+    const double processorAtStart = softwareRenderer_ ? processorSeconds_() : 0.0;
     const bool current = makeContextCurrent();
     const double started = Util::Time::GetSeconds();
 
@@ -422,6 +435,9 @@ void WaveMeter::drawGL(const Rect&)
     swapBuffers();
     if (current)
         doneCurrent();
+    // The driver draws the frame by the time the buffers are swapped, on our thread and its own.
+    if (softwareRenderer_)
+        pacer_.frameDrawn(processorSeconds_() - processorAtStart);
 }
 
 } // namespace UI

@@ -3,12 +3,14 @@
 #include "dsp/blocks/Resampler.h"
 #include "dsp/meter/Spectrum.h"
 #include "dsp/meter/SpectrumMeterResult.h"
+#include "ui/meters/FramePacer.h"
 #include "ui/meters/FreqScale.h"
 #include "ui/meters/MeterUI.h"
 #include "ui/meters/WaveMeterVertexArray.h"
 #include "ui/native/NativeOpenGLWindow.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,7 +21,9 @@ class SimpleTimer;
 /// The output spectrum as an animated waterfall drawn with OpenGL: a ring of traces, the newest in front
 /// and the older ones stepping back and up, each a line over a shadow that hides what lies behind it.
 /// Results set the front trace's targets; a 32 ms timer moves the trace towards them, steps the ring
-/// every half second and redraws, for one second after the last result. Two looks: the editor's (ten
+/// every half second and redraws, for one second after the last result. Where the OpenGL driver draws on
+/// the processor, the redraws are paced so that the main thread keeps time for everything else. Two
+/// looks: the editor's (ten
 /// layers over a background picture) and the wide, flat one of the separate wave window (sixty layers).
 ///
 /// Main thread only: results, the timer and drawing all arrive there. The element's analysis flag,
@@ -69,9 +73,18 @@ public:
     float heightScale() const { return look_.heightScale; }
     /// The texture name the background got in the current context; 0 without one.
     unsigned backgroundTexture() const { return backgroundTexture_; }
+    /// Redraws asked for by the animation so far.
+    unsigned framesRequested() const { return framesRequested_; }
+    bool isPaced() const { return softwareRenderer_; }
+    const FramePacer& pacer() const { return pacer_; }
 
 protected:
     void onResults(const Batch& batch, checked_value<unsigned int> index) override;
+    /// Set when the context's renderer turns out to draw on the processor.
+    bool softwareRenderer_ = false;
+    /// The process's processor time in seconds, all threads; replaceable so that a test can stand in for
+    /// a driver's cost.
+    std::function<double()> processorSeconds_;
     void drawGL(const Rect& dirty) override;
     void reshapeGL() override { }
     void prepareGL() override;
@@ -131,6 +144,8 @@ private:
     DSP::Resampler interpolator_;
     int interpolatorSize_ = 0;
     unsigned backgroundTexture_ = 0;
+    FramePacer pacer_;
+    unsigned framesRequested_ = 0;
 };
 
 } // namespace UI

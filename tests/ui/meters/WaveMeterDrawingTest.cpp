@@ -32,6 +32,12 @@ public:
     using WaveMeter::WaveMeter;
     int drawn = 0;
 
+    /// Every frame costs `seconds` of processor time, whatever it really took.
+    void chargePerFrame(double seconds)
+    {
+        processorSeconds_ = [this, seconds] { return charged_ += seconds / 2; };
+    }
+
     /// RGBA rows from the top, of the last drawing. The software driver keeps the back buffer as it
     /// was when the buffers were swapped, and reading the front one gives nothing there.
     std::vector<std::uint8_t> screenPixels()
@@ -48,6 +54,9 @@ public:
             std::copy_n(&bottomUp[std::size_t(kHeight - 1 - y) * kWidth * 4], kWidth * 4, &rows[std::size_t(y) * kWidth * 4]);
         return rows;
     }
+
+private:
+    double charged_ = 0.0;
 
 protected:
     void drawGL(const Rect& dirty) override
@@ -169,6 +178,32 @@ TEST_F(WaveMeterDrawing, ATraceRisingWithTheMusicChangesThePicture)
     };
     EXPECT_TRUE(brightNear(playing)) << column << ", " << row;
     EXPECT_FALSE(brightNear(silent)) << column << ", " << row;
+}
+
+TEST_F(WaveMeterDrawing, OnASoftwareRendererTheFramesAreSpacedByWhatTheyCost)
+{
+    // The private server's OpenGL draws on the processor. With each frame costing 50 ms of processor
+    // time, a fifth of a core allows one frame in 250 ms; unpaced, the timer would draw one every 32 ms.
+    ASSERT_TRUE(view->isPaced()) << "the private server's renderer was not seen as software";
+    view->chargePerFrame(0.05);
+    const auto playFor = [&](std::chrono::milliseconds span) {
+        const auto until = std::chrono::steady_clock::now() + span;
+        serveUntil([&] {
+            source.playSine(512, 0.5f, 1000.0f);
+            return std::chrono::steady_clock::now() >= until;
+        }, span + std::chrono::seconds(1), 5);
+    };
+    // The mean moves from what the first frames really cost to the charged cost.
+    ASSERT_TRUE(pumpUntil([&] {
+        source.playSine(512, 0.5f, 1000.0f);
+        return std::abs(view->pacer().meanFrameSeconds() - 0.05) < 0.002;
+    }));
+    const int before = view->drawn;
+    playFor(std::chrono::milliseconds(2000));
+    const int frames = view->drawn - before;
+    // A few frames more may come from the frame's own repaints; unpaced there would be some sixty.
+    EXPECT_LE(frames, 2000 / 250 * 3 / 2);
+    EXPECT_GE(frames, 2000 / 250 / 2) << "the waterfall stopped moving";
 }
 
 } // namespace
