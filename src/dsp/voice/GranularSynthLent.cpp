@@ -67,8 +67,23 @@ void GranuleMarker::advance(const float* ring, uint32_t length, uint32_t i, floa
     const float here = weighted(ring, length, k);
     const float after = weighted(ring, length, k + 1 == length ? 0 : k + 1);
     const float before = weighted(ring, length, k == 0 ? length - 1 : k - 1);
-    const float t = 2.0f * here - after - before;
-    const float centre = t != 0.0f ? float(k) + (after - before) / (2.0f * t) : float(k);
+    // At high pitches the weight is a Gaussian about a sample wide, and a parabola through three plain values
+    // of it puts the centre up to a tenth of a sample off, by an amount that depends on where the peak falls
+    // between samples. On a steady tone whose period is not a whole number of samples that error comes back
+    // every few periods, the grains no longer repeat, and lines grow between the harmonics. The logarithm of
+    // the Gaussian is itself a parabola, so the fit goes through the logarithms; a neighbour weighed down to
+    // nothing leaves the plain fit.
+    float centre = float(k);
+    if (here > 0.0f && after > 0.0f && before > 0.0f) {
+        const float a = std::log(after), b = std::log(before);
+        const float t = 2.0f * std::log(here) - a - b;
+        if (t != 0.0f)
+            centre += (a - b) / (2.0f * t);
+    } else {
+        const float t = 2.0f * here - after - before;
+        if (t != 0.0f)
+            centre += (after - before) / (2.0f * t);
+    }
     const float e = std::clamp(centre, float(k) - 0.5f, float(k) + 0.5f);
     roundedPeriod_ = int(std::lround(period_));
     markSpacing_ = e - lastMark_ + (e > lastMark_ ? 0.0f : float(length));

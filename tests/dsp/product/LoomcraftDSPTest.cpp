@@ -353,9 +353,7 @@ TEST(VocalElementVoices, CorrectedLeadHoldsASteadyToneCleanAcrossEveryVocalRange
             what << range.name << ", note " << note << " sung " << offsetCents << " cents off: " << centsOff
                  << " cents, " << m.betweenHarmonicsDb << " dB between harmonics";
             EXPECT_NEAR(centsOff, 0.0, 2.0) << what.str();
-            // High notes get lines between the harmonics from the grains themselves, with the pitch steady
-            // on the note; above 1 kHz they reach about -35 dB, so there the limit only keeps that from growing.
-            EXPECT_LE(m.betweenHarmonicsDb, noteHz > 1000 ? -33.0 : -45.0) << what.str();
+            EXPECT_LE(m.betweenHarmonicsDb, -45.0) << what.str();
         }
     }
 }
