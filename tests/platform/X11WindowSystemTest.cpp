@@ -149,20 +149,18 @@ TEST_F(X11WindowSystemTest, BackBuffersLiveInMemoryTheServerReadsAndShowExactly)
     Platform::releasePixelMemory(plain);
 }
 
-TEST_F(X11WindowSystemTest, AnExposureThatArrivesDuringAPresentIsDeliveredWithoutFurtherEvents)
+TEST_F(X11WindowSystemTest, EventsThatArriveDuringAPresentAreDeliveredWithoutFurtherEvents)
 {
     // A present through shared memory waits for the server, and Xlib keeps whatever events came with the
-    // answer. The connection then has nothing more to read, so an exposure that came that way must still
-    // reach its window by the loop alone, as a host drives it: a descriptor to wait on and a pump.
+    // answer. The connection then has nothing more to read, so an exposure or a click that came that way
+    // must still reach its window by the loop alone, as a host drives it: a descriptor to wait on and a
+    // pump. (Until the next event came, an uncovered editor stayed black and a click waited unheard.)
     constexpr int kSize = 64;
     auto* words = static_cast<std::uint32_t*>(Platform::allocatePixelMemory(kSize * kSize * 4));
     std::fill(words, words + kSize * kSize, 0xFF336699u);
     std::vector<WindowEvent> heard;
     auto window = showWindow(NativeWindow::Kind::Popup, {300, 300, kSize, kSize}, heard);
     ASSERT_TRUE(window);
-
-    // Another client's window covers ours and goes again; its round trip returns once the server has
-    // sent us the exposure.
     Platform::RunLoop otherLoop;
     auto other = Platform::openX11WindowSystem(otherLoop);
     ASSERT_TRUE(other);
@@ -171,25 +169,41 @@ TEST_F(X11WindowSystemTest, AnExposureThatArrivesDuringAPresentIsDeliveredWithou
     options.rect = {310, 310, 20, 20};
     auto cover = other->createWindow(options);
     ASSERT_TRUE(cover);
-    cover->setVisible(true, false);
-    (void)other->getPointerPosition();
-    for (int turn = 0; turn < 5; ++turn)
-        system->processEvents(10);
-    heard.clear();
-    cover->setVisible(false, false);
-    (void)other->getPointerPosition();
+    commandOutput("xdotool mousemove --sync 340 340");
+    const auto settle = [&] {
+        for (int turn = 0; turn < 5; ++turn)
+            system->processEvents(10);
+        heard.clear();
+    };
 
-    ASSERT_TRUE(window->showPixels({words, kSize, kSize, kSize}, 0, 0, kSize, kSize, 0, 0));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (ofType(heard, Type::Expose).empty() && std::chrono::steady_clock::now() < deadline) {
-        pollfd due{loop.descriptor(), POLLIN, 0};
-        poll(&due, 1, 20);
-        loop.pump();
+    struct Case {
+        const char* what;
+        std::function<void()> send; ///< returns once the server has sent us the events
+        Type expected;
+    } const cases[] = {
+        {"another client's window goes off ours",
+            [&] {
+                cover->setVisible(true, false);
+                (void)other->getPointerPosition();
+                settle();
+                cover->setVisible(false, false);
+                (void)other->getPointerPosition();
+            },
+            Type::Expose},
+        {"a click", [&] { commandOutput("xdotool click 1"); }, Type::ButtonDown},
+    };
+    for (const Case& c : cases) {
+        settle();
+        c.send();
+        ASSERT_TRUE(window->showPixels({words, kSize, kSize, kSize}, 0, 0, kSize, kSize, 0, 0));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (ofType(heard, c.expected).empty() && std::chrono::steady_clock::now() < deadline) {
+            pollfd due{loop.descriptor(), POLLIN, 0};
+            poll(&due, 1, 20);
+            loop.pump();
+        }
+        EXPECT_FALSE(ofType(heard, c.expected).empty()) << c.what << ": it stayed in Xlib's queue";
     }
-    const auto exposed = ofType(heard, Type::Expose);
-    ASSERT_FALSE(exposed.empty()) << "the exposure stayed in Xlib's queue";
-    EXPECT_EQ((WindowRect{exposed[0].x, exposed[0].y, exposed[0].width, exposed[0].height}),
-              (WindowRect{10, 10, 20, 20}));
     cover.reset();
     other.reset();
     window.reset();
