@@ -15,7 +15,8 @@ class WaveMeter;
 class HiddenWaveWindow : public Window {
 public:
     static inline const String kName{"Hidden Wave Window"};
-    static inline const String kHostName{"Hidden Wave HostWindow"};
+    /// Also the window's title, which the musician reads.
+    static inline const String kHostName{"Spectrum"};
     static inline const String kMeterName{"Wave Window Meter"};
     static inline const String kLayoutKey{"Layout_WaveWindow"};
 

@@ -182,7 +182,9 @@ void MainWindow::openHiddenWaveWindow()
     const std::shared_ptr<DSP::Element> spectrum = set->GetElement(String("Spectrum"));
     Frame* root = getRootFrame();
     auto* window = new HiddenWaveWindow(root, nullptr, HiddenWaveWindow::kName, set->getSpectrum());
-    window->setRect(0, 0, kHiddenWaveSize, kHiddenWaveSize);
+    // As wide as the meter inside keeps it, twice its height, so that no black band lies above or below.
+    const Size size(kHiddenWaveSize, kHiddenWaveSize / 2);
+    window->setRect(0, 0, size.width, size.height);
     std::unique_ptr<Native::HostWindowBase> host =
         createChildHostWindow(root, HiddenWaveWindow::kHostName, getPluginConfigFile(), window);
     if (!host) {
@@ -197,8 +199,9 @@ void MainWindow::openHiddenWaveWindow()
     options[4] = 1; // zoom button
     options[8] = 0; // full-screen primary
     options[9] = 0; // heads-up panel
+    // Beside the editor like the other popups: at the screen's corner its title bar lay off the screen.
     openPopupHostWindow(root, hiddenWaveHostWindow.get(), HiddenWaveWindow::kHostName,
-                        Rect(0, kHiddenWaveSize - 1, 0, kHiddenWaveSize - 1), options);
+                        popupContentBesideEditor(size, false), options);
 }
 
 std::unique_ptr<Native::HostWindowBase> MainWindow::createChildHostWindow(Frame* frame, const String& name,

@@ -44,7 +44,6 @@ constexpr float kShadowAlpha = 0.5f;
 constexpr float kLayerDepth = 0.001f;
 constexpr float kBackgroundDepth = 0.9f;
 constexpr float kTraceLineWidth = 2.0f;
-constexpr float kEdgeX = 0.35f;
 // The axis of the vertex positions: 100 display points from 100 Hz to 10 kHz, linear.
 constexpr int kAxisPoints = 100;
 // Interpolation of the spectrum between bins.
@@ -83,8 +82,11 @@ WaveMeter::Look WaveMeter::lookFor(bool wide)
     if (!wide)
         return look;
     look.layerCount = 60;
-    look.halfWidth = 0.2f;
+    // The traces and their flat ends take the view's width: the large window is there to show the
+    // spectrum large, not as a narrow column in its middle.
+    look.halfWidth = 0.9f;
     look.edgeVertices = 1;
+    look.edgeX = 0.95f;
     look.stepX = 0.0f;
     look.stepY = 0.028333334f;
     look.baseX = 0.0f;
@@ -92,7 +94,7 @@ WaveMeter::Look WaveMeter::lookFor(bool wide)
     look.heightScale = 0.17f;
     look.clearColour = {0.0f, 0.0f, 0.0f};
     look.background = false;
-    look.shaded = false;
+    look.shaded = true;
     look.silenceTop = true;
     return look;
 }
@@ -204,9 +206,9 @@ void WaveMeter::buildGeometry()
     for (int i = 0; i < s; ++i) {
         float x;
         if (i < edges) {
-            x = -kEdgeX;
+            x = -look_.edgeX;
         } else if (i > s - 1 - edges) {
-            x = kEdgeX;
+            x = look_.edgeX;
         } else {
             const double f = s == 1 ? double(kLowestHz)
                                     : double(kLowestHz) + double(kHighestHz - kLowestHz) * i / double(s - 1);

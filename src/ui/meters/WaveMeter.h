@@ -95,6 +95,8 @@ private:
         unsigned layerCount = 10;
         float halfWidth = 0.85f;
         int edgeVertices = 0;
+        /// Where the flat ends of a trace lie, when it has them.
+        float edgeX = 0.0f;
         float stepX = -0.0333f;
         float stepY = 0.0833f;
         float baseX = 0.15f;

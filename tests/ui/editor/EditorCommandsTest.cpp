@@ -157,6 +157,7 @@ TEST_F(Editor, PanicSilencesAHarmonyNote)
 
 #include "ui/editor/HiddenWaveWindow.h"
 #include "ui/meters/WaveMeter.h"
+#include "ui/native/SystemHostWindow.h"
 
 namespace EditorTest {
 
@@ -184,10 +185,39 @@ TEST_F(Editor, TheLargeSpectrumStaysTwiceAsWideAsHighAndCentred)
 {
     ASSERT_TRUE(open());
     UI::HiddenWaveWindow wave(&frame(), nullptr, String("wave"), set().getSpectrum());
-    for (auto [w, h, rect] : {std::tuple{300, 200, UI::Rect(50, 249, 50, 149)}, {512, 512, UI::Rect(0, 511, 128, 383)}}) {
+    // The largest such rectangle that fits, whether the window is wide or tall.
+    for (auto [w, h, rect] : {std::tuple{300, 200, UI::Rect(0, 299, 25, 174)}, {512, 512, UI::Rect(0, 511, 128, 383)},
+             {512, 256, UI::Rect(0, 511, 0, 255)}, {600, 200, UI::Rect(100, 499, 0, 199)}}) {
         wave.setRect(0, 0, w, h);
         EXPECT_EQ(wave.getMeter()->getRect(), rect) << w << " x " << h;
     }
+}
+
+TEST_F(Editor, TheLargeSpectrumOpensTitledOnScreenBesideTheEditorAndFilledByItsMeter)
+{
+    Platform::ScreenInfo screen;
+    screen.bounds = screen.workArea = {0, 0, 2400, 1200};
+    system.setScreens({screen});
+    ASSERT_TRUE(open());
+    window().openHiddenWaveWindow();
+    pump();
+    auto* host = dynamic_cast<UI::Native::SystemHostWindow*>(window().getHiddenWaveHostWindow());
+    ASSERT_TRUE(host && host->getNativeWindow());
+    EXPECT_EQ(host->getNativeWindow()->getTitle(), "Spectrum");
+    // Its whole frame, title bar and all, lies on the screen and off the editor.
+    const UI::Rect outer = host->getFrameRect();
+    EXPECT_GE(outer.top, 0);
+    EXPECT_GE(outer.left, 0);
+    EXPECT_LE(outer.right, 2399);
+    const UI::Rect editorRect(frame().getScreenOrigin(), frame().getSize());
+    EXPECT_TRUE(UI::Rect::intersect(outer, editorRect).isEmpty()) << "beside the editor, not over it";
+    // The meter fills the window, and the traces its width.
+    auto* wave = dynamic_cast<UI::HiddenWaveWindow*>(host->getFrame()->getRootWindow());
+    ASSERT_NE(wave, nullptr);
+    EXPECT_EQ(wave->getMeter()->getRect(), UI::Rect(0, wave->getWidth() - 1, 0, wave->getHeight() - 1));
+    const std::vector<float>& x = wave->getMeter()->trace(0).vertices();
+    EXPECT_LE(x.front(), -0.9f);
+    EXPECT_GE(x[3 * (wave->getMeter()->trace(0).vertexCount() - 1)], 0.9f);
 }
 
 TEST_F(Editor, TheSelectorSwapsTheSpectrumAndThePadAndGivesTheSpectrumItsPlaceBack)
