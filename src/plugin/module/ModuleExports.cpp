@@ -11,10 +11,15 @@
 TESSALY_EXPORT int32_t PluginCoreCallback(int32_t version, int32_t operation, uint32_t context, void* instance,
                                           void* argument)
 {
-    // The module is where the layers meet: the editor above the instance plugs itself in before the first
-    // request, and later calls find it done.
-    UI::installProductEditor();
-    return PluginCore::dispatch(version, operation, context, static_cast<PluginCore*>(instance), argument);
+    // An exception that left the module would end the host's process: none does, from any export.
+    try {
+        // The module is where the layers meet: the editor above the instance plugs itself in before the
+        // first request, and later calls find it done.
+        UI::installProductEditor();
+        return PluginCore::dispatch(version, operation, context, static_cast<PluginCore*>(instance), argument);
+    } catch (...) {
+        return TESSALY_FAILED;
+    }
 }
 
 TESSALY_EXPORT int TessalyRunLoopDescriptor(void)
@@ -24,7 +29,12 @@ TESSALY_EXPORT int TessalyRunLoopDescriptor(void)
 
 TESSALY_EXPORT void TessalyRunLoopPump(uint32_t skipMilliseconds)
 {
-    Platform::RunLoop::shared().pump(skipMilliseconds);
+    // The loop has run everything that was due before it passes a callback's failure on; the host has no
+    // use for it, and the next turn goes on as usual.
+    try {
+        Platform::RunLoop::shared().pump(skipMilliseconds);
+    } catch (...) {
+    }
 }
 
 // Hosts that install exception ports look this handler up by name; it passes each exception on to the handler
