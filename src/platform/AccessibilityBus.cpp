@@ -541,6 +541,7 @@ struct AccessibilityBus::State {
     std::string desktopBus;
     std::string desktopPath = kNullPath;
     std::int32_t applicationId = 0;
+    bool embedding = false;
 
     // ---- status watch ----
 
@@ -629,6 +630,16 @@ struct AccessibilityBus::State {
             });
             return DBUS_HANDLER_RESULT_HANDLED;
         }
+        if (dbus_message_is_signal(message, "org.freedesktop.DBus", "NameOwnerChanged")) {
+            // A registry that started again knows no applications: tell the new one of ours, as the first.
+            Reader in(message);
+            if (in.string() == kRegistryService) {
+                in.string();
+                // Our own first request may be what started it; that one is answered already.
+                if (!in.string().empty() && self->accessibility && !self->embedding)
+                    self->embed();
+            }
+        }
         return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
     }
 
@@ -668,6 +679,7 @@ struct AccessibilityBus::State {
     {
         // Closing is enough: the registry drops an application whose connection has gone.
         accessibility.reset();
+        embedding = false;
         desktopBus.clear();
         desktopPath = kNullPath;
         status = session ? Status::Watching : Status::Off;
@@ -686,13 +698,24 @@ struct AccessibilityBus::State {
         static const DBusObjectPathVTable table = {nullptr, &State::handleObject, nullptr, nullptr, nullptr, nullptr};
         dbus_connection_register_fallback(accessibility->get(), kObjectPrefix, &table, this);
         dbus_connection_register_object_path(accessibility->get(), kCachePath, &table, this);
+        dbus_bus_add_match(accessibility->get(),
+                           "type='signal',interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+                           "arg0='org.a11y.atspi.Registry'",
+                           nullptr);
+        embed();
+    }
 
+    /// Asks the registry to take our root among the desktop's applications.
+    void embed()
+    {
         MessageRef call(dbus_message_new_method_call(kRegistryService, kRootPath, "org.a11y.atspi.Socket", "Embed"));
         Writer(call.message).reference(uniqueName, kRootPath);
         std::weak_ptr<bool> guard = alive;
+        embedding = true;
         accessibility->send(call.message, [this, guard](DBusMessage* reply) {
             if (guard.expired() || !accessibility)
                 return;
+            embedding = false;
             if (!reply || dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN)
                 return;
             DBusMessageIter iter;

@@ -6,6 +6,7 @@ the desktop's own client library. Runs under its own session bus and X server:
 
 import json
 import os
+import signal
 import shutil
 import subprocess
 import sys
@@ -82,6 +83,28 @@ def connected_pids(bus):
                                        Gio.DBusCallFlags.NONE, -1, None).unpack()[0])
             except GLib.Error:
                 pass  # gone while we asked
+    return pids
+
+
+def bus_call(bus, service, path, interface, method, args=None):
+    return bus.call_sync(service, path, interface, method, args, None, Gio.DBusCallFlags.NONE, 5000, None).unpack()
+
+
+def owner_pid(bus, name):
+    return bus_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                    "GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)))[0]
+
+
+def desktop_pids(bus):
+    """The process behind each application the registry lists, asked afresh (asking starts a registry)."""
+    apps = bus_call(bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Accessible",
+                    "GetChildren")[0]
+    pids = []
+    for name, _ in apps:
+        try:
+            pids.append(owner_pid(bus, name))
+        except GLib.Error:
+            pass  # gone while we asked
     return pids
 
 
@@ -356,6 +379,28 @@ class PresetBrowser(EditorSession):
         selection = listing.querySelection()
         self.assertEqual([selection.getSelectedChild(i).name for i in range(selection.nSelectedChildren)],
                          [factory[0]])
+
+
+class RegistryRestart(unittest.TestCase):
+    """The registry may stop and be started again while the editor is open."""
+
+    def test_a_registry_started_again_lists_the_application_once(self):
+        set_status(True)
+        editor = Editor()
+        try:
+            bus = accessibility_bus()
+            self.assertTrue(until(lambda: editor.process.pid in desktop_pids(bus)))
+            os.kill(owner_pid(bus, "org.a11y.atspi.Registry"), signal.SIGKILL)
+            has_owner = lambda: bus_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                         "NameHasOwner", GLib.Variant("(s)", ("org.a11y.atspi.Registry",)))[0]
+            self.assertTrue(until(lambda: not has_owner()), "the registry has gone")
+            self.assertTrue(until(lambda: editor.process.pid in desktop_pids(bus)), "back on the new registry's desktop")
+            pump(0.5)
+            self.assertEqual(desktop_pids(bus).count(editor.process.pid), 1)
+            self.assertIsNone(editor.process.poll())
+        finally:
+            editor.close()
+        self.assertEqual(editor.returncode, 0)
 
 
 class SavedState(unittest.TestCase):
