@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 
 using InstanceTest::Instance;
@@ -112,6 +113,17 @@ TEST(StateChunk, ARateChangeThatRunsOutOfMemoryAnywhereFailsAndLeavesTheInstance
             break;
     }
     EXPECT_GT(failures, 20u) << "the rate change hardly allocates: the test proves little";
+}
+
+TEST(Configuration, AnInstanceCreatedAtAnUnusableRateRunsAt44100HzUntilTheHostGivesAUsableOne)
+{
+    for (const float rate : {1000.0f, 7999.0f, 768001.0f, 1e7f, std::numeric_limits<float>::quiet_NaN()}) {
+        Instance instance(rate); // its own configuration at that rate is refused
+        EXPECT_EQ(instance.plugin().getSampleRate(), 44100.0f) << rate;
+        EXPECT_EQ(instance.set().amp()->GetSampleRate(), 44100.0f) << rate;
+        instance.configure(8000.0f, TESSALY_CHANNELS_STEREO);
+        EXPECT_EQ(instance.set().amp()->GetSampleRate(), 8000.0f) << rate;
+    }
 }
 
 TEST(StateChunk, AValueWrittenOnTheAudioSideIsSavedBeforeAnyTimerTick)

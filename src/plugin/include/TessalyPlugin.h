@@ -545,8 +545,10 @@ TESSALY_STATIC_ASSERT(sizeof(TessalyMouseBlock) == 28, "mouse block");
 
 /* ---- Operation 31: state ---------------------------------------------------------------------------- */
 /* A chunk is a uint32 text length followed by the zlib stream of the state's JSON text. To save, ask the
- * size (sub-type 0), then write with exactly that size (2). To restore, clear `failed` and send sub-type 3
- * with the chunk and the description's version number; a refused chunk sets `failed` and changes nothing. */
+ * size (sub-type 0), then write with exactly that size (2): the save gives the state as it was when its
+ * size was asked, whatever changed since (once; a restore in between drops it). To restore, clear `failed`
+ * and send sub-type 3 with the chunk and the description's version number; a refused chunk sets `failed`
+ * and changes nothing. */
 enum {
     TESSALY_STATE_SIZE = 0,
     TESSALY_STATE_DEFAULT_CHUNK = 1,
