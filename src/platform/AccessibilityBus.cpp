@@ -10,8 +10,9 @@
 // - Connections are private (`dbus_connection_open_private`), never the process's shared ones, so a host
 //   that uses libdbus itself is not disturbed, and closing ours touches nothing of its own. None of them
 //   exits the process on disconnection.
-// - Nothing here blocks on another program: calls to the status service, the bus launcher and the registry
-//   are sent with a reply handler. The only waits are the greeting of a bus daemon, which answers itself.
+// - Nothing here blocks on another program: calls to the status service, the bus launcher and the registry,
+//   and even the greeting of a bus daemon, are sent with a reply handler. A daemon that has stopped
+//   answering (a stopped process still takes connections) must not freeze the host's window thread.
 // - The session bus is used only to learn whether assistive technology is on. It is never started on our
 //   behalf (no auto-start, no autolaunch): when no session bus is named, nothing is opened at all.
 // - Objects are addressed as /org/a11y/atspi/accessible/<id> with the tree's own ids; the application's
@@ -498,8 +499,11 @@ private:
 
 namespace {
 
-/// Opens a private connection to `address` and greets the bus; null when either fails.
-std::unique_ptr<LoopConnection> openBus(RunLoop& loop, const std::string& address)
+/// Opens a private connection to `address` and sends the bus its greeting, which must be the first
+/// message; null when the address cannot be opened. `onGreeted` runs on a later turn with whether the bus
+/// answered; from then on the connection knows its unique name. Messages sent meanwhile wait their turn.
+std::unique_ptr<LoopConnection> openBus(RunLoop& loop, const std::string& address,
+                                        std::function<void(bool)> onGreeted)
 {
     DBusError error;
     dbus_error_init(&error);
@@ -508,14 +512,17 @@ std::unique_ptr<LoopConnection> openBus(RunLoop& loop, const std::string& addres
         dbus_error_free(&error);
         return nullptr;
     }
-    dbus_connection_set_exit_on_disconnect(connection, FALSE);
-    if (!dbus_bus_register(connection, &error)) {
-        dbus_error_free(&error);
-        dbus_connection_close(connection);
-        dbus_connection_unref(connection);
-        return nullptr;
-    }
-    return std::make_unique<LoopConnection>(loop, connection);
+    auto bus = std::make_unique<LoopConnection>(loop, connection);
+    MessageRef hello(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello"));
+    bus->send(hello.message, [connection, onGreeted = std::move(onGreeted)](DBusMessage* reply) {
+        std::string name;
+        if (reply && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN)
+            name = Reader(reply).string();
+        if (!name.empty())
+            dbus_bus_set_unique_name(connection, name.c_str());
+        onGreeted(!name.empty());
+    });
+    return bus;
 }
 
 } // namespace
@@ -554,7 +561,7 @@ struct AccessibilityBus::State {
                 setEnabled(true);
             return;
         }
-        session = openBus(loop, address);
+        session = openBus(loop, address, [](bool) {});
         if (!session)
             return;
         status = Status::Watching;
@@ -619,15 +626,8 @@ struct AccessibilityBus::State {
     {
         auto* self = static_cast<State*>(data);
         if (dbus_message_is_signal(message, DBUS_INTERFACE_LOCAL, "Disconnected")) {
-            // The bus went away under us (its daemon restarted): start again once this dispatch is over,
-            // the connection cannot be closed from inside its own.
-            std::weak_ptr<bool> guard = self->alive;
-            self->loop.post([self, guard] {
-                if (guard.expired() || !self->enabled)
-                    return;
-                self->disconnect();
-                self->connect();
-            });
+            // The bus went away under us (its daemon restarted).
+            self->rejoin();
             return DBUS_HANDLER_RESULT_HANDLED;
         }
         if (dbus_message_is_signal(message, "org.freedesktop.DBus", "NameOwnerChanged")) {
@@ -636,11 +636,24 @@ struct AccessibilityBus::State {
             if (in.string() == kRegistryService) {
                 in.string();
                 // Our own first request may be what started it; that one is answered already.
-                if (!in.string().empty() && self->accessibility && !self->embedding)
+                if (!in.string().empty() && self->accessibility && !self->uniqueName.empty() && !self->embedding)
                     self->embed();
             }
         }
         return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    }
+
+    /// Closes the accessibility connection and starts again, once the dispatch under way is over: a
+    /// connection cannot be closed from inside its own.
+    void rejoin()
+    {
+        std::weak_ptr<bool> guard = alive;
+        loop.post([this, guard] {
+            if (guard.expired() || !enabled)
+                return;
+            disconnect();
+            connect();
+        });
     }
 
     void setEnabled(bool on)
@@ -679,6 +692,7 @@ struct AccessibilityBus::State {
     {
         // Closing is enough: the registry drops an application whose connection has gone.
         accessibility.reset();
+        uniqueName.clear();
         embedding = false;
         desktopBus.clear();
         desktopPath = kNullPath;
@@ -689,11 +703,21 @@ struct AccessibilityBus::State {
     {
         if (address.empty())
             return;
-        accessibility = openBus(loop, address);
+        std::weak_ptr<bool> guard = alive;
+        accessibility = openBus(loop, address, [this, guard](bool greeted) {
+            if (guard.expired() || !accessibility)
+                return;
+            if (!greeted) {
+                // No answer in time: try again from the start, as when the bus goes away.
+                rejoin();
+                return;
+            }
+            if (const char* name = dbus_bus_get_unique_name(accessibility->get()))
+                uniqueName = name;
+            embed();
+        });
         if (!accessibility)
             return;
-        if (const char* name = dbus_bus_get_unique_name(accessibility->get()))
-            uniqueName = name;
         dbus_connection_add_filter(accessibility->get(), &State::accessibilityFilter, this, nullptr);
         static const DBusObjectPathVTable table = {nullptr, &State::handleObject, nullptr, nullptr, nullptr, nullptr};
         dbus_connection_register_fallback(accessibility->get(), kObjectPrefix, &table, this);
@@ -702,7 +726,6 @@ struct AccessibilityBus::State {
                            "type='signal',interface='org.freedesktop.DBus',member='NameOwnerChanged',"
                            "arg0='org.a11y.atspi.Registry'",
                            nullptr);
-        embed();
     }
 
     /// Asks the registry to take our root among the desktop's applications.

@@ -403,6 +403,35 @@ class RegistryRestart(unittest.TestCase):
         self.assertEqual(editor.returncode, 0)
 
 
+class StoppedBusDaemon(unittest.TestCase):
+    """An accessibility bus whose daemon stopped answering (it still takes connections) holds up nothing."""
+
+    def test_the_editor_answers_while_the_daemon_is_stopped_and_joins_once_it_goes_on(self):
+        set_status(True)
+        bus = accessibility_bus()
+        daemon = owner_pid(bus, "org.freedesktop.DBus")
+        os.kill(daemon, signal.SIGSTOP)
+        editors = []
+        try:
+            editors.append(Editor())
+            self.assertTrue(until(editors[0].window_shown))
+            pump(1.0)
+            # The stop request is read from the run loop: a window thread stuck on the bus never reads it.
+            editors[0].process.terminate()
+            self.assertEqual(editors[0].process.wait(timeout=10), 0)
+            editors.append(Editor())
+            self.assertTrue(until(editors[1].window_shown))
+            pump(1.0)
+            os.kill(daemon, signal.SIGCONT)
+            self.assertTrue(until(lambda: editors[1].process.pid in desktop_pids(bus)),
+                            "registered once the daemon answers")
+        finally:
+            os.kill(daemon, signal.SIGCONT)
+            for editor in editors:
+                editor.close()
+        self.assertEqual(editors[1].returncode, 0)
+
+
 class SavedState(unittest.TestCase):
     """What a screen reader user changed is what the host would store: the parameters moved."""
 
