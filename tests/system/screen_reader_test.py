@@ -298,6 +298,18 @@ class TurnedOn(EditorSession):
         value.currentValue = -5.0  # clamped to the travel
         self.assertEqual(value.currentValue, value.minimumValue)
 
+    def test_a_knob_stepped_through_its_actions_announces_its_new_value(self):
+        knob = descendant(self.frame, "Distort Tone", pyatspi.ROLE_DIAL)
+        value, action = knob.queryValue(), knob.queryAction()
+        self.assertEqual([action.getName(i) for i in range(action.nActions)], ["increment", "decrement"])
+        for index, sign in ((0, 1), (1, -1)):
+            start = value.currentValue
+            before = len(self.events)
+            self.assertTrue(action.doAction(index))
+            self.assertEqual(value.currentValue, start + sign * value.minimumIncrement)
+            self.assertTrue(until(lambda: [e for e in self.events[before:] if e[1] == "Distort Tone" and
+                                           e[0] == "object:property-change:accessible-value"]), sign)
+
     def test_pressing_a_check_box_flips_its_check(self):
         box = descendant(self.frame, "Pitch Correction Switch", pyatspi.ROLE_CHECK_BOX)
         self.assertEqual(box.description, "Corrects the lead voice's pitch towards the scale")

@@ -583,9 +583,13 @@ bool AccessibleBusBridge::doAction(Id id, std::size_t index)
 {
     // What the action changes of the node's own states (a check box's check) is announced from here.
     Platform::AccessibleBusObject before;
+    std::optional<double> valueBefore;
     if (describe(id, before)) {
         reportedStates_[id] = before.states;
         reportedNames_[id] = before.name;
+        // A knob's step actions move its value, which only a change through the bus announces otherwise.
+        if (before.interfaces & Platform::AccessibleBusInterface::Value)
+            valueBefore = value(id).current;
     }
     {
         const std::unique_ptr<Resolved> resolved = resolve(id);
@@ -596,6 +600,8 @@ bool AccessibleBusBridge::doAction(Id id, std::size_t index)
             return false;
         resolved->node->performAction(names[index]);
     }
+    if (valueBefore && value(id).current != *valueBefore)
+        bus_->valueChanged(id);
     // Through the tree, it may also have changed other nodes' children (a list that opened).
     announceChanges(id);
     scheduleChildCheck();
