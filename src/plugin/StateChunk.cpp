@@ -43,8 +43,9 @@ std::optional<std::string> Decode(std::span<const std::uint8_t> chunk)
     uLong consumed = static_cast<uLong>(streamBytes);
     const int result = uncompress2(reinterpret_cast<Bytef*>(text.data()), &produced, chunk.data() + kHeaderBytes,
                                    &consumed);
-    // Bytes after the end of the stream are no part of any state we write: the chunk was damaged or spliced.
-    if (result != Z_OK || consumed != streamBytes)
+    // Bytes after the end of the stream are no part of any state we write, and neither is a length that
+    // the stream falls short of: either way the chunk was damaged or spliced.
+    if (result != Z_OK || consumed != streamBytes || produced != length)
         return std::nullopt;
     return text;
 }

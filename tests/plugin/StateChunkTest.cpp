@@ -152,6 +152,12 @@ TEST(StateChunk, DamagedOrForeignChunksSetTheFailureFlagAndChangeNothing)
 
     std::vector<std::uint8_t> trailing = good;
     trailing.insert(trailing.end(), {0x78, 0x9C, 0x03, 0x00});
+    // A length one byte longer than the text: the reader would find the text whole, padded with a zero.
+    std::vector<std::uint8_t> longClaim = good;
+    std::uint32_t length = 0;
+    std::memcpy(&length, longClaim.data(), 4);
+    ++length;
+    std::memcpy(longClaim.data(), &length, 4);
     // The same state with its first element's key made unreadable as a String: invalid UTF-8, or a zero
     // that would cut it short.
     const std::string text = StateChunk::Decode(good).value();
@@ -175,6 +181,7 @@ TEST(StateChunk, DamagedOrForeignChunksSetTheFailureFlagAndChangeNothing)
         {"an unknown major version", ChunkOf(major2), 1000},
         {"an older state version", good, 0},
         {"bytes after the stream", trailing, 1000},
+        {"a length beyond the stream's text", longClaim, 1000},
         {"an element key that is not UTF-8", withKeySuffix("\xC3\x28"), 1000},
         {"an element key with a zero", withKeySuffix("\\u0000x"), 1000},
     };
