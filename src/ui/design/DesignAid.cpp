@@ -61,6 +61,23 @@ constexpr int kFixedRowsHeight = 48;
 constexpr int kKeyF = 70;
 constexpr int kKeyDown = 0;
 const Rect kFirstContentRect(200, 200 + 250 - 1, 200, 200 + 550 - 1);
+// Room kept right of the widest row.
+constexpr int kRightMargin = 5;
+
+/// The rightmost column a window or anything in it draws in, texts by their measured width: a label's
+/// window may be narrower than its text.
+int rightmostColumn(Window& window)
+{
+    if (!window.isVisible())
+        return 0;
+    const Rect r = window.getAbsoluteRect();
+    int right = r.width() > 0 ? r.right : 0;
+    if (auto* text = dynamic_cast<Text*>(&window); text && !text->getText().IsEmpty())
+        right = std::max(right, r.left + text->measureWidth(text->getText()) - 1);
+    for (Window* child : window.getChildren())
+        right = std::max(right, rightmostColumn(*child));
+    return right;
+}
 
 const char* const kSnapHelp =
     "Double click in your UI to add a vertical guide.\nAlt+double click to add a horizontal guide. Click and drag "
@@ -155,7 +172,7 @@ DesignAid::DesignAid(Frame* frame) : Window(frame, nullptr, kWindowName)
         snapBox_->getLabel()->setToolTip(String(kSnapHelp));
     snapBox_->setSize(kCheckBoxSize, kCheckBoxSize);
 
-    forceBox_ = new CheckBox(frame, this, String("Force Design Enabled CheckBox"), String("Force design mode on (D)"),
+    forceBox_ = new CheckBox(frame, this, String("Force Design Enabled CheckBox"), String("Force design mode on (D) [?]"),
                              nullptr);
     forceBox_->setSize(kCheckBoxSize, kCheckBoxSize);
 
@@ -275,8 +292,13 @@ void DesignAid::open()
         style.resizable = true;
         style.closable = true;
         style.minimizable = true;
-        const Rect outer = Native::frameRectForContentRect(kFirstContentRect, false, style, kTitle);
-        host->minWidth = kMinimumContentWidth;
+        // Wide enough for the longest row: the rows keep their places whatever the width, so a narrower
+        // window would cut the path fields, their buttons and the check boxes' labels off.
+        const int needed = neededWidth();
+        Rect content = kFirstContentRect;
+        content.right = content.left + std::max(content.width(), needed) - 1;
+        const Rect outer = Native::frameRectForContentRect(content, false, style, kTitle);
+        host->minWidth = std::max(kMinimumContentWidth, needed);
         host->minHeight = 0;
         host->open(nullptr, nullptr, kTitle, outer, false, false, style, false, true);
         host->closeRequested.connect(this, [this, host] {
@@ -755,6 +777,18 @@ bool DesignAid::handleFreezeKey(int kind, std::uint32_t key)
 void DesignAid::notifyLayoutLoaded() { layoutLoaded.emit(); }
 
 // ---- layout ---------------------------------------------------------------------------------------
+
+int DesignAid::neededWidth()
+{
+    // The magnifier spreads over whatever width it gets; everything else stands where resized puts it.
+    resized();
+    const Point origin = getAbsolutePosition();
+    int right = 0;
+    for (Window* child : getChildren())
+        if (child != pixelZoom_)
+            right = std::max(right, rightmostColumn(*child) - origin.x);
+    return right + 1 + kRightMargin;
+}
 
 void DesignAid::resized()
 {

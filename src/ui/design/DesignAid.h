@@ -153,6 +153,8 @@ public:
 
     /// Positions the controls after every change of the aid's size.
     void resized() override;
+    /// The content width that shows every row whole (the magnifier takes what it is given).
+    int neededWidth();
 
 private:
     Text* makeText(const String& name, const String& text);

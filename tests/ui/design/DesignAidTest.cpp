@@ -276,3 +276,46 @@ TEST_F(DesignAidTest, CommandMenuOffersTheSessionCommandsAndSkipsDisabledOnes)
     aid().showMoreOptionsMenu();
     EXPECT_EQ(system.getAskedQuestions().size(), asked) << "no live frame, no menu";
 }
+
+#include <functional>
+
+namespace {
+
+/// The aid as the fixture installs it.
+class DesignAidLayout : public DesignFixture {};
+
+TEST_F(DesignAidLayout, EveryControlAndLabelFitsInsideTheAidAsItOpens)
+{
+    // Design mode brings the aid up, as the designer sees it.
+    setCapsLock(true);
+    ASSERT_NE(canvas->getDesignAid(), nullptr);
+    DesignAid& aid = *canvas->getDesignAid();
+    ASSERT_TRUE(aid.isShown());
+    pump();
+    const Rect whole(0, aid.getWidth() - 1, 0, aid.getHeight() - 1);
+    std::vector<std::string> cut;
+    std::function<void(Window*)> visit = [&](Window* window) {
+        if (!window->isVisible())
+            return;
+        const Rect r = window->getAbsoluteRect();
+        int right = r.right;
+        // A label's drawn text, which its window may not hold.
+        if (auto* text = dynamic_cast<UI::Text*>(window); text && !text->getText().IsEmpty())
+            right = std::max(right, r.left + text->measureWidth(text->getText()) - 1);
+        if (r.width() > 0 && (right > whole.right || r.bottom > whole.bottom))
+            cut.push_back(std::string(window->getName().c_str()) + " ends at " + std::to_string(right) + " of " +
+                          std::to_string(whole.right));
+        for (Window* child : window->getChildren())
+            visit(child);
+    };
+    for (Window* child : aid.getChildren())
+        visit(child);
+    EXPECT_EQ(cut, std::vector<std::string>{});
+    // The check box names its key and offers its help, as the snap box does.
+    auto* force = dynamic_cast<UI::CheckBox*>(aid.findChild(String("Force Design Enabled CheckBox")));
+    ASSERT_NE(force, nullptr);
+    EXPECT_EQ(force->GetValue<String>(UI::CheckBox::kLabelProperty).ValueOr(String()),
+              String("Force design mode on (D) [?]"));
+}
+
+} // namespace
