@@ -221,6 +221,10 @@ class TurnedOff(unittest.TestCase):
         self.assertEqual(editor.returncode, 0, "the connection's coming and going left the editor whole")
 
 
+LISTENED = ("object:state-changed", "focus:", "object:property-change:accessible-value", "object:children-changed",
+            "window:activate", "window:deactivate")
+
+
 class EditorSession(unittest.TestCase):
     """One editor for a class's tests, and everything the client heard from it."""
 
@@ -230,9 +234,7 @@ class EditorSession(unittest.TestCase):
         cls.events = []
         cls.listener = lambda event: cls.events.append(
             (event.type, event.source.name if event.source else None, event.detail1, event.source))
-        pyatspi.Registry.registerEventListener(cls.listener, "object:state-changed", "focus:",
-                                               "object:property-change:accessible-value", "object:children-changed",
-                                               "window:activate")
+        pyatspi.Registry.registerEventListener(cls.listener, *LISTENED)
         cls.editor = Editor()
         cls.app = until(find_application)
         if cls.app is None:
@@ -242,9 +244,7 @@ class EditorSession(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        pyatspi.Registry.deregisterEventListener(cls.listener, "object:state-changed", "focus:",
-                                                 "object:property-change:accessible-value",
-                                                 "object:children-changed", "window:activate")
+        pyatspi.Registry.deregisterEventListener(cls.listener, *LISTENED)
         cls.editor.close()
         assert cls.editor.returncode == 0, "the editor ended with %s" % cls.editor.returncode
 
@@ -442,6 +442,48 @@ class StoppedBusDaemon(unittest.TestCase):
             for editor in editors:
                 editor.close()
         self.assertEqual(editors[1].returncode, 0)
+
+
+class UnderWindowManager(EditorSession):
+    """A window manager that hands a clicked window's outer frame the keyboard, which the press then takes on
+    to the editor's own window."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        pump(1.0)
+        try:
+            super().setUpClass()
+        except BaseException:
+            cls.manager.terminate()
+            cls.manager.wait()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            super().tearDownClass()
+        finally:
+            cls.manager.terminate()
+            cls.manager.wait()
+
+    def test_clicks_inside_the_editor_keep_its_window_active(self):
+        self.assertTrue(until(self.editor.window_shown))
+        for name in ("Filter Cutoff", "Delay Time", "Filter Cutoff", "Delay Time"):
+            x, y, width, height = descendant(self.frame, name, pyatspi.ROLE_DIAL).queryComponent().getExtents(
+                pyatspi.DESKTOP_COORDS)
+            before = len(self.events)
+            subprocess.run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1"],
+                           check=True)
+            self.assertTrue(until(lambda: [e for e in self.events[before:] if e[0] == "focus:" and e[1] == name]), name)
+        pump(0.5)
+        told = [e[0] for e in self.events if e[0].startswith("window:") and e[1] == "Tessaly"]
+        self.assertEqual(told, ["window:activate"], "one activation, however often the manager took the keyboard")
+        self.assertTrue(self.frame.getState().contains(pyatspi.STATE_ACTIVE))
+        # Another window of ours taking the keyboard is still told as leaving.
+        descendant(self.frame, "Presets", pyatspi.ROLE_PUSH_BUTTON).queryAction().doAction(0)
+        self.assertTrue(until(lambda: self.heard("window:deactivate", "Tessaly")))
+        self.assertTrue(until(lambda: self.heard("window:activate", "Presets")))
 
 
 class SavedState(unittest.TestCase):

@@ -17,6 +17,7 @@
 #include "ui/native/accessibility/AccessibleXYPad.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -37,6 +38,8 @@ namespace {
 constexpr const char* kApplicationName = "Tessaly";
 // Knobs and slider groups step by a hundredth of their range, as their own increment actions do.
 constexpr double kStepsPerRange = 100.0;
+// Long enough for a window manager's focus change and the press that undoes it to both arrive.
+constexpr std::chrono::milliseconds kDeactivationDelay{150};
 
 AccessibleBusBridge*& bridge()
 {
@@ -226,6 +229,8 @@ AccessibleBusBridge::AccessibleBusBridge()
 AccessibleBusBridge::~AccessibleBusBridge()
 {
     *alive_ = false;
+    for (const auto& [view, timer] : deactivations_)
+        Platform::RunLoop::shared().cancelTimer(timer);
     bus_.reset();
     listening_.reset();
 }
@@ -267,19 +272,57 @@ void AccessibleBusBridge::viewActivated(HVFrameView& view, bool active)
     AccessibleBusBridge* self = bridge();
     if (!self || !self->isWindowView(view))
         return;
-    const Id id = self->idFor(Key{&view, nullptr, -1});
     if (active)
         self->activeViews_.insert(&view);
     else
         self->activeViews_.erase(&view);
-    self->bus_->windowActivated(id, active);
-    self->reportedStates_.erase(id);
+    self->reportedStates_.erase(self->idFor(Key{&view, nullptr, -1}));
+    if (active) {
+        if (auto pending = self->deactivations_.find(&view); pending != self->deactivations_.end()) {
+            Platform::RunLoop::shared().cancelTimer(pending->second);
+            self->deactivations_.erase(pending);
+        }
+        self->announceActivation(view);
+        return;
+    }
+    // A click into a window that sits inside another often goes by way of the outer one: the window
+    // manager hands the outer window the keyboard and the press takes it back. Leaving is told only once
+    // it has lasted a moment, so that a click does not read as leaving the window and coming back.
+    if (self->deactivations_.count(&view))
+        return;
+    std::weak_ptr<bool> alive = self->alive_;
+    const HVFrameView* left = &view;
+    self->deactivations_[left] = Platform::RunLoop::shared().addTimer(kDeactivationDelay, [self, alive, left] {
+        if (alive.expired())
+            return;
+        self->deactivations_.erase(left);
+        for (HVFrameView* open : self->views_)
+            if (open == left)
+                self->announceActivation(*open);
+    });
+}
+
+void AccessibleBusBridge::announceActivation(HVFrameView& view)
+{
+    const bool active = activeViews_.count(&view) != 0;
+    if (active == (announcedActive_.count(&view) != 0))
+        return;
+    if (active)
+        announcedActive_.insert(&view);
+    else
+        announcedActive_.erase(&view);
+    bus_->windowActivated(idFor(Key{&view, nullptr, -1}), active);
 }
 
 void AccessibleBusBridge::forgetView(const HVFrameView& view)
 {
     views_.erase(std::remove(views_.begin(), views_.end(), &view), views_.end());
     activeViews_.erase(&view);
+    announcedActive_.erase(&view);
+    if (auto pending = deactivations_.find(&view); pending != deactivations_.end()) {
+        Platform::RunLoop::shared().cancelTimer(pending->second);
+        deactivations_.erase(pending);
+    }
     for (auto it = ids_.begin(); it != ids_.end();) {
         if (it->first.view == &view) {
             keys_.erase(it->second);

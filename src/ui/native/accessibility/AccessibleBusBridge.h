@@ -78,10 +78,15 @@ private:
     /// Announces the name and the states of `id` where they differ from those a client last saw.
     void announceChanges(Id id);
     void onNotification(AccessibleNode* node, int kind);
+    /// Tells clients that `view`'s window became active, or stopped being so, unless they know already.
+    void announceActivation(HVFrameView& view);
     void forgetView(const HVFrameView& view);
 
     std::vector<HVFrameView*> views_;
     std::set<const HVFrameView*> activeViews_;
+    std::set<const HVFrameView*> announcedActive_;
+    /// Views that lost the keyboard, each with the timer that tells it if they do not get it back.
+    std::map<const HVFrameView*, std::uint64_t> deactivations_;
     std::map<Key, Id> ids_;
     std::map<Id, Key> keys_;
     Id nextId_ = 1;
