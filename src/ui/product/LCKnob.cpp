@@ -94,6 +94,30 @@ float LCKnob::radius() const
 
 Point LCKnob::centre() const { return Point(getWidth() / 2, static_cast<int>(radius()) + kTopMargin); }
 
+int LCKnob::readoutRoom() const
+{
+    // The inner edge of the ring (its stroke is centred on the radius), less a pixel of air each side.
+    return static_cast<int>(2.0f * radius() - kTrackWidth) - 2;
+}
+
+void LCKnob::updateReadout()
+{
+    Knob::updateReadout();
+    Text* readout = getReadout();
+    if (readout == nullptr || !fixedReadoutText_.IsEmpty() || getController() == nullptr)
+        return;
+    const float value = getController()->Get();
+    if (std::fabs(value) < 1000.0f || readout->measureWidth(readout->getText()) <= readoutRoom())
+        return;
+    String shorter = String("%1k").Arg(value / 1000.0f, 1, checked_value<char>('f'));
+    if (readout->measureWidth(shorter) > readoutRoom())
+        shorter = String("%1k").Arg(value / 1000.0f, 0, checked_value<char>('f'));
+    const int widthBefore = readout->getWidth();
+    readout->setText(shorter);
+    if (readout->getWidth() != widthBefore)
+        resized();
+}
+
 void LCKnob::setLabelText(const String& text)
 {
     Knob::setLabelText(text);

@@ -27,6 +27,11 @@ public:
 
     void setLabelText(const String& text) override;
     void editValueInline() override;
+    /// As the base shows it, but a value too wide for the inside of the ring is shown in thousands
+    /// ("11.2k", then "11k"), so that its digits never run over the ring.
+    void updateReadout() override;
+    /// The widest readout the inside of the ring holds, in pixels.
+    int readoutRoom() const;
 
     void draw(DrawContext& context) override;
     void resized() override;

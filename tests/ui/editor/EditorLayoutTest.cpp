@@ -5,6 +5,7 @@
 #include "ui/draw/MemoryDrawContext.h"
 #include "ui/draw/PNGEncoder.h"
 #include "ui/meters/IOLevelMeter.h"
+#include "ui/product/LCKnob.h"
 #include "ui/widgets/Box.h"
 #include "ui/widgets/controls/Knob.h"
 #include "ui/widgets/display/Text.h"
@@ -138,6 +139,29 @@ TEST_F(Editor, LayoutKeepsEveryControlInsideItsPanelAndApartFromTheOthers)
     // A picture of the editor for whoever asks for one.
     if (const char* path = std::getenv("TESSALY_EDITOR_SCREENSHOT"))
         writePNG(*paintFrame(frame()), path);
+}
+
+TEST_F(Editor, AKnobsReadoutStaysInsideItsRingAtEveryValue)
+{
+    ASSERT_TRUE(open());
+    UI::LCKnob* knob = nullptr;
+    for (UI::Window* top : frame().getTopWindows())
+        if (!knob)
+            knob = dynamic_cast<UI::LCKnob*>(top->findChild(String("Filter Cutoff Knob")));
+    ASSERT_NE(knob, nullptr);
+    auto* cutoff = dynamic_cast<Controller::FloatParam*>(knob->getController());
+    ASSERT_NE(cutoff, nullptr);
+    struct Case {
+        float hz;
+        const char* shown;
+    };
+    for (const Case& c : {Case{2250.0f, "2250"}, {11238.0f, "11k"}, {18000.0f, "18k"}, {20.0f, "20"}}) {
+        cutoff->Set(c.hz);
+        knob->refreshFromParam();
+        UI::Text* readout = knob->getReadout();
+        EXPECT_EQ(std::string(readout->getText().c_str()), c.shown) << c.hz;
+        EXPECT_LE(readout->measureWidth(readout->getText()), knob->readoutRoom()) << c.hz << " Hz";
+    }
 }
 
 } // namespace EditorTest
