@@ -1,4 +1,5 @@
 #include "ui/editor/SynthDesignerPanel.h"
+#include "ui/native/Alerts.h"
 
 #include "base/File.h"
 #include "base/Folder.h"
@@ -173,6 +174,10 @@ void SynthDesignerPanel::pickLFOTable(unsigned row)
 
 bool SynthDesignerPanel::savePatch()
 {
+    // A patch without a title is refused when it is read, so it is never written: asked first, before
+    // the musician picks a file.
+    if (Edit* edit = children_->patchName(); edit && !isTitled(edit->getText()))
+        return false;
     Native::SavePanelOptions options;
     options.folder = DSP::DSPSet::getPatchFolder(mode_);
     if (DSP::DSPSet* set = productSet(plugin_)) {
@@ -194,9 +199,21 @@ bool SynthDesignerPanel::writePatch(const String& path)
     if (!vocal || path.IsEmpty())
         return false;
     SynthPatch::Patch patch = vocal->GetPatchForMode(mode_);
-    Edit* edit = children_->patchName();
-    patch.title = edit ? edit->getText() : String();
+    // Without the name field the sound keeps the title it has.
+    if (Edit* edit = children_->patchName())
+        patch.title = edit->getText();
+    if (!isTitled(patch.title))
+        return false;
     return SynthPatch::Patch::Save(path, patch);
+}
+
+bool SynthDesignerPanel::isTitled(const String& title)
+{
+    if (!title.IsEmpty())
+        return true;
+    Native::showMessageBox(nullptr, String("Patch Not Saved"),
+        String("Type a name for the patch first: a patch without a name cannot be loaded."), 0, 2);
+    return false;
 }
 
 } // namespace UI

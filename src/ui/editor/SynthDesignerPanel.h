@@ -41,6 +41,8 @@ public:
     /// file is written beside its destination and renamed over it, so a failed save leaves an older
     /// patch of that name as it was. False when nothing was written.
     bool savePatch();
+    /// True for a title a patch can be loaded with again; otherwise says that a name is needed.
+    static bool isTitled(const String& title);
     /// Writes the sound to `path` as `savePatch` does, without asking.
     bool writePatch(const String& path);
 

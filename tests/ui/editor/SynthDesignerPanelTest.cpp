@@ -136,7 +136,7 @@ TEST_F(Designer, CancelledOrImpossibleSavesWriteNothing)
 {
     open(3);
     EXPECT_FALSE(panel->savePatch()) << "nothing scripted: the panel was cancelled";
-    patchName().setText(String());
+    patchName().setText(String("Named"));
     const std::string nowhere = home.root() + "missing/folder/x.lcpatch";
     answerSavePath(nowhere);
     EXPECT_FALSE(panel->savePatch());
@@ -148,10 +148,23 @@ TEST_F(Designer, CancelledOrImpossibleSavesWriteNothing)
     fs::create_directory(home.root() + ".Kept.lcpatch.saving");
     EXPECT_FALSE(panel->writePatch(String(older.c_str())));
     EXPECT_EQ(readText(older), "an older patch");
-    // An empty title is written as it is.
-    const std::string path = home.root() + "untitled.lcpatch";
-    ASSERT_TRUE(panel->writePatch(String(path.c_str())));
-    EXPECT_NE(readText(path).find("\"title\""), std::string::npos);
+    patchName().setText(String());
+    // Without a name the patch could never be loaded again: refused with a message, before any file panel,
+    // and nothing is written.
+    for (const bool throughPanel : {true, false}) {
+        const std::string path = home.root() + "untitled.lcpatch";
+        const std::size_t asked = system.getAskedQuestions().size();
+        if (throughPanel) {
+            answerSavePath(path);
+            EXPECT_FALSE(panel->savePatch());
+        } else {
+            EXPECT_FALSE(panel->writePatch(String(path.c_str())));
+        }
+        EXPECT_FALSE(fs::exists(path));
+        ASSERT_EQ(system.getAskedQuestions().size(), asked + 1) << throughPanel;
+        EXPECT_EQ(system.getAskedQuestions().back().title, "Patch Not Saved");
+        EXPECT_NE(system.getAskedQuestions().back().message.find("name"), std::string::npos);
+    }
 }
 
 TEST_F(Designer, ApplyingTheLayoutAgainConnectsEachChildOnce)
@@ -187,9 +200,11 @@ TEST_F(Designer, ALayoutWithoutSomeNamedChildrenSkipsWhatNeedsThem)
     panel->show();
     panel->refreshWavetableLists();
     const std::string path = home.root() + "plain.lcpatch";
+    // Without the name field the sound is saved under the title it has, and loads again.
     ASSERT_TRUE(panel->writePatch(String(path.c_str())));
     const std::optional<SynthPatch::Patch> read = SynthPatch::Patch::Read(readText(path));
-    EXPECT_FALSE(read) << "a patch without a title is not one the lists would load";
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->title, vocal().GetPatchForMode(1).title);
 }
 
 } // namespace
