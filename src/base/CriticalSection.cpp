@@ -9,21 +9,46 @@ CriticalSection::CriticalSection(String name)
     : name_(std::move(name))
     , mutex_(std::make_unique<pthread_mutex_t>())
 {
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    const int result = pthread_mutex_init(mutex_.get(), &attributes);
-    pthread_mutexattr_destroy(&attributes);
+    // Re-entry is counted here, in front of the mutex, so the mutex itself need not be recursive.
+    const int result = pthread_mutex_init(mutex_.get(), nullptr);
     if (result != 0)
         throw std::system_error(result, std::generic_category(), "critical section");
 }
 
 CriticalSection::~CriticalSection() { pthread_mutex_destroy(mutex_.get()); }
 
-void CriticalSection::Lock() { pthread_mutex_lock(mutex_.get()); }
+void CriticalSection::Lock()
+{
+    const pthread_t self = pthread_self();
+    if (pthread_equal(owner_.load(std::memory_order_relaxed), self)) {
+        ++depth_;
+        return;
+    }
+    pthread_mutex_lock(mutex_.get());
+    owner_.store(self, std::memory_order_relaxed);
+    depth_ = 1;
+}
 
-void CriticalSection::Unlock() { pthread_mutex_unlock(mutex_.get()); }
+void CriticalSection::Unlock()
+{
+    if (--depth_ != 0)
+        return;
+    owner_.store(pthread_t{}, std::memory_order_relaxed);
+    pthread_mutex_unlock(mutex_.get());
+}
 
-bool CriticalSection::TryLock() { return pthread_mutex_trylock(mutex_.get()) == 0; }
+bool CriticalSection::TryLock()
+{
+    const pthread_t self = pthread_self();
+    if (pthread_equal(owner_.load(std::memory_order_relaxed), self)) {
+        ++depth_;
+        return true;
+    }
+    if (pthread_mutex_trylock(mutex_.get()) != 0)
+        return false;
+    owner_.store(self, std::memory_order_relaxed);
+    depth_ = 1;
+    return true;
+}
 
 } // namespace Atomic

@@ -2,13 +2,16 @@
 
 #include "base/String.h"
 
+#include <atomic>
 #include <memory>
 #include <pthread.h>
 
 namespace Atomic {
 
 /// The program's one lock: a named, recursive mutex. The thread that holds it may take it again and must
-/// release it as often. The name is for diagnostics. Any thread; it must be free when destroyed.
+/// release it as often; taking it again costs only a comparison, so a thread about to make many short calls
+/// that each take the section (the audio thread over a block) can hold it across them. The name is for
+/// diagnostics. Any thread; it must be free when destroyed.
 class CriticalSection {
 public:
     explicit CriticalSection(String name);
@@ -31,6 +34,10 @@ public:
 private:
     String name_;
     std::unique_ptr<pthread_mutex_t> mutex_;
+    // Only the holder ever stores its own id here, so no other thread can read that id: a relaxed load
+    // tells the caller reliably whether it holds the section already.
+    std::atomic<pthread_t> owner_{};
+    unsigned depth_ = 0; // touched by the holder only
 };
 
 /// Holds a section for the rest of a scope, whichever way the scope is left.

@@ -29,6 +29,9 @@ public:
     void SetPosition(std::uint32_t mark);
 
     const String& GetName() const { return name_; }
+    /// The section behind every call. A thread about to make many calls in a row (the audio thread over a
+    /// block) may hold it across them, so that each call only re-enters it.
+    Atomic::CriticalSection& GetSection() { return *section_; }
     std::uint32_t GetCapacity() const { return static_cast<std::uint32_t>(buffer_.size()); }
 
 private:

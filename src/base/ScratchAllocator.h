@@ -30,6 +30,9 @@ public:
     std::uint32_t GetCapacity() const;
     std::uint32_t GetBytesInUse() const;
     const String& GetName() const { return name_; }
+    /// The section behind every call. A thread about to make many calls in a row (the audio thread over a
+    /// block) may hold it across them, so that each call only re-enters it.
+    Atomic::CriticalSection& GetSection() { return *section_; }
 
 private:
     bool InBuffer(const void* block) const;

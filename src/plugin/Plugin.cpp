@@ -12,6 +12,7 @@
 #include "base/ScratchAllocator.h"
 #include "base/BufferProfiler.h"
 #include "base/PerfLog.h"
+#include "base/PoolAllocator.h"
 #include "base/SystemInfo.h"
 #include "base/TaskQueue.h"
 #include "base/Time.h"
@@ -837,62 +838,68 @@ void Plugin::process(std::uint32_t frames, float** channels, const TessalyTimeIn
     hostTime_.beginBlock(timeInfo);
     busCount_ = std::min<std::uint32_t>(busCount, TESSALY_MAX_SIDE_BUSES);
 
-    DSP::DSPSetImpl* set = getDSPSet();
-    if (set)
-        for (const auto& [name, element] : set->GetElements())
-            element->ProcessBlock(0, nullptr);
-    if (transform_)
-        transform_->beginHostBlock(frames);
-
-    // The sub-block tables live here, on the audio thread's stack: nothing is allocated per block.
-    std::array<float*, kMaxMainChannels> main{};
-    std::array<std::array<float*, TESSALY_MAX_BUS_CHANNELS>, TESSALY_MAX_SIDE_BUSES> buses{};
-    std::array<float* const*, TESSALY_MAX_SIDE_BUSES> busTable{};
-    std::array<std::uint32_t, TESSALY_MAX_SIDE_BUSES> counts{};
-    const std::uint32_t maxSubBlock = std::max<std::uint32_t>(1, getMaxSubBlockSize());
-    const std::uint32_t mainCount = channels ? mainChannels_ : 0;
-
-    std::uint32_t offset = 0;
-    std::uint32_t remaining = frames;
-    while (remaining != 0) {
-        const std::uint32_t n = std::min(maxSubBlock, remaining);
-        for (std::uint32_t c = 0; c < mainCount; ++c)
-            main[c] = channels[c] ? channels[c] + offset : nullptr;
-
-        for (std::uint32_t b = 0; b < TESSALY_MAX_SIDE_BUSES; ++b) {
-            busTable[b] = nullptr;
-            counts[b] = 0;
-        }
-        for (std::uint32_t b = 0; b < busCount_; ++b) {
-            buses[b].fill(nullptr);
-            busTable[b] = buses[b].data();
-            const std::uint32_t hostCount = busChannelCounts ? busChannelCounts[b] : 0;
-            counts[b] = std::min<std::uint32_t>(hostCount, TESSALY_MAX_BUS_CHANNELS);
-            float* const* hostPointers = busChannels ? busChannels[b] : nullptr;
-            if (!hostPointers || counts[b] == 0)
-                continue;
-            bool anyNull = false;
-            for (std::uint32_t c = 0; c < counts[b]; ++c)
-                anyNull = anyNull || hostPointers[c] == nullptr;
-            if (anyNull) {
-                if (hostPointers[0]) {
-                    buses[b][0] = hostPointers[0] + offset;
-                    counts[b] = 1;
-                }
-            } else {
-                for (std::uint32_t c = 0; c < counts[b]; ++c)
-                    buses[b][c] = hostPointers[c] + offset;
-            }
-        }
-        busPointers_ = busTable.data();
-        busCounts_ = counts.data();
-        subBlockFrames_ = n;
-
+    {
+        // The elements take blocks from the scratch stack and marks in the arena dozens of times a block, all on
+        // this thread; holding both sections for the block turns each of those calls into a re-entry.
+        Atomic::ScopedLock scratchSection(scratch_->GetSection());
+        Atomic::ScopedLock arenaSection(GetPoolAllocator().GetSection());
+        DSP::DSPSetImpl* set = getDSPSet();
+        if (set)
+            for (const auto& [name, element] : set->GetElements())
+                element->ProcessBlock(0, nullptr);
         if (transform_)
-            transform_->processBlock(n, main.data());
-        hostTime_.advance(n);
-        offset += n;
-        remaining -= n;
+            transform_->beginHostBlock(frames);
+
+        // The sub-block tables live here, on the audio thread's stack: nothing is allocated per block.
+        std::array<float*, kMaxMainChannels> main{};
+        std::array<std::array<float*, TESSALY_MAX_BUS_CHANNELS>, TESSALY_MAX_SIDE_BUSES> buses{};
+        std::array<float* const*, TESSALY_MAX_SIDE_BUSES> busTable{};
+        std::array<std::uint32_t, TESSALY_MAX_SIDE_BUSES> counts{};
+        const std::uint32_t maxSubBlock = std::max<std::uint32_t>(1, getMaxSubBlockSize());
+        const std::uint32_t mainCount = channels ? mainChannels_ : 0;
+
+        std::uint32_t offset = 0;
+        std::uint32_t remaining = frames;
+        while (remaining != 0) {
+            const std::uint32_t n = std::min(maxSubBlock, remaining);
+            for (std::uint32_t c = 0; c < mainCount; ++c)
+                main[c] = channels[c] ? channels[c] + offset : nullptr;
+
+            for (std::uint32_t b = 0; b < TESSALY_MAX_SIDE_BUSES; ++b) {
+                busTable[b] = nullptr;
+                counts[b] = 0;
+            }
+            for (std::uint32_t b = 0; b < busCount_; ++b) {
+                buses[b].fill(nullptr);
+                busTable[b] = buses[b].data();
+                const std::uint32_t hostCount = busChannelCounts ? busChannelCounts[b] : 0;
+                counts[b] = std::min<std::uint32_t>(hostCount, TESSALY_MAX_BUS_CHANNELS);
+                float* const* hostPointers = busChannels ? busChannels[b] : nullptr;
+                if (!hostPointers || counts[b] == 0)
+                    continue;
+                bool anyNull = false;
+                for (std::uint32_t c = 0; c < counts[b]; ++c)
+                    anyNull = anyNull || hostPointers[c] == nullptr;
+                if (anyNull) {
+                    if (hostPointers[0]) {
+                        buses[b][0] = hostPointers[0] + offset;
+                        counts[b] = 1;
+                    }
+                } else {
+                    for (std::uint32_t c = 0; c < counts[b]; ++c)
+                        buses[b][c] = hostPointers[c] + offset;
+                }
+            }
+            busPointers_ = busTable.data();
+            busCounts_ = counts.data();
+            subBlockFrames_ = n;
+
+            if (transform_)
+                transform_->processBlock(n, main.data());
+            hostTime_.advance(n);
+            offset += n;
+            remaining -= n;
+        }
     }
 
     busPointers_ = nullptr;

@@ -76,6 +76,34 @@ TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads)
     EXPECT_TRUE(otherGot);
 }
 
+TEST(CriticalSection, NestedHoldsOnSeveralThreadsStillExcludeEachOther)
+{
+    // Each thread enters twice and leaves twice per step; a holder mark left behind, or one taken for another
+    // thread's, would let two threads into the unguarded counter at once.
+    Atomic::CriticalSection section("Nested section");
+    long counter = 0;
+    constexpr int kThreads = 4;
+    constexpr int kEach = 20000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i) {
+                Atomic::ScopedLock outer(section);
+                const long seen = counter;
+                {
+                    Atomic::ScopedLock inner(section);
+                    counter = seen + 1;
+                }
+                while (!section.TryLock()) {
+                }
+                section.Unlock();
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(counter, long{kThreads} * kEach);
+}
+
 TEST(ContextBase, HoldsItsPayloadAndItsHooksDoNothing)
 {
     auto payload = std::make_shared<int>(42);
