@@ -306,6 +306,9 @@ TEST_F(Editor, HelpOpensTheGuideOrSaysWhyNot)
 } // namespace EditorTest
 
 #include "ui/browser/LCPresetWindow.h"
+#include "ui/editor/LCOptionsWindow.h"
+#include "ui/editor/OptionsTab.h"
+#include "ui/widgets/buttons/CheckBox.h"
 #include "ui/browser/PresetExplorerViewBase.h"
 #include "ui/native/HostWindowBase.h"
 #include "ui/native/SystemHostWindow.h"
@@ -373,6 +376,35 @@ TEST_F(Editor, ThePresetReadoutNamesTheCurrentPresetAndMarksItWhileModified)
     close();
     ASSERT_TRUE(open());
     EXPECT_EQ(readout(), "*Take");
+}
+
+TEST_F(Editor, OptionsCancelRestoresWhatTheDialogOpenedWithEvenDuringItsShowTransition)
+{
+    ASSERT_TRUE(open());
+    UI::Dialog::LCOptionsWindow* dialog = window().getOptionsWindow();
+    ASSERT_NE(dialog, nullptr);
+    UI::Dialog::OptionTab::Options& options = *dialog->getOptionsTab();
+    Controller::BoolParam* bypass = options.getTrueBypassParam();
+    const bool bypassBefore = bypass->Get();
+    const bool analyticsBefore = dynamic_cast<UI::CheckBox*>(options.getAnalyticsCheckbox())->isChecked();
+    click(frame(), frame().findTopWindow(String("Options Button")));
+    UI::Frame& dialogFrame = *dialog->getFrame();
+    // Two boxes clicked while the dialog is still coming in, as a quick musician does; time runs in
+    // frames, as it does on screen.
+    const auto run = [&](int milliseconds) {
+        for (int t = 0; t < milliseconds; t += 16)
+            advance(16);
+    };
+    run(1200);
+    click(dialogFrame, options.getTrueBypassCheckbox());
+    run(600);
+    click(dialogFrame, options.getAnalyticsCheckbox());
+    run(2000);
+    ASSERT_NE(bypass->Get(), bypassBefore) << "the click reached the box";
+    click(dialogFrame, dialog->getCancelButton());
+    advance(1000);
+    EXPECT_EQ(bypass->Get(), bypassBefore);
+    EXPECT_EQ(dynamic_cast<UI::CheckBox*>(options.getAnalyticsCheckbox())->isChecked(), analyticsBefore);
 }
 
 TEST_F(Editor, KeysTypedInThePresetBrowserReachItsList)
