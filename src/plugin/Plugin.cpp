@@ -60,6 +60,8 @@ constexpr std::int64_t kCapturingOwner = -1;
 /// What the instance asks the platform for when capture is on: a clock stamp (none here, so 0).
 constexpr int kClockStampSelector = 3;
 constexpr std::uint32_t kMaxMainChannels = TESSALY_MAX_BUS_CHANNELS;
+/// Threads whose last size request is kept for their next save; hosts save from one thread, now and then two.
+constexpr std::size_t kMaxMeasuredStates = 8;
 constexpr float kFallbackSampleRate = 44100.0f;
 
 // The version text names the system and processor the module was built for, so that a support question
@@ -1390,8 +1392,22 @@ std::uint32_t Plugin::getStateSize()
     // so that a save or a reconfiguration does not lose them.
     refreshDSPSet();
     std::optional<std::vector<std::uint8_t>> chunk = StateChunk::Encode(writeStateText(buildState()));
-    measuredState_ = chunk ? std::move(*chunk) : std::vector<std::uint8_t>();
-    return static_cast<std::uint32_t>(measuredState_.size());
+    auto measured = measuredByThisThread();
+    if (measured == measuredStates_.end()) {
+        // A thread that asked and never saved leaves its chunk behind: only the latest few are kept.
+        if (measuredStates_.size() >= kMaxMeasuredStates)
+            measuredStates_.erase(measuredStates_.begin());
+        measured = measuredStates_.insert(measuredStates_.end(), MeasuredState{Util::Thread::CurrentThread(), {}});
+    }
+    measured->chunk = chunk ? std::move(*chunk) : std::vector<std::uint8_t>();
+    return static_cast<std::uint32_t>(measured->chunk.size());
+}
+
+std::vector<Plugin::MeasuredState>::iterator Plugin::measuredByThisThread()
+{
+    const pthread_t self = Util::Thread::CurrentThread();
+    return std::find_if(measuredStates_.begin(), measuredStates_.end(),
+                        [self](const MeasuredState& measured) { return pthread_equal(measured.thread, self) != 0; });
 }
 
 std::uint32_t Plugin::getDefaultStateSize() { return getChunkSize(writeStateText(buildDefaultState())); }
@@ -1425,16 +1441,17 @@ bool Plugin::getChunk(std::uint32_t size, void* chunk)
         std::memcpy(chunk, pendingState_.data(), pendingState_.size());
         return true;
     }
-    if (!measuredState_.empty() && size == measuredState_.size()) {
+    if (auto kept = measuredByThisThread(); kept != measuredStates_.end()) {
         // Taken once: a later save without a size request of its own must not get an old state.
-        const std::vector<std::uint8_t> measured = std::move(measuredState_);
-        measuredState_.clear();
-        if (chunk == nullptr)
-            return false;
-        std::memcpy(chunk, measured.data(), measured.size());
-        return true;
+        const std::vector<std::uint8_t> measured = std::move(kept->chunk);
+        measuredStates_.erase(kept);
+        if (!measured.empty() && size == measured.size()) {
+            if (chunk == nullptr)
+                return false;
+            std::memcpy(chunk, measured.data(), measured.size());
+            return true;
+        }
     }
-    measuredState_.clear();
     if (transform_)
         transform_->onSaveState();
     return saveState(size, chunk);
@@ -1494,7 +1511,7 @@ bool Plugin::setState(std::uint32_t size, const void* chunk, std::uint32_t state
     if (!text)
         return false;
     // A size asked before this restore measured the state it replaces.
-    measuredState_.clear();
+    measuredStates_.clear();
     if (!pendingState_.empty()) {
         // The elements are waiting for the parked state; a restore meanwhile takes its place.
         const auto* bytes = static_cast<const std::uint8_t*>(chunk);

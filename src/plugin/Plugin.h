@@ -421,8 +421,15 @@ private:
     std::atomic<bool> editorRebuildPending_{false};
     std::vector<std::uint8_t> pendingState_;
     std::uint32_t pendingStateVersion_ = 0;
-    // The chunk the last size request encoded, which the save that follows hands back as it is; UI section.
-    std::vector<std::uint8_t> measuredState_;
+    /// A chunk that a size request encoded, which the same thread's next save hands back as it is.
+    struct MeasuredState {
+        pthread_t thread;
+        std::vector<std::uint8_t> chunk;
+    };
+    // One for each thread that asked: a host may save from two threads at once, and neither may take the
+    // chunk the other's save was measured for. UI section.
+    std::vector<MeasuredState> measuredStates_;
+    std::vector<MeasuredState>::iterator measuredByThisThread();
     std::vector<std::shared_ptr<DSP::Element>> keepAlive_;
 
     std::unique_ptr<DSP::TransformBase> transform_;

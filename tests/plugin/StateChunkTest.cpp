@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <string>
+#include <thread>
 
 using InstanceTest::Instance;
 
@@ -264,6 +266,49 @@ TEST(StateChunk, ASaveHandsBackTheStateItsSizeRequestMeasuredWhateverChangedInBe
     instance.call(TESSALY_OP_STATE, 1, &block);
     EXPECT_EQ(block.failed, 1);
     EXPECT_EQ(instance.save(), chunk);
+}
+
+TEST(StateChunk, TwoThreadsSavingAtOnceEachGetTheStateTheirOwnSizeRequestMeasured)
+{
+    // A host's autosave on a worker thread and the user's save on the main thread: their size requests
+    // and saves interleave, with a value changed in between that makes the two states differ in length.
+    Instance instance;
+    instance.setParam(kAmpGain, 0.75f);
+    TessalyStateBlock mine{};
+    mine.subType = TESSALY_STATE_SIZE;
+    instance.call(TESSALY_OP_STATE, 1, &mine);
+
+    TessalyStateBlock theirs{};
+    std::vector<std::uint8_t> theirChunk;
+    std::promise<void> measured, saveNow;
+    std::thread worker([&, go = saveNow.get_future()]() mutable {
+        instance.setParam(kAmpGain, 0.123456789f);
+        theirs.subType = TESSALY_STATE_SIZE;
+        instance.call(TESSALY_OP_STATE, 1, &theirs);
+        measured.set_value();
+        go.wait();
+        theirChunk.resize(theirs.size);
+        theirs.subType = TESSALY_STATE_SAVE;
+        theirs.chunk = theirChunk.data();
+        instance.call(TESSALY_OP_STATE, 1, &theirs);
+    });
+    measured.get_future().wait();
+    ASSERT_NE(theirs.size, mine.size) << "the change must alter the size for this test to mean anything";
+
+    std::vector<std::uint8_t> myChunk(mine.size);
+    mine.subType = TESSALY_STATE_SAVE;
+    mine.chunk = myChunk.data();
+    instance.call(TESSALY_OP_STATE, 1, &mine);
+    saveNow.set_value();
+    worker.join();
+
+    ASSERT_EQ(mine.failed, 0);
+    ASSERT_EQ(theirs.failed, 0);
+    for (const auto& [chunk, value] : {std::pair{myChunk, 0.75f}, {theirChunk, 0.123456789f}}) {
+        Instance other;
+        ASSERT_TRUE(other.restore(chunk));
+        EXPECT_EQ(other.getParam(kAmpGain), value) << "the value when that thread asked the size";
+    }
 }
 
 TEST(StateChunk, SubTypeFourComparesWithTheCurrentValuesAndRestoresNothing)
