@@ -57,6 +57,8 @@ protected:
     void readBlock(double position, double step, uint32_t n, float* out) const noexcept;
     /// How far around a read position the reader reaches: 1 for linear reads.
     uint32_t interpolatorLength() const noexcept;
+    /// The finest reader, whatever the quality: for reading the input between samples where no grain is read.
+    const Resampler& finestReader() const noexcept { return *sinc8_; }
     uint32_t ringLength() const noexcept { return uint32_t(ring_.size()); }
     float ringAt(uint32_t index) const noexcept { return ring_[index]; }
 

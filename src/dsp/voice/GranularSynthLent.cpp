@@ -12,6 +12,9 @@ constexpr float kWindowTop = float(kWindowLength) - 1.01f;
 // A mark is the peak nearest to one period after the previous mark: a narrow Gaussian weighs the samples.
 constexpr float kMarkSpread = 3e-4f;
 constexpr float kMarkWeightCutoff = 40.0f;
+// The peak between samples is looked for at this many steps a sample, a sample either side of the best one.
+constexpr int kMarkStepsPerSample = 4;
+constexpr float kNoLogWeight = -1e30f;
 constexpr float kSearchEndPeriods = 1.2f;
 constexpr float kGrainLeadPeriods = 0.4f;
 constexpr float kOverlapShare = 0.7f;
@@ -40,7 +43,49 @@ float GranuleMarker::weighted(const float* ring, uint32_t length, uint32_t j) co
     return m >= kMarkWeightCutoff ? 0.0f : magnitude * std::exp(-m);
 }
 
-void GranuleMarker::advance(const float* ring, uint32_t length, uint32_t i, float period) noexcept
+float GranuleMarker::logWeightedBetween(const float* ring, uint32_t length, uint32_t j, float offset,
+                                        const Resampler& reader) const noexcept
+{
+    const float magnitude = std::fabs(reader.InterpolateAt(ring, length, double(j) + double(offset)));
+    if (!(magnitude > 0.0f))
+        return kNoLogWeight;
+    if (period_ == 0.0f)
+        return std::log(magnitude);
+    const float unwrapped = float(j) + (lastMarkIndex_ >= j ? float(length) : 0.0f) + offset;
+    const float d = std::fabs(unwrapped - lastMark_ - period_);
+    const float m = d * d / (period_ * period_ * kMarkSpread);
+    return m >= kMarkWeightCutoff ? kNoLogWeight : std::log(magnitude) - m;
+}
+
+float GranuleMarker::peakNear(const float* ring, uint32_t length, uint32_t k, const Resampler& reader) const noexcept
+{
+    // The weight is a Gaussian about a sample wide at high pitches, and a peak of a bright voice is hardly
+    // wider; a parabola through three samples of such a peak misplaces it by up to a tenth of a sample, by an
+    // amount that depends on where the peak falls between samples. On a steady tone whose period is not a
+    // whole number of samples that error comes back every few periods, the grains cut at the marks no longer
+    // repeat, and lines grow between the harmonics. So the band-limited signal is read between the samples,
+    // and the parabola goes through the logarithms of the weighted magnitude (exact for the Gaussian) at the
+    // best of those steps and its neighbours.
+    constexpr int kSteps = 2 * kMarkStepsPerSample + 1;
+    float values[kSteps];
+    int best = 0;
+    for (int s = 0; s < kSteps; ++s) {
+        const float offset = float(s - kMarkStepsPerSample) / float(kMarkStepsPerSample);
+        values[s] = logWeightedBetween(ring, length, k, offset, reader);
+        if (values[s] > values[best])
+            best = s;
+    }
+    float centre = float(k) + float(best - kMarkStepsPerSample) / float(kMarkStepsPerSample);
+    if (best > 0 && best + 1 < kSteps && values[best - 1] > kNoLogWeight && values[best + 1] > kNoLogWeight) {
+        const float t = 2.0f * values[best] - values[best + 1] - values[best - 1];
+        if (t > 0.0f)
+            centre += (values[best + 1] - values[best - 1]) / (2.0f * t) / float(kMarkStepsPerSample);
+    }
+    return centre;
+}
+
+void GranuleMarker::advance(const float* ring, uint32_t length, uint32_t i, float period,
+                            const Resampler& reader) noexcept
 {
     const uint32_t u = i + (lastMarkIndex_ >= i ? length : 0u);
     if (!searching_)
@@ -63,38 +108,23 @@ void GranuleMarker::advance(const float* ring, uint32_t length, uint32_t i, floa
         }
         return;
     }
-    const uint32_t k = bestIndex_;
-    const float here = weighted(ring, length, k);
-    const float after = weighted(ring, length, k + 1 == length ? 0 : k + 1);
-    const float before = weighted(ring, length, k == 0 ? length - 1 : k - 1);
-    // At high pitches the weight is a Gaussian about a sample wide, and a parabola through three plain values
-    // of it puts the centre up to a tenth of a sample off, by an amount that depends on where the peak falls
-    // between samples. On a steady tone whose period is not a whole number of samples that error comes back
-    // every few periods, the grains no longer repeat, and lines grow between the harmonics. The logarithm of
-    // the Gaussian is itself a parabola, so the fit goes through the logarithms; a neighbour weighed down to
-    // nothing leaves the plain fit.
-    float centre = float(k);
-    if (here > 0.0f && after > 0.0f && before > 0.0f) {
-        const float a = std::log(after), b = std::log(before);
-        const float t = 2.0f * std::log(here) - a - b;
-        if (t != 0.0f)
-            centre += (a - b) / (2.0f * t);
-    } else {
-        const float t = 2.0f * here - after - before;
-        if (t != 0.0f)
-            centre += (after - before) / (2.0f * t);
-    }
-    const float e = std::clamp(centre, float(k) - 0.5f, float(k) + 0.5f);
+    // The peak is read between samples only once the reader's reach past it has arrived, a few samples
+    // after the search's end at the shortest periods.
+    const uint32_t ahead = i >= bestIndex_ ? i - bestIndex_ : i + length - bestIndex_;
+    if (ahead <= reader.GetReach() + 1)
+        return;
+    float e = peakNear(ring, length, bestIndex_, reader);
+    // The peak may lie up to a sample before the ring's first index or at its end.
+    if (e >= float(length))
+        e -= float(length);
+    if (e < 0.0f)
+        e += float(length);
     roundedPeriod_ = int(std::lround(period_));
     markSpacing_ = e - lastMark_ + (e > lastMark_ ? 0.0f : float(length));
     lastMark_ = e;
-    if (lastMark_ >= float(length))
-        lastMark_ -= float(length);
-    if (lastMark_ < 0.0f)
-        lastMark_ += float(length);
-    lastMarkIndex_ = uint32_t(std::lround(e));
-    if (lastMarkIndex_ >= length)
-        lastMarkIndex_ = 0;
+    // A mark in the ring's last half sample keeps the last index: were its index to wrap to 0, the next
+    // search would weigh every sample as a ring's length away from the mark, and place the mark anywhere.
+    lastMarkIndex_ = std::min(uint32_t(std::lround(e)), length - 1);
     searching_ = false;
     float start = e - kGrainLeadPeriods * period_ + float(length);
     while (start >= float(length))
@@ -256,7 +286,7 @@ GranularSynthLent::Grain& GranularSynthLent::takeGrain() noexcept
 void GranularSynthLent::tick(uint32_t o) noexcept
 {
     const uint32_t length = ringLength();
-    marker_.advance(ring_.data(), length, o, period_);
+    marker_.advance(ring_.data(), length, o, period_, finestReader());
     placeMark(o);
     history_[historyWrite_] = {period_, clarity_};
     historyWrite_ = below(historyWrite_ + 1, uint32_t(history_.size()));

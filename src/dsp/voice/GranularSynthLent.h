@@ -11,8 +11,9 @@ namespace DSP::Synapse {
 class GranuleMarker {
 public:
     void reset(uint32_t minLag, uint32_t maxLag) noexcept;
-    /// Looks at sample i of the ring; `period` is the current period estimate.
-    void advance(const float* ring, uint32_t length, uint32_t i, float period) noexcept;
+    /// Looks at sample i of the ring, its newest; `period` is the current period estimate. `reader`
+    /// reads the ring between samples, where a mark's peak is refined.
+    void advance(const float* ring, uint32_t length, uint32_t i, float period, const Resampler& reader) noexcept;
 
     float grainStart() const noexcept { return grainStart_; }
     float lastMark() const noexcept { return lastMark_; }
@@ -20,6 +21,12 @@ public:
 
 private:
     float weighted(const float* ring, uint32_t length, uint32_t j) const noexcept;
+    /// The logarithm of the weighted magnitude `offset` samples after sample j, read by `reader`; very
+    /// low where the weight is cut off or the signal is zero.
+    float logWeightedBetween(const float* ring, uint32_t length, uint32_t j, float offset,
+                             const Resampler& reader) const noexcept;
+    /// The peak of the weighted magnitude around its best sample k.
+    float peakNear(const float* ring, uint32_t length, uint32_t k, const Resampler& reader) const noexcept;
 
     uint32_t minLag_ = 1;
     uint32_t maxLag_ = 1;

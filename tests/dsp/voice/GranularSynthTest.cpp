@@ -2,6 +2,7 @@
 #include "dsp/voice/GranularSynthPSOLA.h"
 
 #include "support/AllocationCounter.h"
+#include "dsp/voice/BandLimitedSaw.h"
 #include "dsp/voice/FormantMeasurement.h"
 #include "dsp/voice/PeriodMeasurement.h"
 
@@ -105,6 +106,51 @@ void prepareVoice(Engine& engine, float ratio, float delay)
 }
 
 } // namespace
+
+TEST(GranuleMarker, MarksTheSamePointOfEveryPeriodOfASteadyTone)
+{
+    // Bright tones whose periods are no whole number of samples: the peak falls somewhere else between
+    // samples in each period, and grains cut at marks that follow it differ from one period to the next.
+    // The harmonics reach 15 to 21 kHz; a tenth of a sample between marks is heard as noise. Each tone
+    // is marked once in a ring that holds all of it, and once in a ring that ends just after one of those
+    // marks, in its last half sample, so that the marker goes round the ring's end from there.
+    struct Case {
+        double hz;
+        int harmonics;
+    };
+    DSP::Resampler reader;
+    reader.Init(false, 8.0f, 1.0f, 1.0f);
+    for (const Case c : {Case{948.6, 22}, Case{770.5, 26}, Case{229.1, 80}, Case{128.6, 120}}) {
+        const double period = kRate / c.hz;
+        const auto tone = VoiceTests::bandLimitedSaw(kRingLength, c.hz, kRate, 0.3, c.harmonics);
+        // The largest distance of a mark from a period after the previous one, once a quarter of the tone
+        // has passed, and the first mark after that whose fraction lies in the upper half.
+        const auto mark = [&](uint32_t ringLength, float& lateHalfMark) {
+            std::vector<float> ring(ringLength, 0.0f);
+            GranuleMarker marker;
+            marker.reset(40, kMaxLag);
+            double worst = 0;
+            lateHalfMark = 0;
+            for (uint32_t i = 0; i < kRingLength; ++i) {
+                ring[i % ringLength] = tone[i];
+                const float before = marker.lastMark();
+                marker.advance(ring.data(), ringLength, i % ringLength, float(period), reader);
+                if (i > kRingLength / 4 && marker.lastMark() != before) {
+                    worst = std::max(worst, std::abs(marker.markSpacing() - period));
+                    const float m = marker.lastMark();
+                    if (lateHalfMark == 0 && m - std::floor(m) >= 0.5f)
+                        lateHalfMark = m;
+                }
+            }
+            return worst;
+        };
+        float lateHalfMark = 0;
+        EXPECT_LT(mark(kRingLength, lateHalfMark), 0.03) << c.hz << " Hz";
+        ASSERT_GT(lateHalfMark, 0.0f);
+        float unused = 0;
+        EXPECT_LT(mark(uint32_t(lateHalfMark) + 1, unused), 0.03) << c.hz << " Hz, round the ring's end";
+    }
+}
 
 TEST(GranularSynthLent, PassesTheVoiceThroughAtUnityRatios)
 {
