@@ -119,6 +119,15 @@ String HostWindowBase::settingsKey(const String& valueName) const
     return kSettingsKeyTemplate.Arg(kGeometryGroup).Arg(GetName()).Arg(valueName);
 }
 
+void HostWindowBase::setMinimumContentSize(int width, int height)
+{
+    minWidth = checked_value<int>(width);
+    minHeight = checked_value<int>(height);
+    // The same path a change of resizability takes, which hands every limit to the native window.
+    if (isOpened())
+        setResizable(style_.resizable, true);
+}
+
 bool HostWindowBase::anyLimit() const { return minWidth || minHeight || maxWidth || maxHeight; }
 
 bool HostWindowBase::applyLimits(Rect& c) const

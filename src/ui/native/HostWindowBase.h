@@ -84,6 +84,9 @@ public:
     /// Keeps this window above the parent view's window.
     virtual void setParentWindow(void* parentView) {}
     virtual void setResizable(bool resizable, bool force) = 0;
+    /// Sets the smallest content size and, on a window that is already open, tells the window manager:
+    /// writing `minWidth` and `minHeight` alone only counts for the next opening.
+    void setMinimumContentSize(int width, int height);
     virtual void orderFront() = 0;
     /// True while another of our windows lies over part of this one on screen.
     virtual bool isCovered() const { return false; }

@@ -4,7 +4,9 @@
 #include "controller/FloatParamMemory.h"
 #include "support/CommandOutput.h"
 #include "ui/draw/DIBits.h"
+#include "platform/HeadlessWindow.h"
 #include "ui/native/HostWindowBase.h"
+#include "ui/native/SystemHostWindow.h"
 #include "ui/widgets/Box.h"
 #include "ui/widgets/ComboBox.h"
 #include "ui/widgets/Edit.h"
@@ -269,6 +271,13 @@ TEST_F(ColorPickerTest, ItsOwnWindowOnlyHidesOnAcceptCancelAndClose)
     EXPECT_EQ(window->getFrame()->getRootWindow(), made);
     EXPECT_FALSE(window->isShowing());
     EXPECT_EQ(window->getTitle().ToStdString(), "Choose Color");
+    // Its smallest size, set once the window is open, reaches the window itself.
+    auto* native = dynamic_cast<UI::Native::SystemHostWindow*>(window);
+    ASSERT_TRUE(native && native->getNativeWindow());
+    auto* headless = dynamic_cast<Platform::HeadlessWindow*>(native->getNativeWindow());
+    ASSERT_NE(headless, nullptr);
+    EXPECT_EQ(headless->getMinWidth(), 300);
+    EXPECT_EQ(headless->getMinHeight(), 300);
 
     for (int round = 0; round < 3; ++round) {
         window->show(true);

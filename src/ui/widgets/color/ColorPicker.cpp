@@ -104,8 +104,7 @@ void ColorPicker::open(Canvas* canvas, const std::vector<Swatch>& swatches, Nati
     host->closeRequested.connect(host, [host] { host->closeVetoed = true; });
     host->closeRequested.connect(host, [host] { host->hide(); });
     host->setTitle(kDialogTitle, false);
-    host->minWidth = checked_value<int>(kMinimumContentSide);
-    host->minHeight = checked_value<int>(kMinimumContentSide);
+    host->setMinimumContentSize(kMinimumContentSide, kMinimumContentSide);
 
     hostWindow = host;
     picker = made;
