@@ -415,9 +415,17 @@ private:
             if (alive.expired() || !*alive.lock())
                 return;
             dispatchPosted_ = false;
+            // A handler that runs a loop of its own (a modal session) comes back here, and a connection
+            // dispatched from inside its own dispatching waits for itself for ever. What arrived meanwhile
+            // is dispatched once that handler has returned, by the loop below.
+            if (dispatching_)
+                return;
+            dispatching_ = true;
             // A handler may close this connection; only go on while it lives.
             while (!alive.expired() && dbus_connection_dispatch(connection_) == DBUS_DISPATCH_DATA_REMAINS) {
             }
+            if (!alive.expired())
+                dispatching_ = false;
         });
     }
 
@@ -495,6 +503,7 @@ private:
     std::map<DBusWatch*, RunLoop::Id> watches_;
     std::map<DBusTimeout*, RunLoop::Id> timeouts_;
     bool dispatchPosted_ = false;
+    bool dispatching_ = false;
 };
 
 namespace {
@@ -1150,6 +1159,19 @@ struct AccessibilityBus::State {
         return reply;
     }
 
+    /// Runs an operation of the user's on the next turn, once its answer has gone: a press may open a
+    /// modal session (an inline editor, a question), and neither the client nor any other request may wait
+    /// for that to end. Requests that come after it are answered after it has run. Answers true.
+    bool later(std::function<void()> operation)
+    {
+        std::weak_ptr<bool> guard = alive;
+        loop.post([guard, operation = std::move(operation)] {
+            if (!guard.expired())
+                operation();
+        });
+        return true;
+    }
+
     DBusMessage* answerAction(DBusMessage* call, Id id, const std::string& method)
     {
         const std::vector<std::string> names = tree.actionNames(id);
@@ -1173,7 +1195,7 @@ struct AccessibilityBus::State {
         else if (method == "GetKeyBinding")
             out.string("");
         else if (method == "DoAction")
-            out.boolean(known && tree.doAction(id, static_cast<std::size_t>(index)));
+            out.boolean(known && later([this, id, index] { tree.doAction(id, static_cast<std::size_t>(index)); }));
         else {
             dbus_message_unref(reply);
             return error(call, DBUS_ERROR_UNKNOWN_METHOD, "no such method");
@@ -1255,7 +1277,8 @@ struct AccessibilityBus::State {
             else
                 out.reference(uniqueName, kNullPath);
         } else if (method == "SelectChild") {
-            out.boolean(index >= 0 && tree.selectChild(id, static_cast<std::size_t>(index)));
+            const bool exists = index >= 0 && static_cast<std::size_t>(index) < tree.children(id).size();
+            out.boolean(exists && later([this, id, index] { tree.selectChild(id, static_cast<std::size_t>(index)); }));
         } else if (method == "IsChildSelected") {
             out.boolean(index >= 0 && std::find(selected.begin(), selected.end(), static_cast<std::size_t>(index)) != selected.end());
         } else if (method == "DeselectSelectedChild" || method == "DeselectChild" || method == "SelectAll" ||

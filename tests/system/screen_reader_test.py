@@ -164,8 +164,14 @@ class Editor:
         """Ends the session as Ctrl-C does and answers its saved state."""
         if self.process.poll() is None:
             self.process.terminate()
-        self.returncode = self.process.wait(timeout=WAIT_SECONDS)
-        self.log.close()
+        try:
+            self.returncode = self.process.wait(timeout=WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            self.process.kill()  # a hung editor is a failure, and must not outlive the test
+            self.process.wait()
+            raise
+        finally:
+            self.log.close()
         try:
             with open(self.state_file, "rb") as f:
                 data = f.read()
@@ -391,6 +397,30 @@ class PresetBrowser(EditorSession):
         selection = listing.querySelection()
         self.assertEqual([selection.getSelectedChild(i).name for i in range(selection.nSelectedChildren)],
                          [factory[0]])
+
+    def test_a_press_that_opens_a_modal_editor_leaves_the_bus_answering(self):
+        if not [w for w in self.app if w.name == "Presets"]:
+            descendant(self.frame, "Presets", pyatspi.ROLE_PUSH_BUTTON).queryAction().doAction(0)
+        browser = until(lambda: [w for w in self.app if w.name == "Presets"])
+        listing = descendant(browser[0], "Preset FileExplorer", pyatspi.ROLE_LIST)
+        row = [item for item in listing if not item.name.startswith("<")][-1]
+        # Two presses in a row are a double click, which edits the row's name in place until a key ends it.
+        self.assertTrue(row.queryAction().doAction(0))
+        self.assertTrue(row.queryAction().doAction(0))
+        pump(0.5)
+        bus = accessibility_bus()
+        ours = [name for name, _ in bus_call(bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
+                                             "org.a11y.atspi.Accessible", "GetChildren")[0]
+                if owner_pid(bus, name) == self.editor.process.pid]
+        name = bus_call(bus, ours[0], "/org/a11y/atspi/accessible/root", "org.freedesktop.DBus.Properties", "Get",
+                        GLib.Variant("(ss)", ("org.a11y.atspi.Accessible", "Name")))[0]
+        self.assertEqual(name, "Tessaly", "answered while the name is being edited")
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        pump(0.5)
+        self.assertEqual(listing.childCount, len(list(listing)))
+        # The browser closes again for the tests that open it.
+        descendant(self.frame, "Presets", pyatspi.ROLE_PUSH_BUTTON).queryAction().doAction(0)
+        self.assertTrue(until(lambda: not [w for w in self.app if w.name == "Presets"]))
 
 
 class RegistryRestart(unittest.TestCase):
