@@ -82,6 +82,13 @@ void ComboBox::commonInit(
         label_ = makeLabel(labelText);
         label_->setCompositeOwner(this);
     }
+    // While the list is open the box's tip would lie over the items: the pointer resting on the box offers
+    // it again, and it is turned down.
+    toolTipSignal().connect(this, [this](Window*) {
+        if (isPopupOpen())
+            if (Canvas* canvas = getCanvas())
+                canvas->hideTooltip();
+    });
 
     SetValue<unsigned>(kColorProperty, kTextColour);
     borderColour_ = colour.m_bValid ? colour.m_val : kDefaultBorderColour;

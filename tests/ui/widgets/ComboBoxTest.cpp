@@ -248,6 +248,32 @@ TEST_F(ComboBoxTest, AClickTogglesTheListAndADragIntoItChoosesOnRelease)
     EXPECT_EQ(frame->getFocusWindow(), box);
 }
 
+TEST_F(ComboBoxTest, OpeningTheListPutsAwayTheBoxsToolTip)
+{
+    ComboBox* box = makeBoxWith({"chromatic", "major", "minor"});
+    box->setToolTip(String("Chromatic, major or minor"));
+    ASSERT_NE(canvas->getToolTipFrame(), nullptr);
+    canvas->setToolTipWindow(new UI::Text(canvas->getToolTipFrame(), nullptr, String("ToolTip"), String(), {},
+        UI::Window::DynamicLayout::Internal, {}, {}, {}, true));
+    canvas->showTooltip(box);
+    ASSERT_EQ(canvas->getToolTipSubject(), box);
+    click({20, 20});
+    ASSERT_TRUE(box->isPopupOpen());
+    // The pointer rests on the box while the list is open: the heartbeat offers the box's tip again.
+    canvas->showTooltip(box);
+    EXPECT_EQ(canvas->getToolTipSubject(), nullptr) << "the tip would lie over the list's items";
+    click({20, 20});
+    pump();
+    ASSERT_FALSE(box->isPopupOpen());
+    canvas->showTooltip(box);
+    EXPECT_EQ(canvas->getToolTipSubject(), box) << "with the list closed the tip shows again";
+    // The tip's own window is the canvas's and must go while the window system is still there.
+    host.reset();
+    frame.reset();
+    canvas.reset();
+    pump();
+}
+
 TEST_F(ComboBoxTest, AChoicePostsTheUndoTextUnderThePrefix)
 {
     ComboBox* box = makeBoxWith({"Slow", "Fast"});
