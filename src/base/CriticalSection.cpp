@@ -17,22 +17,15 @@ CriticalSection::CriticalSection(String name)
 
 CriticalSection::~CriticalSection() { pthread_mutex_destroy(mutex_.get()); }
 
-void CriticalSection::Lock()
+void CriticalSection::Acquire(pthread_t self)
 {
-    const pthread_t self = pthread_self();
-    if (pthread_equal(owner_.load(std::memory_order_relaxed), self)) {
-        ++depth_;
-        return;
-    }
     pthread_mutex_lock(mutex_.get());
     owner_.store(self, std::memory_order_relaxed);
     depth_ = 1;
 }
 
-void CriticalSection::Unlock()
+void CriticalSection::Release()
 {
-    if (--depth_ != 0)
-        return;
     owner_.store(pthread_t{}, std::memory_order_relaxed);
     pthread_mutex_unlock(mutex_.get());
 }

@@ -19,8 +19,20 @@ public:
     CriticalSection(const CriticalSection&) = delete;
     CriticalSection& operator=(const CriticalSection&) = delete;
 
-    void Lock();
-    void Unlock();
+    void Lock()
+    {
+        const pthread_t self = pthread_self();
+        if (pthread_equal(owner_.load(std::memory_order_relaxed), self)) {
+            ++depth_;
+            return;
+        }
+        Acquire(self);
+    }
+    void Unlock()
+    {
+        if (--depth_ == 0)
+            Release();
+    }
     /// True when the calling thread now holds the section, also when it held it already.
     bool TryLock();
 
@@ -32,6 +44,10 @@ public:
     bool try_lock() { return TryLock(); }
 
 private:
+    // The first entry and the last exit, which go to the mutex; re-entries stay inline.
+    void Acquire(pthread_t self);
+    void Release();
+
     String name_;
     std::unique_ptr<pthread_mutex_t> mutex_;
     // Only the holder ever stores its own id here, so no other thread can read that id: a relaxed load
