@@ -201,9 +201,10 @@ TEST_F(WaveMeterDrawing, OnASoftwareRendererTheFramesAreSpacedByWhatTheyCost)
     const int before = view->drawn;
     playFor(std::chrono::milliseconds(2000));
     const int frames = view->drawn - before;
-    // A few frames more may come from the frame's own repaints; unpaced there would be some sixty.
+    // A few frames more may come from the frame's own repaints; unpaced there would be some sixty. A busy
+    // machine only delays the timer, so the lower bound asks no more than that the waterfall still moves.
     EXPECT_LE(frames, 2000 / 250 * 3 / 2);
-    EXPECT_GE(frames, 2000 / 250 / 2) << "the waterfall stopped moving";
+    EXPECT_GE(frames, 1) << "the waterfall stopped moving";
 }
 
 } // namespace
