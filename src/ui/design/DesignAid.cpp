@@ -17,6 +17,7 @@
 #include "ui/core/HostWindow.h"
 #include "ui/design/DesignSession.h"
 #include "ui/design/PaletteEditor.h"
+#include "ui/design/ToolWindow.h"
 #include "ui/draw/Image.h"
 #include "ui/draw/PNGImage.h"
 #include "ui/native/Alerts.h"
@@ -63,21 +64,6 @@ constexpr int kKeyDown = 0;
 const Rect kFirstContentRect(200, 200 + 250 - 1, 200, 200 + 550 - 1);
 // Room kept right of the widest row.
 constexpr int kRightMargin = 5;
-
-/// The rightmost column a window or anything in it draws in, texts by their measured width: a label's
-/// window may be narrower than its text.
-int rightmostColumn(Window& window)
-{
-    if (!window.isVisible())
-        return 0;
-    const Rect r = window.getAbsoluteRect();
-    int right = r.width() > 0 ? r.right : 0;
-    if (auto* text = dynamic_cast<Text*>(&window); text && !text->getText().IsEmpty())
-        right = std::max(right, r.left + text->measureWidth(text->getText()) - 1);
-    for (Window* child : window.getChildren())
-        right = std::max(right, rightmostColumn(*child));
-    return right;
-}
 
 const char* const kSnapHelp =
     "Double click in your UI to add a vertical guide.\nAlt+double click to add a horizontal guide. Click and drag "

@@ -5,6 +5,9 @@
 #include "ui/native/HostWindowBase.h"
 #include "ui/native/HostWindowStyle.h"
 #include "ui/native/PlatformSupport.h"
+#include "ui/widgets/display/Text.h"
+
+#include <algorithm>
 
 namespace UI {
 
@@ -32,6 +35,19 @@ void openToolWindow(Frame& frame, Window& tool, const ToolWindowSpec& spec)
     frame.setPaintEnabled(true);
     frame.setRootWindow(&tool);
     frame.setBackgroundColor(checked_value<std::uint32_t>(spec.background));
+}
+
+int rightmostColumn(Window& window)
+{
+    if (!window.isVisible())
+        return 0;
+    const Rect r = window.getAbsoluteRect();
+    int right = r.width() > 0 ? r.right : 0;
+    if (auto* text = dynamic_cast<Text*>(&window); text && !text->getText().IsEmpty())
+        right = std::max(right, r.left + text->measureWidth(text->getText()) - 1);
+    for (Window* child : window.getChildren())
+        right = std::max(right, rightmostColumn(*child));
+    return right;
 }
 
 } // namespace UI

@@ -23,4 +23,8 @@ struct ToolWindowSpec {
 /// with design mode kept off there so the tool never edits itself. Main thread only.
 void openToolWindow(Frame& frame, Window& tool, const ToolWindowSpec& spec);
 
+/// The rightmost column a window or anything in it draws in, texts by their measured width: a label's
+/// window may be narrower than its text. A hidden window draws nothing.
+int rightmostColumn(Window& window);
+
 } // namespace UI

@@ -14,10 +14,13 @@
 #include "ui/widgets/SimpleEdit.h"
 #include "ui/widgets/buttons/CheckBox.h"
 #include "ui/widgets/display/Legend.h"
+#include "ui/widgets/display/MultiText.h"
 #include "ui/widgets/display/Text.h"
 #include "ui/widgets/display/TreeList.h"
 #include "ui/widgets/display/TreeListItem.h"
 #include "ui/widgets/display/TreeNode.h"
+
+#include <algorithm>
 
 namespace UI {
 
@@ -32,6 +35,15 @@ constexpr int kMinimumHeight = 200;
 constexpr int kEditWidth = 166;
 constexpr int kEditHeight = 18;
 constexpr int kBoxSize = 14;
+// Between a label and the field it names, and right of the widest row.
+constexpr int kFieldGap = 5;
+constexpr int kRightMargin = 10;
+
+/// The first column right of what `label` draws, its text measured.
+int besideLabel(Window& label)
+{
+    return rightmostColumn(label) - label.getParent()->getAbsolutePosition().x + 1 + kFieldGap;
+}
 
 Text* makeLabel(Frame* frame, Window* parent, const char* name, const char* text)
 {
@@ -80,8 +92,17 @@ WindowTree::WindowTree(Frame* frame, DesignAid* aid)
     valueEdit_ = new SimpleEdit(frame, this, String("Property Value Filter Edit"), String());
     valueEdit_->textEnteredSignal().connect(this, [this] { applyPropertyValueFilter(); });
 
-    openToolWindow(
-        *frame, *this, ToolWindowSpec{kTitle, kInitialContent, Size(kMinimumWidth, kMinimumHeight), kBackground});
+    // Wide enough for the filter rows: their fields keep their places whatever the width, so a narrower
+    // window would cut them off at its edge.
+    setSize(kInitialContent.width(), kInitialContent.height());
+    resized();
+    int needed = 0;
+    for (Window* child : getChildren())
+        needed = std::max(needed, rightmostColumn(*child) - getAbsolutePosition().x + 1 + kRightMargin);
+    Rect content = kInitialContent;
+    content.right = content.left + std::max(content.width(), needed) - 1;
+    setSize(content.width(), content.height());
+    openToolWindow(*frame, *this, ToolWindowSpec{kTitle, content, Size(kMinimumWidth, kMinimumHeight), kBackground});
 
     if (aid_) {
         aid_->selectionChanged.connect(this, [this] { updateSelection(); });
@@ -110,14 +131,15 @@ void WindowTree::resized()
     tree_->setRect(10, 10, w - 20, h - 80);
     legend_->setRect(10, h - 64, w - 20, 14);
     searchLabel_->setRect(10, h - 42, searchLabel_->getWidth(), searchLabel_->getHeight());
-    searchEdit_->setRect(144, h - 44, kEditWidth, kEditHeight);
+    // Each field stands past the text that names it, as the font measures it.
+    searchEdit_->setRect(std::max(144, besideLabel(*searchLabel_)), h - 44, kEditWidth, kEditHeight);
     propertyLabel_->setRect(
         searchEdit_->getRect().right + 40, h - 42, propertyLabel_->getWidth(), propertyLabel_->getHeight());
-    propertyEdit_->setRect(propertyLabel_->getRect().right + 5, h - 44, kEditWidth, kEditHeight);
+    propertyEdit_->setRect(besideLabel(*propertyLabel_), h - 44, kEditWidth, kEditHeight);
     selectionOnlyBox_->setRect(10, h - 24, kBoxSize, kBoxSize);
     valueFilterBox_->setRect(propertyLabel_->getRect().left, selectionOnlyBox_->getRect().top, kBoxSize, kBoxSize);
-    valueEdit_->setRect(
-        valueFilterBox_->getRect().right + 160, valueFilterBox_->getRect().top, kEditWidth, kEditHeight);
+    valueEdit_->setRect(std::max(valueFilterBox_->getRect().right + 160, besideLabel(*valueFilterBox_->getLabel())),
+        valueFilterBox_->getRect().top, kEditWidth, kEditHeight);
 }
 
 checked_value<std::uint32_t> WindowTree::markColor(const Window& window)

@@ -2,6 +2,9 @@
 
 #include "ui/design/WindowTree.h"
 #include "ui/widgets/SimpleEdit.h"
+#include "ui/widgets/buttons/CheckBox.h"
+#include "ui/widgets/display/MultiText.h"
+#include "ui/widgets/display/Text.h"
 #include "ui/widgets/display/TreeList.h"
 #include "ui/widgets/display/TreeNode.h"
 
@@ -127,6 +130,31 @@ TEST_F(WindowTreeTest, ThePropertyFilterKeepsWindowsWithTheProperty)
     EXPECT_EQ(shown(), (std::vector<std::string>{"Root", "Tagged"}));
     commit("Property Edit", "");
     EXPECT_EQ(shown(), (std::vector<std::string>{"Root", "Tagged", "Untagged"}));
+}
+
+TEST_F(WindowTreeTest, FilterRowsOpenWholeWithEachFieldClearOfItsLabel)
+{
+    open();
+    auto right = [](Window* window) {
+        const Rect r = window->getAbsoluteRect();
+        if (auto* text = dynamic_cast<UI::Text*>(window); text && !text->getText().IsEmpty())
+            return std::max(r.right, r.left + text->measureWidth(text->getText()) - 1);
+        return r.right;
+    };
+    auto* valueBox = dynamic_cast<UI::CheckBox*>(tree->findChild(String("Filter Property Value CheckBox")));
+    ASSERT_NE(valueBox, nullptr);
+    // Each field starts past the text that names it.
+    const std::pair<Window*, const char*> rows[] = {
+        {tree->findChild(String("Search Label")), "Search Edit"},
+        {tree->findChild(String("Property Label")), "Property Edit"},
+        {valueBox->getLabel(), "Property Value Filter Edit"},
+    };
+    const int edge = tree->getAbsoluteRect().right;
+    for (const auto& [label, field] : rows) {
+        ASSERT_NE(label, nullptr) << field;
+        EXPECT_LT(right(label), edit(field)->getAbsoluteRect().left) << field;
+        EXPECT_LE(edit(field)->getAbsoluteRect().right, edge) << field << " is cut at the window's edge";
+    }
 }
 
 } // namespace
