@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -419,8 +420,8 @@ TEST(VocalElementVoices, CorrectedSpeechStaysPeriodicWhereTheSpeakerIsVoiced)
     const auto espeak = [&](const char* voice) {
         return "espeak-ng -v " + std::string(voice) + " -s 140 --stdout " + TestSupport::shellQuoted(sentence);
     };
-    const Speaker speakers[] = {{"espeak-ng en, low", espeak("en"), 0, 0.20},
-                                {"espeak-ng en, mid", espeak("en"), 1, 0.14},
+    const Speaker speakers[] = {{"espeak-ng en, low", espeak("en"), 0, 0.18},
+                                {"espeak-ng en, mid", espeak("en"), 1, 0.12},
                                 {"espeak-ng en+f3, mid", espeak("en+f3"), 1, 0.06},
                                 {"recorded, mid", announcements, 1, 0.05}};
     for (const Speaker& speaker : speakers) {
@@ -434,11 +435,20 @@ TEST(VocalElementVoices, CorrectedSpeechStaysPeriodicWhereTheSpeakerIsVoiced)
         rig.set("CompuSpeak Mode Enabled", 0);
         rig.set("Vocal Range", float(speaker.range));
         const auto out = rig.run(input, 512);
-        const auto breakup = VoiceTests::voicedBreakup(input, out, 48000.0);
-        std::printf("[ figures  ] %s: %.1f %% of %zu voiced frames no longer periodic\n", speaker.name.c_str(),
-                    100 * breakup.share, breakup.voicedFrames);
+        // The lowest pitch of each range bounds the lag at which the output is read against the input.
+        const double lowestHz = std::array{45.0, 100.0, 170.0}[speaker.range];
+        const auto breakup = VoiceTests::voicedBreakup(input, out, 48000.0, lowestHz);
+        std::printf("[ figures  ] %s: %.1f %% of %zu voiced frames no longer periodic (output %zu samples late)\n",
+                    speaker.name.c_str(), 100 * breakup.share, breakup.voicedFrames, breakup.lag);
         EXPECT_GT(breakup.voicedFrames, 50u) << speaker.name;
         EXPECT_LE(breakup.share, speaker.limit) << speaker.name;
+        // The measure itself: the input merely delayed by a period of the range's lowest pitch is not broken up.
+        const std::size_t delay = std::size_t(48000.0 / lowestHz);
+        std::vector<float> delayed(input.size(), 0.0f);
+        std::copy(input.begin(), input.end() - long(delay), delayed.begin() + long(delay));
+        const auto copy = VoiceTests::voicedBreakup(input, delayed, 48000.0, lowestHz);
+        EXPECT_EQ(copy.lag, delay) << speaker.name;
+        EXPECT_LE(copy.share, 0.002) << speaker.name << ": a delayed copy reads as broken";
     }
 }
 

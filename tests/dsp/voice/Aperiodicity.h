@@ -65,24 +65,70 @@ inline PeriodicityTrack periodicityTrack(const std::vector<float>& x, double rat
     return track;
 }
 
+/// A voice's loudness at each sample: the RMS of the 20 ms around it, long enough to smooth over a period of
+/// the lowest voice.
+inline std::vector<double> loudnessEnvelope(const std::vector<float>& x, double rate)
+{
+    const std::size_t half = std::size_t(0.010 * rate);
+    std::vector<double> prefix(x.size() + 1, 0.0);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        prefix[i + 1] = prefix[i] + double(x[i]) * double(x[i]);
+    std::vector<double> envelope(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const std::size_t lo = i > half ? i - half : 0, hi = std::min(x.size(), i + half);
+        envelope[i] = std::sqrt(std::max(0.0, prefix[hi] - prefix[lo]) / double(2 * half));
+    }
+    return envelope;
+}
+
+/// The lag, from 0 to `maxLag` samples, at which the output lines up best with the input: the largest
+/// cross-correlation of their loudness envelopes. The corrected lead trails its input by about a pitch period
+/// without reporting it, so frames must be compared at this lag, or every onset reads as broken. The waveforms
+/// themselves will not do: once the pitch is corrected their phases drift apart, and their correlation peaks
+/// at whichever multiple of the period happens to win.
+inline std::size_t outputLag(const std::vector<float>& input, const std::vector<float>& output, double rate,
+                             std::size_t maxLag)
+{
+    const std::vector<double> in = loudnessEnvelope(input, rate), out = loudnessEnvelope(output, rate);
+    std::size_t best = 0;
+    double bestSum = -1.0;
+    for (std::size_t lag = 0; lag <= maxLag && lag < out.size(); ++lag) {
+        const std::size_t n = std::min(in.size(), out.size() - lag);
+        double sum = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            sum += in[i] * out[i + lag];
+        if (sum > bestSum) {
+            bestSum = sum;
+            best = lag;
+        }
+    }
+    return best;
+}
+
 /// The share of the input's clearly voiced frames (aperiodicity below 0.1, and louder than a hundredth of its
 /// loudest frame) whose output frame is no longer periodic (aperiodicity above 0.25), and how many there were.
+/// Each input frame is read against the output at its lag, searched within two periods of `lowestHz`.
 struct VoicedBreakup {
     double share = 0;
     std::size_t voicedFrames = 0;
+    std::size_t lag = 0;
 };
 
-inline VoicedBreakup voicedBreakup(const std::vector<float>& input, const std::vector<float>& output, double rate)
+inline VoicedBreakup voicedBreakup(const std::vector<float>& input, const std::vector<float>& output, double rate,
+                                   double lowestHz)
 {
-    const PeriodicityTrack in = periodicityTrack(input, rate), out = periodicityTrack(output, rate);
-    const double loudest = in.rms.empty() ? 0.0 : *std::max_element(in.rms.begin(), in.rms.end());
     VoicedBreakup result;
+    result.lag = outputLag(input, output, rate, std::size_t(2.0 * rate / lowestHz));
+    const std::vector<float> aligned(output.begin() + long(std::min(result.lag, output.size())), output.end());
+    const PeriodicityTrack in = periodicityTrack(input, rate), out = periodicityTrack(aligned, rate);
+    const double loudest = in.rms.empty() ? 0.0 : *std::max_element(in.rms.begin(), in.rms.end());
     std::size_t broken = 0;
-    for (std::size_t i = 0; i < std::min(in.aperiodicity.size(), out.aperiodicity.size()); ++i) {
+    for (std::size_t i = 0; i < in.aperiodicity.size(); ++i) {
         if (in.aperiodicity[i] >= 0.1 || in.rms[i] <= 0.01 * loudest)
             continue;
         ++result.voicedFrames;
-        if (out.aperiodicity[i] > 0.25)
+        // An input frame with no output left to read against counts as broken.
+        if (i >= out.aperiodicity.size() || out.aperiodicity[i] > 0.25)
             ++broken;
     }
     result.share = result.voicedFrames ? double(broken) / double(result.voicedFrames) : 0.0;
