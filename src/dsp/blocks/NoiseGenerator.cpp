@@ -20,7 +20,9 @@ float NoiseGenerator::Next() noexcept
     return engine_->normal(engine_->twister) * gaussianScale_ + gaussianOffset_;
 }
 
-void NoiseGenerator::Generate(uint32_t count, float* output) noexcept
+// Flattened so the distribution's draw is inlined into the loop: a call per value spent more on saving
+// and restoring registers than the common path of the draw itself. The code is the same, so the values are.
+[[gnu::flatten]] void NoiseGenerator::Generate(uint32_t count, float* output) noexcept
 {
     // The same draws and arithmetic as Next, with the engine and scale held in locals: the stores to
     // `output` could otherwise alias the scale and make every value reload it.

@@ -122,6 +122,10 @@ TEST(NoiseGenerator, SeededNoiseRepeatsAndRunsOnThroughReset)
     a.Generate(20000, first.data());
     b.Generate(20000, second.data());
     EXPECT_EQ(first, second);
+    // A block drawn at once is the same sequence as the values drawn one at a time.
+    DSP::NoiseGenerator single(DSP::NoiseGenerator::Type::Gaussian, 12345);
+    for (size_t i = 0; i < first.size(); ++i)
+        ASSERT_EQ(single.Next(), first[i]) << i;
 
     double sum = 0, squares = 0;
     for (float v : first) {
