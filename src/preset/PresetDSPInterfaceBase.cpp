@@ -220,7 +220,11 @@ bool PresetDSPInterfaceBase::compareValues(const PresetValues& a, const PresetVa
         if (flag && (!enabledOnly || *flag)) {
             if (entry.bytes.empty())
                 continue;
-            if (other->second.bytes != entry.bytes)
+            // The element decides what counts as the same state; without it only the bytes can say.
+            const std::shared_ptr<DSP::Element> element = findElement(name);
+            const bool same = element ? element->SameExtraBytes(entry.bytes, other->second.bytes)
+                                      : other->second.bytes == entry.bytes;
+            if (!same)
                 return false;
         }
     }

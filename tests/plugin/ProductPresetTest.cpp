@@ -1,7 +1,9 @@
 #include "InstanceDriver.h"
 
 #include "dsp/effects/LoomcraftElement.h"
+#include "dsp/product/PatchTitles.h"
 #include "plugin/product/Transform.h"
+#include "preset/FactoryPresetWriter.h"
 #include "preset/PresetDSPInterfaceBase.h"
 #include "preset/PresetFileBase.h"
 #include "preset/PresetFileFactoryBase.h"
@@ -114,4 +116,37 @@ TEST(ProductPresets, APresetOfALaterVersionIsRefusedAndLeftAsItWas)
     EXPECT_FALSE(static_cast<bool>(file->read(path)));
     EXPECT_EQ(presets.hub.loadPreset(path), nullptr);
     EXPECT_EQ(TestSupport::readFile(path.c_str()), text);
+}
+
+TEST(ProductPresets, AFactoryPresetRestoredFromSavedStateIsNotModifiedUntilAPatchChanges)
+{
+    // Factory presets carry the synthesizer's default state ("{}"), a saved instance the three titles
+    // it stands for; the two must still read as the same sound.
+    ProductPresets presets;
+    Preset::FactoryPresetWriter writer(presets.binding, presets.factory);
+    ASSERT_TRUE(static_cast<bool>(writer.write(String(presets.folder.c_str()), Preset::FactoryPresetWriter::productPresets())));
+    std::shared_ptr<Preset::PresetFileBase> harmony = presets.factory.newPresetFile();
+    ASSERT_TRUE(static_cast<bool>(harmony->read(String((presets.folder + "Harmony.xml").c_str()))));
+    presets.binding.applyValues(harmony->getValues());
+    EXPECT_TRUE(presets.binding.compareValues(harmony->getValues(), presets.binding.collectValues(), true));
+
+    ProductPresets restored;
+    ASSERT_TRUE(restored.instance.restore(presets.instance.save()));
+    Preset::PresetValues current = restored.binding.collectValues();
+    EXPECT_TRUE(restored.binding.compareValues(harmony->getValues(), current, true)) << "restored state reads as modified";
+
+    // A different patch in one mode is a real change.
+    bool changed = false;
+    for (auto& [name, entry] : current.extraBytes) {
+        const SynthPatch::ModeTitles titles = SynthPatch::ReadExtraStateTitles(entry.bytes);
+        if (titles[0].IsEmpty())
+            continue;
+        SynthPatch::ModeTitles other = titles;
+        other[0] = String("another patch");
+        const std::string text = SynthPatch::BuildExtraStateText(other);
+        entry.bytes.assign(text.begin(), text.end());
+        changed = true;
+    }
+    ASSERT_TRUE(changed) << "no element saved patch titles";
+    EXPECT_FALSE(restored.binding.compareValues(harmony->getValues(), current, true));
 }

@@ -6,6 +6,7 @@
 #include "dsp/framework/ElementParam.h"
 #include "dsp/framework/ParamValueSource.h"
 
+#include <algorithm>
 #include <any>
 #include <cstdint>
 #include <map>
@@ -100,6 +101,13 @@ public:
     virtual unsigned GetDefaultExtraBytesSize() = 0;
     virtual void WriteExtraBytes(std::span<std::uint8_t> buffer) = 0;
     virtual void ReadExtraBytes(std::span<const std::uint8_t> buffer) = 0;
+    /// Whether two extra-state blocks stand for the same state. Bytes by default; an element whose state
+    /// has more than one written form (a default marker beside the values it stands for) says so here,
+    /// so a preset is not reported as changed when only the form differs. UI thread.
+    virtual bool SameExtraBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) const
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
     virtual ElementTimeRange GetRenderedRange() const = 0;
     virtual ElementTimeRange GetRequestedRange() const = 0;
     virtual void Reset() = 0;

@@ -102,6 +102,7 @@ public:
     unsigned GetDefaultExtraBytesSize() override;
     void WriteExtraBytes(std::span<std::uint8_t> buffer) override;
     void ReadExtraBytes(std::span<const std::uint8_t> buffer) override;
+    bool SameExtraBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) const override;
 
     // UI-thread operations; a mode other than 2 or 3 means the vocoder.
     void SetLFOWavetableForMode_UIThread(unsigned mode, String name);

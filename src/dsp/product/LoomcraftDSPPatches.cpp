@@ -165,6 +165,11 @@ void LoomcraftDSP::ReadExtraBytes(std::span<const std::uint8_t> buffer)
         loadTitledPatchForMode(mode, titles[mode - 1]);
 }
 
+bool LoomcraftDSP::SameExtraBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) const
+{
+    return SynthPatch::SameExtraStateTitles(a, b);
+}
+
 void LoomcraftDSP::loadTitledPatchForMode(unsigned mode, const String& title)
 {
     SynthPatch::PatchFolder* folder = nullptr;

@@ -63,6 +63,19 @@ ModeTitles ReadExtraStateTitles(std::span<const uint8_t> bytes) noexcept
     return {};
 }
 
+bool SameExtraStateTitles(std::span<const uint8_t> a, std::span<const uint8_t> b)
+{
+    const ModeTitles first = ReadExtraStateTitles(a);
+    const ModeTitles second = ReadExtraStateTitles(b);
+    for (unsigned m = 0; m < kSynthModeCount; ++m) {
+        const String& left = first[m].IsEmpty() ? DefaultPatchTitle(m + 1) : first[m];
+        const String& right = second[m].IsEmpty() ? DefaultPatchTitle(m + 1) : second[m];
+        if (!(left == right))
+            return false;
+    }
+    return true;
+}
+
 TitledPatch FindTitledPatch(PatchFolder* folder, unsigned mode, const String& title)
 {
     TitledPatch result;

@@ -31,6 +31,9 @@ std::span<const uint8_t> DefaultExtraState() noexcept;
 /// The titles in saved state; missing, mistyped or unreadable entries give empty titles. Never throws,
 /// so a damaged state cannot stop an element from being built.
 ModeTitles ReadExtraStateTitles(std::span<const uint8_t> bytes) noexcept;
+/// Whether two saved states name the same patches. A title left out (as in the default state) is the
+/// mode's default patch, so "{}" and a state spelling out the three default titles agree.
+bool SameExtraStateTitles(std::span<const uint8_t> a, std::span<const uint8_t> b);
 
 /// What a mode loads for a saved title. When the folder lacks it, the patch is the empty "Missing"
 /// patch (every mapped value back to its default) while `savedTitle` keeps the title asked for, so the
