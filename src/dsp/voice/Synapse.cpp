@@ -115,6 +115,8 @@ Synapse::Synapse(ElementHost* host, float sampleRate, ChannelConfig config, unsi
         voicePointers_.push_back(buffer.data());
     mono_.assign(maxBlock, 0.0f);
     voiceActive_ = std::make_unique<bool[]>(voices_);
+    engineActive_ = std::make_unique<bool[]>(voices_);
+    sounding_ = std::make_unique<unsigned[]>(voices_);
 
     BiquadCoefficients sections[(kInputHighPassOrder + 1) / 2];
     BiquadDesign::ButterworthHighPass(kInputHighPassOrder, sections, sampleRate, kInputHighPassHz);
@@ -249,6 +251,7 @@ void Synapse::setVocalRange(unsigned range)
         psola_->setVoiceActive(v, true);
         psola_->setVoiceGain(v, 1.0f);
     }
+    engineActiveKnown_ = false;
 }
 
 void Synapse::switchEngine(bool formantPreservation)
@@ -262,6 +265,7 @@ void Synapse::switchEngine(bool formantPreservation)
         return;
     engine_ = next;
     engine_->reset();
+    engineActiveKnown_ = false;
 }
 
 void Synapse::setLowpassPrefilter(float hz)
@@ -306,6 +310,7 @@ void Synapse::OnReset()
     for (auto& buffer : voiceBuffers_)
         std::fill(buffer.begin(), buffer.end(), 0.0f);
     noisePhase_ = 0;
+    engineActiveKnown_ = false;
     if (mixer_)
         mixer_->reset();
 }
@@ -392,17 +397,27 @@ void Synapse::processChunk(unsigned frames, float* const* channels)
             else
                 std::fill_n(active, voices_, true);
             correction_->voicesActive(voices_, active);
-            for (unsigned k = 0; k < voices_; ++k) {
+            const bool changed = !engineActiveKnown_ || !std::equal(active, active + voices_, engineActive_.get());
+            if (changed) {
+                soundingCount_ = 0;
+                for (unsigned k = 0; k < voices_; ++k)
+                    if (active[k])
+                        sounding_[soundingCount_++] = k;
+            }
+            for (unsigned n = 0; n < soundingCount_; ++n) {
                 // The engines read a voice's ratios and delay only while it sounds, and a voice that
                 // comes on gets them here before its first tick: a silent voice need not be asked.
-                if (!active[k])
-                    continue;
+                const unsigned k = sounding_[n];
                 const CorrectionAmountDelegate::VoiceSettings settings = correction_->voiceSettings(k);
                 engine_->setVoicePitchRatio(k, settings.pitchRatio);
                 lent_->setVoiceFormantRatio(k, settings.formantRatio);
                 engine_->setVoiceDelay(k, settings.delay);
             }
-            engine_->setVoicesActive(voices_, active);
+            if (changed) {
+                engine_->setVoicesActive(voices_, active);
+                std::copy(active, active + voices_, engineActive_.get());
+                engineActiveKnown_ = true;
+            }
         }
         engine_->tick(readPos_);
         pos_ = pos_ + 1 == length ? 0 : pos_ + 1;

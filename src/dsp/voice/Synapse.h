@@ -128,6 +128,13 @@ private:
     std::vector<float*> voicePointers_;
     /// Each sample's verdict of the mixer and the correction, one entry per voice.
     std::unique_ptr<bool[]> voiceActive_;
+    /// The verdicts the current engine last received, and the voices they switch on, in order. The
+    /// verdicts rarely change from one sample to the next, so the engine hears of them only when they do;
+    /// anything else that sets the engines' voices on or off, or swaps the engine, forgets them.
+    std::unique_ptr<bool[]> engineActive_;
+    std::unique_ptr<unsigned[]> sounding_;
+    unsigned soundingCount_ = 0;
+    bool engineActiveKnown_ = false;
     unsigned noisePhase_ = 0;
 
     // Parameter storage: the audio thread's copies.

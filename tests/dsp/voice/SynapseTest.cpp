@@ -325,3 +325,91 @@ TEST(Synapse, AVowelShiftedUpAFifthKeepsItsFirstFormant)
     EXPECT_NEAR(formant[0], 1.0, 0.1);
     EXPECT_GT(formant[1], 1.2) << "plain resampling moves the formant with the pitch";
 }
+
+namespace {
+
+/// Voices 1 to 3 follow a schedule of on and off spans; voice 0, when `flicker` is set, is on every other
+/// sample, so that the verdicts change at every sample and the engine is told of them each time. Records
+/// which of voices 1 to 3 were found sounding and which were asked for their settings at each sample.
+struct ScheduledCorrection final : DSP::Synapse::CorrectionAmountDelegate {
+    void computeCorrection(float, float) noexcept override { ++sample; }
+    float voicePitchRatio(unsigned voice) noexcept override { return 1.0f + 0.1f * float(voice); }
+    float voiceFormantRatio(unsigned) noexcept override { return 1.0f; }
+    float voiceDelay(unsigned voice) noexcept override { return 40.0f * float(voice); }
+    bool voiceActive(unsigned voice) noexcept override
+    {
+        if (voice == 0)
+            return !flicker || sample % 2 == 0;
+        // Spans start and end inside blocks of 512 and of 64.
+        const size_t phase = (sample + 173 * voice) % 3001;
+        const bool on = phase < 1300 || (phase > 2000 && phase < 2037);
+        if (on)
+            sounding.push_back(sample * 4 + voice);
+        return on;
+    }
+    void reset() noexcept override {}
+    VoiceSettings voiceSettings(unsigned voice) noexcept override
+    {
+        if (voice > 0)
+            asked.push_back(sample * 4 + voice);
+        return CorrectionAmountDelegate::voiceSettings(voice);
+    }
+    bool flicker = false;
+    size_t sample = 0;
+    std::vector<size_t> sounding;
+    std::vector<size_t> asked;
+};
+
+/// Keeps each block's voices 1 to 3, one after another, and silences voice 3 in spans of its own.
+struct RecordingMixer final : DSP::Synapse::VoiceMixerDelegate {
+    void mix(unsigned frames, Buffers voices, Buffers) noexcept override
+    {
+        for (unsigned k = 1; k < 4; ++k)
+            recorded[k - 1].insert(recorded[k - 1].end(), voices.channels[k], voices.channels[k] + frames);
+    }
+    void reset() noexcept override {}
+    bool voiceAudible(unsigned voice) noexcept override { return voice != 3 || (sample++ / 700) % 2 == 0; }
+    size_t sample = 0;
+    std::vector<float> recorded[3];
+};
+
+} // namespace
+
+// The engine hears of voices going on and off only when a verdict changes; a run in which they change at
+// every sample must sound the same for the voices both runs share, through engine switches and a change
+// of range, and each sample asks for the settings of exactly the voices that sound.
+TEST(Synapse, VoicesStartingAndStoppingMidBlockSoundAsWhenToldEverySample)
+{
+    for (unsigned block : {512u, 64u}) {
+        std::vector<float> voices[2][3];
+        for (int flicker = 0; flicker < 2; ++flicker) {
+            TestSupport::TestElementHost host;
+            ScheduledCorrection correction;
+            correction.flicker = flicker == 1;
+            RecordingMixer mixer;
+            Synapse element(&host, kRate, kStereo, 4, &correction, 64, 4800.0f);
+            element.setVoiceMixerDelegate(&mixer);
+            const auto input = tone(220, 48000);
+            std::vector<float> left(block), right(block);
+            float* channels[2] = {left.data(), right.data()};
+            for (size_t start = 0; start + block <= input.size(); start += block) {
+                if (start == 16384)
+                    element.SetBoolParamValue(DSP::kDSPThread, Synapse::kFormantPreservation, false);
+                if (start == 24576)
+                    element.SetBoolParamValue(DSP::kDSPThread, Synapse::kFormantPreservation, true);
+                if (start == 32768)
+                    element.SetEnumParamValue(DSP::kDSPThread, Synapse::kVocalRange, 2);
+                std::copy(input.begin() + start, input.begin() + start + block, left.begin());
+                std::copy(input.begin() + start, input.begin() + start + block, right.begin());
+                element.ProcessBlock(block, channels);
+            }
+            EXPECT_EQ(correction.asked, correction.sounding) << "block " << block << ", flicker " << flicker;
+            for (unsigned k = 0; k < 3; ++k)
+                voices[flicker][k] = std::move(mixer.recorded[k]);
+        }
+        for (unsigned k = 0; k < 3; ++k) {
+            EXPECT_EQ(voices[0][k], voices[1][k]) << "block " << block << ", voice " << k + 1;
+            EXPECT_GT(*std::max_element(voices[0][k].begin(), voices[0][k].end()), 0.05f) << "voice " << k + 1;
+        }
+    }
+}
