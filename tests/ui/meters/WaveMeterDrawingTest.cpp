@@ -193,11 +193,12 @@ TEST_F(WaveMeterDrawing, OnASoftwareRendererTheFramesAreSpacedByWhatTheyCost)
             return std::chrono::steady_clock::now() >= until;
         }, span + std::chrono::seconds(1), 5);
     };
-    // The mean moves from what the first frames really cost to the charged cost.
-    ASSERT_TRUE(pumpUntil([&] {
+    // The mean moves from what the first frames really cost to the charged cost. On a busy machine those first
+    // frames can cost seconds, and at four frames a second the mean takes a while to forget them.
+    ASSERT_TRUE(serveUntil([&] {
         source.playSine(512, 0.5f, 1000.0f);
         return std::abs(view->pacer().meanFrameSeconds() - 0.05) < 0.002;
-    }));
+    }, std::chrono::seconds(90), 10));
     const int before = view->drawn;
     playFor(std::chrono::milliseconds(2000));
     const int frames = view->drawn - before;
