@@ -88,6 +88,65 @@ TEST(GranularSynth, APositionMapsThroughTheFirstRowThatHoldsIt)
     }
 }
 
+TEST(GranularSynth, ARepeatedRowMapsThroughItsFirstRepeatThatHoldsIt)
+{
+    // The plain reading: every row in order, every repeat of it in order, the first that holds x wins.
+    auto scan = [](const RepeaterLoopSource& source, double x) {
+        for (std::uint32_t i = 0; i < source.getSegmentCount(); ++i) {
+            const RepeatSegment& row = source.getSegment(i);
+            if (!row.active || !(row.outStart <= x && x <= row.outEnd))
+                continue;
+            for (std::uint32_t j = 0; j <= row.repeats; ++j) {
+                const double begin = row.outStart + j * row.segLength;
+                if (begin <= x && x <= row.outStart + (j + 1) * row.segLength)
+                    return x - begin + row.srcStart;
+            }
+        }
+        return x;
+    };
+    struct Row {
+        std::uint32_t repeats;
+        double srcStart, segLength, outStart, outEnd;
+    };
+    struct Layout {
+        const char* what;
+        std::vector<Row> rows;
+    };
+    const Layout layouts[] = {
+        {"whole segments", {{7, 1000, 100, 0, 800}}},
+        {"segments that do not divide evenly", {{40, 500, 1.0 / 3.0, 12.7, 26.4}, {9, 50, 0.1, 26.4, 27.4}}},
+        {"a long row after short ones", {{0, 10, 5, 0, 5}, {2, 20, 5, 5, 20}, {299, 3000, 7.25, 20, 2195}}},
+        {"an output end past the last repeat", {{3, 700, 60, 100, 1000}, {1, 40, 30, 100, 1000}}},
+        {"rows out of order", {{5, 800, 90, 300, 840}, {11, 100, 25, 0, 300}}},
+    };
+    std::vector<float> samples(4000, 0.0f);
+    for (const Layout& layout : layouts) {
+        RepeaterLoopSource source(samples.data());
+        source.setLength(4000);
+        for (const Row& row : layout.rows)
+            source.addSegment(row.repeats, row.srcStart, row.segLength, 4000.0, row.outStart, row.outEnd);
+        // Each repeat's edges, a hair either side of them, and a sweep between, where a look-up that
+        // starts one repeat late gives the next repeat's start in place of this one's end.
+        std::vector<double> positions;
+        for (const Row& row : layout.rows)
+            for (std::uint32_t j = 0; j <= row.repeats + 1; ++j) {
+                const double edge = row.outStart + j * row.segLength;
+                positions.insert(positions.end(),
+                    {edge, std::nextafter(edge, -1e9), std::nextafter(edge, 1e9), edge + 0.5 * row.segLength});
+            }
+        for (double x = -1.0; x < 2200.0; x += 0.37)
+            positions.push_back(x);
+        for (double x : positions)
+            ASSERT_EQ(source.mapPosition(x), scan(source, x)) << layout.what << " at " << x;
+    }
+
+    RepeaterLoopSource source(samples.data());
+    source.setLength(4000);
+    source.addSegment(3, 0.0, 100.0, 1000.0, 0.0, 400.0);
+    EXPECT_EQ(source.mapPosition(200.0), 100.0) << "a shared edge between repeats belongs to the earlier one";
+    EXPECT_EQ(source.mapPosition(std::nextafter(200.0, 300.0)), std::nextafter(200.0, 300.0) - 200.0);
+}
+
 TEST(GranularSynth, GrainsStartOnTheirFrameAndEndWhenDue)
 {
     std::vector<float> samples(4096, 1.0f);

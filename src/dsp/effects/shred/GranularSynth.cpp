@@ -107,6 +107,27 @@ const RepeatSegment& RepeaterLoopSource::findSegment(double x) const
     return segments_[0];
 }
 
+namespace {
+// The first repeat of a row that may hold x. Repeat j ends at outStart + (j + 1) * segLength, which
+// never falls as j grows, so once repeat j - 1 ends before x every earlier one does too and the
+// scan from j finds the same repeat as a scan from 0. The guess sits one repeat below the quotient
+// and steps back only while rounding leaves the repeat before it still holding x.
+std::uint32_t firstRepeat(const RepeatSegment& row, double x)
+{
+    if (!(row.segLength > 0.0))
+        return 0;
+    const double quotient = std::floor((x - row.outStart) / row.segLength);
+    if (!(quotient >= 1.0))
+        return 0;
+    std::uint32_t j = quotient - 1.0 >= static_cast<double>(row.repeats)
+        ? row.repeats
+        : static_cast<std::uint32_t>(quotient - 1.0);
+    while (j > 0 && x <= row.outStart + j * row.segLength)
+        --j;
+    return j;
+}
+} // namespace
+
 double RepeaterLoopSource::mapPosition(double x) const
 {
     // Rows that end before x cannot hold it; with ascending ends they are the rows before the first
@@ -128,7 +149,7 @@ double RepeaterLoopSource::mapPosition(double x) const
         const RepeatSegment& row = segments_[i];
         if (!row.active || !(row.outStart <= x && x <= row.outEnd))
             continue;
-        for (std::uint32_t j = 0; j <= row.repeats; ++j) {
+        for (std::uint32_t j = firstRepeat(row, x); j <= row.repeats; ++j) {
             const double begin = row.outStart + j * row.segLength;
             if (begin <= x && x <= row.outStart + (j + 1) * row.segLength)
                 return x - begin + row.srcStart;
