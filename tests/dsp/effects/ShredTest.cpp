@@ -113,7 +113,7 @@ TEST(GranularSynth, ARepeatedRowMapsThroughItsFirstRepeatThatHoldsIt)
         std::vector<Row> rows;
     };
     const Layout layouts[] = {
-        {"whole segments", {{7, 1000, 100, 0, 800}}},
+        {"whole segments", {{15, 1000, 100, 0, 1600}}},
         {"segments that do not divide evenly", {{40, 500, 1.0 / 3.0, 12.7, 26.4}, {9, 50, 0.1, 26.4, 27.4}}},
         {"a long row after short ones", {{0, 10, 5, 0, 5}, {2, 20, 5, 5, 20}, {299, 3000, 7.25, 20, 2195}}},
         {"an output end past the last repeat", {{3, 700, 60, 100, 1000}, {1, 40, 30, 100, 1000}}},

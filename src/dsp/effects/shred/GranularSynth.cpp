@@ -108,20 +108,24 @@ const RepeatSegment& RepeaterLoopSource::findSegment(double x) const
 }
 
 namespace {
-// The first repeat of a row that may hold x. Repeat j ends at outStart + (j + 1) * segLength, which
-// never falls as j grows, so once repeat j - 1 ends before x every earlier one does too and the
-// scan from j finds the same repeat as a scan from 0. The guess sits one repeat below the quotient
-// and steps back only while rounding leaves the repeat before it still holding x.
+// The first repeat of a row that may hold x, which the caller has found inside the row. Repeat j
+// ends at outStart + (j + 1) * segLength, which never falls as j grows, so once repeat j - 1 ends
+// before x every earlier one does too and the scan from j finds the same repeat as a scan from 0.
+// The guess sits one repeat below the quotient and steps back only while rounding leaves the repeat
+// before it still holding x. A row of a few repeats is scanned from its start: the division costs
+// more than the repeats it would skip.
 std::uint32_t firstRepeat(const RepeatSegment& row, double x)
 {
-    if (!(row.segLength > 0.0))
+    constexpr std::uint32_t kFewRepeats = 8;
+    if (row.repeats < kFewRepeats || !(row.segLength > 0.0))
         return 0;
-    const double quotient = std::floor((x - row.outStart) / row.segLength);
-    if (!(quotient >= 1.0))
+    // Not below zero, so the conversion rounds down.
+    const double quotient = (x - row.outStart) / row.segLength;
+    if (!(quotient >= 2.0))
         return 0;
     std::uint32_t j = quotient - 1.0 >= static_cast<double>(row.repeats)
         ? row.repeats
-        : static_cast<std::uint32_t>(quotient - 1.0);
+        : static_cast<std::uint32_t>(quotient) - 1;
     while (j > 0 && x <= row.outStart + j * row.segLength)
         --j;
     return j;
