@@ -137,7 +137,13 @@ double RepeaterLoopSource::mapPosition(double x) const
     // Rows that end before x cannot hold it; with ascending ends they are the rows before the first
     // that does not, so the scan may start there and still find the same first row.
     std::uint32_t first = 0;
-    if (outEndsAscending_) {
+    // A playing position moves a sample at a time, so the row found last time usually still is the
+    // first that does not end before x; checking it and the row before it settles that exactly.
+    const std::uint32_t last = lastFirstRow_;
+    if (outEndsAscending_ && last < segmentCount_ && !(segments_[last].outEnd < x)
+        && (last == 0 || segments_[last - 1].outEnd < x)) {
+        first = last;
+    } else if (outEndsAscending_) {
         std::uint32_t count = segmentCount_;
         while (count > 0) {
             const std::uint32_t half = count / 2;
@@ -148,6 +154,7 @@ double RepeaterLoopSource::mapPosition(double x) const
                 count = half;
             }
         }
+        lastFirstRow_ = first;
     }
     for (std::uint32_t i = first; i < segmentCount_; ++i) {
         const RepeatSegment& row = segments_[i];

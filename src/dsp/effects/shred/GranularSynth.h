@@ -137,6 +137,8 @@ private:
     /// Whether the rows' output ends never fall from one row to the next, which lets a look-up skip
     /// the rows that end before its position.
     bool outEndsAscending_ = true;
+    /// Where the last look-up's row search ended: a hint only, checked against the rows before use.
+    mutable std::uint32_t lastFirstRow_ = 0;
 };
 
 struct Grain {
