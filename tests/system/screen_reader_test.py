@@ -87,7 +87,8 @@ def connected_pids(bus):
 
 
 def bus_call(bus, service, path, interface, method, args=None):
-    return bus.call_sync(service, path, interface, method, args, None, Gio.DBusCallFlags.NONE, 5000, None).unpack()
+    # Generous: under a sanitizer on a loaded machine an answer can take seconds; a hung editor never answers.
+    return bus.call_sync(service, path, interface, method, args, None, Gio.DBusCallFlags.NONE, 30000, None).unpack()
 
 
 def owner_pid(bus, name):
@@ -408,15 +409,18 @@ class PresetBrowser(EditorSession):
         self.assertTrue(row.queryAction().doAction(0))
         self.assertTrue(row.queryAction().doAction(0))
         pump(0.5)
-        bus = accessibility_bus()
-        ours = [name for name, _ in bus_call(bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
-                                             "org.a11y.atspi.Accessible", "GetChildren")[0]
-                if owner_pid(bus, name) == self.editor.process.pid]
-        name = bus_call(bus, ours[0], "/org/a11y/atspi/accessible/root", "org.freedesktop.DBus.Properties", "Get",
-                        GLib.Variant("(ss)", ("org.a11y.atspi.Accessible", "Name")))[0]
-        self.assertEqual(name, "Tessaly", "answered while the name is being edited")
-        subprocess.run(["xdotool", "key", "Escape"], check=True)
-        pump(0.5)
+        try:
+            bus = accessibility_bus()
+            ours = [name for name, _ in bus_call(bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
+                                                 "org.a11y.atspi.Accessible", "GetChildren")[0]
+                    if owner_pid(bus, name) == self.editor.process.pid]
+            name = bus_call(bus, ours[0], "/org/a11y/atspi/accessible/root", "org.freedesktop.DBus.Properties",
+                            "Get", GLib.Variant("(ss)", ("org.a11y.atspi.Accessible", "Name")))[0]
+            self.assertEqual(name, "Tessaly", "answered while the name is being edited")
+        finally:
+            # The edit ends whatever happened, so the tests after this one find the editor as it was.
+            subprocess.run(["xdotool", "key", "Escape"], check=True)
+            pump(0.5)
         self.assertEqual(listing.childCount, len(list(listing)))
         # The browser closes again for the tests that open it.
         descendant(self.frame, "Presets", pyatspi.ROLE_PUSH_BUTTON).queryAction().doAction(0)
