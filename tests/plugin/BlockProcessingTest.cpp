@@ -114,8 +114,13 @@ TEST(BlockProcessing, SideBusesAreCheckedAndCutAsTheHostGivesThem)
     };
     for (const Case& c : cases) {
         Plugin::BusView seen{};
+        const float* first = nullptr;
         Plugin& plugin = instance.plugin();
-        instance.set().amp()->onBlock = [&](unsigned) { seen = plugin.getChannelBufferView(0); };
+        // The view's tables live only as long as the block, so what it shows is read inside the block.
+        instance.set().amp()->onBlock = [&](unsigned) {
+            seen = plugin.getChannelBufferView(0);
+            first = seen.pointers ? seen.pointers[0] : nullptr;
+        };
         TessalyProcessBlock block{};
         block.frames = 100;
         block.channels = mainPointers;
@@ -126,7 +131,7 @@ TEST(BlockProcessing, SideBusesAreCheckedAndCutAsTheHostGivesThem)
         EXPECT_EQ(seen.channels, c.expectedChannels);
         EXPECT_EQ(seen.frames, 100u);
         ASSERT_NE(seen.pointers, nullptr);
-        EXPECT_EQ(seen.pointers[0], c.expectFirst ? a.data() : nullptr);
+        EXPECT_EQ(first, c.expectFirst ? a.data() : nullptr);
         EXPECT_EQ(plugin.getChannelBufferView(0).pointers, nullptr) << "the bus view ends with the block";
     }
     instance.set().amp()->onBlock = nullptr;
