@@ -1,5 +1,8 @@
 #include "dsp/voice/PitchTracker.h"
 
+#include "dsp/blocks/Vector.h"
+#include "dsp/voice/LagKernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -96,7 +99,9 @@ void PitchTracker::configure(uint32_t minLag, uint32_t maxLag, uint32_t hop)
     weighted_.assign(maxLag, 0.0f);
 
     const float analysesPerSecond = rate_ / float(hop);
-    followers_.setup(capacityLag_, kFollowerRiseSeconds, kFollowerFallSeconds, analysesPerSecond, 0.0f);
+    followerRise_ = RunningExp2<float>::coefficientFor(kFollowerRiseSeconds, analysesPerSecond);
+    followerFall_ = RunningExp2<float>::coefficientFor(kFollowerFallSeconds, analysesPerSecond);
+    followed_.assign(capacityLag_, 0.0f);
     claritySmoother_.timeConstant = kClaritySeconds;
     claritySmoother_.initial = kClarityStart;
     claritySmoother_.coefficient = float(1.0 - std::exp(-1.0 / (double(analysesPerSecond) * kClaritySeconds)));
@@ -154,7 +159,7 @@ void PitchTracker::reset()
     costRingPosition_ = 0;
     lattice_.Reset();
     std::fill(continuity_.begin(), continuity_.end(), 1.0f);
-    followers_.reset();
+    std::fill(followed_.begin(), followed_.end(), 0.0f);
     claritySmoother_.reset();
     gateCountdown_ = gateEnabled_ ? int((useDP_ ? depth_ : 0) + 2 * costSmoother_.halfWidth() + 1) : 0;
 }
@@ -229,15 +234,13 @@ void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end)
     // Windowed copy of the newest frame, which may wrap at the ring's end.
     const uint32_t start = uint32_t((int64_t(end) - int64_t(n)) % int64_t(ringLength) + ringLength) % ringLength;
     const uint32_t head = std::min(n, ringLength - start);
-    for (uint32_t i = 0; i < head; ++i)
-        r[i] = ring[start + i] * window_[i];
-    for (uint32_t i = head; i < n; ++i)
-        r[i] = ring[i - head] * window_[i];
+    IPP::Multiply(head, ring + start, window_.data(), r);
+    IPP::Multiply(n - head, ring, window_.data() + head, r + head);
 
-    autocorr_.AutocorrelateMagnitude(r, r, int(n) - 1, int(n), false, false);
+    // Nothing below reads a lag beyond the longest.
+    autocorr_.AutocorrelateMagnitude(r, r, int(maxLag), int(n), false, false);
 
-    for (uint32_t k = 0; k <= maxLag; ++k)
-        r[k] = std::max(0.0f, r[k] * lagWeight_[k]);
+    LagKernels::weigh(r, lagWeight_.data(), maxLag + 1);
 
     // Skip the zero-lag lobe: search from its first minimum, or from minLag if that lies further out.
     uint32_t firstMinimum = 0;
@@ -252,30 +255,19 @@ void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end)
 
     // Subtract a share of the value at half the lag, so that a sub-octave peak does not outbid the true
     // period. Descending, each step still reads the unreduced half-lag values.
-    for (int64_t k = maxLag; k >= int64_t(lo); --k) {
-        const float s = std::min((r[k / 2] + r[(k + 1) / 2]) * 0.125f, 0.5f * r[k]);
-        if (s > 0.0f)
-            r[k] -= s;
-    }
+    LagKernels::subtractHalfLags(r, lo, maxLag);
 
-    for (uint32_t k = 0; k < maxLag; ++k) {
-        auto& follower = followers_.elements[k];
-        follower.update(std::max(r[k], 0.0f));
-        if (follower.state < kFlushBelow)
-            follower.state = 0.0f;
-        weighted_[k] = follower.state * continuity_[k];
-    }
+    // Each lag's follower, weighted by its continuity, which then relaxes towards 1.
+    LagKernels::follow(r, followed_.data(), continuity_.data(), weighted_.data(), maxLag, followerRise_, followerFall_,
+                       kFlushBelow, continuityRelax_);
 
     const int w = windowHalfWidth_;
-    for (auto& c : continuity_)
-        c += (1.0f - c) * continuityRelax_;
 
     const float zeroLag = r[0];
     const uint32_t searched = useDP_ ? candidateCount_ - 1 : 1;
     float d0 = 0.0f;
     for (uint32_t m = 0; m < searched && lo < maxLag; ++m) {
-        const auto top = std::max_element(weighted_.begin() + lo, weighted_.begin() + maxLag);
-        const int kStar = int(top - weighted_.begin());
+        const int kStar = int(LagKernels::firstLargest(weighted_.data(), lo, maxLag));
 
         int i = kStar;
         while (i >= 2 && i > kStar - w && r[i - 1] > r[i])

@@ -101,7 +101,10 @@ private:
     int windowHalfWidth_ = 8;
     int cosineReach_ = 0;
     std::vector<float> windowCosines_;
-    RunningExps2<float> followers_;
+    /// Each lag's rise/fall follower of its reduced lag value.
+    std::vector<float> followed_;
+    float followerRise_ = 1;
+    float followerFall_ = 1;
 
     uint32_t depth_ = 64;
     uint32_t candidateCount_ = 1;

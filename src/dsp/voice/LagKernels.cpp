@@ -1,0 +1,141 @@
+#include "dsp/voice/LagKernels.h"
+
+#include "base/TargetClones.h"
+
+#include <algorithm>
+
+namespace DSP::Synapse::LagKernels {
+namespace {
+
+using Lanes = float __attribute__((vector_size(32)));
+using IntLanes = int32_t __attribute__((vector_size(32)));
+// The same lanes read and written at any float's address.
+using LooseLanes = float __attribute__((vector_size(32), aligned(4)));
+constexpr uint32_t kWidth = 8;
+
+#define LOAD(p) Lanes(*reinterpret_cast<const LooseLanes*>(p))
+#define STORE(p, v) (*reinterpret_cast<LooseLanes*>(p) = (v))
+
+inline void subtractHalfLag(float* r, uint32_t k) noexcept
+{
+    const float s = std::min((r[k / 2] + r[(k + 1) / 2]) * 0.125f, 0.5f * r[k]);
+    if (s > 0.0f)
+        r[k] -= s;
+}
+
+} // namespace
+
+TESSALY_AVX2_CLONES void weigh(float* r, const float* weight, uint32_t count) noexcept
+{
+    const Lanes zero = {};
+    uint32_t k = 0;
+    for (; k + kWidth <= count; k += kWidth) {
+        const Lanes p = LOAD(r + k) * LOAD(weight + k);
+        STORE(r + k, zero < p ? p : zero);
+    }
+    for (; k < count; ++k)
+        r[k] = std::max(0.0f, r[k] * weight[k]);
+}
+
+TESSALY_AVX2_CLONES void subtractHalfLags(float* r, uint32_t first, uint32_t last) noexcept
+{
+    if (last < first)
+        return;
+    // k is the lowest lag done so far. Single lags down to a whole number of lanes, then whole lanes, then
+    // single lags again. A group of lanes reads its half lags before it writes, and they lie below the
+    // lags done before it, so it too reads only values not yet reduced.
+    uint32_t k = last + 1;
+    while (k > first && k % kWidth != 0)
+        subtractHalfLag(r, --k);
+    const Lanes eighth = Lanes{} + 0.125f, half = Lanes{} + 0.5f, zero = {};
+    while (k >= first + kWidth) {
+        const uint32_t base = k - kWidth;
+        // Lag base + t reads r[base / 2 + t / 2] and r[base / 2 + (t + 1) / 2].
+        const Lanes h = LOAD(r + base / 2);
+        const Lanes low = __builtin_shuffle(h, IntLanes{0, 0, 1, 1, 2, 2, 3, 3});
+        const Lanes high = __builtin_shuffle(h, IntLanes{0, 1, 1, 2, 2, 3, 3, 4});
+        const Lanes x = LOAD(r + base);
+        const Lanes fromHalf = (low + high) * eighth;
+        const Lanes halfOwn = half * x;
+        const Lanes s = halfOwn < fromHalf ? halfOwn : fromHalf;
+        STORE(r + base, s > zero ? x - s : x);
+        k = base;
+    }
+    while (k > first)
+        subtractHalfLag(r, --k);
+}
+
+TESSALY_AVX2_CLONES void follow(const float* r, float* state, float* continuity, float* weighted, uint32_t count,
+                                float rise, float fall, float flushBelow, float relax) noexcept
+{
+    const Lanes zero = {}, one = zero + 1.0f, riseLanes = zero + rise, fallLanes = zero + fall,
+                flushLanes = zero + flushBelow, relaxLanes = zero + relax;
+    uint32_t k = 0;
+    for (; k + kWidth <= count; k += kWidth) {
+        Lanes x = LOAD(r + k);
+        x = x < zero ? zero : x;
+        Lanes s = LOAD(state + k);
+        s += (x - s) * (x > s ? riseLanes : fallLanes);
+        s = s < flushLanes ? zero : s;
+        STORE(state + k, s);
+        const Lanes c = LOAD(continuity + k);
+        STORE(weighted + k, s * c);
+        STORE(continuity + k, c + (one - c) * relaxLanes);
+    }
+    for (; k < count; ++k) {
+        const float x = std::max(r[k], 0.0f);
+        float s = state[k];
+        s += (x - s) * (x > s ? rise : fall);
+        if (s < flushBelow)
+            s = 0.0f;
+        state[k] = s;
+        weighted[k] = s * continuity[k];
+        continuity[k] += (1.0f - continuity[k]) * relax;
+    }
+}
+
+TESSALY_AVX2_CLONES uint32_t firstLargest(const float* x, uint32_t begin, uint32_t end) noexcept
+{
+    const auto plain = [&] { return uint32_t(std::max_element(x + begin, x + end) - x); };
+    if (end - begin < 2 * kWidth)
+        return plain();
+    // Each lane keeps its largest value and where it first met it; a NaN, which the plain search treats
+    // by its position, sends the search back to it.
+    Lanes best = LOAD(x + begin);
+    IntLanes index = IntLanes{0, 1, 2, 3, 4, 5, 6, 7} + int32_t(begin);
+    IntLanes bestIndex = index;
+    IntLanes unordered = best != best;
+    uint32_t k = begin + kWidth;
+    for (; k + kWidth <= end; k += kWidth) {
+        const Lanes v = LOAD(x + k);
+        index += int32_t(kWidth);
+        const IntLanes greater = v > best;
+        best = greater ? v : best;
+        bestIndex = greater ? index : bestIndex;
+        unordered |= v != v;
+    }
+    for (uint32_t t = 0; t < kWidth; ++t)
+        if (unordered[t])
+            return plain();
+    float top = best[0];
+    int32_t at = bestIndex[0];
+    for (uint32_t t = 1; t < kWidth; ++t)
+        if (best[t] > top || (best[t] == top && bestIndex[t] < at)) {
+            top = best[t];
+            at = bestIndex[t];
+        }
+    for (; k < end; ++k) {
+        if (x[k] != x[k])
+            return plain();
+        if (x[k] > top) {
+            top = x[k];
+            at = int32_t(k);
+        }
+    }
+    return uint32_t(at);
+}
+
+#undef LOAD
+#undef STORE
+
+} // namespace DSP::Synapse::LagKernels

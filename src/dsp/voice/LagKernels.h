@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+namespace DSP::Synapse::LagKernels {
+
+// The pitch tracker's passes over its lags, eight lags at a time. Each gives, to the bit, what the plain
+// loop in its comment gives: every lane rounds the same operations in the same order, so the tracker's
+// choices do not depend on the vector width. Any thread; nothing allocates.
+
+/// r[k] = std::max(0.0f, r[k] * weight[k]) for k < count.
+void weigh(float* r, const float* weight, uint32_t count) noexcept;
+
+/// For k from last down to first:
+///     s = std::min((r[k / 2] + r[(k + 1) / 2]) * 0.125f, 0.5f * r[k]); if (s > 0) r[k] -= s;
+/// Going down, every step reads half-lag values that no step has reduced yet.
+void subtractHalfLags(float* r, uint32_t first, uint32_t last) noexcept;
+
+/// For k < count, the rise/fall follower of each lag, its continuity weighting and the continuity's relaxation:
+///     x = std::max(r[k], 0.0f); state[k] += (x - state[k]) * (x > state[k] ? rise : fall);
+///     if (state[k] < flushBelow) state[k] = 0; weighted[k] = state[k] * continuity[k];
+///     continuity[k] += (1 - continuity[k]) * relax;
+void follow(const float* r, float* state, float* continuity, float* weighted, uint32_t count, float rise, float fall,
+            float flushBelow, float relax) noexcept;
+
+/// The index std::max_element gives over x[begin, end): the first of the largest values. begin < end.
+uint32_t firstLargest(const float* x, uint32_t begin, uint32_t end) noexcept;
+
+} // namespace DSP::Synapse::LagKernels

@@ -1,0 +1,121 @@
+#include "dsp/voice/LagKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace LagKernels = DSP::Synapse::LagKernels;
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+/// Lag values as the tracker meets them, with the awkward ones mixed in: signed zeros, negatives, values
+/// near the followers' flush level, repeats (ties for the largest) and, if asked, NaN.
+std::vector<float> lagValues(size_t count, unsigned seed, bool withNaN = false)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> spread(-0.5f, 2.0f);
+    std::vector<float> v(count);
+    for (size_t i = 0; i < count; ++i) {
+        switch (random() % 8) {
+        case 0: v[i] = (random() & 1) ? 0.0f : -0.0f; break;
+        case 1: v[i] = 1e-30f * spread(random); break;
+        case 2: v[i] = i > 0 ? v[random() % i] : 1.5f; break;
+        case 3: v[i] = withNaN ? kNaN : 2.0f; break;
+        default: v[i] = spread(random);
+        }
+    }
+    return v;
+}
+
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+} // namespace
+
+// Each pass against the plain loop it stands for, at lengths and starts on both sides of whole lanes.
+TEST(LagKernels, EachPassGivesThePlainLoopsBitsAtEveryLengthAndStart)
+{
+    for (uint32_t count : {0u, 1u, 7u, 8u, 9u, 16u, 23u, 31u, 33u, 40u, 121u, 361u}) {
+        for (uint32_t first : {0u, 2u, 5u, 14u, 16u, 17u, 24u, 25u}) {
+            const unsigned seed = count * 100 + first;
+            const auto r = lagValues(count + 1, seed, true);
+            const auto weight = lagValues(count + 1, seed + 1);
+
+            auto plain = r, fast = r;
+            for (uint32_t k = 0; k < count; ++k)
+                plain[k] = std::max(0.0f, plain[k] * weight[k]);
+            LagKernels::weigh(fast.data(), weight.data(), count);
+            EXPECT_TRUE(sameBits(plain, fast)) << "weigh, " << count;
+
+            if (first <= count) {
+                plain = r, fast = r;
+                for (int64_t k = count; k >= int64_t(first); --k) {
+                    const float s = std::min((plain[k / 2] + plain[(k + 1) / 2]) * 0.125f, 0.5f * plain[k]);
+                    if (s > 0.0f)
+                        plain[k] -= s;
+                }
+                LagKernels::subtractHalfLags(fast.data(), first, count);
+                EXPECT_TRUE(sameBits(plain, fast)) << "half lags, " << first << " to " << count;
+            }
+
+            constexpr float kRise = 0.9f, kFall = 0.05f, kFlush = 1e-30f, kRelax = 0.3f;
+            auto plainState = lagValues(count, seed + 2), fastState = plainState;
+            auto plainContinuity = lagValues(count, seed + 3), fastContinuity = plainContinuity;
+            std::vector<float> plainWeighted(count, -1.0f), fastWeighted(count, -1.0f);
+            for (uint32_t k = 0; k < count; ++k) {
+                const float x = std::max(r[k], 0.0f);
+                plainState[k] += (x - plainState[k]) * (x > plainState[k] ? kRise : kFall);
+                if (plainState[k] < kFlush)
+                    plainState[k] = 0.0f;
+                plainWeighted[k] = plainState[k] * plainContinuity[k];
+                plainContinuity[k] += (1.0f - plainContinuity[k]) * kRelax;
+            }
+            LagKernels::follow(r.data(), fastState.data(), fastContinuity.data(), fastWeighted.data(), count, kRise,
+                               kFall, kFlush, kRelax);
+            EXPECT_TRUE(sameBits(plainState, fastState) && sameBits(plainContinuity, fastContinuity) &&
+                        sameBits(plainWeighted, fastWeighted))
+                << "follow, " << count;
+
+            if (first < count)
+                for (bool withNaN : {false, true}) {
+                    const auto x = lagValues(count, seed + 4, withNaN);
+                    EXPECT_EQ(LagKernels::firstLargest(x.data(), first, count),
+                              uint32_t(std::max_element(x.begin() + first, x.begin() + count) - x.begin()))
+                        << "largest, " << first << " to " << count << (withNaN ? " with NaN" : "");
+                }
+        }
+    }
+}
+
+// The largest value held by several lags, in different lanes and in the tail, and zeros of both signs.
+TEST(LagKernels, TheLargestIsItsFirstLagAmongEqualValues)
+{
+    struct Case {
+        std::vector<std::pair<uint32_t, float>> set;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {{{30, 5.0f}, {12, 5.0f}, {3, 5.0f}}, 3},
+        {{{17, 5.0f}, {9, 5.0f}, {33, 6.0f}}, 33},
+        {{{36, 5.0f}, {11, 5.0f}}, 11},
+        {{{2, 5.0f}, {34, 5.0f}, {35, 7.0f}}, 35},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> x(37, 1.0f);
+        for (auto [at, value] : c.set)
+            x[at] = value;
+        EXPECT_EQ(LagKernels::firstLargest(x.data(), 0, 37), c.expected);
+    }
+    std::vector<float> zeros(37, -0.0f);
+    zeros[20] = 0.0f;
+    EXPECT_EQ(LagKernels::firstLargest(zeros.data(), 0, 37), 0u) << "-0 and +0 are equal";
+}
