@@ -24,33 +24,47 @@ void HoldReleaseFollower::Reset() noexcept
     holdCounter_ = 0;
 }
 
-float HoldReleaseFollower::step(float x) noexcept
-{
-    const bool rises = !ignoreRises_ && x > rest_ && x > current_;
-    const bool falls = !ignoreFalls_ && x < rest_ && x < current_;
-    if (rises || falls) {
-        current_ = x;
-        holdCounter_ = 1;
-        return x;
-    }
-    if (holdCounter_ != 0) {
-        ++holdCounter_;
-        if (holdCounter_ > holdSamples_)
-            holdCounter_ = 0;
-        else
-            return current_;
-    }
-    if (std::fabs(current_ - rest_) > threshold_)
-        current_ += (rest_ - current_) * releaseCoeff_;
-    else
-        current_ = rest_;
-    return current_;
-}
-
 void HoldReleaseFollower::Process(uint32_t count, float* buffer) noexcept
 {
-    for (uint32_t i = 0; i < count; ++i)
-        buffer[i] = step(buffer[i]);
+    // Meters run this on every sample of several traces: the state lives in registers for the call.
+    const bool takeRises = !ignoreRises_, takeFalls = !ignoreFalls_;
+    const float rest = rest_, threshold = threshold_, coefficient = releaseCoeff_;
+    const uint32_t holdSamples = holdSamples_;
+    // With a threshold of at least 0 a follower at rest snaps back to rest on every sample that is no new
+    // extreme, whatever the release, so a resting stretch is only searched for the sample that ends it.
+    const bool restSnaps = threshold >= 0.0f;
+    float current = current_;
+    uint32_t hold = holdCounter_;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (restSnaps && current == rest) {
+            while (i < count && !((takeRises && buffer[i] > rest) || (takeFalls && buffer[i] < rest)))
+                buffer[i++] = rest;
+            if (i == count)
+                break;
+        }
+        const float x = buffer[i];
+        if ((takeRises && x > rest && x > current) || (takeFalls && x < rest && x < current)) {
+            current = x;
+            hold = 1;
+            continue;
+        }
+        if (hold != 0) {
+            ++hold;
+            if (hold > holdSamples) {
+                hold = 0;
+            } else {
+                buffer[i] = current;
+                continue;
+            }
+        }
+        if (std::fabs(current - rest) > threshold)
+            current += (rest - current) * coefficient;
+        else
+            current = rest;
+        buffer[i] = current;
+    }
+    current_ = current;
+    holdCounter_ = hold;
 }
 
 } // namespace DSP

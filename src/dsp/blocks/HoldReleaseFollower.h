@@ -18,8 +18,6 @@ public:
     float GetValue() const noexcept { return current_; }
 
 private:
-    float step(float x) noexcept;
-
     float current_ = 0.0f;
     float releaseCoeff_ = 1.0f;
     float rest_ = 0.0f;

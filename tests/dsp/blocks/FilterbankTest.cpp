@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -172,6 +173,53 @@ TEST(HoldReleaseFollower, HoldsAPeakThenReleasesToRest)
     std::vector<float> y{0.5f, 1.0f, 1.5f, 1.0f};
     follower.Process(4, y.data());
     EXPECT_EQ(y, (std::vector<float>{0.5f, 1.0f, 1.5f, 1.0f})) << "no hold and an instant release";
+}
+
+// Resting stretches, rises and falls around rest, holds and releases, in calls of every size, against the
+// follower worked sample by sample from its definition.
+TEST(HoldReleaseFollower, RestsAndResumesAsItsDefinitionSaysInCallsOfAnySize)
+{
+    std::vector<float> x(240, 0.0f);
+    for (auto [at, value] : {std::pair{3, 0.8f}, {9, 0.9f}, {30, -0.7f}, {31, 0.2f}, {90, 1.0f}, {150, -1.0f},
+                             {151, -0.2f}, {200, 0.0005f}, {230, 1.2f}})
+        x[size_t(at)] = value;
+    struct Case {
+        uint32_t holdMs;
+        bool ignoreFalls, ignoreRises;
+        float rest;
+    };
+    for (auto c : {Case{5, false, false, 0.0f}, Case{5, true, false, 0.0f}, Case{0, false, true, 0.0f},
+                   Case{3, false, false, 1.0f}, Case{3, true, false, 1.0f}}) {
+        constexpr float kRate = 1000.0f, kThreshold = 0.001f;
+        const float coefficient = float(1.0 - std::exp(-1.0 / (0.02 * kRate))); // a release of 20 ms
+        auto signal = x;
+        for (float& v : signal)
+            v += c.rest;
+        std::vector<float> expected(signal.size());
+        float level = c.rest;
+        uint32_t held = 0;
+        for (size_t i = 0; i < signal.size(); ++i) {
+            const float v = signal[i];
+            if ((!c.ignoreRises && v > c.rest && v > level) || (!c.ignoreFalls && v < c.rest && v < level)) {
+                level = v;
+                held = 1;
+            } else if (held != 0 && ++held <= c.holdMs) {
+            } else {
+                held = 0;
+                level = std::fabs(level - c.rest) > kThreshold ? level + (c.rest - level) * coefficient : c.rest;
+            }
+            expected[i] = level;
+        }
+        for (uint32_t chunk : {1u, 3u, 4u, 7u, 64u, 240u}) {
+            auto out = signal;
+            DSP::HoldReleaseFollower follower;
+            follower.Configure(c.holdMs, 20, c.ignoreFalls, c.ignoreRises, kRate, c.rest, kThreshold);
+            for (uint32_t done = 0; done < out.size(); done += chunk)
+                follower.Process(std::min(chunk, uint32_t(out.size()) - done), out.data() + done);
+            EXPECT_EQ(out, expected) << "hold " << c.holdMs << ", rest " << c.rest << ", calls of " << chunk;
+            EXPECT_EQ(follower.GetValue(), expected.back());
+        }
+    }
 }
 
 } // namespace
