@@ -768,12 +768,7 @@ int DesignAid::neededWidth()
 {
     // The magnifier spreads over whatever width it gets; everything else stands where resized puts it.
     resized();
-    const Point origin = getAbsolutePosition();
-    int right = 0;
-    for (Window* child : getChildren())
-        if (child != pixelZoom_)
-            right = std::max(right, rightmostColumn(*child) - origin.x);
-    return right + 1 + kRightMargin;
+    return widthForChildren(*this, pixelZoom_, kRightMargin);
 }
 
 void DesignAid::resized()

@@ -52,6 +52,14 @@ constexpr int kExtraColumnWidth = 20;
 constexpr int kNoExtraColumnWidth = 4;
 const Rect kInitialContent(300, 499, 300, 499);
 constexpr int kMinimumContentSize = 200;
+constexpr int kKeyEditLeft = 72;
+// Between a label and its field, right of the layout row and below the sheet.
+constexpr int kFieldGap = 5;
+constexpr int kRightMargin = 10;
+constexpr int kBottomMargin = 10;
+/// How many property rows the sheet shows when the editor first opens: more than most windows have (a knob
+/// lists a dozen).
+constexpr int kRowsShownAtFirst = 16;
 
 String demangledTypeName(const Window& window)
 {
@@ -119,7 +127,10 @@ PropertyEditor::PropertyEditor(Frame* frame, DesignAid* aid)
 
     layoutKeyEdit_ = new SimpleEdit(frame, this, String("Layout Key Edit"), String());
     layoutKeyEdit_->SetValue<unsigned>(kColorProperty, kBlack);
-    layoutKeyEdit_->setRect(72, 50, 150, layoutKeyEdit_->getRect().height());
+    // Past the label's measured text: in a wider font than the one the places were chosen for, the field
+    // would cover the end of "Layout Key".
+    layoutKeyEdit_->setRect(std::max(kKeyEditLeft, columnPastLabel(*layoutEditText_, kFieldGap)), 50, 150,
+        layoutKeyEdit_->getRect().height());
     layoutKeyEdit_->setToolTip(String("Layout File name"));
 
     layoutBrowseButton_ = makeButton(String("Layout Browse Button"), String("..."), String("Browse for Layout File"));
@@ -208,9 +219,17 @@ PropertyEditor::PropertyEditor(Frame* frame, DesignAid* aid)
     reparentButton_->clickedSignal().connect(this, [this] { reparent(); });
     selectionBox_->userSelectedIndexSignal().connect(this, [this](unsigned) { updateProperties(); });
 
+    // It opens wide enough for the layout row, whose controls keep their places whatever the width, and tall
+    // enough for a sheet of rows; it may still be made as small as the minimum. The sheet takes whatever
+    // width it is given, so it does not count.
+    Rect content = kInitialContent;
+    const int neededWidth = widthForChildren(*this, scrollView_, kRightMargin);
+    const int neededHeight = scrollView_->getRect().top + kRowsShownAtFirst * kRowHeight + kBottomMargin;
+    content.right = content.left + std::max(content.width(), neededWidth) - 1;
+    content.bottom = content.top + std::max(content.height(), neededHeight) - 1;
     Canvas* canvas = frame->getCanvas();
     openToolWindow(*frame, *this,
-        ToolWindowSpec{kHostWindowName, kInitialContent, Size(kMinimumContentSize, kMinimumContentSize), kBackground});
+        ToolWindowSpec{kHostWindowName, content, Size(kMinimumContentSize, kMinimumContentSize), kBackground});
 
     if (aid_) {
         aid_->selectionChanged.connect(this, [this] { updateSelection(); });

@@ -50,4 +50,20 @@ int rightmostColumn(Window& window)
     return right;
 }
 
+int widthForChildren(Window& window, const Window* except, int margin)
+{
+    const int left = window.getAbsolutePosition().x;
+    int right = left - 1;
+    for (Window* child : window.getChildren())
+        if (child != except)
+            right = std::max(right, rightmostColumn(*child));
+    return right - left + 1 + margin;
+}
+
+int columnPastLabel(Window& label, int gap)
+{
+    const int parentLeft = label.getParent() ? label.getParent()->getAbsolutePosition().x : 0;
+    return rightmostColumn(label) - parentLeft + 1 + gap;
+}
+
 } // namespace UI

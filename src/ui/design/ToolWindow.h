@@ -27,4 +27,13 @@ void openToolWindow(Frame& frame, Window& tool, const ToolWindowSpec& spec);
 /// window may be narrower than its text. A hidden window draws nothing.
 int rightmostColumn(Window& window);
 
+/// The width `window` needs for each of its children to show whole: from its left edge to the rightmost
+/// column they draw in, plus `margin`. `except`, when not null, is a child left out, one that takes whatever
+/// width it is given.
+int widthForChildren(Window& window, const Window* except, int margin);
+
+/// The first column right of what `label` draws, plus `gap`, in the coordinates of its parent: where the
+/// field it names may start.
+int columnPastLabel(Window& label, int gap);
+
 } // namespace UI

@@ -40,10 +40,7 @@ constexpr int kFieldGap = 5;
 constexpr int kRightMargin = 10;
 
 /// The first column right of what `label` draws, its text measured.
-int besideLabel(Window& label)
-{
-    return rightmostColumn(label) - label.getParent()->getAbsolutePosition().x + 1 + kFieldGap;
-}
+int besideLabel(Window& label) { return columnPastLabel(label, kFieldGap); }
 
 Text* makeLabel(Frame* frame, Window* parent, const char* name, const char* text)
 {
@@ -96,9 +93,7 @@ WindowTree::WindowTree(Frame* frame, DesignAid* aid)
     // window would cut them off at its edge.
     setSize(kInitialContent.width(), kInitialContent.height());
     resized();
-    int needed = 0;
-    for (Window* child : getChildren())
-        needed = std::max(needed, rightmostColumn(*child) - getAbsolutePosition().x + 1 + kRightMargin);
+    const int needed = widthForChildren(*this, nullptr, kRightMargin);
     Rect content = kInitialContent;
     content.right = content.left + std::max(content.width(), needed) - 1;
     setSize(content.width(), content.height());

@@ -293,6 +293,25 @@ TEST_F(PropertyEditorTest, EmptySelectionShowsAnEmptySheetWithoutTheNotice)
         String("No windows selected"));
 }
 
+TEST_F(PropertyEditorTest, OpensWithTheLayoutRowWholeAndADozenRowsInView)
+{
+    // The layout row's controls keep their places whatever the width, so a window narrower than the row cuts
+    // the key field's buttons off; and a sheet a few rows tall hides most of what a selected window holds.
+    const Rect whole = editor->getAbsoluteRect();
+    auto* label = dynamic_cast<UI::Text*>(editor->findChild(String("Layout Edit Text")));
+    ASSERT_NE(label, nullptr);
+    const int labelRight = label->getAbsoluteRect().left + label->measureWidth(label->getText()) - 1;
+    EXPECT_LT(labelRight, editor->findChild(String("Layout Key Edit"))->getAbsoluteRect().left)
+        << "the key field covers its label";
+    for (const char* name : {"Layout Key Edit", "Layout Browse Button", "Load Layout Button", "Save Layout Button"})
+        EXPECT_LE(editor->findChild(String(name))->getAbsoluteRect().right, whole.right)
+            << name << " is cut at the window's edge, " << whole.width() << " wide";
+    const Rect sheet = editor->getScrollView()->getAbsoluteRect();
+    EXPECT_LE(sheet.bottom, whole.bottom);
+    EXPECT_GE(sheet.height(), 12 * PropertyEditor::kRowHeight)
+        << sheet.height() / PropertyEditor::kRowHeight << " rows in view";
+}
+
 // ---- the layout strip ------------------------------------------------------------------------------
 
 TEST_F(PropertyEditorTest, ChosenLayoutFilesBecomeKeys)
