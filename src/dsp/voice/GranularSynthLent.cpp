@@ -145,6 +145,7 @@ GranularSynthLent::GranularSynthLent(std::span<const float> inputRing, uint32_t 
     const uint32_t perVoice = (minLag > 0 ? 8 * maxLag / minLag : 8 * maxLag) + 16;
     grains_.reserve(size_t{voices} * perVoice * 8);
     voices_.resize(voices);
+    activeVoices_.resize(voices);
     window_.resize(kWindowLength);
     for (uint32_t i = 0; i < kWindowLength; ++i)
         window_[i] = float(0.5 + 0.5 * std::cos(std::numbers::pi * (i + 0.5) / kWindowLength));
@@ -178,6 +179,10 @@ void GranularSynthLent::setVoiceActive(uint32_t voice, bool active) noexcept
         v.scheduled = false;
         v.continuing = false;
     }
+    activeCount_ = 0;
+    for (uint32_t k = 0; k < uint32_t(voices_.size()); ++k)
+        if (voices_[k].active)
+            activeVoices_[activeCount_++] = k;
 }
 
 void GranularSynthLent::setVoiceDelay(uint32_t voice, float delay) noexcept
@@ -291,9 +296,14 @@ void GranularSynthLent::tick(uint32_t o) noexcept
     history_[historyWrite_] = {period_, clarity_};
     historyWrite_ = below(historyWrite_ + 1, uint32_t(history_.size()));
     ++ticks_;
-    for (uint32_t k = 0; k < uint32_t(voices_.size()); ++k)
-        if (voices_[k].active)
+    // Most ticks start no grain: a voice waiting for its next grain time is passed over here.
+    const double counter = ticks_;
+    for (uint32_t n = 0; n < activeCount_; ++n) {
+        const uint32_t k = activeVoices_[n];
+        const Voice& v = voices_[k];
+        if (!(v.scheduled && counter < v.nextGrainTime))
             startGrain(k, o);
+    }
     ++blockIndex_;
 }
 

@@ -153,6 +153,9 @@ private:
     std::vector<Grain> grains_;
     size_t activeGrains_ = 0;
     std::vector<Voice> voices_;
+    /// The active voices' indices, in order, as the first activeCount_ entries.
+    std::vector<uint32_t> activeVoices_;
+    uint32_t activeCount_ = 0;
     std::vector<float> window_;
     std::vector<float> scratch_;
     uint32_t ticks_ = 0;

@@ -282,3 +282,59 @@ TEST(GranularSynthPSOLA, ADelayedHeadSettlesBetweenItsBounds)
         EXPECT_EQ(moved, 9600.0f) << "the head jumped at delay " << delay;
     }
 }
+
+// Voices share the marks but not their grains, so each one, switched on and off mid-block while the others
+// come and go, sounds as it does when it is the only voice ever switched on.
+TEST(GranularSynthLent, EachVoiceSoundsAsItDoesAloneWhileOthersComeAndGo)
+{
+    constexpr uint32_t kVoices = 4;
+    constexpr size_t kFrames = 36000;
+    const float ratios[kVoices] = {0.75f, 1.0f, 1.26f, 1.5f};
+    // Each voice's switches: the sample at which it goes on or off, in turn, starting off.
+    const std::vector<size_t> switches[kVoices] = {{0}, {700, 9000, 15111, 24000}, {0, 4100, 4355}, {20000}};
+    // Long enough for the last grains of a voice switched off to end.
+    constexpr size_t kLastGrainsEnd = 6000;
+    const auto input = vowel(170, kFrames);
+
+    // All voices in one engine when alone < 0, else only voice `alone`; returns every voice's output.
+    const auto render = [&](int alone) {
+        std::vector<float> ring(kRingLength, 0.0f);
+        GranularSynthLent engine(ring, kVoices, kMinLag, kMaxLag, 4800.0f);
+        for (uint32_t v = 0; v < kVoices; ++v) {
+            engine.setVoiceGain(v, 1.0f);
+            engine.setVoicePitchRatio(v, ratios[v]);
+        }
+        std::vector<std::vector<float>> out(kVoices, std::vector<float>(kFrames));
+        std::vector<float*> pointers(kVoices);
+        size_t next[kVoices] = {};
+        for (size_t start = 0; start < kFrames; start += kBlock) {
+            const uint32_t frames = uint32_t(std::min<size_t>(kBlock, kFrames - start));
+            for (uint32_t v = 0; v < kVoices; ++v)
+                pointers[v] = out[v].data() + start;
+            for (uint32_t i = 0; i < frames; ++i) {
+                const size_t at = start + i;
+                for (uint32_t v = 0; v < kVoices; ++v)
+                    if (alone < 0 || int(v) == alone)
+                        while (next[v] < switches[v].size() && switches[v][next[v]] == at)
+                            engine.setVoiceActive(v, ++next[v] % 2 == 1);
+                ring[at % kRingLength] = input[at];
+                engine.setPeriod(kRate / 170);
+                engine.setClarity(1.0f);
+                engine.tick(uint32_t(at % kRingLength));
+            }
+            engine.render(frames, pointers.data());
+        }
+        return out;
+    };
+    const auto together = render(-1);
+    for (uint32_t v = 0; v < kVoices; ++v) {
+        const auto alone = render(int(v));
+        EXPECT_EQ(together[v], alone[v]) << "voice " << v;
+        EXPECT_TRUE(std::any_of(alone[v].begin(), alone[v].end(), [](float x) { return x != 0.0f; })) << v;
+        if (switches[v].size() % 2 == 0) {
+            EXPECT_TRUE(std::all_of(together[v].begin() + ptrdiff_t(switches[v].back() + kLastGrainsEnd),
+                                    together[v].end(), [](float x) { return x == 0.0f; }))
+                << "voice " << v << " is off";
+        }
+    }
+}
