@@ -106,22 +106,28 @@ TESSALY_AVX2_CLONES void Resampler::InterpolateRun(const float* buffer, uint32_t
                     out[k + q] = InterpolateAt(buffer, length, p[q]);
                 continue;
             }
-            // resampler_detail::Dot for four reads side by side.
-            Lanes sum[kReads] = {};
+            // resampler_detail::Dot for four reads side by side, each sum in a register of its own.
+            const auto product = [](const float* a, const float* b, size_t at) {
+                Lanes t;
+                Lanes v;
+                std::memcpy(&t, a + at, sizeof(t));
+                std::memcpy(&v, b + at, sizeof(v));
+                return t * v;
+            };
+            Lanes sum0 = {}, sum1 = {}, sum2 = {}, sum3 = {};
             size_t j = 0;
-            for (; j + 4 <= n; j += 4)
-                for (uint32_t q = 0; q < kReads; ++q) {
-                    Lanes t;
-                    Lanes v;
-                    std::memcpy(&t, taps[q] + j, sizeof(t));
-                    std::memcpy(&v, x[q] + j, sizeof(v));
-                    sum[q] += t * v;
-                }
+            for (; j + 4 <= n; j += 4) {
+                sum0 += product(taps[0], x[0], j);
+                sum1 += product(taps[1], x[1], j);
+                sum2 += product(taps[2], x[2], j);
+                sum3 += product(taps[3], x[3], j);
+            }
+            const Lanes sums[kReads] = {sum0, sum1, sum2, sum3};
             for (uint32_t q = 0; q < kReads; ++q) {
-                float first = sum[q][0];
+                float first = sums[q][0];
                 for (size_t r = j; r < n; ++r)
                     first += taps[q][r] * x[q][r];
-                out[k + q] = (first + sum[q][1]) + (sum[q][2] + sum[q][3]);
+                out[k + q] = (first + sums[q][1]) + (sums[q][2] + sums[q][3]);
             }
         }
     }
