@@ -143,6 +143,13 @@ void LoomcraftCorrectionDelegate::voicesActive(unsigned count, bool* active) noe
         active[k] = active[k] && k - 1 < voiceEnabled_.size() && voiceEnabled_[k - 1] != 0;
 }
 
+bool LoomcraftCorrectionDelegate::voicesActiveHeldOverBlock() noexcept
+{
+    // Mode flags and voice switches change only between blocks; the gates are read at each sample.
+    const bool gated = scratch_ && scratch_->midiGate.GetNumChannels() > 0;
+    return !gated || !modes_[static_cast<unsigned>(VoiceMode::Harmonizer)].enabled;
+}
+
 void LoomcraftCorrectionDelegate::reset() noexcept { harmony_->reset(); }
 
 void LoomcraftCorrectionDelegate::SetScale(const MIDI::MusicalScale* scale) noexcept { harmony_->setScale(scale); }

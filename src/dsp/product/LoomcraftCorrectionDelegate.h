@@ -76,6 +76,8 @@ public:
     void reset() noexcept override;
     VoiceSettings voiceSettings(unsigned voice) noexcept override;
     void voicesActive(unsigned count, bool* active) noexcept override;
+    /// Held unless note gates switch the harmonizer's voices sample by sample.
+    bool voicesActiveHeldOverBlock() noexcept override;
 
     // Per-mode settings; `mode` is a VoiceMode value, `voice` counts within a mode.
     void SetScale(const MIDI::MusicalScale* scale) noexcept;

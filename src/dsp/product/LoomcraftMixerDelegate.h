@@ -26,6 +26,7 @@ public:
     /// Every voice is asked about, so the correction's activity decides.
     bool voiceAudible(unsigned voice) noexcept override { return true; }
     void voicesAudible(unsigned count, bool* audible) noexcept override { std::fill_n(audible, count, true); }
+    bool voicesAudibleHeldOverBlock() noexcept override { return true; }
 
     void PrepareBlock(ProcessingMemoryPool& pool, unsigned frames);
     void ReleaseBlock() noexcept { block_.reset(); }

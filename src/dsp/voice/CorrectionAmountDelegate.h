@@ -38,6 +38,10 @@ public:
         for (unsigned k = 0; k < count; ++k)
             active[k] = active[k] && voiceActive(k);
     }
+    /// True when `voicesActive` will give the same answers at every sample of the block about to be
+    /// processed, whatever the element's own state: the element then asks once, at the block's first
+    /// sample. Asked before each block.
+    virtual bool voicesActiveHeldOverBlock() noexcept { return false; }
 };
 
 } // namespace DSP::Synapse

@@ -373,6 +373,11 @@ void Synapse::processChunk(unsigned frames, float* const* channels)
 
     const unsigned length = ringLength();
     const unsigned decimatedLength = length / decimation_;
+    // Verdicts that hold over the block are taken at its first sample only; a hook may change anything
+    // between samples, so with one they are asked at every sample.
+    const bool verdictsHeld = correction_ && !hook_ && (!mixer_ || mixer_->voicesAudibleHeldOverBlock()) &&
+                              correction_->voicesActiveHeldOverBlock();
+    bool verdictsTaken = false;
     for (unsigned j = 0; j < frames; ++j) {
         if (hook_)
             hook_(j);
@@ -390,14 +395,18 @@ void Synapse::processChunk(unsigned frames, float* const* channels)
         }
         if (correction_) {
             correction_->computeCorrection(pitchHz_, clarity_);
-            // The mixer may silence a voice first; the correction is asked only about the rest.
             bool* active = voiceActive_.get();
-            if (mixer_)
-                mixer_->voicesAudible(voices_, active);
-            else
-                std::fill_n(active, voices_, true);
-            correction_->voicesActive(voices_, active);
-            const bool changed = !engineActiveKnown_ || !std::equal(active, active + voices_, engineActive_.get());
+            bool changed = false;
+            if (!verdictsTaken) {
+                // The mixer may silence a voice first; the correction is asked only about the rest.
+                if (mixer_)
+                    mixer_->voicesAudible(voices_, active);
+                else
+                    std::fill_n(active, voices_, true);
+                correction_->voicesActive(voices_, active);
+                verdictsTaken = verdictsHeld;
+                changed = !engineActiveKnown_ || !std::equal(active, active + voices_, engineActive_.get());
+            }
             if (changed) {
                 soundingCount_ = 0;
                 for (unsigned k = 0; k < voices_; ++k)

@@ -25,6 +25,9 @@ public:
         for (unsigned k = 0; k < count; ++k)
             audible[k] = voiceAudible(k);
     }
+    /// True when `voicesAudible` will give the same answers at every sample of the block about to be
+    /// processed; the element then asks once, at the block's first sample. Asked before each block.
+    virtual bool voicesAudibleHeldOverBlock() noexcept { return false; }
 };
 
 } // namespace DSP::Synapse

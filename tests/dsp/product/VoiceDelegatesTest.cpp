@@ -199,6 +199,9 @@ TEST(VoiceDelegates, VoiceActivityFollowsModeFlagsGatesAndVoiceSwitches)
         rig.sing(440.0f, 1);
         EXPECT_EQ(rig.delegate.voiceActive(c.voice), c.wanted)
             << "lead " << c.leadOn << " harmonizer " << c.harmonizerOn << " gate " << c.withGate << " voice " << c.voice;
+        // Only gates that reach sounding harmonies can switch a voice within the block.
+        EXPECT_EQ(rig.delegate.voicesActiveHeldOverBlock(), !(c.harmonizerOn && c.withGate))
+            << "harmonizer " << c.harmonizerOn << " gate " << c.withGate;
         // All voices at once: the same answers, and a voice the mixer has silenced stays silent.
         if (c.voice < 3) {
             bool asked[3] = {true, true, true}, silenced[3] = {false, false, false};

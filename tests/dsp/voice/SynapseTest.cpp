@@ -413,3 +413,95 @@ TEST(Synapse, VoicesStartingAndStoppingMidBlockSoundAsWhenToldEverySample)
         }
     }
 }
+
+namespace {
+
+/// Voices 1 to 3 switch by a schedule of `phase`, which the test (or a hook) moves; the delegate and the
+/// mixer claim their verdicts hold over a block when `held` is set.
+struct PhasedCorrection final : DSP::Synapse::CorrectionAmountDelegate {
+    void computeCorrection(float, float) noexcept override {}
+    float voicePitchRatio(unsigned voice) noexcept override { return 1.0f + 0.1f * float(voice); }
+    float voiceFormantRatio(unsigned) noexcept override { return 1.0f; }
+    float voiceDelay(unsigned voice) noexcept override { return 40.0f * float(voice); }
+    bool voiceActive(unsigned voice) noexcept override { return voice == 0 || (phase >> voice) % 2 == 1; }
+    void voicesActive(unsigned count, bool* active) noexcept override
+    {
+        ++queries;
+        CorrectionAmountDelegate::voicesActive(count, active);
+    }
+    bool voicesActiveHeldOverBlock() noexcept override { return held; }
+    void reset() noexcept override {}
+    bool held = false;
+    unsigned phase = 0;
+    size_t queries = 0;
+};
+
+struct PhasedMixer final : DSP::Synapse::VoiceMixerDelegate {
+    void mix(unsigned frames, Buffers voices, Buffers) noexcept override
+    {
+        for (unsigned k = 0; k < 4; ++k)
+            recorded.insert(recorded.end(), voices.channels[k], voices.channels[k] + frames);
+    }
+    void reset() noexcept override {}
+    bool voiceAudible(unsigned voice) noexcept override { return voice != 2 || phase % 3 != 0; }
+    bool voicesAudibleHeldOverBlock() noexcept override { return held; }
+    bool held = false;
+    const unsigned& phase;
+    explicit PhasedMixer(const unsigned& p) : phase(p) {}
+    std::vector<float> recorded;
+};
+
+} // namespace
+
+// Verdicts that hold over a block are asked for once a block, yet voices switched between blocks, or by a
+// hook between samples, sound exactly as when every sample asks.
+TEST(Synapse, VerdictsHeldOverABlockAreAskedOnceAndStillFollowEverySwitch)
+{
+    constexpr unsigned kFrames = 256;
+    constexpr size_t kBlocks = 96;
+    for (bool hooked : {false, true}) {
+        std::vector<float> sound[2];
+        size_t queries[2] = {};
+        for (int held = 0; held < 2; ++held) {
+            TestSupport::TestElementHost host;
+            PhasedCorrection correction;
+            correction.held = held == 1;
+            PhasedMixer mixer(correction.phase);
+            mixer.held = held == 1;
+            // The hook moves the schedule 100 samples into each block.
+            std::function<void(unsigned)> hook;
+            if (hooked)
+                hook = [&correction](unsigned j) { correction.phase += j == 100 ? 5 : 0; };
+            Synapse element(&host, kRate, kStereo, 4, &correction, 64, 4800.0f, hook);
+            element.setVoiceMixerDelegate(&mixer);
+            const auto input = tone(220, kFrames * kBlocks);
+            std::vector<float> left(kFrames), right(kFrames);
+            float* channels[2] = {left.data(), right.data()};
+            for (size_t b = 0; b < kBlocks; ++b) {
+                correction.phase += b % 4 == 0 ? 1 : 0;
+                std::copy_n(input.begin() + b * kFrames, kFrames, left.begin());
+                std::copy_n(input.begin() + b * kFrames, kFrames, right.begin());
+                element.ProcessBlock(kFrames, channels);
+            }
+            sound[held] = std::move(mixer.recorded);
+            queries[held] = correction.queries;
+        }
+        EXPECT_EQ(queries[0], kFrames * kBlocks) << "hooked " << hooked;
+        EXPECT_EQ(queries[1], hooked ? kFrames * kBlocks : kBlocks) << "hooked " << hooked;
+        ASSERT_EQ(sound[0].size(), sound[1].size());
+        EXPECT_TRUE(sound[0] == sound[1]) << "hooked " << hooked;
+        // Each of voices 1 to 3 sounds in some blocks and rests in others.
+        for (unsigned k = 1; k < 4; ++k) {
+            float loudest = 0.0f, quietest = 1.0f;
+            for (size_t b = 8; b < kBlocks; ++b) {
+                float peak = 0.0f;
+                for (unsigned i = 0; i < kFrames; ++i)
+                    peak = std::max(peak, std::abs(sound[0][(b * 4 + k) * kFrames + i]));
+                loudest = std::max(loudest, peak);
+                quietest = std::min(quietest, peak);
+            }
+            EXPECT_GT(loudest, 0.05f) << "voice " << k << ", hooked " << hooked;
+            EXPECT_LT(quietest, 0.05f) << "voice " << k << ", hooked " << hooked;
+        }
+    }
+}
