@@ -1,8 +1,34 @@
 #include "dsp/blocks/HoldReleaseFollower.h"
 
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace DSP {
+namespace {
+
+/// Writes rest over buffer[i ..] up to the first sample above `highest` or below `lowest`; returns its index,
+/// or count.
+uint32_t restUntilExtreme(float* buffer, uint32_t i, uint32_t count, float rest, float highest, float lowest) noexcept
+{
+#if defined(__SSE2__)
+    const __m128 restLanes = _mm_set1_ps(rest), high = _mm_set1_ps(highest), low = _mm_set1_ps(lowest);
+    for (; i + 4 <= count; i += 4) {
+        const __m128 x = _mm_loadu_ps(buffer + i);
+        if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(x, high), _mm_cmplt_ps(x, low))) != 0)
+            break;
+        _mm_storeu_ps(buffer + i, restLanes);
+    }
+#endif
+    for (; i < count && !(buffer[i] > highest) && !(buffer[i] < lowest); ++i)
+        buffer[i] = rest;
+    return i;
+}
+
+} // namespace
 
 void HoldReleaseFollower::Configure(uint32_t holdMs, uint32_t releaseMs, bool ignoreFalls, bool ignoreRises,
                                     float sampleRate, float rest, float threshold) noexcept
@@ -33,12 +59,14 @@ void HoldReleaseFollower::Process(uint32_t count, float* buffer) noexcept
     // With a threshold of at least 0 a follower at rest snaps back to rest on every sample that is no new
     // extreme, whatever the release, so a resting stretch is only searched for the sample that ends it.
     const bool restSnaps = threshold >= 0.0f;
+    // A sample above `highest` is a new high, one below `lowest` a new low; NaN is neither.
+    const float highest = takeRises ? rest : std::numeric_limits<float>::infinity();
+    const float lowest = takeFalls ? rest : -std::numeric_limits<float>::infinity();
     float current = current_;
     uint32_t hold = holdCounter_;
     for (uint32_t i = 0; i < count; ++i) {
         if (restSnaps && current == rest) {
-            while (i < count && !((takeRises && buffer[i] > rest) || (takeFalls && buffer[i] < rest)))
-                buffer[i++] = rest;
+            i = restUntilExtreme(buffer, i, count, rest, highest, lowest);
             if (i == count)
                 break;
         }
