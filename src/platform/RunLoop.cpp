@@ -68,8 +68,14 @@ struct RunLoop::State {
     int wakeFd = -1;
     int timerFd = -1;
 
+    struct Posted {
+        std::uint64_t number = 0; ///< counts up with every post
+        Callback call;
+    };
+
     mutable std::mutex mutex;
-    std::deque<Callback> posted;
+    std::deque<Posted> posted;
+    std::uint64_t nextPostNumber = 0;
     std::map<Id, Timer> timers;
     std::map<Id, Watcher> watchers;
     Id nextId = 1;
@@ -170,7 +176,7 @@ void RunLoop::post(Callback call)
     if (!call)
         return;
     std::lock_guard lock(state_->mutex);
-    state_->posted.push_back(std::move(call));
+    state_->posted.push_back({state_->nextPostNumber++, std::move(call)});
     state_->wake();
 }
 
@@ -235,8 +241,8 @@ void RunLoop::pump(Duration skip)
     State& s = *state_;
     const auto self = std::this_thread::get_id();
     // A callback that pumps again is a nested loop (a modal session, a menu, a drag) that stays until the
-    // user ends it; meanwhile the editor behind it must go on drawing and ticking. So a nested pump runs what
-    // was posted since and whatever else is due, except the timers and descriptors whose callbacks are under
+    // user ends it; meanwhile the editor behind it must go on drawing and ticking. So a nested pump runs the
+    // calls that wait and whatever else is due, except the timers and descriptors whose callbacks are under
     // way further up: entering those twice would run their handlers inside themselves.
     const bool nested = s.pumpingThread.load() == self;
 
@@ -250,7 +256,12 @@ void RunLoop::pump(Duration skip)
         }
     };
 
-    std::deque<Callback> calls;
+    // The calls posted before this pump began run now, one at a time from the queue: a call that starts a
+    // nested loop leaves the ones behind it in the queue, where the nested pump finds them. Taken out as a
+    // batch they would wait for the session to end, and a call that is posted only once until it has run
+    // (a drawing pass, a connection's dispatch) would be stuck behind it. Calls posted meanwhile wait for
+    // the next pump, so a call that posts itself again runs once a turn.
+    std::uint64_t postedBefore = 0;
     {
         std::lock_guard lock(s.mutex);
         s.pumpingThread = self;
@@ -258,12 +269,19 @@ void RunLoop::pump(Duration skip)
             s.skipped.fetch_add(skip.count());
         s.drain(s.wakeFd);
         s.drain(s.timerFd);
-        calls.swap(s.posted);
+        postedBefore = s.nextPostNumber;
     }
-
-    for (const auto& call : calls)
+    for (;;) {
+        Callback call;
+        {
+            std::lock_guard lock(s.mutex);
+            if (s.posted.empty() || s.posted.front().number >= postedBefore)
+                break;
+            call = std::move(s.posted.front().call);
+            s.posted.pop_front();
+        }
         run(call);
-    calls.clear();
+    }
 
     // Timers due at this moment, earliest first; those added or coming due while they run wait for the next pump.
     std::vector<std::pair<Duration, Id>> due;

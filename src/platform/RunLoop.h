@@ -75,8 +75,8 @@ public:
 
     /// Moves the loop's time ahead by `skip` and runs everything that is due, without blocking. Calls posted
     /// while it runs wait for the next pump, so a call that reposts itself cannot keep the pump from returning.
-    /// A callback may pump again (a nested loop); that pump skips the timers and descriptors whose callbacks
-    /// are running further up.
+    /// A callback may pump again (a nested loop); that pump also runs the calls still waiting behind the one
+    /// that started it, and skips the timers and descriptors whose callbacks are running further up.
     void pump(Duration skip = Duration::zero());
     void pump(std::uint32_t skipMilliseconds) { pump(std::chrono::milliseconds(skipMilliseconds)); }
 

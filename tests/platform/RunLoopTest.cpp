@@ -213,6 +213,29 @@ TEST(RunLoop, ANestedLoopKeepsTheRestGoingButNeverReentersTheCallbackThatStarted
     ::close(pipeEnds[1]);
 }
 
+TEST(RunLoop, ANestedLoopRunsTheCallsPostedBehindTheOneThatStartedIt)
+{
+    // A pass posted once until it has run (drawing, a connection's dispatch) may sit in the queue behind a
+    // call that opens a modal session; the session's loop must run it, or the window behind stays stale.
+    RunLoop loop;
+    std::string order;
+    int turnsUntilSeen = -1;
+    loop.post([&] {
+        order += 'M';
+        for (int turn = 0; turn < 5 && turnsUntilSeen < 0; ++turn) {
+            loop.pump();
+            if (order.find('d') != std::string::npos)
+                turnsUntilSeen = turn;
+        }
+    });
+    loop.post([&] { order += 'd'; });
+    loop.post([&] { order += 'e'; });
+    loop.pump();
+    EXPECT_EQ(turnsUntilSeen, 0) << order;
+    EXPECT_EQ(order, "Mde") << "each ran once, in the order posted";
+    EXPECT_FALSE(readable(loop.descriptor()));
+}
+
 TEST(RunLoop, WatchedDescriptorsMakeTheLoopReadable)
 {
     RunLoop loop;
