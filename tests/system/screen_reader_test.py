@@ -382,10 +382,16 @@ class PresetBrowser(EditorSession):
     """The browser in an editor of its own: choosing a preset there changes every parameter."""
 
     def test_the_preset_browser_lists_the_factory_presets(self):
+        bus = accessibility_bus()
+        ours = [name for name, _ in bus_call(bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
+                                             "org.a11y.atspi.Accessible", "GetChildren")[0]
+                if owner_pid(bus, name) == self.editor.process.pid]
         descendant(self.frame, "Presets", pyatspi.ROLE_PUSH_BUTTON).queryAction().doAction(0)
+        # A client that asks for the windows while the browser opens is still told that one came.
+        bus_call(bus, ours[0], "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Accessible", "GetChildren")
         browser = until(lambda: [w for w in self.app if w.name == "Presets"])
         self.assertTrue(browser, "the browser opens as a frame of its own")
-        self.assertTrue(self.heard("object:children-changed:add", "Tessaly"))
+        self.assertTrue(until(lambda: self.heard("object:children-changed:add", "Tessaly")))
         self.assertTrue(until(lambda: self.heard("window:activate", "Presets")))
         listing = descendant(browser[0], "Preset FileExplorer", pyatspi.ROLE_LIST)
         names = [item.name for item in listing]

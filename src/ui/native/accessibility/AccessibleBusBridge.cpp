@@ -427,7 +427,9 @@ std::vector<AccessibleBusBridge::Id> AccessibleBusBridge::windows()
     for (HVFrameView* view : views_)
         if (isWindowView(*view))
             list.push_back(idFor(Key{view, nullptr, -1}));
-    reportedChildren_[0] = list;
+    // Only the first answer is noted: a client asking while a window opens must not take the place of the
+    // announcement that every other client waits for.
+    reportedChildren_.try_emplace(0, list);
     return list;
 }
 
@@ -568,7 +570,7 @@ std::vector<AccessibleBusBridge::Id> AccessibleBusBridge::children(Id id)
     for (AccessibleNode* node : nodes)
         if (node->uiwindow())
             list.push_back(idFor(*nodesView, node));
-    reportedChildren_[id] = list;
+    reportedChildren_.try_emplace(id, list);
     return list;
 }
 
