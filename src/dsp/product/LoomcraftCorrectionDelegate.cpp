@@ -300,7 +300,11 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
             tables[s][i] = samples + static_cast<std::size_t>(s * n + i) * frames;
         scratch.carrierHz[s] = tables[s];
     }
-    std::fill_n(samples, static_cast<std::size_t>(kSynthModeCount) * n * frames, 0.0f);
+    // Only the modes that derive carriers this block are read; theirs start at zero, in case the block
+    // ends before every sample has been corrected.
+    for (unsigned s = 0; s < kSynthModeCount; ++s)
+        if (modes_[s + static_cast<unsigned>(VoiceMode::Vocoder)].enabled)
+            std::fill_n(samples + static_cast<std::size_t>(s) * n * frames, static_cast<std::size_t>(n) * frames, 0.0f);
     for (unsigned i = 0; i < n; ++i)
         for (unsigned mode = 1; mode < kModeCount; ++mode)
             harmony_->setVoicePitchOverride(HarmonyVoice(mode, i), checked_value<float>());

@@ -100,6 +100,8 @@ public:
     void SetVoiceEnabled(unsigned voice, bool enabled) noexcept;
 
     // Block operations.
+    /// The carriers of a synthesizer mode that is off when the block is prepared are not written: set
+    /// the mode flags first.
     [[nodiscard]] BlockScope PrepareBlock(ProcessingMemoryPool& pool, unsigned frames);
     void ReleaseBlockScratch() noexcept;
     const std::optional<BlockScratch>& GetBlockScratch() const noexcept { return scratch_; }

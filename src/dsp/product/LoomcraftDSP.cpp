@@ -434,6 +434,11 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
         return;
 
     d.correctionDelegate.SetModeEnabled(0, d.leadFadeSwitch.GetState() != FadeSwitch::State::On);
+    d.correctionDelegate.SetModeEnabled(1, !d.harmonyStage.IsMuted());
+    // A mode that has faded out, or whose gain rests at zero, skips its block without reading its
+    // carriers, so they are neither cleared nor computed.
+    for (unsigned mode = kVocoderMode; mode <= kCompuSpeakMode; ++mode)
+        d.correctionDelegate.SetModeEnabled(mode + 1, !d.CarrierStage(mode).GetModeUtility().IsSilent());
 
     ScratchFloats singer(pool, F);
     for (unsigned c = 0; c < C; ++c)
@@ -487,11 +492,6 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
             d.noteFrequencyViews[v] = d.noteVoices.Voice(v).FrequencyView();
         d.correctionDelegate.SetMidiVoiceInputs(d.noteFrequencyViews.data(), d.voices, harmonyControl->amplitude);
     }
-    d.correctionDelegate.SetModeEnabled(1, !d.harmonyStage.IsMuted());
-    // A mode that has faded out, or whose gain rests at zero, skips its block without reading its
-    // carriers, so they are not computed.
-    for (unsigned mode = kVocoderMode; mode <= kCompuSpeakMode; ++mode)
-        d.correctionDelegate.SetModeEnabled(mode + 1, !d.CarrierStage(mode).GetModeUtility().IsSilent());
     d.synapse->ProcessBlock(F, channels);
     for (unsigned c = 0; c < C; ++c)
         std::memset(channels[c], 0, sizeof(float) * F);

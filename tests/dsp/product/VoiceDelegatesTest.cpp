@@ -76,10 +76,6 @@ TEST(VoiceDelegates, CarriersFollowTheHarmonyOfEachSynthesizerMode)
         const double wanted[] = {30.0, 18.0, 6.0, -6.0, -18.0, -30.0};
         for (unsigned i = 1; i < kVoices; ++i)
             EXPECT_NEAR(TestSupport::cents(scratch.carrierHz[kVocoder - 2][i][kFrames - 1], 440.0), wanted[i], 2.0) << i;
-        // A disabled mode leaves its carriers at zero.
-        for (unsigned i = 0; i < kVoices; ++i)
-            for (unsigned k = 0; k < kFrames; ++k)
-                ASSERT_EQ(scratch.carrierHz[kTalkbox - 2][i][k], 0.0f);
     }
     EXPECT_FALSE(rig.delegate.GetBlockScratch().has_value());
     EXPECT_EQ(rig.host.GetScratchBytesInUse(), 0u);
