@@ -56,6 +56,15 @@ void Resampler::Init(bool direct, float crossings, float rateIn, float rateOut)
                                       .kaiserBeta = kResamplerKaiserBeta});
     }
     halfPhase_ = 0.5 / phases;
+    spans_.clear();
+    spanBefore_ = 0;
+    spanAfter_ = 0;
+    for (const PolyphaseBranch& branch : table_.GetBranches()) {
+        const auto taps = static_cast<uint32_t>(branch.taps.size());
+        spans_.push_back({branch.offset, taps});
+        spanBefore_ = std::max<int64_t>(spanBefore_, branch.offset);
+        spanAfter_ = std::max<int64_t>(spanAfter_, static_cast<int64_t>(taps) - branch.offset);
+    }
 }
 
 uint32_t Resampler::GetReach() const noexcept
@@ -165,56 +174,109 @@ __attribute__((target("avx"))) void Resampler::interpolateEachAvx(const float* c
                                                                   const double* positions, uint32_t count,
                                                                   float* out) const noexcept
 {
-    // No fused multiply-add here: each product is rounded before it joins its lane, as in Dot.
+    // Four reads at a time: their phases and whole indices are found together (floor, scale and
+    // truncation are exact, so each matches locate), two reads share each vector step of the taps,
+    // and the lanes of the four reads are added up together, each as (l0 + l1) + (l2 + l3) as in Dot.
+    // No fused multiply-add here: each product is rounded before it joins its lane. A group that
+    // reaches past either end of the buffer, lies outside the range below or meets branches of
+    // different tap counts takes single reads.
+    constexpr double kGroupLimit = 1073741824.0; // whole indices stay well inside 32 bits
+    constexpr uint32_t kGroup = 4;
+    const __m256d lowest = _mm256_setzero_pd();
+    const __m256d highest = _mm256_set1_pd(kGroupLimit);
+    const __m256d half = _mm256_set1_pd(halfPhase_);
+    const __m256d phaseScale = _mm256_set1_pd(static_cast<double>(table_.GetPhaseCount()));
+    const __m128i lastPhase = _mm_set1_epi32(static_cast<int32_t>(table_.GetPhaseCount()));
+    // Whole indices inside [spanBefore_, length - spanAfter_], as a signed comparison from either side.
+    const int64_t lastWhole = static_cast<int64_t>(length) - spanAfter_;
+    const bool anyInside = spans_.size() == table_.GetBranches().size() && lastWhole >= spanBefore_;
+    const __m128i belowFirst = _mm_set1_epi32(static_cast<int32_t>(std::min<int64_t>(spanBefore_, INT32_MAX)) - 1);
+    const __m128i last = _mm_set1_epi32(static_cast<int32_t>(std::clamp<int64_t>(lastWhole, 0, INT32_MAX)));
+    const PolyphaseBranch* branches = table_.GetBranches().data();
+    const BranchSpan* spans = spans_.data();
     uint32_t k = 0;
-    for (; k + 2 <= count; k += 2) {
-        const double pa = positions[k];
-        const double pb = positions[k + 1];
-        bool paired = pa >= 0.0 && pb >= 0.0;
-        Phase a{};
-        Phase b{};
-        int64_t firstA = 0;
-        int64_t firstB = 0;
-        size_t n = 0;
-        if (paired) {
-            a = locate(pa);
-            b = locate(pb);
-            firstA = a.index - a.branch->offset;
-            firstB = b.index - b.branch->offset;
-            n = a.branch->taps.size();
-            const auto end = static_cast<int64_t>(length);
-            paired = n == b.branch->taps.size() && firstA >= 0 && firstB >= 0 &&
-                     firstA + static_cast<int64_t>(n) <= end && firstB + static_cast<int64_t>(n) <= end;
+    for (; anyInside && k + kGroup <= count; k += kGroup) {
+        const __m256d p = _mm256_loadu_pd(positions + k);
+        const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(p, lowest, _CMP_GE_OQ), _mm256_cmp_pd(p, highest, _CMP_LT_OQ));
+        bool grouped = _mm256_movemask_pd(inRange) == 0xF;
+        alignas(16) int32_t phases[kGroup];
+        alignas(16) int32_t indices[kGroup];
+        if (grouped) {
+            const __m256d u = _mm256_add_pd(p, half);
+            const __m256d whole = _mm256_floor_pd(u);
+            const __m128i index = _mm256_cvttpd_epi32(whole);
+            const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(belowFirst, index), _mm_cmpgt_epi32(index, last));
+            grouped = _mm_testz_si128(outside, outside) != 0;
+            _mm_store_si128(reinterpret_cast<__m128i*>(indices), index);
+            _mm_store_si128(reinterpret_cast<__m128i*>(phases),
+                            _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(u, whole), phaseScale)),
+                                          lastPhase));
         }
-        if (!paired) {
-            out[k] = InterpolateAt(buffers[k], length, pa);
-            out[k + 1] = InterpolateAt(buffers[k + 1], length, pb);
+        if (!grouped) {
+            readSingly(buffers + k, length, positions + k, kGroup, out + k);
             continue;
         }
-        const float* ta = a.branch->taps.data();
-        const float* tb = b.branch->taps.data();
-        const float* xa = buffers[k] + firstA;
-        const float* xb = buffers[k + 1] + firstB;
-        __m256 sum = _mm256_setzero_ps();
-        size_t j = 0;
+        const BranchSpan s0 = spans[phases[0]];
+        const BranchSpan s1 = spans[phases[1]];
+        const BranchSpan s2 = spans[phases[2]];
+        const BranchSpan s3 = spans[phases[3]];
+        const uint32_t n = s0.taps;
+        if (s1.taps != n || s2.taps != n || s3.taps != n) {
+            readSingly(buffers + k, length, positions + k, kGroup, out + k);
+            continue;
+        }
+        const float* t0 = branches[phases[0]].taps.data();
+        const float* t1 = branches[phases[1]].taps.data();
+        const float* t2 = branches[phases[2]].taps.data();
+        const float* t3 = branches[phases[3]].taps.data();
+        const float* x0 = buffers[k] + (indices[0] - s0.offset);
+        const float* x1 = buffers[k + 1] + (indices[1] - s1.offset);
+        const float* x2 = buffers[k + 2] + (indices[2] - s2.offset);
+        const float* x3 = buffers[k + 3] + (indices[3] - s3.offset);
+        __m256 sum01 = _mm256_setzero_ps();
+        __m256 sum23 = _mm256_setzero_ps();
+        uint32_t j = 0;
         for (; j + 4 <= n; j += 4) {
-            const __m256 t = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(ta + j)), _mm_loadu_ps(tb + j), 1);
-            const __m256 v = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(xa + j)), _mm_loadu_ps(xb + j), 1);
-            sum = _mm256_add_ps(sum, _mm256_mul_ps(t, v));
+            const __m256 p01 = _mm256_mul_ps(
+                _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(t0 + j)), _mm_loadu_ps(t1 + j), 1),
+                _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(x0 + j)), _mm_loadu_ps(x1 + j), 1));
+            const __m256 p23 = _mm256_mul_ps(
+                _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(t2 + j)), _mm_loadu_ps(t3 + j), 1),
+                _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(x2 + j)), _mm_loadu_ps(x3 + j), 1));
+            sum01 = _mm256_add_ps(sum01, p01);
+            sum23 = _mm256_add_ps(sum23, p23);
         }
-        alignas(32) float lanes[8];
-        _mm256_store_ps(lanes, sum);
-        float headA = lanes[0];
-        float headB = lanes[4];
-        for (; j < n; ++j) {
-            headA += ta[j] * xa[j];
-            headB += tb[j] * xb[j];
+        if (j == n) {
+            // Lanes (l0 + l1, l2 + l3) of reads 0 and 2 in the low half, of 1 and 3 in the high half;
+            // the second pass adds those pairs, and the halves interleave into read order.
+            const __m256 pairs = _mm256_hadd_ps(sum01, sum23);
+            const __m256 totals = _mm256_hadd_ps(pairs, pairs);
+            _mm_storeu_ps(out + k, _mm_unpacklo_ps(_mm256_castps256_ps128(totals), _mm256_extractf128_ps(totals, 1)));
+            continue;
         }
-        out[k] = (headA + lanes[1]) + (lanes[2] + lanes[3]);
-        out[k + 1] = (headB + lanes[5]) + (lanes[6] + lanes[7]);
+        // Taps left after the fours join lane 0 of their read, one after another.
+        alignas(32) float lanes[2 * 8];
+        _mm256_store_ps(lanes, sum01);
+        _mm256_store_ps(lanes + 8, sum23);
+        auto finish = [&](const float* t, const float* x, const float* l) {
+            float head = l[0];
+            for (uint32_t r = j; r < n; ++r)
+                head += t[r] * x[r];
+            return (head + l[1]) + (l[2] + l[3]);
+        };
+        out[k] = finish(t0, x0, lanes);
+        out[k + 1] = finish(t1, x1, lanes + 4);
+        out[k + 2] = finish(t2, x2, lanes + 8);
+        out[k + 3] = finish(t3, x3, lanes + 12);
     }
     _mm256_zeroupper();
-    for (; k < count; ++k)
+    readSingly(buffers + k, length, positions + k, count - k, out + k);
+}
+
+__attribute__((noinline)) void Resampler::readSingly(const float* const* buffers, uint32_t length,
+                                                     const double* positions, uint32_t count, float* out) const noexcept
+{
+    for (uint32_t k = 0; k < count; ++k)
         out[k] = InterpolateAt(buffers[k], length, positions[k]);
 }
 

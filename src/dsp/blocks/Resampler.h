@@ -113,14 +113,28 @@ private:
     float readDirect(const float* x, double position) const noexcept;
     void interpolateEachAvx(const float* const* buffers, uint32_t length, const double* positions, uint32_t count,
                             float* out) const noexcept;
+    /// out[k] = InterpolateAt(buffers[k], length, positions[k]) for k below count; kept out of line so
+    /// that the grouped reads around its calls keep their registers.
+    void readSingly(const float* const* buffers, uint32_t length, const double* positions, uint32_t count,
+                    float* out) const noexcept;
     float readWrapped(const float* x, uint32_t length, double position) const noexcept;
     /// True when the taps of a read at `position` lie inside [0, length).
     bool fitsInside(double position, uint32_t length) const noexcept;
     void readEdge(const float* x, uint32_t length, float* out, double position, double step,
                   uint32_t count) const noexcept;
 
+    /// A branch's offset and tap count side by side, for reads that look up several branches at once.
+    struct BranchSpan {
+        int32_t offset = 0;
+        uint32_t taps = 0;
+    };
+
     PolyphaseTable table_;
     double halfPhase_ = 0.0;
+    std::vector<BranchSpan> spans_;
+    // A read whose whole index lies in [spanBefore_, length - spanAfter_] has every branch's taps inside.
+    int64_t spanBefore_ = 0;
+    int64_t spanAfter_ = 0;
 };
 
 /// Converts a whole signal from rateIn to rateOut (impulse loading; allocates, not for the audio thread).

@@ -157,18 +157,41 @@ TEST(Resampler, ARunOfReadsGivesEachSingleReadExactly)
 
 TEST(Resampler, ReadsGatheredFromSeveralBuffersGiveEachSingleReadExactly)
 {
-    // Pairs from two different buffers, pairs where one read wraps or lies before the start, and an
-    // odd count that leaves one read over; the 8-crossing table has a remainder tap after its fours.
-    const auto r = makeResampler(256, 8.0f);
+    // Runs of reads from two buffers taken together: runs where one read wraps, lies before the start or
+    // far beyond the end, dense sweeps up to either end (where the taps of a run just fit or just cross
+    // it), whole positions (whose branch has one tap more than its neighbours) and counts that leave
+    // reads over, in every alignment. The tables' branches have 16 and 17, 17 and 18, and 8 and 9 taps.
+    struct Table {
+        int32_t phases;
+        float crossings, rateIn, rateOut;
+    };
     const auto a = periodicSine(512, 3.0);
     const auto b = periodicSine(512, 7.0);
-    const double positions[] = {100.25, 300.7, 0.5, 200.0, 511.9, 40.125, -3.5, 256.0, 17.3};
-    const float* buffers[] = {a.data(), b.data(), a.data(), b.data(), b.data(), a.data(), a.data(), b.data(), b.data()};
-    constexpr uint32_t kCount = std::size(positions);
-    float out[kCount] = {};
-    r.InterpolateEach(buffers, 512, positions, kCount, out);
-    for (uint32_t k = 0; k < kCount; ++k)
-        EXPECT_EQ(out[k], r.InterpolateAt(buffers[k], 512, positions[k])) << "read " << k;
+    std::vector<double> positions = {100.25, 300.7, 0.5, 200.0, 511.9, 40.125, -3.5, 256.0, 17.3, 3.0e9, 12.0, 13.5};
+    for (double p = -2.0; p < 24.0; p += 0.37)
+        positions.push_back(p);
+    for (double p = 488.0; p < 512.5; p += 0.29)
+        positions.push_back(p);
+    for (int whole = 0; whole < 512; whole += 11)
+        positions.push_back(whole);
+    for (int slot = 0; slot < 4; ++slot)
+        for (int q = 0; q < 4; ++q)
+            positions.push_back(150.0 + 4 * slot + q + (q == slot ? 0.0 : 0.3));
+    for (const Table& t : {Table{256, 8.0f, 1.0f, 1.0f}, Table{256, 8.0f, 48000.0f, 44100.0f}, Table{64, 4.0f, 1.0f, 1.0f}}) {
+        const auto r = makeResampler(t.phases, t.crossings, t.rateIn, t.rateOut);
+        for (size_t from : {0, 1, 3}) {
+            const size_t count = positions.size() - from;
+            std::vector<const float*> buffers(count);
+            for (size_t k = 0; k < count; ++k)
+                buffers[k] = k % 3 == 1 ? b.data() : a.data();
+            std::vector<float> out(count, 0.0f);
+            const double* at = positions.data() + from;
+            r.InterpolateEach(buffers.data(), 512, at, static_cast<uint32_t>(count), out.data());
+            for (size_t k = 0; k < count; ++k)
+                ASSERT_EQ(out[k], r.InterpolateAt(buffers[k], 512, at[k]))
+                    << t.crossings << " crossings, rate " << t.rateIn << ", read " << k << " at " << at[k];
+        }
+    }
 }
 
 TEST(Resampler, ReadsACircularBufferAcrossItsEnd)
