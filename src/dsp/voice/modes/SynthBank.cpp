@@ -7,10 +7,12 @@
 #include "dsp/blocks/NoiseGenerator.h"
 #include "dsp/voice/Wavetable.h"
 #include "dsp/voice/modes/ModeUtilityProcessor.h"
+#include "dsp/voice/modes/OscillatorMath.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace DSP {
 
@@ -24,31 +26,121 @@ constexpr float kCrushMaxHz = 7999.0f;
 // Oscillators 2 and 3 each sit 0.85 of the detune below the one before.
 constexpr float kDetuneStep = -0.85f;
 
-// Cheap exp and log on the float bit pattern: plenty for pitch modulation.
-constexpr float kBitsPerNat = 12102203.0f;
-constexpr float kBitsOfOne = 1065292800.0f;
+using OscillatorMath::FastExp;
+using OscillatorMath::FastLog;
+using OscillatorMath::WrapPhase;
 
-inline float fastExp(float y) noexcept
+// Frames whose phases run before their reads are taken together.
+constexpr uint32_t kChunkFrames = 64;
+
+/// What moves an oscillator's table position: the singer's level, the LFO and a fixed offset.
+struct ChunkShaping {
+    float follow = 0.0f;
+    float lfoAmount = 0.0f;
+    float offset = 0.0f;
+};
+
+/// The read the gathering loop takes for one frame: false where the frame is not heard or reads no table.
+inline bool FrameRead(const ChunkShaping& shaping, const Instrument::Wavetable::ShapeIndex& shapes,
+    double tableLength, float f, float amplitude, float level, float lfo, float phase, double& position,
+    const float*& start) noexcept
 {
-    const float bits = y * kBitsPerNat + kBitsOfOne;
-    return std::bit_cast<float>(static_cast<int32_t>(std::clamp(bits, 0.0f, 2139095039.0f)));
+    if (!(f > kSilent && amplitude > kSilent))
+        return false;
+    const float morph = std::clamp(level * shaping.follow + lfo * shaping.lfoAmount + shaping.offset, 0.0f, 1.0f);
+    position = static_cast<double>(phase) * tableLength;
+    start = shapes.start(position, static_cast<double>(morph));
+    return start != nullptr;
 }
 
-/// Brings a phase that has passed 1 back into (0, 1]; true when it wrapped. A phase more than a cycle
-/// ahead only comes from a broken pitch signal, and an infinite one would never come back by steps.
-inline bool wrapPhase(float& phase) noexcept
+using Floats8 = float __attribute__((vector_size(32)));
+using Ints8 = int32_t __attribute__((vector_size(32)));
+using Floats4 = float __attribute__((vector_size(16)));
+using Ints4 = int32_t __attribute__((vector_size(16)));
+using Doubles4 = double __attribute__((vector_size(32)));
+using Longs4 = int64_t __attribute__((vector_size(32)));
+
+// Unaligned loads into a vector; taken by reference, as wide vectors are not passed by value here.
+template <class Vector>
+void LoadVector(Vector& v, const void* from) noexcept
 {
-    if (!(phase > 1.0f))
+    std::memcpy(&v, from, sizeof(v));
+}
+
+/// The positions and shape starts of a chunk's reads when every frame of it is heard and reads the
+/// table, eight frames at a time with the arithmetic of FrameRead (the position and shape rounding
+/// in doubles, the same clamp); false, with nothing to use, as soon as one frame is not.
+TESSALY_AVX2_CLONES bool WholeChunkReads(const ChunkShaping& shaping, const Instrument::Wavetable::ShapeIndex& shapes,
+    double tableLength, uint32_t count, const float* f, const float* amplitude, const float* level, const float* lfo,
+    const float* phases, double* positions, const float** starts) noexcept
+{
+    // Shape offsets are worked out in 32 bits.
+    if (!shapes.first || shapes.lastShape * shapes.stride >= 2147483647.0)
         return false;
-    phase -= 1.0f;
-    if (phase > 1.0f)
-        phase = std::isfinite(phase) ? phase - std::ceil(phase - 1.0f) : 0.0f;
+    const auto strideSamples = static_cast<int32_t>(shapes.strideSamples);
+    const auto first = static_cast<int64_t>(reinterpret_cast<std::intptr_t>(shapes.first));
+    Ints8 heard = Ints8{} - 1;
+    Longs4 inside = Longs4{} - 1;
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        Floats8 fv, av, lv, ov;
+        LoadVector(fv, f + i);
+        LoadVector(av, amplitude + i);
+        LoadVector(lv, level + i);
+        LoadVector(ov, lfo + i);
+        heard &= (fv > kSilent) & (av > kSilent);
+        const Floats8 raw = lv * shaping.follow + ov * shaping.lfoAmount + shaping.offset;
+        // std::clamp to 0..1: a value that is not a number passes through as it does there.
+        const Floats8 morph = raw < 0.0f ? Floats8{} : (1.0f < raw ? Floats8{} + 1.0f : raw);
+        heard &= (morph <= 1.0f) & ~(morph < 0.0f);
+        for (uint32_t half = 0; half < 8; half += 4) {
+            Floats4 phase4;
+            LoadVector(phase4, phases + i + half);
+            const Doubles4 position = __builtin_convertvector(phase4, Doubles4) * tableLength;
+            inside &= (position < shapes.stride) & ~(position < 0.0);
+            Floats4 morphs;
+            std::memcpy(&morphs, reinterpret_cast<const float*>(&morph) + half, sizeof(morphs));
+            const Doubles4 shapePosition = __builtin_convertvector(morphs, Doubles4);
+            // Where a frame fails, its shape is worked out from 0 and never used.
+            Ints4 heard4;
+            LoadVector(heard4, reinterpret_cast<const int32_t*>(&heard) + half);
+            const Longs4 usable = __builtin_convertvector(heard4, Longs4);
+            const Doubles4 scaled = shapes.lastShape * (usable ? shapePosition : Doubles4{});
+            Ints4 shape = __builtin_convertvector(scaled, Ints4);
+            shape -= __builtin_convertvector(scaled - __builtin_convertvector(shape, Doubles4) >= 0.5, Ints4);
+            const Longs4 address = first + (__builtin_convertvector(shape * strideSamples, Longs4) << 2);
+            std::memcpy(positions + i + half, &position, sizeof(position));
+            std::memcpy(starts + i + half, &address, sizeof(address));
+        }
+    }
+    for (uint32_t lane = 0; lane < 8; ++lane)
+        if (heard[lane] == 0)
+            return false;
+    for (uint32_t lane = 0; lane < 4; ++lane)
+        if (inside[lane] == 0)
+            return false;
+    for (; i < count; ++i)
+        if (!FrameRead(shaping, shapes, tableLength, f[i], amplitude[i], level[i], lfo[i], phases[i], positions[i],
+                starts[i]))
+            return false;
     return true;
 }
 
-inline float fastLog(float x) noexcept
+/// sum[i] += amplitude[i] * gain * values[i].
+TESSALY_AVX2_CLONES void AddScaled(
+    float* sum, const float* amplitude, float gain, const float* values, uint32_t count) noexcept
 {
-    return (static_cast<float>(std::bit_cast<int32_t>(x)) - kBitsOfOne) / kBitsPerNat;
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        Floats8 total, scale, value;
+        LoadVector(total, sum + i);
+        LoadVector(scale, amplitude + i);
+        LoadVector(value, values + i);
+        total += scale * gain * value;
+        std::memcpy(sum + i, &total, sizeof(total));
+    }
+    for (; i < count; ++i)
+        sum[i] += amplitude[i] * gain * values[i];
 }
 
 } // namespace
@@ -119,77 +211,135 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
     // A voice that is silent all block (an idle one) reads no table value: its phase and its choice of
     // table move on exactly as below, without the morph that only a read would use.
     if (!std::any_of(amplitude, amplitude + frames, [](float a) { return a > kSilent; })) {
-        for (uint32_t k = 0; k < frames; ++k) {
-            float f = frequency[k];
-            if (pitchLfoAmount > 0.0f)
-                f = fastExp(fastLog(frequency[k]) + pitchLfoAmount * (2.0f * lfo[k] - 1.0f));
-            if (countdown > 0) {
-                --countdown;
-            } else {
+        for (uint32_t k = 0; k < frames;) {
+            if (countdown == 0) {
                 pending = FindWavetable(set, frequency[k]);
-                countdown = kTableRecheckSamples;
+                countdown = kTableRecheckSamples + 1;
             }
-            phase += step * f;
-            if (wrapPhase(phase))
-                current = pending;
+            // Frames up to the next look-up of the table, with and without the pitch LFO.
+            const uint32_t stop = std::min(frames, k + static_cast<uint32_t>(countdown));
+            countdown -= static_cast<int>(stop - k);
+            if (pitchLfoAmount > 0.0f) {
+                for (; k < stop; ++k) {
+                    phase += step * FastExp(FastLog(frequency[k]) + pitchLfoAmount * (2.0f * lfo[k] - 1.0f));
+                    if (WrapPhase(phase))
+                        current = pending;
+                }
+            } else {
+                for (; k < stop; ++k) {
+                    phase += step * frequency[k];
+                    if (WrapPhase(phase))
+                        current = pending;
+                }
+            }
         }
         phase_ = phase;
         current_ = current;
         return;
     }
-    // The phases run first and the heard reads gather up, so that the interpolator takes them together
-    // (two at a time where the processor allows); a read's taps and sums are those of a single read.
-    constexpr uint32_t kGathered = 64;
-    double positions[kGathered];
-    const float* starts[kGathered];
-    uint32_t framesOf[kGathered];
-    float values[kGathered];
-    uint32_t gathered = 0;
-    const Instrument::Wavetable* gatheredTable = current;
+    // The phases of up to a chunk of frames run first, in a tight loop that stops where the table
+    // changes; then the chunk's heard reads gather up, so that the interpolator takes them together
+    // (several at a time where the processor allows). A read's taps and sums are those of a single read.
+    float phases[kChunkFrames];
+    float modulated[kChunkFrames];
+    double positions[kChunkFrames];
+    const float* starts[kChunkFrames];
+    uint32_t framesOf[kChunkFrames];
+    float values[kChunkFrames];
     Instrument::Wavetable::ShapeIndex shapes = current->shapeIndex(0);
-    auto flush = [&] {
-        gatheredTable->interpolator()->InterpolateEach(starts, gatheredTable->length(), positions, gathered, values);
+    const ChunkShaping shaping{waveshapeFollow, waveshapeLfoAmount, waveshape};
+    auto readChunk = [&](uint32_t begin, uint32_t count, const float* f) {
+        const Resampler& interpolator = *current->interpolator();
+        // Most chunks are heard and inside the table throughout: their reads need no gathering.
+        if (WholeChunkReads(shaping, shapes, tableLength, count, f, amplitude + begin, level + begin, lfo + begin,
+                phases, positions, starts)) {
+            interpolator.InterpolateEach(starts, current->length(), positions, count, values);
+            AddScaled(sum + begin, amplitude + begin, gain, values, count);
+            return;
+        }
+        uint32_t gathered = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t k = begin + i;
+            if (!(f[i] > kSilent && amplitude[k] > kSilent))
+                continue;
+            const float morph
+                = std::clamp(level[k] * waveshapeFollow + lfo[k] * waveshapeLfoAmount + waveshape, 0.0f, 1.0f);
+            const double position = static_cast<double>(phases[i]) * tableLength;
+            const float* start = shapes.start(position, static_cast<double>(morph));
+            if (!start) {
+                sum[k] += amplitude[k] * gain * 0.0f;
+                continue;
+            }
+            positions[gathered] = position;
+            starts[gathered] = start;
+            framesOf[gathered] = k;
+            ++gathered;
+        }
+        if (gathered == 0)
+            return;
+        interpolator.InterpolateEach(starts, current->length(), positions, gathered, values);
         for (uint32_t i = 0; i < gathered; ++i)
             sum[framesOf[i]] += amplitude[framesOf[i]] * gain * values[i];
-        gathered = 0;
     };
-    for (uint32_t k = 0; k < frames; ++k) {
-        float f = frequency[k];
+    // The phase loop, with and without the pitch LFO: the frequency of frame begin + i is f[i].
+    // A frame whose wrap hands over to another table opens the next chunk, its phase already run.
+    uint32_t carried = 0;
+    uint32_t k = 0;
+    while (k < frames) {
+        const uint32_t begin = k - carried;
+        const uint32_t end = std::min(frames, begin + kChunkFrames);
+        bool handOver = false;
+        const float* f = frequency + begin;
         if (pitchLfoAmount > 0.0f)
-            f = fastExp(fastLog(frequency[k]) + pitchLfoAmount * (2.0f * lfo[k] - 1.0f));
-        const float morph = std::clamp(level[k] * waveshapeFollow + lfo[k] * waveshapeLfoAmount + waveshape, 0.0f, 1.0f);
-        if (countdown > 0) {
-            --countdown;
-        } else {
-            pending = FindWavetable(set, frequency[k]);
-            countdown = kTableRecheckSamples;
+            f = modulated;
+        while (k < end) {
+            if (countdown == 0) {
+                pending = FindWavetable(set, frequency[k]);
+                countdown = kTableRecheckSamples + 1;
+            }
+            // Frames up to the next look-up of the table.
+            const uint32_t stop = std::min(end, k + static_cast<uint32_t>(countdown));
+            const uint32_t from = k;
+            if (pitchLfoAmount > 0.0f) {
+                for (; k < stop; ++k) {
+                    const float g = FastExp(FastLog(frequency[k]) + pitchLfoAmount * (2.0f * lfo[k] - 1.0f));
+                    modulated[k - begin] = g;
+                    phase += step * g;
+                    if (WrapPhase(phase) && current != pending) {
+                        handOver = true;
+                        break;
+                    }
+                    phases[k - begin] = phase;
+                }
+            } else {
+                for (; k < stop; ++k) {
+                    phase += step * frequency[k];
+                    if (WrapPhase(phase) && current != pending) {
+                        handOver = true;
+                        break;
+                    }
+                    phases[k - begin] = phase;
+                }
+            }
+            countdown -= static_cast<int>(k - from + (handOver ? 1 : 0));
+            if (handOver)
+                break;
         }
-        phase += step * f;
-        if (wrapPhase(phase) && current != pending) {
+        readChunk(begin, k - begin, f);
+        carried = 0;
+        if (handOver) {
             current = pending;
             tableLength = current->length();
             shapes = current->shapeIndex(0);
+            phases[0] = phase;
+            if (pitchLfoAmount > 0.0f)
+                modulated[0] = modulated[k - begin];
+            carried = 1;
+            ++k;
         }
-        if (!(f > kSilent && amplitude[k] > kSilent))
-            continue;
-        const double position = static_cast<double>(phase) * tableLength;
-        const float* start = shapes.start(position, static_cast<double>(morph));
-        if (!start) {
-            sum[k] += amplitude[k] * gain * 0.0f;
-            continue;
-        }
-        if (current != gatheredTable || gathered == kGathered) {
-            if (gathered > 0)
-                flush();
-            gatheredTable = current;
-        }
-        positions[gathered] = position;
-        starts[gathered] = start;
-        framesOf[gathered] = k;
-        ++gathered;
     }
-    if (gathered > 0)
-        flush();
+    if (carried > 0)
+        readChunk(frames - 1, 1, pitchLfoAmount > 0.0f ? modulated : frequency + frames - 1);
     phase_ = phase;
     current_ = current;
 }
@@ -228,7 +378,7 @@ void NoiseOscillator::Render(
         const float g = lfoMoves ? std::log(1.0f + 1.7182819f * lfo[k]) : 0.0f;
         const float base = follow < kSilent ? crush : crush * std::pow(frequency[k] / 440.0f, follow);
         phase_ += ((50.0f + 7950.0f * g) * amount + base) * 2.0f * samplePeriod_;
-        if (wrapPhase(phase_))
+        if (WrapPhase(phase_))
             heldValue_ = generator_->Next();
         out[k] = heldValue_;
         crush = std::clamp(crush, kCrushMinHz, kCrushMaxHz);

@@ -2,6 +2,7 @@
 
 #include "base/Random.h"
 #include "dsp/voice/Wavetable.h"
+#include "dsp/voice/modes/OscillatorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,16 +15,8 @@ constexpr float kDrawHigh = 9.0f;
 constexpr float kDrawScale = 0.1f;
 constexpr double kSmoothSeconds = 0.01;
 
-/// As the oscillators do: a phase more than a cycle ahead (an absurd rate) is folded back at once.
-inline bool wrapPhase(float& phase) noexcept
-{
-    if (!(phase > 1.0f))
-        return false;
-    phase -= 1.0f;
-    if (phase > 1.0f)
-        phase = std::isfinite(phase) ? phase - std::ceil(phase - 1.0f) : 0.0f;
-    return true;
-}
+// As the oscillators do: a phase more than a cycle ahead (an absurd rate) is folded back at once.
+using OscillatorMath::WrapPhase;
 } // namespace
 
 SynthLFO::SynthLFO(float sampleRate)
@@ -49,7 +42,7 @@ void SynthLFO::Render(float* buffer, uint32_t frames, uint32_t mode, float frequ
         const float step = 2.0f * frequencyHz / sampleRate_;
         for (uint32_t i = 0; i < frames; ++i) {
             phase_ += step;
-            if (wrapPhase(phase_))
+            if (WrapPhase(phase_))
                 heldValue_ = draw();
             buffer[i] = heldValue_;
         }
@@ -72,7 +65,7 @@ void SynthLFO::Render(float* buffer, uint32_t frames, uint32_t mode, float frequ
     const double length = table->length();
     for (uint32_t i = 0; i < frames; ++i) {
         phase_ += step;
-        wrapPhase(phase_);
+        WrapPhase(phase_);
         const float value = (table->sampleAt(0, static_cast<double>(phase_) * length, 0.0) + 1.0f) * 0.5f;
         buffer[i] = std::clamp(value, 0.0f, 1.0f);
     }
@@ -89,7 +82,7 @@ void SynthLFO::Advance(float* buffer, uint32_t frames, uint32_t mode, float freq
     const float step = frequencyHz / sampleRate_;
     for (uint32_t i = 0; i < frames; ++i) {
         phase_ += step;
-        wrapPhase(phase_);
+        WrapPhase(phase_);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "dsp/voice/modes/SynthBank.h"
 #include "dsp/voice/modes/ModeCarrierStage.h"
+#include "dsp/voice/modes/OscillatorMath.h"
 #include "dsp/voice/modes/SynthLFO.h"
 #include "support/AllocationCounter.h"
 #include "support/TestElementHost.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -94,6 +96,71 @@ std::shared_ptr<Instrument::Wavetable> TwoShapeTable(unsigned length = 2048)
     table->setSample(sample, 2);
     return table;
 }
+
+/// A table of `shapes` shapes (harmonic h + 1 in shape h) whose sample runs at `sampleRate` and is read at
+/// `outputRate`: unequal rates give branches of 17 and 18 taps instead of 16 and 17.
+std::shared_ptr<Instrument::Wavetable> ShapedTable(unsigned shapes, float sampleRate, float outputRate, unsigned length = 512)
+{
+    auto sample = std::make_shared<Instrument::Sample>(shapes * length, 1, sampleRate);
+    std::vector<float> values(shapes * length);
+    for (unsigned h = 0; h < shapes; ++h)
+        for (unsigned i = 0; i < length; ++i)
+            values[h * length + i] = static_cast<float>(std::sin(2.0 * ModeTest::kPi * (h + 1) * i / length));
+    const float* channels[1] = {values.data()};
+    sample->setChannelData(channels);
+    auto table = std::make_shared<Instrument::Wavetable>(length, outputRate);
+    table->setSample(sample, static_cast<int>(shapes));
+    return table;
+}
+
+/// The oscillator read one frame at a time, each frame's value taken on its own from its table: what
+/// the oscillator's grouped reads must reproduce to the bit.
+class FrameByFrameOscillator {
+public:
+    explicit FrameByFrameOscillator(float sampleRate)
+        : samplePeriod_(1.0f / sampleRate)
+    {
+    }
+
+    void Render(const WavetableSet& set, float* sum, uint32_t frames, const float* frequency, const float* amplitude,
+        const float* lfo, const float* level, float ratio, const SynthBankSettings::Oscillator& s)
+    {
+        constexpr float kSilent = 1e-6f;
+        if (s.gain < kSilent || set.empty() || frames == 0)
+            return;
+        if (!current_)
+            current_ = FindWavetable(set, frequency[0]);
+        const Instrument::Wavetable* pending = FindWavetable(set, frequency[0]);
+        int countdown = 100;
+        const float step = samplePeriod_ * std::exp2(s.octave) * ratio;
+        for (uint32_t k = 0; k < frames; ++k) {
+            float f = frequency[k];
+            if (s.pitchLfoAmount > 0.0f)
+                f = OscillatorMath::FastExp(OscillatorMath::FastLog(frequency[k]) + s.pitchLfoAmount * (2.0f * lfo[k] - 1.0f));
+            const float morph
+                = std::clamp(level[k] * s.waveshapeFollow + lfo[k] * s.waveshapeLfoAmount + s.waveshape, 0.0f, 1.0f);
+            if (countdown > 0) {
+                --countdown;
+            } else {
+                pending = FindWavetable(set, frequency[k]);
+                countdown = 100;
+            }
+            phase_ += step * f;
+            if (OscillatorMath::WrapPhase(phase_) && current_ != pending)
+                current_ = pending;
+            if (!(f > kSilent && amplitude[k] > kSilent))
+                continue;
+            const double position = static_cast<double>(phase_) * current_->length();
+            sum[k] += amplitude[k] * s.gain * current_->sampleAt(0, position, static_cast<double>(morph));
+        }
+    }
+
+    float phase_ = 0.0f;
+    const Instrument::Wavetable* current_ = nullptr;
+
+private:
+    float samplePeriod_;
+};
 
 } // namespace
 
@@ -445,4 +512,86 @@ TEST(ModeCarrierStage, SidechainMixDownIsTheChannelMeanInEveryChannel)
         MultichannelBufferView<const float>(3, 2, side), MultichannelBufferView<float>(2, 2, carrier));
     EXPECT_EQ(k0, (std::vector<float>{2.0f, 0.0f}));
     EXPECT_EQ(k1, k0);
+}
+
+TEST(WavetableOscillator, ReadsEachFrameAsASingleTableReadWould)
+{
+    // Every way a frame can be read or skipped: steady, sweeping and jumping pitch (table hand-overs
+    // inside a run of frames, and at the frames where the table is looked up), a pitch LFO, the table position moved by level and LFO, pushed past either end
+    // and not a number, frames and whole blocks that are silent or have no pitch, tables whose
+    // branches have 17 and 18 taps, and block sizes that split runs anywhere.
+    constexpr uint32_t kFrames = 3000;
+    struct Case {
+        const char* name;
+        uint32_t block;
+        float pitchLfo, follow, lfoAmount, offset;
+        float (*pitch)(uint32_t);
+        float (*amplitude)(uint32_t);
+        float (*level)(uint32_t);
+        bool unequalRates;
+    };
+    auto steady = [](uint32_t) { return 220.0f; };
+    auto sweep = [](uint32_t k) { return 150.0f + 0.19f * static_cast<float>(k); };
+    auto jumping = [](uint32_t k) { return k % 7 < 3 ? 250.0f : 450.0f; };
+    auto alternating = [](uint32_t k) { return k % 2 == 0 ? 250.0f : 450.0f; };
+    auto gapped = [](uint32_t k) { return (k / 37) % 5 == 3 ? 0.0f : 180.0f + 0.1f * static_cast<float>(k % 700); };
+    auto on = [](uint32_t) { return 0.8f; };
+    auto gaps = [](uint32_t k) { return (k % 97 < 9 || (k >= 1200 && k < 1800)) ? 0.0f : 0.6f; };
+    auto flat = [](uint32_t) { return 0.25f; };
+    auto moving = [](uint32_t k) { return 0.5f + 0.7f * static_cast<float>(std::sin(0.01 * k)); };
+    auto broken = [](uint32_t k) { return k % 211 == 5 ? std::numeric_limits<float>::quiet_NaN() : 0.3f; };
+    const Case cases[] = {
+        {"steady", 256, 0.0f, 0.0f, 0.0f, 0.0f, steady, on, flat, false},
+        {"sweep across tables", 64, 0.0f, 0.0f, 0.0f, 0.5f, sweep, on, flat, false},
+        {"sweep, odd blocks", 37, 0.0f, 0.0f, 0.0f, 0.5f, sweep, on, flat, false},
+        {"pitch jumping between tables", 256, 0.0f, 0.0f, 0.0f, 0.5f, jumping, on, flat, false},
+        {"pitch lfo", 256, 0.3f, 0.0f, 0.0f, 0.0f, sweep, on, flat, false},
+        {"level and lfo move the shape", 100, 0.0f, 0.9f, 0.4f, 0.1f, steady, on, moving, false},
+        {"shape past its ends", 256, 0.0f, 1.3f, 0.0f, -0.2f, sweep, on, moving, false},
+        {"shape not a number", 64, 0.0f, 1.0f, 0.0f, 0.0f, steady, on, broken, false},
+        {"silent frames and blocks", 64, 0.1f, 0.5f, 0.2f, 0.0f, gapped, gaps, moving, false},
+        {"alternating through silent blocks", 256, 0.0f, 0.0f, 0.0f, 0.5f, alternating, gaps, flat, false},
+        {"unequal rates", 256, 0.0f, 0.6f, 0.0f, 0.2f, sweep, gaps, moving, true},
+        {"single frames", 1, 0.0f, 0.3f, 0.0f, 0.3f, steady, gaps, moving, true},
+    };
+    for (const Case& c : cases) {
+        const float outputRate = kRate;
+        const float tableRate = c.unequalRates ? 48000.0f : kRate;
+        WavetableSet set;
+        set[0.0f] = ShapedTable(4, tableRate, outputRate);
+        set[300.0f] = ShapedTable(3, tableRate, outputRate);
+        set[420.0f] = ShapedTable(1, tableRate, outputRate);
+        auto shared = std::make_shared<const WavetableSet>(set);
+        SynthBankSettings::Oscillator s;
+        s.gain = 0.7f;
+        s.octave = 1.0f;
+        s.pitchLfoAmount = c.pitchLfo;
+        s.waveshapeFollow = c.follow;
+        s.waveshapeLfoAmount = c.lfoAmount;
+        s.waveshape = c.offset;
+        std::vector<float> pitch(kFrames), amplitude(kFrames), level(kFrames), lfo(kFrames);
+        for (uint32_t k = 0; k < kFrames; ++k) {
+            pitch[k] = c.pitch(k);
+            amplitude[k] = c.amplitude(k);
+            level[k] = c.level(k);
+            lfo[k] = 0.5f + 0.5f * static_cast<float>(std::sin(0.003 * k));
+        }
+        WavetableOscillator oscillator(outputRate);
+        oscillator.SetSet(shared);
+        FrameByFrameOscillator reference(outputRate);
+        std::vector<float> got(kFrames, 0.1f), want(kFrames, 0.1f);
+        const float ratio = 1.013f;
+        for (uint32_t k = 0; k < kFrames; k += c.block) {
+            const uint32_t n = std::min(c.block, kFrames - k);
+            oscillator.Render(got.data() + k, n, pitch.data() + k, amplitude.data() + k, lfo.data() + k,
+                level.data() + k, ratio, s);
+            reference.Render(set, want.data() + k, n, pitch.data() + k, amplitude.data() + k, lfo.data() + k,
+                level.data() + k, ratio, s);
+        }
+        for (uint32_t k = 0; k < kFrames; ++k)
+            ASSERT_EQ(std::bit_cast<uint32_t>(got[k]), std::bit_cast<uint32_t>(want[k]))
+                << c.name << ", frame " << k << ": " << got[k] << " against " << want[k];
+        EXPECT_EQ(oscillator.GetPhase(), reference.phase_) << c.name;
+        EXPECT_EQ(oscillator.GetCurrentTable(), reference.current_) << c.name;
+    }
 }
