@@ -35,6 +35,12 @@ public:
     }
     /// True when the calling thread now holds the section, also when it held it already.
     bool TryLock();
+    /// True when the calling thread holds the section. Only the holder stores its own id, so the answer
+    /// is exact for the caller, whatever other threads do meanwhile.
+    bool IsHeldByCaller() const noexcept
+    {
+        return pthread_equal(owner_.load(std::memory_order_relaxed), pthread_self()) != 0;
+    }
 
     const String& GetName() const { return name_; }
 

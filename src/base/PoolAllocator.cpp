@@ -41,18 +41,20 @@ void* PoolAllocator::Allocate(std::uint32_t bytes)
 
 void PoolAllocator::Free(void*) { }
 
-std::uint32_t PoolAllocator::GetPosition() const
+std::uint32_t PoolAllocator::GetPositionLocked() const
 {
     Atomic::ScopedLock lock(*section_);
-    lastMarkTop_ = top_;
-    lastMarkSequence_ = heapSequence_;
-    return top_;
+    return Mark();
 }
 
-void PoolAllocator::SetPosition(std::uint32_t mark)
+void PoolAllocator::SetPositionLocked(std::uint32_t mark)
 {
     Atomic::ScopedLock lock(*section_);
-    top_ = top_ > buffer_.size() ? 0 : mark;
+    Rewind(mark);
+}
+
+void PoolAllocator::FreeHeapBlocksAbove(std::uint32_t mark)
+{
     // Heap blocks taken above the mark are part of what is given back. One taken at the mark's own top is
     // known to be newer than the mark only when it was the last mark handed out; otherwise it stays until
     // the arena is destroyed, which is safe where freeing could not be.

@@ -25,8 +25,19 @@ public:
     std::uint32_t MaxSize() const override { return kUnlimitedSize; }
     bool IsValid() const override { return true; }
 
-    std::uint32_t GetPosition() const;
-    void SetPosition(std::uint32_t mark);
+    std::uint32_t GetPosition() const
+    {
+        if (!section_->IsHeldByCaller())
+            return GetPositionLocked();
+        return Mark();
+    }
+    void SetPosition(std::uint32_t mark)
+    {
+        if (!section_->IsHeldByCaller())
+            SetPositionLocked(mark);
+        else
+            Rewind(mark);
+    }
 
     const String& GetName() const { return name_; }
     /// The section behind every call. A thread about to make many calls in a row (the audio thread over a
@@ -40,6 +51,24 @@ private:
         std::uint32_t top = 0; // the top when it was taken
         std::uint64_t sequence = 0;
     };
+
+    // A thread that holds the section already (the audio thread over a block) calls the two below
+    // directly; every other call takes the section around them first.
+    std::uint32_t Mark() const
+    {
+        lastMarkTop_ = top_;
+        lastMarkSequence_ = heapSequence_;
+        return top_;
+    }
+    void Rewind(std::uint32_t mark)
+    {
+        top_ = top_ > buffer_.size() ? 0 : mark;
+        if (!heapBlocks_.empty())
+            FreeHeapBlocksAbove(mark);
+    }
+    std::uint32_t GetPositionLocked() const;
+    void SetPositionLocked(std::uint32_t mark);
+    void FreeHeapBlocksAbove(std::uint32_t mark);
 
     String name_;
     std::unique_ptr<Atomic::CriticalSection> section_;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,8 +25,19 @@ public:
 
     /// Grows the buffer to at least `bytes`; never shrinks it.
     void Reserve(std::uint32_t bytes);
-    void* Allocate(std::uint32_t bytes);
-    void Release(void* block, std::uint32_t bytes);
+    void* Allocate(std::uint32_t bytes)
+    {
+        if (!section_->IsHeldByCaller())
+            return AllocateLocked(bytes);
+        return Take(bytes);
+    }
+    void Release(void* block, std::uint32_t bytes)
+    {
+        if (!section_->IsHeldByCaller())
+            ReleaseLocked(block, bytes);
+        else
+            GiveBack(block, bytes);
+    }
 
     std::uint32_t GetCapacity() const;
     std::uint32_t GetBytesInUse() const;
@@ -35,7 +47,53 @@ public:
     Atomic::CriticalSection& GetSection() { return *section_; }
 
 private:
-    bool InBuffer(const void* block) const;
+    // Blocks are handed out at multiples of 16 bytes, so a block of an odd number of floats cannot leave
+    // the next block (often an array of channel pointers, or vectors read with SIMD loads) misaligned.
+    static constexpr std::uint64_t kBlockAlignmentBytes = 16;
+    static std::uint64_t RoundedSize(std::uint32_t bytes)
+    {
+        return (std::uint64_t(bytes) + kBlockAlignmentBytes - 1) / kBlockAlignmentBytes * kBlockAlignmentBytes;
+    }
+
+    // A thread that holds the section already (the audio thread over a block) calls the two below
+    // directly; every other call takes the section around them first.
+    void* Take(std::uint32_t bytes)
+    {
+        if (top_ > buffer_.size())
+            top_ = 0;
+        const std::uint64_t rounded = RoundedSize(bytes);
+        if (top_ + rounded > buffer_.size())
+            return TakeFromHeap(bytes);
+        void* block = buffer_.data() + top_;
+        top_ += static_cast<std::uint32_t>(rounded);
+        return block;
+    }
+    void GiveBack(void* block, std::uint32_t bytes)
+    {
+        if (block && !InBuffer(block)) {
+            GiveBackToHeap(block);
+            return;
+        }
+        if (top_ > buffer_.size()) {
+            top_ = 0;
+            return;
+        }
+        const std::uint64_t rounded = RoundedSize(bytes);
+        if (block && top_ >= rounded)
+            top_ -= static_cast<std::uint32_t>(rounded);
+    }
+    void* AllocateLocked(std::uint32_t bytes);
+    void ReleaseLocked(void* block, std::uint32_t bytes);
+    static void* TakeFromHeap(std::uint32_t bytes);
+    static void GiveBackToHeap(void* block);
+    bool InBuffer(const void* block) const
+    {
+        // The end itself counts as inside: an empty request at a full top is handed out there.
+        const auto* begin = buffer_.data();
+        const auto* end = begin + buffer_.size();
+        std::less_equal<const void*> notAfter;
+        return begin && notAfter(begin, block) && notAfter(block, end);
+    }
 
     String name_;
     std::unique_ptr<Atomic::CriticalSection> section_;

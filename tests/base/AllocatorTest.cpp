@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -70,6 +71,107 @@ TEST(ScratchAllocator, OddSizedBlocksLeaveTheNextOneAligned)
     for (int i = 4; i >= 0; --i)
         scratch.Release(blocks[i], floats[i] * sizeof(float));
     EXPECT_EQ(scratch.GetBytesInUse(), 0u);
+}
+
+namespace {
+
+// The audio thread holds an allocator's section across a block, and its calls then take a shorter path;
+// a trace of what a sequence of calls returns must not tell the two apart.
+struct AllocatorTrace {
+    // Room taken before the heap is counted, so that the trace's own growth is not.
+    AllocatorTrace()
+    {
+        offsets.reserve(16);
+        inUse.reserve(16);
+    }
+    /// A block handed out, by its offset from the buffer's first block (-1 for one from the heap).
+    void Record(void* block, std::byte* first, std::uint32_t capacity, std::uint32_t used)
+    {
+        const bool inBuffer = bytes(block) >= first && bytes(block) <= first + capacity;
+        offsets.push_back(inBuffer ? bytes(block) - first : -1);
+        inUse.push_back(used);
+    }
+    void Finish(const TestSupport::AllocationCounter& counter)
+    {
+        heapAllocations = counter.allocations();
+        heapReleases = counter.releases();
+    }
+    bool operator==(const AllocatorTrace&) const = default;
+
+    std::vector<long long> offsets;
+    std::vector<std::uint32_t> inUse;
+    std::size_t heapAllocations = 0;
+    std::size_t heapReleases = 0;
+};
+
+AllocatorTrace TraceScratch(bool holdSection)
+{
+    Util::ScratchAllocator scratch("Scratch", 256);
+    std::optional<Atomic::ScopedLock> hold;
+    if (holdSection)
+        hold.emplace(scratch.GetSection());
+    AllocatorTrace trace;
+    std::vector<void*> blocks;
+    blocks.reserve(16);
+    TestSupport::AllocationCounter counter;
+    const std::uint32_t sizes[] = {20, 1, 0, 300, 100, 64, 200};
+    std::byte* first = nullptr;
+    for (std::uint32_t size : sizes) {
+        void* block = scratch.Allocate(size);
+        first = first != nullptr ? first : bytes(block);
+        trace.Record(block, first, scratch.GetCapacity(), scratch.GetBytesInUse());
+        blocks.push_back(block);
+    }
+    for (std::size_t i = blocks.size(); i-- > 0;) {
+        scratch.Release(blocks[i], sizes[i]);
+        trace.inUse.push_back(scratch.GetBytesInUse());
+    }
+    trace.Finish(counter);
+    return trace;
+}
+
+AllocatorTrace TracePool(bool holdSection)
+{
+    Util::PoolAllocator pool("Pool", 96);
+    std::optional<Atomic::ScopedLock> hold;
+    if (holdSection)
+        hold.emplace(pool.GetSection());
+    AllocatorTrace trace;
+    TestSupport::AllocationCounter counter;
+    auto* first = bytes(pool.Allocate(8));
+    const auto record = [&](void* block) { trace.Record(block, first, pool.GetCapacity(), pool.GetPosition()); };
+    const auto outer = pool.GetPosition();
+    record(pool.Allocate(40));
+    const auto inner = pool.GetPosition();
+    record(pool.Allocate(64)); // spills
+    record(pool.Allocate(16));
+    pool.SetPosition(inner);
+    record(pool.Allocate(24));
+    pool.SetPosition(outer);
+    record(pool.Allocate(100)); // spills at the outer mark's top
+    pool.SetPosition(outer);
+    pool.SetPosition(1000);
+    record(pool.Allocate(4));
+    trace.Finish(counter);
+    return trace;
+}
+
+} // namespace
+
+TEST(ScratchAllocator, AHolderOfTheSectionGetsWhatAnyCallerGets)
+{
+    const AllocatorTrace plain = TraceScratch(false);
+    EXPECT_EQ(plain.heapAllocations, 2u) << "the 300 and 200 byte requests spill";
+    EXPECT_EQ(plain.heapReleases, 2u);
+    EXPECT_TRUE(TraceScratch(true) == plain);
+}
+
+TEST(PoolAllocator, AHolderOfTheSectionGetsWhatAnyCallerGets)
+{
+    const AllocatorTrace plain = TracePool(false);
+    EXPECT_EQ(plain.heapAllocations, 2u) << "the 64 and 100 byte requests spill";
+    EXPECT_EQ(plain.heapReleases, 1u) << "the spill at a mark that is not the last one handed out stays";
+    EXPECT_TRUE(TracePool(true) == plain);
 }
 
 TEST(PoolAllocator, RewindingToAMarkReusesTheSameMemory)
