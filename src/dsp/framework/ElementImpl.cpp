@@ -10,6 +10,7 @@
 #include "dsp/framework/OfflineRenderJob.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace DSP {
@@ -49,7 +50,8 @@ unsigned FadeLengthTruncated(float fadeSeconds, float sampleRate)
     return length > 0.0f ? static_cast<unsigned>(length) : 0u;
 }
 
-/// Gives back the scratch blocks of one block, in reverse order of taking them.
+/// The bypass fade's scratch for one block: the dry copy with its pointer array behind it, taken as one
+/// block and given back when it goes out of scope.
 class ScratchBlocks {
 public:
     explicit ScratchBlocks(ElementHost& host)
@@ -58,34 +60,33 @@ public:
     }
     ~ScratchBlocks()
     {
-        if (pointers_ != nullptr)
-            host_.FreeScratch(pointers_, pointerBytes_);
-        if (dry_ != nullptr)
-            host_.FreeScratch(dry_, dryBytes_);
+        if (memory_ != nullptr)
+            host_.FreeScratch(memory_, bytes_);
     }
     ScratchBlocks(const ScratchBlocks&) = delete;
     ScratchBlocks& operator=(const ScratchBlocks&) = delete;
 
     void Take(unsigned channels, unsigned frames)
     {
-        if (channels * frames != 0) {
-            dryBytes_ = DryCopyBytes(channels, frames);
-            dry_ = static_cast<float*>(host_.AllocateScratch(dryBytes_));
-        }
-        if (channels != 0) {
-            pointerBytes_ = DryPointerBytes(channels);
-            pointers_ = static_cast<float**>(host_.AllocateScratch(pointerBytes_));
-        }
+        if (channels * frames == 0)
+            return;
+        // The dry copy's size is a whole number of alignment units, so the pointers land where a second
+        // block would have started.
+        const unsigned dryBytes = DryCopyBytes(channels, frames);
+        bytes_ = dryBytes + DryPointerBytes(channels);
+        memory_ = host_.AllocateScratch(bytes_);
+        dry_ = static_cast<float*>(memory_);
+        pointers_ = reinterpret_cast<float**>(static_cast<std::byte*>(memory_) + dryBytes);
     }
     float* Dry() const { return dry_; }
     float** Pointers() const { return pointers_; }
 
 private:
     ElementHost& host_;
+    void* memory_ = nullptr;
     float* dry_ = nullptr;
     float** pointers_ = nullptr;
-    unsigned dryBytes_ = 0;
-    unsigned pointerBytes_ = 0;
+    unsigned bytes_ = 0;
 };
 
 /// Rewinds the host's arena to where it stood, also when a command or a block throws.
@@ -359,7 +360,8 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
     const unsigned channelCount = d.channels;
     const bool fading = d.bypassFadeEnabled;
     ScratchBlocks scratch(*host_);
-    if (fading)
+    // A call without frames only runs the commands, and fades nothing.
+    if (fading && channels != nullptr)
         scratch.Take(channelCount, frames);
 
     Atomic::ScopedLock lock(*host_->GetProcessingLock());
@@ -444,8 +446,8 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
     if (fading && dryPointers != nullptr) {
         OnWetBlock(frames, channels);
         OnDryBlock(frames, dryPointers);
-        if (IsActive(kDSPThread) != d.lastActive) {
-            d.lastActive = IsActive(kDSPThread);
+        if (const bool active = IsActive(kDSPThread); active != d.lastActive) {
+            d.lastActive = active;
             // The crossfader is on, giving the dry signal, while the element is bypassed.
             d.crossfader->SetOn(!d.lastActive);
         }

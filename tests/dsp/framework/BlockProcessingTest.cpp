@@ -187,10 +187,10 @@ TEST(BlockProcessing, ScratchCoversTheDryCopyAndPointersRoundedTo16Bytes)
     Block block(1, 333);
     host.TakeScratchAddresses();
     mono.ProcessBlock(333, block.data());
+    // The copy and its pointer array are one block: the copy's rounded size puts the array on a boundary.
     const auto addresses = host.TakeScratchAddresses();
-    ASSERT_EQ(addresses.size(), 2u);
-    for (auto address : addresses)
-        EXPECT_EQ(address % 16, 0u);
+    ASSERT_EQ(addresses.size(), 1u);
+    EXPECT_EQ(addresses[0] % 16, 0u);
     EXPECT_EQ(host.GetScratchBytesInUse(), 0u);
 }
 
