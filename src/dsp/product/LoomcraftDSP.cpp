@@ -371,32 +371,48 @@ struct NoteVoiceControl {
 
 } // namespace
 
-static std::optional<NoteVoiceControl> GatherNoteVoiceControl(LoomcraftDSP::Impl& d, unsigned slot)
-{
-    if (!d.global.midiMode || !d.context)
-        return std::nullopt;
+/// One mode slot of every note voice's signals, as channel pointers and the frames all of them hold.
+struct NoteVoiceSlots {
     std::array<float*, LoomcraftDSP::kMaxVoicesPerMode> pitch{};
     std::array<float*, LoomcraftDSP::kMaxVoicesPerMode> amplitude{};
-    uint32_t pitchFrames = d.context->frames;
-    uint32_t amplitudeFrames = d.context->frames;
+    uint32_t pitchFrames = 0;
+    uint32_t amplitudeFrames = 0;
+};
+
+static bool GatherNoteVoiceSlots(LoomcraftDSP::Impl& d, unsigned slot, NoteVoiceSlots& slots)
+{
+    if (!d.global.midiMode || !d.context)
+        return false;
+    slots.pitchFrames = d.context->frames;
+    slots.amplitudeFrames = d.context->frames;
     for (unsigned v = 0; v < d.voices; ++v) {
-        const auto frequency = d.noteVoices.Voice(v).FrequencyView();
-        const auto envelope = d.noteVoices.Voice(v).EnvelopeView();
-        pitch[v] = frequency.GetChannel(slot);
-        amplitude[v] = envelope.GetChannel(slot);
-        pitchFrames = std::min(pitchFrames, frequency.GetNumFrames());
-        amplitudeFrames = std::min(amplitudeFrames, envelope.GetNumFrames());
+        const SynthNoteVoice::SlotSignals signals = d.noteVoices.Voice(v).Slot(slot);
+        slots.pitch[v] = signals.frequency;
+        slots.amplitude[v] = signals.envelope;
+        slots.pitchFrames = std::min(slots.pitchFrames, signals.frequencyFrames);
+        slots.amplitudeFrames = std::min(slots.amplitudeFrames, signals.envelopeFrames);
     }
-    return NoteVoiceControl{MultichannelBufferView<float>(d.voices, pitchFrames, pitch.data()),
-                            MultichannelBufferView<float>(d.voices, amplitudeFrames, amplitude.data())};
+    return true;
+}
+
+static std::optional<NoteVoiceControl> GatherNoteVoiceControl(LoomcraftDSP::Impl& d, unsigned slot)
+{
+    NoteVoiceSlots slots;
+    if (!GatherNoteVoiceSlots(d, slot, slots))
+        return std::nullopt;
+    return NoteVoiceControl{MultichannelBufferView<float>(d.voices, slots.pitchFrames, slots.pitch.data()),
+                            MultichannelBufferView<float>(d.voices, slots.amplitudeFrames, slots.amplitude.data())};
 }
 
 static ModeVoiceBlock BuildModeVoiceBlock(LoomcraftDSP::Impl& d, unsigned mode, unsigned frames,
                                           const std::array<float, LoomcraftDSP::kMaxVoicesPerMode>& gains)
 {
     ModeVoiceBlock block;
-    if (auto control = GatherNoteVoiceControl(d, mode))
-        block.prepared = ModeVoiceBlock::PreparedControl{control->pitch, control->amplitude};
+    // The views go straight into the block: each copy of one moves some six hundred bytes.
+    NoteVoiceSlots slots;
+    if (GatherNoteVoiceSlots(d, mode, slots))
+        block.prepared.emplace(MultichannelBufferView<float>(d.voices, slots.pitchFrames, slots.pitch.data()),
+                               MultichannelBufferView<float>(d.voices, slots.amplitudeFrames, slots.amplitude.data()));
     const auto& scratch = d.correctionDelegate.GetBlockScratch();
     if (scratch) {
         block.pitch = MultichannelBufferView<float>(d.voices, frames, scratch->carrierHz[mode - 1]);
@@ -520,19 +536,21 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
             IPP::Copy32(F, channels[0], channels[c]);
     }
 
-    // The three synthesizer modes add into the mode bus.
+    // The three synthesizer modes add into the mode bus. A silent mode returns before it reads its voice
+    // block, so none is built for it; the harmony's gathering above has written the voices' pending rest.
     const auto busView = modeBus.View();
-    {
+    const auto heard = [&d](unsigned mode) { return !d.CarrierStage(mode).GetModeUtility().IsSilent(); };
+    if (heard(kVocoderMode)) {
         ModeVoiceBlock block = BuildModeVoiceBlock(d, kVocoderMode, F, d.voiceGains);
         d.vocoder->Process(busView, block, level.Data(), F, singer.Data(), F, analysis.Data(), F, sidechain, pool,
                            SynthFlags(d.vocoderSettings));
     }
-    {
+    if (heard(kTalkboxMode)) {
         ModeVoiceBlock block = BuildModeVoiceBlock(d, kTalkboxMode, F, d.voiceGains);
         d.talkbox->Process(busView, block, level.Data(), F, singer.Data(), F, analysis.Data(), F, sidechain, pool,
                            SynthFlags(d.talkboxSettings), d.talkboxSettings.soloCarrier);
     }
-    {
+    if (heard(kCompuSpeakMode)) {
         ModeVoiceBlock block = BuildModeVoiceBlock(d, kCompuSpeakMode, F, d.voiceGains);
         d.compuSpeak->Process(busView, block, level.Data(), F, singer.Data(), F, analysis.Data(), F, sidechain, pool,
                               SynthFlags(d.compuSpeakSettings));

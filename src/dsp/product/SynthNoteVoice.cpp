@@ -273,14 +273,36 @@ MultichannelBufferView<float> SynthNoteVoice::FrequencyView() const noexcept
     return scratch_->frequency.View();
 }
 
+unsigned SynthNoteVoice::visibleEnvelopeFrames() const noexcept
+{
+    const unsigned frames = scratch_->frames;
+    return frames - scratch_->writeOffset > 1 ? scratch_->writeOffset + 1 : frames;
+}
+
 MultichannelBufferView<float> SynthNoteVoice::EnvelopeView() const noexcept
 {
     if (!scratch_)
         return {};
     writePendingRest();
+    return MultichannelBufferView<float>(slotCount_, visibleEnvelopeFrames(), scratch_->envelope.Channels());
+}
+
+SynthNoteVoice::SlotSignals SynthNoteVoice::Slot(unsigned slot) const noexcept
+{
+    if (!scratch_)
+        return {};
+    writePendingRest();
+    SlotSignals signals;
     const unsigned frames = scratch_->frames;
-    const unsigned visible = frames - scratch_->writeOffset > 1 ? scratch_->writeOffset + 1 : frames;
-    return MultichannelBufferView<float>(slotCount_, visible, scratch_->envelope.Channels());
+    const unsigned visible = visibleEnvelopeFrames();
+    signals.frequencyFrames = frames;
+    signals.envelopeFrames = visible;
+    // A view reads a channel of no frames, or one past its channels, as null.
+    if (slot < slotCount_ && slot < MultichannelBufferView<float>::kMaxChannels) {
+        signals.frequency = frames != 0 ? scratch_->frequency.Channel(slot) : nullptr;
+        signals.envelope = visible != 0 ? scratch_->envelope.Channel(slot) : nullptr;
+    }
+    return signals;
 }
 
 void SynthNoteVoice::Reset() noexcept

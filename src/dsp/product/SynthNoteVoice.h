@@ -55,6 +55,16 @@ public:
     MultichannelBufferView<float> FrequencyView() const noexcept;
     /// Cut to what is rendered (plus one frame) while more than one frame of the block is still to come.
     MultichannelBufferView<float> EnvelopeView() const noexcept;
+    /// One slot of both views, as their `GetChannel(slot)` and `GetNumFrames()` give it. The per-block
+    /// gathering of every voice's slot asks this, which costs a few loads where two views are hundreds
+    /// of bytes each.
+    struct SlotSignals {
+        float* frequency = nullptr;
+        float* envelope = nullptr;
+        unsigned frequencyFrames = 0;
+        unsigned envelopeFrames = 0;
+    };
+    SlotSignals Slot(unsigned slot) const noexcept;
     void ReleaseScratch() noexcept;
     void Reset() noexcept;
     /// On (the default), the slices of a voice at rest (idle, no note or fade pending, every glide
@@ -108,6 +118,8 @@ private:
     void writeRest(unsigned end) const noexcept;
     /// Writes what slices at rest left unwritten, to the block's end, before a view shows the block.
     void writePendingRest() const noexcept;
+    /// The frames of the envelope view: what is rendered (plus one) while more than one frame is to come.
+    unsigned visibleEnvelopeFrames() const noexcept;
 
     unsigned slotCount_ = 4;
     float sampleRate_ = 44100.0f;

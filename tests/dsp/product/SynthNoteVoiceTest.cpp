@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -220,6 +221,58 @@ TEST(SynthNoteVoice, EnvelopeViewCoversWhatIsRenderedUntilTheBlockIsDone)
     EXPECT_EQ(rig.voice.FrequencyView().GetNumChannels(), kSlots);
     rig.voice.ReleaseScratch();
     EXPECT_EQ(rig.host.GetScratchBytesInUse(), 0u);
+}
+
+TEST(SynthNoteVoice, ASlotReadsAsTheViewsRead)
+{
+    // Twin voices play alike on scratch poisoned with NaN; one is looked at through its views, the other
+    // only through its slots, which must show the same channels, frame counts and written samples.
+    const auto bits = [](const float* samples, unsigned n) {
+        std::vector<uint32_t> out(n);
+        std::memcpy(out.data(), samples, n * sizeof(float));
+        return out;
+    };
+    for (bool sounding : {false, true}) {
+        VoiceRig viewed, slotted;
+        for (VoiceRig* rig : {&viewed, &slotted}) {
+            rig->host.SetPoisonScratch(true);
+            if (sounding)
+                rig->voice.NoteOn(64, 3);
+        }
+        const auto none = slotted.voice.Slot(0);
+        EXPECT_TRUE(none.frequency == nullptr && none.envelope == nullptr && none.frequencyFrames == 0 &&
+                    none.envelopeFrames == 0)
+            << "no scratch, no signals";
+        for (unsigned rendered : {0u, 32u, kBlock - 1, kBlock}) {
+            for (VoiceRig* rig : {&viewed, &slotted}) {
+                rig->voice.AllocateScratch(rig->host, kBlock);
+                for (unsigned done = 0; done < rendered; done += 32)
+                    rig->voice.Render(std::min(32u, rendered - done));
+            }
+            SCOPED_TRACE(testing::Message() << (sounding ? "sounding" : "idle") << ", " << rendered << " rendered");
+            std::vector<DSP::SynthNoteVoice::SlotSignals> slots;
+            for (unsigned slot = 0; slot <= kSlots; ++slot)
+                slots.push_back(slotted.voice.Slot(slot));
+            const auto f = viewed.voice.FrequencyView();
+            const auto e = viewed.voice.EnvelopeView();
+            for (unsigned slot = 0; slot <= kSlots; ++slot) {
+                const auto& s = slots[slot];
+                EXPECT_EQ(s.frequencyFrames, f.GetNumFrames());
+                EXPECT_EQ(s.envelopeFrames, e.GetNumFrames());
+                ASSERT_EQ(s.frequency == nullptr, f.GetChannel(slot) == nullptr) << "slot " << slot;
+                ASSERT_EQ(s.envelope == nullptr, e.GetChannel(slot) == nullptr) << "slot " << slot;
+                if (s.frequency == nullptr)
+                    continue;
+                EXPECT_EQ(bits(s.frequency, rendered), bits(f.GetChannel(slot), rendered)) << "slot " << slot;
+                EXPECT_EQ(bits(s.envelope, rendered), bits(e.GetChannel(slot), rendered)) << "slot " << slot;
+            }
+            for (VoiceRig* rig : {&viewed, &slotted}) {
+                if (rendered < kBlock)
+                    rig->voice.Render(kBlock - rendered);
+                rig->voice.ReleaseScratch();
+            }
+        }
+    }
 }
 
 TEST(SynthNoteVoice, RenderingWithoutScratchIsRefused)
