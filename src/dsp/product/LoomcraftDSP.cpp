@@ -483,10 +483,10 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     const ScratchChannels& voiceBlock = d.mixerDelegate.VoiceBlock();
     // A voice the pitch element does not deliver this block stays silent rather than replaying old memory.
     for (unsigned v = 0; v <= d.voices; ++v)
-        std::memset(voiceBlock.Channel(v), 0, sizeof(float) * voiceBlock.View().GetNumFrames());
+        std::memset(voiceBlock.Channel(v), 0, sizeof(float) * voiceBlock.Frames());
 
     const MultichannelBufferView<const float>* sidechain = nullptr;
-    MultichannelBufferView<const float> sidechainView;
+    std::optional<MultichannelBufferView<const float>> sidechainView;
     std::optional<ScratchChannels> guardedSidechain;
     if (d.global.sidechainEnabled && d.context && d.context->sidechain) {
         // The host's side chain is only lent to us: a copy carries it on, each unplayable sample as silence,
@@ -496,8 +496,8 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
         guardedSidechain.emplace(pool, host.GetNumChannels(), frames, false);
         for (uint32_t c = 0; c < host.GetNumChannels(); ++c)
             InputGuard::Silence(frames, host.GetChannel(c), guardedSidechain->Channel(c));
-        sidechainView = MultichannelBufferView<const float>(host.GetNumChannels(), frames, guardedSidechain->Channels());
-        sidechain = &sidechainView;
+        sidechainView.emplace(host.GetNumChannels(), frames, guardedSidechain->Channels());
+        sidechain = &*sidechainView;
     }
     d.sidechainFedLastBlock = sidechain != nullptr;
 
@@ -512,7 +512,7 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     for (unsigned c = 0; c < C; ++c)
         std::memset(channels[c], 0, sizeof(float) * F);
 
-    const uint32_t voiceFrames = std::min<uint32_t>(F, voiceBlock.View().GetNumFrames());
+    const uint32_t voiceFrames = std::min<uint32_t>(F, voiceBlock.Frames());
     if (sidechain == nullptr) {
         for (unsigned n = 1; n <= d.voices; ++n) {
             float* voice = voiceBlock.Channel(n);

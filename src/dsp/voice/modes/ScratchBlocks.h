@@ -21,6 +21,8 @@ public:
 
     float* const* Channels() const noexcept { return pointers_; }
     float* Channel(uint32_t c) const noexcept { return pointers_[c]; }
+    uint32_t Frames() const noexcept { return frames_; }
+    /// A view is hundreds of bytes to build: for the frame count alone, ask `Frames`.
     MultichannelBufferView<float> View() const noexcept { return {channels_, frames_, pointers_}; }
 
 private:
