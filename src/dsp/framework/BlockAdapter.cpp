@@ -56,13 +56,8 @@ void BlockAdapter::Begin(unsigned hostFrames, float* const* inputs, float* const
     consumed_ = 0;
     handedOut_ = false;
 
-    inputCount_ = static_cast<unsigned>(inputQueues_.size());
-    if (inputCount_ == 2 && inputs != nullptr && inputs[1] == nullptr)
-        inputCount_ = 1;
-    float* const* outputPointers = outputs != nullptr ? outputs : inputs;
-    outputCount_ = static_cast<unsigned>(outputQueues_.size());
-    if (outputCount_ == 2 && outputPointers != nullptr && outputPointers[1] == nullptr)
-        outputCount_ = 1;
+    inputCount_ = UsedChannels(static_cast<unsigned>(inputQueues_.size()), inputs);
+    outputCount_ = UsedChannels(static_cast<unsigned>(outputQueues_.size()), outputs != nullptr ? outputs : inputs);
 
     if (blockSize_ == 0)
         return;

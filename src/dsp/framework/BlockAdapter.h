@@ -22,6 +22,35 @@ public:
     bool Next(unsigned& frames, float** inputs, float** outputs);
     /// Finishes the host block; `deliver` false leaves the host buffers as they are.
     void End(bool deliver);
+
+    /// With block size 0 the host block passes through as pointers: `PassThrough` and `EndPassThrough`
+    /// then hand out what `Begin`, `Next` and `End` would, inline and without the queue bookkeeping.
+    bool PassesThrough() const { return blockSize_ == 0; }
+    /// The whole host block as one chunk: its pointers copied into the caller's arrays (`outputs` only
+    /// when both are given), one channel of a stereo pair whose second is missing.
+    void PassThrough(float* const* hostInputs, float* const* hostOutputs, float** inputs, float** outputs)
+    {
+        clean_ = false;
+        inputCount_ = UsedChannels(static_cast<unsigned>(inputQueues_.size()), hostInputs);
+        outputCount_ = UsedChannels(static_cast<unsigned>(outputQueues_.size()),
+                                    hostOutputs != nullptr ? hostOutputs : hostInputs);
+        for (unsigned c = 0; c < inputCount_; ++c)
+            inputs[c] = hostInputs[c];
+        if (outputs != nullptr && hostOutputs != nullptr)
+            for (unsigned c = 0; c < outputCount_; ++c)
+                outputs[c] = hostOutputs[c];
+    }
+    /// Clears the pointers that `PassThrough` handed out.
+    void EndPassThrough(float** inputs, float** outputs)
+    {
+        for (unsigned c = 0; c < inputCount_; ++c)
+            inputs[c] = nullptr;
+        if (outputs != nullptr)
+            for (unsigned c = 0; c < outputCount_; ++c)
+                outputs[c] = nullptr;
+        inputCount_ = 0;
+        outputCount_ = 0;
+    }
     void Reset();
     /// Makes the next `Reset` act even on a clean adapter.
     void MarkDirty() { clean_ = false; }
@@ -38,6 +67,11 @@ public:
 
 private:
     void ReserveQueues();
+    /// A stereo side given no second channel runs as mono.
+    static unsigned UsedChannels(unsigned channels, float* const* pointers)
+    {
+        return channels == 2 && pointers != nullptr && pointers[1] == nullptr ? 1 : channels;
+    }
 
     unsigned blockSize_ = 0;
     unsigned hostFrameCapacity_ = 0;

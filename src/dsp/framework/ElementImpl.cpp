@@ -411,9 +411,11 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
     }
 
     BlockAdapter& adapter = *d.adapters[lane];
-    adapter.Begin(frames, inputs, outputs);
+    const bool passThrough = adapter.PassesThrough();
+    if (!passThrough)
+        adapter.Begin(frames, inputs, outputs);
     const unsigned maxBlock = GetMaxBlockSize();
-    const bool fixedBlocks = adapter.GetBlockSize() != 0;
+    const bool fixedBlocks = !passThrough;
     host_->SetSubBlockOffset(0);
     float** inputArray = d.inputPointers.data();
     float** outputArray = outputs != nullptr ? d.outputPointers.data() : nullptr;
@@ -421,7 +423,22 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
     const unsigned outputCount = outputArray != nullptr ? static_cast<unsigned>(d.outputPointers.size()) : 0;
     unsigned offset = 0;
     unsigned chunk = 0;
-    while (adapter.Next(chunk, inputArray, outputArray)) {
+    // Most elements take the host's blocks as they come, and those are handed out as one chunk inline.
+    bool handedOut = false;
+    const auto nextChunk = [&] {
+        if (!passThrough)
+            return adapter.Next(chunk, inputArray, outputArray);
+        if (handedOut) {
+            adapter.EndPassThrough(inputArray, outputArray);
+            chunk = 0;
+            return false;
+        }
+        adapter.PassThrough(inputs, outputs, inputArray, outputArray);
+        chunk = frames;
+        handedOut = true;
+        return true;
+    };
+    while (nextChunk()) {
         while (chunk != 0) {
             const unsigned sub = (fixedBlocks || maxBlock == 0) ? chunk : std::min(chunk, maxBlock);
             if (process) {
@@ -441,7 +458,8 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
             chunk -= sub;
         }
     }
-    adapter.End(ModifiesAudio());
+    if (!passThrough)
+        adapter.End(ModifiesAudio());
 
     if (fading && dryPointers != nullptr) {
         OnWetBlock(frames, channels);

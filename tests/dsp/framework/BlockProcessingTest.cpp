@@ -97,6 +97,36 @@ TEST(BlockProcessing, SubBlocksSeeConsecutiveSamples)
     EXPECT_EQ(seen, block.samples[0]);
 }
 
+TEST(BlockProcessing, EachSubBlockSeesTheHostChannelsOfItsOwnBlock)
+{
+    // Sub-blocks walk the channel pointers along the host block; the next block must start from its own
+    // pointers again, and a missing second channel must not bring back the last block's.
+    TestElementHost host;
+    host.SetMaxBlockSize(100);
+    ProbeElement element(&host, "Stereo", 44100.0f, kStereo);
+    std::vector<std::pair<const float*, const float*>> seen;
+    seen.reserve(16);
+    element.process = [&seen](unsigned, float* const* channels) { seen.emplace_back(channels[0], channels[1]); };
+    Block block(2, 250);
+    float* const left = block.pointers[0];
+    float* const right = block.pointers[1];
+    const std::vector<float*> leftOnly{left, nullptr};
+    struct Case {
+        float* const* channels;
+        std::vector<std::pair<const float*, const float*>> expected;
+    };
+    const Case cases[] = {
+        {block.data(), {{left, right}, {left + 100, right + 100}, {left + 200, right + 200}}},
+        {leftOnly.data(), {{left, nullptr}, {left + 100, nullptr}, {left + 200, nullptr}}},
+        {block.data(), {{left, right}, {left + 100, right + 100}, {left + 200, right + 200}}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        seen.clear();
+        element.ProcessBlock(250, cases[i].channels);
+        EXPECT_EQ(seen, cases[i].expected) << "block " << i;
+    }
+}
+
 TEST(BlockProcessing, BypassFadesAlongARaisedCosineToTheInputDelayedByTheLatency)
 {
     constexpr unsigned kLatency = 5;
