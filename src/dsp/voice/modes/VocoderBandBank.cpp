@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace DSP {
 
@@ -292,134 +294,160 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
     if (highPass)
         highPass->Process(highPassBand, v, x, envelope, frames);
 
-    // Bands go in pairs, one per lane of a two-double vector: each lane does the scalar recursion's
-    // operations in the scalar's order. An odd count leaves a spare lane whose zero coefficients keep
-    // it at rest; it is never read back.
-    using Pair = double __attribute__((vector_size(16)));
-    constexpr uint32_t kMaxPairs = (kMaxBands + 1) / 2;
-    constexpr uint32_t kPadded = 2 * kMaxPairs;
-    const uint32_t pairs = (count + 1) / 2;
+    // Bands go in fours, one per lane of a four-double vector: each lane does the scalar recursion's
+    // operations in the scalar's order. A count that is not a multiple of four leaves spare lanes whose
+    // zero coefficients keep them at rest; they are never read back.
+    using Quad = double __attribute__((vector_size(32)));
+    using Floats4 = float __attribute__((vector_size(16)));
+    using Ints4 = int32_t __attribute__((vector_size(16)));
+    constexpr uint32_t kWidth = 4;
+    constexpr uint32_t kMaxQuads = (kMaxBands + kWidth - 1) / kWidth;
+    constexpr uint32_t kPadded = kWidth * kMaxQuads;
+    const uint32_t quads = (count + kWidth - 1) / kWidth;
     struct Coefficients {
-        Pair g{}, gk{}, d{}, twoG{};
+        Quad g{}, gk{}, d{}, twoG{};
     };
-    Coefficients voiceFilter[kMaxPairs], firstFilter[kMaxPairs], secondFilter[kMaxPairs];
-    Pair va[kMaxPairs]{}, vb[kMaxPairs]{};
-    Pair a1[kMaxLanes][kMaxPairs]{}, b1[kMaxLanes][kMaxPairs]{}, a2[kMaxLanes][kMaxPairs]{}, b2[kMaxLanes][kMaxPairs]{};
-    float level[kPadded]{}, speed[kPadded]{};
+    Coefficients voiceFilter[kMaxQuads], firstFilter[kMaxQuads], secondFilter[kMaxQuads];
+    Quad va[kMaxQuads]{}, vb[kMaxQuads]{};
+    Quad a1[kMaxLanes][kMaxQuads]{}, b1[kMaxLanes][kMaxQuads]{}, a2[kMaxLanes][kMaxQuads]{}, b2[kMaxLanes][kMaxQuads]{};
+    alignas(16) float level[kPadded]{};
+    alignas(16) float speed[kPadded]{};
+    alignas(16) float curve[kPadded]{};
+    alignas(16) float curveTop[kPadded]{};
+    alignas(16) float gain[kPadded]{};
     auto set = [](Coefficients& f, uint32_t lane, double g, double k) {
         f.g[lane] = g;
         f.gk[lane] = g + k;
         f.d[lane] = 1.0 / (1.0 + g * (g + k));
         f.twoG[lane] = 2.0 * g;
     };
-    for (uint32_t p = 0; p < pairs; ++p)
-        for (Coefficients* f : {&voiceFilter[p], &firstFilter[p], &secondFilter[p]})
-            for (uint32_t lane = 0; lane < 2; ++lane)
+    for (uint32_t q = 0; q < quads; ++q)
+        for (Coefficients* f : {&voiceFilter[q], &firstFilter[q], &secondFilter[q]})
+            for (uint32_t lane = 0; lane < kWidth; ++lane)
                 set(*f, lane, 0.0, 0.0);
+    const float e0 = CurveExp(0.0f);
+    for (uint32_t j = 0; j < kPadded; ++j)
+        curveTop[j] = e0;
     for (uint32_t j = 0; j < count; ++j) {
         VocoderBand& band = *bands_[j];
-        const uint32_t p = j / 2, lane = j % 2;
-        set(voiceFilter[p], lane, band.voiceCoefficient_, band.voiceDamping_);
-        set(firstFilter[p], lane, band.carrierCoefficient_, band.firstCarrierDamping_);
-        set(secondFilter[p], lane, band.carrierCoefficient_, band.secondCarrierDamping_);
-        va[p][lane] = band.voiceBandPass_.first[0];
-        vb[p][lane] = band.voiceBandPass_.second[0];
+        const uint32_t q = j / kWidth, lane = j % kWidth;
+        set(voiceFilter[q], lane, band.voiceCoefficient_, band.voiceDamping_);
+        set(firstFilter[q], lane, band.carrierCoefficient_, band.firstCarrierDamping_);
+        set(secondFilter[q], lane, band.carrierCoefficient_, band.secondCarrierDamping_);
+        va[q][lane] = band.voiceBandPass_.first[0];
+        vb[q][lane] = band.voiceBandPass_.second[0];
         for (uint32_t c = 0; c < lanes; ++c) {
-            a1[c][p][lane] = band.carrierBandPass1_.first[c];
-            b1[c][p][lane] = band.carrierBandPass1_.second[c];
-            a2[c][p][lane] = band.carrierBandPass2_.first[c];
-            b2[c][p][lane] = band.carrierBandPass2_.second[c];
+            a1[c][q][lane] = band.carrierBandPass1_.first[c];
+            b1[c][q][lane] = band.carrierBandPass1_.second[c];
+            a2[c][q][lane] = band.carrierBandPass2_.first[c];
+            b2[c][q][lane] = band.carrierBandPass2_.second[c];
         }
         level[j] = band.envelopeLevel_;
         speed[j] = band.envelopeCoefficient_;
+        curve[j] = band.envelopeCurve_;
+        curveTop[j] = CurveExp(band.envelopeCurve_);
+        gain[j] = band.gain_;
     }
+    auto load = [](const float* from) {
+        Floats4 v;
+        std::memcpy(&v, from, sizeof(v));
+        return v;
+    };
+    auto store = [](float* to, Floats4 v) { std::memcpy(to, &v, sizeof(v)); };
 
-    float m[kStretch * kPadded];
-    float out[kPadded][kStretch * kMaxLanes];
+    // The envelopes of a frame, then each frame and lane's carrier bands, band by band in a row.
+    alignas(16) float m[kStretch * kPadded];
+    alignas(16) float out[kStretch * kMaxLanes][kPadded];
     for (uint32_t start = 0; start < frames; start += kStretch) {
         const uint32_t n = std::min(kStretch, frames - start);
         // The voice's band-pass and the envelope that follows its magnitude.
         for (uint32_t i = 0; i < n; ++i) {
             const double sample = v[start + i];
-            const Pair input = {sample, sample};
+            const Quad input = {sample, sample, sample, sample};
             float* envelopes = m + i * kPadded;
-            for (uint32_t p = 0; p < pairs; ++p) {
-                const Coefficients& f = voiceFilter[p];
-                const Pair hp = (input - f.gk * va[p] - vb[p]) * f.d;
-                const Pair bp = f.g * hp + va[p];
-                vb[p] += f.twoG * bp;
-                va[p] += f.twoG * hp;
-                for (uint32_t lane = 0; lane < 2; ++lane) {
-                    float& e = level[2 * p + lane];
-                    e += (std::fabs(static_cast<float>(bp[lane])) - e) * speed[2 * p + lane];
-                    envelopes[2 * p + lane] = e;
-                }
+            for (uint32_t q = 0; q < quads; ++q) {
+                const Coefficients& f = voiceFilter[q];
+                const Quad hp = (input - f.gk * va[q] - vb[q]) * f.d;
+                const Quad bp = f.g * hp + va[q];
+                vb[q] += f.twoG * bp;
+                va[q] += f.twoG * hp;
+                // fabs of each lane: its sign bit cleared.
+                const Floats4 magnitude
+                    = std::bit_cast<Floats4>(std::bit_cast<Ints4>(__builtin_convertvector(bp, Floats4)) & 0x7fffffff);
+                Floats4 e = load(level + kWidth * q);
+                e += (magnitude - e) * load(speed + kWidth * q);
+                store(level + kWidth * q, e);
+                store(envelopes + kWidth * q, e);
             }
         }
         // The carrier's first band-pass, every band and lane on the same input frame.
         for (uint32_t i = 0; i < n; ++i)
             for (uint32_t c = 0; c < lanes; ++c) {
                 const double sample = x[(start + i) * lanes + c];
-                const Pair input = {sample, sample};
-                for (uint32_t p = 0; p < pairs; ++p) {
-                    const Coefficients& f = firstFilter[p];
-                    const Pair hp = (input - f.gk * a1[c][p] - b1[c][p]) * f.d;
-                    const Pair bp = f.g * hp + a1[c][p];
-                    b1[c][p] += f.twoG * bp;
-                    a1[c][p] += f.twoG * hp;
-                    out[2 * p][i * lanes + c] = static_cast<float>(bp[0]);
-                    out[2 * p + 1][i * lanes + c] = static_cast<float>(bp[1]);
+                const Quad input = {sample, sample, sample, sample};
+                float* row = out[i * lanes + c];
+                for (uint32_t q = 0; q < quads; ++q) {
+                    const Coefficients& f = firstFilter[q];
+                    const Quad hp = (input - f.gk * a1[c][q] - b1[c][q]) * f.d;
+                    const Quad bp = f.g * hp + a1[c][q];
+                    b1[c][q] += f.twoG * bp;
+                    a1[c][q] += f.twoG * hp;
+                    store(row + kWidth * q, __builtin_convertvector(bp, Floats4));
                 }
             }
-        // The envelope, bent by the curve and scaled by the gain, on every lane.
-        for (uint32_t j = 0; j < count; ++j) {
-            const VocoderBand& band = *bands_[j];
-            const float curve = band.envelopeCurve_;
-            const float e0 = CurveExp(0.0f);
-            const float ec = CurveExp(curve);
-            for (uint32_t i = 0; i < n; ++i) {
-                float e = m[i * kPadded + j];
-                if (e < 1.0f && curve > 0.0f)
-                    e = ec == e0 ? 0.0f : (CurveExp(curve * e) - e0) / (ec - e0);
-                const float scale = band.gain_ * e;
-                for (uint32_t c = 0; c < lanes; ++c)
-                    out[j][i * lanes + c] *= scale;
+        // The envelope, bent by the curve and scaled by the gain, on every lane. A lane left straight
+        // works its bent value out from 0 and drops it.
+        for (uint32_t i = 0; i < n; ++i)
+            for (uint32_t q = 0; q < quads; ++q) {
+                Floats4 e = load(m + i * kPadded + kWidth * q);
+                const Floats4 c = load(curve + kWidth * q);
+                const Floats4 top = load(curveTop + kWidth * q);
+                const Ints4 bent = (e < 1.0f) & (c > 0.0f);
+                const Floats4 along = bent ? c * e : Floats4{};
+                const Ints4 bits = __builtin_convertvector(
+                    __builtin_convertvector(along, Quad) * 12102203.0 + 1065292800.0, Ints4);
+                const Floats4 curved = top == e0 ? Floats4{} : (std::bit_cast<Floats4>(bits) - e0) / (top - e0);
+                e = bent ? curved : e;
+                const Floats4 scale = load(gain + kWidth * q) * e;
+                for (uint32_t c2 = 0; c2 < lanes; ++c2) {
+                    float* row = out[i * lanes + c2] + kWidth * q;
+                    store(row, load(row) * scale);
+                }
             }
-        }
         // The carrier's second band-pass, each band on its own signal.
-        for (uint32_t i = 0; i < n * lanes; ++i) {
-            const uint32_t c = i % lanes;
-            for (uint32_t p = 0; p < pairs; ++p) {
-                const Coefficients& f = secondFilter[p];
-                const Pair input = {static_cast<double>(out[2 * p][i]), static_cast<double>(out[2 * p + 1][i])};
-                const Pair hp = (input - f.gk * a2[c][p] - b2[c][p]) * f.d;
-                const Pair bp = f.g * hp + a2[c][p];
-                b2[c][p] += f.twoG * bp;
-                a2[c][p] += f.twoG * hp;
-                out[2 * p][i] = static_cast<float>(bp[0]);
-                out[2 * p + 1][i] = static_cast<float>(bp[1]);
+        for (uint32_t r = 0; r < n * lanes; ++r) {
+            const uint32_t c = r % lanes;
+            float* row = out[r];
+            for (uint32_t q = 0; q < quads; ++q) {
+                const Coefficients& f = secondFilter[q];
+                const Quad input = __builtin_convertvector(load(row + kWidth * q), Quad);
+                const Quad hp = (input - f.gk * a2[c][q] - b2[c][q]) * f.d;
+                const Quad bp = f.g * hp + a2[c][q];
+                b2[c][q] += f.twoG * bp;
+                a2[c][q] += f.twoG * hp;
+                store(row + kWidth * q, __builtin_convertvector(bp, Floats4));
             }
         }
-        for (uint32_t i = 0; i < n * lanes; ++i) {
-            float sum = y[start * lanes + i];
+        for (uint32_t r = 0; r < n * lanes; ++r) {
+            float sum = y[start * lanes + r];
             for (uint32_t j = 0; j < count; ++j)
-                sum += out[j][i];
+                sum += out[r][j];
             if (highPass)
-                sum += highPassBand[start * lanes + i];
-            y[start * lanes + i] = sum;
+                sum += highPassBand[start * lanes + r];
+            y[start * lanes + r] = sum;
         }
     }
 
     for (uint32_t j = 0; j < count; ++j) {
         VocoderBand& band = *bands_[j];
-        const uint32_t p = j / 2, lane = j % 2;
-        band.voiceBandPass_.first[0] = va[p][lane];
-        band.voiceBandPass_.second[0] = vb[p][lane];
+        const uint32_t q = j / kWidth, lane = j % kWidth;
+        band.voiceBandPass_.first[0] = va[q][lane];
+        band.voiceBandPass_.second[0] = vb[q][lane];
         for (uint32_t c = 0; c < lanes; ++c) {
-            band.carrierBandPass1_.first[c] = a1[c][p][lane];
-            band.carrierBandPass1_.second[c] = b1[c][p][lane];
-            band.carrierBandPass2_.first[c] = a2[c][p][lane];
-            band.carrierBandPass2_.second[c] = b2[c][p][lane];
+            band.carrierBandPass1_.first[c] = a1[c][q][lane];
+            band.carrierBandPass1_.second[c] = b1[c][q][lane];
+            band.carrierBandPass2_.first[c] = a2[c][q][lane];
+            band.carrierBandPass2_.second[c] = b2[c][q][lane];
         }
         band.envelopeLevel_ = level[j] < static_cast<float>(kFlushBelow) ? 0.0f : level[j];
         for (FilterStatePair* s : {&band.voiceBandPass_, &band.voiceHighPass_, &band.carrierBandPass1_,

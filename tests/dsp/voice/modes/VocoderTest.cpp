@@ -427,8 +427,8 @@ TEST(VocoderBandBank, OneAndTwoChannelsGiveWhatABandByBandBankGivesThem)
 {
     // Banks of one and two channels run their bands side by side; a bank of three runs them one after
     // another. Lanes are independent, so the first channels of all three must agree to the bit, through
-    // odd block sizes, a curved envelope, a high-pass last band and a change of band count. The
-    // sibilance gate reads every channel at once, so it is off here.
+    // odd block sizes, a curved envelope, a high-pass last band, changes of band count and all fifteen
+    // bands. The sibilance gate reads every channel at once, so it is off here.
     TestSupport::TestElementHost host;
     std::unique_ptr<VocoderBandBank> banks[3];
     for (uint32_t c = 0; c < 3; ++c) {
@@ -450,6 +450,11 @@ TEST(VocoderBandBank, OneAndTwoChannelsGiveWhatABandByBandBankGivesThem)
         if (frames == 700u)
             for (auto& bank : banks)
                 bank->SetBandCount(13);
+        if (frames == 64u)
+            for (auto& bank : banks) {
+                bank->SetLastBandHighPass(false);
+                bank->SetBandCount(15);
+            }
         std::vector<float> out[3][3];
         for (uint32_t c = 0; c < 3; ++c) {
             const float* v[1] = {voice.data() + at};
