@@ -90,9 +90,10 @@ void FFTAutocorrelation::autocorrelate(const float* frame, float* out, uint32_t 
 
     fft_.Forward(work_.data(), spectrum_.data());
     float* p = work_.data();
-    IPP::PowerSpectrum(binCount_, spectrum_.data(), p);
-    if (!power)
-        IPP::SqrtInPlace(binCount_, p);
+    if (power)
+        IPP::PowerSpectrum(binCount_, spectrum_.data(), p);
+    else
+        IPP::Magnitude(binCount_, spectrum_.data(), p);
 
     // A cosine transform of the half spectrum gives M/2 times the circular autocorrelation at lags
     // 0 .. M/2; the lags above mirror those below, since the circular autocorrelation is even.

@@ -67,6 +67,24 @@ __attribute__((target("avx"))) uint32_t multiplyComplexAvx(uint32_t n, const flo
     return i;
 }
 
+/// The magnitudes that fit whole AVX registers, each as the four-wide loop rounds it; returns how many it did.
+__attribute__((target("avx"))) uint32_t magnitudeAvx(uint32_t n, const float* src, float* dst) noexcept
+{
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        // Bins 0-1 and 4-5 in one register, 2-3 and 6-7 in the other, so that one shuffle within the halves
+        // puts the eight real parts, and another the imaginary parts, in order.
+        const float* c = src + 2 * i;
+        const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(c)), _mm_loadu_ps(c + 8), 1);
+        const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(c + 4)), _mm_loadu_ps(c + 12), 1);
+        const __m256 re = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 im = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        _mm256_storeu_ps(dst + i, _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(re, re), _mm256_mul_ps(im, im))));
+    }
+    _mm256_zeroupper();
+    return i;
+}
+
 // Asked once, when the library loads; the spectral products take the wider path when it says yes.
 const bool kHasAvx = [] {
     __builtin_cpu_init();
@@ -265,6 +283,20 @@ void PowerSpectrum(uint32_t n, const float* src, float* dst) noexcept
     }
     for (; i < n; ++i)
         dst[i] = src[2 * i] * src[2 * i] + src[2 * i + 1] * src[2 * i + 1];
+}
+
+void Magnitude(uint32_t n, const float* src, float* dst) noexcept
+{
+    uint32_t i = kHasAvx ? magnitudeAvx(n, src, dst) : 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 a = _mm_loadu_ps(src + 2 * i);
+        const __m128 b = _mm_loadu_ps(src + 2 * i + 4);
+        const __m128 re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        _mm_storeu_ps(dst + i, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im))));
+    }
+    for (; i < n; ++i)
+        dst[i] = std::sqrt(src[2 * i] * src[2 * i] + src[2 * i + 1] * src[2 * i + 1]);
 }
 
 void MagnitudeDouble(uint32_t n, const double* re, const double* im, double* dst) noexcept

@@ -44,6 +44,8 @@ void ThresholdLTInPlaceDouble(uint32_t n, double* x, double level) noexcept;
 
 // Complex conversions.
 void PowerSpectrum(uint32_t n, const float* src, float* dst) noexcept;
+/// sqrt(re * re + im * im) of each value: PowerSpectrum and then Sqrt, to the bit, in one pass.
+void Magnitude(uint32_t n, const float* src, float* dst) noexcept;
 void MagnitudeDouble(uint32_t n, const double* re, const double* im, double* dst) noexcept;
 void Imag(uint32_t n, const float* src, float* dst) noexcept;
 /// Builds interleaved complex values; a null part is written as 0, and with both parts null

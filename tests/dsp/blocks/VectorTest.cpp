@@ -180,8 +180,9 @@ TEST(VectorComplex, RealToComplexWritesZerosForAMissingPart)
 
 TEST(VectorMath, PowerSpectrumAndSquareRootGiveEachElementsOwnValueAtEveryLength)
 {
-    // Lengths around the four-wide steps, in place and apart; each value is the element's own formula.
-    for (uint32_t n = 1; n <= 11; ++n) {
+    // Lengths around the four- and eight-wide steps, in place and apart; each value is the element's own
+    // formula, and the magnitudes are the roots of the powers.
+    for (uint32_t n = 1; n <= 27; ++n) {
         std::vector<float> spectrum(2 * n), power(n);
         for (uint32_t i = 0; i < 2 * n; ++i)
             spectrum[i] = 0.37f * float(i) - 1.9f;
@@ -190,11 +191,16 @@ TEST(VectorMath, PowerSpectrumAndSquareRootGiveEachElementsOwnValueAtEveryLength
         IPP::PowerSpectrum(n, inPlace.data(), inPlace.data());
         std::vector<float> roots = power;
         IPP::SqrtInPlace(n, roots.data());
+        std::vector<float> magnitudes(n), magnitudesInPlace = spectrum;
+        IPP::Magnitude(n, spectrum.data(), magnitudes.data());
+        IPP::Magnitude(n, magnitudesInPlace.data(), magnitudesInPlace.data());
         for (uint32_t i = 0; i < n; ++i) {
             const float re = spectrum[2 * i], im = spectrum[2 * i + 1];
             EXPECT_EQ(power[i], re * re + im * im) << n << " bins, bin " << i;
             EXPECT_EQ(inPlace[i], power[i]) << n << " bins, bin " << i;
             EXPECT_EQ(roots[i], std::sqrt(power[i])) << n << " bins, bin " << i;
+            EXPECT_EQ(magnitudes[i], roots[i]) << n << " bins, bin " << i;
+            EXPECT_EQ(magnitudesInPlace[i], roots[i]) << n << " bins, bin " << i;
         }
     }
 }
