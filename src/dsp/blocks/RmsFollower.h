@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/RunningAverages.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace DSP {
@@ -26,6 +27,26 @@ public:
         m.value = m.value + (x * x - m.value) * m.coefficient;
         output_ = std::sqrt(m.value) * kSineCrest;
         return output_;
+    }
+    /// `Process` of each of `n` samples, where only the last level is wanted.
+    void Advance(uint32_t n, const float* x) noexcept
+    {
+        if (n == 0)
+            return;
+        RunningExp<float>& m = *average_;
+        float value = m.value;
+        for (uint32_t i = 0; i < n; ++i)
+            value = value + (x[i] * x[i] - value) * m.coefficient;
+        m.value = value;
+        output_ = std::sqrt(value) * kSineCrest;
+    }
+    /// The mean square it has reached.
+    float GetMeanSquare() const noexcept { return average_->value; }
+    /// Puts back a mean square read with `GetMeanSquare`, with the level it gives.
+    void RestoreMeanSquare(float value, float output) noexcept
+    {
+        average_->value = value;
+        output_ = output;
     }
     void Reset() noexcept
     {

@@ -338,6 +338,26 @@ float Sum(uint32_t n, const float* x) noexcept
     return sum;
 }
 
+bool AllZero(uint32_t n, const float* x) noexcept
+{
+    // The bits of each element but its sign, gathered in runs of 64 so that a block with sound in it
+    // stops early.
+    constexpr uint32_t kRun = 64;
+    constexpr uint32_t kMagnitude = 0x7fffffffu;
+    for (uint32_t i = 0; i < n;) {
+        const uint32_t end = std::min(n, i + kRun);
+        uint32_t bits = 0;
+        for (; i < end; ++i) {
+            uint32_t b;
+            std::memcpy(&b, x + i, sizeof(b));
+            bits |= b & kMagnitude;
+        }
+        if (bits != 0)
+            return false;
+    }
+    return true;
+}
+
 float Max(uint32_t n, const float* x) noexcept
 {
     if (n == 0)

@@ -60,6 +60,8 @@ float Min(uint32_t n, const float* x) noexcept;
 uint32_t MaxIndex(uint32_t n, const float* x, float* value) noexcept;
 uint32_t MinIndex(uint32_t n, const float* x, float* value) noexcept;
 float DotProduct(uint32_t n, const float* a, const float* b) noexcept;
+/// True when every element is +0 or -0 (true for n = 0).
+bool AllZero(uint32_t n, const float* x) noexcept;
 float NormL2(uint32_t n, const float* x) noexcept;
 /// Mean and population standard deviation; both are NaN for n = 0.
 float Mean(uint32_t n, const float* x) noexcept;

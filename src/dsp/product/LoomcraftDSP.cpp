@@ -514,23 +514,29 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
 
     const uint32_t voiceFrames = std::min<uint32_t>(F, voiceBlock.Frames());
     if (sidechain == nullptr) {
+        bool harmonySilent = true;
         for (unsigned n = 1; n <= d.voices; ++n) {
             float* voice = voiceBlock.Channel(n);
             const float g = d.global.midiMode ? 1.0f : d.perVoiceSettings[n - 1].linearGain;
-            if (harmonyControl) {
-                const float* amplitude = harmonyControl->amplitude.GetChannel(n - 1);
-                const uint32_t count = std::min(voiceFrames, harmonyControl->amplitude.GetNumFrames());
-                if (amplitude)
-                    IPP::MultiplyInPlace(count, amplitude, voice);
-            }
+            const float* amplitude = harmonyControl ? harmonyControl->amplitude.GetChannel(n - 1) : nullptr;
+            // A silent voice times a gain that is a number adds +0 or -0 to the harmony, which leaves it
+            // as it was: a sum that starts at +0 never becomes -0.
+            if (d.restShortcuts && !amplitude && std::isfinite(g) && IPP::AllZero(voiceFrames, voice))
+                continue;
+            harmonySilent = false;
+            if (amplitude)
+                IPP::MultiplyInPlace(std::min(voiceFrames, harmonyControl->amplitude.GetNumFrames()), amplitude, voice);
             IPP::ScaleInPlace(voiceFrames, voice, g);
             IPP::AddInPlace(voiceFrames, voice, channels[0]);
         }
         const float* modulator[1] = {analysis.Data()};
+        const MultichannelBufferView<const float> modulatorView(1, F, modulator);
         float* harmony[1] = {channels[0]};
         const MultichannelBufferView<float> harmonyView(1, F, harmony);
-        EnvelopeMatcher::Process(*d.harmonyEnvelopeMatcher, MultichannelBufferView<const float>(1, F, modulator),
-                                 harmonyView, harmonyView, pool);
+        // While the harmonizer rests, its level matcher only follows the singer.
+        if (!(harmonySilent && d.restShortcuts &&
+              EnvelopeMatcher::FollowSilentCarrier(*d.harmonyEnvelopeMatcher, modulatorView, F)))
+            EnvelopeMatcher::Process(*d.harmonyEnvelopeMatcher, modulatorView, harmonyView, harmonyView, pool);
         d.harmonyStage.Process(harmonyView, pool);
         for (unsigned c = 1; c < C; ++c)
             IPP::Copy32(F, channels[0], channels[c]);

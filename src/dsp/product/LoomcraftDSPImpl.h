@@ -225,6 +225,8 @@ struct LoomcraftDSP::Impl {
     std::unique_ptr<VocalLatency> latency;
     /// Whether the last block fed the modes from the side chain, so their banks were not rendered.
     bool sidechainFedLastBlock = false;
+    /// Paths at rest take their shortcuts; off only where a test compares them with the full work.
+    bool restShortcuts = true;
 
     /// What registration learnt of each parameter, for the patch conversions.
     struct ParamRecord {

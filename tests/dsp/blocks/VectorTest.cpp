@@ -138,6 +138,24 @@ TEST(VectorStatistics, ResultsMatchTheirDefinitions)
     EXPECT_EQ(IPP::Mean(2, pair), 2.0f);
 }
 
+TEST(VectorStatistics, AllZeroSeesAnyNonZeroBitWhereverItLies)
+{
+    // Past the first run of 64 too, and for values that compare equal to nothing or only just above 0.
+    struct Case {
+        uint32_t at;
+        float value;
+        bool zero;
+    };
+    for (const Case c : {Case{0, -0.0f, true}, Case{199, -0.0f, true}, Case{0, 1.0f, false}, Case{63, -2.0f, false},
+                         Case{64, kNaN, false}, Case{150, std::numeric_limits<float>::denorm_min(), false},
+                         Case{199, -std::numeric_limits<float>::infinity(), false}}) {
+        std::vector<float> x(200, 0.0f);
+        x[c.at] = c.value;
+        EXPECT_EQ(IPP::AllZero(200, x.data()), c.zero) << c.value << " at " << c.at;
+        EXPECT_TRUE(IPP::AllZero(c.at, x.data())) << "the elements before " << c.at;
+    }
+}
+
 TEST(VectorFill, ZeroIsStoredPositiveAndNaNAsNaN)
 {
     float x[3];

@@ -8,6 +8,7 @@
 #include "support/CommandOutput.h"
 #include "support/TempPath.h"
 #include "support/TestElementHost.h"
+#include "dsp/blocks/FloatingPointGuard.h"
 #include "dsp/framework/ElementDispatcherParam.h"
 #include "dsp/product/LoomcraftDSPImpl.h"
 #include "dsp/product/PatchTitles.h"
@@ -21,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -477,6 +479,61 @@ TEST(VocalElementVoices, FreshElementSingsOneUnisonHarmonyAndNoLead)
     quiet.set("CompuSpeak Mode Enabled", 0);
     quiet.set("Harmonizer Mode Enabled", 0);
     EXPECT_LT(dbfs(quiet.run(input, 512), 44100), -100.0);
+}
+
+// While the harmonizer is off and its voices and level matcher have come to rest, the element skips their
+// work; brought back, it sounds exactly as when the full path ran throughout.
+TEST(VocalElementVoices, AHarmonizerBroughtBackFromRestSoundsAsWithoutTheShortcut)
+{
+    // The product flushes denormals to zero, which is what lets a falling level reach rest.
+    Util::ScopedFloatingPointGuard guard;
+    struct Case {
+        const char* what;
+        std::size_t offAt, onAt;
+        bool resetWhenOff;
+    };
+    const Case cases[] = {
+        {"off from the start", 0, 30870, true},
+        {"switched off while its level still falls", 13230, 30870, false},
+        {"switched off, at rest, then on", 4410, 30870, true},
+    };
+    const auto input = sawtooth(220.0, 44100.0, 52920);
+    for (const Case& c : cases) {
+        auto render = [&](bool shortcuts, bool resume) {
+            VocalRig rig(44100.0f, kMono, false);
+            rig.element->GetImpl().restShortcuts = shortcuts;
+            rig.set("CompuSpeak Mode Enabled", 0);
+            rig.set("Auto-Harmony Voice Major/Minor 1 Interval", 9);
+            std::vector<float> out;
+            auto part = [&](std::size_t from, std::size_t to) {
+                const auto y = rig.run(std::vector<float>(input.begin() + long(from), input.begin() + long(to)), 256);
+                out.insert(out.end(), y.begin(), y.end());
+            };
+            part(0, c.offAt);
+            rig.set("Harmonizer Mode Enabled", 0);
+            part(c.offAt, c.offAt + 256);
+            if (c.resetWhenOff)
+                rig.element->Reset();
+            part(c.offAt + 256, c.onAt);
+            if (resume)
+                rig.set("Harmonizer Mode Enabled", 1);
+            part(c.onAt, input.size());
+            return out;
+        };
+        const auto full = render(false, true);
+        const auto shortcut = render(true, true);
+        ASSERT_EQ(full.size(), shortcut.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < full.size(); ++i)
+            differing += std::memcmp(&full[i], &shortcut[i], sizeof(float)) != 0;
+        EXPECT_EQ(differing, 0u) << c.what;
+        // The harmony is heard again once it is back.
+        const auto unheard = render(true, false);
+        std::vector<float> harmony(full.size());
+        for (std::size_t i = 0; i < full.size(); ++i)
+            harmony[i] = full[i] - unheard[i];
+        EXPECT_GT(dbfs(harmony, c.onAt + 4410), -30.0) << c.what;
+    }
 }
 
 /// MIDI note 57 into each synthesizer mode, with the factory patches and wavetables.

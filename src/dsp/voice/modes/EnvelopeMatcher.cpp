@@ -6,6 +6,7 @@
 #include "dsp/voice/modes/ScratchBlocks.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace DSP {
 
@@ -25,6 +26,27 @@ void EnvelopeMatcher::Reset(EnvelopeMatcher& matcher) noexcept
 {
     matcher.modulatorFollower_.Reset();
     matcher.carrierFollower_.Reset();
+}
+
+bool EnvelopeMatcher::FollowSilentCarrier(
+    EnvelopeMatcher& m, const MultichannelBufferView<const float>& modulator, uint32_t frames) noexcept
+{
+    // A carrier meter at zero that hears silence stays at zero, and a silent sample times any gain that
+    // is a number keeps its value and sign.
+    if (m.carrierFollower_.GetMeanSquare() != 0.0f || frames == 0)
+        return m.carrierFollower_.GetMeanSquare() == 0.0f;
+    const float* voice = modulator.GetNumChannels() > 0 ? modulator.GetChannel(0) : nullptr;
+    if (!voice)
+        return false;
+    const float meanSquare = m.modulatorFollower_.GetMeanSquare();
+    const float level = m.modulatorFollower_.GetOutput();
+    m.modulatorFollower_.Advance(frames, voice);
+    // A level that turns NaN stays NaN, so the last one shows whether any gain was NaN.
+    if (std::isnan(m.modulatorFollower_.GetMeanSquare())) {
+        m.modulatorFollower_.RestoreMeanSquare(meanSquare, level);
+        return false;
+    }
+    return true;
 }
 
 TESSALY_AVX2_CLONES void EnvelopeMatcher::Process(EnvelopeMatcher& m, const MultichannelBufferView<const float>& modulator,

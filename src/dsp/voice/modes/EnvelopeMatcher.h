@@ -21,6 +21,12 @@ public:
     static void Process(EnvelopeMatcher& matcher, const MultichannelBufferView<const float>& modulator,
         const MultichannelBufferView<const float>& carrier, const MultichannelBufferView<float>& output,
         ProcessingMemoryPool& pool);
+    /// For a carrier that is silence (every sample +0 or -0) while the carrier's meter rests at zero:
+    /// the scaled carrier is the carrier itself, so only the modulator's meter moves, and the carrier is
+    /// left as it is. Returns false, changing nothing, where that would not be what `Process` gives
+    /// (the meter not at rest, or a modulator level that is not a number); the caller then calls it.
+    static bool FollowSilentCarrier(EnvelopeMatcher& matcher, const MultichannelBufferView<const float>& modulator,
+        uint32_t frames) noexcept;
     static void Reset(EnvelopeMatcher& matcher) noexcept;
     static uint32_t GetScratchSize(uint32_t frames) noexcept { return 8 * frames + 8; }
 
