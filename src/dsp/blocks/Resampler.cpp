@@ -21,6 +21,12 @@ constexpr float kDefaultBufferCrossings = 16.0f;
 
 using resampler_detail::Dot;
 
+// Asked once, when the library loads.
+const bool kResamplerHasAvx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
 int64_t wrapIndex(int64_t index, uint32_t length) noexcept
 {
     index %= static_cast<int64_t>(length);
@@ -84,6 +90,20 @@ TESSALY_AVX2_CLONES void Resampler::InterpolateRun(const float* buffer, uint32_t
             p -= span;
         return p;
     };
+    if (kResamplerHasAvx && length != 0 && !table_.IsEmpty()) {
+        // The gathered reads find four phases together: the run hands them its positions a stretch at a time.
+        constexpr uint32_t kStretch = 64;
+        double positions[kStretch];
+        const float* buffers[kStretch];
+        std::fill_n(buffers, std::min(kStretch, count), buffer);
+        for (uint32_t k = 0; k < count; k += kStretch) {
+            const uint32_t n = std::min(kStretch, count - k);
+            for (uint32_t q = 0; q < n; ++q)
+                positions[q] = positionAt(k + q);
+            interpolateEachAvx(buffers, length, positions, n, out + k);
+        }
+        return;
+    }
     uint32_t k = 0;
     if (length != 0 && !table_.IsEmpty()) {
         for (; k + kReads <= count; k += kReads) {
@@ -151,13 +171,6 @@ float Resampler::readDirect(const float* x, double position) const noexcept
     return Dot(taps.data(), x + (p.index - p.branch->offset), taps.size());
 }
 
-namespace {
-// Asked once, when the library loads.
-const bool kResamplerHasAvx = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-}();
-} // namespace
 
 void Resampler::InterpolateEach(const float* const* buffers, uint32_t length, const double* positions,
                                 uint32_t count, float* out) const noexcept

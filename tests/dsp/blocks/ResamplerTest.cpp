@@ -135,15 +135,16 @@ TEST(Resampler, UsesTheNearestPhaseWithoutInterpolating)
 
 TEST(Resampler, ARunOfReadsGivesEachSingleReadExactly)
 {
-    // Runs inside the buffer, across its end (where the taps wrap) and of lengths that leave a
-    // remainder after the groups of four.
+    // Runs inside the buffer, across its end (where the taps wrap), of lengths that leave a remainder
+    // after the groups of four, and long runs that are read a stretch at a time.
     const auto r = makeResampler(64, 8.0f);
     const auto x = periodicSine(256, 5.0);
     struct Case {
         double start, step;
         uint32_t count;
     };
-    for (const Case& c : {Case{20.3, 0.77, 37}, Case{230.1, 1.31, 29}, Case{255.9, 1.0, 6}, Case{3.0, 2.5, 3}}) {
+    for (const Case& c : {Case{20.3, 0.77, 37}, Case{230.1, 1.31, 29}, Case{255.9, 1.0, 6}, Case{3.0, 2.5, 3},
+                          Case{10.7, 1.6, 150}, Case{0.0, 0.93, 256}}) {
         std::vector<float> run(c.count);
         r.InterpolateRun(x.data(), 256, c.start, c.step, c.count, run.data());
         for (uint32_t k = 0; k < c.count; ++k) {
