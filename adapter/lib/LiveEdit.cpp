@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -33,8 +34,10 @@ constexpr int kIdlePollMilliseconds = 100;
 void note(const std::string& line) { std::fprintf(stderr, "tessaly: %s\n", line.c_str()); }
 
 /// SIGINT and SIGTERM as a descriptor that becomes readable when either arrives. The handler only writes
-/// a byte to a pipe, so it is safe on whichever thread the signal lands: the module, the server's library
-/// and the drivers all run threads of their own, some started before this session.
+/// a byte to a pipe and asks the module's nested loops to end, so it is safe on whichever thread the signal
+/// lands: the module, the server's library and the drivers all run threads of their own, some started
+/// before this session. While a message box or a menu is up, the main thread is inside the module's pump
+/// and never sees the pipe until that loop ends.
 class StopSignals {
 public:
     StopSignals()
@@ -54,12 +57,16 @@ public:
         sigaction(SIGINT, &previousInterrupt_, nullptr);
         sigaction(SIGTERM, &previousTerminate_, nullptr);
         writeEnd_ = -1;
+        endNestedLoops_ = nullptr;
         ::close(pipe_[0]);
         ::close(pipe_[1]);
     }
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
     int descriptor() const { return pipe_[0]; }
+    /// From now on a stop also ends `module`'s nested loops. Only once it has an instance: before, its loop
+    /// may not exist, and a handler must not be the one to make it.
+    void alsoEndNestedLoopsOf(const Module& module) const { endNestedLoops_ = module.nestedLoopsEnder(); }
 
 private:
     static void handle(int)
@@ -68,10 +75,14 @@ private:
         const char byte = 1;
         if (writeEnd_ >= 0)
             [[maybe_unused]] const ssize_t written = ::write(writeEnd_, &byte, 1);
+        if (const TessalyRunLoopEndNestedLoopsFunction end = endNestedLoops_)
+            end();
         errno = saved;
     }
 
     static inline volatile sig_atomic_t writeEnd_ = -1;
+    static inline std::atomic<TessalyRunLoopEndNestedLoopsFunction> endNestedLoops_{nullptr};
+    static_assert(std::atomic<TessalyRunLoopEndNestedLoopsFunction>::is_always_lock_free, "read by the handler");
     int pipe_[2] = {-1, -1};
     struct sigaction previousInterrupt_ {};
     struct sigaction previousTerminate_ {};
@@ -103,6 +114,7 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
     instanceOptions.sampleRate = sampleRate;
     instanceOptions.channelConfig = TESSALY_CHANNELS_STEREO;
     HostedInstance hosted(module, instanceOptions);
+    stopSignals.alsoEndNestedLoopsOf(module);
     hosted.startWith(state, options.stateFile, options.assignments);
 
     LiveProcessor processor(hosted, loop.get());

@@ -34,6 +34,8 @@ Module::Module(const std::string& path)
     entry_ = reinterpret_cast<TessalyEntryFunction>(symbol(handle_, "PluginCoreCallback", path));
     descriptor_ = reinterpret_cast<TessalyRunLoopDescriptorFunction>(symbol(handle_, "TessalyRunLoopDescriptor", path));
     pump_ = reinterpret_cast<TessalyRunLoopPumpFunction>(symbol(handle_, "TessalyRunLoopPump", path));
+    endNestedLoops_
+        = reinterpret_cast<TessalyRunLoopEndNestedLoopsFunction>(symbol(handle_, "TessalyRunLoopEndNestedLoops", path));
 }
 
 Module::~Module()

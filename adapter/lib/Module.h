@@ -6,7 +6,7 @@
 
 namespace Adapter {
 
-/// The loaded module and its four exported functions. Loading fails with an AdapterError that names the
+/// The loaded module and its five exported functions. Loading fails with an AdapterError that names the
 /// file; the module stays loaded until this object is destroyed. Any thread for the entry; the run-loop
 /// functions belong to the thread that created the first instance.
 class Module {
@@ -28,6 +28,8 @@ public:
     }
     int runLoopDescriptor() const { return descriptor_(); }
     void pumpRunLoop(std::uint32_t skipMilliseconds) const { pump_(skipMilliseconds); }
+    /// The function that ends the module's nested loops: any thread, and a signal handler, may call it.
+    TessalyRunLoopEndNestedLoopsFunction nestedLoopsEnder() const { return endNestedLoops_; }
 
     const std::string& path() const { return path_; }
     /// The folder that holds the module, ending in '/'.
@@ -42,6 +44,7 @@ private:
     TessalyEntryFunction entry_ = nullptr;
     TessalyRunLoopDescriptorFunction descriptor_ = nullptr;
     TessalyRunLoopPumpFunction pump_ = nullptr;
+    TessalyRunLoopEndNestedLoopsFunction endNestedLoops_ = nullptr;
 };
 
 } // namespace Adapter

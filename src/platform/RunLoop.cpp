@@ -63,6 +63,10 @@ struct RunLoop::State {
     std::atomic<Duration::rep> skipped{0};
     std::atomic<std::thread::id> owner{};
     std::atomic<std::thread::id> pumpingThread{};
+    // A signal handler may count here; a lock there could deadlock against the thread it interrupted.
+    std::atomic<std::uint64_t> nestedEndRequests{0};
+    static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+    std::uint64_t nestedEndRequestsAtPumpStart = 0; ///< the pumping thread's alone
 
     int epollFd = -1;
     int wakeFd = -1;
@@ -236,6 +240,25 @@ void RunLoop::removeDescriptor(Id watcher)
 
 int RunLoop::descriptor() const { return state_->epollFd; }
 
+void RunLoop::requestNestedLoopsEnd() noexcept
+{
+    state_->nestedEndRequests.fetch_add(1);
+    state_->wake();
+}
+
+std::uint64_t RunLoop::nestedLoopMark() const
+{
+    const State& s = *state_;
+    if (s.pumpingThread.load() == std::this_thread::get_id())
+        return s.nestedEndRequestsAtPumpStart;
+    return s.nestedEndRequests.load();
+}
+
+bool RunLoop::nestedLoopsEndRequestedSince(std::uint64_t mark) const
+{
+    return state_->nestedEndRequests.load() != mark;
+}
+
 void RunLoop::pump(Duration skip)
 {
     State& s = *state_;
@@ -245,6 +268,8 @@ void RunLoop::pump(Duration skip)
     // calls that wait and whatever else is due, except the timers and descriptors whose callbacks are under
     // way further up: entering those twice would run their handlers inside themselves.
     const bool nested = s.pumpingThread.load() == self;
+    if (!nested)
+        s.nestedEndRequestsAtPumpStart = s.nestedEndRequests.load();
 
     std::exception_ptr firstFailure;
     auto run = [&firstFailure](const Callback& call) {

@@ -80,6 +80,15 @@ public:
     void pump(Duration skip = Duration::zero());
     void pump(std::uint32_t skipMilliseconds) { pump(std::chrono::milliseconds(skipMilliseconds)); }
 
+    /// Asks the nested loops under way, and any that start before the pump under way returns, to end as though
+    /// their user had cancelled them, so that the pump returns to a host that is closing down. It only counts
+    /// and wakes the loop, so it may be called from any thread and from a signal handler.
+    void requestNestedLoopsEnd() noexcept;
+    /// Taken by a nested loop as it starts, for `nestedLoopsEndRequestedSince`: inside a pump, the count of
+    /// requests when that pump began, so that a request made while the work that opened the loop ran counts.
+    std::uint64_t nestedLoopMark() const;
+    bool nestedLoopsEndRequestedSince(std::uint64_t mark) const;
+
     /// Looks again at the timers after the clock moved without the loop's knowledge, so that the descriptor
     /// turns readable if one is due now. Any thread.
     void refresh();

@@ -663,48 +663,83 @@ TEST(TessalyEdit, AsAJackClientItVocodesTheVoiceAtThePitchOfEachNoteAndOutlivesT
     EXPECT_TRUE(fs::exists(saved));
 }
 
-TEST(TessalyEdit, AKnobDraggedInTheEditorsWindowChangesTheSoundAndTheStateSavedOnClosingKeepsIt)
-{
-    for (const char* tool : {"jackd", "Xvfb", "xdotool", "sox", "python3"})
-        if (!toolExists(tool))
-            GTEST_SKIP() << tool << " is missing (see packages.txt): the editor's window cannot be tested";
-    const std::optional<std::pair<int, int>> knob = controlCentre(TESSALY_MAIN_LAYOUT_FILE, "dsp.Loomcraft.Vocoder Mode Gain");
-    ASSERT_TRUE(knob.has_value()) << "the main layout has no vocoder gain knob";
-    TestSupport::TestHome home;
-    const std::string work = home.root() + "work/";
-    fs::create_directories(work);
-    PrivateDisplay display(work + "xvfb.txt");
-    ASSERT_TRUE(display.ready()) << TestSupport::readFile(work + "xvfb.txt");
-    DummyJackServer server(work + "jackd.txt");
-    ASSERT_TRUE(server.ready()) << server.log();
+namespace {
 
-    const std::string saved = work + "saved.state";
-    std::vector<std::string> arguments = kVocoderFromMidi;
-    arguments.insert(arguments.end(), {"--save-state", saved});
-    // The font configuration keeps a few blocks from its start-up for the life of the process; the test
-    // programs' leak checker passes over them (tests/support/TestMain.cpp), and so must the adapter's here.
+/// The font configuration keeps a few blocks from its start-up for the life of the process; the test programs'
+/// leak checker passes over them (tests/support/TestMain.cpp), and so must the adapter's: its options, with a
+/// suppression file written into `work`.
+std::string leakCheckerOptions(const std::string& work)
+{
     const std::string suppressions = work + "leak-checker.supp";
     TestSupport::writeFile(suppressions, "leak:libfontconfig.so\n");
     const char* leakOptions = std::getenv("LSAN_OPTIONS");
-    const std::string leakChecker =
-        std::string(leakOptions ? leakOptions : "") + (leakOptions ? ":" : "") + "suppressions=" + suppressions;
-    Child edit(editCommand(arguments), work + "stderr.txt",
-               {{"TESSALY_MODULE", ""}, {"DISPLAY", display.name()}, {"LSAN_OPTIONS", leakChecker}});
-    SingerClient singer(130.0, 60.0);
-    ASSERT_TRUE(singer.connected());
-    ASSERT_TRUE(edit.waitForError("playing as JACK client \"Tessaly\"", 60.0)) << edit.errors();
-    ASSERT_TRUE(singer.joinTessaly("Tessaly"));
-    singer.start();
+    return std::string(leakOptions ? leakOptions : "") + (leakOptions ? ":" : "") + "suppressions=" + suppressions;
+}
 
-    // The window is there once the editor has opened in it.
+/// Where a test of the editor's window runs: a redirected home with a work folder, a private display, and
+/// where the vocoder's gain knob sits in the window.
+struct WindowTestPlace {
+    static std::string made(const std::string& folder)
+    {
+        fs::create_directories(folder);
+        return folder;
+    }
+    ::testing::AssertionResult ready() const
+    {
+        if (!knob)
+            return ::testing::AssertionFailure() << "the main layout has no vocoder gain knob";
+        if (!display.ready())
+            return ::testing::AssertionFailure() << TestSupport::readFile(work + "xvfb.txt");
+        return ::testing::AssertionSuccess();
+    }
+
+    TestSupport::TestHome home;
+    std::string work = made(home.root() + "work/");
+    PrivateDisplay display{work + "xvfb.txt"};
+    std::optional<std::pair<int, int>> knob
+        = controlCentre(TESSALY_MAIN_LAYOUT_FILE, "dsp.Loomcraft.Vocoder Mode Gain");
+};
+
+/// The session's window, once the editor has opened in it; empty when that does not happen within 30 s.
+std::string editorWindow(const PrivateDisplay& display, Child& edit)
+{
     std::string window;
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (window.empty() && Clock::now() < deadline && edit.running()) {
         window = onDisplay(display.name(), "xdotool search --name '^Tessaly$'");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    return window.substr(0, window.find('\n'));
+}
+
+} // namespace
+
+TEST(TessalyEdit, AKnobDraggedInTheEditorsWindowChangesTheSoundAndTheStateSavedOnClosingKeepsIt)
+{
+    for (const char* tool : {"jackd", "Xvfb", "xdotool", "sox", "python3"})
+        if (!toolExists(tool))
+            GTEST_SKIP() << tool << " is missing (see packages.txt): the editor's window cannot be tested";
+    WindowTestPlace place;
+    ASSERT_TRUE(place.ready());
+    const std::string& work = place.work;
+    const PrivateDisplay& display = place.display;
+    const std::optional<std::pair<int, int>>& knob = place.knob;
+    DummyJackServer server(work + "jackd.txt");
+    ASSERT_TRUE(server.ready()) << server.log();
+
+    const std::string saved = work + "saved.state";
+    std::vector<std::string> arguments = kVocoderFromMidi;
+    arguments.insert(arguments.end(), {"--save-state", saved});
+    Child edit(editCommand(arguments), work + "stderr.txt",
+        {{"TESSALY_MODULE", ""}, {"DISPLAY", display.name()}, {"LSAN_OPTIONS", leakCheckerOptions(work)}});
+    SingerClient singer(130.0, 60.0);
+    ASSERT_TRUE(singer.connected());
+    ASSERT_TRUE(edit.waitForError("playing as JACK client \"Tessaly\"", 60.0)) << edit.errors();
+    ASSERT_TRUE(singer.joinTessaly("Tessaly"));
+    singer.start();
+
+    const std::string window = editorWindow(display, edit);
     ASSERT_FALSE(window.empty()) << edit.errors();
-    window = window.substr(0, window.find('\n'));
     EXPECT_NE(onDisplay(display.name(), "xdotool getwindowgeometry --shell " + window).find("WIDTH=821\nHEIGHT=641"),
               std::string::npos);
     EXPECT_EQ(edit.errors().find("no editor"), std::string::npos) << edit.errors();
@@ -766,6 +801,40 @@ TEST(TessalyEdit, AKnobDraggedInTheEditorsWindowChangesTheSoundAndTheStateSavedO
     EXPECT_GT(fromState, -60.0);
     EXPECT_NEAR(fromState, fromValue, 0.5);
     EXPECT_LT(fromState, full - 6.0);
+}
+
+TEST(TessalyEdit, SigtermWhileAMenuIsUpEndsTheSessionAndSavesTheStateAsAnyStopDoes)
+{
+    for (const char* tool : {"Xvfb", "xdotool", "xwininfo"})
+        if (!toolExists(tool))
+            GTEST_SKIP() << tool << " is missing (see packages.txt): the editor's window cannot be tested";
+    WindowTestPlace place;
+    ASSERT_TRUE(place.ready());
+    const std::string saved = place.work + "saved.state";
+    Child edit(editCommand({"--save-state", saved}), place.work + "stderr.txt",
+        {{"TESSALY_MODULE", ""}, {"JACK_DEFAULT_SERVER", "tessaly-no-such-server"}, {"DISPLAY", place.display.name()},
+            {"LSAN_OPTIONS", leakCheckerOptions(place.work)}});
+    const std::string window = editorWindow(place.display, edit);
+    ASSERT_FALSE(window.empty()) << edit.errors();
+
+    // A right-click on a knob opens its menu where the pointer is; while it is up the adapter's main thread is
+    // inside the module's pump, in the menu's own loop.
+    onDisplay(place.display.name(),
+        "xdotool mousemove --window " + window + " " + std::to_string(place.knob->first) + " "
+            + std::to_string(place.knob->second) + " click 3");
+    const std::string menuAtPointer
+        = "eval $(xdotool getmouselocation --shell); for w in $(xdotool search --maxdepth 1 --onlyvisible --name ''); "
+          "do xwininfo -id $w | grep -q -- \"-geometry [0-9]*x[0-9]*+$X+$Y\\$\" && echo $w; done";
+    bool menuUp = false;
+    for (const auto deadline = Clock::now() + std::chrono::seconds(10); !menuUp && Clock::now() < deadline;) {
+        menuUp = !onDisplay(place.display.name(), "sh -c " + TestSupport::shellQuoted(menuAtPointer)).empty();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(menuUp) << "no menu opened at the knob";
+
+    edit.signal(SIGTERM);
+    EXPECT_EQ(edit.waitForExit(20.0), 0) << "the menu kept the session from ending\n" << edit.errors();
+    EXPECT_TRUE(fs::exists(saved));
 }
 
 namespace {

@@ -50,7 +50,7 @@ struct StereoBuffer {
 
 } // namespace
 
-TEST(ModuleProtocol, ExportsOnlyItsFourFunctions)
+TEST(ModuleProtocol, ExportsOnlyItsFiveFunctions)
 {
     // A product module that exported more would clash with whatever else its host loads.
     const std::string symbols = TESSALY_PRODUCT_MODULE;
@@ -65,8 +65,9 @@ TEST(ModuleProtocol, ExportsOnlyItsFourFunctions)
     }
     ::pclose(pipe);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"PluginCoreCallback", "TessalyRunLoopDescriptor", "TessalyRunLoopPump",
-                                               "catch_exception_raise"}));
+    EXPECT_EQ(names,
+        (std::vector<std::string>{"PluginCoreCallback", "TessalyRunLoopDescriptor", "TessalyRunLoopEndNestedLoops",
+            "TessalyRunLoopPump", "catch_exception_raise"}));
 }
 
 TEST(ModuleProtocol, RefusesBadCallsWithTheStatusOfTheirFirstFailingCheck)

@@ -1,4 +1,4 @@
-// The module's four exported functions. Everything else inside the module is hidden.
+// The module's five exported functions. Everything else inside the module is hidden.
 
 #include "TessalyPlugin.h"
 #include "platform/RunLoop.h"
@@ -35,6 +35,12 @@ TESSALY_EXPORT void TessalyRunLoopPump(uint32_t skipMilliseconds)
         Platform::RunLoop::shared().pump(skipMilliseconds);
     } catch (...) {
     }
+}
+
+TESSALY_EXPORT void TessalyRunLoopEndNestedLoops(void)
+{
+    // Nothing here may allocate, lock or throw: a host calls it from its signal handlers.
+    Platform::RunLoop::shared().requestNestedLoopsEnd();
 }
 
 // Hosts that install exception ports look this handler up by name; it passes each exception on to the handler

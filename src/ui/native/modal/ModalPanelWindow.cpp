@@ -1,5 +1,6 @@
 #include "ui/native/modal/ModalPanelWindow.h"
 
+#include "platform/RunLoop.h"
 #include "ui/draw/MemoryDrawContext.h"
 
 #include <algorithm>
@@ -108,8 +109,13 @@ bool ModalPanelScope::isAnyUp() { return panelDepth > 0; }
 bool runModalLoop(Platform::WindowSystem& system, const std::function<bool()>& done,
                   const std::function<bool()>& stillWanted)
 {
+    // A host that is closing down cannot wait for someone to answer: the pump it is inside must return to it.
+    const Platform::RunLoop& loop = Platform::RunLoop::shared();
+    const std::uint64_t mark = loop.nestedLoopMark();
     while (!done()) {
         if (stillWanted && !stillWanted())
+            return false;
+        if (loop.nestedLoopsEndRequestedSince(mark))
             return false;
         system.processEvents(kTurnMs);
     }

@@ -53,7 +53,8 @@ private:
 };
 
 /// Runs nested turns of the run loop until `done` says so; also ends, answering false, when `stillWanted`
-/// turns false (the view the piece belongs to has gone). True when `done` ended it.
+/// turns false (the view the piece belongs to has gone) or the host asks the nested loops to end (it is
+/// closing down). True when `done` ended it.
 bool runModalLoop(Platform::WindowSystem& system, const std::function<bool()>& done,
                   const std::function<bool()>& stillWanted);
 
