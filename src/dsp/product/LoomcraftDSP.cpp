@@ -213,7 +213,7 @@ ModeUtilityProcessor& LoomcraftDSP::Impl::ModeStage(unsigned modeIndex) noexcept
 bool LoomcraftDSP::Impl::BankRendered(unsigned mode) const noexcept
 {
     auto& self = *const_cast<Impl*>(this);
-    return !self.CarrierStage(mode).GetModeUtility().IsMuted() && !sidechainFedLastBlock;
+    return !self.CarrierStage(mode).GetModeUtility().IsSilent() && !sidechainFedLastBlock;
 }
 
 LatencySwitches LoomcraftDSP::Impl::CurrentSwitches() const noexcept
@@ -545,7 +545,7 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     // The three synthesizer modes add into the mode bus. A silent mode returns before it reads its voice
     // block, so none is built for it; the harmony's gathering above has written the voices' pending rest.
     const auto busView = modeBus.View();
-    const auto heard = [&d](unsigned mode) { return !d.CarrierStage(mode).GetModeUtility().IsSilent(); };
+    const auto heard = [&d](unsigned mode) { return !d.CarrierStage(mode).SkipsBlock(); };
     if (heard(kVocoderMode)) {
         ModeVoiceBlock block = BuildModeVoiceBlock(d, kVocoderMode, F, d.voiceGains);
         d.vocoder->Process(busView, block, level.Data(), F, singer.Data(), F, analysis.Data(), F, sidechain, pool,

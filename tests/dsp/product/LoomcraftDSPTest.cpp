@@ -631,6 +631,60 @@ double spectralPeakHz(const std::vector<float>& y, double rate)
     return bestHz;
 }
 
+// A mode whose gain settles at zero (the XY pad passing through it) skips its blocks. Brought back after
+// its input has gone quiet, it must be as silent as a mode that kept running would be by then, and a patch
+// chosen while it rested must not wait for it to come back.
+TEST(VocalElementModes, AModeBackFromAZeroGainPlaysNothingStaleAndLeftNoPatchWaiting)
+{
+    Util::ScopedFloatingPointGuard guard; // as in the product, so that the falling gain reaches zero
+    constexpr std::size_t kRate = 44100;
+    const char* const portamento[] = {"Vocoder Mode Synthesizer Portamento Time",
+                                      "Talkbox Mode Synthesizer Portamento Time",
+                                      "CompuSpeak Mode Synthesizer Portamento Time"};
+    for (const auto& mode : kModes) {
+        const unsigned index = unsigned(&mode - kModes) + 1;
+        VocalRig rig(44100.0f, kStereo);
+        rig.run(std::vector<float>(64, 0.0f), 64);
+        rig.set("Harmonizer Mode Enabled", 0);
+        for (const auto& m : kModes) {
+            // The talkbox stays on throughout, so that the other modes are delayed to its latency.
+            rig.set(m.enabled, &m == &mode || m.enabled[0] == 'T' ? 1 : 0);
+            rig.set(m.gain, &m == &mode ? 100 : 0);
+        }
+        rig.set("MIDI Mode", 1);
+        auto& controller = rig.element->GetVoiceController();
+        rig.beforeSlice = [&](std::size_t at, unsigned) {
+            if (at == 1024)
+                controller.noteOn({57, 100}, 0);
+        };
+        const auto played = rig.run(sawtooth(150.0, 44100.0, kRate / 2, 0.4f), 256);
+        ASSERT_GT(dbfs(played, kRate / 4), -40.0) << mode.mode;
+
+        // The gain falls to zero and settles while the note and the voice go on.
+        rig.set(mode.gain, 0);
+        rig.run(sawtooth(150.0, 44100.0, 6 * kRate, 0.4f), 256);
+        ASSERT_EQ(rig.element->GetImpl().CarrierStage(index).GetModeUtility().GetCurrentGain(), 0.0f) << mode.mode;
+
+        // Then they stop, and a patch comes while the mode rests.
+        rig.beforeSlice = {};
+        controller.allNotesOff();
+        SynthPatch::Patch patch = rig.element->GetPatchForMode(index);
+        patch.parameters[String("Portamento Time")] = 0.5f;
+        rig.element->LoadPatchForMode_UIThread(index, patch);
+        rig.run(std::vector<float>(kRate, 0.0f), 256);
+        EXPECT_FLOAT_EQ(rig.element->GetFloatParamValue(DSP::kDSPThread, rig.index(portamento[index - 1])), 0.5f)
+            << mode.mode;
+
+        rig.set(mode.gain, 100);
+        const auto back = rig.run(std::vector<float>(kRate / 2, 0.0f), 256);
+        EXPECT_LT(dbfs(back, 0), -100.0) << mode.mode;
+        // And it plays what it is given again.
+        controller.noteOn({57, 100}, 0);
+        const auto again = rig.run(sawtooth(150.0, 44100.0, kRate / 2, 0.4f), 256);
+        EXPECT_GT(dbfs(again, kRate / 4), -40.0) << mode.mode;
+    }
+}
+
 TEST(VocalElementModes, VoiceResonanceOnANoiseCarrierMovesUpAnOctaveWithTheShift)
 {
     struct Case {

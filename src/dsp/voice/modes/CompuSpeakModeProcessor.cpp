@@ -19,8 +19,10 @@ CompuSpeakModeProcessor::~CompuSpeakModeProcessor() = default;
 void CompuSpeakModeProcessor::Reset()
 {
     carrier_.Reset();
-    core_.Reset();
+    clearHistory();
 }
+
+void CompuSpeakModeProcessor::clearHistory() { core_.Reset(); }
 
 uint32_t CompuSpeakModeProcessor::GetScratchSize() const
 {
@@ -33,8 +35,10 @@ void CompuSpeakModeProcessor::Process(const MultichannelBufferView<float>& modeB
                                       const MultichannelBufferView<const float>* sidechain, ProcessingMemoryPool& host,
                                       uint16_t flags)
 {
-    if (carrier_.GetModeUtility().IsSilent())
+    if (carrier_.SkipsBlock())
         return;
+    if (carrier_.ResumesFromRest())
+        clearHistory();
     const uint32_t frames = modeBus.GetNumFrames();
     const uint32_t channels = std::min(modeBus.GetNumChannels(), channels_);
     ScratchChannels carrier(host, channels, frames, true);

@@ -35,6 +35,8 @@ public:
     ModeUtilityProcessor& GetLatencyCompensation() noexcept { return carrier_.GetModeUtility(); }
 
 private:
+    /// What the signal path keeps between blocks, as a reset leaves it; the carrier stage aside.
+    void clearHistory();
     ModeCarrierStage carrier_;
     CompuSpeak core_;
     uint32_t maxBlockFrames_ = 0;

@@ -38,11 +38,28 @@ void ModeCarrierStage::Init(uint32_t voices, uint32_t channels, float sampleRate
 void ModeCarrierStage::Reset()
 {
     output_.Reset();
+    skipped_ = false;
+    clearSignal();
+}
+
+void ModeCarrierStage::clearSignal()
+{
     synth_->Reset();
     levelFollower_.Reset();
     std::fill(holdPhases_.begin(), holdPhases_.end(), 1.0f);
     for (HeldPitch& h : held_)
         h.valid = false;
+}
+
+bool ModeCarrierStage::ResumesFromRest()
+{
+    if (!skipped_ || output_.IsSilent())
+        return false;
+    // As a reset would leave it, except that the gain keeps rising from zero and a mute fade stays.
+    skipped_ = false;
+    output_.ClearHistory();
+    clearSignal();
+    return true;
 }
 
 void ModeCarrierStage::BuildCarrierControl(ModeCarrierControl& control, ModeVoiceBlock& block, uint16_t flags,

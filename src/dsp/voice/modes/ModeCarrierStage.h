@@ -68,6 +68,17 @@ public:
 
     void Init(uint32_t voices, uint32_t channels, float sampleRate);
     void Reset();
+    /// Whether the mode skips this block: its output is silence (muted, or its gain settled at zero).
+    /// Whoever skips the mode's block asks this first, so that the stage knows it rested.
+    bool SkipsBlock() noexcept
+    {
+        skipped_ = skipped_ || output_.IsSilent();
+        return output_.IsSilent();
+    }
+    /// True for the first block heard after skipped ones, with the stage cleared of what it held from
+    /// before the rest (latency lines, synthesizer, followers); the mode then clears its own history too.
+    /// A skipped block would have moved all of it on, so none of it may come back stale.
+    bool ResumesFromRest();
 
     ModeUtilityProcessor& GetModeUtility() noexcept { return output_; }
     SynthBank& GetSynth() noexcept { return *synth_; }
@@ -97,6 +108,8 @@ private:
         bool valid = false;
     };
     void holdPitches(const ModeVoiceBlock& block) noexcept;
+    /// The synthesizer, the level follower and the held pitches as a reset leaves them.
+    void clearSignal();
 
     ModeUtilityProcessor output_;
     std::unique_ptr<SynthBank> synth_;
@@ -109,6 +122,7 @@ private:
     bool pitchDecimation_ = false;
     float pitchDecimationRateHz_ = 40.0f;
     float pitchDecimationThreshold_ = 0.2f;
+    bool skipped_ = false;
 };
 
 } // namespace DSP

@@ -36,15 +36,21 @@ void ModeUtilityProcessor::Init(uint32_t channels, float sampleRate)
 
 void ModeUtilityProcessor::Reset()
 {
+    ClearHistory();
+    muteFade_.Jump();
+    currentGain_ = targetGain_;
+    snap_ = true;
+}
+
+void ModeUtilityProcessor::ClearHistory()
+{
+    // The pending change first: it may give the lines their new length.
+    if (crossfader_)
+        crossfader_->Reset();
     for (DelayRing& line : delayLines_) {
         std::fill(line.ring.begin(), line.ring.end(), 0.0f);
         line.position = 0;
     }
-    if (crossfader_)
-        crossfader_->Reset();
-    muteFade_.Jump();
-    currentGain_ = targetGain_;
-    snap_ = true;
 }
 
 void ModeUtilityProcessor::Process(const MultichannelBufferView<float>& buffers, ProcessingMemoryPool& pool)

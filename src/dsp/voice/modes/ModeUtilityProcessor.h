@@ -24,6 +24,9 @@ public:
 
     void Init(uint32_t channels, float sampleRate);
     void Reset();
+    /// Empties the latency lines and carries out a pending latency change now, leaving the gain and the
+    /// mute as they are: for a stage heard again after silent blocks it did not process.
+    void ClearHistory();
     /// Changes the block in place; scratch for one silent block comes from `pool`.
     void Process(const MultichannelBufferView<float>& buffers, ProcessingMemoryPool& pool);
 

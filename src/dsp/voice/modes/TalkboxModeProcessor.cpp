@@ -163,6 +163,11 @@ TalkboxModeProcessor::~TalkboxModeProcessor()
 void TalkboxModeProcessor::Reset()
 {
     carrier_.Reset();
+    clearHistory();
+}
+
+void TalkboxModeProcessor::clearHistory()
+{
     speaker_->Reset();
     dct_.Reset();
     latencyFader_->Reset();
@@ -216,8 +221,10 @@ void TalkboxModeProcessor::Process(const MultichannelBufferView<float>& modeBus,
                                    const MultichannelBufferView<const float>* sidechain, ProcessingMemoryPool& scratch,
                                    uint16_t flags, bool soloCarrier)
 {
-    if (carrier_.GetModeUtility().IsSilent())
+    if (carrier_.SkipsBlock())
         return;
+    if (carrier_.ResumesFromRest())
+        clearHistory();
     const uint32_t frames = modeBus.GetNumFrames();
     const uint32_t channels = std::min(modeBus.GetNumChannels(), channels_);
     ScratchChannels work(scratch, channels, frames, true);

@@ -122,6 +122,8 @@ public:
     static inline const float kLimitGain = float(std::exp(2.763102)); // +24 dB
 
 private:
+    /// What the signal path keeps between blocks, as a reset leaves it; the carrier stage aside.
+    void clearHistory();
     static int32_t shiftFor(uint32_t mode) noexcept { return mode == 1 ? 2 : 0; }
 
     ModeCarrierStage carrier_;

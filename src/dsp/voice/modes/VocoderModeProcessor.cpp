@@ -88,6 +88,11 @@ VocoderModeProcessor::~VocoderModeProcessor()
 void VocoderModeProcessor::Reset()
 {
     carrier_.Reset();
+    clearHistory();
+}
+
+void VocoderModeProcessor::clearHistory()
+{
     frontEnd_->Reset();
     bands_->Reset();
     EnvelopeMatcher::Reset(*matcher_);
@@ -185,8 +190,10 @@ void VocoderModeProcessor::Process(const MultichannelBufferView<float>& bus, Mod
     uint32_t voiceFrames, const MultichannelBufferView<const float>* sidechain, ProcessingMemoryPool& pool,
     uint16_t flags)
 {
-    if (carrier_.GetModeUtility().IsSilent())
+    if (carrier_.SkipsBlock())
         return;
+    if (carrier_.ResumesFromRest())
+        clearHistory();
     const uint32_t frames = bus.GetNumFrames();
     const uint32_t channels = channels_;
     ScratchChannels k(pool, channels, frames);

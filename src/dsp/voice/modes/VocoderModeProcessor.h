@@ -56,6 +56,8 @@ public:
         const MultichannelBufferView<const float>* sidechain, ProcessingMemoryPool& pool, uint16_t flags);
 
 private:
+    /// What the signal path keeps between blocks, as a reset leaves it; the carrier stage aside.
+    void clearHistory();
     void applyRecord(uint32_t mode);
     void applyParam2() noexcept;
 
