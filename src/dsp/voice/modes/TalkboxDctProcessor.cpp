@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 
 namespace DSP {
@@ -34,6 +36,88 @@ double norm(uint32_t n, const float* x) noexcept
 float analysisSeconds(int32_t shift) noexcept
 {
     return TalkboxDctProcessor::kAnalysisSeconds / float(std::ldexp(1.0, shift));
+}
+
+// Eight floats to a vector; in the AVX2 copy of the frame they are one register, in the baseline
+// copy two. Every lane does what the scalar loop did to its element.
+using Floats8 = float __attribute__((vector_size(32)));
+
+// Taken by reference: wide vectors are not passed by value here.
+inline void load8(Floats8& v, const float* from) noexcept { std::memcpy(&v, from, sizeof(v)); }
+
+inline void store8(float* to, const Floats8& v) noexcept { std::memcpy(to, &v, sizeof(v)); }
+
+/// power[k] = re * re + im * im of the interleaved spectrum's bin k; returns the largest (0 for none).
+inline float powerSpectrum(const float* spectrum, uint32_t bins, float* power) noexcept
+{
+    Floats8 peaks{};
+    uint32_t k = 0;
+    for (; k + 8 <= bins; k += 8) {
+        Floats8 a, b;
+        load8(a, spectrum + 2 * k);
+        load8(b, spectrum + 2 * k + 8);
+        const Floats8 re = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+        const Floats8 im = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+        const Floats8 p = re * re + im * im;
+        store8(power + k, p);
+        peaks = peaks < p ? p : peaks;
+    }
+    // Powers are never below zero, so the lanes' peaks combine in any order.
+    float peak = 0.0f;
+    for (uint32_t lane = 0; lane < 8; ++lane)
+        peak = std::max(peak, peaks[lane]);
+    for (; k < bins; ++k) {
+        const float re = spectrum[2 * k], im = spectrum[2 * k + 1];
+        power[k] = re * re + im * im;
+        peak = std::max(peak, power[k]);
+    }
+    return peak;
+}
+
+/// Both parts of bin j of the interleaved spectrum times gains[j].
+inline void scaleBins(float* spectrum, uint32_t bins, const float* gains) noexcept
+{
+    uint32_t j = 0;
+    for (; j + 4 <= bins; j += 4) {
+        Floats8 g{};
+        std::memcpy(&g, gains + j, 4 * sizeof(float));
+        g = __builtin_shufflevector(g, g, 0, 0, 1, 1, 2, 2, 3, 3);
+        Floats8 x;
+        load8(x, spectrum + 2 * j);
+        store8(spectrum + 2 * j, x * g);
+    }
+    for (; j < bins; ++j) {
+        spectrum[2 * j] *= gains[j];
+        spectrum[2 * j + 1] *= gains[j];
+    }
+}
+
+/// Above `lo` (in bins) the shaped spectrum moves towards the scaled voice, all the way from `hi` on.
+inline void blendVoiceAbove(float* shaped, const float* voice, uint32_t bins, float lo, float hi, float voiceScale) noexcept
+{
+    auto blendOne = [&](uint32_t j) {
+        const float fj = float(j);
+        if (fj <= lo)
+            return;
+        const float w = fj >= hi ? 1.0f : (fj - lo) / (hi - lo);
+        shaped[2 * j] += w * (voiceScale * voice[2 * j] - shaped[2 * j]);
+        shaped[2 * j + 1] += w * (voiceScale * voice[2 * j + 1] - shaped[2 * j + 1]);
+    };
+    // Bins at or below `lo` are left alone: the vector steps start past them.
+    uint32_t j = 0;
+    while (j < bins && float(j) <= lo)
+        ++j;
+    const Floats8 steps = {0.0f, 0.0f, 1.0f, 1.0f, 2.0f, 2.0f, 3.0f, 3.0f};
+    for (; j + 4 <= bins; j += 4) {
+        const Floats8 fj = float(j) + steps;
+        const Floats8 w = fj >= hi ? Floats8{} + 1.0f : (fj - lo) / (hi - lo);
+        Floats8 s, v;
+        load8(s, shaped + 2 * j);
+        load8(v, voice + 2 * j);
+        store8(shaped + 2 * j, s + w * (voiceScale * v - s));
+    }
+    for (; j < bins; ++j)
+        blendOne(j);
 }
 
 } // namespace
@@ -226,12 +310,7 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::processFrame() noexcept
     float* voiceSpectrum = r.voiceSpectrum.GetChannel(0);
     r.voiceBank.Analyze(&voiceIn, hop, &voiceSpectrum, 0, 0);
     float* cep = r.envelope.data();
-    float peak = 0.0f;
-    for (uint32_t k = 0; k < bins; ++k) {
-        const float re = voiceSpectrum[2 * k], im = voiceSpectrum[2 * k + 1];
-        cep[k] = re * re + im * im;
-        peak = std::max(peak, cep[k]);
-    }
+    const float peak = powerSpectrum(voiceSpectrum, bins, cep);
     IPP::AddScalarInPlace(bins, cep, peak * kRelativePowerFloor + kAbsolutePowerFloor);
     IPP::LnInPlace(bins, cep);
     r.dct.Transform(cep, cep);
@@ -312,10 +391,7 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::processFrame() noexcept
     for (uint32_t c = 0; c < channels; ++c) {
         float* s = spectra[c];
         const double reference = levelFollowsVoice_ ? voiceNorm : norm(spectrumFloats, s);
-        for (uint32_t j = 0; j < bins; ++j) {
-            s[2 * j] *= r.gains[j];
-            s[2 * j + 1] *= r.gains[j];
-        }
+        scaleBins(s, bins, r.gains.data());
         const double shaped = norm(spectrumFloats, s);
         float gain = float((reference + kTinyLevel) / (shaped + kTinyLevel));
         if (gainFloor_.enabled)
@@ -327,14 +403,7 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::processFrame() noexcept
 
         // Above the crossover the voice's own spectrum comes through, so consonants stay clear.
         const float voiceScale = float((shaped * gain + kTinyLevel) * sibilanceGain_ / (voiceNorm + kTinyLevel));
-        for (uint32_t j = 0; j < bins; ++j) {
-            const float fj = float(j);
-            if (fj <= lo)
-                continue;
-            const float w = fj >= hi ? 1.0f : (fj - lo) / (hi - lo);
-            s[2 * j] += w * (voiceScale * voiceSpectrum[2 * j] - s[2 * j]);
-            s[2 * j + 1] += w * (voiceScale * voiceSpectrum[2 * j + 1] - s[2 * j + 1]);
-        }
+        blendVoiceAbove(s, voiceSpectrum, bins, lo, hi, voiceScale);
     }
     r.carrierBank.Synthesize(outputs.data(), hop, spectra.data(), 0, 0);
 }
