@@ -356,12 +356,19 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
     Impl& d = *impl_;
     if (lane >= GetNumLanes())
         return;
+    if (frames == 0 || channels == nullptr) {
+        // A call without frames only runs the commands, which every host block asks of every element.
+        Atomic::ScopedLock lock(*host_->GetProcessingLock());
+        PoolMark mark(host_->GetPoolAllocator());
+        if (!SkipsCommandsInBlock())
+            ProcessDSPCommands();
+        return;
+    }
 
     const unsigned channelCount = d.channels;
     const bool fading = d.bypassFadeEnabled;
     ScratchBlocks scratch(*host_);
-    // A call without frames only runs the commands, and fades nothing.
-    if (fading && channels != nullptr)
+    if (fading)
         scratch.Take(channelCount, frames);
 
     Atomic::ScopedLock lock(*host_->GetProcessingLock());
@@ -371,8 +378,6 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
         if (!SkipsCommandsInBlock())
             ProcessDSPCommands();
     }
-    if (frames == 0 || channels == nullptr)
-        return;
 
     const bool process = ShouldProcess();
     if (process)
