@@ -110,7 +110,7 @@ void FadeSwitch::transition() noexcept
     }
 }
 
-void FadeSwitch::Process(uint32_t frames, const float* const* source, float* const* destination) noexcept
+void FadeSwitch::ProcessMoving(uint32_t frames, const float* const* source, float* const* destination) noexcept
 {
     immediate_ = false;
     uint32_t offset = 0;

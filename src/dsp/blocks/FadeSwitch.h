@@ -21,7 +21,16 @@ public:
     void SetLength(uint32_t length);
     void SetOn(bool on);
     /// Writes `frames` frames of every destination channel; the source is only read.
-    void Process(uint32_t frames, const float* const* source, float* const* destination) noexcept;
+    void Process(uint32_t frames, const float* const* source, float* const* destination) noexcept
+    {
+        // Off with nothing to change, the usual state of every element's bypass fade, leaves the
+        // destination as it is: only the next change is no longer immediate.
+        if (state_ == State::Off && !target_) {
+            immediate_ = false;
+            return;
+        }
+        ProcessMoving(frames, source, destination);
+    }
     /// Ends any fade in the target's state; the next change is immediate again.
     void Jump() noexcept;
 
@@ -31,6 +40,7 @@ public:
     uint32_t GetNumChannels() const noexcept { return channels_; }
 
 private:
+    void ProcessMoving(uint32_t frames, const float* const* source, float* const* destination) noexcept;
     void buildRamp();
     void transition() noexcept;
     void startFade() noexcept;
