@@ -112,6 +112,8 @@ LoomcraftDSP::Impl::Impl(LoomcraftDSP& owner, ElementHost* elementHost, ChannelC
         correctionDelegate.ResizeDelayLines(mode, kMaxFollowDelayMs * sampleRate / 1000.0f,
                                             sampleRate * kMaxTimeLfoMs / 1000.0f);
 
+    for (unsigned v = 0; v < voices; ++v)
+        noteVoices.Voice(v).ReserveBlocks(maxBlockFrames);
     voiceController = std::make_unique<Instrument::SynthVoiceController>(voices, &noteVoices);
     // Only `this` is captured: the wheel handler stays in the function's own buffer.
     noteVoices.SetModWheelHandler([this](float) { UpdatePitchLfoAmounts(); });
@@ -604,14 +606,11 @@ unsigned LoomcraftDSP::GetOwnScratchBytes() const
     const unsigned modes = std::max({d.talkbox->GetScratchSize(F), d.vocoder->GetScratchSize(),
                                      d.compuSpeak->GetScratchSize(),
                                      std::max(EnvelopeMatcher::GetScratchSize(F), d.harmonyStage.GetScratchSize(F))});
-    unsigned noteVoices = 0;
-    for (unsigned v = 0; v < d.voices; ++v)
-        noteVoices += const_cast<Impl&>(d).noteVoices.Voice(v).ScratchBytes(F);
     const unsigned dryStage = d.dryStage.GetScratchSize(F);
     const unsigned leadStage = d.leadStage.GetScratchSize(F);
     const unsigned sidechainCopy = ScratchChannels::Bytes(MultichannelBufferView<const float>::kMaxChannels, F);
     return modes + std::max(dryStage, leadStage) + 2 * ScratchChannels::Bytes(C, F) + sidechainCopy + 4 * (4 * F) +
-           d.mixerDelegate.VoiceBlockBytes(F) + d.correctionDelegate.BlockScratchBytes(F) + noteVoices +
+           d.mixerDelegate.VoiceBlockBytes(F) + d.correctionDelegate.BlockScratchBytes(F) +
            kScratchRounding * kScratchBlocksPerBlock;
 }
 

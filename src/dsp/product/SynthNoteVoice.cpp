@@ -86,10 +86,33 @@ void SynthNoteVoice::SetPortamentoTime(unsigned slot, float seconds) noexcept
                        : 1.0f;
 }
 
+void SynthNoteVoice::ReserveBlocks(unsigned maxFrames)
+{
+    ownFrames_ = maxFrames;
+    ownSamples_.assign(static_cast<std::size_t>(2) * slotCount_ * maxFrames, 0.0f);
+    ownFrequency_.resize(slotCount_);
+    ownEnvelope_.resize(slotCount_);
+    for (unsigned s = 0; s < slotCount_; ++s) {
+        ownFrequency_[s] = ownSamples_.data() + static_cast<std::size_t>(s) * maxFrames;
+        ownEnvelope_[s] = ownSamples_.data() + static_cast<std::size_t>(slotCount_ + s) * maxFrames;
+    }
+}
+
 void SynthNoteVoice::AllocateScratch(ProcessingMemoryPool& pool, unsigned frames)
 {
     ReleaseScratch();
-    scratch_.emplace(pool, slotCount_, frames);
+    Scratch& scratch = scratch_.emplace(frames);
+    // Every voice readies its block every block: memory of its own spares it two scratch blocks and
+    // their channel tables each time.
+    if (frames <= ownFrames_) {
+        scratch.frequency = ownFrequency_.data();
+        scratch.envelope = ownEnvelope_.data();
+        return;
+    }
+    scratch.frequencyBlock.emplace(pool, slotCount_, frames, false);
+    scratch.envelopeBlock.emplace(pool, slotCount_, frames, false);
+    scratch.frequency = scratch.frequencyBlock->Channels();
+    scratch.envelope = scratch.envelopeBlock->Channels();
 }
 
 void SynthNoteVoice::ReleaseScratch() noexcept
@@ -126,7 +149,7 @@ void SynthNoteVoice::renderFrequency(unsigned offset, unsigned count) noexcept
     for (unsigned s = 0; s < slotCount_; ++s) {
         Glide& glide = glides_[s];
         glide.jump = false;
-        float* out = scratch_->frequency.Channel(s) + offset;
+        float* out = scratch_->frequency[s] + offset;
         const float bend = pitchBendRatio_;
         const float target = glide.targetHz;
         float current = glide.currentHz;
@@ -176,8 +199,8 @@ void SynthNoteVoice::writeRest(unsigned end) const noexcept
     const Scratch& scratch = *scratch_;
     const unsigned count = end > scratch.restFrom ? end - scratch.restFrom : 0;
     for (unsigned s = 0; s < slotCount_; ++s) {
-        std::fill_n(scratch.frequency.Channel(s) + scratch.restFrom, count, restHz_[s]);
-        std::fill_n(scratch.envelope.Channel(s) + scratch.restFrom, count, 0.0f);
+        std::fill_n(scratch.frequency[s] + scratch.restFrom, count, restHz_[s]);
+        std::fill_n(scratch.envelope[s] + scratch.restFrom, count, 0.0f);
     }
 }
 
@@ -189,7 +212,7 @@ bool SynthNoteVoice::allEnvelopesFinished() const noexcept
 void SynthNoteVoice::renderEnvelope(unsigned offset, unsigned count) noexcept
 {
     for (unsigned s = 0; s < slotCount_; ++s)
-        std::fill_n(scratch_->envelope.Channel(s) + offset, count, 0.0f);
+        std::fill_n(scratch_->envelope[s] + offset, count, 0.0f);
     unsigned start = 0;
     if (noteOnPending_) {
         noteOnPending_ = false;
@@ -201,7 +224,7 @@ void SynthNoteVoice::renderEnvelope(unsigned offset, unsigned count) noexcept
     case State::Releasing:
         noteOffPending_ = false;
         for (unsigned s = 0; s < slotCount_; ++s)
-            envelopes_[s]->process(count, scratch_->envelope.Channel(s) + offset);
+            envelopes_[s]->process(count, scratch_->envelope[s] + offset);
         if (allEnvelopesFinished()) {
             state_ = State::Idle;
             gate_ = false;
@@ -212,12 +235,12 @@ void SynthNoteVoice::renderEnvelope(unsigned offset, unsigned count) noexcept
         const unsigned released = noteOffPending_ ? count - offOffset : 0;
         const unsigned held = count - start > released ? count - start - released : 0;
         for (unsigned s = 0; s < slotCount_; ++s)
-            envelopes_[s]->process(held, scratch_->envelope.Channel(s) + offset + start);
+            envelopes_[s]->process(held, scratch_->envelope[s] + offset + start);
         if (noteOffPending_) {
             state_ = State::Releasing;
             for (unsigned s = 0; s < slotCount_; ++s) {
                 envelopes_[s]->noteOff();
-                envelopes_[s]->process(released, scratch_->envelope.Channel(s) + offset + offOffset);
+                envelopes_[s]->process(released, scratch_->envelope[s] + offset + offOffset);
             }
             noteOffPending_ = false;
             if (allEnvelopesFinished()) {
@@ -236,7 +259,7 @@ void SynthNoteVoice::applyFade(unsigned offset, unsigned count) noexcept
 {
     if (fadeState_ == Fade::FadedOut) {
         for (unsigned s = 0; s < slotCount_; ++s)
-            std::fill_n(scratch_->envelope.Channel(s) + offset, count, 0.0f);
+            std::fill_n(scratch_->envelope[s] + offset, count, 0.0f);
         return;
     }
     if (fadeState_ != Fade::Fading || !fadeActive_)
@@ -244,14 +267,14 @@ void SynthNoteVoice::applyFade(unsigned offset, unsigned count) noexcept
     const auto length = static_cast<unsigned>(fadeTable_.size());
     const unsigned n = std::min(count, length - fadePosition_);
     for (unsigned s = 0; s < slotCount_; ++s) {
-        float* env = scratch_->envelope.Channel(s) + offset;
+        float* env = scratch_->envelope[s] + offset;
         for (unsigned j = 0; j < n; ++j)
             env[j] *= fadeTable_[fadePosition_ + j];
     }
     fadePosition_ += n;
     if (fadePosition_ >= length) {
         for (unsigned s = 0; s < slotCount_; ++s)
-            std::fill_n(scratch_->envelope.Channel(s) + offset + n, count - n, 0.0f);
+            std::fill_n(scratch_->envelope[s] + offset + n, count - n, 0.0f);
         fadeState_ = Fade::FadedOut;
     }
 }
@@ -270,7 +293,7 @@ MultichannelBufferView<float> SynthNoteVoice::FrequencyView() const noexcept
     if (!scratch_)
         return {};
     writePendingRest();
-    return scratch_->frequency.View();
+    return MultichannelBufferView<float>(slotCount_, scratch_->frames, scratch_->frequency);
 }
 
 unsigned SynthNoteVoice::visibleEnvelopeFrames() const noexcept
@@ -284,7 +307,7 @@ MultichannelBufferView<float> SynthNoteVoice::EnvelopeView() const noexcept
     if (!scratch_)
         return {};
     writePendingRest();
-    return MultichannelBufferView<float>(slotCount_, visibleEnvelopeFrames(), scratch_->envelope.Channels());
+    return MultichannelBufferView<float>(slotCount_, visibleEnvelopeFrames(), scratch_->envelope);
 }
 
 SynthNoteVoice::SlotSignals SynthNoteVoice::Slot(unsigned slot) const noexcept
@@ -299,8 +322,8 @@ SynthNoteVoice::SlotSignals SynthNoteVoice::Slot(unsigned slot) const noexcept
     signals.envelopeFrames = visible;
     // A view reads a channel of no frames, or one past its channels, as null.
     if (slot < slotCount_ && slot < MultichannelBufferView<float>::kMaxChannels) {
-        signals.frequency = frames != 0 ? scratch_->frequency.Channel(slot) : nullptr;
-        signals.envelope = visible != 0 ? scratch_->envelope.Channel(slot) : nullptr;
+        signals.frequency = frames != 0 ? scratch_->frequency[slot] : nullptr;
+        signals.envelope = visible != 0 ? scratch_->envelope[slot] : nullptr;
     }
     return signals;
 }

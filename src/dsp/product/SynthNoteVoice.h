@@ -47,7 +47,13 @@ public:
     void SetPortamentoTime(unsigned slot, float seconds) noexcept;
     void SetScale(const MIDI::MusicalScale* scale) noexcept { scale_ = scale; }
 
+    /// Gives the voice its own memory for blocks of up to `maxFrames`, so that a block takes no scratch.
+    /// Where the element is built; allocates.
+    void ReserveBlocks(unsigned maxFrames);
+
     // Calls from block processing.
+    /// Readies the block's signals: in the voice's own memory when the block fits, else in scratch
+    /// taken from the pool.
     void AllocateScratch(ProcessingMemoryPool& pool, unsigned frames);
     unsigned ScratchBytes(unsigned frames) const noexcept { return (8 * frames + 16) * slotCount_; }
     /// Renders the next `count` frames; throws when no scratch is held.
@@ -85,13 +91,16 @@ private:
         bool jump = true;
     };
     struct Scratch {
-        Scratch(ProcessingMemoryPool& pool, unsigned slots, unsigned blockFrames)
-            : frequency(pool, slots, blockFrames, false), envelope(pool, slots, blockFrames, false), frames(blockFrames)
+        explicit Scratch(unsigned blockFrames)
+            : frames(blockFrames)
         {
         }
-        // Taken frequency first, so the envelope block goes back first.
-        ScratchChannels frequency;
-        ScratchChannels envelope;
+        // Only for a block longer than the voice's own memory. Taken frequency first, so the envelope
+        // block goes back first.
+        std::optional<ScratchChannels> frequencyBlock;
+        std::optional<ScratchChannels> envelopeBlock;
+        float* const* frequency = nullptr;
+        float* const* envelope = nullptr;
         unsigned frames = 0;
         unsigned writeOffset = 0;
         /// The frames from here on were rendered at rest, with `restHz_`; written to the block's end once
@@ -132,6 +141,11 @@ private:
     bool noteOffPending_ = false;
     State state_ = State::Idle;
     std::optional<Scratch> scratch_;
+    // The voice's own block memory: a channel per slot of each signal, `ownFrames_` long.
+    unsigned ownFrames_ = 0;
+    std::vector<float> ownSamples_;
+    std::vector<float*> ownFrequency_;
+    std::vector<float*> ownEnvelope_;
     std::vector<std::unique_ptr<Envelope::LumaraEnvelope>> envelopes_;
     std::vector<Glide> glides_;
     std::vector<int> portamentoModes_;

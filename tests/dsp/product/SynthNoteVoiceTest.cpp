@@ -307,10 +307,14 @@ TEST(SynthNoteVoice, RestingAndResumingGivesTheSignalsOfEverySliceWritten)
 {
     constexpr unsigned kSlice = 8;
     constexpr unsigned kBlocks = 40;
-    auto run = [](bool skip) {
+    // Each way is run in scratch from the pool and in the voice's own memory, which keeps the last
+    // block's signals where scratch would hold anything.
+    auto run = [](bool skip, bool ownMemory) {
         TestSupport::TestElementHost host;
         DSP::SynthNoteVoice voice(kSlots, kRate);
         host.ReserveScratch(voice.ScratchBytes(kBlock) + 64);
+        if (ownMemory)
+            voice.ReserveBlocks(kBlock);
         voice.SetSkipsRest(skip);
         for (unsigned s = 0; s < kSlots; ++s) {
             voice.SetPortamentoMode(s, 2);
@@ -359,8 +363,13 @@ TEST(SynthNoteVoice, RestingAndResumingGivesTheSignalsOfEverySliceWritten)
         }
         return out;
     };
-    const auto skipping = run(true), writing = run(false);
-    ASSERT_EQ(skipping.size(), writing.size());
-    for (size_t i = 0; i < skipping.size(); ++i)
-        ASSERT_EQ(std::bit_cast<uint32_t>(skipping[i]), std::bit_cast<uint32_t>(writing[i])) << "at " << i;
+    const auto writing = run(false, false);
+    for (auto [skip, ownMemory] : {std::pair{true, false}, {true, true}, {false, true}}) {
+        const auto signals = run(skip, ownMemory);
+        ASSERT_EQ(signals.size(), writing.size());
+        for (size_t i = 0; i < signals.size(); ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(signals[i]), std::bit_cast<uint32_t>(writing[i]))
+                << "at " << i << (skip ? ", skipping rests" : ", writing rests")
+                << (ownMemory ? " in the voice's memory" : " in scratch");
+    }
 }
