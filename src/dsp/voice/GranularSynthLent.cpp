@@ -9,13 +9,9 @@ namespace {
 
 constexpr uint32_t kWindowLength = 1024;
 constexpr float kWindowTop = float(kWindowLength) - 1.01f;
-// A mark is the peak nearest to one period after the previous mark: a narrow Gaussian weighs the samples.
-constexpr float kMarkSpread = 3e-4f;
-constexpr float kMarkWeightCutoff = 40.0f;
 // The peak between samples is looked for at this many steps a sample, a sample either side of the best one.
 constexpr int kMarkStepsPerSample = 4;
 constexpr float kNoLogWeight = -1e30f;
-constexpr float kSearchEndPeriods = 1.2f;
 constexpr float kGrainLeadPeriods = 0.4f;
 constexpr float kOverlapShare = 0.7f;
 constexpr float kShortestShiftedPeriod = 4.0f;
@@ -30,17 +26,6 @@ void GranuleMarker::reset(uint32_t minLag, uint32_t maxLag) noexcept
     minLag_ = minLag;
     maxLag_ = maxLag;
     period_ = float(minLag);
-}
-
-float GranuleMarker::weighted(const float* ring, uint32_t length, uint32_t j) const noexcept
-{
-    const float magnitude = std::fabs(ring[j]);
-    if (period_ == 0.0f)
-        return magnitude;
-    const float unwrapped = float(j) + (lastMarkIndex_ >= j ? float(length) : 0.0f);
-    const float d = std::fabs(unwrapped - lastMark_ - period_);
-    const float m = d * d / (period_ * period_ * kMarkSpread);
-    return m >= kMarkWeightCutoff ? 0.0f : magnitude * std::exp(-m);
 }
 
 float GranuleMarker::logWeightedBetween(const float* ring, uint32_t length, uint32_t j, float offset,
@@ -84,8 +69,8 @@ float GranuleMarker::peakNear(const float* ring, uint32_t length, uint32_t k, co
     return centre;
 }
 
-void GranuleMarker::advance(const float* ring, uint32_t length, uint32_t i, float period,
-                            const Resampler& reader) noexcept
+void GranuleMarker::advanceOutsideSearch(const float* ring, uint32_t length, uint32_t i, float period,
+                                         const Resampler& reader) noexcept
 {
     const uint32_t u = i + (lastMarkIndex_ >= i ? length : 0u);
     if (!searching_)
@@ -247,6 +232,14 @@ float GranularSynthLent::wrap(double position) const noexcept
     return float(position);
 }
 
+bool GranularSynthLent::marksStay(uint32_t o) const noexcept
+{
+    // The marker's grain start is still the newest mark, and the oldest mark is younger than the span.
+    return detectPeaks_ && markCount_ != 0 &&
+           marks_[below(markFirst_ + markCount_ - 1, uint32_t(marks_.size()))].position == marker_.grainStart() &&
+           uint32_t(ageOf(marks_[markFirst_].index, o)) < historySpan_;
+}
+
 void GranularSynthLent::placeMark(uint32_t o) noexcept
 {
     float current;
@@ -292,7 +285,8 @@ void GranularSynthLent::tick(uint32_t o) noexcept
 {
     const uint32_t length = ringLength();
     marker_.advance(ring_.data(), length, o, period_, finestReader());
-    placeMark(o);
+    if (!marksStay(o))
+        placeMark(o);
     history_[historyWrite_] = {period_, clarity_};
     historyWrite_ = below(historyWrite_ + 1, uint32_t(history_.size()));
     ++ticks_;

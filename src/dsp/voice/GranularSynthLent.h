@@ -2,6 +2,7 @@
 
 #include "dsp/voice/GranularSynth.h"
 
+#include <cmath>
 #include <vector>
 
 namespace DSP::Synapse {
@@ -13,14 +14,47 @@ public:
     void reset(uint32_t minLag, uint32_t maxLag) noexcept;
     /// Looks at sample i of the ring, its newest; `period` is the current period estimate. `reader`
     /// reads the ring between samples, where a mark's peak is refined.
-    void advance(const float* ring, uint32_t length, uint32_t i, float period, const Resampler& reader) noexcept;
+    void advance(const float* ring, uint32_t length, uint32_t i, float period, const Resampler& reader) noexcept
+    {
+        // Inline, as it runs on every sample: inside a search most samples are only weighed against the best.
+        if (searching_) {
+            const uint32_t u = i + (lastMarkIndex_ >= i ? length : 0u);
+            const float c = float(u) - float(lastMarkIndex_);
+            if (c <= kSearchEndPeriods * period_) {
+                const float g = weighted(ring, length, i);
+                if (g > bestValue_) {
+                    bestValue_ = g;
+                    bestIndex_ = i;
+                }
+                return;
+            }
+        }
+        advanceOutsideSearch(ring, length, i, period, reader);
+    }
 
     float grainStart() const noexcept { return grainStart_; }
     float lastMark() const noexcept { return lastMark_; }
     float markSpacing() const noexcept { return markSpacing_; }
 
 private:
-    float weighted(const float* ring, uint32_t length, uint32_t j) const noexcept;
+    // A mark is the peak nearest to one period after the previous mark: a narrow Gaussian weighs the samples.
+    static constexpr float kMarkSpread = 3e-4f;
+    static constexpr float kMarkWeightCutoff = 40.0f;
+    static constexpr float kSearchEndPeriods = 1.2f;
+
+    /// `advance` for a sample that starts, ends or lies outside a search.
+    void advanceOutsideSearch(const float* ring, uint32_t length, uint32_t i, float period,
+                              const Resampler& reader) noexcept;
+    float weighted(const float* ring, uint32_t length, uint32_t j) const noexcept
+    {
+        const float magnitude = std::fabs(ring[j]);
+        if (period_ == 0.0f)
+            return magnitude;
+        const float unwrapped = float(j) + (lastMarkIndex_ >= j ? float(length) : 0.0f);
+        const float d = std::fabs(unwrapped - lastMark_ - period_);
+        const float m = d * d / (period_ * period_ * kMarkSpread);
+        return m >= kMarkWeightCutoff ? 0.0f : magnitude * std::exp(-m);
+    }
     /// The logarithm of the weighted magnitude `offset` samples after sample j, read by `reader`; very
     /// low where the weight is cut off or the signal is zero.
     float logWeightedBetween(const float* ring, uint32_t length, uint32_t j, float offset,
@@ -125,6 +159,8 @@ private:
         float clarity = 0;
     };
 
+    /// True when placing a mark at tick o would change nothing: no new mark and none to drop.
+    bool marksStay(uint32_t o) const noexcept;
     void placeMark(uint32_t o) noexcept;
     void startGrain(uint32_t k, uint32_t o) noexcept;
     Grain& takeGrain() noexcept;

@@ -190,6 +190,19 @@ TEST(GranularSynthLent, ShiftsThePitchAndKeepsTheFormants)
     }
 }
 
+// Marks keep coming as the voice goes on, so the grains are cut from what it sings now: once it falls
+// silent and the last grains cut from the note have ended, the shifted voice is silent too.
+TEST(GranularSynthLent, GrainsAreCutFromWhatTheVoiceSingsNow)
+{
+    EngineRun host;
+    GranularSynthLent engine(host.ring, 1, kMinLag, kMaxLag, 4800.0f);
+    prepareVoice(engine, 1.2f, 0.0f);
+    const auto sung = host.run(engine, vowel(140, 19200), float(kRate / 140));
+    EXPECT_GT(*std::max_element(sung.begin() + 9600, sung.end()), 0.01f);
+    const auto after = host.run(engine, std::vector<float>(24000, 0.0f), float(kRate / 140));
+    EXPECT_TRUE(std::all_of(after.begin() + 12000, after.end(), [](float x) { return x == 0.0f; }));
+}
+
 TEST(GranularSynthLent, GrainsEndWithoutAClick)
 {
     // A constant input makes any step in the grain windows visible as a jump in the output. Each case
