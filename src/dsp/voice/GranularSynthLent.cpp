@@ -85,16 +85,9 @@ void GranuleMarker::advanceOutsideSearch(const float* ring, uint32_t length, uin
         bestValue_ = weighted(ring, length, i);
         return;
     }
-    if (c <= kSearchEndPeriods * period_) {
-        const float g = weighted(ring, length, i);
-        if (g > bestValue_) {
-            bestValue_ = g;
-            bestIndex_ = i;
-        }
-        return;
-    }
-    // The peak is read between samples only once the reader's reach past it has arrived, a few samples
-    // after the search's end at the shortest periods.
+    // The search has ended (the samples within it are weighed inline). The peak is read between samples
+    // only once the reader's reach past it has arrived, a few samples after the search's end at the
+    // shortest periods.
     const uint32_t ahead = i >= bestIndex_ ? i - bestIndex_ : i + length - bestIndex_;
     if (ahead <= reader.GetReach() + 1)
         return;
