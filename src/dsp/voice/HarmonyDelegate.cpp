@@ -246,6 +246,7 @@ struct HarmonyDelegate::Impl {
     {
         lastInput = 0;
         valid = false;
+        intervalsValid = false;
         semitone = 0;
         octave = 0;
         snapped = 0;
@@ -274,10 +275,9 @@ struct HarmonyDelegate::Impl {
         }
     }
 
-    float frequencyFor(unsigned voice) const noexcept
+    /// The frequency of a voice's interval from the current note, overrides aside.
+    float intervalFrequencyFor(unsigned voice) const noexcept
     {
-        if (overrides[voice].engaged)
-            return overrides[voice].hz;
         int n = int(semitone);
         int o = octave;
         const int code = intervals[voice];
@@ -316,11 +316,17 @@ struct HarmonyDelegate::Impl {
             scale->NoteFromFrequency(x, n, o);
             snapped = scale->FrequencyOfNote(n, o);
         }
-        semitone = uint32_t(n);
-        octave = o;
+        // The intervals' frequencies change only with the note, which moves far less often than the pitch.
+        if (!intervalsValid || semitone != uint32_t(n) || octave != o) {
+            semitone = uint32_t(n);
+            octave = o;
+            for (unsigned i = 0; i < voiceCount; ++i)
+                intervalFrequencies[i] = intervalFrequencyFor(i);
+            intervalsValid = true;
+        }
         ratio = snapped / x;
         for (unsigned i = 0; i < voiceCount; ++i) {
-            const float f = frequencyFor(i);
+            const float f = overrides[i].engaged ? overrides[i].hz : intervalFrequencies[i];
             const float strength = std::fabs(amounts[i]) < kImmediateAmount ? 1.0f : fastExp(amounts[i] * fastLn(ratio));
             targets[i] = fastLn(f * strength / snapped);
         }
@@ -346,6 +352,9 @@ struct HarmonyDelegate::Impl {
     int octave = 0;
     float snapped = 0;
     float ratio = 0;
+    /// Each voice's `intervalFrequencyFor` at `semitone` and `octave`, while `intervalsValid`.
+    float intervalFrequencies[HarmonyDelegate::kMaxVoices] = {};
+    bool intervalsValid = false;
     alignas(16) float targets[kLaneGroups * kLaneWidth] = {};
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using DSP::AutoHarmonize::HarmonyDelegate;
 
@@ -144,4 +145,39 @@ TEST(HarmonyDelegate, FastLogarithmAndExponentialInvertEachOther)
     for (float x : {0.25f, 0.9f, 1.0f, 1.5f, 3.0f})
         EXPECT_NEAR(HarmonyDelegate::fastLn(x), std::log(x), 0.07f) << x;
     EXPECT_EQ(HarmonyDelegate::fastExp(HarmonyDelegate::fastLn(1.0f)), 1.0f);
+}
+
+// The intervals are found again whenever the note moves, by a step or by an octave, and an override that
+// ends gives its voice back its interval: each step sounds as on a delegate that meets it fresh.
+TEST(HarmonyDelegate, HarmoniesFollowTheNoteThroughStepsOctavesAndOverrides)
+{
+    auto scale = cMajor();
+    auto make = [&scale] {
+        auto delegate = std::make_unique<HarmonyDelegate>(3);
+        delegate->setQuantizeFirst(true);
+        delegate->setScale(scale.get());
+        delegate->setVoiceCorrectionAmount(1, 1.0f);
+        delegate->setVoiceCorrectionAmount(2, 1.0f);
+        delegate->setVoiceInterval(1, 9);  // two steps up
+        delegate->setVoiceInterval(2, 20); // seven steps up
+        return delegate;
+    };
+    struct Step {
+        float hz;
+        float overrideHz; // 0: none
+    };
+    auto going = make();
+    for (const Step s : {Step{222, 0}, Step{247, 0}, Step{444, 0}, Step{222, 0}, Step{223, 300}, Step{224, 0},
+                         Step{111, 0}, Step{112, 0}}) {
+        const auto pitchOverride = s.overrideHz > 0 ? checked_value<float>(s.overrideHz) : checked_value<float>();
+        auto fresh = make();
+        going->setVoicePitchOverride(1, pitchOverride);
+        fresh->setVoicePitchOverride(1, pitchOverride);
+        for (unsigned voice : {1u, 2u})
+            EXPECT_NEAR(TestSupport::cents(sungAs(*going, voice, s.hz), sungAs(*fresh, voice, s.hz)), 0.0, 0.01)
+                << s.hz << " Hz, voice " << voice;
+        if (s.overrideHz > 0) {
+            EXPECT_NEAR(TestSupport::cents(sungAs(*going, 1, s.hz), s.overrideHz), 0.0, 5.0) << "the override";
+        }
+    }
 }
