@@ -29,27 +29,39 @@ unsigned LoomcraftCorrectionDelegate::HarmonyVoice(unsigned mode, unsigned voice
 void LoomcraftCorrectionDelegate::computeCorrection(float pitchHz, float clarity) noexcept
 {
     // Setting an override to the value it holds changes nothing, so a block of held notes sets them once.
-    if (scratch_ && scratch_->midiPitch && (scratch_->frameIndex == 0 || !scratch_->midiPitchHeld)) {
-        const unsigned frame = scratch_->frameIndex;
-        if (frame == 0)
-            scratch_->midiPitchHeld = midiPitchHeldOverBlock();
-        const unsigned count = std::min(scratch_->midiPitchCount, voicesPerMode_);
-        std::array<float, AutoHarmonize::HarmonyDelegate::kMaxVoices> hz{};
-        for (unsigned mode = 1; mode < kModeCount; ++mode) {
-            for (unsigned i = 0; i < count; ++i) {
-                const auto& view = scratch_->midiPitch[i];
-                const float* channel = view.GetChannel(mode - 1);
-                hz[i] = channel && frame < view.GetNumFrames() ? channel[frame] : 0.0f;
-            }
-            harmony_->setVoicePitchOverrides(HarmonyVoice(mode, 0), count, hz.data(), kSilentThreshold);
-        }
-    }
+    if (scratch_ && scratch_->midiPitch && (scratch_->frameIndex == 0 || !scratch_->midiPitchHeld))
+        setNoteOverrides();
     harmony_->computeCorrection(pitchHz, clarity);
     if (!scratch_)
         return;
     const unsigned k = scratch_->frameIndex++;
     scratch_->pitchHistory[k] = pitchHz;
     scratch_->levelHistory[k] = clarity;
+    // The work of the notes and the carriers sits apart, so that a sample without them stays short.
+    const auto enabled = [this](VoiceMode mode) { return modes_[static_cast<unsigned>(mode)].enabled; };
+    if (enabled(VoiceMode::Vocoder) || enabled(VoiceMode::Talkbox) || enabled(VoiceMode::CompuSpeak))
+        deriveCarriers(k, pitchHz);
+}
+
+void LoomcraftCorrectionDelegate::setNoteOverrides() noexcept
+{
+    const unsigned frame = scratch_->frameIndex;
+    if (frame == 0)
+        scratch_->midiPitchHeld = midiPitchHeldOverBlock();
+    const unsigned count = std::min(scratch_->midiPitchCount, voicesPerMode_);
+    std::array<float, AutoHarmonize::HarmonyDelegate::kMaxVoices> hz{};
+    for (unsigned mode = 1; mode < kModeCount; ++mode) {
+        for (unsigned i = 0; i < count; ++i) {
+            const auto& view = scratch_->midiPitch[i];
+            const float* channel = view.GetChannel(mode - 1);
+            hz[i] = channel && frame < view.GetNumFrames() ? channel[frame] : 0.0f;
+        }
+        harmony_->setVoicePitchOverrides(HarmonyVoice(mode, 0), count, hz.data(), kSilentThreshold);
+    }
+}
+
+void LoomcraftCorrectionDelegate::deriveCarriers(unsigned k, float pitchHz) noexcept
+{
     for (unsigned s = 0; s < kSynthModeCount; ++s) {
         const unsigned mode = s + static_cast<unsigned>(VoiceMode::Vocoder);
         if (!modes_[mode].enabled)

@@ -151,6 +151,10 @@ private:
         ScratchFloats carriers;
     };
     bool midiPitchHeldOverBlock() const noexcept;
+    /// The note voices' pitches of the current sample as the modes' overrides.
+    [[gnu::noinline]] void setNoteOverrides() noexcept;
+    /// Every enabled synthesizer mode's carrier frequencies at sample `k` of the block.
+    [[gnu::noinline]] void deriveCarriers(unsigned k, float pitchHz) noexcept;
     template <typename Fn>
     void forEachVoice(unsigned mode, Fn fn) noexcept
     {
