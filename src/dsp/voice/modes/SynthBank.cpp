@@ -143,6 +143,35 @@ TESSALY_AVX2_CLONES void AddScaled(
         sum[i] += amplitude[i] * gain * values[i];
 }
 
+/// out[i] += x[i] * scale[i] * gain, or out[i] += x[i] without a scale.
+TESSALY_AVX2_CLONES void AddProducts(
+    float* out, const float* x, const float* scale, float gain, uint32_t count) noexcept
+{
+    uint32_t i = 0;
+    if (!scale) {
+        for (; i + 8 <= count; i += 8) {
+            Floats8 total, value;
+            LoadVector(total, out + i);
+            LoadVector(value, x + i);
+            total += value;
+            std::memcpy(out + i, &total, sizeof(total));
+        }
+        for (; i < count; ++i)
+            out[i] += x[i];
+        return;
+    }
+    for (; i + 8 <= count; i += 8) {
+        Floats8 total, value, factor;
+        LoadVector(total, out + i);
+        LoadVector(value, x + i);
+        LoadVector(factor, scale + i);
+        total += value * factor * gain;
+        std::memcpy(out + i, &total, sizeof(total));
+    }
+    for (; i < count; ++i)
+        out[i] += x[i] * scale[i] * gain;
+}
+
 } // namespace
 
 WavetableSet MakeWavetableSet(const Instrument::WavetableManager::HarmonicsMap& family, float upperHz)
@@ -449,13 +478,11 @@ TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, 
     const float ratios[3] = {r1, r2, r3};
     for (size_t i = 0; i < oscillators_.size(); ++i)
         oscillators_[i].Render(sum, frames, frequency, amplitude, lfo, level, ratios[i], settings.oscillators[i]);
-    for (uint32_t k = 0; k < frames; ++k)
-        output[k] += sum[k];
+    AddProducts(output, sum, nullptr, 1.0f, frames);
 
     if (settings.noiseGain > kSilent) {
         noise_.Render(sum, frames, lfo, frequency, settings);
-        for (uint32_t k = 0; k < frames; ++k)
-            output[k] += sum[k] * amplitude[k] * settings.noiseGain;
+        AddProducts(output, sum, amplitude, settings.noiseGain, frames);
     }
 }
 
