@@ -4,11 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+
 namespace DSP::Synapse {
 namespace {
 
-constexpr uint32_t kWindowLength = 1024;
-constexpr float kWindowTop = float(kWindowLength) - 1.01f;
 // The peak between samples is looked for at this many steps a sample, a sample either side of the best one.
 constexpr int kMarkStepsPerSample = 4;
 constexpr float kNoLogWeight = -1e30f;
@@ -124,9 +123,9 @@ GranularSynthLent::GranularSynthLent(std::span<const float> inputRing, uint32_t 
     grains_.reserve(size_t{voices} * perVoice * 8);
     voices_.resize(voices);
     activeVoices_.resize(voices);
-    window_.resize(kWindowLength);
-    for (uint32_t i = 0; i < kWindowLength; ++i)
-        window_[i] = float(0.5 + 0.5 * std::cos(std::numbers::pi * (i + 0.5) / kWindowLength));
+    window_.resize(GrainWindow::kTableLength);
+    for (uint32_t i = 0; i < GrainWindow::kTableLength; ++i)
+        window_[i] = float(0.5 + 0.5 * std::cos(std::numbers::pi * (i + 0.5) / GrainWindow::kTableLength));
     scratch_.resize(kMaxBlockFrames + 1);
     reset();
 }
@@ -426,24 +425,6 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
         int(std::ceil(std::max(0.0, (tail + 2.0 * maxLag_ - read) / grain.rate + grain.startIndex)));
 }
 
-inline float GranularSynthLent::weightAt(const Grain& grain, double h) const noexcept
-{
-    auto falling = [this](double x) {
-        const float at = std::clamp(float(x), 0.0f, kWindowTop);
-        const uint32_t i = uint32_t(at);
-        const float frac = at - float(i);
-        return window_[i] + (window_[i + 1] - window_[i]) * frac;
-    };
-    // Past the end of its fall a grain contributes nothing.
-    if (h >= double(grain.length) + grain.fall)
-        return 0.0f;
-    if (h >= grain.length)
-        return falling((h - grain.length) * 1023.0 / grain.fall);
-    if (h < grain.rise)
-        return 1.0f - falling(h * 1023.0 / grain.rise);
-    return 1.0f;
-}
-
 void GranularSynthLent::render(uint32_t frames, float* const* voiceBuffers) noexcept
 {
     frames = std::min(frames, kMaxBlockFrames);
@@ -457,9 +438,9 @@ void GranularSynthLent::render(uint32_t frames, float* const* voiceBuffers) noex
         if (n > 0) {
             readBlock(grain.sourcePosition, grain.rate, uint32_t(n), scratch_.data());
             float* out = voiceBuffers[grain.voice] + grain.startIndex;
-            const double h0 = grain.sourcePosition - grain.sourceStart;
-            for (int j = 0; j < n; ++j)
-                out[j] += weightAt(grain, h0 + double(j) * grain.rate) * scratch_[j] * grain.gain;
+            const GrainWindow window{window_.data(), grain.length, grain.rise, grain.fall};
+            addWindowed(window, grain.sourcePosition - grain.sourceStart, grain.rate, grain.gain, scratch_.data(), out,
+                        uint32_t(n), true);
             grain.sourcePosition += double(n) * grain.rate;
         }
         grain.windowEnd -= int(frames);

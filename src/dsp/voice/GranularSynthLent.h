@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/voice/GranularSynth.h"
+#include "dsp/voice/GrainWindow.h"
 
 #include <cmath>
 #include <vector>
@@ -166,8 +167,6 @@ private:
     Grain& takeGrain() noexcept;
     int ageOf(int index, uint32_t o) const noexcept;
     float wrap(double position) const noexcept;
-    /// Inlined into the grain loop, which asks once per output sample.
-    [[gnu::always_inline]] inline float weightAt(const Grain& grain, double h) const noexcept;
     void clearMarks() noexcept;
 
     float maxDelay_ = 0;

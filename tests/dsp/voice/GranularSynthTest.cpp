@@ -235,6 +235,38 @@ TEST(GranularSynthLent, GrainsEndWithoutAClick)
     }
 }
 
+// Windows weighed four samples at a time add what the plain loop adds, in every part of a window: the rise,
+// the top, the fall, the very end of the table and past the end, at several read rates and lengths.
+TEST(GrainWindow, WideStepsAddThePlainLoopsSamples)
+{
+    std::vector<float> table(GrainWindow::kTableLength);
+    for (uint32_t i = 0; i < GrainWindow::kTableLength; ++i)
+        table[i] = float(0.5 + 0.5 * std::cos(std::numbers::pi * (i + 0.5) / GrainWindow::kTableLength));
+    struct Case {
+        float length, rise, fall;
+        double h0, rate;
+        uint32_t n;
+    };
+    const Case cases[] = {
+        {300.0f, 210.0f, 210.0f, 0.0, 1.0, 520},      // rise, top and fall of a shifted grain
+        {500.0f, 500.0f, 200.0f, 3.25, 1.37, 600},    // a copy grain rising more slowly than it falls, read past its end
+        {100.0f, 70.0f, 1023.0f, 1122.985, 1e-3, 37}, // the last stretch of the table, where its position is clamped
+        {90.0f, 63.0f, 63.0f, 17.5, 0.75, 101},       // a grain read slower than real time, a remainder after the fours
+        {40.0f, 28.0f, 28.0f, 0.0, 2.6, 3},           // fewer samples than one wide step
+    };
+    for (const auto& c : cases) {
+        const GrainWindow window{table.data(), c.length, c.rise, c.fall};
+        std::vector<float> in(c.n), plain(c.n), wide(c.n);
+        for (uint32_t j = 0; j < c.n; ++j) {
+            in[j] = std::sin(0.37f * float(j)) + 0.1f;
+            plain[j] = wide[j] = 0.01f * float(j % 7);
+        }
+        DSP::Synapse::addWindowed(window, c.h0, c.rate, 0.8f, in.data(), plain.data(), c.n, false);
+        DSP::Synapse::addWindowed(window, c.h0, c.rate, 0.8f, in.data(), wide.data(), c.n, true);
+        EXPECT_EQ(plain, wide) << "length " << c.length << ", rise " << c.rise << ", fall " << c.fall;
+    }
+}
+
 TEST(GranularSynthLent, SilentVoicesAndNoHeapUseInSmallRanges)
 {
     EngineRun host;

@@ -1,0 +1,85 @@
+#include "dsp/voice/GrainWindow.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+namespace DSP::Synapse {
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Asked once, when the library loads.
+const bool kGrainsHaveAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+/// The four 64-bit lanes of a comparison as four 32-bit lanes.
+__attribute__((target("avx2"))) inline __m128 narrow(__m256d mask) noexcept
+{
+    const __m256 m = _mm256_castpd_ps(mask);
+    return _mm_shuffle_ps(_mm256_castps256_ps128(m), _mm256_extractf128_ps(m, 1), _MM_SHUFFLE(2, 0, 2, 0));
+}
+
+/// addWindowed four samples at a time, every lane rounding as GrainWindow::at and the plain loop do (no
+/// fused multiply-add); returns how many samples it did.
+__attribute__((target("avx2"))) uint32_t addWindowedAvx2(const GrainWindow& shape, double h0, double rate, float gain,
+                                                        const float* in, float* out, uint32_t n) noexcept
+{
+    const float* window = shape.falling;
+    const float length = shape.length, rise = shape.rise, fall = shape.fall;
+    const __m256d rateLanes = _mm256_set1_pd(rate), startLanes = _mm256_set1_pd(h0);
+    const __m256d lengthLanes = _mm256_set1_pd(double(length)), riseLanes = _mm256_set1_pd(double(rise));
+    const __m256d fallLanes = _mm256_set1_pd(double(fall));
+    const __m256d endLanes = _mm256_set1_pd(double(length) + fall);
+    const __m256d steps = _mm256_set1_pd(1023.0);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), top = _mm_set1_ps(GrainWindow::kTableTop);
+    const __m128 gainLanes = _mm_set1_ps(gain);
+    uint32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const __m128i index = _mm_add_epi32(_mm_set1_epi32(int32_t(j)), _mm_setr_epi32(0, 1, 2, 3));
+        const __m256d h = _mm256_add_pd(startLanes, _mm256_mul_pd(_mm256_cvtepi32_pd(index), rateLanes));
+        const __m256d past = _mm256_cmp_pd(h, endLanes, _CMP_GE_OQ);
+        const __m256d falling = _mm256_cmp_pd(h, lengthLanes, _CMP_GE_OQ);
+        const __m256d rising = _mm256_cmp_pd(h, riseLanes, _CMP_LT_OQ);
+        const __m256d fallAt = _mm256_div_pd(_mm256_mul_pd(_mm256_sub_pd(h, lengthLanes), steps), fallLanes);
+        const __m256d riseAt = _mm256_div_pd(_mm256_mul_pd(h, steps), riseLanes);
+        const __m128 x = _mm256_cvtpd_ps(_mm256_blendv_pd(riseAt, fallAt, falling));
+        // std::clamp(x, 0, top), and 0 for lanes whose x is not a number (they take no window value).
+        __m128 at = _mm_blendv_ps(x, zero, _mm_cmplt_ps(x, zero));
+        at = _mm_blendv_ps(at, top, _mm_cmplt_ps(top, at));
+        at = _mm_and_ps(at, _mm_cmpord_ps(at, at));
+        const __m128i i = _mm_cvttps_epi32(at);
+        const __m128 frac = _mm_sub_ps(at, _mm_cvtepi32_ps(i));
+        const __m128 w0 = _mm_i32gather_ps(window, i, 4);
+        const __m128 w1 = _mm_i32gather_ps(window + 1, i, 4);
+        const __m128 lerp = _mm_add_ps(w0, _mm_mul_ps(_mm_sub_ps(w1, w0), frac));
+        // Past the fall 0, in the fall the window, in the rise 1 less the window, else 1.
+        __m128 w = _mm_blendv_ps(one, _mm_sub_ps(one, lerp), narrow(rising));
+        w = _mm_blendv_ps(w, lerp, narrow(falling));
+        w = _mm_blendv_ps(w, zero, narrow(past));
+        const __m128 y = _mm_add_ps(_mm_loadu_ps(out + j), _mm_mul_ps(_mm_mul_ps(w, _mm_loadu_ps(in + j)), gainLanes));
+        _mm_storeu_ps(out + j, y);
+    }
+    _mm256_zeroupper();
+    return j;
+}
+#endif
+
+} // namespace
+
+void addWindowed(const GrainWindow& window, double h0, double rate, float gain, const float* in, float* out,
+                 uint32_t n, bool wide) noexcept
+{
+    uint32_t j = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wide && kGrainsHaveAvx2)
+        j = addWindowedAvx2(window, h0, rate, gain, in, out, n);
+#else
+    (void)wide;
+#endif
+    for (; j < n; ++j)
+        out[j] += window.at(h0 + double(j) * rate) * in[j] * gain;
+}
+
+} // namespace DSP::Synapse
