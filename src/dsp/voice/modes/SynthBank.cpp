@@ -126,50 +126,42 @@ TESSALY_AVX2_CLONES bool WholeChunkReads(const ChunkShaping& shaping, const Inst
     return true;
 }
 
-/// sum[i] += amplitude[i] * gain * values[i].
-TESSALY_AVX2_CLONES void AddScaled(
-    float* sum, const float* amplitude, float gain, const float* values, uint32_t count) noexcept
-{
-    uint32_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        Floats8 total, scale, value;
-        LoadVector(total, sum + i);
-        LoadVector(scale, amplitude + i);
-        LoadVector(value, values + i);
-        total += scale * gain * value;
-        std::memcpy(sum + i, &total, sizeof(total));
-    }
-    for (; i < count; ++i)
-        sum[i] += amplitude[i] * gain * values[i];
-}
+/// The terms AddTerms adds into its output, each in the order of its own multiplications.
+enum class Terms {
+    Plain, ///< out[i] += x[i]
+    GainFirst, ///< out[i] += x[i] * gain * w[i]
+    GainLast, ///< out[i] += x[i] * w[i] * gain
+};
 
-/// out[i] += x[i] * scale[i] * gain, or out[i] += x[i] without a scale.
-TESSALY_AVX2_CLONES void AddProducts(
-    float* out, const float* x, const float* scale, float gain, uint32_t count) noexcept
+TESSALY_AVX2_CLONES void AddTerms(
+    float* out, const float* x, const float* w, float gain, uint32_t count, Terms terms) noexcept
 {
-    uint32_t i = 0;
-    if (!scale) {
+    // The same steps for eight floats and for one: `add` is written once for both.
+    auto run = [&](auto add) {
+        uint32_t i = 0;
         for (; i + 8 <= count; i += 8) {
-            Floats8 total, value;
+            Floats8 total, value, weight{};
             LoadVector(total, out + i);
             LoadVector(value, x + i);
-            total += value;
+            if (w)
+                LoadVector(weight, w + i);
+            add(total, value, weight);
             std::memcpy(out + i, &total, sizeof(total));
         }
         for (; i < count; ++i)
-            out[i] += x[i];
-        return;
+            add(out[i], x[i], w ? w[i] : 0.0f);
+    };
+    switch (terms) {
+    case Terms::Plain:
+        run([](auto& total, const auto& value, const auto&) { total += value; });
+        break;
+    case Terms::GainFirst:
+        run([gain](auto& total, const auto& value, const auto& weight) { total += value * gain * weight; });
+        break;
+    case Terms::GainLast:
+        run([gain](auto& total, const auto& value, const auto& weight) { total += value * weight * gain; });
+        break;
     }
-    for (; i + 8 <= count; i += 8) {
-        Floats8 total, value, factor;
-        LoadVector(total, out + i);
-        LoadVector(value, x + i);
-        LoadVector(factor, scale + i);
-        total += value * factor * gain;
-        std::memcpy(out + i, &total, sizeof(total));
-    }
-    for (; i < count; ++i)
-        out[i] += x[i] * scale[i] * gain;
 }
 
 } // namespace
@@ -283,7 +275,7 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
         if (WholeChunkReads(shaping, shapes, tableLength, count, f, amplitude + begin, level + begin, lfo + begin,
                 phases, positions, starts)) {
             interpolator.InterpolateEach(starts, current->length(), positions, count, values);
-            AddScaled(sum + begin, amplitude + begin, gain, values, count);
+            AddTerms(sum + begin, amplitude + begin, values, gain, count, Terms::GainFirst);
             return;
         }
         uint32_t gathered = 0;
@@ -478,11 +470,11 @@ TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, 
     const float ratios[3] = {r1, r2, r3};
     for (size_t i = 0; i < oscillators_.size(); ++i)
         oscillators_[i].Render(sum, frames, frequency, amplitude, lfo, level, ratios[i], settings.oscillators[i]);
-    AddProducts(output, sum, nullptr, 1.0f, frames);
+    AddTerms(output, sum, nullptr, 1.0f, frames, Terms::Plain);
 
     if (settings.noiseGain > kSilent) {
         noise_.Render(sum, frames, lfo, frequency, settings);
-        AddProducts(output, sum, amplitude, settings.noiseGain, frames);
+        AddTerms(output, sum, amplitude, settings.noiseGain, frames, Terms::GainLast);
     }
 }
 
