@@ -224,7 +224,7 @@ float GranularSynthLent::wrap(double position) const noexcept
     return float(position);
 }
 
-bool GranularSynthLent::marksStay(uint32_t o) const noexcept
+inline bool GranularSynthLent::marksStay(uint32_t o) const noexcept
 {
     // The marker's grain start is still the newest mark, and the oldest mark is younger than the span.
     return detectPeaks_ && markCount_ != 0 &&

@@ -160,8 +160,9 @@ private:
         float clarity = 0;
     };
 
-    /// True when placing a mark at tick o would change nothing: no new mark and none to drop.
-    bool marksStay(uint32_t o) const noexcept;
+    /// True when placing a mark at tick o would change nothing: no new mark and none to drop. Inlined into
+    /// the tick, which asks on every sample.
+    [[gnu::always_inline]] inline bool marksStay(uint32_t o) const noexcept;
     void placeMark(uint32_t o) noexcept;
     void startGrain(uint32_t k, uint32_t o) noexcept;
     Grain& takeGrain() noexcept;
