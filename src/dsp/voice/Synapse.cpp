@@ -114,6 +114,7 @@ Synapse::Synapse(ElementHost* host, float sampleRate, ChannelConfig config, unsi
     for (auto& buffer : voiceBuffers_)
         voicePointers_.push_back(buffer.data());
     mono_.assign(maxBlock, 0.0f);
+    aliasInput_.assign(maxBlock + decimation_, 0.0f);
     voiceActive_ = std::make_unique<bool[]>(voices_);
     engineActive_ = std::make_unique<bool[]>(voices_);
     sounding_ = std::make_unique<unsigned[]>(voices_);
@@ -324,6 +325,37 @@ float Synapse::decimate() noexcept
         const unsigned index = (pos_ + length - k) % length;
         sum += antiAlias_.ProcessSample(ring_[index]);
     }
+    return decimatedFrom(sum);
+}
+
+void Synapse::decimateChunk(unsigned frames, const float* mono) noexcept
+{
+    // decimate() for every group of r that this chunk completes, before its samples are stepped: the
+    // anti-alias filter takes the groups' samples in the same order, in one pass, and each decimated
+    // sample is in place before the tracker can read it. A group the chunk leaves open waits for the next.
+    const unsigned length = ringLength();
+    const unsigned r = decimation_;
+    const unsigned carried = (pos_ + r - 1) % r;
+    const unsigned groups = (carried + frames) / r;
+    if (groups == 0)
+        return;
+    float* x = aliasInput_.data();
+    for (unsigned k = 0; k < carried; ++k)
+        x[k] = ring_[(pos_ + length - carried + k) % length];
+    std::copy(mono, mono + (groups * r - carried), x + carried);
+    antiAlias_.ProcessBlock(groups * r, x, x);
+    unsigned end = (pos_ + length - carried + r - 1) % length;
+    for (unsigned g = 0; g < groups; ++g) {
+        float sum = 0;
+        for (unsigned k = 0; k < r; ++k)
+            sum += x[g * r + k];
+        decimated_[end / r] = decimatedFrom(sum);
+        end = end + r >= length ? end + r - length : end + r;
+    }
+}
+
+float Synapse::decimatedFrom(float sum) noexcept
+{
     float y = prefilterHighPass_.ProcessSample(sum);
     clipFollower_ += (std::fabs(y) - clipFollower_) * clipCoefficient_;
     if (clipFollower_ < kFlushBelow)
@@ -373,6 +405,10 @@ void Synapse::processChunk(unsigned frames, float* const* channels)
 
     const unsigned length = ringLength();
     const unsigned decimatedLength = length / decimation_;
+    // A hook may change the filters between samples, so with one each group is decimated as it completes.
+    const bool decimatedAhead = !hook_;
+    if (decimatedAhead)
+        decimateChunk(frames, mono);
     // Verdicts that hold over the block are taken at its first sample only; a hook may change anything
     // between samples, so with one they are asked at every sample.
     const bool verdictsHeld = correction_ && !hook_ && (!mixer_ || mixer_->voicesAudibleHeldOverBlock()) &&
@@ -383,7 +419,7 @@ void Synapse::processChunk(unsigned frames, float* const* channels)
             hook_(j);
         ring_[pos_] = mono[j];
         // Both are powers of two, and the ring holds whole hops, so a mask finds their boundaries.
-        if ((pos_ & (decimation_ - 1)) == 0)
+        if (!decimatedAhead && (pos_ & (decimation_ - 1)) == 0)
             decimated_[pos_ / decimation_] = decimate();
         if ((pos_ & (hop_ - 1)) == 0) {
             tracker_->analyze(decimated_.data(), decimatedLength, (pos_ / decimation_ + 1) % decimatedLength);

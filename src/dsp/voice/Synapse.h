@@ -95,6 +95,9 @@ private:
     void resetElement();
     void processChunk(unsigned frames, float* const* channels);
     float decimate() noexcept;
+    void decimateChunk(unsigned frames, const float* mono) noexcept;
+    /// The prefilter and the clipping of one group's filtered sum.
+    float decimatedFrom(float sum) noexcept;
 
     const float rate_;
     const unsigned decimation_;
@@ -109,6 +112,8 @@ private:
     unsigned readPos_ = 0;
     IIRFilter inputHighPass_;
     std::vector<float> mono_;
+    /// The anti-alias filter's input and output for a chunk's groups.
+    std::vector<float> aliasInput_;
     unsigned minLagFull_ = 0;
     unsigned maxLagFull_ = 0;
     std::unique_ptr<PitchTracker> tracker_;

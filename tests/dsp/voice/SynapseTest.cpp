@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <complex>
 #include <fstream>
 #include <numbers>
@@ -504,4 +507,49 @@ TEST(Synapse, VerdictsHeldOverABlockAreAskedOnceAndStillFollowEverySwitch)
             EXPECT_LT(quietest, 0.05f) << "voice " << k << ", hooked " << hooked;
         }
     }
+}
+
+// A chunk's groups of samples are decimated for the tracker before the chunk is stepped; with a hook,
+// which may change anything between samples, each group is decimated as it completes. The two must track
+// and sound alike whatever the block sizes, with the prefilters retuned and the element reset between blocks.
+TEST(Synapse, DecimatingAChunkAheadTracksAsDecimatingEachGroupInTurn)
+{
+    const auto input = tone(180, 48000);
+    std::vector<float> sound[2];
+    std::vector<float> pitch[2];
+    for (int hooked = 0; hooked < 2; ++hooked) {
+        TestSupport::TestElementHost host;
+        FixedCorrection correction;
+        correction.ratio = 1.25f;
+        std::function<void(unsigned)> hook;
+        if (hooked)
+            hook = [](unsigned) {};
+        Synapse element(&host, kRate, kStereo, 1, &correction, 64, 4800.0f, hook);
+        const unsigned sizes[] = {1, 3, 37, 512, 6, 255, 2};
+        std::vector<float> left(512), right(512);
+        float* channels[2] = {left.data(), right.data()};
+        size_t at = 0;
+        for (size_t b = 0; at < input.size(); ++b) {
+            const unsigned n = unsigned(std::min<size_t>(sizes[b % std::size(sizes)], input.size() - at));
+            if (b == 40)
+                element.SetFloatParamValue(DSP::kDSPThread, Synapse::kLowpassPrefilterFrequency, 900.0f);
+            if (b == 70)
+                element.SetFloatParamValue(DSP::kDSPThread, Synapse::kHighpassPrefilterFrequency, 160.0f);
+            if (b == 150)
+                element.Reset();
+            std::copy_n(input.begin() + long(at), n, left.begin());
+            std::copy_n(input.begin() + long(at), n, right.begin());
+            element.ProcessBlock(n, channels);
+            sound[hooked].insert(sound[hooked].end(), left.begin(), left.begin() + n);
+            pitch[hooked].push_back(element.currentPitchHz());
+            at += n;
+        }
+    }
+    EXPECT_TRUE(pitch[0] == pitch[1]);
+    ASSERT_EQ(sound[0].size(), sound[1].size());
+    size_t differing = 0;
+    for (size_t i = 0; i < sound[0].size(); ++i)
+        differing += std::memcmp(&sound[0][i], &sound[1][i], sizeof(float)) != 0;
+    EXPECT_EQ(differing, 0u);
+    EXPECT_NEAR(TestSupport::cents(pitch[0].back(), 180.0), 0.0, 20.0);
 }
