@@ -1,5 +1,7 @@
 #include "dsp/blocks/Vector.h"
 
+#include "base/TargetClones.h"
+
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
@@ -191,7 +193,8 @@ void MultiplyInPlace(uint32_t n, const float* src, float* srcDst) noexcept
         srcDst[i] = src[i] * srcDst[i];
 }
 
-void Multiply(uint32_t n, const float* a, const float* b, float* dst) noexcept
+// The pitch tracker windows every frame through this.
+TESSALY_AVX2_CLONES void Multiply(uint32_t n, const float* a, const float* b, float* dst) noexcept
 {
     for (uint32_t i = 0; i < n; ++i)
         dst[i] = a[i] * b[i];

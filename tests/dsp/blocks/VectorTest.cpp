@@ -93,6 +93,25 @@ TEST(VectorArithmetic, ElementWiseOperationsFollowTheirFormulas)
     EXPECT_NEAR(e[1], std::exp(1.0f), 1e-6f);
 }
 
+TEST(VectorArithmetic, ProductsAreEachElementsOwnAtEveryLengthInPlaceAndApart)
+{
+    // Lengths around the four- and eight-wide steps, and a destination that is one of the sources.
+    for (uint32_t n = 1; n <= 19; ++n) {
+        std::vector<float> a(n), b(n), out(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            a[i] = 0.37f * float(i) - 1.9f;
+            b[i] = 1.0f / (1.0f + float(i));
+        }
+        IPP::Multiply(n, a.data(), b.data(), out.data());
+        auto inPlace = a;
+        IPP::Multiply(n, inPlace.data(), b.data(), inPlace.data());
+        for (uint32_t i = 0; i < n; ++i) {
+            EXPECT_EQ(out[i], a[i] * b[i]) << n << " values, value " << i;
+            EXPECT_EQ(inPlace[i], out[i]) << n << " values, value " << i;
+        }
+    }
+}
+
 TEST(VectorArithmetic, ThresholdRaisesOnlyAndKeepsNaN)
 {
     float x[] = {-1.0f, 0.5f, kNaN, 2.0f};
