@@ -1,5 +1,6 @@
 #include "platform/X11DragAndDrop.h"
 
+#include "platform/RunLoop.h"
 #include "platform/X11ErrorTrap.h"
 #include "platform/X11Messages.h"
 #include "platform/X11Properties.h"
@@ -441,8 +442,16 @@ std::uint32_t X11DragAndDrop::run(
         move(rootX, rootY, system_.lastEventTime());
     else
         drag.released = true;
-    while (!drag.released && connection.lock() && system_.findWindow(id))
+    // A host that is closing down asks nested loops to end: the drag is then abandoned as though the target
+    // had refused it, so nothing is dropped and the pump returns to the host.
+    const std::uint64_t mark = system_.loop().nestedLoopMark();
+    while (!drag.released && connection.lock() && system_.findWindow(id)) {
+        if (system_.loop().nestedLoopsEndRequestedSince(mark)) {
+            drag.accepted = false;
+            break;
+        }
         system_.processEvents(20);
+    }
 
     std::uint32_t result = 0;
     if (drag.target && connection.lock()) {

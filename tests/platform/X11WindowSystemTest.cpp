@@ -99,6 +99,21 @@ protected:
         return window;
     }
 
+    /// Two windows side by side for drags from the first onto the second, which takes drops of `type`.
+    struct DragWindows {
+        std::unique_ptr<NativeWindow> source;
+        std::unique_ptr<NativeWindow> target;
+    };
+    DragWindows showDragWindows(
+        std::vector<WindowEvent>& sourceHeard, std::vector<WindowEvent>& targetHeard, const std::string& type)
+    {
+        DragWindows windows{showWindow(NativeWindow::Kind::Titled, {100, 100, 150, 150}, sourceHeard),
+            showWindow(NativeWindow::Kind::Titled, {400, 100, 200, 150}, targetHeard)};
+        if (windows.target)
+            windows.target->setDropTypes({type});
+        return windows;
+    }
+
     static std::vector<WindowEvent> ofType(const std::vector<WindowEvent>& heard, Type type)
     {
         std::vector<WindowEvent> found;
@@ -617,11 +632,9 @@ namespace {
 TEST_F(X11WindowSystemTest, DragsCarryTypedDataBetweenWindowsOverTheDropProtocol)
 {
     std::vector<WindowEvent> sourceHeard, targetHeard;
-    auto source = showWindow(NativeWindow::Kind::Titled, {100, 100, 150, 150}, sourceHeard);
-    auto target = showWindow(NativeWindow::Kind::Titled, {400, 100, 200, 150}, targetHeard);
-    ASSERT_TRUE(source && target);
     const std::string colourType = "application/x-com.halvorn.datatype.Color";
-    target->setDropTypes({colourType});
+    auto [source, target] = showDragWindows(sourceHeard, targetHeard, colourType);
+    ASSERT_TRUE(source && target);
     std::string dropped;
     NativeWindow* targetWindow = target.get();
     target->setEventHandler([&](const WindowEvent& e) {
@@ -668,6 +681,37 @@ TEST_F(X11WindowSystemTest, DragsCarryTypedDataBetweenWindowsOverTheDropProtocol
     again.push_back({colourType, {'1'}});
     EXPECT_EQ(system->runDrag(*source, std::move(again), Platform::DragCopy), 0u);
     nowhere.wait();
+}
+
+TEST_F(X11WindowSystemTest, ADragIsAbandonedWithoutADropWhenTheHostAsksNestedLoopsToEnd)
+{
+    // The host is closing down while the button is still held over a window that would take the drop.
+    std::vector<WindowEvent> sourceHeard, targetHeard;
+    const std::string type = "text/plain;charset=utf-8";
+    auto [source, target] = showDragWindows(sourceHeard, targetHeard, type);
+    ASSERT_TRUE(source && target);
+    NativeWindow* targetWindow = target.get();
+    target->setEventHandler([&](const WindowEvent& e) {
+        targetHeard.push_back(e);
+        if (e.type == Type::DragEnter || e.type == Type::DragMotion || e.type == Type::Drop)
+            targetWindow->answerDrag(Platform::DragCopy);
+    });
+    commandOutput("xdotool mousemove --sync 150 150 mousedown 1");
+    // The button comes up a second after the request: a drag that waited for it would drop.
+    auto gesture = std::async(std::launch::async, [this] {
+        commandOutput("sleep 0.2; xdotool mousemove --sync 480 170; sleep 0.3");
+        loop.requestNestedLoopsEnd();
+        commandOutput("sleep 1; xdotool mouseup 1");
+    });
+    std::vector<Platform::WindowSystem::ClipboardEntry> entries;
+    entries.push_back({type, {'b', 'l', 'u', 'e'}});
+    const std::uint32_t performed = system->runDrag(*source, std::move(entries), Platform::DragCopy);
+    gesture.wait();
+    pumpUntil([&] { return !ofType(targetHeard, Type::DragLeave).empty(); });
+    EXPECT_EQ(performed, 0u);
+    EXPECT_EQ(ofType(targetHeard, Type::DragEnter).size(), 1u) << "the drag reached the target";
+    EXPECT_TRUE(ofType(targetHeard, Type::Drop).empty());
+    EXPECT_EQ(ofType(targetHeard, Type::DragLeave).size(), 1u);
 }
 
 } // namespace

@@ -794,8 +794,8 @@ int TessalyRunLoopDescriptor(void);
 /* Runs what is due after moving the loop's clock `skipMilliseconds` ahead; never blocks. Call it on the
  * thread that created the first instance. */
 void TessalyRunLoopPump(uint32_t skipMilliseconds);
-/* A pump may stay inside a nested loop (a message box, a menu, a file panel, a field being typed into)
- * until the user ends it. This asks every such loop, and any that opens before the pump under way returns,
+/* A pump may stay inside a nested loop (a message box, a menu, a file panel, a field being typed into, a
+ * drag) until the user ends it. This asks every such loop, and any that opens before the pump under way returns,
  * to end as though cancelled, so that the pump returns: for a host that is closing down. It only counts and
  * wakes the loop, so once the first instance exists any thread may call it, and so may a signal handler. */
 void TessalyRunLoopEndNestedLoops(void);
