@@ -77,7 +77,6 @@ TESSALY_AVX2_CLONES bool WholeChunkReads(const ChunkShaping& shaping, const Inst
     // Shape offsets are worked out in 32 bits.
     if (!shapes.first || shapes.lastShape * shapes.stride >= 2147483647.0)
         return false;
-    const auto strideSamples = static_cast<int32_t>(shapes.strideSamples);
     const auto first = static_cast<int64_t>(reinterpret_cast<std::intptr_t>(shapes.first));
     Ints8 heard = Ints8{} - 1;
     Longs4 inside = Longs4{} - 1;
@@ -93,22 +92,22 @@ TESSALY_AVX2_CLONES bool WholeChunkReads(const ChunkShaping& shaping, const Inst
         // std::clamp to 0..1: a value that is not a number passes through as it does there.
         const Floats8 morph = raw < 0.0f ? Floats8{} : (1.0f < raw ? Floats8{} + 1.0f : raw);
         heard &= (morph <= 1.0f) & ~(morph < 0.0f);
+        // Where a frame fails, its shape is worked out from 0 and never used.
+        const Floats8 usable = heard ? morph : Floats8{};
         for (uint32_t half = 0; half < 8; half += 4) {
             Floats4 phase4;
             LoadVector(phase4, phases + i + half);
             const Doubles4 position = __builtin_convertvector(phase4, Doubles4) * tableLength;
             inside &= (position < shapes.stride) & ~(position < 0.0);
             Floats4 morphs;
-            std::memcpy(&morphs, reinterpret_cast<const float*>(&morph) + half, sizeof(morphs));
-            const Doubles4 shapePosition = __builtin_convertvector(morphs, Doubles4);
-            // Where a frame fails, its shape is worked out from 0 and never used.
-            Ints4 heard4;
-            LoadVector(heard4, reinterpret_cast<const int32_t*>(&heard) + half);
-            const Longs4 usable = __builtin_convertvector(heard4, Longs4);
-            const Doubles4 scaled = shapes.lastShape * (usable ? shapePosition : Doubles4{});
-            Ints4 shape = __builtin_convertvector(scaled, Ints4);
-            shape -= __builtin_convertvector(scaled - __builtin_convertvector(shape, Doubles4) >= 0.5, Ints4);
-            const Longs4 address = first + (__builtin_convertvector(shape * strideSamples, Longs4) << 2);
+            std::memcpy(&morphs, reinterpret_cast<const float*>(&usable) + half, sizeof(morphs));
+            // The nearest shape as ShapeIndex::start rounds it, and its offset, in doubles that hold
+            // these whole numbers exactly.
+            const Doubles4 scaled = shapes.lastShape * __builtin_convertvector(morphs, Doubles4);
+            const Doubles4 whole = __builtin_convertvector(__builtin_convertvector(scaled, Ints4), Doubles4);
+            const Doubles4 shape = whole + (scaled - whole >= 0.5 ? Doubles4{} + 1.0 : Doubles4{});
+            const Ints4 offset = __builtin_convertvector(shape * shapes.stride, Ints4);
+            const Longs4 address = first + (__builtin_convertvector(offset, Longs4) << 2);
             std::memcpy(positions + i + half, &position, sizeof(position));
             std::memcpy(starts + i + half, &address, sizeof(address));
         }
