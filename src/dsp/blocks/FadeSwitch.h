@@ -25,7 +25,7 @@ public:
     {
         // Off with nothing to change, the usual state of every element's bypass fade, leaves the
         // destination as it is: only the next change is no longer immediate.
-        if (state_ == State::Off && !target_) {
+        if (RestsOff()) {
             immediate_ = false;
             return;
         }
@@ -34,6 +34,8 @@ public:
     /// Ends any fade in the target's state; the next change is immediate again.
     void Jump() noexcept;
 
+    /// Off with no change pending: `Process` then neither reads the source nor writes the destination.
+    bool RestsOff() const noexcept { return state_ == State::Off && !target_; }
     State GetState() const noexcept { return state_; }
     bool GetTarget() const noexcept { return target_; }
     uint32_t GetLength() const noexcept { return length_; }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace DSP {
 
@@ -57,7 +58,10 @@ void ModeUtilityProcessor::Process(const MultichannelBufferView<float>& buffers,
 {
     const uint32_t frames = buffers.GetNumFrames();
     const uint32_t channels = std::min(buffers.GetNumChannels(), channels_);
-    ScratchChannels silence(pool, channels_, frames);
+    // The mute fade reads its silence only while it moves or holds; an unmuted stage needs none.
+    std::optional<ScratchChannels> silence;
+    if (!muteFade_.RestsOff())
+        silence.emplace(pool, channels_, frames);
 
     if (latencyEnabled_)
         delay(buffers);
@@ -80,7 +84,7 @@ void ModeUtilityProcessor::Process(const MultichannelBufferView<float>& buffers,
     if (channels > 0)
         currentGain_ = g;
 
-    muteFade_.Process(frames, silence.Channels(), buffers.GetChannelPointers());
+    muteFade_.Process(frames, silence ? silence->Channels() : nullptr, buffers.GetChannelPointers());
 }
 
 void ModeUtilityProcessor::delay(const MultichannelBufferView<float>& buffers) noexcept
