@@ -367,11 +367,25 @@ namespace {
 /// Per-voice views over one mode slot of the note voices' signals. The views copy the channel pointers,
 /// so nothing here outlives the block's scratch.
 struct NoteVoiceControl {
+    NoteVoiceControl(uint32_t voices, uint32_t pitchFrames, float* const* pitchChannels, uint32_t amplitudeFrames,
+                     float* const* amplitudeChannels) noexcept
+        : pitch(voices, pitchFrames, pitchChannels)
+        , amplitude(voices, amplitudeFrames, amplitudeChannels)
+    {
+    }
     MultichannelBufferView<float> pitch;
     MultichannelBufferView<float> amplitude;
 };
 
 } // namespace
+
+/// Every note voice's signals for the block, taken once (the first look writes what slices at rest left
+/// pending); each mode's slot is then read from these tables.
+struct NoteVoiceBlock {
+    std::array<SynthNoteVoice::Signals, LoomcraftDSP::kMaxVoicesPerMode> voices{};
+    unsigned count = 0;
+    uint32_t frames = 0;
+};
 
 /// One mode slot of every note voice's signals, as channel pointers and the frames all of them hold.
 struct NoteVoiceSlots {
@@ -381,40 +395,43 @@ struct NoteVoiceSlots {
     uint32_t amplitudeFrames = 0;
 };
 
-static bool GatherNoteVoiceSlots(LoomcraftDSP::Impl& d, unsigned slot, NoteVoiceSlots& slots)
+static bool GatherNoteVoices(LoomcraftDSP::Impl& d, std::optional<NoteVoiceBlock>& block)
 {
     if (!d.global.midiMode || !d.context)
         return false;
-    slots.pitchFrames = d.context->frames;
-    slots.amplitudeFrames = d.context->frames;
-    for (unsigned v = 0; v < d.voices; ++v) {
-        const SynthNoteVoice::SlotSignals signals = d.noteVoices.Voice(v).Slot(slot);
+    NoteVoiceBlock& notes = block.emplace();
+    notes.count = d.voices;
+    notes.frames = d.context->frames;
+    for (unsigned v = 0; v < d.voices; ++v)
+        notes.voices[v] = d.noteVoices.Voice(v).AllSlots();
+    return true;
+}
+
+static NoteVoiceSlots SlotOf(const NoteVoiceBlock& notes, unsigned slot)
+{
+    NoteVoiceSlots slots;
+    slots.pitchFrames = notes.frames;
+    slots.amplitudeFrames = notes.frames;
+    for (unsigned v = 0; v < notes.count; ++v) {
+        const SynthNoteVoice::SlotSignals signals = notes.voices[v].Slot(slot);
         slots.pitch[v] = signals.frequency;
         slots.amplitude[v] = signals.envelope;
         slots.pitchFrames = std::min(slots.pitchFrames, signals.frequencyFrames);
         slots.amplitudeFrames = std::min(slots.amplitudeFrames, signals.envelopeFrames);
     }
-    return true;
+    return slots;
 }
 
-static std::optional<NoteVoiceControl> GatherNoteVoiceControl(LoomcraftDSP::Impl& d, unsigned slot)
-{
-    NoteVoiceSlots slots;
-    if (!GatherNoteVoiceSlots(d, slot, slots))
-        return std::nullopt;
-    return NoteVoiceControl{MultichannelBufferView<float>(d.voices, slots.pitchFrames, slots.pitch.data()),
-                            MultichannelBufferView<float>(d.voices, slots.amplitudeFrames, slots.amplitude.data())};
-}
-
-static ModeVoiceBlock BuildModeVoiceBlock(LoomcraftDSP::Impl& d, unsigned mode, unsigned frames,
+static ModeVoiceBlock BuildModeVoiceBlock(LoomcraftDSP::Impl& d, const NoteVoiceBlock* notes, unsigned mode,
+                                          unsigned frames,
                                           const std::array<float, LoomcraftDSP::kMaxVoicesPerMode>& gains)
 {
     ModeVoiceBlock block;
-    // The views go straight into the block: each copy of one moves some six hundred bytes.
-    NoteVoiceSlots slots;
-    if (GatherNoteVoiceSlots(d, mode, slots))
-        block.prepared.emplace(MultichannelBufferView<float>(d.voices, slots.pitchFrames, slots.pitch.data()),
-                               MultichannelBufferView<float>(d.voices, slots.amplitudeFrames, slots.amplitude.data()));
+    if (notes) {
+        const NoteVoiceSlots slots = SlotOf(*notes, mode);
+        block.prepared.emplace(d.voices, slots.pitchFrames, slots.pitch.data(), slots.amplitudeFrames,
+                               slots.amplitude.data());
+    }
     const auto& scratch = d.correctionDelegate.GetBlockScratch();
     if (scratch) {
         block.pitch = MultichannelBufferView<float>(d.voices, frames, scratch->carrierHz[mode - 1]);
@@ -504,10 +521,18 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     d.sidechainFedLastBlock = sidechain != nullptr;
 
     // Lead and harmonies.
-    const auto harmonyControl = GatherNoteVoiceControl(d, kHarmonyModeSlot);
-    if (harmonyControl) {
-        for (unsigned v = 0; v < d.voices; ++v)
-            d.noteFrequencyViews[v] = d.noteVoices.Voice(v).FrequencyView();
+    // Only MIDI mode has note voices to read, and only then are their tables built.
+    std::optional<NoteVoiceBlock> noteBlock;
+    const NoteVoiceBlock* notes = GatherNoteVoices(d, noteBlock) ? &*noteBlock : nullptr;
+    std::optional<NoteVoiceControl> harmonyControl;
+    if (notes) {
+        const NoteVoiceSlots slots = SlotOf(*notes, kHarmonyModeSlot);
+        harmonyControl.emplace(d.voices, slots.pitchFrames, slots.pitch.data(), slots.amplitudeFrames,
+                               slots.amplitude.data());
+        for (unsigned v = 0; v < d.voices; ++v) {
+            const SynthNoteVoice::Signals& voice = notes->voices[v];
+            d.noteFrequencyViews[v] = MultichannelBufferView<float>(voice.slots, voice.frequencyFrames, voice.frequency);
+        }
         d.correctionDelegate.SetMidiVoiceInputs(d.noteFrequencyViews.data(), d.voices, harmonyControl->amplitude);
     }
     d.synapse->ProcessBlock(F, channels);
@@ -545,21 +570,21 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     }
 
     // The three synthesizer modes add into the mode bus. A silent mode returns before it reads its voice
-    // block, so none is built for it; the harmony's gathering above has written the voices' pending rest.
+    // block, so none is built for it.
     const auto busView = modeBus.View();
     const auto heard = [&d](unsigned mode) { return !d.CarrierStage(mode).SkipsBlock(); };
     if (heard(kVocoderMode)) {
-        ModeVoiceBlock block = BuildModeVoiceBlock(d, kVocoderMode, F, d.voiceGains);
+        ModeVoiceBlock block = BuildModeVoiceBlock(d, notes, kVocoderMode, F, d.voiceGains);
         d.vocoder->Process(busView, block, level.Data(), F, singer.Data(), F, analysis.Data(), F, sidechain, pool,
                            SynthFlags(d.vocoderSettings));
     }
     if (heard(kTalkboxMode)) {
-        ModeVoiceBlock block = BuildModeVoiceBlock(d, kTalkboxMode, F, d.voiceGains);
+        ModeVoiceBlock block = BuildModeVoiceBlock(d, notes, kTalkboxMode, F, d.voiceGains);
         d.talkbox->Process(busView, block, level.Data(), F, singer.Data(), F, analysis.Data(), F, sidechain, pool,
                            SynthFlags(d.talkboxSettings), d.talkboxSettings.soloCarrier);
     }
     if (heard(kCompuSpeakMode)) {
-        ModeVoiceBlock block = BuildModeVoiceBlock(d, kCompuSpeakMode, F, d.voiceGains);
+        ModeVoiceBlock block = BuildModeVoiceBlock(d, notes, kCompuSpeakMode, F, d.voiceGains);
         d.compuSpeak->Process(busView, block, level.Data(), F, singer.Data(), F, analysis.Data(), F, sidechain, pool,
                               SynthFlags(d.compuSpeakSettings));
     }

@@ -310,23 +310,15 @@ MultichannelBufferView<float> SynthNoteVoice::EnvelopeView() const noexcept
     return MultichannelBufferView<float>(slotCount_, visibleEnvelopeFrames(), scratch_->envelope);
 }
 
-SynthNoteVoice::SlotSignals SynthNoteVoice::Slot(unsigned slot) const noexcept
+SynthNoteVoice::Signals SynthNoteVoice::AllSlots() const noexcept
 {
     if (!scratch_)
         return {};
     writePendingRest();
-    SlotSignals signals;
-    const unsigned frames = scratch_->frames;
-    const unsigned visible = visibleEnvelopeFrames();
-    signals.frequencyFrames = frames;
-    signals.envelopeFrames = visible;
-    // A view reads a channel of no frames, or one past its channels, as null.
-    if (slot < slotCount_ && slot < MultichannelBufferView<float>::kMaxChannels) {
-        signals.frequency = frames != 0 ? scratch_->frequency[slot] : nullptr;
-        signals.envelope = visible != 0 ? scratch_->envelope[slot] : nullptr;
-    }
-    return signals;
+    return {scratch_->frequency, scratch_->envelope, scratch_->frames, visibleEnvelopeFrames(), slotCount_};
 }
+
+SynthNoteVoice::SlotSignals SynthNoteVoice::Slot(unsigned slot) const noexcept { return AllSlots().Slot(slot); }
 
 void SynthNoteVoice::Reset() noexcept
 {

@@ -71,6 +71,28 @@ public:
         unsigned envelopeFrames = 0;
     };
     SlotSignals Slot(unsigned slot) const noexcept;
+    /// Every slot at once: the channel tables of both signals, with their frame counts as in `Slot`.
+    struct Signals {
+        float* const* frequency = nullptr;
+        float* const* envelope = nullptr;
+        unsigned frequencyFrames = 0;
+        unsigned envelopeFrames = 0;
+        unsigned slots = 0;
+
+        /// A view reads a channel of no frames, or one past its channels, as null.
+        SlotSignals Slot(unsigned slot) const noexcept
+        {
+            SlotSignals signals;
+            signals.frequencyFrames = frequencyFrames;
+            signals.envelopeFrames = envelopeFrames;
+            if (slot < slots && slot < MultichannelBufferView<float>::kMaxChannels) {
+                signals.frequency = frequencyFrames != 0 ? frequency[slot] : nullptr;
+                signals.envelope = envelopeFrames != 0 ? envelope[slot] : nullptr;
+            }
+            return signals;
+        }
+    };
+    Signals AllSlots() const noexcept;
     void ReleaseScratch() noexcept;
     void Reset() noexcept;
     /// On (the default), the slices of a voice at rest (idle, no note or fade pending, every glide

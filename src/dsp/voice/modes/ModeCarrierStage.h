@@ -26,6 +26,13 @@ struct ModeSynthFlags {
 struct ModeVoiceBlock {
     /// Per-voice pitch and amplitude gathered from the note voices (MIDI mode only).
     struct PreparedControl {
+        /// Views made in place: a copy of one moves some six hundred bytes.
+        PreparedControl(uint32_t voices, uint32_t pitchFrames, float* const* pitchChannels, uint32_t amplitudeFrames,
+                        float* const* amplitudeChannels) noexcept
+            : pitch(voices, pitchFrames, pitchChannels)
+            , amplitude(voices, amplitudeFrames, amplitudeChannels)
+        {
+        }
         MultichannelBufferView<float> pitch;
         MultichannelBufferView<float> amplitude;
     };
