@@ -352,6 +352,23 @@ TEST(DryDelayLine, ASteadyDelayHoldsForEveryBlockSizeAndWrap)
         }
 }
 
+TEST(DryDelayLine, ALineWithoutLatencyPassesEveryBlockAndTakesNoDelay)
+{
+    // Most elements have no latency: their line is one sample long and has a path of its own.
+    for (unsigned block : {1u, 5u, 40u}) {
+        DSP::DryDelayLine line(0);
+        line.SetDelay(3);
+        std::vector<float> samples(100);
+        for (unsigned n = 0; n < samples.size(); ++n)
+            samples[n] = static_cast<float>(n) + 1.0f;
+        for (unsigned start = 0; start < samples.size(); start += block)
+            line.Process(std::min<unsigned>(block, 100 - start), samples.data() + start);
+        EXPECT_EQ(line.GetDelay(), 0u);
+        for (unsigned n = 0; n < samples.size(); ++n)
+            ASSERT_EQ(samples[n], static_cast<float>(n) + 1.0f) << "block " << block << ", sample " << n;
+    }
+}
+
 TEST(DryDelayLine, ASteadyDelayKeepsTheHistoryThatANewDelayReads)
 {
     // Blocks longer than the ring under a steady delay, then a change: the crossfade reads samples that
