@@ -854,7 +854,9 @@ void Plugin::process(std::uint32_t frames, float** channels, const TessalyTimeIn
 
         // The sub-block tables live here, on the audio thread's stack: nothing is allocated per block.
         std::array<float*, kMaxMainChannels> main{};
-        std::array<std::array<float*, TESSALY_MAX_BUS_CHANNELS>, TESSALY_MAX_SIDE_BUSES> buses{};
+        // Three kilobytes of bus pointers: each bus the host gives is cleared before every sub-block, and
+        // the rest is never read, so the table is not cleared as a whole first.
+        std::array<std::array<float*, TESSALY_MAX_BUS_CHANNELS>, TESSALY_MAX_SIDE_BUSES> buses;
         std::array<float* const*, TESSALY_MAX_SIDE_BUSES> busTable{};
         std::array<std::uint32_t, TESSALY_MAX_SIDE_BUSES> counts{};
         const std::uint32_t maxSubBlock = std::max<std::uint32_t>(1, getMaxSubBlockSize());
