@@ -3,6 +3,11 @@
 #include "base/TargetClones.h"
 
 #include <algorithm>
+#include <cmath>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace DSP::Synapse::LagKernels {
 namespace {
@@ -137,5 +142,52 @@ TESSALY_AVX2_CLONES uint32_t firstLargest(const float* x, uint32_t begin, uint32
 
 #undef LOAD
 #undef STORE
+
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Asked once, when the library loads.
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+/// shapeContinuity eight lags at a time, the shape read with gathers; returns the first lag it left.
+__attribute__((target("avx2"))) int shapeContinuityAvx2(float* continuity, int first, int last, float centre,
+                                                        const float* shape, int reach, float scale, bool lower) noexcept
+{
+    const __m256 centreLanes = _mm256_set1_ps(centre), scaleLanes = _mm256_set1_ps(scale), one = _mm256_set1_ps(1.0f);
+    const __m256i reachLanes = _mm256_set1_epi32(reach), steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    int k = first;
+    for (; k + int(kWidth) <= last; k += int(kWidth)) {
+        const __m256 lag = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k), steps));
+        const __m256 offset = _mm256_round_ps(_mm256_sub_ps(lag, centreLanes), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256i index = _mm256_add_epi32(_mm256_cvttps_epi32(offset), reachLanes);
+        const __m256 b = _mm256_add_ps(_mm256_mul_ps(_mm256_i32gather_ps(shape, index, 4), scaleLanes), one);
+        const __m256 c = _mm256_loadu_ps(continuity + k);
+        const __m256 replace = lower ? _mm256_cmp_ps(b, c, _CMP_LT_OQ) : _mm256_cmp_ps(c, b, _CMP_LT_OQ);
+        _mm256_storeu_ps(continuity + k, _mm256_blendv_ps(c, b, replace));
+    }
+    _mm256_zeroupper();
+    return k;
+}
+#endif
+
+} // namespace
+
+void shapeContinuity(float* continuity, int first, int last, float centre, const float* shape, int reach, float scale,
+                     bool lower) noexcept
+{
+    int k = first;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kHasAvx2)
+        k = shapeContinuityAvx2(continuity, first, last, centre, shape, reach, scale, lower);
+#endif
+    for (; k < last; ++k) {
+        const float offset = std::trunc(float(k) - centre);
+        const float b = shape[int(offset) + reach] * scale + 1.0f;
+        continuity[k] = lower ? std::min(continuity[k], b) : std::max(continuity[k], b);
+    }
+}
 
 } // namespace DSP::Synapse::LagKernels

@@ -26,4 +26,10 @@ void follow(const float* r, float* state, float* continuity, float* weighted, ui
 /// The index std::max_element gives over x[begin, end): the first of the largest values. begin < end.
 uint32_t firstLargest(const float* x, uint32_t begin, uint32_t end) noexcept;
 
+/// For k in [first, last), with every offset o = std::trunc(float(k) - centre) within [-reach, reach]:
+///     b = shape[int(o) + reach] * scale + 1;
+///     continuity[k] = lower ? std::min(continuity[k], b) : std::max(continuity[k], b);
+void shapeContinuity(float* continuity, int first, int last, float centre, const float* shape, int reach, float scale,
+                     bool lower) noexcept;
+
 } // namespace DSP::Synapse::LagKernels

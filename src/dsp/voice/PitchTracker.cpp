@@ -70,6 +70,9 @@ PitchTracker::PitchTracker(uint32_t minLag, uint32_t maxLag, bool useDP, uint32_
     for (int o = -cosineReach_; o <= cosineReach_; ++o)
         windowCosines_[size_t(o + cosineReach_)] =
             std::cos(float(o) * std::numbers::pi_v<float> / float(windowHalfWidth_));
+    windowShape_.resize(windowCosines_.size());
+    for (size_t i = 0; i < windowCosines_.size(); ++i)
+        windowShape_[i] = 0.5f * windowCosines_[i] + 0.5f;
     // The first configure must run whatever the stored values are.
     configured_ = false;
     configure(minLag, maxLag, 1);
@@ -199,11 +202,24 @@ float PitchTracker::windowCosine(float offset) const noexcept
     return std::cos(offset * std::numbers::pi_v<float> / float(windowHalfWidth_));
 }
 
+bool PitchTracker::withinShape(int first, int last, float exact) const noexcept
+{
+    // The offsets grow with the lag, so the ends of the range bound them all.
+    const float reach = float(cosineReach_);
+    return first < last && std::fabs(std::trunc(float(first) - exact)) <= reach &&
+           std::fabs(std::trunc(float(last - 1) - exact)) <= reach;
+}
+
 void PitchTracker::reinforce(int centre, float exact, float d0) noexcept
 {
     const int w = windowHalfWidth_;
     const int first = std::max(0, centre - w + 1);
     const int last = std::min(centre + w, int(maxLag_));
+    if (withinShape(first, last, exact)) {
+        LagKernels::shapeContinuity(continuity_.data(), first, last, exact, windowShape_.data(), cosineReach_,
+                                    d0 + 0.5f, false);
+        return;
+    }
     for (int k = first; k < last; ++k) {
         const float offset = std::trunc(float(k) - exact);
         const float b = (0.5f * windowCosine(offset) + 0.5f) * (d0 + 0.5f) + 1.0f;
@@ -217,6 +233,11 @@ void PitchTracker::penalise(int centre, float exact, float d0, int lowest, int b
     const int first = std::max({0, centre - w + 1, lowest});
     const int last = std::min({centre + w, int(maxLag_), beyond});
     const float depth = -0.9f * std::sqrt(d0);
+    if (withinShape(first, last, exact)) {
+        LagKernels::shapeContinuity(continuity_.data(), first, last, exact, windowShape_.data(), cosineReach_, depth,
+                                    true);
+        return;
+    }
     for (int k = first; k < last; ++k) {
         const float offset = std::trunc(float(k) - exact);
         const float b = (0.5f * windowCosine(offset) + 0.5f) * depth + 1.0f;

@@ -72,6 +72,8 @@ private:
     void penalise(int centre, float exact, float d0, int lowest, int beyond) noexcept;
     /// The continuity window's cosine at a whole-sample offset, as std::cos gives it.
     float windowCosine(float offset) const noexcept;
+    /// True when every lag in [first, last) meets the window at an offset within cosineReach_.
+    bool withinShape(int first, int last, float exact) const noexcept;
     void gate() noexcept;
     void resizeHistories(uint32_t entries);
 
@@ -101,6 +103,8 @@ private:
     int windowHalfWidth_ = 8;
     int cosineReach_ = 0;
     std::vector<float> windowCosines_;
+    /// The window's raised cosine, 0.5 cos + 0.5, at the same offsets.
+    std::vector<float> windowShape_;
     /// Each lag's rise/fall follower of its reduced lag value.
     std::vector<float> followed_;
     float followerRise_ = 1;

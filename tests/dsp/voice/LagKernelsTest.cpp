@@ -96,6 +96,32 @@ TEST(LagKernels, EachPassGivesThePlainLoopsBitsAtEveryLengthAndStart)
     }
 }
 
+// Raising and lowering the continuity around a candidate, against the plain loop: centres between lags and
+// on them (where the offsets meet zero from both sides), ranges of whole lanes and with a remainder.
+TEST(LagKernels, ShapingTheContinuityGivesThePlainLoopsBits)
+{
+    constexpr int kReach = 36;
+    std::vector<float> shape(2 * kReach + 1);
+    for (int o = -kReach; o <= kReach; ++o)
+        shape[size_t(o + kReach)] = 0.5f * std::cos(float(o) * 0.3926991f) + 0.5f;
+    struct Case {
+        int first, last;
+        float centre, scale;
+    };
+    for (auto c : {Case{3, 18, 10.37f, 1.2f}, Case{40, 56, 47.0f, 0.73f}, Case{0, 7, 2.5f, 1.5f},
+                   Case{100, 131, 115.9f, -0.6f}, Case{20, 21, 20.2f, -0.9f}}) {
+        for (bool lower : {false, true}) {
+            auto plain = lagValues(140, unsigned(c.first) * 7 + lower), fast = plain;
+            for (int k = c.first; k < c.last; ++k) {
+                const float b = shape[size_t(int(std::trunc(float(k) - c.centre)) + kReach)] * c.scale + 1.0f;
+                plain[size_t(k)] = lower ? std::min(plain[size_t(k)], b) : std::max(plain[size_t(k)], b);
+            }
+            LagKernels::shapeContinuity(fast.data(), c.first, c.last, c.centre, shape.data(), kReach, c.scale, lower);
+            EXPECT_TRUE(sameBits(plain, fast)) << c.first << " to " << c.last << (lower ? ", lowered" : ", raised");
+        }
+    }
+}
+
 // The largest value held by several lags, in different lanes and in the tail, and zeros of both signs.
 TEST(LagKernels, TheLargestIsItsFirstLagAmongEqualValues)
 {
