@@ -228,6 +228,23 @@ struct HarmonyDelegate::Impl {
         return history[rowAgo(samplesAgo) * kRowFloats + voice];
     }
 
+    /// A voice's follow delay plus its time oscillator's swing, in samples.
+    float delayOf(unsigned voice) const noexcept
+    {
+        return (VoiceLanes::at(lanes.timeLfoC, voice) * 0.5f + 0.5f) * VoiceLanes::at(lanes.timeLfoDepth, voice) +
+               voices[voice].followDelay;
+    }
+
+    /// The ratio the voice wrote `delaySamples` (rounded) before the newest row.
+    float ratioAt(unsigned voice, float delaySamples) const noexcept
+    {
+        const auto length = int64_t(voices[voice].length);
+        const int64_t delay = roundToSample(delaySamples);
+        // Delays within the voice's line need no division; others wrap into it as the modulo would.
+        const int64_t samplesAgo = delay >= 0 && delay < length ? delay : (delay % length + length) % length;
+        return historyAt(voice, size_t(samplesAgo));
+    }
+
     /// Grows the shared history to `length` rows, keeping what it holds in time order; older rows read unity.
     void growHistory(size_t length)
     {
@@ -391,29 +408,20 @@ void HarmonyDelegate::computeCorrection(float pitchHz, float) noexcept
     d.advance();
 }
 
-float HarmonyDelegate::voiceDelay(unsigned voice) noexcept
-{
-    const VoiceLanes& l = impl_->lanes;
-    return (VoiceLanes::at(l.timeLfoC, voice) * 0.5f + 0.5f) * VoiceLanes::at(l.timeLfoDepth, voice) +
-           impl_->voices[voice].followDelay;
-}
+float HarmonyDelegate::voiceDelay(unsigned voice) noexcept { return impl_->delayOf(voice); }
 
 float HarmonyDelegate::voicePitchRatio(unsigned voice) noexcept { return ratioAtDelay(voice, voiceDelay(voice)); }
 
 float HarmonyDelegate::ratioAtDelay(unsigned voice, float delaySamples) const noexcept
 {
-    const Voice& v = impl_->voices[voice];
-    const auto length = int64_t(v.length);
-    const int64_t delay = roundToSample(delaySamples);
-    // Delays within the voice's line need no division; others wrap into it as the modulo would.
-    const int64_t samplesAgo = delay >= 0 && delay < length ? delay : (delay % length + length) % length;
-    return impl_->historyAt(voice, size_t(samplesAgo));
+    return impl_->ratioAt(voice, delaySamples);
 }
 
 Synapse::CorrectionAmountDelegate::VoiceSettings HarmonyDelegate::voiceSettings(unsigned voice) noexcept
 {
-    const float delay = voiceDelay(voice);
-    return {ratioAtDelay(voice, delay), impl_->voices[voice].formantRatio, delay};
+    const Impl& d = *impl_;
+    const float delay = d.delayOf(voice);
+    return {d.ratioAt(voice, delay), d.voices[voice].formantRatio, delay};
 }
 
 float HarmonyDelegate::voiceFormantRatio(unsigned voice) noexcept { return impl_->voices[voice].formantRatio; }
