@@ -331,6 +331,11 @@ void LoomcraftDSP::ApplyWetGain(const MultichannelBufferView<float>& output)
         float* x = output.GetChannel(c);
         if (x == nullptr)
             continue;
+        // Settled on its target, the gain is one number for the whole block.
+        if (impl_->restShortcuts && g == w.target) {
+            IPP::ScaleInPlace(output.GetNumFrames(), x, g);
+            continue;
+        }
         for (uint32_t i = 0; i < output.GetNumFrames(); ++i) {
             if (g != w.target || std::isnan(g) || std::isnan(w.target)) {
                 const float h = (w.target - g) * w.coefficient + g;

@@ -31,6 +31,7 @@
 #include <numbers>
 #include <optional>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -534,6 +535,31 @@ TEST(VocalElementVoices, AHarmonizerBroughtBackFromRestSoundsAsWithoutTheShortcu
             harmony[i] = full[i] - unheard[i];
         EXPECT_GT(dbfs(harmony, c.onAt + 4410), -30.0) << c.what;
     }
+}
+
+// The wet share, once settled, scales whole blocks by one number; moved, it glides sample by sample
+// again, exactly as when it is worked out at every sample throughout.
+TEST(VocalElementVoices, AWetShareSettlingAndMovingAgainSoundsAsWithoutTheShortcut)
+{
+    const auto input = sawtooth(220.0, 44100.0, 30870);
+    std::vector<float> out[2];
+    for (int shortcuts = 0; shortcuts < 2; ++shortcuts) {
+        VocalRig rig(44100.0f, kStereo, false);
+        rig.element->GetImpl().restShortcuts = shortcuts == 1;
+        rig.set("CompuSpeak Mode Enabled", 0);
+        rig.set("Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100);
+        for (const auto& [from, to, wet] : {std::tuple{0, 4410, 100}, {4410, 13230, 40}, {13230, 30870, 70}}) {
+            rig.set("Lead Voice Wet/Dry (Lead Voice Gain In TDSP)", float(wet));
+            const auto y = rig.run(std::vector<float>(input.begin() + from, input.begin() + to), 256);
+            out[shortcuts].insert(out[shortcuts].end(), y.begin(), y.end());
+        }
+    }
+    ASSERT_EQ(out[0].size(), out[1].size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < out[0].size(); ++i)
+        differing += std::memcmp(&out[0][i], &out[1][i], sizeof(float)) != 0;
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(dbfs(out[1], 13230), -30.0);
 }
 
 /// MIDI note 57 into each synthesizer mode, with the factory patches and wavetables.
