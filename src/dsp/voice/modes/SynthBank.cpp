@@ -10,6 +10,7 @@
 #include "dsp/voice/modes/OscillatorMath.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -217,7 +218,13 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
         current_ = FindWavetable(set, frequency[0]);
     const Instrument::Wavetable* pending = FindWavetable(set, frequency[0]);
     int countdown = kTableRecheckSamples;
-    const float step = samplePeriod_ * std::exp2(s.octave) * ratio;
+    // 2^octave is worked out again only when the octave moves.
+    if (!octaveValid_ || std::bit_cast<uint32_t>(s.octave) != std::bit_cast<uint32_t>(octave_)) {
+        octaveScale_ = std::exp2(s.octave);
+        octave_ = s.octave;
+        octaveValid_ = true;
+    }
+    const float step = samplePeriod_ * octaveScale_ * ratio;
     // Settings, phase and table live in locals for the block: the sum's stores could otherwise alias
     // them, and every frame would reload the settings and wait on the phase going through memory.
     const float gain = s.gain;
@@ -447,12 +454,9 @@ bool SynthBankVoice::lfoHeard(uint32_t frames, const float* amplitude, const Syn
 }
 
 TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, const float* frequency, const float* amplitude,
-    const float* level, const SynthBankSettings& settings, ProcessingMemoryPool& pool)
+    const float* level, const SynthBankSettings& settings, float* sum, float* lfo)
 {
-    ScratchFloats sumBlock(pool, frames);
-    ScratchFloats lfoBlock(pool, frames);
-    float* sum = sumBlock.Data();
-    float* lfo = lfoBlock.Data();
+    std::fill(sum, sum + frames, 0.0f);
     if (settings.lfoEnabled) {
         if (lfoHeard(frames, amplitude, settings)) {
             lfo_.Render(lfo, frames, settings.lfoMode, settings.lfoFrequencyHz);
@@ -462,13 +466,18 @@ TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, 
         }
     }
 
+    // The ratios follow the detune alone: they are worked out again only when it moves.
     const float d = settings.detuneCents;
-    const float r1 = std::exp2(d / 1200.0f);
-    const float r2 = r1 * std::exp2(kDetuneStep * d / 1200.0f);
-    const float r3 = r2 * std::exp2(kDetuneStep * d / 1200.0f);
-    const float ratios[3] = {r1, r2, r3};
+    if (!ratiosValid_ || std::bit_cast<uint32_t>(d) != std::bit_cast<uint32_t>(ratiosDetune_)) {
+        const float r1 = std::exp2(d / 1200.0f);
+        const float r2 = r1 * std::exp2(kDetuneStep * d / 1200.0f);
+        const float r3 = r2 * std::exp2(kDetuneStep * d / 1200.0f);
+        ratios_ = {r1, r2, r3};
+        ratiosDetune_ = d;
+        ratiosValid_ = true;
+    }
     for (size_t i = 0; i < oscillators_.size(); ++i)
-        oscillators_[i].Render(sum, frames, frequency, amplitude, lfo, level, ratios[i], settings.oscillators[i]);
+        oscillators_[i].Render(sum, frames, frequency, amplitude, lfo, level, ratios_[i], settings.oscillators[i]);
     AddTerms(output, sum, nullptr, 1.0f, frames, Terms::Plain);
 
     if (settings.noiseGain > kSilent) {
@@ -502,8 +511,12 @@ void SynthBank::Render(float* output, uint32_t frames, const MultichannelBufferV
     std::fill(output, output + frames, 0.0f);
     const uint32_t voices
         = std::min({static_cast<uint32_t>(voices_.size()), frequency.GetNumChannels(), amplitude.GetNumChannels()});
+    // One pair of scratch runs serves the voices in turn: a pool call per voice would take a lock each.
+    ScratchFloats sumBlock(pool, frames);
+    ScratchFloats lfoBlock(pool, frames);
     for (uint32_t i = 0; i < voices; ++i)
-        voices_[i].Render(output, frames, frequency.GetChannel(i), amplitude.GetChannel(i), level, settings_, pool);
+        voices_[i].Render(output, frames, frequency.GetChannel(i), amplitude.GetChannel(i), level, settings_,
+            sumBlock.Data(), lfoBlock.Data());
     float* channels[1] = {output};
     tableCrossfader_->Process(frames, channels);
 }

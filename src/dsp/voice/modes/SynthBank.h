@@ -74,6 +74,10 @@ private:
     float samplePeriod_ = 1.0f / 44100.0f;
     std::shared_ptr<const WavetableSet> set_;
     const Instrument::Wavetable* current_ = nullptr;
+    // 2^octave for the octave it was last worked out for.
+    bool octaveValid_ = false;
+    float octave_ = 0.0f;
+    float octaveScale_ = 1.0f;
 };
 
 /// White noise or a sample and hold of it ("crush") whose rate follows the LFO and the voice pitch.
@@ -104,9 +108,10 @@ public:
     void Reset() noexcept;
     void SetTables(const std::array<std::shared_ptr<const WavetableSet>, 3>& sets,
         const std::shared_ptr<Instrument::Wavetable>& lfoTable) noexcept;
-    /// Adds the voice into `output`.
+    /// Adds the voice into `output`. `sum` and `lfo` are scratch runs of `frames` floats, `lfo` zeroed by the
+    /// caller before the first voice; the voices of a bank may share them in turn.
     void Render(float* output, uint32_t frames, const float* frequency, const float* amplitude, const float* level,
-        const SynthBankSettings& settings, ProcessingMemoryPool& pool);
+        const SynthBankSettings& settings, float* sum, float* lfo);
 
     const WavetableOscillator& GetOscillator(uint32_t index) const noexcept { return oscillators_[index]; }
 
@@ -116,6 +121,10 @@ private:
     std::vector<WavetableOscillator> oscillators_;
     NoiseOscillator noise_;
     SynthLFO lfo_;
+    // The oscillators' detune ratios for the detune they were last worked out for.
+    bool ratiosValid_ = false;
+    float ratiosDetune_ = 0.0f;
+    std::array<float, 3> ratios_{1.0f, 1.0f, 1.0f};
 };
 
 /// The carrier synthesizer of one voice mode: N voices sharing one settings record and one set of

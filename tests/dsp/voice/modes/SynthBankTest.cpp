@@ -337,11 +337,21 @@ TEST(SynthBank, OscillatorsAreDetunedAndShiftedButChooseTablesByVoicePitch)
     Render(bank, controls, host);
     const double ratios[3] = {std::exp2(100.0 / 1200.0), std::exp2(15.0 / 1200.0), std::exp2(-70.0 / 1200.0)};
     const double octave[3] = {0.5, 1.0, 1.0};
+    double cycles[3] = {};
     for (uint32_t i = 0; i < 3; ++i) {
-        const double cycles = 1000.0 * 220.0 * octave[i] * ratios[i] / kRate;
-        EXPECT_NEAR(bank.GetVoice(0).GetOscillator(i).GetPhase(), cycles - std::floor(cycles), 1e-3) << i;
+        cycles[i] = 1000.0 * 220.0 * octave[i] * ratios[i] / kRate;
+        EXPECT_NEAR(bank.GetVoice(0).GetOscillator(i).GetPhase(), cycles[i] - std::floor(cycles[i]), 1e-3) << i;
         // 110 Hz would take the low table; the choice is made at 220 Hz.
         EXPECT_EQ(bank.GetVoice(0).GetOscillator(i).GetCurrentTable(), high.get()) << i;
+    }
+    // A new detune and octave take effect from the next block on.
+    s.detuneCents = 40.0f;
+    s.oscillators[0].octave = 1.0f;
+    Render(bank, controls, host);
+    const double moved[3] = {std::exp2(40.0 / 1200.0), std::exp2(6.0 / 1200.0), std::exp2(-28.0 / 1200.0)};
+    for (uint32_t i = 0; i < 3; ++i) {
+        cycles[i] += 1000.0 * 220.0 * (i == 0 ? 2.0 : 1.0) * moved[i] / kRate;
+        EXPECT_NEAR(bank.GetVoice(0).GetOscillator(i).GetPhase(), cycles[i] - std::floor(cycles[i]), 2e-3) << i;
     }
 }
 
