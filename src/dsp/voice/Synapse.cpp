@@ -399,8 +399,14 @@ void Synapse::processChunk(unsigned frames, float* const* channels)
         std::copy(channels[0], channels[0] + frames, mono);
 
     inputHighPass_.ProcessInPlace(frames, mono);
-    for (unsigned i = 0; i < frames; ++i)
-        mono[i] += (noisePhase_ + i) % kNoisePeriod < kNoisePeriod / 2 ? kNoiseLevel : -kNoiseLevel;
+    // The square wave's half periods, each added in one run.
+    for (unsigned i = 0; i < frames;) {
+        const unsigned phase = (noisePhase_ + i) % kNoisePeriod;
+        const float level = phase < kNoisePeriod / 2 ? kNoiseLevel : -kNoiseLevel;
+        const unsigned end = std::min(frames, i + kNoisePeriod / 2 - phase % (kNoisePeriod / 2));
+        for (; i < end; ++i)
+            mono[i] += level;
+    }
     noisePhase_ = (noisePhase_ + frames) % kNoisePeriod;
 
     const unsigned length = ringLength();
