@@ -203,7 +203,7 @@ __attribute__((target("avx"))) void Resampler::interpolateEachAvx(const float* c
     // Whole indices inside [spanBefore_, length - spanAfter_], as a signed comparison from either side.
     const int64_t lastWhole = static_cast<int64_t>(length) - spanAfter_;
     const bool anyInside = spans_.size() == table_.GetBranches().size() && lastWhole >= spanBefore_;
-    const __m128i belowFirst = _mm_set1_epi32(static_cast<int32_t>(std::min<int64_t>(spanBefore_, INT32_MAX)) - 1);
+    const __m128i first = _mm_set1_epi32(static_cast<int32_t>(std::min<int64_t>(spanBefore_, INT32_MAX)));
     const __m128i last = _mm_set1_epi32(static_cast<int32_t>(std::clamp<int64_t>(lastWhole, 0, INT32_MAX)));
     const PolyphaseBranch* branches = table_.GetBranches().data();
     const BranchSpan* spans = spans_.data();
@@ -218,7 +218,7 @@ __attribute__((target("avx"))) void Resampler::interpolateEachAvx(const float* c
             const __m256d u = _mm256_add_pd(p, half);
             const __m256d whole = _mm256_floor_pd(u);
             const __m128i index = _mm256_cvttpd_epi32(whole);
-            const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(belowFirst, index), _mm_cmpgt_epi32(index, last));
+            const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(first, index), _mm_cmpgt_epi32(index, last));
             grouped = _mm_testz_si128(outside, outside) != 0;
             _mm_store_si128(reinterpret_cast<__m128i*>(indices), index);
             _mm_store_si128(reinterpret_cast<__m128i*>(phases),

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <numeric>
 #include <vector>
@@ -152,6 +153,25 @@ TEST(Resampler, ARunOfReadsGivesEachSingleReadExactly)
             if (p >= 256.0)
                 p -= 256.0;
             ASSERT_EQ(run[k], r.InterpolateAt(x.data(), 256, p)) << "from " << c.start << ", read " << k;
+        }
+    }
+}
+
+// Reads at whole positions just past the start, four at a time with the same branch: the first whose taps
+// all lie inside the buffer are read directly, the ones before it wrap to the end and never touch what
+// lies before the buffer. That is NaN here, which even a tap of zero would carry into the read.
+TEST(Resampler, RunsOfWholePositionsNearTheStartWrapInsteadOfReadingBeforeIt)
+{
+    for (auto [phases, crossings] : {std::pair{256, 8.0f}, {64, 4.0f}}) {
+        const auto r = makeResampler(phases, crossings);
+        auto storage = periodicSine(257, 3.0);
+        storage[0] = std::numeric_limits<float>::quiet_NaN();
+        const float* x = storage.data() + 1;
+        for (double start = 0.0; start < 12.0; start += 1.0) {
+            std::vector<float> run(16);
+            r.InterpolateRun(x, 256, start, 1.0, 16, run.data());
+            for (uint32_t k = 0; k < 16; ++k)
+                ASSERT_EQ(run[k], r.InterpolateAt(x, 256, start + k)) << crossings << " crossings, from " << start;
         }
     }
 }
