@@ -57,8 +57,8 @@ TESSALY_AVX2_CLONES void subtractHalfLags(float* r, uint32_t first, uint32_t las
         const uint32_t base = k - kWidth;
         // Lag base + t reads r[base / 2 + t / 2] and r[base / 2 + (t + 1) / 2].
         const Lanes h = LOAD(r + base / 2);
-        const Lanes low = __builtin_shuffle(h, IntLanes{0, 0, 1, 1, 2, 2, 3, 3});
-        const Lanes high = __builtin_shuffle(h, IntLanes{0, 1, 1, 2, 2, 3, 3, 4});
+        const Lanes low = __builtin_shufflevector(h, h, 0, 0, 1, 1, 2, 2, 3, 3);
+        const Lanes high = __builtin_shufflevector(h, h, 0, 1, 1, 2, 2, 3, 3, 4);
         const Lanes x = LOAD(r + base);
         const Lanes fromHalf = (low + high) * eighth;
         const Lanes halfOwn = half * x;
