@@ -46,7 +46,7 @@ bool ElementCommandFifo::Pop(DSPCommand*& command)
 {
     // The audio thread asks every block, and the ring is nearly always empty: two loads answer that
     // without the lock. A push racing with them is seen at the next pop.
-    if (readIndex_.load(std::memory_order_acquire) == writeIndex_.load(std::memory_order_acquire))
+    if (LooksEmpty())
         return false;
     Atomic::ScopedLock lock(*readLock_);
     for (;;) {

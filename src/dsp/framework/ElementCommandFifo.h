@@ -30,6 +30,11 @@ public:
     bool Push(DSPCommand* command);
     /// False when the ring is empty.
     bool Pop(DSPCommand*& command);
+    /// What `Pop` sees first, from the two indices alone: a command pushed meanwhile is seen at the next look.
+    bool LooksEmpty() const
+    {
+        return readIndex_.load(std::memory_order_acquire) == writeIndex_.load(std::memory_order_acquire);
+    }
 
     const String& GetName() const { return name_; }
     std::uint32_t GetCapacity() const;

@@ -356,8 +356,20 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
     Impl& d = *impl_;
     if (lane >= GetNumLanes())
         return;
+    // Nearly every block finds no command queued anywhere in the element's tree; the drain, with the
+    // section and the arena mark around it, is then left out.
+    const auto queued = [](const auto& self, const ElementImpl& element) -> bool {
+        if (!element.impl_->processFifo.LooksEmpty())
+            return true;
+        for (const ElementImpl* child : element.impl_->childImpls)
+            if (self(self, *child))
+                return true;
+        return false;
+    };
     if (frames == 0 || channels == nullptr) {
         // A call without frames only runs the commands, which every host block asks of every element.
+        if (!queued(queued, *this))
+            return;
         Atomic::ScopedLock lock(*host_->GetProcessingLock());
         PoolMark mark(host_->GetPoolAllocator());
         if (!SkipsCommandsInBlock())
@@ -373,7 +385,7 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
 
     Atomic::ScopedLock lock(*host_->GetProcessingLock());
     Util::PoolAllocator& pool = host_->GetPoolAllocator();
-    {
+    if (queued(queued, *this)) {
         PoolMark mark(pool);
         if (!SkipsCommandsInBlock())
             ProcessDSPCommands();

@@ -124,6 +124,7 @@ protected:
     virtual bool SkipsCommandsInBlock() const { return false; }
     virtual void OnParamsUpdated(bool changed) { }
     virtual void OnUICommandsProcessed() { }
+    /// After each drain of the Process FIFO; a block drains only when a command waits in the element's tree.
     virtual void OnDSPCommandsProcessed() { }
     virtual void OnCommandCancelled(DSPCommand* command) { }
     virtual void OnBeginStateChange() { }

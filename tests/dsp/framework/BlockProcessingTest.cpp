@@ -269,6 +269,26 @@ TEST(BlockProcessing, NotProcessingStillRunsCommandsAndTheFade)
     EXPECT_TRUE(element.IsBypassFadeOn());
 }
 
+TEST(BlockProcessing, ACommandAnywhereInTheTreeRunsInTheTopElementsNextBlock)
+{
+    // A block leaves out the drain when nothing waits, which it must judge over the children too.
+    for (unsigned frames : {0u, 16u})
+        for (bool toChild : {false, true}) {
+            TestElementHost host;
+            host.SetAudioRunning(true);
+            ProbeElement parent(&host, "Parent", 44100.0f, kStereo);
+            ProbeElement child(&host, "Child", 44100.0f, kStereo);
+            parent.AddChild(&child);
+            std::vector<int> log;
+            Block block(2, 16);
+            parent.ProcessBlock(frames, frames != 0 ? block.data() : nullptr);
+            (toChild ? child : parent).PostCommand(new CountingCommand(&log, 7));
+            EXPECT_TRUE(log.empty()) << "queued while audio runs";
+            parent.ProcessBlock(frames, frames != 0 ? block.data() : nullptr);
+            EXPECT_EQ(log, std::vector<int>{7}) << frames << " frames, posted to the " << (toChild ? "child" : "parent");
+        }
+}
+
 TEST(BlockProcessing, ChildrenDoNotFadeAndLanesBeyondTheCountDoNothing)
 {
     TestElementHost host;
