@@ -317,9 +317,9 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
     for (unsigned s = 0; s < kSynthModeCount; ++s)
         if (modes_[s + static_cast<unsigned>(VoiceMode::Vocoder)].enabled)
             std::fill_n(samples + static_cast<std::size_t>(s) * n * frames, static_cast<std::size_t>(n) * frames, 0.0f);
-    for (unsigned i = 0; i < n; ++i)
-        for (unsigned mode = 1; mode < kModeCount; ++mode)
-            harmony_->setVoicePitchOverride(HarmonyVoice(mode, i), checked_value<float>());
+    // Every mode's voices sit side by side after the lead; a block starts with none of them overridden.
+    const std::array<float, AutoHarmonize::HarmonyDelegate::kMaxVoices> none{};
+    harmony_->setVoicePitchOverrides(HarmonyVoice(1, 0), (kModeCount - 1) * n, none.data(), kSilentThreshold);
     return BlockScope(*this);
 }
 

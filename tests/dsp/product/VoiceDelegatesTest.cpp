@@ -41,6 +41,18 @@ struct DelegateRig {
     }
 };
 
+/// One block of a note voice's four pitch channels (one per mode), all at `hz`.
+struct NotePitches {
+    explicit NotePitches(float hz) : storage(4 * kFrames, hz)
+    {
+        for (unsigned c = 0; c < 4; ++c)
+            channels.push_back(storage.data() + c * kFrames);
+    }
+    DSP::MultichannelBufferView<float> View() { return DSP::MultichannelBufferView<float>(4, kFrames, channels.data()); }
+    std::vector<float> storage;
+    std::vector<float*> channels;
+};
+
 } // namespace
 
 TEST(VoiceDelegates, ScratchSizesFollowTheVoiceAndFrameCounts)
@@ -85,19 +97,38 @@ TEST(VoiceDelegates, MidiNotesOverrideTheIntervalSampleBySample)
 {
     DelegateRig rig;
     // Voice 0 plays 220 Hz for the first half of the block and nothing after it.
-    std::vector<float> storage(4 * kFrames, 0.0f);
-    std::vector<float*> channels;
-    for (unsigned c = 0; c < 4; ++c)
-        channels.push_back(storage.data() + c * kFrames);
-    std::fill_n(channels[kVocoder - 1], kFrames / 2, 220.0f);
+    NotePitches notes(0.0f);
+    std::fill_n(notes.channels[kVocoder - 1], kFrames / 2, 220.0f);
     std::vector<DSP::MultichannelBufferView<float>> pitch(kVoices);
-    pitch[0] = DSP::MultichannelBufferView<float>(4, kFrames, channels.data());
+    pitch[0] = notes.View();
     auto scope = rig.delegate.PrepareBlock(rig.host, kFrames);
     rig.delegate.SetMidiVoiceInputs(pitch.data(), kVoices, {});
     rig.sing(440.0f, kFrames);
     const auto& carriers = rig.delegate.GetBlockScratch()->carrierHz[kVocoder - 2];
     EXPECT_NEAR(carriers[0][kFrames / 2 - 1], 220.0f, 0.5f);
     EXPECT_NEAR(carriers[0][kFrames - 1], 440.0f, 0.5f);
+}
+
+// Notes set the voices' pitches for their own block only: a block without them sings the intervals again,
+// in every mode.
+TEST(VoiceDelegates, NoteOverridesEndWithTheirBlock)
+{
+    DelegateRig rig;
+    NotePitches held(300.0f);
+    const std::vector<DSP::MultichannelBufferView<float>> pitch(kVoices, held.View());
+    for (const bool notes : {true, false}) {
+        auto scope = rig.delegate.PrepareBlock(rig.host, kFrames);
+        if (notes)
+            rig.delegate.SetMidiVoiceInputs(pitch.data(), kVoices, {});
+        rig.sing(440.0f, kFrames);
+        const float wanted = notes ? 300.0f : 440.0f;
+        const auto& scratch = *rig.delegate.GetBlockScratch();
+        for (unsigned s = 0; s < 3; ++s)
+            for (unsigned i = 0; i < kVoices; ++i)
+                EXPECT_NEAR(scratch.carrierHz[s][i][kFrames - 1], wanted, 0.5f) << "mode " << s + 2 << " voice " << i;
+        for (unsigned v = 1; v <= kVoices; ++v)
+            EXPECT_NEAR(440.0f * rig.delegate.voicePitchRatio(v), wanted, 0.5f) << "harmonizer voice " << v;
+    }
 }
 
 // A block whose note pitches hold still sets the overrides once; the carriers come out exactly as when
