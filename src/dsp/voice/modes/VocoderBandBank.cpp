@@ -303,6 +303,8 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
     constexpr uint32_t kWidth = 4;
     constexpr uint32_t kMaxQuads = (kMaxBands + kWidth - 1) / kWidth;
     constexpr uint32_t kPadded = kWidth * kMaxQuads;
+    // At most four quads: the loops over them are unrolled four times, so that a frame does not
+    // pay a loop step per quad.
     const uint32_t quads = (count + kWidth - 1) / kWidth;
     struct Coefficients {
         Quad g{}, gk{}, d{}, twoG{};
@@ -365,6 +367,7 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
             const double sample = v[start + i];
             const Quad input = {sample, sample, sample, sample};
             float* envelopes = m + i * kPadded;
+#pragma GCC unroll 4
             for (uint32_t q = 0; q < quads; ++q) {
                 const Coefficients& f = voiceFilter[q];
                 const Quad hp = (input - f.gk * va[q] - vb[q]) * f.d;
@@ -386,6 +389,7 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
                 const double sample = x[(start + i) * lanes + c];
                 const Quad input = {sample, sample, sample, sample};
                 float* row = out[i * lanes + c];
+#pragma GCC unroll 4
                 for (uint32_t q = 0; q < quads; ++q) {
                     const Coefficients& f = firstFilter[q];
                     const Quad hp = (input - f.gk * a1[c][q] - b1[c][q]) * f.d;
@@ -398,6 +402,7 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
         // The envelope, bent by the curve and scaled by the gain, on every lane. A lane left straight
         // works its bent value out from 0 and drops it.
         for (uint32_t i = 0; i < n; ++i)
+#pragma GCC unroll 4
             for (uint32_t q = 0; q < quads; ++q) {
                 Floats4 e = load(m + i * kPadded + kWidth * q);
                 const Floats4 c = load(curve + kWidth * q);
@@ -418,6 +423,7 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
         for (uint32_t r = 0; r < n * lanes; ++r) {
             const uint32_t c = r % lanes;
             float* row = out[r];
+#pragma GCC unroll 4
             for (uint32_t q = 0; q < quads; ++q) {
                 const Coefficients& f = secondFilter[q];
                 const Quad input = __builtin_convertvector(load(row + kWidth * q), Quad);
@@ -430,8 +436,13 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
         }
         for (uint32_t r = 0; r < n * lanes; ++r) {
             float sum = y[start * lanes + r];
-            for (uint32_t j = 0; j < count; ++j)
-                sum += out[r][j];
+            const float* row = out[r];
+            // Four bands a step, still added one after another in band order.
+            uint32_t j = 0;
+            for (; j + 4 <= count; j += 4)
+                sum = (((sum + row[j]) + row[j + 1]) + row[j + 2]) + row[j + 3];
+            for (; j < count; ++j)
+                sum += row[j];
             if (highPass)
                 sum += highPassBand[start * lanes + r];
             y[start * lanes + r] = sum;
