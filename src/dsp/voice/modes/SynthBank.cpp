@@ -253,6 +253,7 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
                         current = pending;
                 }
             } else {
+#pragma GCC unroll 4
                 for (; k < stop; ++k) {
                     phase += step * frequency[k];
                     if (WrapPhase(phase))
@@ -339,6 +340,7 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
                     phases[k - begin] = phase;
                 }
             } else {
+#pragma GCC unroll 4
                 for (; k < stop; ++k) {
                     phase += step * frequency[k];
                     if (WrapPhase(phase) && current != pending) {
