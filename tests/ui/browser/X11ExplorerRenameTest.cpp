@@ -95,11 +95,9 @@ protected:
         view->rescan(String(root));
         return *view;
     }
-    ScreenArea look() const
-    {
-        const Platform::WindowPoint origin = editor->getNativeWindow()->getScreenOrigin();
-        return captureScreenArea(origin.x, origin.y, kWidth, kHeight);
-    }
+    Platform::WindowPoint origin() const { return editor->getNativeWindow()->getScreenOrigin(); }
+    // Reads the screen only, so the user's thread may call it with an origin the window system gave this one.
+    static ScreenArea look(Platform::WindowPoint at) { return captureScreenArea(at.x, at.y, kWidth, kHeight); }
 
     static constexpr int kLeft = 200;
     static constexpr int kTop = 150;
@@ -124,7 +122,7 @@ TEST_F(X11ExplorerRename, TheRowsMovedDownByANewItemAreShownWhileItIsBeingNamed)
     ScreenArea before;
     ASSERT_TRUE(serveUntil(
         [&] {
-            before = look();
+            before = look(origin());
             // Drawn once the two rows differ from the empty third.
             return !before.pixels.empty() && before.rowLines(0, 0, kRow - 1) != before.rowLines(2, 0, kRow - 1)
                 && before.rowLines(1, 0, kRow - 1) != before.rowLines(2, 0, kRow - 1);
@@ -143,11 +141,12 @@ TEST_F(X11ExplorerRename, TheRowsMovedDownByANewItemAreShownWhileItIsBeingNamed)
     bool fieldSeen = false;
     bool shifted = false;
     ScreenArea during;
+    const Platform::WindowPoint at = origin();
     std::thread user([&] {
         const auto giveUp = Clock::now() + std::chrono::seconds(10);
         auto fieldDeadline = giveUp;
         while (Clock::now() < giveUp && Clock::now() < fieldDeadline) {
-            during = look();
+            during = look(at);
             if (during.pixels.empty())
                 continue;
             // The field is white inside its rim; the list under it is not.
