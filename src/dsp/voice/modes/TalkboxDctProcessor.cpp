@@ -27,7 +27,9 @@ constexpr int32_t kMinimalShift = 2;
 
 double norm(uint32_t n, const float* x) noexcept
 {
+    // Unrolled, the sum still adds one square after another.
     double sum = 0.0;
+#pragma GCC unroll 4
     for (uint32_t i = 0; i < n; ++i)
         sum += double(x[i]) * double(x[i]);
     return std::sqrt(sum);
@@ -360,9 +362,16 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::processFrame() noexcept
     const float depth = envelopeDepthPercent_ / 100.0f;
     const bool fullDepth = depth == 1.0f;
     const float readStep = float(std::exp2(-double(shiftSemitones_) / 12.0));
-    for (uint32_t j = 0; j < bins; ++j) {
+    const bool shifted = shiftSemitones_ != 0.0f;
+    float* gains = r.gains.data();
+    if (!shifted && fullDepth) {
+        // The common case on its own: no read shift and the whole envelope, the square root per bin.
+        for (uint32_t j = 0; j < bins; ++j)
+            gains[j] = std::sqrt(cep[j]);
+    }
+    for (uint32_t j = 0; j < bins && (shifted || !fullDepth); ++j) {
         uint32_t k = j;
-        if (shiftSemitones_ != 0.0f)
+        if (shifted)
             k = std::min(bins - 1, uint32_t(std::nearbyint(float(j) * readStep)));
         const float e = cep[k];
         if (fullDepth) {
