@@ -427,6 +427,22 @@ static NoteVoiceSlots SlotOf(const NoteVoiceBlock& notes, unsigned slot)
     return slots;
 }
 
+/// True when `view` is what a view made of these channels would be: the same count, length and pointers
+/// (a view so made holds nothing past its channels).
+static bool ViewsExactly(const MultichannelBufferView<float>& view, uint32_t channels, uint32_t frames,
+                         float* const* pointers)
+{
+    if (view.GetNumChannels() != std::min(channels, MultichannelBufferView<float>::kMaxChannels) ||
+        view.GetNumFrames() != frames)
+        return false;
+    for (uint32_t c = 0; c < view.GetNumChannels(); ++c) {
+        const ChannelRecord<float>& record = view.GetRecord(c);
+        if (record.data != pointers[c] || record.frames != frames || view.GetChannelPointers()[c] != pointers[c])
+            return false;
+    }
+    return true;
+}
+
 static ModeVoiceBlock BuildModeVoiceBlock(LoomcraftDSP::Impl& d, const NoteVoiceBlock* notes, unsigned mode,
                                           unsigned frames,
                                           const std::array<float, LoomcraftDSP::kMaxVoicesPerMode>& gains)
@@ -536,7 +552,10 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
                                slots.amplitude.data());
         for (unsigned v = 0; v < d.voices; ++v) {
             const SynthNoteVoice::Signals& voice = notes->voices[v];
-            d.noteFrequencyViews[v] = MultichannelBufferView<float>(voice.slots, voice.frequencyFrames, voice.frequency);
+            // The voices keep their signals in their own memory, so the view of a block is nearly always
+            // the view of the block before: it is built again only when a channel or the length moved.
+            if (!ViewsExactly(d.noteFrequencyViews[v], voice.slots, voice.frequencyFrames, voice.frequency))
+                d.noteFrequencyViews[v] = MultichannelBufferView<float>(voice.slots, voice.frequencyFrames, voice.frequency);
         }
         d.correctionDelegate.SetMidiVoiceInputs(d.noteFrequencyViews.data(), d.voices, harmonyControl->amplitude);
     }

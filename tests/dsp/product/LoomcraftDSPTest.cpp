@@ -823,6 +823,33 @@ TEST(VocalElementBlocks, BlocksOfOne37And8192FramesAgree)
     }
 }
 
+TEST(VocalElementBlocks, TheNoteVoicesPitchViewsFollowEveryBlock)
+{
+    // The correction reads the note voices through views that are kept from block to block while they
+    // would come out the same; a block of another length must still be shown as it is.
+    VocalRig rig(44100.0f, kMono);
+    rig.set("MIDI Mode", 1);
+    std::vector<float> samples(256, 0.1f);
+    float* io[1] = {samples.data()};
+    rig.block(io, 64);
+    rig.element->GetVoiceController().noteOn({60, 100}, 3);
+    for (unsigned frames : {64u, 64u, 30u, 64u, 1u, 1u, 200u, 64u}) {
+        auto& d = rig.element->GetImpl();
+        d.element.ProcessFromTransform(frames);
+        d.element.AdvanceNoteVoices(frames);
+        d.element.ProcessBlock(frames, io);
+        for (unsigned v = 0; v < d.voices; ++v) {
+            const auto expected = d.noteVoices.Voice(v).FrequencyView();
+            const auto& given = d.noteFrequencyViews[v];
+            ASSERT_EQ(given.GetNumFrames(), frames) << "voice " << v;
+            ASSERT_EQ(given.GetNumChannels(), expected.GetNumChannels()) << "voice " << v;
+            for (unsigned slot = 0; slot < expected.GetNumChannels(); ++slot)
+                EXPECT_EQ(given.GetChannel(slot), expected.GetChannel(slot)) << "voice " << v << ", " << frames;
+        }
+        d.element.EndTransformBlock();
+    }
+}
+
 TEST(VocalElementBlocks, NothingIsAllocatedOrFreedWhileBlocksRunWithEverythingOn)
 {
     VocalRig rig(48000.0f, kStereo);
