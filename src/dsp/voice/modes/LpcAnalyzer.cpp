@@ -453,7 +453,26 @@ void CompuSpeak::LpcAnalysisSetup::Analyse(const float* frame, float* scratch, L
     float* r = scratch + n;
     IPP::Multiply(n, frame, window.data(), y);
     const uint32_t lags = std::min(std::max(p + 1, maxLag + 2), n);
-    for (uint32_t j = 0; j < lags; ++j) {
+    // Four lags side by side, one to a lane: each lane still sums its products in order of i, and the
+    // lags' last few products, past the shared stretch, are added one by one.
+    using Floats4 = float __attribute__((vector_size(16)));
+    uint32_t j = 0;
+    for (; j + 4 <= lags && j + 4 <= n; j += 4) {
+        Floats4 sums{};
+        uint32_t i = 0;
+        for (; i + j + 3 < n; ++i) {
+            Floats4 ahead;
+            std::memcpy(&ahead, y + i + j, sizeof(ahead));
+            sums += y[i] * ahead;
+        }
+        for (uint32_t l = 0; l < 4; ++l) {
+            float sum = sums[l];
+            for (uint32_t k = i; k + j + l < n; ++k)
+                sum += y[k] * y[k + j + l];
+            r[j + l] = sum;
+        }
+    }
+    for (; j < lags; ++j) {
         float sum = 0.0f;
         for (uint32_t i = 0; i + j < n; ++i)
             sum += y[i] * y[i + j];
