@@ -318,8 +318,7 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
         if (modes_[s + static_cast<unsigned>(VoiceMode::Vocoder)].enabled)
             std::fill_n(samples + static_cast<std::size_t>(s) * n * frames, static_cast<std::size_t>(n) * frames, 0.0f);
     // Every mode's voices sit side by side after the lead; a block starts with none of them overridden.
-    const std::array<float, AutoHarmonize::HarmonyDelegate::kMaxVoices> none{};
-    harmony_->setVoicePitchOverrides(HarmonyVoice(1, 0), (kModeCount - 1) * n, none.data(), kSilentThreshold);
+    harmony_->releaseVoicePitchOverrides(HarmonyVoice(1, 0), (kModeCount - 1) * n);
     return BlockScope(*this);
 }
 

@@ -3,6 +3,7 @@
 #include "dsp/blocks/MusicalScale.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -355,6 +356,8 @@ struct HarmonyDelegate::Impl {
     std::vector<int> intervals;
     std::vector<float> amounts;
     std::vector<Override> overrides;
+    /// How many overrides are engaged: with none, releasing a range has nothing to do.
+    unsigned engagedOverrides = 0;
     std::vector<Voice> voices;
     VoiceLanes lanes;
     /// Every voice's ratio of each recent sample, one row of lanes per sample: a single write per sample
@@ -461,6 +464,7 @@ void HarmonyDelegate::setVoicePitchOverride(unsigned voice, checked_value<float>
     // NaN compares unequal, so a NaN override always counts as a change.
     if (o.engaged != hz.IsValid() || (o.engaged && !(o.hz == hz.Value())))
         impl_->valid = false;
+    impl_->engagedOverrides += unsigned(hz.IsValid()) - unsigned(o.engaged);
     o.hz = hz.Value();
     o.engaged = hz.IsValid();
 }
@@ -475,9 +479,19 @@ void HarmonyDelegate::setVoicePitchOverrides(unsigned firstVoice, unsigned count
         const float value = engaged ? hz[i] : 0.0f;
         if (o.engaged != engaged || (o.engaged && !(o.hz == value)))
             impl_->valid = false;
+        impl_->engagedOverrides += unsigned(engaged) - unsigned(o.engaged);
         o.hz = value;
         o.engaged = engaged;
     }
+}
+
+void HarmonyDelegate::releaseVoicePitchOverrides(unsigned firstVoice, unsigned count) noexcept
+{
+    // A released override's frequency is never read, so with none engaged every voice is as released.
+    if (impl_->engagedOverrides == 0)
+        return;
+    const std::array<float, kMaxVoices> none{};
+    setVoicePitchOverrides(firstVoice, count, none.data(), 0.0f);
 }
 
 void HarmonyDelegate::voicePitchRatios(unsigned firstVoice, unsigned count, float* ratios) noexcept

@@ -49,6 +49,8 @@ public:
     /// As `setVoicePitchOverride` for `count` consecutive voices from `firstVoice`: voice i is engaged at
     /// hz[i] when that lies above `engagedAboveHz`, else released.
     void setVoicePitchOverrides(unsigned firstVoice, unsigned count, const float* hz, float engagedAboveHz) noexcept;
+    /// Releases the overrides of `count` consecutive voices from `firstVoice`.
+    void releaseVoicePitchOverrides(unsigned firstVoice, unsigned count) noexcept;
     /// `voicePitchRatio` of `count` consecutive voices from `firstVoice`, into `ratios`.
     void voicePitchRatios(unsigned firstVoice, unsigned count, float* ratios) noexcept;
     void setVoiceFollowDelay(unsigned voice, float samples) noexcept;

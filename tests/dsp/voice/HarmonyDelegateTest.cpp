@@ -181,3 +181,56 @@ TEST(HarmonyDelegate, HarmoniesFollowTheNoteThroughStepsOctavesAndOverrides)
         }
     }
 }
+
+// Releasing a range of voices ends every override in it, however each was engaged and whatever the others
+// did in between: each voice then sings as on a delegate that never had one.
+TEST(HarmonyDelegate, ReleasingARangeEndsItsOverridesHoweverTheyWereSet)
+{
+    auto scale = cMajor();
+    auto make = [&scale] {
+        auto delegate = std::make_unique<HarmonyDelegate>(4);
+        delegate->setQuantizeFirst(true);
+        delegate->setScale(scale.get());
+        for (unsigned voice = 1; voice < 4; ++voice) {
+            delegate->setVoiceCorrectionAmount(voice, 1.0f);
+            delegate->setVoiceInterval(voice, 8 + int(voice));
+        }
+        return delegate;
+    };
+    struct Case {
+        const char* what;
+        void (*set)(HarmonyDelegate&);
+    };
+    const Case cases[] = {
+        {"one voice, set alone", [](HarmonyDelegate& d) { d.setVoicePitchOverride(2, checked_value<float>(300.0f)); }},
+        {"two voices together",
+         [](HarmonyDelegate& d) {
+             const float hz[] = {300.0f, 350.0f};
+             d.setVoicePitchOverrides(1, 2, hz, 1e-6f);
+         }},
+        {"two together, then one ended alone",
+         [](HarmonyDelegate& d) {
+             const float hz[] = {300.0f, 350.0f};
+             d.setVoicePitchOverrides(1, 2, hz, 1e-6f);
+             d.setVoicePitchOverride(1, checked_value<float>());
+         }},
+        {"one set alone, ended together, another set alone",
+         [](HarmonyDelegate& d) {
+             d.setVoicePitchOverride(1, checked_value<float>(300.0f));
+             const float none[] = {0.0f};
+             d.setVoicePitchOverrides(1, 1, none, 1e-6f);
+             d.setVoicePitchOverride(3, checked_value<float>(400.0f));
+         }},
+    };
+    for (const Case& c : cases) {
+        auto overridden = make();
+        auto fresh = make();
+        c.set(*overridden);
+        sungAs(*overridden, 1, 222.0f);
+        sungAs(*fresh, 1, 222.0f);
+        overridden->releaseVoicePitchOverrides(1, 3);
+        for (unsigned voice = 1; voice < 4; ++voice)
+            EXPECT_NEAR(TestSupport::cents(sungAs(*overridden, voice, 224.0f), sungAs(*fresh, voice, 224.0f)), 0.0, 0.01)
+                << c.what << ", voice " << voice;
+    }
+}
