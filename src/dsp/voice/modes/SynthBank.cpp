@@ -199,6 +199,7 @@ void WavetableOscillator::SetSet(std::shared_ptr<const WavetableSet> set) noexce
     set_ = std::move(set);
     phase_ = 0.0f;
     current_ = nullptr;
+    lookedUp_ = nullptr;
 }
 
 void WavetableOscillator::Reset() noexcept
@@ -215,8 +216,8 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
     const WavetableSet& set = *set_;
     // The table follows the voice frequency, not the octave-shifted one.
     if (!current_)
-        current_ = FindWavetable(set, frequency[0]);
-    const Instrument::Wavetable* pending = FindWavetable(set, frequency[0]);
+        current_ = tableFor(set, frequency[0]);
+    const Instrument::Wavetable* pending = tableFor(set, frequency[0]);
     int countdown = kTableRecheckSamples;
     // 2^octave is worked out again only when the octave moves.
     if (!octaveValid_ || std::bit_cast<uint32_t>(s.octave) != std::bit_cast<uint32_t>(octave_)) {
@@ -240,7 +241,7 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
     if (!std::any_of(amplitude, amplitude + frames, [](float a) { return a > kSilent; })) {
         for (uint32_t k = 0; k < frames;) {
             if (countdown == 0) {
-                pending = FindWavetable(set, frequency[k]);
+                pending = tableFor(set, frequency[k]);
                 countdown = kTableRecheckSamples + 1;
             }
             // Frames up to the next look-up of the table, with and without the pitch LFO.
@@ -322,7 +323,7 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
             f = modulated;
         while (k < end) {
             if (countdown == 0) {
-                pending = FindWavetable(set, frequency[k]);
+                pending = tableFor(set, frequency[k]);
                 countdown = kTableRecheckSamples + 1;
             }
             // Frames up to the next look-up of the table.

@@ -5,6 +5,7 @@
 #include "dsp/voice/modes/SynthLFO.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -74,6 +75,18 @@ private:
     float samplePeriod_ = 1.0f / 44100.0f;
     std::shared_ptr<const WavetableSet> set_;
     const Instrument::Wavetable* current_ = nullptr;
+    // The table last looked up in the set and the frequency it was looked up for: a held note asks for
+    // the same one at every block's start and every recheck, and the set's search is not free.
+    const Instrument::Wavetable* tableFor(const WavetableSet& set, float frequencyHz) noexcept
+    {
+        if (!lookedUp_ || std::bit_cast<uint32_t>(frequencyHz) != std::bit_cast<uint32_t>(lookedUpHz_)) {
+            lookedUp_ = FindWavetable(set, frequencyHz);
+            lookedUpHz_ = frequencyHz;
+        }
+        return lookedUp_;
+    }
+    const Instrument::Wavetable* lookedUp_ = nullptr;
+    float lookedUpHz_ = 0.0f;
     // 2^octave for the octave it was last worked out for.
     bool octaveValid_ = false;
     float octave_ = 0.0f;

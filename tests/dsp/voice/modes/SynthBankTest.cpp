@@ -544,6 +544,10 @@ TEST(WavetableOscillator, ReadsEachFrameAsASingleTableReadWould)
     auto sweep = [](uint32_t k) { return 150.0f + 0.19f * static_cast<float>(k); };
     auto jumping = [](uint32_t k) { return k % 7 < 3 ? 250.0f : 450.0f; };
     auto alternating = [](uint32_t k) { return k % 2 == 0 ? 250.0f : 450.0f; };
+    auto heldPerBlock = [](uint32_t k) {
+        constexpr float kHz[] = {250.0f, 450.0f, 350.0f, 250.0f, 250.0f, 120.0f};
+        return kHz[(k / 32) % 6];
+    };
     auto gapped = [](uint32_t k) { return (k / 37) % 5 == 3 ? 0.0f : 180.0f + 0.1f * static_cast<float>(k % 700); };
     auto on = [](uint32_t) { return 0.8f; };
     auto gaps = [](uint32_t k) { return (k % 97 < 9 || (k >= 1200 && k < 1800)) ? 0.0f : 0.6f; };
@@ -554,6 +558,7 @@ TEST(WavetableOscillator, ReadsEachFrameAsASingleTableReadWould)
         {"steady", 256, 0.0f, 0.0f, 0.0f, 0.0f, steady, on, flat, false},
         {"sweep across tables", 64, 0.0f, 0.0f, 0.0f, 0.5f, sweep, on, flat, false},
         {"sweep, odd blocks", 37, 0.0f, 0.0f, 0.0f, 0.5f, sweep, on, flat, false},
+        {"pitch held a block at a time", 32, 0.0f, 0.0f, 0.0f, 0.5f, heldPerBlock, on, flat, false},
         {"pitch jumping between tables", 256, 0.0f, 0.0f, 0.0f, 0.5f, jumping, on, flat, false},
         {"pitch lfo", 256, 0.3f, 0.0f, 0.0f, 0.0f, sweep, on, flat, false},
         {"level and lfo move the shape", 100, 0.0f, 0.9f, 0.4f, 0.1f, steady, on, moving, false},
@@ -604,4 +609,34 @@ TEST(WavetableOscillator, ReadsEachFrameAsASingleTableReadWould)
         EXPECT_EQ(oscillator.GetPhase(), reference.phase_) << c.name;
         EXPECT_EQ(oscillator.GetCurrentTable(), reference.current_) << c.name;
     }
+}
+
+TEST(WavetableOscillator, ASwappedSetIsReadFromItsFirstFrame)
+{
+    // The same pitch before and after the swap: the new set's table for it must be the one read, not
+    // whatever the old set gave for that pitch.
+    constexpr uint32_t kBlock = 32, kBlocks = 40;
+    WavetableSet before, after;
+    before[0.0f] = ShapedTable(4, kRate, kRate);
+    before[300.0f] = ShapedTable(1, kRate, kRate);
+    after[0.0f] = ShapedTable(2, kRate, kRate);
+    after[200.0f] = ShapedTable(3, kRate, kRate);
+    SynthBankSettings::Oscillator s;
+    s.gain = 0.7f;
+    s.waveshape = 0.6f;
+    std::vector<float> pitch(kBlock, 330.0f), amplitude(kBlock, 0.8f), level(kBlock, 0.0f), lfo(kBlock, 0.0f);
+    WavetableOscillator oscillator(kRate);
+    oscillator.SetSet(std::make_shared<const WavetableSet>(before));
+    std::vector<float> out(kBlock);
+    for (uint32_t b = 0; b < kBlocks; ++b)
+        oscillator.Render(out.data(), kBlock, pitch.data(), amplitude.data(), lfo.data(), level.data(), 1.0f, s);
+    oscillator.SetSet(std::make_shared<const WavetableSet>(after));
+    FrameByFrameOscillator reference(kRate);
+    for (uint32_t b = 0; b < kBlocks; ++b) {
+        std::vector<float> got(kBlock, 0.0f), want(kBlock, 0.0f);
+        oscillator.Render(got.data(), kBlock, pitch.data(), amplitude.data(), lfo.data(), level.data(), 1.0f, s);
+        reference.Render(after, want.data(), kBlock, pitch.data(), amplitude.data(), lfo.data(), level.data(), 1.0f, s);
+        ASSERT_EQ(got, want) << "block " << b << " after the swap";
+    }
+    EXPECT_EQ(oscillator.GetCurrentTable(), after.at(200.0f).get());
 }
