@@ -6,6 +6,7 @@
 #include "dsp/blocks/FrameQueue.h"
 #include "dsp/blocks/MultichannelBuffer.h"
 #include "dsp/blocks/PolyphaseTable.h"
+#include "dsp/blocks/Resampler.h"
 #include "dsp/blocks/Vector.h"
 #include "dsp/voice/modes/ModeUtilityProcessor.h"
 #include "dsp/voice/modes/ScratchBlocks.h"
@@ -60,15 +61,8 @@ inline float readAt(const PolyphaseTable& table, const float* x, double position
     const uint32_t phase = std::min(uint32_t((u - whole) * table.GetPhaseCount()), table.GetPhaseCount());
     const PolyphaseBranch& branch = table.GetBranch(phase);
     const float* start = x + (int64_t(whole) - branch.offset);
-    const size_t n = branch.taps.size();
-    float lane[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    size_t j = 0;
-    for (; j + 4 <= n; j += 4)
-        for (size_t l = 0; l < 4; ++l)
-            lane[l] += branch.taps[j + l] * start[j + l];
-    for (; j < n; ++j)
-        lane[0] += branch.taps[j] * start[j];
-    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+    // Four lanes over the taps, the remainder joining lane 0: the resampler's own dot product.
+    return resampler_detail::Dot(branch.taps.data(), start, branch.taps.size());
 }
 
 } // namespace
