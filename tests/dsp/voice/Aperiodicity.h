@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/NotThreadChecked.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -15,6 +17,26 @@ struct PeriodicityTrack {
     std::vector<double> aperiodicity;
     std::vector<double> rms;
 };
+
+/// The sum of a[i] * b[i] over `count` values, added up in order.
+inline NOT_THREAD_CHECKED double sumOfProducts(const double* a, const double* b, std::size_t count)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        sum += a[i] * b[i];
+    return sum;
+}
+
+/// The sum of (a[i] - b[i])^2 over `count` values, added up in order.
+inline NOT_THREAD_CHECKED double sumOfSquaredDifferences(const double* a, const double* b, std::size_t count)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double diff = a[i] - b[i];
+        sum += diff * diff;
+    }
+    return sum;
+}
 
 inline PeriodicityTrack periodicityTrack(const std::vector<float>& x, double rate)
 {
@@ -32,17 +54,10 @@ inline PeriodicityTrack periodicityTrack(const std::vector<float>& x, double rat
     PeriodicityTrack track;
     std::vector<double> d(longest + 1);
     for (std::size_t start = 0; start + window + longest < y.size(); start += hop) {
-        double energy = 0;
-        for (std::size_t i = 0; i < window; ++i)
-            energy += y[start + i] * y[start + i];
-        for (std::size_t tau = 1; tau <= longest; ++tau) {
-            double sum = 0;
-            for (std::size_t i = 0; i < window; ++i) {
-                const double diff = y[start + i] - y[start + i + tau];
-                sum += diff * diff;
-            }
-            d[tau] = sum;
-        }
+        const double* frame = y.data() + start;
+        const double energy = sumOfProducts(frame, frame, window);
+        for (std::size_t tau = 1; tau <= longest; ++tau)
+            d[tau] = sumOfSquaredDifferences(frame, frame + tau, window);
         double cumulative = 0, best = 1.0;
         std::vector<double> normalised(longest + 1, 1.0);
         for (std::size_t tau = 1; tau <= longest; ++tau) {
@@ -93,10 +108,7 @@ inline std::size_t outputLag(const std::vector<float>& input, const std::vector<
     std::size_t best = 0;
     double bestSum = -1.0;
     for (std::size_t lag = 0; lag <= maxLag && lag < out.size(); ++lag) {
-        const std::size_t n = std::min(in.size(), out.size() - lag);
-        double sum = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            sum += in[i] * out[i + lag];
+        const double sum = sumOfProducts(in.data(), out.data() + lag, std::min(in.size(), out.size() - lag));
         if (sum > bestSum) {
             bestSum = sum;
             best = lag;
