@@ -300,10 +300,12 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
     // Made from a value: some compilers do not yet see the nested type as default-constructible here.
     BlockScratch& scratch = scratch_.emplace(BlockScratch{});
     scratch.frames = frames;
-    scratch.pitchHistory = memory_->pitch.Data();
-    scratch.levelHistory = memory_->level.Data();
+    float* history = memory_->memory.Data();
+    std::fill_n(history, 2 * static_cast<std::size_t>(frames), 0.0f);
+    scratch.pitchHistory = history;
+    scratch.levelHistory = history + frames;
     // Three table pointers, then the 3N voice pointers mode by mode, then the 3N sample arrays.
-    auto** tables = reinterpret_cast<float***>(memory_->carriers.Data());
+    auto** tables = reinterpret_cast<float***>(history + 2 * static_cast<std::size_t>(frames));
     auto** voicePointers = reinterpret_cast<float**>(tables + kSynthModeCount);
     auto* samples = reinterpret_cast<float*>(voicePointers + kSynthModeCount * n);
     for (unsigned s = 0; s < kSynthModeCount; ++s) {

@@ -139,16 +139,15 @@ private:
     std::vector<uint8_t> voiceEnabled_;
     std::array<ModeRecord, kModeCount> modes_{};
     std::shared_ptr<AutoHarmonize::HarmonyDelegate> harmony_;
-    /// The block's pool memory; members are taken in order and given back in reverse.
+    /// The block's pool memory, taken in one piece: the pitch and level of each sample, then the
+    /// carriers' tables and samples.
     struct BlockMemory {
         BlockMemory(ProcessingMemoryPool& pool, unsigned frames, unsigned voices)
-            : pitch(pool, frames), level(pool, frames),
-              carriers(pool, kSynthModeCount * voices * frames, (kSynthModeCount * voices + kSynthModeCount) * 8, false)
+            : memory(pool, (2 + kSynthModeCount * voices) * frames, (kSynthModeCount * voices + kSynthModeCount) * 8,
+                     false)
         {
         }
-        ScratchFloats pitch;
-        ScratchFloats level;
-        ScratchFloats carriers;
+        ScratchFloats memory;
     };
     bool midiPitchHeldOverBlock() const noexcept;
     /// The note voices' pitches of the current sample as the modes' overrides.

@@ -79,8 +79,11 @@ TEST(VoiceDelegates, CarriersFollowTheHarmonyOfEachSynthesizerMode)
         rig.sing(440.0f, kFrames);
         const auto& scratch = *rig.delegate.GetBlockScratch();
         ASSERT_EQ(scratch.frameIndex, kFrames);
-        EXPECT_EQ(scratch.pitchHistory[kFrames - 1], 440.0f);
-        EXPECT_EQ(scratch.levelHistory[kFrames - 1], 0.5f);
+        // The two histories and the carriers share one piece of memory: none may run into another.
+        for (unsigned k = 0; k < kFrames; ++k) {
+            EXPECT_EQ(scratch.pitchHistory[k], 440.0f) << k;
+            EXPECT_EQ(scratch.levelHistory[k], 0.5f) << k;
+        }
         // Voice 0 of the computer voice and of the harmonizer sit on C5.
         EXPECT_NEAR(TestSupport::cents(scratch.carrierHz[kCompuSpeak - 2][0][kFrames - 1], 523.25), 0.0, 2.0);
         EXPECT_NEAR(TestSupport::cents(440.0 * rig.delegate.voicePitchRatio(1), 523.25), 0.0, 2.0);
