@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/ProcessingPools.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace DSP {
@@ -32,5 +33,37 @@ ScratchFloats::ScratchFloats(ProcessingMemoryPool& pool, uint32_t count, uint32_
 }
 
 ScratchFloats::~ScratchFloats() { pool_->FreeScratch(data_, bytes_); }
+
+namespace {
+// The scratch memory hands out blocks at multiples of this.
+constexpr uint32_t kRunAlignmentBytes = 16;
+uint32_t RoundedRun(uint32_t bytes) noexcept { return (bytes + kRunAlignmentBytes - 1) / kRunAlignmentBytes * kRunAlignmentBytes; }
+} // namespace
+
+ScratchRuns::ScratchRuns(ProcessingMemoryPool& pool, std::span<const Run> runs)
+    : pool_(&pool)
+{
+    uint32_t offsets[kMaxRuns] = {};
+    uint32_t taken = 0;
+    for (const Run& run : runs) {
+        if (taken == kMaxRuns)
+            break;
+        offsets[taken++] = bytes_;
+        bytes_ += RoundedRun(4 * run.count + run.extraBytes);
+    }
+    memory_ = pool.AllocateScratch(bytes_);
+    auto* base = static_cast<std::byte*>(memory_);
+    uint32_t i = 0;
+    for (const Run& run : runs) {
+        if (i == taken)
+            break;
+        data_[i] = reinterpret_cast<float*>(base + offsets[i]);
+        if (run.zero)
+            std::memset(data_[i], 0, sizeof(float) * run.count);
+        ++i;
+    }
+}
+
+ScratchRuns::~ScratchRuns() { pool_->FreeScratch(memory_, bytes_); }
 
 } // namespace DSP

@@ -2,7 +2,9 @@
 
 #include "dsp/blocks/MultichannelBufferView.h"
 
+#include <array>
 #include <cstdint>
+#include <span>
 
 namespace DSP {
 
@@ -47,6 +49,34 @@ private:
     ProcessingMemoryPool* pool_ = nullptr;
     float* data_ = nullptr;
     uint32_t bytes_ = 0;
+};
+
+/// Several runs of floats taken from the scratch memory in one call and given back in one, for a block
+/// that needs many: each pool call is a virtual call and a lock re-entry. Run i lies where the i-th of as
+/// many `ScratchFloats` taken in a row would have lain (each on a 16-byte boundary), so the memory a
+/// block reads is the same either way. Audio thread.
+class ScratchRuns {
+public:
+    static constexpr uint32_t kMaxRuns = 8;
+    struct Run {
+        uint32_t count = 0;
+        uint32_t extraBytes = 0;
+        bool zero = true;
+    };
+
+    /// At most kMaxRuns runs; further ones are left out (null).
+    ScratchRuns(ProcessingMemoryPool& pool, std::span<const Run> runs);
+    ~ScratchRuns();
+    ScratchRuns(const ScratchRuns&) = delete;
+    ScratchRuns& operator=(const ScratchRuns&) = delete;
+
+    float* Data(uint32_t run) const noexcept { return run < kMaxRuns ? data_[run] : nullptr; }
+
+private:
+    ProcessingMemoryPool* pool_ = nullptr;
+    void* memory_ = nullptr;
+    uint32_t bytes_ = 0;
+    std::array<float*, kMaxRuns> data_{};
 };
 
 } // namespace DSP

@@ -514,12 +514,13 @@ void SynthBank::Render(float* output, uint32_t frames, const MultichannelBufferV
     std::fill(output, output + frames, 0.0f);
     const uint32_t voices
         = std::min({static_cast<uint32_t>(voices_.size()), frequency.GetNumChannels(), amplitude.GetNumChannels()});
-    // One pair of scratch runs serves the voices in turn: a pool call per voice would take a lock each.
-    ScratchFloats sumBlock(pool, frames);
-    ScratchFloats lfoBlock(pool, frames);
+    // One pair of scratch runs, taken in one call, serves the voices in turn: a pool call per voice would
+    // take a lock each.
+    const ScratchRuns::Run layout[] = {{frames}, {frames}};
+    const ScratchRuns runs(pool, layout);
     for (uint32_t i = 0; i < voices; ++i)
         voices_[i].Render(output, frames, frequency.GetChannel(i), amplitude.GetChannel(i), level, settings_,
-            sumBlock.Data(), lfoBlock.Data());
+            runs.Data(0), runs.Data(1));
     float* channels[1] = {output};
     tableCrossfader_->Process(frames, channels);
 }

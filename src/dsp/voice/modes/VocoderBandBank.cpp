@@ -207,8 +207,12 @@ void VocoderBandBank::Process(const MultichannelBufferView<float>& output,
     const uint32_t channels = channels_;
     ProcessingMemoryPool& pool = *host_;
 
-    ScratchFloats voiceBlock(pool, frames, 0, true);
-    float* v = voiceBlock.Data();
+    const uint32_t wide = frames * channels;
+    // The block's seven runs in one pool call: voice, sibilance, gate, carrier, sum, band, envelope.
+    const ScratchRuns::Run layout[]
+        = {{frames}, {frames}, {frames}, {wide, 0, false}, {wide}, {wide}, {frames, 8, false}};
+    ScratchRuns runs(pool, layout);
+    float* v = runs.Data(0);
     const uint32_t voiceChannels = voice.GetNumChannels();
     const uint32_t voiceFrames = std::min(frames, voice.GetNumFrames());
     for (uint32_t c = 0; c < voiceChannels; ++c) {
@@ -222,10 +226,8 @@ void VocoderBandBank::Process(const MultichannelBufferView<float>& output,
             v[i] *= scale;
     }
 
-    ScratchFloats sibilanceBlock(pool, frames);
-    ScratchFloats gateBlock(pool, frames);
-    float* s = sibilanceBlock.Data();
-    float* e = gateBlock.Data();
+    float* s = runs.Data(1);
+    float* e = runs.Data(2);
     const bool sibilance = sibilanceGain_ > 0.0f;
     if (sibilance) {
         const double g = sibilanceCoefficient_;
@@ -240,23 +242,19 @@ void VocoderBandBank::Process(const MultichannelBufferView<float>& output,
         Flush(sibilance2_);
     }
 
-    const uint32_t wide = frames * channels;
-    ScratchFloats carrierBlock(pool, wide, 0, false);
-    ScratchFloats sumBlock(pool, wide);
-    ScratchFloats bandBlock(pool, wide);
-    float* x = carrierBlock.Data();
-    float* y = sumBlock.Data();
-    float* b = bandBlock.Data();
+    float* x = runs.Data(3);
+    float* y = runs.Data(4);
+    float* b = runs.Data(5);
     for (uint32_t c = 0; c < channels; ++c) {
         const float* in = carrier.GetChannel(c);
         for (uint32_t i = 0; i < frames; ++i)
             x[i * channels + c] = in[i];
     }
-    // One envelope block serves every band in turn: a pool call per band would cost a lock each.
-    ScratchFloats envelopeBlock(pool, frames, 8, false);
-    if (!processSideBySide(y, v, x, envelopeBlock.Data(), b, frames))
+    // One envelope run serves every band in turn: a pool call per band would cost a lock each.
+    float* envelope = runs.Data(6);
+    if (!processSideBySide(y, v, x, envelope, b, frames))
         for (uint32_t j = 0; j < activeBands_; ++j) {
-            bands_[j]->Process(b, v, x, envelopeBlock.Data(), frames);
+            bands_[j]->Process(b, v, x, envelope, frames);
             for (uint32_t i = 0; i < wide; ++i)
                 y[i] += b[i];
         }

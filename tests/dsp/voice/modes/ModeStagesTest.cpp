@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <vector>
 
 using namespace DSP;
@@ -267,5 +268,42 @@ TEST(EnvelopeMatcher, CarrierTakesTheModulatorLevelWithin24Decibels)
         EXPECT_EQ(left, right);
         EnvelopeMatcher::Destroy(matcher);
         EXPECT_EQ(matcher, nullptr);
+    }
+}
+
+TEST(ScratchRuns, LieWhereRunsTakenOneByOneWouldAndAreZeroedAsAsked)
+{
+    // Odd lengths and extra bytes: most runs end off the 16-byte boundary that the next one starts on.
+    using Run = ScratchRuns::Run;
+    const std::vector<std::vector<Run>> layouts = {
+        {{5}, {3, 0, false}, {7, 8, false}, {4}},
+        {{1}, {1}, {1}, {2, 0, false}, {9}, {9}, {1, 8, false}},
+        {{0}, {6}, {0, 4, false}, {3}},
+    };
+    TestSupport::TestElementHost host;
+    host.ReserveScratch(4096);
+    host.SetPoisonScratch(true);
+    for (size_t l = 0; l < layouts.size(); ++l) {
+        const std::vector<Run>& runs = layouts[l];
+        const unsigned before = host.GetScratchBytesInUse();
+        std::vector<float*> oneByOne;
+        {
+            std::deque<ScratchFloats> taken;
+            for (const Run& run : runs)
+                oneByOne.push_back(taken.emplace_back(host, run.count, run.extraBytes, run.zero).Data());
+        }
+        ASSERT_EQ(host.GetScratchBytesInUse(), before) << "layout " << l;
+        {
+            const ScratchRuns together(host, runs);
+            for (uint32_t i = 0; i < runs.size(); ++i) {
+                EXPECT_EQ(together.Data(i), oneByOne[i]) << "layout " << l << ", run " << i;
+                if (!runs[i].zero)
+                    continue;
+                for (uint32_t k = 0; k < runs[i].count; ++k)
+                    ASSERT_EQ(together.Data(i)[k], 0.0f) << "layout " << l << ", run " << i << ", float " << k;
+            }
+            EXPECT_EQ(together.Data(static_cast<uint32_t>(runs.size())), nullptr) << "layout " << l;
+        }
+        EXPECT_EQ(host.GetScratchBytesInUse(), before) << "layout " << l;
     }
 }
