@@ -496,16 +496,19 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     for (unsigned mode = kVocoderMode; mode <= kCompuSpeakMode; ++mode)
         d.correctionDelegate.SetModeEnabled(mode + 1, !d.CarrierStage(mode).GetModeUtility().IsSilent());
 
-    ScratchFloats singer(pool, F);
+    // The singer, the level followed from it and the analysis signal: one piece of the pool.
+    ScratchFloats singerSignals(pool, 3 * F, 0, false);
+    float* const singer = singerSignals.Data();
+    float* const level = singer + F;
+    float* const analysis = level + F;
+    std::memset(singer, 0, sizeof(float) * F);
     for (unsigned c = 0; c < C; ++c)
-        IPP::AddInPlace(F, channels[c], singer.Data());
-    IPP::ScaleInPlace(F, singer.Data(), 1.0f / static_cast<float>(C));
+        IPP::AddInPlace(F, channels[c], singer);
+    IPP::ScaleInPlace(F, singer, 1.0f / static_cast<float>(C));
     ScratchChannels modeBus(pool, C, F);
-    ScratchFloats level(pool, F, 0, false);
-    IPP::Copy32(F, singer.Data(), level.Data());
-    d.voiceEnvelopeFollower.Process(F, level.Data());
-    ScratchFloats analysis(pool, F, 0, false);
-    d.inputConditioner->Process(singer.Data(), analysis.Data(), F);
+    IPP::Copy32(F, singer, level);
+    d.voiceEnvelopeFollower.Process(F, level);
+    d.inputConditioner->Process(singer, analysis, F);
 
     auto correctionScope = d.correctionDelegate.PrepareBlock(pool, F);
     struct OwnVoiceBlock {
@@ -580,7 +583,7 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
             IPP::ScaleInPlace(voiceFrames, voice, g);
             IPP::AddInPlace(voiceFrames, voice, channels[0]);
         }
-        const float* modulator[1] = {analysis.Data()};
+        const float* modulator[1] = {analysis};
         const MultichannelBufferView<const float> modulatorView(1, F, modulator);
         float* harmony[1] = {channels[0]};
         const MultichannelBufferView<float> harmonyView(1, F, harmony);
@@ -599,17 +602,17 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     const auto heard = [&d](unsigned mode) { return !d.CarrierStage(mode).SkipsBlock(); };
     if (heard(kVocoderMode)) {
         ModeVoiceBlock block = BuildModeVoiceBlock(d, notes, kVocoderMode, F, d.voiceGains);
-        d.vocoder->Process(busView, block, level.Data(), F, singer.Data(), F, analysis.Data(), F, sidechain, pool,
+        d.vocoder->Process(busView, block, level, F, singer, F, analysis, F, sidechain, pool,
                            SynthFlags(d.vocoderSettings));
     }
     if (heard(kTalkboxMode)) {
         ModeVoiceBlock block = BuildModeVoiceBlock(d, notes, kTalkboxMode, F, d.voiceGains);
-        d.talkbox->Process(busView, block, level.Data(), F, singer.Data(), F, analysis.Data(), F, sidechain, pool,
+        d.talkbox->Process(busView, block, level, F, singer, F, analysis, F, sidechain, pool,
                            SynthFlags(d.talkboxSettings), d.talkboxSettings.soloCarrier);
     }
     if (heard(kCompuSpeakMode)) {
         ModeVoiceBlock block = BuildModeVoiceBlock(d, notes, kCompuSpeakMode, F, d.voiceGains);
-        d.compuSpeak->Process(busView, block, level.Data(), F, singer.Data(), F, analysis.Data(), F, sidechain, pool,
+        d.compuSpeak->Process(busView, block, level, F, singer, F, analysis, F, sidechain, pool,
                               SynthFlags(d.compuSpeakSettings));
     }
     d.modeBusDynamics->ProcessBlock(F, modeBus.Channels());
@@ -618,7 +621,7 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
 
     // The lead comes last: corrected, or the singer himself while correction is off.
     float* lead[1] = {voiceBlock.Channel(0)};
-    const float* singerSource[1] = {singer.Data()};
+    const float* singerSource[1] = {singer};
     d.leadFadeSwitch.Process(voiceFrames, singerSource, lead);
     d.leadStage.Process(MultichannelBufferView<float>(1, voiceFrames, lead), pool);
     for (unsigned c = 0; c < C; ++c)
