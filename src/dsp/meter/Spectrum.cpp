@@ -343,16 +343,17 @@ void Spectrum::delayInput(unsigned frames, float* const* channels)
 
 void Spectrum::processInPlace(unsigned int frames, float* const* channels)
 {
+    frames = std::min<unsigned>(frames, static_cast<unsigned>(delayedInput_.empty() ? 0 : delayedInput_[0].size()));
+    // The delay only moves samples, so it needs neither the guard nor the listeners below.
+    delayInput(frames, channels);
+    if (!analysisEnabled_.load(std::memory_order_relaxed) || frames == 0)
+        return;
+
     // Averages and the falling display approach zero in silence; keep them out of denormals.
     Util::ScopedFloatingPointGuard denormals;
     std::array<bool, kStreamCount> listened{};
     for (unsigned s = 0; s < kStreamCount; ++s)
         listened[s] = isUsed(s) && streams_[s].subscribers.load(std::memory_order_relaxed) != 0;
-
-    frames = std::min<unsigned>(frames, static_cast<unsigned>(delayedInput_.empty() ? 0 : delayedInput_[0].size()));
-    delayInput(frames, channels);
-    if (!analysisEnabled_.load(std::memory_order_relaxed) || frames == 0)
-        return;
 
     const std::size_t channelCount = delayedInput_.size();
     unsigned done = 0;
