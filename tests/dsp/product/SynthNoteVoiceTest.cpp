@@ -229,7 +229,8 @@ TEST(SynthNoteVoice, ASlotReadsAsTheViewsRead)
     // only through its slots, which must show the same channels, frame counts and written samples.
     const auto bits = [](const float* samples, unsigned n) {
         std::vector<uint32_t> out(n);
-        std::memcpy(out.data(), samples, n * sizeof(float));
+        if (n > 0) // an empty slot has no samples to hand
+            std::memcpy(out.data(), samples, n * sizeof(float));
         return out;
     };
     for (bool sounding : {false, true}) {
