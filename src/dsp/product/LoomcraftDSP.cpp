@@ -367,23 +367,6 @@ void LoomcraftDSP::EndTransformBlock()
 // ---------------------------------------------------------------------------------------------------
 // Block processing
 
-namespace {
-
-/// Per-voice views over one mode slot of the note voices' signals. The views copy the channel pointers,
-/// so nothing here outlives the block's scratch.
-struct NoteVoiceControl {
-    NoteVoiceControl(uint32_t voices, uint32_t pitchFrames, float* const* pitchChannels, uint32_t amplitudeFrames,
-                     float* const* amplitudeChannels) noexcept
-        : pitch(voices, pitchFrames, pitchChannels)
-        , amplitude(voices, amplitudeFrames, amplitudeChannels)
-    {
-    }
-    MultichannelBufferView<float> pitch;
-    MultichannelBufferView<float> amplitude;
-};
-
-} // namespace
-
 /// Every note voice's signals for the block, taken once (the first look writes what slices at rest left
 /// pending); each mode's slot is then read from these tables.
 struct NoteVoiceBlock {
@@ -392,11 +375,11 @@ struct NoteVoiceBlock {
     uint32_t frames = 0;
 };
 
-/// One mode slot of every note voice's signals, as channel pointers and the frames all of them hold.
+/// One mode slot of every note voice's envelope, as channel pointers and the frames all of them hold.
+/// (Their pitch reaches the correction through the voices' frequency views, and the modes through its
+/// carriers.)
 struct NoteVoiceSlots {
-    std::array<float*, LoomcraftDSP::kMaxVoicesPerMode> pitch{};
     std::array<float*, LoomcraftDSP::kMaxVoicesPerMode> amplitude{};
-    uint32_t pitchFrames = 0;
     uint32_t amplitudeFrames = 0;
 };
 
@@ -415,13 +398,10 @@ static bool GatherNoteVoices(LoomcraftDSP::Impl& d, std::optional<NoteVoiceBlock
 static NoteVoiceSlots SlotOf(const NoteVoiceBlock& notes, unsigned slot)
 {
     NoteVoiceSlots slots;
-    slots.pitchFrames = notes.frames;
     slots.amplitudeFrames = notes.frames;
     for (unsigned v = 0; v < notes.count; ++v) {
         const SynthNoteVoice::SlotSignals signals = notes.voices[v].Slot(slot);
-        slots.pitch[v] = signals.frequency;
         slots.amplitude[v] = signals.envelope;
-        slots.pitchFrames = std::min(slots.pitchFrames, signals.frequencyFrames);
         slots.amplitudeFrames = std::min(slots.amplitudeFrames, signals.envelopeFrames);
     }
     return slots;
@@ -450,8 +430,7 @@ static ModeVoiceBlock BuildModeVoiceBlock(LoomcraftDSP::Impl& d, const NoteVoice
     ModeVoiceBlock block;
     if (notes) {
         const NoteVoiceSlots slots = SlotOf(*notes, mode);
-        block.prepared.emplace(d.voices, slots.pitchFrames, slots.pitch.data(), slots.amplitudeFrames,
-                               slots.amplitude.data());
+        block.noteAmplitude.emplace(d.voices, slots.amplitudeFrames, slots.amplitude.data());
     }
     const auto& scratch = d.correctionDelegate.GetBlockScratch();
     if (scratch) {
@@ -548,11 +527,10 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     // Only MIDI mode has note voices to read, and only then are their tables built.
     std::optional<NoteVoiceBlock> noteBlock;
     const NoteVoiceBlock* notes = GatherNoteVoices(d, noteBlock) ? &*noteBlock : nullptr;
-    std::optional<NoteVoiceControl> harmonyControl;
+    std::optional<MultichannelBufferView<float>> harmonyAmplitude;
     if (notes) {
         const NoteVoiceSlots slots = SlotOf(*notes, kHarmonyModeSlot);
-        harmonyControl.emplace(d.voices, slots.pitchFrames, slots.pitch.data(), slots.amplitudeFrames,
-                               slots.amplitude.data());
+        harmonyAmplitude.emplace(d.voices, slots.amplitudeFrames, slots.amplitude.data());
         for (unsigned v = 0; v < d.voices; ++v) {
             const SynthNoteVoice::Signals& voice = notes->voices[v];
             // The voices keep their signals in their own memory, so the view of a block is nearly always
@@ -560,7 +538,7 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
             if (!ViewsExactly(d.noteFrequencyViews[v], voice.slots, voice.frequencyFrames, voice.frequency))
                 d.noteFrequencyViews[v] = MultichannelBufferView<float>(voice.slots, voice.frequencyFrames, voice.frequency);
         }
-        d.correctionDelegate.SetMidiVoiceInputs(d.noteFrequencyViews.data(), d.voices, harmonyControl->amplitude);
+        d.correctionDelegate.SetMidiVoiceInputs(d.noteFrequencyViews.data(), d.voices, *harmonyAmplitude);
     }
     d.synapse->ProcessBlock(F, channels);
     for (unsigned c = 0; c < C; ++c)
@@ -572,14 +550,14 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
         for (unsigned n = 1; n <= d.voices; ++n) {
             float* voice = voiceBlock.Channel(n);
             const float g = d.global.midiMode ? 1.0f : d.perVoiceSettings[n - 1].linearGain;
-            const float* amplitude = harmonyControl ? harmonyControl->amplitude.GetChannel(n - 1) : nullptr;
+            const float* amplitude = harmonyAmplitude ? harmonyAmplitude->GetChannel(n - 1) : nullptr;
             // A silent voice times a gain that is a number adds +0 or -0 to the harmony, which leaves it
             // as it was: a sum that starts at +0 never becomes -0.
             if (d.restShortcuts && !amplitude && std::isfinite(g) && IPP::AllZero(voiceFrames, voice))
                 continue;
             harmonySilent = false;
             if (amplitude)
-                IPP::MultiplyInPlace(std::min(voiceFrames, harmonyControl->amplitude.GetNumFrames()), amplitude, voice);
+                IPP::MultiplyInPlace(std::min(voiceFrames, harmonyAmplitude->GetNumFrames()), amplitude, voice);
             IPP::ScaleInPlace(voiceFrames, voice, g);
             IPP::AddInPlace(voiceFrames, voice, channels[0]);
         }

@@ -78,9 +78,9 @@ void ModeCarrierStage::BuildCarrierControl(ModeCarrierControl& control, ModeVoic
     }
     control.voiceFollow = follow;
 
-    if (block.prepared) {
+    if (block.noteAmplitude) {
         control.pitch = block.pitch;
-        control.amplitude = block.prepared->amplitude;
+        control.amplitude = *block.noteAmplitude;
         return;
     }
 

@@ -24,20 +24,9 @@ struct ModeSynthFlags {
 /// views (and returns its scratch when it destroys the block); a mode only reads it, except the pitch
 /// channels, which the carrier's sample and hold rewrites in place.
 struct ModeVoiceBlock {
-    /// Per-voice pitch and amplitude gathered from the note voices (MIDI mode only).
-    struct PreparedControl {
-        /// Views made in place: a copy of one moves some six hundred bytes.
-        PreparedControl(uint32_t voices, uint32_t pitchFrames, float* const* pitchChannels, uint32_t amplitudeFrames,
-                        float* const* amplitudeChannels) noexcept
-            : pitch(voices, pitchFrames, pitchChannels)
-            , amplitude(voices, amplitudeFrames, amplitudeChannels)
-        {
-        }
-        MultichannelBufferView<float> pitch;
-        MultichannelBufferView<float> amplitude;
-    };
-
-    std::optional<PreparedControl> prepared;
+    /// Per-voice amplitude gathered from the note voices (MIDI mode only). Their pitch reaches the mode
+    /// through `pitch`, the correction's carriers, in either mode.
+    std::optional<MultichannelBufferView<float>> noteAmplitude;
     /// One channel per voice of the mode: pitch in Hz per frame.
     MultichannelBufferView<float> pitch;
     /// The element's per-frame level signal of the block.
