@@ -504,8 +504,7 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     }
     const ScratchChannels& voiceBlock = d.mixerDelegate.VoiceBlock();
     // A voice the pitch element does not deliver this block stays silent rather than replaying old memory.
-    for (unsigned v = 0; v <= d.voices; ++v)
-        std::memset(voiceBlock.Channel(v), 0, sizeof(float) * voiceBlock.Frames());
+    voiceBlock.ClearChannels(d.voices + 1);
 
     const MultichannelBufferView<const float>* sidechain = nullptr;
     std::optional<MultichannelBufferView<const float>> sidechainView;
