@@ -67,7 +67,7 @@ void MainWindow::setVoiceMode(bool mono)
 
 void MainWindow::openHelp(int)
 {
-    String path = Util::Path::Normalize(Util::GetDocumentsFolder()) + "/Halvorn/" + definition->getHelpFileName();
+    String path = Util::Path::NormalizeFile(Util::GetDocumentsFolder()) + "/Halvorn/" + definition->getHelpFileName();
     path = Util::Path::MakeAbsolute(path);
     // The desktop's opener is started detached and cannot report a missing file, so the file is looked
     // for first: a missing guide gets its own message instead of a viewer that never appears.

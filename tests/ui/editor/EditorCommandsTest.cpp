@@ -275,7 +275,9 @@ TEST_F(Editor, HelpOpensTheGuideOrSaysWhyNot)
 {
     ASSERT_TRUE(open());
     TestSupport::FakeOpener opener(home);
-    const std::string guide = std::string(Util::GetDocumentsFolder().c_str()) + "/Halvorn/Tessaly/Tessaly Help.pdf";
+    // The documents folder ends in a slash; the path the message shows must not double it.
+    const std::string guide =
+        (std::filesystem::path(Util::GetDocumentsFolder().c_str()) / "Halvorn/Tessaly/Tessaly Help.pdf").string();
     std::filesystem::remove(guide);
     const std::size_t before = system.getAskedQuestions().size();
     window().helpRequestSignal().emit();
