@@ -504,7 +504,8 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     }
     const ScratchChannels& voiceBlock = d.mixerDelegate.VoiceBlock();
     // A voice the pitch element does not deliver this block stays silent rather than replaying old memory.
-    voiceBlock.ClearChannels(d.voices + 1);
+    for (unsigned v = 0; v <= d.voices; ++v)
+        std::memset(voiceBlock.Channel(v), 0, sizeof(float) * voiceBlock.Frames());
 
     const MultichannelBufferView<const float>* sidechain = nullptr;
     std::optional<MultichannelBufferView<const float>> sidechainView;

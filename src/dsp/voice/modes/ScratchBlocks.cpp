@@ -2,7 +2,6 @@
 
 #include "dsp/blocks/ProcessingPools.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -23,13 +22,6 @@ ScratchChannels::ScratchChannels(ProcessingMemoryPool& pool, uint32_t channels, 
 }
 
 ScratchChannels::~ScratchChannels() { pool_->FreeScratch(memory_, Bytes(channels_, frames_)); }
-
-void ScratchChannels::ClearChannels(uint32_t count) const noexcept
-{
-    const uint32_t channels = std::min(count, channels_);
-    if (channels > 0)
-        std::memset(pointers_[0], 0, sizeof(float) * channels * frames_);
-}
 
 ScratchFloats::ScratchFloats(ProcessingMemoryPool& pool, uint32_t count, uint32_t extraBytes, bool zero)
     : pool_(&pool)

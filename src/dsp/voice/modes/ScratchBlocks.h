@@ -24,8 +24,6 @@ public:
     float* const* Channels() const noexcept { return pointers_; }
     float* Channel(uint32_t c) const noexcept { return pointers_[c]; }
     uint32_t Frames() const noexcept { return frames_; }
-    /// Silences the first `count` channels; their samples lie end to end, so one fill does it.
-    void ClearChannels(uint32_t count) const noexcept;
     /// A view is hundreds of bytes to build: for the frame count alone, ask `Frames`.
     MultichannelBufferView<float> View() const noexcept { return {channels_, frames_, pointers_}; }
 

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <vector>
@@ -306,27 +305,5 @@ TEST(ScratchRuns, LieWhereRunsTakenOneByOneWouldAndAreZeroedAsAsked)
             EXPECT_EQ(together.Data(static_cast<uint32_t>(runs.size())), nullptr) << "layout " << l;
         }
         EXPECT_EQ(host.GetScratchBytesInUse(), before) << "layout " << l;
-    }
-}
-
-// Clearing the first channels silences those and nothing else: not the channels after them, and not the
-// block the pool hands out next, however many channels are asked for.
-TEST(ScratchChannels, ClearingSilencesOnlyTheChannelsAskedFor)
-{
-    constexpr uint32_t kChannels = 3, kFrames = 8;
-    TestSupport::TestElementHost host;
-    host.ReserveScratch(2 * ScratchChannels::Bytes(kChannels, kFrames) + 64);
-    for (uint32_t count : {0u, 2u, kChannels, kChannels + 2}) {
-        ScratchChannels block(host, kChannels, kFrames, false);
-        ScratchFloats next(host, kFrames, 0, false);
-        for (uint32_t c = 0; c < kChannels; ++c)
-            std::fill_n(block.Channel(c), kFrames, 1.0f);
-        std::fill_n(next.Data(), kFrames, 1.0f);
-        block.ClearChannels(count);
-        for (uint32_t c = 0; c < kChannels; ++c)
-            for (uint32_t i = 0; i < kFrames; ++i)
-                ASSERT_EQ(block.Channel(c)[i], c < count ? 0.0f : 1.0f) << count << " asked, channel " << c;
-        for (uint32_t i = 0; i < kFrames; ++i)
-            ASSERT_EQ(next.Data()[i], 1.0f) << count << " asked, next block";
     }
 }
