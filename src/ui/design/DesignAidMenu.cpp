@@ -14,7 +14,8 @@
 namespace UI {
 
 namespace {
-const char* const kCommandSymbol = "\xE2\x8C\x98";
+// The shortcut modifier as this platform's keyboard has it (Control), written as the menu writes shift and alt.
+const char* const kCommandSymbol = "ctrl+";
 } // namespace
 
 void DesignAid::showMoreOptionsMenu()

@@ -259,7 +259,7 @@ TEST_F(DesignAidTest, CommandMenuOffersTheSessionCommandsAndSkipsDisabledOnes)
     Window* child = panel(parent, "Child", Rect(5, 14, 5, 14));
     const auto entries = choose("Show guides projecting from cursor (I)");
     ASSERT_EQ(entries.size(), 29u);
-    EXPECT_EQ(entries.front(), "Deselect (\xE2\x8C\x98""D)");
+    EXPECT_EQ(entries.front(), "Deselect (ctrl+D)");
     EXPECT_EQ(entries.back(), "Show palette editor (console: 'editpalette')");
     EXPECT_TRUE(session().showsCrosshair());
 
