@@ -28,6 +28,7 @@
 #include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -206,7 +207,7 @@ void writeSine(const std::string& path, int frames)
 class DummyJackServer {
 public:
     explicit DummyJackServer(const std::string& logFile)
-        : name_("tessaly-test-" + std::to_string(::getpid()))
+        : name_(claimName())
     {
         // The library tells of every failed try on standard error; the waiting below is expected.
         jack_set_error_function([](const char*) {});
@@ -229,6 +230,8 @@ public:
     {
         stop();
         ::unsetenv("JACK_DEFAULT_SERVER");
+        if (slotLock_ >= 0)
+            ::close(slotLock_);
     }
     void stop()
     {
@@ -239,6 +242,29 @@ public:
     std::string log() const { return jackd_->errors(); }
 
 private:
+    // The machine's server registry has eight places, and a server that dies without going through its exit
+    // keeps its place until one of the same name starts. So the tests take turns with a few names (a lock file
+    // for each, so that test programs running side by side never share one) instead of one a process.
+    std::string claimName()
+    {
+        constexpr int kNames = 4;
+        for (int round = 0; round < 600; ++round) {
+            for (int slot = 0; slot < kNames; ++slot) {
+                const std::string lock = "/tmp/tessaly-test-jack-" + std::to_string(slot) + ".lock";
+                const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+                if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                    slotLock_ = fd;
+                    return "tessaly-test-" + std::to_string(slot);
+                }
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return "tessaly-test-" + std::to_string(::getpid());
+    }
+
+    int slotLock_ = -1;
     std::string name_;
     std::unique_ptr<Child> jackd_;
     bool ready_ = false;
