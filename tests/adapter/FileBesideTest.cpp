@@ -124,8 +124,10 @@ TEST(FileBeside, AnInterruptionRemovesTheHiddenFileAndStillStopsTheProgram)
             const char byte = 1;
             if (::write(ready[1], &byte, 1) != 1)
                 ::_exit(2);
+            // Short sleeps rather than pause(): a thread checker holds a signal that arrives just before a
+            // blocking call until the call returns, and a pause() would never return.
             for (;;)
-                ::pause();
+                ::usleep(10000);
         }
         char byte = 0;
         ASSERT_EQ(::read(ready[0], &byte, 1), 1);
