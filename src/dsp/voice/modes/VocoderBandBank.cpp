@@ -304,36 +304,37 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
     // At most four quads: the loops over them are unrolled four times, so that a frame does not
     // pay a loop step per quad.
     const uint32_t quads = (count + kWidth - 1) / kWidth;
+    static_assert(kWidth * kMaxQuads == kPaddedBands);
+    if (!tuning_.valid || tuning_.bands != count)
+        tuneSideBySide(count);
     struct Coefficients {
-        Quad g{}, gk{}, d{}, twoG{};
+        Quad g, gk, d, twoG;
     };
     Coefficients voiceFilter[kMaxQuads], firstFilter[kMaxQuads], secondFilter[kMaxQuads];
+    // Locals, so that the sums' stores through `y` need not be taken to move them.
+    auto take = [](Coefficients& to, const SideBySideFilter& from, uint32_t q) {
+        std::memcpy(&to.g, from.g.data() + kWidth * q, sizeof(Quad));
+        std::memcpy(&to.gk, from.gk.data() + kWidth * q, sizeof(Quad));
+        std::memcpy(&to.d, from.d.data() + kWidth * q, sizeof(Quad));
+        std::memcpy(&to.twoG, from.twoG.data() + kWidth * q, sizeof(Quad));
+    };
+    for (uint32_t q = 0; q < quads; ++q) {
+        take(voiceFilter[q], tuning_.voice, q);
+        take(firstFilter[q], tuning_.firstCarrier, q);
+        take(secondFilter[q], tuning_.secondCarrier, q);
+    }
     Quad va[kMaxQuads]{}, vb[kMaxQuads]{};
     Quad a1[kMaxLanes][kMaxQuads]{}, b1[kMaxLanes][kMaxQuads]{}, a2[kMaxLanes][kMaxQuads]{}, b2[kMaxLanes][kMaxQuads]{};
     alignas(16) float level[kPadded]{};
-    alignas(16) float speed[kPadded]{};
-    alignas(16) float curve[kPadded]{};
-    alignas(16) float curveTop[kPadded]{};
-    alignas(16) float gain[kPadded]{};
-    auto set = [](Coefficients& f, uint32_t lane, double g, double k) {
-        f.g[lane] = g;
-        f.gk[lane] = g + k;
-        f.d[lane] = 1.0 / (1.0 + g * (g + k));
-        f.twoG[lane] = 2.0 * g;
-    };
-    for (uint32_t q = 0; q < quads; ++q)
-        for (Coefficients* f : {&voiceFilter[q], &firstFilter[q], &secondFilter[q]})
-            for (uint32_t lane = 0; lane < kWidth; ++lane)
-                set(*f, lane, 0.0, 0.0);
+    alignas(16) float speed[kPadded], curve[kPadded], curveTop[kPadded], gain[kPadded];
+    std::memcpy(speed, tuning_.speed.data(), sizeof(speed));
+    std::memcpy(curve, tuning_.curve.data(), sizeof(curve));
+    std::memcpy(curveTop, tuning_.curveTop.data(), sizeof(curveTop));
+    std::memcpy(gain, tuning_.gain.data(), sizeof(gain));
     const float e0 = CurveExp(0.0f);
-    for (uint32_t j = 0; j < kPadded; ++j)
-        curveTop[j] = e0;
     for (uint32_t j = 0; j < count; ++j) {
         VocoderBand& band = *bands_[j];
         const uint32_t q = j / kWidth, lane = j % kWidth;
-        set(voiceFilter[q], lane, band.voiceCoefficient_, band.voiceDamping_);
-        set(firstFilter[q], lane, band.carrierCoefficient_, band.firstCarrierDamping_);
-        set(secondFilter[q], lane, band.carrierCoefficient_, band.secondCarrierDamping_);
         va[q][lane] = band.voiceBandPass_.first[0];
         vb[q][lane] = band.voiceBandPass_.second[0];
         for (uint32_t c = 0; c < lanes; ++c) {
@@ -343,10 +344,6 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
             b2[c][q][lane] = band.carrierBandPass2_.second[c];
         }
         level[j] = band.envelopeLevel_;
-        speed[j] = band.envelopeCoefficient_;
-        curve[j] = band.envelopeCurve_;
-        curveTop[j] = CurveExp(band.envelopeCurve_);
-        gain[j] = band.gain_;
     }
     auto load = [](const float* from) {
         Floats4 v;
@@ -407,8 +404,8 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
                 const Floats4 top = load(curveTop + kWidth * q);
                 const Ints4 bent = (e < 1.0f) & (c > 0.0f);
                 const Floats4 along = bent ? c * e : Floats4{};
-                const Ints4 bits = __builtin_convertvector(
-                    __builtin_convertvector(along, Quad) * 12102203.0 + 1065292800.0, Ints4);
+                const Ints4 bits
+                    = __builtin_convertvector(__builtin_convertvector(along, Quad) * 12102203.0 + 1065292800.0, Ints4);
                 const Floats4 curved = top == e0 ? Floats4{} : (std::bit_cast<Floats4>(bits) - e0) / (top - e0);
                 e = bent ? curved : e;
                 const Floats4 scale = load(gain + kWidth * q) * e;
@@ -447,6 +444,18 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
         }
     }
 
+    // The states are flushed here as Flush does it (|s| below kFlushBelow, which holds for neither sign
+    // of a value that is not a number), a quad at a time. A band run side by side never touches its
+    // high-pass states: the last call that did, a high-pass band's own Process, flushed them, and a
+    // flushed state stays as it is under Flush.
+    auto flush = [](Quad& state) { state = (state < kFlushBelow) & (state > -kFlushBelow) ? Quad{} : state; };
+    for (uint32_t q = 0; q < quads; ++q) {
+        flush(va[q]);
+        flush(vb[q]);
+        for (uint32_t c = 0; c < lanes; ++c)
+            for (Quad* state : {&a1[c][q], &b1[c][q], &a2[c][q], &b2[c][q]})
+                flush(*state);
+    }
     for (uint32_t j = 0; j < count; ++j) {
         VocoderBand& band = *bands_[j];
         const uint32_t q = j / kWidth, lane = j % kWidth;
@@ -459,15 +468,45 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
             band.carrierBandPass2_.second[c] = b2[c][q][lane];
         }
         band.envelopeLevel_ = level[j] < static_cast<float>(kFlushBelow) ? 0.0f : level[j];
-        for (FilterStatePair* s : {&band.voiceBandPass_, &band.voiceHighPass_, &band.carrierBandPass1_,
-                 &band.carrierHighPass1_, &band.carrierBandPass2_, &band.carrierHighPass2_})
-            Flush(*s);
     }
     return true;
 }
 
+void VocoderBandBank::tuneSideBySide(uint32_t bands) noexcept
+{
+    auto set = [](SideBySideFilter& f, uint32_t j, double g, double k) {
+        f.g[j] = g;
+        f.gk[j] = g + k;
+        f.d[j] = 1.0 / (1.0 + g * (g + k));
+        f.twoG[j] = 2.0 * g;
+    };
+    // Spare lanes get zero coefficients, which keep their states at rest.
+    const float e0 = CurveExp(0.0f);
+    for (uint32_t j = 0; j < kPaddedBands; ++j) {
+        for (SideBySideFilter* f : {&tuning_.voice, &tuning_.firstCarrier, &tuning_.secondCarrier})
+            set(*f, j, 0.0, 0.0);
+        tuning_.speed[j] = 0.0f;
+        tuning_.curve[j] = 0.0f;
+        tuning_.curveTop[j] = e0;
+        tuning_.gain[j] = 0.0f;
+    }
+    for (uint32_t j = 0; j < bands; ++j) {
+        const VocoderBand& band = *bands_[j];
+        set(tuning_.voice, j, band.voiceCoefficient_, band.voiceDamping_);
+        set(tuning_.firstCarrier, j, band.carrierCoefficient_, band.firstCarrierDamping_);
+        set(tuning_.secondCarrier, j, band.carrierCoefficient_, band.secondCarrierDamping_);
+        tuning_.speed[j] = band.envelopeCoefficient_;
+        tuning_.curve[j] = band.envelopeCurve_;
+        tuning_.curveTop[j] = CurveExp(band.envelopeCurve_);
+        tuning_.gain[j] = band.gain_;
+    }
+    tuning_.bands = bands;
+    tuning_.valid = true;
+}
+
 void VocoderBandBank::updateFrequencies() noexcept
 {
+    tuning_.valid = false;
     if (frequencies_.empty())
         return;
     const float highest = std::min(kMaxBandHz, HighestFilterFrequency(sampleRate_));
@@ -486,6 +525,7 @@ void VocoderBandBank::updateFrequencies() noexcept
 
 void VocoderBandBank::applyQ(uint32_t band) noexcept
 {
+    tuning_.valid = false;
     const float q = qs_[band];
     bands_[band]->SetQ(q);
     bands_[band]->SetFirstCarrierQ(q * firstCarrierQFactor_);
@@ -543,6 +583,7 @@ void VocoderBandBank::SetBandCount(uint32_t count)
         bands_[count - 1]->SetHighPassMode(true);
     }
     activeBands_ = count;
+    tuning_.valid = false;
 }
 
 void VocoderBandBank::SetLastBandHighPass(bool on)
@@ -550,6 +591,7 @@ void VocoderBandBank::SetLastBandHighPass(bool on)
     lastBandHighPass_ = on;
     if (activeBands_ > 0)
         bands_[activeBands_ - 1]->SetHighPassMode(on);
+    tuning_.valid = false;
 }
 
 void VocoderBandBank::SetBandGain(uint32_t band, float dB)
@@ -557,6 +599,7 @@ void VocoderBandBank::SetBandGain(uint32_t band, float dB)
     if (band >= bands_.size())
         return;
     bands_[band]->SetGain(dB);
+    tuning_.valid = false;
 }
 
 void VocoderBandBank::SetOutputGain(float dB) { outputGain_ = DbToGain(dB, -400.0f); }
@@ -576,12 +619,14 @@ void VocoderBandBank::SetEnvelopeCurve(float amount)
 {
     for (auto& band : bands_)
         band->SetEnvelopeCurve(amount);
+    tuning_.valid = false;
 }
 
 void VocoderBandBank::SetEnvelopeSpeed(float speed)
 {
     for (auto& band : bands_)
         band->SetEnvelopeSpeed(speed);
+    tuning_.valid = false;
 }
 
 } // namespace DSP

@@ -4,6 +4,7 @@
 #include "dsp/blocks/MultichannelBufferView.h"
 #include "dsp/blocks/PeakDecayFollower.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -124,6 +125,21 @@ private:
     void updateFrequencies() noexcept;
     void applyQ(uint32_t band) noexcept;
 
+    static constexpr uint32_t kPaddedBands = 16; ///< kMaxBands rounded up to whole groups of four
+    /// One filter's coefficients for each band run side by side, in the bands' order.
+    struct SideBySideFilter {
+        std::array<double, kPaddedBands> g{}, gk{}, d{}, twoG{};
+    };
+    /// What the side-by-side bands read of their bands' settings, worked out again only after a setter
+    /// has moved one: at a few dozen frames a block, working it out afresh cost more than the filters.
+    struct SideBySideTuning {
+        SideBySideFilter voice, firstCarrier, secondCarrier;
+        std::array<float, kPaddedBands> speed{}, curve{}, curveTop{}, gain{};
+        uint32_t bands = 0;
+        bool valid = false;
+    };
+    void tuneSideBySide(uint32_t bands) noexcept;
+
     ElementHost* host_ = nullptr;
     float sampleRate_ = 44100.0f;
     uint32_t channels_ = 1;
@@ -146,6 +162,7 @@ private:
     float outputGain_ = 0.251188636f; // -12 dB
     float sibilanceGain_ = 3.98107171f; // +12 dB
     bool lastBandHighPass_ = false;
+    SideBySideTuning tuning_;
 };
 
 /// The highest frequency a voice-mode filter may be tuned to at `sampleRate`: the tangent behind the

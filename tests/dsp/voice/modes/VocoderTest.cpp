@@ -428,7 +428,8 @@ TEST(VocoderBandBank, OneAndTwoChannelsGiveWhatABandByBandBankGivesThem)
     // Banks of one and two channels run their bands side by side; a bank of three runs them one after
     // another. Lanes are independent, so the first channels of all three must agree to the bit, through
     // odd block sizes, a curved envelope, a high-pass last band, changes of band count and all fifteen
-    // bands. The sibilance gate reads every channel at once, so it is off here.
+    // bands, every band setting moved between blocks, and a silence long enough for every state to fall
+    // below the flush threshold. The sibilance gate reads every channel at once, so it is off here.
     TestSupport::TestElementHost host;
     std::unique_ptr<VocoderBandBank> banks[3];
     for (uint32_t c = 0; c < 3; ++c) {
@@ -443,19 +444,44 @@ TEST(VocoderBandBank, OneAndTwoChannelsGiveWhatABandByBandBankGivesThem)
         for (uint32_t i = 0; i < 15; ++i)
             bank.SetBandGain(i, float(i) - 4.0f);
     }
-    const std::vector<float> voice = Voice(8192);
-    const std::vector<float> carriers[3] = {Noise(8192, 3, 0.4f), Noise(8192, 4, 0.4f), Noise(8192, 5, 0.4f)};
-    size_t at = 0;
-    for (const uint32_t frames : {256u, 100u, 1u, 33u, 700u, 64u, 1000u}) {
-        if (frames == 700u)
-            for (auto& bank : banks)
-                bank->SetBandCount(13);
-        if (frames == 64u)
-            for (auto& bank : banks) {
-                bank->SetLastBandHighPass(false);
-                bank->SetBandCount(15);
-            }
-        std::vector<float> out[3][3];
+    using Change = void (*)(VocoderBandBank&);
+    const struct {
+        uint32_t frames;
+        Change change;
+    } steps[] = {
+        {256, nullptr},
+        {100, nullptr},
+        {1, nullptr},
+        {33, [](VocoderBandBank& b) { b.SetBandQ(2, 4.0f); }},
+        {700, [](VocoderBandBank& b) { b.SetBandCount(13); }},
+        {64,
+            [](VocoderBandBank& b) {
+                b.SetLastBandHighPass(false);
+                b.SetBandCount(15);
+            }},
+        {1000, nullptr},
+        {32, [](VocoderBandBank& b) { b.SetBandFrequency(5, 1300.0f); }},
+        {77, [](VocoderBandBank& b) { b.SetSynthesisSpread(1.2f); }},
+        {32, [](VocoderBandBank& b) { b.SetFirstCarrierQFactor(0.8f); }},
+        {32, [](VocoderBandBank& b) { b.SetSecondCarrierQFactor(0.3f); }},
+        {48, [](VocoderBandBank& b) { b.SetBandGain(7, 6.0f); }},
+        {32, [](VocoderBandBank& b) { b.SetEnvelopeCurve(0.2f); }},
+        {90, [](VocoderBandBank& b) { b.SetEnvelopeSpeed(40.0f); }},
+        {32, [](VocoderBandBank& b) { b.SetFrequencyRatio(0.8f); }},
+        {512, [](VocoderBandBank& b) { b.SetBandCount(9); }},
+    };
+    uint32_t voiced = 0;
+    for (const auto& step : steps)
+        voiced += step.frames;
+    // Four seconds of silence follow: the lowest band rings longest, and falls by 1e30 in under three.
+    constexpr uint32_t kSilentFrames = 4 * 44100;
+    std::vector<float> voice = Voice(voiced);
+    voice.resize(voiced + kSilentFrames, 0.0f);
+    std::vector<float> carriers[3]
+        = {Noise(voice.size(), 3, 0.4f), Noise(voice.size(), 4, 0.4f), Noise(voice.size(), 5, 0.4f)};
+    for (auto& carrier : carriers)
+        std::fill(carrier.begin() + voiced, carrier.end(), 0.0f);
+    auto run = [&](size_t at, uint32_t frames, std::vector<float>(&out)[3][3]) {
         for (uint32_t c = 0; c < 3; ++c) {
             const float* v[1] = {voice.data() + at};
             const float* k[3] = {carriers[0].data() + at, carriers[1].data() + at, carriers[2].data() + at};
@@ -465,14 +491,33 @@ TEST(VocoderBandBank, OneAndTwoChannelsGiveWhatABandByBandBankGivesThem)
                 o[ch] = out[c][ch].data();
             }
             banks[c]->Process(MultichannelBufferView<float>(c + 1, frames, o),
-                MultichannelBufferView<const float>(1, frames, v), MultichannelBufferView<const float>(c + 1, frames, k));
+                MultichannelBufferView<const float>(1, frames, v),
+                MultichannelBufferView<const float>(c + 1, frames, k));
         }
-        ASSERT_EQ(out[0][0], out[2][0]) << "one channel, block of " << frames;
-        ASSERT_EQ(out[1][0], out[2][0]) << "two channels, block of " << frames;
-        ASSERT_EQ(out[1][1], out[2][1]) << "two channels, block of " << frames;
-        EXPECT_GT(ModeTest::SineLevelDb(out[2][1].data(), frames), -80.0) << frames;
-        at += frames;
+    };
+    size_t at = 0;
+    for (const auto& step : steps) {
+        if (step.change)
+            for (auto& bank : banks)
+                step.change(*bank);
+        std::vector<float> out[3][3];
+        run(at, step.frames, out);
+        ASSERT_EQ(out[0][0], out[2][0]) << "one channel, block of " << step.frames << " at " << at;
+        ASSERT_EQ(out[1][0], out[2][0]) << "two channels, block of " << step.frames << " at " << at;
+        ASSERT_EQ(out[1][1], out[2][1]) << "two channels, block of " << step.frames << " at " << at;
+        EXPECT_GT(ModeTest::SineLevelDb(out[2][1].data(), step.frames), -80.0) << step.frames << " at " << at;
+        at += step.frames;
     }
+    std::vector<float> out[3][3];
+    for (; at + 32 <= voice.size(); at += 32) {
+        run(at, 32, out);
+        ASSERT_EQ(out[0][0], out[2][0]) << "one channel, silent at " << at;
+        ASSERT_EQ(out[1][0], out[2][0]) << "two channels, silent at " << at;
+        ASSERT_EQ(out[1][1], out[2][1]) << "two channels, silent at " << at;
+    }
+    // By now every state has been flushed: the silence is exact.
+    for (uint32_t c = 0; c < 3; ++c)
+        EXPECT_EQ(out[2][c], std::vector<float>(32, 0.0f)) << "channel " << c;
 }
 
 TEST(VocoderSpectralFrontEnd, FrameSpansThirtyFiveMilliseconds)
