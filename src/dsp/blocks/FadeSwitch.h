@@ -36,6 +36,10 @@ public:
 
     /// Off with no change pending: `Process` then neither reads the source nor writes the destination.
     bool RestsOff() const noexcept { return state_ == State::Off && !target_; }
+    /// On with no change pending: `Process` then copies the source over the destination and nothing else.
+    bool RestsOn() const noexcept { return state_ == State::On && target_; }
+    /// Stands for a `Process` call while `RestsOn` holds whose destination already holds the source.
+    void ProcessRestingOnInPlace() noexcept { immediate_ = false; }
     State GetState() const noexcept { return state_; }
     bool GetTarget() const noexcept { return target_; }
     uint32_t GetLength() const noexcept { return length_; }

@@ -58,6 +58,7 @@ LoomcraftElement::LoomcraftElement(ElementHost* host, String name, float sampleR
     : ElementDispatcher(host, std::move(name), sampleRate, config)
     , global_(std::move(global))
 {
+    KeepsChannelsWhileBypassed();
     if (global_) {
         if (Controller::BoolParam* controller = global_->GetBoolController(String(kTrueBypassName)))
             controller->ValueChangedSignal().connect(this, &LoomcraftElement::FollowGlobalTrueBypass);

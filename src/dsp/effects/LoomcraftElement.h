@@ -16,7 +16,8 @@ namespace DSP {
 /// option controls, and mirrors the fully-bypassed state to the UI thread.
 ///
 /// Derived elements register their parameters, complete the registration, enable the bypass fade,
-/// and return at once from `processInPlace` while `IsFullyBypassed(false)` holds.
+/// and return at once from `processInPlace` while `IsFullyBypassed(false)` holds, writing nothing to
+/// the channels first (the framework leaves out the dry copy while the fade rests there).
 ///
 /// Threads: the parameter setters and `IsFullyBypassed(false)` on the audio thread; the
 /// constructor, `SetTrueBypassCallback`, `IsFullyBypassed(true)` and the global-follow slot on the UI thread.

@@ -35,7 +35,7 @@ unsigned DryDelayLine::GetDelay() const
     return Wrap(static_cast<long long>(writePosition_) - readPosition_);
 }
 
-void DryDelayLine::SetDelay(unsigned delay)
+void DryDelayLine::setDelay(unsigned delay)
 {
     if (delay >= samples_.size() || delay == GetDelay())
         return;
@@ -48,19 +48,9 @@ void DryDelayLine::SetDelay(unsigned delay)
     pending_ = true;
 }
 
-void DryDelayLine::Process(unsigned frames, float* samples)
+void DryDelayLine::process(unsigned frames, float* samples)
 {
     const unsigned length = static_cast<unsigned>(samples_.size());
-    if (length == 1) {
-        // The line of an element without latency: its only delay is none, so the block passes as it is
-        // and the ring keeps the block's last sample, where the steady path below would put it.
-        if (frames != 0)
-            samples_[0] = samples[frames - 1];
-        writePosition_ = 0;
-        readPosition_ = 0;
-        oldReadPosition_ = 0;
-        return;
-    }
     if (oldReadPosition_ == length)
         oldReadPosition_ = readPosition_;
     if (!pending_ && !crossfading_) {

@@ -14,15 +14,38 @@ public:
     explicit DryDelayLine(unsigned maxDelay, unsigned crossfadeSamples = kDefaultCrossfadeSamples);
 
     /// Ignored when not below the buffer length or equal to the current delay.
-    void SetDelay(unsigned delay);
-    void Process(unsigned frames, float* samples);
+    void SetDelay(unsigned delay)
+    {
+        // A line of one sample, that of an element without latency, can only delay by none.
+        if (samples_.size() > 1)
+            setDelay(delay);
+    }
+    void Process(unsigned frames, float* samples)
+    {
+        if (samples_.size() > 1) {
+            process(frames, samples);
+            return;
+        }
+        // The line of an element without latency: its only delay is none, so the block passes as it is
+        // and the ring keeps the block's last sample, where the steady path would put it.
+        if (frames != 0)
+            samples_[0] = samples[frames - 1];
+        writePosition_ = 0;
+        readPosition_ = 0;
+        oldReadPosition_ = 0;
+    }
     /// Silence, keeping the current delay; the next change of delay applies at once.
     void Clear();
 
     unsigned GetDelay() const;
+    /// A steady delay of none, no change pending: `Process` then leaves the block as it is and only
+    /// keeps its last samples for a later delay to read.
+    bool DelaysNothing() const { return !pending_ && !crossfading_ && writePosition_ == readPosition_; }
     unsigned GetLength() const { return static_cast<unsigned>(samples_.size()); }
 
 private:
+    void setDelay(unsigned delay);
+    void process(unsigned frames, float* samples);
     unsigned Wrap(long long position) const;
 
     std::vector<float> samples_;

@@ -9,6 +9,7 @@
 #include "dsp/framework/ElementHost.h"
 #include "dsp/framework/OfflineRenderJob.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -160,6 +161,8 @@ struct ElementImpl::Impl {
     std::unique_ptr<FadeSwitch> crossfader;
     float fadeTime = kBypassFadeSeconds;
     bool lastActive = true;
+    bool keepsChannelsWhileBypassed = false;
+    bool restShortcuts = true;
     ElementImpl* parent = nullptr;
 };
 
@@ -380,8 +383,6 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
     const unsigned channelCount = d.channels;
     const bool fading = d.bypassFadeEnabled;
     ScratchBlocks scratch(*host_);
-    if (fading)
-        scratch.Take(channelCount, frames);
 
     Atomic::ScopedLock lock(*host_->GetProcessingLock());
     Util::PoolAllocator& pool = host_->GetPoolAllocator();
@@ -412,18 +413,30 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
         }
     }
 
-    float** dryPointers = scratch.Pointers();
-    if (fading && scratch.Dry() != nullptr) {
-        auto& lines = d.dryLines[lane];
+    // The dry copy for the bypass fade. While the fade rests on the dry signal of an element that leaves its
+    // channels alone when bypassed, and the dry lines delay nothing, the copy would equal the channels and the
+    // fade would only copy it back over them: the lines then run on the channels themselves (leaving them as
+    // they are), and a copy is taken only if the element comes back in this block.
+    auto& lines = d.dryLines[lane];
+    bool dryInPlace = false;
+    if (fading) {
         const unsigned latency = GetLatency(kDSPThread);
-        for (unsigned i = 0; i < channelCount; ++i) {
-            float* dry = scratch.Dry() + static_cast<std::size_t>(i) * frames;
-            std::memcpy(dry, channels[i], frames * sizeof(float));
-            if (i < lines.size()) {
-                lines[i]->SetDelay(latency);
-                lines[i]->Process(frames, dry);
+        for (unsigned i = 0; i < channelCount && i < lines.size(); ++i)
+            lines[i]->SetDelay(latency);
+        dryInPlace = d.keepsChannelsWhileBypassed && d.restShortcuts && d.crossfader->RestsOn()
+                     && std::all_of(lines.begin(), lines.end(), [](const auto& line) { return line->DelaysNothing(); });
+        if (dryInPlace) {
+            for (unsigned i = 0; i < channelCount && i < lines.size(); ++i)
+                lines[i]->Process(frames, channels[i]);
+        } else {
+            scratch.Take(channelCount, frames);
+            for (unsigned i = 0; i < channelCount && scratch.Dry() != nullptr; ++i) {
+                float* dry = scratch.Dry() + static_cast<std::size_t>(i) * frames;
+                std::memcpy(dry, channels[i], frames * sizeof(float));
+                if (i < lines.size())
+                    lines[i]->Process(frames, dry);
+                scratch.Pointers()[i] = dry;
             }
-            dryPointers[i] = dry;
         }
     }
 
@@ -478,10 +491,28 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
     if (!passThrough)
         adapter.End(ModifiesAudio());
 
-    if (fading && dryPointers != nullptr) {
+    if (!fading)
+        return;
+    const bool active = IsActive(kDSPThread);
+    if (dryInPlace && active == d.lastActive) {
+        OnWetBlock(frames, channels);
+        OnDryBlock(frames, channels);
+        d.crossfader->ProcessRestingOnInPlace();
+        return;
+    }
+    if (dryInPlace) {
+        // Back in this block: the element left its channels as they came, so they are the dry signal.
+        scratch.Take(channelCount, frames);
+        for (unsigned i = 0; i < channelCount && scratch.Dry() != nullptr; ++i) {
+            float* dry = scratch.Dry() + static_cast<std::size_t>(i) * frames;
+            std::memcpy(dry, channels[i], frames * sizeof(float));
+            scratch.Pointers()[i] = dry;
+        }
+    }
+    if (float** dryPointers = scratch.Pointers(); dryPointers != nullptr) {
         OnWetBlock(frames, channels);
         OnDryBlock(frames, dryPointers);
-        if (const bool active = IsActive(kDSPThread); active != d.lastActive) {
+        if (active != d.lastActive) {
             d.lastActive = active;
             // The crossfader is on, giving the dry signal, while the element is bypassed.
             d.crossfader->SetOn(!d.lastActive);
@@ -489,6 +520,10 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
         d.crossfader->Process(frames, dryPointers, channels);
     }
 }
+
+void ElementImpl::KeepsChannelsWhileBypassed() { impl_->keepsChannelsWhileBypassed = true; }
+
+void ElementImpl::AllowRestShortcuts(bool allow) { impl_->restShortcuts = allow; }
 
 void ElementImpl::EnableBypassFade(bool enable)
 {

@@ -90,6 +90,9 @@ public:
     bool IsBypassFadeEnabled() const;
     /// Audio-thread drain of the Process FIFO, children first.
     void ProcessDSPCommands();
+    /// False makes every block take the paths that shortcuts for states at rest stand for, so that a test
+    /// can hold one against the other. UI thread, while no block runs.
+    void AllowRestShortcuts(bool allow);
 
     /// Renders the job's region offline with this element, holding the processing lock throughout.
     /// Caller's thread. False when the region is missing or empty, the job is cancelled, or reading the
@@ -140,6 +143,9 @@ protected:
 
     /// Asks the host for this element's scratch memory.
     void ReserveScratchWithHost();
+    /// Declares that the element writes nothing to its channels while its bypass fade rests on the dry
+    /// signal, so that the dry copy may be left out then. Constructor only.
+    void KeepsChannelsWhileBypassed();
 
 private:
     struct Impl;

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 using FrameworkTest::CountingCommand;
@@ -168,6 +171,104 @@ TEST(BlockProcessing, BypassFadesAlongARaisedCosineToTheInputDelayedByTheLatency
     for (unsigned i = 0; i < 256; ++i)
         ASSERT_EQ(settled.samples[0][i], input(start + 600 + i - kLatency)) << "sample " << i;
     EXPECT_TRUE(element.IsBypassFadeOn());
+}
+
+/// Keeps a running state and, when it says so, writes its channels only while its fade does not rest on
+/// the dry signal, as the product's elements do; like the vocal element, it still reads them then. One
+/// that does not say so clears them while bypassed.
+class BypassRespectingProbe final : public ProbeElement {
+public:
+    BypassRespectingProbe(DSP::ElementHost* host, bool keepsChannels)
+        : ProbeElement(host, "Respecting", 44100.0f, kStereo)
+    {
+        if (keepsChannels)
+            KeepsChannelsWhileBypassed();
+        process = [this, keepsChannels](unsigned frames, float* const* channels) {
+            if (IsBypassFadeOn()) {
+                for (unsigned c = 0; c < 2; ++c)
+                    for (unsigned i = 0; i < frames; ++i) {
+                        state[c] += 0.001f * channels[c][i];
+                        if (!keepsChannels)
+                            channels[c][i] = 0.0f;
+                    }
+                return;
+            }
+            for (unsigned c = 0; c < 2; ++c)
+                for (unsigned i = 0; i < frames; ++i) {
+                    state[c] = 0.75f * state[c] + 0.25f * channels[c][i];
+                    channels[c][i] = state[c] - 0.5f * channels[c][i];
+                }
+        };
+    }
+    float state[2] = {0.0f, 0.0f};
+};
+
+TEST(BlockProcessing, AnElementRestingBypassedAndComingBackSoundsAsWithoutTheShortcut)
+{
+    // Each step is a block: its size, whether the element is bypassed at its start, whether it comes back
+    // from within its own processing, its latency, and whether it is reset first.
+    struct Step {
+        unsigned frames;
+        bool bypass;
+        bool backWithin = false;
+        unsigned latency = 0;
+        bool reset = false;
+    };
+    const std::vector<Step> rests = {
+        {300, false}, {200, true}, {700, true}, {32, true}, {77, true}, {64, false}, {1000, false},
+        {500, true}, {256, true}, {100, true, true}, {900, false}, {700, true}, {32, true, false, 0, true},
+        {32, true}, {64, false}, {600, false}, {800, true}, {100, true}, {32, true, false, 5}, {200, true, false, 5},
+        {500, true, false, 0}, {300, true}, {150, false}, {1000, false},
+    };
+    struct Case {
+        const char* name;
+        unsigned maxLatency;
+        bool keepsChannels;
+    };
+    for (const Case& c : {Case{"no latency", 0, true}, Case{"a line of 17 delaying nothing", 16, true},
+             Case{"writing while bypassed", 0, false}}) {
+        auto run = [&](bool shortcuts) {
+            TestElementHost host;
+            BypassRespectingProbe element(&host, c.keepsChannels);
+            element.maxLatency = c.maxLatency;
+            element.EnableBypassFade(true);
+            element.AllowRestShortcuts(shortcuts);
+            std::vector<float> out;
+            unsigned position = 0;
+            for (const Step& step : rests) {
+                if (step.reset)
+                    element.Reset();
+                element.bypass = step.bypass;
+                element.latency = std::min(step.latency, c.maxLatency);
+                auto inner = element.process;
+                if (step.backWithin)
+                    element.process = [&element, inner](unsigned frames, float* const* channels) {
+                        inner(frames, channels);
+                        element.bypass = false;
+                    };
+                Block block(2, step.frames);
+                for (unsigned i = 0; i < step.frames; ++i) {
+                    block.samples[0][i] = std::sin(0.01f * static_cast<float>(position + i));
+                    block.samples[1][i] = std::cos(0.013f * static_cast<float>(position + i));
+                }
+                element.ProcessBlock(step.frames, block.data());
+                element.process = inner;
+                position += step.frames;
+                for (unsigned i = 0; i < step.frames; ++i) {
+                    out.push_back(block.samples[0][i]);
+                    out.push_back(block.samples[1][i]);
+                }
+            }
+            return out;
+        };
+        const std::vector<float> plain = run(false);
+        const std::vector<float> shortened = run(true);
+        ASSERT_EQ(plain.size(), shortened.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < plain.size(); ++i)
+            differing += std::bit_cast<std::uint32_t>(plain[i]) != std::bit_cast<std::uint32_t>(shortened[i]);
+        EXPECT_EQ(differing, 0u) << c.name;
+    }
 }
 
 TEST(BlockProcessing, FadeLengthIsRoundedWhenNewAndTruncatedWhenReconfigured)
