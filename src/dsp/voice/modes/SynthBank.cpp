@@ -5,6 +5,7 @@
 
 #include "dsp/blocks/CrossfadeBypass.h"
 #include "dsp/blocks/NoiseGenerator.h"
+#include "dsp/blocks/Vector.h"
 #include "dsp/voice/Wavetable.h"
 #include "dsp/voice/modes/ModeUtilityProcessor.h"
 #include "dsp/voice/modes/OscillatorMath.h"
@@ -438,13 +439,12 @@ void SynthBankVoice::SetTables(const std::array<std::shared_ptr<const WavetableS
     lfo_.SetWavetable(lfoTable);
 }
 
-bool SynthBankVoice::lfoHeard(uint32_t frames, const float* amplitude, const SynthBankSettings& settings) noexcept
+bool SynthBankVoice::lfoHeard(bool audible, const SynthBankSettings& settings) noexcept
 {
     // The LFO reaches the sound through an oscillator's pitch, an audible oscillator's waveshape morph
     // or the crushed noise's rate, each scaled by its amount. Its values are finite and never negative,
     // so at an amount of zero every one of them gives the same product as the zeros put in its place.
     // A silent voice reads the LFO only where it steers a phase: its table values are never heard.
-    const bool audible = std::any_of(amplitude, amplitude + frames, [](float a) { return a > kSilent; });
     for (const SynthBankSettings::Oscillator& s : settings.oscillators) {
         if (s.gain < kSilent)
             continue;
@@ -459,9 +459,9 @@ bool SynthBankVoice::lfoHeard(uint32_t frames, const float* amplitude, const Syn
 TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, const float* frequency, const float* amplitude,
     const float* level, const SynthBankSettings& settings, float* sum, float* lfo)
 {
-    std::fill(sum, sum + frames, 0.0f);
+    const bool audible = std::any_of(amplitude, amplitude + frames, [](float a) { return a > kSilent; });
     if (settings.lfoEnabled) {
-        if (lfoHeard(frames, amplitude, settings)) {
+        if (lfoHeard(audible, settings)) {
             lfo_.Render(lfo, frames, settings.lfoMode, settings.lfoFrequencyHz);
         } else {
             lfo_.Advance(lfo, frames, settings.lfoMode, settings.lfoFrequencyHz);
@@ -479,13 +479,24 @@ TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, 
         ratiosDetune_ = d;
         ratiosValid_ = true;
     }
+    // A voice silent all block adds nothing to its oscillators' sum, which stays at +0: the output,
+    // filled with +0 and then summed, is never -0, so adding that sum cannot change a bit of it, and
+    // the sum is neither cleared nor added. The oscillators still move their phases and tables on.
+    const bool added = audible || !silentShortcut_;
+    if (added)
+        std::fill(sum, sum + frames, 0.0f);
     for (size_t i = 0; i < oscillators_.size(); ++i)
         oscillators_[i].Render(sum, frames, frequency, amplitude, lfo, level, ratios_[i], settings.oscillators[i]);
-    AddTerms(output, sum, nullptr, 1.0f, frames, Terms::Plain);
+    if (added)
+        AddTerms(output, sum, nullptr, 1.0f, frames, Terms::Plain);
 
     if (settings.noiseGain > kSilent) {
+        // Noise is drawn whether or not it is heard, so that its sequence stays where it would be. Weighed
+        // by an amplitude of exactly zero its finite values add only signed zeros, which change no sum
+        // that is not -0.
         noise_.Render(sum, frames, lfo, frequency, settings);
-        AddTerms(output, sum, amplitude, settings.noiseGain, frames, Terms::GainLast);
+        if (audible || !silentShortcut_ || !IPP::AllZero(frames, amplitude))
+            AddTerms(output, sum, amplitude, settings.noiseGain, frames, Terms::GainLast);
     }
 }
 

@@ -125,12 +125,16 @@ public:
     /// caller before the first voice; the voices of a bank may share them in turn.
     void Render(float* output, uint32_t frames, const float* frequency, const float* amplitude, const float* level,
         const SynthBankSettings& settings, float* sum, float* lfo);
+    /// With the shortcut off, a voice silent all block still adds its zeros into the output.
+    void SetSilentShortcut(bool on) noexcept { silentShortcut_ = on; }
 
     const WavetableOscillator& GetOscillator(uint32_t index) const noexcept { return oscillators_[index]; }
 
 private:
-    /// Whether this block's LFO values can reach the output or a phase.
-    static bool lfoHeard(uint32_t frames, const float* amplitude, const SynthBankSettings& settings) noexcept;
+    /// Whether this block's LFO values can reach the output or a phase; `audible` is whether any frame's
+    /// amplitude is above silence.
+    static bool lfoHeard(bool audible, const SynthBankSettings& settings) noexcept;
+    bool silentShortcut_ = true;
     std::vector<WavetableOscillator> oscillators_;
     NoiseOscillator noise_;
     SynthLFO lfo_;
@@ -162,6 +166,13 @@ public:
     void SetOscillatorSet(uint32_t index, std::shared_ptr<const WavetableSet>& set) noexcept;
     /// As SetOscillatorSet, for the LFO's table.
     void SetLfoTable(std::shared_ptr<Instrument::Wavetable>& table) noexcept;
+
+    /// Voices silent all block skip adding what cannot change the output (on unless a test compares).
+    void SetSilentShortcut(bool on) noexcept
+    {
+        for (SynthBankVoice& voice : voices_)
+            voice.SetSilentShortcut(on);
+    }
 
     SynthBankSettings& Settings() noexcept { return settings_; }
     CrossfadeBypass& TableCrossfader() noexcept { return *tableCrossfader_; }

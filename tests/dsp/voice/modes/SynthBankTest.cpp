@@ -227,6 +227,69 @@ TEST(SynthBank, AnIdleVoiceKeepsItsPhaseAndTableInStep)
     EXPECT_EQ(Render(idle, second, host), Render(barely, second, host));
 }
 
+TEST(SynthBank, VoicesRestingAndResumingSoundAsWithoutTheSilentShortcut)
+{
+    // Three voices come and go block by block: resting at exactly zero, resting barely above zero (under
+    // the silence threshold, where the noise is still weighed in), and heard. A bank whose silent voices
+    // take the shortcut must give every block to the bit as one that adds everything, with white and
+    // crushed noise, an LFO steering a pitch, and oscillators that hand tables over while they rest.
+    struct Case {
+        uint32_t noiseMode;
+        float pitchLfoAmount;
+    };
+    for (const Case c : {Case{0, 0.0f}, Case{1, 0.0f}, Case{1, 0.2f}}) {
+        TestSupport::TestElementHost host;
+        SynthBank fast(3, kRate), plain(3, kRate);
+        plain.SetSilentShortcut(false);
+        const auto tables = SetOf({{0.0f, ModeTest::MakeTable(kRate, 8)}, {400.0f, ModeTest::MakeTable(kRate, 2)}});
+        for (SynthBank* bank : {&fast, &plain}) {
+            Install(*bank, 0, tables);
+            Install(*bank, 1, SetOf({{0.0f, TwoShapeTable()}}));
+            std::shared_ptr<Instrument::Wavetable> lfo = ModeTest::MakeTable(kRate);
+            bank->SetLfoTable(lfo);
+            SynthBankSettings& s = bank->Settings();
+            s.lfoEnabled = true;
+            s.lfoFrequencyHz = 2.9f;
+            s.oscillators[0].gain = 0.5f;
+            s.oscillators[0].pitchLfoAmount = c.pitchLfoAmount;
+            s.oscillators[1].gain = 0.4f;
+            s.oscillators[1].octave = 1.0f;
+            s.oscillators[1].waveshapeFollow = 0.7f;
+            s.detuneCents = 9.0f;
+            s.noiseGain = 0.3f;
+            s.noiseMode = c.noiseMode;
+            s.noiseCrushFrequencyHz = 1200.0f;
+        }
+        // Per block: its length, then each voice's amplitude (0, barely, heard) for the whole block.
+        const struct {
+            uint32_t frames;
+            float amplitude[3];
+        } blocks[] = {
+            {64, {0.0f, 0.0f, 0.8f}},
+            {32, {0.0f, 5e-7f, 0.8f}},
+            {77, {0.6f, 5e-7f, 0.0f}},
+            {32, {0.0f, 0.0f, 0.0f}},
+            {300, {0.0f, 0.0f, 0.0f}},
+            {33, {0.9f, 0.7f, 0.5f}},
+            {1, {0.0f, 0.3f, 0.0f}},
+            {128, {0.2f, 0.0f, 5e-7f}},
+        };
+        float hz = 250.0f;
+        for (const auto& block : blocks) {
+            Controls controls(3, block.frames, 0.0f, 0.0f, 0.5f);
+            for (uint32_t v = 0; v < 3; ++v)
+                for (uint32_t k = 0; k < block.frames; ++k) {
+                    // Rising pitches cross the second table's key while some voices rest.
+                    controls.pitch[v][k] = hz * (1.0f + 0.25f * float(v)) + 0.4f * float(k);
+                    controls.gain[v][k] = block.amplitude[v];
+                }
+            hz += 20.0f;
+            ASSERT_EQ(Render(fast, controls, host), Render(plain, controls, host))
+                << "noise mode " << c.noiseMode << ", block of " << block.frames;
+        }
+    }
+}
+
 TEST(SynthLFO, SampleAndHoldChangesTwicePerPeriodWithinItsRange)
 {
     SynthLFO lfo(48000.0f);
