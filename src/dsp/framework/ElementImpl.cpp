@@ -10,6 +10,7 @@
 #include "dsp/framework/OfflineRenderJob.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -90,6 +91,17 @@ private:
     unsigned bytes_ = 0;
 };
 
+/// Counts the commands pushed into any element's Process FIFO, in every instance. An element that has
+/// seen its whole tree empty while the count stood at some value knows, as long as the count stays there,
+/// that nothing has arrived since: the push publishes its command before it counts it.
+std::atomic<std::uint64_t> processPushes{0};
+
+void PushForProcessing(ElementCommandFifo& fifo, DSPCommand* command)
+{
+    fifo.Push(command);
+    processPushes.fetch_add(1, std::memory_order_release);
+}
+
 /// Rewinds the host's arena to where it stood, also when a command or a block throws.
 class PoolMark {
 public:
@@ -163,6 +175,8 @@ struct ElementImpl::Impl {
     bool lastActive = true;
     bool keepsChannelsWhileBypassed = false;
     bool restShortcuts = true;
+    // No count of pushes is ever this, so the first block looks at the queues.
+    std::uint64_t pushesSeen = ~std::uint64_t{0};
     ElementImpl* parent = nullptr;
 };
 
@@ -360,23 +374,38 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
     if (lane >= GetNumLanes())
         return;
     // Nearly every block finds no command queued anywhere in the element's tree; the drain, with the
-    // section and the arena mark around it, is then left out.
-    const auto queued = [](const auto& self, const ElementImpl& element) -> bool {
-        if (!element.impl_->processFifo.LooksEmpty())
-            return true;
-        for (const ElementImpl* child : element.impl_->childImpls)
-            if (self(self, *child))
+    // section and the arena mark around it, is then left out. While no push has been counted since the
+    // tree was last seen empty, or drained, even the look at its queues is left out.
+    const std::uint64_t pushes = processPushes.load(std::memory_order_acquire);
+    const auto queued = [&] {
+        if (pushes == d.pushesSeen)
+            return false;
+        const auto look = [](const auto& self, const ElementImpl& element) -> bool {
+            if (!element.impl_->processFifo.LooksEmpty())
                 return true;
+            for (const ElementImpl* child : element.impl_->childImpls)
+                if (self(self, *child))
+                    return true;
+            return false;
+        };
+        if (look(look, *this))
+            return true;
+        d.pushesSeen = pushes;
         return false;
+    };
+    const auto drain = [&] {
+        if (SkipsCommandsInBlock())
+            return;
+        ProcessDSPCommands();
+        d.pushesSeen = pushes;
     };
     if (frames == 0 || channels == nullptr) {
         // A call without frames only runs the commands, which every host block asks of every element.
-        if (!queued(queued, *this))
+        if (!queued())
             return;
         Atomic::ScopedLock lock(*host_->GetProcessingLock());
         PoolMark mark(host_->GetPoolAllocator());
-        if (!SkipsCommandsInBlock())
-            ProcessDSPCommands();
+        drain();
         return;
     }
 
@@ -386,10 +415,9 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
 
     Atomic::ScopedLock lock(*host_->GetProcessingLock());
     Util::PoolAllocator& pool = host_->GetPoolAllocator();
-    if (queued(queued, *this)) {
+    if (queued()) {
         PoolMark mark(pool);
-        if (!SkipsCommandsInBlock())
-            ProcessDSPCommands();
+        drain();
     }
 
     const bool process = ShouldProcess();
@@ -604,12 +632,12 @@ void ElementImpl::PostCommand(DSPCommand* command)
 {
     host_->CommandPosted(this, command);
     if (host_->IsAudioRunning()) {
-        impl_->processFifo.Push(command);
+        PushForProcessing(impl_->processFifo, command);
         return;
     }
     Atomic::CriticalSection& lock = *host_->GetProcessingLock();
     if (!lock.TryLock()) {
-        impl_->processFifo.Push(command);
+        PushForProcessing(impl_->processFifo, command);
         return;
     }
     struct Unlock {
@@ -624,7 +652,7 @@ void ElementImpl::PostCommand(DSPCommand* command)
     if (command->isActive() && !command->executeUI())
         command->deactivate();
     if (command->isActive())
-        impl_->processFifo.Push(command);
+        PushForProcessing(impl_->processFifo, command);
     else
         ReportFinishedAndDelete(command);
 }
@@ -652,7 +680,7 @@ void ElementImpl::ProcessUICommands()
         if (command->isActive() && !command->executeUI())
             command->deactivate();
         if (command->isActive())
-            d.processFifo.Push(command);
+            PushForProcessing(d.processFifo, command);
         else
             ReportFinishedAndDelete(command);
     }
@@ -678,7 +706,7 @@ void ElementImpl::ProcessUICommands()
                 ReportFinishedAndDelete(command);
         }
         for (DSPCommand* active : stillActive)
-            d.processFifo.Push(active);
+            PushForProcessing(d.processFifo, active);
     }
 
     for (Element* child : d.children)

@@ -390,6 +390,78 @@ TEST(BlockProcessing, ACommandAnywhereInTheTreeRunsInTheTopElementsNextBlock)
         }
 }
 
+/// Posts a follow-up to an element the first time it runs on the audio side.
+class PostingCommand final : public DSP::DSPCommand {
+public:
+    PostingCommand(DSP::Element& target, std::vector<int>* log)
+        : target_(target)
+        , log_(log)
+    {
+    }
+    bool executeDSP() override
+    {
+        target_.PostCommand(new CountingCommand(log_, 9));
+        return false;
+    }
+
+private:
+    DSP::Element& target_;
+    std::vector<int>* log_;
+};
+
+TEST(BlockProcessing, ACommandRunsInTheNextBlockItsElementDoesNotSkipWhateverRanBetween)
+{
+    // Blocks leave out even the look at the queues while nothing has been posted since they were last seen
+    // empty; other elements seeing them empty, a skipped drain and a command posting from its drain must
+    // not hide a command.
+    for (unsigned frames : {0u, 16u}) {
+        TestElementHost host;
+        host.SetAudioRunning(true);
+        ProbeElement first(&host, "First", 44100.0f, kStereo);
+        ProbeElement second(&host, "Second", 44100.0f, kStereo);
+        ProbeElement child(&host, "Child", 44100.0f, kStereo);
+        second.AddChild(&child);
+        Block block(2, 16);
+        float* const* channels = frames != 0 ? block.data() : nullptr;
+        const auto runBoth = [&] {
+            first.ProcessBlock(frames, channels);
+            second.ProcessBlock(frames, channels);
+        };
+        std::vector<int> log;
+        runBoth();
+
+        child.PostCommand(new CountingCommand(&log, 1));
+        first.ProcessBlock(frames, channels);
+        EXPECT_TRUE(log.empty());
+        second.ProcessBlock(frames, channels);
+        EXPECT_EQ(log, std::vector<int>{1}) << frames << " frames: another element saw its own tree empty first";
+
+        log.clear();
+        second.skipCommands = true;
+        second.PostCommand(new CountingCommand(&log, 2));
+        runBoth();
+        runBoth();
+        EXPECT_TRUE(log.empty());
+        second.skipCommands = false;
+        runBoth();
+        EXPECT_EQ(log, std::vector<int>{2}) << frames << " frames: after blocks that skipped the drain";
+
+        log.clear();
+        second.PostCommand(new PostingCommand(first, &log));
+        runBoth();
+        EXPECT_TRUE(log.empty());
+        runBoth();
+        EXPECT_EQ(log, std::vector<int>{9}) << frames << " frames: posted by a later element's command";
+
+        log.clear();
+        first.PostCommand(new CountingCommand(&log, 3, true, true));
+        runBoth();
+        first.ProcessUICommands();
+        runBoth();
+        EXPECT_EQ(log, (std::vector<int>{3, 3})) << frames << " frames: sent back by the UI side";
+    }
+}
+
 TEST(BlockProcessing, ChildrenDoNotFadeAndLanesBeyondTheCountDoNothing)
 {
     TestElementHost host;

@@ -79,6 +79,7 @@ public:
     unsigned latency = 0;
     unsigned maxLatency = 0;
     bool shouldProcess = true;
+    bool skipCommands = false;
     float gain = 0.0f;
     bool bypass = false;
     unsigned mode = 0;
@@ -93,6 +94,7 @@ protected:
     unsigned OnGetLatency(DSP::ElementThreadID) const override { return latency; }
     unsigned OnGetMaxLatency() const override { return maxLatency; }
     bool ShouldProcess() const override { return shouldProcess; }
+    bool SkipsCommandsInBlock() const override { return skipCommands; }
     void OnReset() override { ++resets; }
     void processInPlace(unsigned int frames, float* const* channels) override
     {
