@@ -84,9 +84,13 @@ LoomcraftElement::~LoomcraftElement()
 
 bool LoomcraftElement::IsActive(ElementThreadID side) const
 {
-    if (!GetBoolParamValue(side, kEnabled))
+    // Every block asks on the audio side, whose values are the registered storage itself.
+    const auto audioSide = [](const bool& storage) {
+        return std::atomic_ref<bool>(const_cast<bool&>(storage)).load(std::memory_order_relaxed);
+    };
+    if (!(side == kDSPThread ? audioSide(enabled_) : GetBoolParamValue(side, kEnabled)))
         return false;
-    if (GetBoolParamValue(side, kPresetChangingBypass))
+    if (side == kDSPThread ? audioSide(presetChangingBypass_) : GetBoolParamValue(side, kPresetChangingBypass))
         return false;
     if (global_ && global_->GetBoolParamValue(side, kGlobalBypassIndex))
         return false;

@@ -41,20 +41,26 @@ protected:
 
 TEST(LoomcraftElement, IsHeardOnlyWhenEnabledNotHeldAndNotGloballyBypassed)
 {
-    TestSupport::TestElementHost host;
-    auto global = std::make_shared<Global>(&host, kRate, kStereo);
-    OnesElement element(&host, global);
-    EXPECT_TRUE(element.GetRegistrationProblems().empty());
-    EXPECT_FALSE(element.IsActive(DSP::kUIThread)) << "effects are off by default";
+    for (DSP::ElementThreadID side : {DSP::kUIThread, DSP::kDSPThread}) {
+        TestSupport::TestElementHost host;
+        host.SetAudioRunning(true);
+        auto global = std::make_shared<Global>(&host, kRate, kStereo);
+        OnesElement element(&host, global);
+        EXPECT_TRUE(element.GetRegistrationProblems().empty());
+        EXPECT_FALSE(element.IsActive(side)) << "effects are off by default; side " << side;
 
-    element.SetBoolParamValue(DSP::kUIThread, LoomcraftElement::kEnabled, true);
-    EXPECT_TRUE(element.IsActive(DSP::kUIThread));
-    element.SetPresetChangingBypass(DSP::kUIThread, true);
-    EXPECT_FALSE(element.IsActive(DSP::kUIThread));
-    EXPECT_TRUE(element.GetBoolParamValue(DSP::kUIThread, LoomcraftElement::kEnabled));
-    element.SetPresetChangingBypass(DSP::kUIThread, false);
-    global->SetBoolParamValue(DSP::kUIThread, Global::kGlobalBypass, true);
-    EXPECT_FALSE(element.IsActive(DSP::kUIThread));
+        element.SetBoolParamValue(side, LoomcraftElement::kEnabled, true);
+        EXPECT_TRUE(element.IsActive(side)) << side;
+        const DSP::ElementThreadID other = side == DSP::kUIThread ? DSP::kDSPThread : DSP::kUIThread;
+        EXPECT_FALSE(element.IsActive(other)) << "while audio runs, each side reads its own values; side " << side;
+        element.SetPresetChangingBypass(side, true);
+        EXPECT_FALSE(element.IsActive(side)) << side;
+        EXPECT_TRUE(element.GetBoolParamValue(side, LoomcraftElement::kEnabled));
+        element.SetPresetChangingBypass(side, false);
+        EXPECT_TRUE(element.IsActive(side)) << side;
+        global->SetBoolParamValue(side, Global::kGlobalBypass, true);
+        EXPECT_FALSE(element.IsActive(side)) << side;
+    }
 }
 
 TEST(LoomcraftElement, DisabledElementSettlesFullyBypassedAndSkipsItsWork)
