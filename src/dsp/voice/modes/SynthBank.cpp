@@ -5,7 +5,6 @@
 
 #include "dsp/blocks/CrossfadeBypass.h"
 #include "dsp/blocks/NoiseGenerator.h"
-#include "dsp/blocks/Vector.h"
 #include "dsp/voice/Wavetable.h"
 #include "dsp/voice/modes/ModeUtilityProcessor.h"
 #include "dsp/voice/modes/OscillatorMath.h"
@@ -15,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace DSP {
 
@@ -195,6 +195,29 @@ const Instrument::Wavetable* FindWavetable(const WavetableSet& set, float freque
     return std::prev(it)->second.get();
 }
 
+const Instrument::Wavetable* FindWavetable(
+    const WavetableSet& set, float frequencyHz, float& above, float& upTo) noexcept
+{
+    // Keys are ordered and not numbers-that-are-not: the frequencies that find the same table lie
+    // between the keys around the one this frequency finds. One that is not a number finds the first
+    // table and lies in no range, so it is looked up again each time, as FindWavetable would.
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    if (set.empty()) {
+        above = kInfinity;
+        upTo = -kInfinity;
+        return nullptr;
+    }
+    auto it = set.lower_bound(frequencyHz);
+    upTo = it == set.end() ? kInfinity : it->first;
+    if (it == set.begin()) {
+        above = -kInfinity;
+        return it->second.get();
+    }
+    --it;
+    above = it->first;
+    return it->second.get();
+}
+
 void WavetableOscillator::SetSet(std::shared_ptr<const WavetableSet> set) noexcept
 {
     set_ = std::move(set);
@@ -211,6 +234,13 @@ void WavetableOscillator::Reset() noexcept
 
 void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequency, const float* amplitude,
     const float* lfo, const float* level, float ratio, const SynthBankSettings::Oscillator& s) noexcept
+{
+    Render(sum, frames, frequency, amplitude, lfo, level, ratio, s,
+        std::any_of(amplitude, amplitude + frames, [](float a) { return a > kSilent; }));
+}
+
+void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequency, const float* amplitude,
+    const float* lfo, const float* level, float ratio, const SynthBankSettings::Oscillator& s, bool audible) noexcept
 {
     if (s.gain < kSilent || !set_ || set_->empty() || frames == 0)
         return;
@@ -239,7 +269,7 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
     double tableLength = current->length();
     // A voice that is silent all block (an idle one) reads no table value: its phase and its choice of
     // table move on exactly as below, without the morph that only a read would use.
-    if (!std::any_of(amplitude, amplitude + frames, [](float a) { return a > kSilent; })) {
+    if (!audible) {
         for (uint32_t k = 0; k < frames;) {
             if (countdown == 0) {
                 pending = tableFor(set, frequency[k]);
@@ -459,7 +489,26 @@ bool SynthBankVoice::lfoHeard(bool audible, const SynthBankSettings& settings) n
 TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, const float* frequency, const float* amplitude,
     const float* level, const SynthBankSettings& settings, float* sum, float* lfo)
 {
-    const bool audible = std::any_of(amplitude, amplitude + frames, [](float a) { return a > kSilent; });
+    // One pass, eight frames a step, tells whether any frame is above silence and whether any is off
+    // zero at all (its bits but the sign).
+    Ints8 above{}, bits{};
+    uint32_t k = 0;
+    for (; k + 8 <= frames; k += 8) {
+        Floats8 a;
+        LoadVector(a, amplitude + k);
+        above |= a > kSilent;
+        bits |= reinterpret_cast<Ints8>(a) & 0x7fffffff;
+    }
+    bool audible = false;
+    uint32_t magnitudes = 0;
+    for (uint32_t lane = 0; lane < 8; ++lane) {
+        audible |= above[lane] != 0;
+        magnitudes |= static_cast<uint32_t>(bits[lane]);
+    }
+    for (; k < frames; ++k) {
+        audible |= amplitude[k] > kSilent;
+        magnitudes |= std::bit_cast<uint32_t>(amplitude[k]) & 0x7fffffffu;
+    }
     if (settings.lfoEnabled) {
         if (lfoHeard(audible, settings)) {
             lfo_.Render(lfo, frames, settings.lfoMode, settings.lfoFrequencyHz);
@@ -486,7 +535,8 @@ TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, 
     if (added)
         std::fill(sum, sum + frames, 0.0f);
     for (size_t i = 0; i < oscillators_.size(); ++i)
-        oscillators_[i].Render(sum, frames, frequency, amplitude, lfo, level, ratios_[i], settings.oscillators[i]);
+        oscillators_[i].Render(
+            sum, frames, frequency, amplitude, lfo, level, ratios_[i], settings.oscillators[i], audible);
     if (added)
         AddTerms(output, sum, nullptr, 1.0f, frames, Terms::Plain);
 
@@ -495,7 +545,7 @@ TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, 
         // by an amplitude of exactly zero its finite values add only signed zeros, which change no sum
         // that is not -0.
         noise_.Render(sum, frames, lfo, frequency, settings);
-        if (audible || !silentShortcut_ || !IPP::AllZero(frames, amplitude))
+        if (audible || !silentShortcut_ || magnitudes != 0)
             AddTerms(output, sum, amplitude, settings.noiseGain, frames, Terms::GainLast);
     }
 }

@@ -26,6 +26,9 @@ WavetableSet MakeWavetableSet(const Instrument::WavetableManager::HarmonicsMap& 
 
 /// The table for a voice frequency: the greatest key below it, else the first; null for an empty set.
 const Instrument::Wavetable* FindWavetable(const WavetableSet& set, float frequencyHz) noexcept;
+/// As FindWavetable, also giving the frequencies f with above < f <= upTo that find the same table.
+const Instrument::Wavetable* FindWavetable(
+    const WavetableSet& set, float frequencyHz, float& above, float& upTo) noexcept;
 
 /// Everything the parameter setters write and every voice reads on each block.
 struct SynthBankSettings {
@@ -66,6 +69,9 @@ public:
     /// Adds into `sum`; `frequency`, `amplitude`, `lfo` and `level` hold one value per frame.
     void Render(float* sum, uint32_t frames, const float* frequency, const float* amplitude, const float* lfo,
         const float* level, float ratio, const SynthBankSettings::Oscillator& settings) noexcept;
+    /// As above, told whether any frame's amplitude is above silence (the voice knows it already).
+    void Render(float* sum, uint32_t frames, const float* frequency, const float* amplitude, const float* lfo,
+        const float* level, float ratio, const SynthBankSettings::Oscillator& settings, bool audible) noexcept;
 
     float GetPhase() const noexcept { return phase_; }
     const Instrument::Wavetable* GetCurrentTable() const noexcept { return current_; }
@@ -75,18 +81,17 @@ private:
     float samplePeriod_ = 1.0f / 44100.0f;
     std::shared_ptr<const WavetableSet> set_;
     const Instrument::Wavetable* current_ = nullptr;
-    // The table last looked up in the set and the frequency it was looked up for: a held note asks for
-    // the same one at every block's start and every recheck, and the set's search is not free.
+    // The table last looked up in the set and the frequencies that find it too: a note asks for the
+    // same one at every block's start and every recheck, and the set's search is not free.
     const Instrument::Wavetable* tableFor(const WavetableSet& set, float frequencyHz) noexcept
     {
-        if (!lookedUp_ || std::bit_cast<uint32_t>(frequencyHz) != std::bit_cast<uint32_t>(lookedUpHz_)) {
-            lookedUp_ = FindWavetable(set, frequencyHz);
-            lookedUpHz_ = frequencyHz;
-        }
+        if (!lookedUp_ || !(lookedUpAbove_ < frequencyHz && frequencyHz <= lookedUpUpTo_))
+            lookedUp_ = FindWavetable(set, frequencyHz, lookedUpAbove_, lookedUpUpTo_);
         return lookedUp_;
     }
     const Instrument::Wavetable* lookedUp_ = nullptr;
-    float lookedUpHz_ = 0.0f;
+    float lookedUpAbove_ = 0.0f;
+    float lookedUpUpTo_ = 0.0f;
     // 2^octave for the octave it was last worked out for.
     bool octaveValid_ = false;
     float octave_ = 0.0f;

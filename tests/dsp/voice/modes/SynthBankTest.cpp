@@ -382,6 +382,37 @@ TEST(WavetableSet, KeysHandOverBeforeAnyPartialAliasesBelowTheUpperLimit)
     EXPECT_TRUE(MakeWavetableSet({}).empty());
 }
 
+TEST(WavetableSet, EveryFrequencyInTheRangeGivenFindsTheTableItsOwnSearchFinds)
+{
+    // Every frequency in the range a look-up gives back must find the same table by its own search:
+    // probed at the range's ends and middle, from the keys, values a step to either side of them, the
+    // far ends and what is not a number. The range holds the frequency looked up, if it is finite.
+    const auto a = ModeTest::MakeTable(kRate), b = ModeTest::MakeTable(kRate), c = ModeTest::MakeTable(kRate);
+    const auto set = SetOf({{0.0f, a}, {200.0f, b}, {800.0f, c}});
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> probes = {-inf, -1.0f, -0.0f, 0.0f, 1e-30f, 150.0f, 200.0f, 201.0f, 799.0f, 800.0f, 5e4f, inf,
+        std::numeric_limits<float>::quiet_NaN()};
+    for (float key : {0.0f, 200.0f, 800.0f})
+        for (float near : {std::nextafter(key, -inf), std::nextafter(key, inf)})
+            probes.push_back(near);
+    for (const float hz : probes) {
+        float above = 0.0f, upTo = 0.0f;
+        const Instrument::Wavetable* found = FindWavetable(*set, hz, above, upTo);
+        EXPECT_EQ(found, FindWavetable(*set, hz)) << hz;
+        if (std::isfinite(hz)) {
+            EXPECT_TRUE(above < hz && hz <= upTo) << hz;
+        }
+        for (const float inside :
+            {std::nextafter(above, inf), upTo, 0.5f * (std::max(above, -1e30f) + std::min(upTo, 1e30f))}) {
+            if (above < inside && inside <= upTo) {
+                EXPECT_EQ(FindWavetable(*set, inside), found) << hz << " then " << inside;
+            }
+        }
+    }
+    float above = 0.0f, upTo = 0.0f;
+    EXPECT_EQ(FindWavetable(WavetableSet{}, 100.0f, above, upTo), nullptr);
+}
+
 TEST(SynthBank, OscillatorsAreDetunedAndShiftedButChooseTablesByVoicePitch)
 {
     TestSupport::TestElementHost host;
