@@ -106,7 +106,7 @@ void RealTransform::forward(const float* signal, float* spectrum) noexcept
     std::memcpy(spectrum, s.spectrum.data, spectrumBytes);
 }
 
-void RealTransform::inverse(const float* spectrum, float* signal, float scale) noexcept
+const float* RealTransform::inverse(const float* spectrum) noexcept
 {
     Impl& s = *impl_;
     const uint32_t n = s.size;
@@ -115,9 +115,7 @@ void RealTransform::inverse(const float* spectrum, float* signal, float scale) n
     s.spectrum.data[0][1] = 0.0f;
     s.spectrum.data[n / 2][1] = 0.0f;
     fftwf_execute_dft_c2r(s.inversePlan, s.spectrum.data, s.signal.data);
-    const float* result = s.signal.data;
-    for (uint32_t i = 0; i < n; ++i)
-        signal[i] = result[i] * scale;
+    return s.signal.data;
 }
 
 struct ComplexDoubleTransform::Impl {

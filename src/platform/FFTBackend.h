@@ -24,9 +24,10 @@ public:
     /// `spectrum` receives size/2 + 1 interleaved bins {re, im}: size + 2 floats. `signal` is not changed.
     /// The two arrays may be the same.
     void forward(const float* signal, float* spectrum) noexcept;
-    /// Reads size + 2 floats, ignoring the imaginary parts of the first and last bins, and writes
-    /// size samples multiplied by `scale`. `spectrum` is not changed; the arrays may be the same.
-    void inverse(const float* spectrum, float* signal, float scale) noexcept;
+    /// Reads size + 2 floats, ignoring the imaginary parts of the first and last bins, and returns the
+    /// size samples of the inverse in the transform's own array, where they stay until its next call.
+    /// `spectrum` is not changed. Scaling is left to the caller, who may fold it into what it does next.
+    const float* inverse(const float* spectrum) noexcept;
 
 private:
     struct Impl;

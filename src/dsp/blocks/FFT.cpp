@@ -1,6 +1,9 @@
 #include "dsp/blocks/FFT.h"
 
+#include "dsp/blocks/Vector.h"
 #include "platform/FFTBackend.h"
+
+#include <algorithm>
 
 namespace IPP {
 
@@ -31,7 +34,13 @@ void FFTForwardFloat(const float* src, float* dst, FFTState_Float* state, uint8_
 
 void FFTInverseFloat(const float* src, float* dst, FFTState_Float* state, uint8_t*) noexcept
 {
-    state->transform->inverse(src, dst, 1.0f / static_cast<float>(state->size));
+    Scale(state->size, state->transform->inverse(src), dst, 1.0f / static_cast<float>(state->size));
+}
+
+void FFTInverseAddFloat(const float* src, float* srcDst, uint32_t count, FFTState_Float* state, uint8_t*) noexcept
+{
+    AddScaled(std::min(count, state->size), state->transform->inverse(src), 1.0f / static_cast<float>(state->size),
+              srcDst);
 }
 
 void FFTFreeFloat(FFTState_Float* state) noexcept { delete state; }

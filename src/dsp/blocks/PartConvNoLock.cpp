@@ -443,10 +443,10 @@ void PartConvNoLock::processChunk(uint32_t chunk, uint32_t readOffset, const flo
             IPP::Zero32(fftSize - chunk, time + chunk);
             IPP::FFTForwardFloat(time, spectrum, fft.state, fft.work);
             IPP::MultiplyComplexInPlace(firstSize_ + 1, impulseSpectra_[j].data(), spectrum);
-            IPP::FFTInverseFloat(spectrum, time, fft.state, fft.work);
             // Past chunk + first size - 1 the product is zero; only what fits the accumulator is added.
             float* acc = accumulator(i, j);
-            IPP::AddInPlace(std::min(fftSize, 2 * largestSize_ - outputPosition_), time, acc + outputPosition_);
+            IPP::FFTInverseAddFloat(spectrum, acc + outputPosition_, std::min(fftSize, 2 * largestSize_ - outputPosition_),
+                                    fft.state, fft.work);
             IPP::Copy32(chunk, acc + outputPosition_, outputs[j][i] + readOffset);
         }
     }
@@ -466,8 +466,7 @@ void PartConvNoLock::runLevel(uint32_t level, float* time, float* spectrum)
             IPP::Zero32(size, time + size);
             IPP::FFTForwardFloat(time, spectrum, fft.state, fft.work);
             IPP::MultiplyComplexInPlace(size + 1, partition, spectrum);
-            IPP::FFTInverseFloat(spectrum, time, fft.state, fft.work);
-            IPP::AddInPlace(2 * size, time, accumulator(i, j));
+            IPP::FFTInverseAddFloat(spectrum, accumulator(i, j), 2 * size, fft.state, fft.work);
         }
     }
     position += size;
@@ -532,8 +531,7 @@ void PartConvNoLock::runDelayLine(uint32_t level, float* time)
             const float* spectra = impulseSpectra_[j].data();
             // The newest block meets the first partition of the largest size.
             IPP::AddProductComplex(bins, line + slotOffsets_[delayLineIndex_], spectra + partitionOffsets_[slotCount_ + level - newest], sum);
-            IPP::FFTInverseFloat(sum, time, fft.state, fft.work);
-            IPP::AddInPlace(2 * size, time, accumulator(i, j));
+            IPP::FFTInverseAddFloat(sum, accumulator(i, j), 2 * size, fft.state, fft.work);
             IPP::Zero32(2 * size + 2, sum);
         }
     }

@@ -179,10 +179,17 @@ void ScaleInPlace(uint32_t n, float* x, float c) noexcept
         x[i] *= c;
 }
 
-void Scale(uint32_t n, const float* src, float* dst, float c) noexcept
+// Every inverse transform is scaled through this.
+TESSALY_AVX2_CLONES void Scale(uint32_t n, const float* src, float* dst, float c) noexcept
 {
     for (uint32_t i = 0; i < n; ++i)
         dst[i] = src[i] * c;
+}
+
+TESSALY_AVX2_CLONES void AddScaled(uint32_t n, const float* src, float c, float* srcDst) noexcept
+{
+    for (uint32_t i = 0; i < n; ++i)
+        srcDst[i] = src[i] * c + srcDst[i];
 }
 
 void Scale(uint32_t n, const float* src, float c, float* dst) noexcept { Scale(n, src, dst, c); }

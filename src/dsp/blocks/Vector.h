@@ -20,6 +20,8 @@ void AddScalarInPlace(uint32_t n, float* x, float c) noexcept;
 void AddInPlace(uint32_t n, const float* src, float* srcDst) noexcept;
 void Add(uint32_t n, const float* a, const float* b, float* dst) noexcept;
 void AddProduct(uint32_t n, const float* a, const float* b, float* srcDst) noexcept;
+/// srcDst[i] += src[i] * c, the product rounded before the sum.
+void AddScaled(uint32_t n, const float* src, float c, float* srcDst) noexcept;
 void AddProductComplex(uint32_t n, const float* a, const float* b, float* srcDst) noexcept;
 void SubtractInPlace(uint32_t n, const float* src, float* srcDst) noexcept;
 void SubtractFromScalarInPlace(uint32_t n, float* x, float c) noexcept;

@@ -1,6 +1,7 @@
 #include "dsp/blocks/FFT.h"
 #include "dsp/blocks/FFTPool.h"
 #include "dsp/blocks/FFTSetup.h"
+#include "dsp/blocks/Vector.h"
 
 #include "support/AllocationCounter.h"
 
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <random>
@@ -106,6 +109,28 @@ TEST(RealFFT, InverseIgnoresTheImaginaryPartsOfDcAndNyquist)
         for (size_t j = 0; j < n; ++j)
             EXPECT_NEAR(back[j], x[j], 1e-5f) << order;
         EXPECT_EQ(spectrum[1], 5.0f) << "the source spectrum is not changed";
+    }
+}
+
+// Adding the inverse straight into an accumulator gives the bits of the inverse into a buffer followed
+// by an add, over the first count samples and nowhere else.
+TEST(RealFFT, AnInverseAddedInPlaceGivesTheBitsOfAnInverseThenAnAdd)
+{
+    for (uint32_t order : {1u, 3u, 8u, 10u}) {
+        const size_t n = size_t{1} << order;
+        RealFFT fft(order);
+        std::vector<float> spectrum(n + 2);
+        IPP::FFTForwardFloat(randomSignal(n, order).data(), spectrum.data(), fft.state, nullptr);
+        for (size_t count : {size_t{0}, size_t{1}, n / 2 + 1, n - 1, n, n + 5}) {
+            const std::vector<float> before = randomSignal(n + 8, 100 + unsigned(count));
+            std::vector<float> want = before, got = before, inverse(n);
+            IPP::FFTInverseFloat(spectrum.data(), inverse.data(), fft.state, nullptr);
+            IPP::AddInPlace(uint32_t(std::min(count, n)), inverse.data(), want.data());
+            IPP::FFTInverseAddFloat(spectrum.data(), got.data(), uint32_t(count), fft.state, nullptr);
+            for (size_t i = 0; i < want.size(); ++i)
+                ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want[i]))
+                    << "order " << order << ", count " << count << ", sample " << i;
+        }
     }
 }
 
