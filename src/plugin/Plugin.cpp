@@ -847,8 +847,12 @@ void Plugin::process(std::uint32_t frames, float** channels, const TessalyTimeIn
         Atomic::ScopedLock arenaSection(GetPoolAllocator().GetSection());
         DSP::DSPSetImpl* set = getDSPSet();
         if (set)
-            for (const auto& [name, element] : set->GetElements())
-                element->ProcessBlock(0, nullptr);
+            for (const DSP::DSPSetImpl::BlockEntry& entry : set->GetBlockOrder()) {
+                if (entry.impl != nullptr)
+                    entry.impl->RunWaitingCommands();
+                else
+                    entry.element->ProcessBlock(0, nullptr);
+            }
         if (transform_)
             transform_->beginHostBlock(frames);
 

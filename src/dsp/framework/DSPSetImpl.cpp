@@ -3,6 +3,7 @@
 #include "controller/PersistentParamsHolder.h"
 #include "dsp/framework/DSPCommand.h"
 #include "dsp/framework/Element.h"
+#include "dsp/framework/ElementImpl.h"
 #include "dsp/framework/MeterSet.h"
 #include "dsp/framework/SharedDataLink.h"
 
@@ -124,9 +125,17 @@ void DSPSetImpl::ReleasePersistentParams(const String& key, const std::shared_pt
     element->VisitParams(visitor);
 }
 
+void DSPSetImpl::RebuildBlockOrder()
+{
+    blockOrder_.clear();
+    for (const auto& [key, element] : elements_)
+        blockOrder_.push_back({element.get(), dynamic_cast<ElementImpl*>(element.get())});
+}
+
 void DSPSetImpl::AddElement(const String& key, std::shared_ptr<Element> element)
 {
     elements_[key] = element;
+    RebuildBlockOrder();
     GetElementAddingSignal().emit(key, element);
     RegisterPersistentParams(key, element);
     GetElementAddedSignal().emit(key, element);
@@ -141,6 +150,7 @@ void DSPSetImpl::RemoveElement(const String& key)
     GetElementRemovedSignal().emit(key, old);
     ReleasePersistentParams(key, old);
     elements_.erase(key);
+    RebuildBlockOrder();
 }
 
 void DSPSetImpl::ProcessUICommands()

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace Controller {
 class PersistentParamsHolder;
@@ -19,6 +20,7 @@ namespace DSP {
 
 class Element;
 class ElementHost;
+class ElementImpl;
 struct SharedDataLink;
 namespace Meter {
 class MeterSet;
@@ -57,6 +59,13 @@ public:
     virtual std::shared_ptr<Element> GetElement(const String& key) const;
     virtual const ElementMap& GetElements() const;
     virtual std::shared_ptr<Meter::MeterSet> GetMeterSet() const;
+    /// The elements in key order, each with its framework side where it has one, for the round that the
+    /// host makes of every element before each block. Follows every change of the elements.
+    struct BlockEntry {
+        Element* element = nullptr;
+        ElementImpl* impl = nullptr;
+    };
+    const std::vector<BlockEntry>& GetBlockOrder() const { return blockOrder_; }
     virtual void BeforeUICommands() { }
     virtual void AfterUICommands() { }
 
@@ -81,11 +90,13 @@ protected:
 
 private:
     void DrainSharedData();
+    void RebuildBlockOrder();
 
     std::unique_ptr<ElementSignal> removedSignal_;
     std::unique_ptr<ElementSignal> addingSignal_;
     std::unique_ptr<ElementSignal> addedSignal_;
     ElementMap elements_;
+    std::vector<BlockEntry> blockOrder_;
     ElementHost* host_ = nullptr;
     std::shared_ptr<SharedDataLink> sharedData_;
     std::map<String, std::shared_ptr<Controller::PersistentParamsHolder>> holders_;

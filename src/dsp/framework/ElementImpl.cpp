@@ -91,17 +91,6 @@ private:
     unsigned bytes_ = 0;
 };
 
-/// Counts the commands pushed into any element's Process FIFO, in every instance. An element that has
-/// seen its whole tree empty while the count stood at some value knows, as long as the count stays there,
-/// that nothing has arrived since: the push publishes its command before it counts it.
-std::atomic<std::uint64_t> processPushes{0};
-
-void PushForProcessing(ElementCommandFifo& fifo, DSPCommand* command)
-{
-    fifo.Push(command);
-    processPushes.fetch_add(1, std::memory_order_release);
-}
-
 /// Rewinds the host's arena to where it stood, also when a command or a block throws.
 class PoolMark {
 public:
@@ -175,8 +164,6 @@ struct ElementImpl::Impl {
     bool lastActive = true;
     bool keepsChannelsWhileBypassed = false;
     bool restShortcuts = true;
-    // No count of pushes is ever this, so the first block looks at the queues.
-    std::uint64_t pushesSeen = ~std::uint64_t{0};
     ElementImpl* parent = nullptr;
 };
 
@@ -205,6 +192,12 @@ ElementImpl::~ElementImpl()
         ReportFinishedAndDelete(command);
     while (impl_->uiFifo.Pop(command))
         ReportFinishedAndDelete(command);
+}
+
+void ElementImpl::PushForProcessing(ElementCommandFifo& fifo, DSPCommand* command)
+{
+    fifo.Push(command);
+    processPushes_.fetch_add(1, std::memory_order_release);
 }
 
 void ElementImpl::ReportFinishedAndDelete(DSPCommand* command)
@@ -376,9 +369,9 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
     // Nearly every block finds no command queued anywhere in the element's tree; the drain, with the
     // section and the arena mark around it, is then left out. While no push has been counted since the
     // tree was last seen empty, or drained, even the look at its queues is left out.
-    const std::uint64_t pushes = processPushes.load(std::memory_order_acquire);
+    const std::uint64_t pushes = processPushes_.load(std::memory_order_acquire);
     const auto queued = [&] {
-        if (pushes == d.pushesSeen)
+        if (pushes == pushesSeen_)
             return false;
         const auto look = [](const auto& self, const ElementImpl& element) -> bool {
             if (!element.impl_->processFifo.LooksEmpty())
@@ -390,14 +383,14 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
         };
         if (look(look, *this))
             return true;
-        d.pushesSeen = pushes;
+        pushesSeen_ = pushes;
         return false;
     };
     const auto drain = [&] {
         if (SkipsCommandsInBlock())
             return;
         ProcessDSPCommands();
-        d.pushesSeen = pushes;
+        pushesSeen_ = pushes;
     };
     if (frames == 0 || channels == nullptr) {
         // A call without frames only runs the commands, which every host block asks of every element.

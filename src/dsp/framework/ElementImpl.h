@@ -3,11 +3,14 @@
 #include "dsp/framework/DSPCommand.h"
 #include "dsp/framework/Element.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace DSP {
 
+class ElementCommandFifo;
 class ElementHost;
 class OfflineRenderJob;
 class Region;
@@ -90,6 +93,14 @@ public:
     bool IsBypassFadeEnabled() const;
     /// Audio-thread drain of the Process FIFO, children first.
     void ProcessDSPCommands();
+    /// What `ProcessBlock(0, nullptr)` does, the round that the host makes of every element before each
+    /// block: the commands waiting in the element's tree run. The usual answer, that nothing has been
+    /// posted anywhere since the tree was last seen empty, is found inline. Audio thread.
+    void RunWaitingCommands()
+    {
+        if (processPushes_.load(std::memory_order_acquire) != pushesSeen_)
+            ProcessLane(0, 0, nullptr);
+    }
     /// False makes every block take the paths that shortcuts for states at rest stand for, so that a test
     /// can hold one against the other. UI thread, while no block runs.
     void AllowRestShortcuts(bool allow);
@@ -150,7 +161,14 @@ protected:
 private:
     struct Impl;
     void ReportFinishedAndDelete(DSPCommand* command);
+    static void PushForProcessing(ElementCommandFifo& fifo, DSPCommand* command);
 
+    // Counts the commands pushed into any element's Process FIFO, in every instance. An element that has
+    // seen its whole tree empty while the count stood at some value knows, as long as the count stays
+    // there, that nothing has arrived since: the push publishes its command before it counts it.
+    static inline std::atomic<std::uint64_t> processPushes_{0};
+    // No count is ever this, so the first block looks at the queues.
+    std::uint64_t pushesSeen_ = ~std::uint64_t{0};
     ElementHost* host_ = nullptr;
     std::uint32_t timeOffset_ = 0;
     std::unique_ptr<Impl> impl_;

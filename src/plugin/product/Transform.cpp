@@ -106,7 +106,7 @@ void Transform::process(std::uint32_t frames, float* const* channels)
     for (std::uint32_t c = 0; c < mainChannels; ++c)
         if (channels[c] != nullptr)
             InputGuard::Silence(frames, channels[c], channels[c]);
-    set.getGlobal()->ProcessBlock(0, nullptr);
+    set.getGlobal()->RunWaitingCommands();
 
     BlockScope scope(vocal, frames);
     for (std::uint32_t left = frames; left > 0;) {

@@ -414,7 +414,8 @@ TEST(BlockProcessing, ACommandRunsInTheNextBlockItsElementDoesNotSkipWhateverRan
     // Blocks leave out even the look at the queues while nothing has been posted since they were last seen
     // empty; other elements seeing them empty, a skipped drain and a command posting from its drain must
     // not hide a command.
-    for (unsigned frames : {0u, 16u}) {
+    // The host's round before each block, a block without frames and one with frames.
+    for (int frames : {-1, 0, 16}) {
         TestElementHost host;
         host.SetAudioRunning(true);
         ProbeElement first(&host, "First", 44100.0f, kStereo);
@@ -422,18 +423,23 @@ TEST(BlockProcessing, ACommandRunsInTheNextBlockItsElementDoesNotSkipWhateverRan
         ProbeElement child(&host, "Child", 44100.0f, kStereo);
         second.AddChild(&child);
         Block block(2, 16);
-        float* const* channels = frames != 0 ? block.data() : nullptr;
+        const auto run = [&](ProbeElement& element) {
+            if (frames < 0)
+                element.RunWaitingCommands();
+            else
+                element.ProcessBlock(static_cast<unsigned>(frames), frames != 0 ? block.data() : nullptr);
+        };
         const auto runBoth = [&] {
-            first.ProcessBlock(frames, channels);
-            second.ProcessBlock(frames, channels);
+            run(first);
+            run(second);
         };
         std::vector<int> log;
         runBoth();
 
         child.PostCommand(new CountingCommand(&log, 1));
-        first.ProcessBlock(frames, channels);
+        run(first);
         EXPECT_TRUE(log.empty());
-        second.ProcessBlock(frames, channels);
+        run(second);
         EXPECT_EQ(log, std::vector<int>{1}) << frames << " frames: another element saw its own tree empty first";
 
         log.clear();

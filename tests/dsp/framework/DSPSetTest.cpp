@@ -152,3 +152,30 @@ TEST(DSPSet, TheHousekeepingTickDrainsElementsAndSharedMailboxes)
     EXPECT_EQ(travelling->uiRuns, 1);
     delete travelling;
 }
+
+TEST(DSPSet, TheBlockOrderFollowsTheElementsThroughRebuildsAndRemovals)
+{
+    TestElementHost host;
+    TestSet set(&host, {{"B", MakeProbe}, {"A", MakeProbe}, {"C", MakeProbe}});
+    const auto order = [&set] {
+        std::vector<std::pair<DSP::Element*, DSP::ElementImpl*>> entries;
+        for (const DSP::DSPSetImpl::BlockEntry& entry : set.GetBlockOrder())
+            entries.emplace_back(entry.element, entry.impl);
+        return entries;
+    };
+    const auto expected = [&set](std::initializer_list<const char*> keys) {
+        std::vector<std::pair<DSP::Element*, DSP::ElementImpl*>> entries;
+        for (const char* key : keys) {
+            DSP::Element* element = set.GetElement(key).get();
+            entries.emplace_back(element, static_cast<ProbeElement*>(element));
+        }
+        return entries;
+    };
+    EXPECT_TRUE(order().empty());
+    set.SetAudioConfiguration(44100.0f, 1);
+    EXPECT_EQ(order(), expected({"A", "B", "C"}));
+    set.SetAudioConfiguration(48000.0f, 1);
+    EXPECT_EQ(order(), expected({"A", "B", "C"}));
+    set.RemoveElement("A");
+    EXPECT_EQ(order(), expected({"B", "C"}));
+}
