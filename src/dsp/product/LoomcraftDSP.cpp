@@ -427,19 +427,22 @@ static ModeVoiceBlock BuildModeVoiceBlock(LoomcraftDSP::Impl& d, const NoteVoice
                                           unsigned frames,
                                           const std::array<float, LoomcraftDSP::kMaxVoicesPerMode>& gains)
 {
-    ModeVoiceBlock block;
+    // The views are built where they stay: a view is hundreds of bytes, and one assigned from a
+    // temporary is cleared, filled and then copied.
+    const auto& scratch = d.correctionDelegate.GetBlockScratch();
+    ModeVoiceBlock block{
+        .noteAmplitude = std::nullopt,
+        .pitch = scratch ? MultichannelBufferView<float>(d.voices, frames, scratch->carrierHz[mode - 1])
+                         : MultichannelBufferView<float>(),
+        .level = scratch ? scratch->levelHistory : nullptr,
+        .levelFrames = scratch ? frames : 0u,
+        .voiceGains = gains.data(),
+        .voiceCount = d.voices,
+    };
     if (notes) {
         const NoteVoiceSlots slots = SlotOf(*notes, mode);
         block.noteAmplitude.emplace(d.voices, slots.amplitudeFrames, slots.amplitude.data());
     }
-    const auto& scratch = d.correctionDelegate.GetBlockScratch();
-    if (scratch) {
-        block.pitch = MultichannelBufferView<float>(d.voices, frames, scratch->carrierHz[mode - 1]);
-        block.level = scratch->levelHistory;
-        block.levelFrames = frames;
-    }
-    block.voiceGains = gains.data();
-    block.voiceCount = d.voices;
     return block;
 }
 

@@ -62,13 +62,12 @@ bool ModeCarrierStage::ResumesFromRest()
     return true;
 }
 
-void ModeCarrierStage::BuildCarrierControl(ModeCarrierControl& control, ModeVoiceBlock& block, uint16_t flags,
-    const float* levelReference, uint32_t levelFrames, const float* singer, uint32_t singerFrames,
-    ProcessingMemoryPool& pool)
+const float* ModeCarrierStage::followSinger(std::optional<ScratchFloats>& followBlock, const float* levelReference,
+    uint32_t levelFrames, const float* singer, uint32_t singerFrames, ProcessingMemoryPool& pool)
 {
     const uint32_t frames = singerFrames;
-    control.followBlock_.emplace(pool, frames, 0, false);
-    float* follow = control.followBlock_->Data();
+    followBlock.emplace(pool, frames, 0, false);
+    float* follow = followBlock->Data();
     if (frames > 0)
         std::memcpy(follow, singer, sizeof(float) * frames);
     levelFollower_.Process(frames, follow);
@@ -76,19 +75,17 @@ void ModeCarrierStage::BuildCarrierControl(ModeCarrierControl& control, ModeVoic
         const float r = k < levelFrames ? levelReference[k] : 0.0f;
         follow[k] = r < kQuietReference ? 0.0f : std::clamp(kFollowScale * follow[k] / r, 0.0f, 1.0f);
     }
-    control.voiceFollow = follow;
+    return follow;
+}
 
-    if (block.noteAmplitude) {
-        control.pitch = block.pitch;
-        control.amplitude = *block.noteAmplitude;
-        return;
-    }
-
-    control.amplitudeBlock_.emplace(pool, voices_, frames, false);
+void ModeCarrierStage::fillAmplitudes(
+    ScratchChannels& amplitudes, const ModeVoiceBlock& block, uint16_t flags, const float* follow) noexcept
+{
+    const uint32_t frames = amplitudes.Frames();
     const bool kazoo = (flags & ModeSynthFlags::kKazoo) != 0;
     for (uint32_t n = 0; n < voices_; ++n) {
         const float gain = n < block.voiceCount ? block.voiceGains[n] : 0.0f;
-        float* a = control.amplitudeBlock_->Channel(n);
+        float* a = amplitudes.Channel(n);
         if (kazoo) {
             if (gain > 0.0f)
                 std::memcpy(a, follow, sizeof(float) * frames);
@@ -98,6 +95,20 @@ void ModeCarrierStage::BuildCarrierControl(ModeCarrierControl& control, ModeVoic
             std::fill(a, a + frames, gain);
         }
     }
+}
+
+void ModeCarrierStage::BuildCarrierControl(ModeCarrierControl& control, ModeVoiceBlock& block, uint16_t flags,
+    const float* levelReference, uint32_t levelFrames, const float* singer, uint32_t singerFrames,
+    ProcessingMemoryPool& pool)
+{
+    control.voiceFollow = followSinger(control.followBlock_, levelReference, levelFrames, singer, singerFrames, pool);
+    if (block.noteAmplitude) {
+        control.pitch = block.pitch;
+        control.amplitude = *block.noteAmplitude;
+        return;
+    }
+    control.amplitudeBlock_.emplace(pool, voices_, singerFrames, false);
+    fillAmplitudes(*control.amplitudeBlock_, block, flags, control.voiceFollow);
     holdPitches(block);
     control.pitch = block.pitch;
     control.amplitude = control.amplitudeBlock_->View();
@@ -140,10 +151,20 @@ void ModeCarrierStage::RenderCarrier(float* output, uint32_t frames, ModeVoiceBl
     const float* levelReference, uint32_t levelFrames, const float* singer, uint32_t singerFrames,
     ProcessingMemoryPool& pool)
 {
-    std::fill(output, output + frames, 0.0f);
-    ModeCarrierControl control;
-    BuildCarrierControl(control, block, flags, levelReference, levelFrames, singer, singerFrames, pool);
-    synth_->Render(output, frames, control.pitch, control.amplitude, control.voiceFollow, pool);
+    // BuildCarrierControl's work, handing the bank the block's own views where it can: a control record
+    // holds two views, each hundreds of bytes to clear and copy, and the bank overwrites its output.
+    // The scratch is taken in the same order, so it lies where the control record's would.
+    std::optional<ScratchFloats> followBlock;
+    std::optional<ScratchChannels> amplitudeBlock;
+    const float* follow = followSinger(followBlock, levelReference, levelFrames, singer, singerFrames, pool);
+    if (block.noteAmplitude) {
+        synth_->Render(output, frames, block.pitch, *block.noteAmplitude, follow, pool);
+        return;
+    }
+    amplitudeBlock.emplace(pool, voices_, singerFrames, false);
+    fillAmplitudes(*amplitudeBlock, block, flags, follow);
+    holdPitches(block);
+    synth_->Render(output, frames, block.pitch, amplitudeBlock->View(), follow, pool);
 }
 
 void ModeCarrierStage::MixDownSidechain(

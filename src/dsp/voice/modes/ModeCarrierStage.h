@@ -104,6 +104,12 @@ private:
         bool valid = false;
     };
     void holdPitches(const ModeVoiceBlock& block) noexcept;
+    /// The singer's level against its reference, 0..1 a frame, in a scratch run taken into `followBlock`.
+    const float* followSinger(std::optional<ScratchFloats>& followBlock, const float* levelReference,
+        uint32_t levelFrames, const float* singer, uint32_t singerFrames, ProcessingMemoryPool& pool);
+    /// Each voice's amplitude from its gain, or the singer's level while the kazoo switch is on.
+    void fillAmplitudes(
+        ScratchChannels& amplitudes, const ModeVoiceBlock& block, uint16_t flags, const float* follow) noexcept;
     /// The synthesizer, the level follower and the held pitches as a reset leaves them.
     void clearSignal();
 

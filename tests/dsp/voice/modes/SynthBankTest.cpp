@@ -576,6 +576,74 @@ TEST(ModeCarrierStage, VoiceFollowIsTheSingerAgainstItsReferenceWithinZeroToOne)
     EXPECT_EQ(host.GetScratchBytesInUse(), 0u);
 }
 
+TEST(ModeCarrierStage, RenderingTheCarrierPlaysWhatItsControlSignalsPlayInTheBank)
+{
+    // RenderCarrier hands the bank the block's own views; the same stage state driven through
+    // BuildCarrierControl and the bank must give the same samples and held pitches, block after block,
+    // for note voices, voice gains, the kazoo switch and pitch decimation, and return all its scratch.
+    struct Case {
+        bool notes;
+        uint16_t flags;
+        bool decimation;
+    };
+    for (const Case c : {Case{true, 0, false}, Case{false, 0, false}, Case{false, ModeSynthFlags::kKazoo, false},
+             Case{false, 0, true}}) {
+        TestSupport::TestElementHost host;
+        ModeCarrierStage rendered, built;
+        for (ModeCarrierStage* stage : {&rendered, &built}) {
+            stage->Init(3, 1, kRate);
+            stage->Reset();
+            stage->SetPitchDecimation(c.decimation);
+            stage->SetPitchDecimationRate(900.0f);
+            Install(stage->GetSynth(), 0, SetOf({{0.0f, ModeTest::MakeTable(kRate, 4)}}));
+            stage->GetSynth().Settings().oscillators[0].gain = 0.6f;
+            stage->GetSynth().Settings().noiseGain = 0.1f;
+        }
+        std::vector<float> gains = {0.7f, 0.0f, 0.4f};
+        uint32_t at = 0;
+        for (const uint32_t frames : {64u, 32u, 77u, 1u, 256u}) {
+            Controls voices[2] = {Controls(3, frames, 0.0f, 0.0f), Controls(3, frames, 0.0f, 0.0f)};
+            std::vector<float> singer(frames), reference(frames, 0.6f);
+            for (uint32_t k = 0; k < frames; ++k) {
+                singer[k] = 0.5f + 0.4f * std::sin(0.01f * float(at + k));
+                for (Controls& v : voices) {
+                    v.levels[k] = singer[k];
+                    for (uint32_t n = 0; n < 3; ++n) {
+                        v.pitch[n][k] = 180.0f * float(n + 1) + 0.3f * float(at + k);
+                        v.gain[n][k] = n == 1 ? 0.0f : 0.5f + 0.001f * float(k);
+                    }
+                }
+            }
+            std::vector<float> out[2] = {std::vector<float>(frames, 1.0f), std::vector<float>(frames, 2.0f)};
+            for (uint32_t i = 0; i < 2; ++i) {
+                ModeVoiceBlock block;
+                if (c.notes)
+                    block.noteAmplitude = voices[i].Gain();
+                block.pitch = voices[i].Pitch();
+                block.level = voices[i].levels.data();
+                block.levelFrames = frames;
+                block.voiceGains = gains.data();
+                block.voiceCount = 3;
+                if (i == 0) {
+                    rendered.RenderCarrier(
+                        out[0].data(), frames, block, c.flags, reference.data(), frames, singer.data(), frames, host);
+                } else {
+                    ModeCarrierControl control;
+                    built.BuildCarrierControl(
+                        control, block, c.flags, reference.data(), frames, singer.data(), frames, host);
+                    built.GetSynth().Render(
+                        out[1].data(), frames, control.pitch, control.amplitude, control.voiceFollow, host);
+                }
+            }
+            ASSERT_EQ(out[0], out[1]) << "case " << c.notes << c.flags << c.decimation << ", block of " << frames;
+            ASSERT_EQ(voices[0].pitch, voices[1].pitch) << "held pitches, block of " << frames;
+            EXPECT_TRUE(std::any_of(out[0].begin(), out[0].end(), [](float x) { return x != 0.0f; }));
+            at += frames;
+        }
+        EXPECT_EQ(host.GetScratchBytesInUse(), 0u);
+    }
+}
+
 TEST(ModeCarrierStage, PitchDecimationStepsAndFreezesWhileTheSingerIsQuiet)
 {
     TestSupport::TestElementHost host;
