@@ -283,7 +283,9 @@ __attribute__((target("avx"))) void Resampler::interpolateEachAvx(const float* c
         out[k + 3] = finish(t3, x3, lanes + 12);
     }
     _mm256_zeroupper();
-    readSingly(buffers + k, length, positions + k, count - k, out + k);
+    // Most calls end on a whole group; the call for single reads is not made for none.
+    if (k < count)
+        readSingly(buffers + k, length, positions + k, count - k, out + k);
 }
 
 __attribute__((noinline)) void Resampler::readSingly(const float* const* buffers, uint32_t length,

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 
 namespace DSP {
@@ -61,6 +62,7 @@ using Floats4 = float __attribute__((vector_size(16)));
 using Ints4 = int32_t __attribute__((vector_size(16)));
 using Doubles4 = double __attribute__((vector_size(32)));
 using Longs4 = int64_t __attribute__((vector_size(32)));
+using Longs2 = int64_t __attribute__((vector_size(16)));
 
 // Unaligned loads into a vector; taken by reference, as wide vectors are not passed by value here.
 template <class Vector>
@@ -114,12 +116,18 @@ TESSALY_AVX2_CLONES bool WholeChunkReads(const ChunkShaping& shaping, const Inst
             std::memcpy(starts + i + half, &address, sizeof(address));
         }
     }
-    for (uint32_t lane = 0; lane < 8; ++lane)
-        if (heard[lane] == 0)
-            return false;
-    for (uint32_t lane = 0; lane < 4; ++lane)
-        if (inside[lane] == 0)
-            return false;
+    // Every lane's mask set, read as sign bits a half at a time.
+    Ints4 heardLow, heardHigh;
+    std::memcpy(&heardLow, &heard, sizeof(heardLow));
+    std::memcpy(&heardHigh, reinterpret_cast<const char*>(&heard) + sizeof(heardLow), sizeof(heardHigh));
+    const Ints4 heardBoth = heardLow & heardHigh;
+    Longs2 insideLow, insideHigh;
+    std::memcpy(&insideLow, &inside, sizeof(insideLow));
+    std::memcpy(&insideHigh, reinterpret_cast<const char*>(&inside) + sizeof(insideLow), sizeof(insideHigh));
+    const Longs2 insideBoth = insideLow & insideHigh;
+    if (_mm_movemask_ps(reinterpret_cast<__m128>(heardBoth)) != 0xF
+        || _mm_movemask_pd(reinterpret_cast<__m128d>(insideBoth)) != 0x3)
+        return false;
     for (; i < count; ++i)
         if (!FrameRead(shaping, shapes, tableLength, f[i], amplitude[i], level[i], lfo[i], phases[i], positions[i],
                 starts[i]))

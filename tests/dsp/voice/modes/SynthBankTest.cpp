@@ -771,6 +771,30 @@ TEST(WavetableOscillator, ReadsEachFrameAsASingleTableReadWould)
         EXPECT_EQ(oscillator.GetPhase(), reference.phase_) << c.name;
         EXPECT_EQ(oscillator.GetCurrentTable(), reference.current_) << c.name;
     }
+
+    // Steps of exactly a quarter cycle land the phase on 1, the table's far end, every fourth frame:
+    // such a frame lies outside the positions a whole chunk may read at once.
+    constexpr float kPowerOfTwoRate = 32768.0f;
+    WavetableSet set;
+    set[0.0f] = ShapedTable(2, kPowerOfTwoRate, kPowerOfTwoRate);
+    auto shared = std::make_shared<const WavetableSet>(set);
+    SynthBankSettings::Oscillator s;
+    s.gain = 0.7f;
+    s.waveshape = 0.3f;
+    WavetableOscillator oscillator(kPowerOfTwoRate);
+    oscillator.SetSet(shared);
+    FrameByFrameOscillator reference(kPowerOfTwoRate);
+    const std::vector<float> pitch(256, kPowerOfTwoRate / 4.0f), amplitude(256, 0.8f), level(256, 0.0f), lfo(256, 0.0f);
+    std::vector<float> got(256, 0.0f), want(256, 0.0f);
+    for (uint32_t k = 0; k < 256; k += 64) {
+        oscillator.Render(
+            got.data() + k, 64, pitch.data() + k, amplitude.data() + k, lfo.data() + k, level.data() + k, 1.0f, s);
+        reference.Render(set, want.data() + k, 64, pitch.data() + k, amplitude.data() + k, lfo.data() + k,
+            level.data() + k, 1.0f, s);
+    }
+    EXPECT_EQ(reference.phase_, 1.0f);
+    for (uint32_t k = 0; k < 256; ++k)
+        ASSERT_EQ(std::bit_cast<uint32_t>(got[k]), std::bit_cast<uint32_t>(want[k])) << "quarter steps, frame " << k;
 }
 
 TEST(WavetableOscillator, ASwappedSetIsReadFromItsFirstFrame)
