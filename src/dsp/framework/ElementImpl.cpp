@@ -463,6 +463,56 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
 
     BlockAdapter& adapter = *d.adapters[lane];
     const bool passThrough = adapter.PassesThrough();
+    const unsigned maxBlock = GetMaxBlockSize();
+    if (passThrough && d.extraInputBuses == 0 && d.extraOutputBuses == 0 && (maxBlock == 0 || frames <= maxBlock)) {
+        // The usual block: one chunk of the host's own channels, which the pass-through would only have
+        // copied into the element's pointer array and cleared again.
+        host_->SetSubBlockOffset(0);
+        adapter.MarkDirty();
+        if (process) {
+            PoolMark mark(pool);
+            ProcessLaneBlock(lane, frames, channels);
+        }
+    } else {
+        processChunks(lane, frames, process, inputs, outputs);
+    }
+
+    if (!fading)
+        return;
+    const bool active = IsActive(kDSPThread);
+    if (dryInPlace && active == d.lastActive) {
+        OnWetBlock(frames, channels);
+        OnDryBlock(frames, channels);
+        d.crossfader->ProcessRestingOnInPlace();
+        return;
+    }
+    if (dryInPlace) {
+        // Back in this block: the element left its channels as they came, so they are the dry signal.
+        scratch.Take(channelCount, frames);
+        for (unsigned i = 0; i < channelCount && scratch.Dry() != nullptr; ++i) {
+            float* dry = scratch.Dry() + static_cast<std::size_t>(i) * frames;
+            std::memcpy(dry, channels[i], frames * sizeof(float));
+            scratch.Pointers()[i] = dry;
+        }
+    }
+    if (float** dryPointers = scratch.Pointers(); dryPointers != nullptr) {
+        OnWetBlock(frames, channels);
+        OnDryBlock(frames, dryPointers);
+        if (active != d.lastActive) {
+            d.lastActive = active;
+            // The crossfader is on, giving the dry signal, while the element is bypassed.
+            d.crossfader->SetOn(!d.lastActive);
+        }
+        d.crossfader->Process(frames, dryPointers, channels);
+    }
+}
+
+void ElementImpl::processChunks(unsigned lane, unsigned frames, bool process, float* const* inputs, float* const* outputs)
+{
+    Impl& d = *impl_;
+    BlockAdapter& adapter = *d.adapters[lane];
+    Util::PoolAllocator& pool = host_->GetPoolAllocator();
+    const bool passThrough = adapter.PassesThrough();
     if (!passThrough)
         adapter.Begin(frames, inputs, outputs);
     const unsigned maxBlock = GetMaxBlockSize();
@@ -511,36 +561,8 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
     }
     if (!passThrough)
         adapter.End(ModifiesAudio());
-
-    if (!fading)
-        return;
-    const bool active = IsActive(kDSPThread);
-    if (dryInPlace && active == d.lastActive) {
-        OnWetBlock(frames, channels);
-        OnDryBlock(frames, channels);
-        d.crossfader->ProcessRestingOnInPlace();
-        return;
-    }
-    if (dryInPlace) {
-        // Back in this block: the element left its channels as they came, so they are the dry signal.
-        scratch.Take(channelCount, frames);
-        for (unsigned i = 0; i < channelCount && scratch.Dry() != nullptr; ++i) {
-            float* dry = scratch.Dry() + static_cast<std::size_t>(i) * frames;
-            std::memcpy(dry, channels[i], frames * sizeof(float));
-            scratch.Pointers()[i] = dry;
-        }
-    }
-    if (float** dryPointers = scratch.Pointers(); dryPointers != nullptr) {
-        OnWetBlock(frames, channels);
-        OnDryBlock(frames, dryPointers);
-        if (active != d.lastActive) {
-            d.lastActive = active;
-            // The crossfader is on, giving the dry signal, while the element is bypassed.
-            d.crossfader->SetOn(!d.lastActive);
-        }
-        d.crossfader->Process(frames, dryPointers, channels);
-    }
 }
+
 
 void ElementImpl::KeepsChannelsWhileBypassed() { impl_->keepsChannelsWhileBypassed = true; }
 

@@ -162,6 +162,8 @@ private:
     struct Impl;
     void ReportFinishedAndDelete(DSPCommand* command);
     static void PushForProcessing(ElementCommandFifo& fifo, DSPCommand* command);
+    /// A block through the lane's block adapter, in chunks of at most the host's maximum block size.
+    void processChunks(unsigned lane, unsigned frames, bool process, float* const* inputs, float* const* outputs);
 
     // Counts the commands pushed into any element's Process FIFO, in every instance. An element that has
     // seen its whole tree empty while the count stood at some value knows, as long as the count stays

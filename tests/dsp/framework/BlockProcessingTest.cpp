@@ -128,6 +128,13 @@ TEST(BlockProcessing, EachSubBlockSeesTheHostChannelsOfItsOwnBlock)
         element.ProcessBlock(250, cases[i].channels);
         EXPECT_EQ(seen, cases[i].expected) << "block " << i;
     }
+    // A block within the maximum is one chunk of the host's channels, whichever pointers the last had.
+    for (float* const* channels : {leftOnly.data(), block.data(), leftOnly.data()}) {
+        seen.clear();
+        element.ProcessBlock(100, channels);
+        EXPECT_EQ(seen, (std::vector<std::pair<const float*, const float*>>{{left, channels[1]}}));
+        element.ProcessBlock(250, channels);
+    }
 }
 
 TEST(BlockProcessing, BypassFadesAlongARaisedCosineToTheInputDelayedByTheLatency)
