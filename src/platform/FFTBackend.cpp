@@ -118,6 +118,19 @@ const float* RealTransform::inverse(const float* spectrum) noexcept
     return s.signal.data;
 }
 
+const float* RealTransform::inverseOverwriting(float* spectrum) noexcept
+{
+    Impl& s = *impl_;
+    const uint32_t n = s.size;
+    // The plan runs on another array only where that array is aligned as the plan's own.
+    if (fftwf_alignment_of(spectrum) != fftwf_alignment_of(reinterpret_cast<float*>(s.spectrum.data)))
+        return inverse(spectrum);
+    spectrum[1] = 0.0f;
+    spectrum[n + 1] = 0.0f;
+    fftwf_execute_dft_c2r(s.inversePlan, reinterpret_cast<fftwf_complex*>(spectrum), s.signal.data);
+    return s.signal.data;
+}
+
 struct ComplexDoubleTransform::Impl {
     uint32_t size;
     FftwArray<double> inRe, inIm, outRe, outIm;

@@ -28,6 +28,9 @@ public:
     /// size samples of the inverse in the transform's own array, where they stay until its next call.
     /// `spectrum` is not changed. Scaling is left to the caller, who may fold it into what it does next.
     const float* inverse(const float* spectrum) noexcept;
+    /// The same, where the caller no longer needs `spectrum`: it is overwritten, which spares the copy
+    /// the transform otherwise runs on. The samples are the same to the bit.
+    const float* inverseOverwriting(float* spectrum) noexcept;
 
 private:
     struct Impl;

@@ -37,10 +37,10 @@ void FFTInverseFloat(const float* src, float* dst, FFTState_Float* state, uint8_
     Scale(state->size, state->transform->inverse(src), dst, 1.0f / static_cast<float>(state->size));
 }
 
-void FFTInverseAddFloat(const float* src, float* srcDst, uint32_t count, FFTState_Float* state, uint8_t*) noexcept
+void FFTInverseAddFloat(float* src, float* srcDst, uint32_t count, FFTState_Float* state, uint8_t*) noexcept
 {
-    AddScaled(std::min(count, state->size), state->transform->inverse(src), 1.0f / static_cast<float>(state->size),
-              srcDst);
+    AddScaled(std::min(count, state->size), state->transform->inverseOverwriting(src),
+              1.0f / static_cast<float>(state->size), srcDst);
 }
 
 void FFTFreeFloat(FFTState_Float* state) noexcept { delete state; }

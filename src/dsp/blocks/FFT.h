@@ -45,8 +45,8 @@ void FFTForwardFloat(const float* src, float* dst, FFTState_Float* state, uint8_
 void FFTInverseFloat(const float* src, float* dst, FFTState_Float* state, uint8_t* work) noexcept;
 /// srcDst[i] += the inverse's sample i for i < count (at most n): the same sums, to the bit, as the
 /// inverse into a buffer and then `AddInPlace` of its first count samples, without that buffer's pass.
-void FFTInverseAddFloat(const float* src, float* srcDst, uint32_t count, FFTState_Float* state,
-                        uint8_t* work) noexcept;
+/// src (n + 2 floats) is overwritten: the transform runs on it rather than on a copy.
+void FFTInverseAddFloat(float* src, float* srcDst, uint32_t count, FFTState_Float* state, uint8_t* work) noexcept;
 void FFTFreeFloat(FFTState_Float* state) noexcept;
 
 /// All four arrays hold n doubles; the sources are not changed.

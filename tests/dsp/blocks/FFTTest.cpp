@@ -113,7 +113,9 @@ TEST(RealFFT, InverseIgnoresTheImaginaryPartsOfDcAndNyquist)
 }
 
 // Adding the inverse straight into an accumulator gives the bits of the inverse into a buffer followed
-// by an add, over the first count samples and nowhere else.
+// by an add, over the first count samples and nowhere else, whether the transform may run on the given
+// spectrum (aligned as its own arrays) or must copy it (one float off), and whatever the imaginary
+// parts of DC and Nyquist hold.
 TEST(RealFFT, AnInverseAddedInPlaceGivesTheBitsOfAnInverseThenAnAdd)
 {
     for (uint32_t order : {1u, 3u, 8u, 10u}) {
@@ -121,15 +123,21 @@ TEST(RealFFT, AnInverseAddedInPlaceGivesTheBitsOfAnInverseThenAnAdd)
         RealFFT fft(order);
         std::vector<float> spectrum(n + 2);
         IPP::FFTForwardFloat(randomSignal(n, order).data(), spectrum.data(), fft.state, nullptr);
+        spectrum[1] = 5.0f;
+        spectrum[n + 1] = -3.0f;
         for (size_t count : {size_t{0}, size_t{1}, n / 2 + 1, n - 1, n, n + 5}) {
-            const std::vector<float> before = randomSignal(n + 8, 100 + unsigned(count));
-            std::vector<float> want = before, got = before, inverse(n);
-            IPP::FFTInverseFloat(spectrum.data(), inverse.data(), fft.state, nullptr);
-            IPP::AddInPlace(uint32_t(std::min(count, n)), inverse.data(), want.data());
-            IPP::FFTInverseAddFloat(spectrum.data(), got.data(), uint32_t(count), fft.state, nullptr);
-            for (size_t i = 0; i < want.size(); ++i)
-                ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want[i]))
-                    << "order " << order << ", count " << count << ", sample " << i;
+            for (size_t shift : {0, 1}) {
+                const std::vector<float> before = randomSignal(n + 8, 100 + unsigned(count));
+                std::vector<float> want = before, got = before, inverse(n);
+                IPP::FFTInverseFloat(spectrum.data(), inverse.data(), fft.state, nullptr);
+                IPP::AddInPlace(uint32_t(std::min(count, n)), inverse.data(), want.data());
+                std::vector<float> overwritten(n + 3);
+                std::copy(spectrum.begin(), spectrum.end(), overwritten.begin() + shift);
+                IPP::FFTInverseAddFloat(overwritten.data() + shift, got.data(), uint32_t(count), fft.state, nullptr);
+                for (size_t i = 0; i < want.size(); ++i)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want[i]))
+                        << "order " << order << ", count " << count << ", shift " << shift << ", sample " << i;
+            }
         }
     }
 }
