@@ -494,8 +494,15 @@ bool SynthBankVoice::lfoHeard(bool audible, const SynthBankSettings& settings) n
         && settings.noiseLfoAmount != 0.0f;
 }
 
-TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, const float* frequency, const float* amplitude,
+void SynthBankVoice::Render(float* output, uint32_t frames, const float* frequency, const float* amplitude,
     const float* level, const SynthBankSettings& settings, float* sum, float* lfo)
+{
+    Render(output, frames, frequency, amplitude, level, settings, ReachOf(settings), sum, lfo);
+}
+
+TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, const float* frequency,
+    const float* amplitude, const float* level, const SynthBankSettings& settings, const LfoReach& reach, float* sum,
+    float* lfo)
 {
     // One pass, eight frames a step, tells whether any frame is above silence and whether any is off
     // zero at all (its bits but the sign).
@@ -518,7 +525,7 @@ TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, 
         magnitudes |= std::bit_cast<uint32_t>(amplitude[k]) & 0x7fffffffu;
     }
     if (settings.lfoEnabled) {
-        if (lfoHeard(audible, settings)) {
+        if (audible ? reach.audible : reach.silent) {
             lfo_.Render(lfo, frames, settings.lfoMode, settings.lfoFrequencyHz);
         } else {
             lfo_.Advance(lfo, frames, settings.lfoMode, settings.lfoFrequencyHz);
@@ -587,8 +594,10 @@ void SynthBank::Render(float* output, uint32_t frames, const MultichannelBufferV
     // take a lock each.
     const ScratchRuns::Run layout[] = {{frames}, {frames}};
     const ScratchRuns runs(pool, layout);
+    const SynthBankVoice::LfoReach reach
+        = settings_.lfoEnabled ? SynthBankVoice::ReachOf(settings_) : SynthBankVoice::LfoReach{};
     for (uint32_t i = 0; i < voices; ++i)
-        voices_[i].Render(output, frames, frequency.GetChannel(i), amplitude.GetChannel(i), level, settings_,
+        voices_[i].Render(output, frames, frequency.GetChannel(i), amplitude.GetChannel(i), level, settings_, reach,
             runs.Data(0), runs.Data(1));
     float* channels[1] = {output};
     tableCrossfader_->Process(frames, channels);

@@ -130,6 +130,19 @@ public:
     /// caller before the first voice; the voices of a bank may share them in turn.
     void Render(float* output, uint32_t frames, const float* frequency, const float* amplitude, const float* level,
         const SynthBankSettings& settings, float* sum, float* lfo);
+    /// Whether this block's LFO values can reach the output or a phase, for a voice with a frame above
+    /// silence and for one without: the settings decide, so a bank asks once for all its voices.
+    struct LfoReach {
+        bool audible = true;
+        bool silent = true;
+    };
+    static LfoReach ReachOf(const SynthBankSettings& settings) noexcept
+    {
+        return {lfoHeard(true, settings), lfoHeard(false, settings)};
+    }
+    /// As Render, with the LFO's reach for the settings given.
+    void Render(float* output, uint32_t frames, const float* frequency, const float* amplitude, const float* level,
+        const SynthBankSettings& settings, const LfoReach& reach, float* sum, float* lfo);
     /// With the shortcut off, a voice silent all block still adds its zeros into the output.
     void SetSilentShortcut(bool on) noexcept { silentShortcut_ = on; }
 

@@ -202,6 +202,29 @@ TEST(SynthBank, AnLfoNoAmountReadsSoundsTheSameAndStaysInStep)
     }
 }
 
+TEST(SynthBank, TheLfoMovesTheShapeOfEveryHeardVoice)
+{
+    // The LFO's reach is worked out once for a bank's voices: each heard voice must still have its table
+    // position moved by it, whichever voice of the bank it is.
+    TestSupport::TestElementHost host;
+    SynthBank moved(3, kRate), still(3, kRate);
+    for (SynthBank* bank : {&moved, &still}) {
+        Install(*bank, 0, SetOf({{0.0f, TwoShapeTable()}}));
+        std::shared_ptr<Instrument::Wavetable> lfo = ModeTest::MakeTable(kRate);
+        bank->SetLfoTable(lfo);
+        bank->Settings().lfoEnabled = true;
+        bank->Settings().lfoFrequencyHz = 6.0f;
+        bank->Settings().oscillators[0].gain = 0.5f;
+        bank->Settings().oscillators[0].waveshape = 0.3f;
+    }
+    moved.Settings().oscillators[0].waveshapeLfoAmount = 0.9f;
+    for (uint32_t voice = 0; voice < 3; ++voice) {
+        Controls controls(3, 8000, 220.0f, 0.0f);
+        std::fill(controls.gain[voice].begin(), controls.gain[voice].end(), 0.8f);
+        EXPECT_NE(Render(moved, controls, host), Render(still, controls, host)) << "voice " << voice;
+    }
+}
+
 TEST(SynthBank, AnIdleVoiceKeepsItsPhaseAndTableInStep)
 {
     // A voice silent all block only moves its oscillators on. One that was barely heard at the block's
