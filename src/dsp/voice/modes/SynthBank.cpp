@@ -247,9 +247,56 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
         std::any_of(amplitude, amplitude + frames, [](float a) { return a > kSilent; }));
 }
 
+void WavetableOscillator::Advance(uint32_t frames, const float* frequency, const float* lfo, float ratio,
+    const SynthBankSettings::Oscillator& s) noexcept
+{
+    if (s.gain < kSilent || !set_ || set_->empty() || frames == 0)
+        return;
+    const WavetableSet& set = *set_;
+    if (!current_)
+        current_ = tableFor(set, frequency[0]);
+    const Instrument::Wavetable* pending = tableFor(set, frequency[0]);
+    int countdown = kTableRecheckSamples;
+    const float step = stepFor(s.octave, ratio);
+    const float pitchLfoAmount = s.pitchLfoAmount;
+    const Instrument::Wavetable* current = current_;
+    float phase = phase_;
+    for (uint32_t k = 0; k < frames;) {
+        if (countdown == 0) {
+            pending = tableFor(set, frequency[k]);
+            countdown = kTableRecheckSamples + 1;
+        }
+        // Frames up to the next look-up of the table, with and without the pitch LFO.
+        const uint32_t stop = std::min(frames, k + static_cast<uint32_t>(countdown));
+        countdown -= static_cast<int>(stop - k);
+        if (pitchLfoAmount > 0.0f) {
+            for (; k < stop; ++k) {
+                phase += step * FastExp(FastLog(frequency[k]) + pitchLfoAmount * (2.0f * lfo[k] - 1.0f));
+                if (WrapPhase(phase))
+                    current = pending;
+            }
+        } else {
+#pragma GCC unroll 4
+            for (; k < stop; ++k) {
+                phase += step * frequency[k];
+                if (WrapPhase(phase))
+                    current = pending;
+            }
+        }
+    }
+    phase_ = phase;
+    current_ = current;
+}
+
 void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequency, const float* amplitude,
     const float* lfo, const float* level, float ratio, const SynthBankSettings::Oscillator& s, bool audible) noexcept
 {
+    // A voice that is silent all block (an idle one) reads no table value: its phase and its choice of
+    // table move on exactly as a reading block's would, without the morph that only a read would use.
+    if (!audible) {
+        Advance(frames, frequency, lfo, ratio, s);
+        return;
+    }
     if (s.gain < kSilent || !set_ || set_->empty() || frames == 0)
         return;
     const WavetableSet& set = *set_;
@@ -258,13 +305,7 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
         current_ = tableFor(set, frequency[0]);
     const Instrument::Wavetable* pending = tableFor(set, frequency[0]);
     int countdown = kTableRecheckSamples;
-    // 2^octave is worked out again only when the octave moves.
-    if (!octaveValid_ || std::bit_cast<uint32_t>(s.octave) != std::bit_cast<uint32_t>(octave_)) {
-        octaveScale_ = std::exp2(s.octave);
-        octave_ = s.octave;
-        octaveValid_ = true;
-    }
-    const float step = samplePeriod_ * octaveScale_ * ratio;
+    const float step = stepFor(s.octave, ratio);
     // Settings, phase and table live in locals for the block: the sum's stores could otherwise alias
     // them, and every frame would reload the settings and wait on the phase going through memory.
     const float gain = s.gain;
@@ -275,36 +316,6 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
     const Instrument::Wavetable* current = current_;
     float phase = phase_;
     double tableLength = current->length();
-    // A voice that is silent all block (an idle one) reads no table value: its phase and its choice of
-    // table move on exactly as below, without the morph that only a read would use.
-    if (!audible) {
-        for (uint32_t k = 0; k < frames;) {
-            if (countdown == 0) {
-                pending = tableFor(set, frequency[k]);
-                countdown = kTableRecheckSamples + 1;
-            }
-            // Frames up to the next look-up of the table, with and without the pitch LFO.
-            const uint32_t stop = std::min(frames, k + static_cast<uint32_t>(countdown));
-            countdown -= static_cast<int>(stop - k);
-            if (pitchLfoAmount > 0.0f) {
-                for (; k < stop; ++k) {
-                    phase += step * FastExp(FastLog(frequency[k]) + pitchLfoAmount * (2.0f * lfo[k] - 1.0f));
-                    if (WrapPhase(phase))
-                        current = pending;
-                }
-            } else {
-#pragma GCC unroll 4
-                for (; k < stop; ++k) {
-                    phase += step * frequency[k];
-                    if (WrapPhase(phase))
-                        current = pending;
-                }
-            }
-        }
-        phase_ = phase;
-        current_ = current;
-        return;
-    }
     // The phases of up to a chunk of frames run first, in a tight loop that stops where the table
     // changes; then the chunk's heard reads gather up, so that the interpolator takes them together
     // (several at a time where the processor allows). A read's taps and sums are those of a single read.
@@ -549,9 +560,13 @@ TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, 
     const bool added = audible || !silentShortcut_;
     if (added)
         std::fill(sum, sum + frames, 0.0f);
-    for (size_t i = 0; i < oscillators_.size(); ++i)
-        oscillators_[i].Render(
-            sum, frames, frequency, amplitude, lfo, level, ratios_[i], settings.oscillators[i], audible);
+    for (size_t i = 0; i < oscillators_.size(); ++i) {
+        if (audible)
+            oscillators_[i].Render(
+                sum, frames, frequency, amplitude, lfo, level, ratios_[i], settings.oscillators[i], true);
+        else
+            oscillators_[i].Advance(frames, frequency, lfo, ratios_[i], settings.oscillators[i]);
+    }
     if (added)
         AddTerms(output, sum, nullptr, 1.0f, frames, Terms::Plain);
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -73,6 +74,11 @@ public:
     void Render(float* sum, uint32_t frames, const float* frequency, const float* amplitude, const float* lfo,
         const float* level, float ratio, const SynthBankSettings::Oscillator& settings, bool audible) noexcept;
 
+    /// What Render does in a block whose every amplitude is at or below silence: the phase and the
+    /// choice of table move on, and nothing is read or added.
+    void Advance(uint32_t frames, const float* frequency, const float* lfo, float ratio,
+        const SynthBankSettings::Oscillator& settings) noexcept;
+
     float GetPhase() const noexcept { return phase_; }
     const Instrument::Wavetable* GetCurrentTable() const noexcept { return current_; }
 
@@ -92,6 +98,16 @@ private:
     const Instrument::Wavetable* lookedUp_ = nullptr;
     float lookedUpAbove_ = 0.0f;
     float lookedUpUpTo_ = 0.0f;
+    /// The phase step per hertz: 2^octave is worked out again only when the octave moves.
+    float stepFor(float octave, float ratio) noexcept
+    {
+        if (!octaveValid_ || std::bit_cast<uint32_t>(octave) != std::bit_cast<uint32_t>(octave_)) {
+            octaveScale_ = std::exp2(octave);
+            octave_ = octave;
+            octaveValid_ = true;
+        }
+        return samplePeriod_ * octaveScale_ * ratio;
+    }
     // 2^octave for the octave it was last worked out for.
     bool octaveValid_ = false;
     float octave_ = 0.0f;
