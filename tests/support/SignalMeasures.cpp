@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace TestSupport {
 
@@ -44,5 +45,14 @@ double rmsDb(const std::vector<float>& signal, std::size_t from, std::size_t len
 }
 
 double noteHz(int midiNote) { return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0); }
+
+std::size_t differingSamples(const std::vector<float>& a, const std::vector<float>& b)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t differing = std::max(a.size(), b.size()) - common;
+    for (std::size_t i = 0; i < common; ++i)
+        differing += std::memcmp(&a[i], &b[i], sizeof(float)) != 0;
+    return differing;
+}
 
 } // namespace TestSupport

@@ -20,4 +20,8 @@ double rmsDb(const std::vector<float>& signal, std::size_t from, std::size_t len
 /// Equal temperament from A4 = 440 Hz.
 double noteHz(int midiNote);
 
+/// How many samples of two renders differ in their bits (so -0 differs from +0 and NaNs are compared
+/// as patterns), the longer one's excess counted as differing.
+std::size_t differingSamples(const std::vector<float>& a, const std::vector<float>& b);
+
 } // namespace TestSupport

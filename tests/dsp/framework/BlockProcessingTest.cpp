@@ -2,13 +2,12 @@
 #include "dsp/framework/BlockAdapter.h"
 #include "dsp/framework/DryDelayLine.h"
 #include "support/AllocationCounter.h"
+#include "support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <numbers>
 
 using FrameworkTest::CountingCommand;
@@ -268,13 +267,7 @@ TEST(BlockProcessing, AnElementRestingBypassedAndComingBackSoundsAsWithoutTheSho
             }
             return out;
         };
-        const std::vector<float> plain = run(false);
-        const std::vector<float> shortened = run(true);
-        ASSERT_EQ(plain.size(), shortened.size());
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < plain.size(); ++i)
-            differing += std::bit_cast<std::uint32_t>(plain[i]) != std::bit_cast<std::uint32_t>(shortened[i]);
-        EXPECT_EQ(differing, 0u) << c.name;
+        EXPECT_EQ(TestSupport::differingSamples(run(false), run(true)), 0u) << c.name;
     }
 }
 

@@ -58,6 +58,19 @@ void ModeUtilityProcessor::Process(const MultichannelBufferView<float>& buffers,
 {
     const uint32_t frames = buffers.GetNumFrames();
     const uint32_t channels = std::min(buffers.GetNumChannels(), channels_);
+    if (restShortcuts_ && muteFade_.RestsOn() && currentGain_ == targetGain_) {
+        // Muted with the gain settled: the gain would leave itself as it is and the mute fade would copy
+        // its zeroed silence over every channel, so the channels are cleared in its place. The latency
+        // lines and the bypass crossfade still take the block, which they keep a memory of.
+        if (latencyEnabled_)
+            delay(buffers);
+        crossfader_->Process(frames, buffers.GetChannelPointers());
+        snap_ = false;
+        for (uint32_t c = 0; c < muteFade_.GetNumChannels(); ++c)
+            std::memset(buffers.GetChannelPointers()[c], 0, sizeof(float) * frames);
+        muteFade_.ProcessRestingOnInPlace();
+        return;
+    }
     // The mute fade reads its silence only while it moves or holds; an unmuted stage needs none.
     std::optional<ScratchChannels> silence;
     if (!muteFade_.RestsOff())

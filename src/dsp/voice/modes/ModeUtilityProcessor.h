@@ -45,6 +45,9 @@ public:
     uint32_t GetLatency() const noexcept { return latencySamples_; }
 
     uint32_t GetScratchSize(uint32_t frames) const noexcept;
+    /// False makes every block take the full path that the shortcut for a muted stage at rest stands for,
+    /// so that a test can hold one against the other.
+    void AllowRestShortcuts(bool allow) noexcept { restShortcuts_ = allow; }
     float GetCurrentGain() const noexcept { return currentGain_; }
 
 private:
@@ -62,6 +65,7 @@ private:
     float gainCoefficient_ = 1.0f;
     bool snap_ = true;
     bool latencyEnabled_ = false;
+    bool restShortcuts_ = true;
     uint32_t latencySamples_ = 0;
     uint32_t channels_ = 0;
 };

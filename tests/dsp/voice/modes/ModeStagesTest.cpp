@@ -3,6 +3,7 @@
 #include "dsp/voice/modes/ScratchBlocks.h"
 #include "dsp/voice/modes/StateVariableFilter.h"
 #include "support/AllocationCounter.h"
+#include "support/SignalMeasures.h"
 #include "support/TestElementHost.h"
 
 #include "ModeTestTables.h"
@@ -219,6 +220,58 @@ TEST(ModeUtilityProcessor, MuteFadesOverATenthOfASecondAndThenReportsMuted)
     out = RunStage(stage, host, std::vector<float>(9600, 1.0f), 960);
     EXPECT_FALSE(stage.IsMuted());
     EXPECT_EQ(out.back(), 1.0f);
+}
+
+TEST(ModeUtilityProcessor, AMutedStageAtRestAndBroughtBackSoundsAsWithoutTheShortcut)
+{
+    // Each step is a block: its size, the mute, the gain, the latency (0 for none) and whether the stage
+    // is reset first.
+    struct Step {
+        uint32_t frames;
+        bool muted;
+        float gain;
+        uint32_t latency = 0;
+        bool reset = false;
+    };
+    const std::vector<Step> steps = {
+        {512, false, 1.0f}, {4000, true, 1.0f}, {2000, true, 1.0f}, {32, true, 1.0f}, {77, true, 0.5f},
+        {3000, true, 0.5f}, {256, true, 0.5f}, {1000, false, 0.5f}, {5000, false, 0.5f}, {6000, true, 0.5f},
+        {100, true, 0.5f, 0, true}, {64, true, 0.25f}, {2000, false, 0.25f}, {5000, true, 0.5f, 300},
+        {700, true, 0.5f, 300}, {2048, true, 0.5f, 300}, {3000, false, 0.5f, 300}, {4000, true, 0.5f, 300},
+        {512, true, 0.5f, 0}, {1500, true, 0.5f}, {4000, false, 0.8f},
+    };
+    const auto run = [&](bool shortcuts) {
+        TestSupport::TestElementHost host;
+        host.ReserveScratch(ScratchChannels::Bytes(2, 8192));
+        ModeUtilityProcessor stage;
+        stage.Init(2, kRate);
+        stage.ReserveLatencyComp(512);
+        stage.AllowRestShortcuts(shortcuts);
+        std::vector<float> out;
+        size_t position = 0;
+        for (const Step& step : steps) {
+            if (step.reset)
+                stage.Reset();
+            stage.SetMuted(step.muted);
+            stage.SetOutputGain(step.gain);
+            if (step.latency != stage.GetLatency())
+                stage.SetLatencyCompWithCrossfade(step.latency);
+            std::vector<float> left(step.frames), right(step.frames);
+            for (uint32_t i = 0; i < step.frames; ++i) {
+                left[i] = static_cast<float>(std::sin(0.01 * static_cast<double>(position + i)));
+                right[i] = static_cast<float>(std::cos(0.017 * static_cast<double>(position + i)));
+            }
+            float* channels[2] = {left.data(), right.data()};
+            stage.Process(MultichannelBufferView<float>(2, step.frames, channels), host);
+            position += step.frames;
+            for (uint32_t i = 0; i < step.frames; ++i) {
+                out.push_back(left[i]);
+                out.push_back(right[i]);
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(TestSupport::differingSamples(run(false), run(true)), 0u);
 }
 
 TEST(ModeUtilityProcessor, BlocksAllocateNothingIncludingLatencyChanges)
