@@ -21,7 +21,7 @@ namespace DSP {
 
 namespace {
 
-constexpr float kSilent = 1e-6f;
+constexpr float kSilent = WavetableOscillator::kSilentGain;
 constexpr int kTableRecheckSamples = 100;
 constexpr uint32_t kNoiseSeed = 12345;
 constexpr float kCrushMinHz = 50.0f;
@@ -250,14 +250,12 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
 void WavetableOscillator::Advance(uint32_t frames, const float* frequency, const float* lfo, float ratio,
     const SynthBankSettings::Oscillator& s) noexcept
 {
-    if (s.gain < kSilent || !set_ || set_->empty() || frames == 0)
+    const Instrument::Wavetable* pending = nullptr;
+    float step = 0.0f;
+    if (!startBlock(frames, frequency, ratio, s, pending, step))
         return;
     const WavetableSet& set = *set_;
-    if (!current_)
-        current_ = tableFor(set, frequency[0]);
-    const Instrument::Wavetable* pending = tableFor(set, frequency[0]);
     int countdown = kTableRecheckSamples;
-    const float step = stepFor(s.octave, ratio);
     const float pitchLfoAmount = s.pitchLfoAmount;
     const Instrument::Wavetable* current = current_;
     float phase = phase_;
@@ -297,15 +295,12 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
         Advance(frames, frequency, lfo, ratio, s);
         return;
     }
-    if (s.gain < kSilent || !set_ || set_->empty() || frames == 0)
+    const Instrument::Wavetable* pending = nullptr;
+    float step = 0.0f;
+    if (!startBlock(frames, frequency, ratio, s, pending, step))
         return;
     const WavetableSet& set = *set_;
-    // The table follows the voice frequency, not the octave-shifted one.
-    if (!current_)
-        current_ = tableFor(set, frequency[0]);
-    const Instrument::Wavetable* pending = tableFor(set, frequency[0]);
     int countdown = kTableRecheckSamples;
-    const float step = stepFor(s.octave, ratio);
     // Settings, phase and table live in locals for the block: the sum's stores could otherwise alias
     // them, and every frame would reload the settings and wait on the phase going through memory.
     const float gain = s.gain;

@@ -60,6 +60,8 @@ struct SynthBankSettings {
 /// pointers to them and touches no reference count while it renders. Audio thread.
 class WavetableOscillator {
 public:
+    static constexpr float kSilentGain = 1e-6f; ///< a gain or amplitude at or below it is not heard
+
     explicit WavetableOscillator(float sampleRate)
         : samplePeriod_(1.0f / sampleRate)
     {
@@ -98,6 +100,20 @@ private:
     const Instrument::Wavetable* lookedUp_ = nullptr;
     float lookedUpAbove_ = 0.0f;
     float lookedUpUpTo_ = 0.0f;
+    /// What a block starts from: false for an oscillator that is off or has no tables; else the table
+    /// the voice frequency asks for now and the phase step per hertz.
+    bool startBlock(uint32_t frames, const float* frequency, float ratio, const SynthBankSettings::Oscillator& s,
+        const Instrument::Wavetable*& pending, float& step) noexcept
+    {
+        if (s.gain < kSilentGain || !set_ || set_->empty() || frames == 0)
+            return false;
+        // The table follows the voice frequency, not the octave-shifted one.
+        if (!current_)
+            current_ = tableFor(*set_, frequency[0]);
+        pending = tableFor(*set_, frequency[0]);
+        step = stepFor(s.octave, ratio);
+        return true;
+    }
     /// The phase step per hertz: 2^octave is worked out again only when the octave moves.
     float stepFor(float octave, float ratio) noexcept
     {
