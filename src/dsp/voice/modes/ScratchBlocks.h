@@ -26,6 +26,9 @@ public:
     uint32_t Frames() const noexcept { return frames_; }
     /// A view is hundreds of bytes to build: for the frame count alone, ask `Frames`.
     MultichannelBufferView<float> View() const noexcept { return {channels_, frames_, pointers_}; }
+    /// The same channels read-only, built from the pointers: converting a writable view copies all of
+    /// its slots.
+    MultichannelBufferView<const float> ConstView() const noexcept { return {channels_, frames_, pointers_}; }
 
 private:
     ProcessingMemoryPool* pool_ = nullptr;

@@ -229,10 +229,11 @@ void TalkboxModeProcessor::Process(const MultichannelBufferView<float>& modeBus,
     const uint32_t channels = std::min(modeBus.GetNumChannels(), channels_);
     ScratchChannels work(scratch, channels, frames, true);
     const MultichannelBufferView<float> w = work.View();
+    const MultichannelBufferView<const float> wRead = work.ConstView();
 
-    MultichannelBufferView<const float> source(w);
+    const MultichannelBufferView<const float>* source = &wRead;
     if (sidechain && sidechain->GetNumChannels() == channels) {
-        source = *sidechain;
+        source = sidechain;
     } else if (sidechain) {
         ModeCarrierStage::MixDownSidechain(*sidechain, w);
     } else {
@@ -243,11 +244,10 @@ void TalkboxModeProcessor::Process(const MultichannelBufferView<float>& modeBus,
     }
 
     if ((flags & ModeSynthFlags::kKazoo) == 0) {
-        speaker_->Process(source, w, scratch);
+        speaker_->Process(*source, w, scratch);
         if (!soloCarrier) {
             const float* voice[1] = {analysis};
-            dct_.process(w, MultichannelBufferView<const float>(1, std::min(analysisFrames, frames), voice),
-                         MultichannelBufferView<const float>(w));
+            dct_.process(w, MultichannelBufferView<const float>(1, std::min(analysisFrames, frames), voice), wRead);
         }
         latencyFader_->Process(frames, work.Channels());
     }

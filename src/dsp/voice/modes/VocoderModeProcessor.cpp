@@ -198,9 +198,10 @@ void VocoderModeProcessor::Process(const MultichannelBufferView<float>& bus, Mod
     const uint32_t channels = channels_;
     ScratchChannels k(pool, channels, frames);
     const MultichannelBufferView<float> kView = k.View();
-    MultichannelBufferView<const float> carrierView = kView;
+    const MultichannelBufferView<const float> kRead = k.ConstView();
+    const MultichannelBufferView<const float>* carrierView = &kRead;
     if (sidechain && sidechain->GetNumChannels() == channels) {
-        carrierView = *sidechain;
+        carrierView = sidechain;
     } else if (sidechain) {
         ModeCarrierStage::MixDownSidechain(*sidechain, kView);
     } else if (channels > 0) {
@@ -213,8 +214,8 @@ void VocoderModeProcessor::Process(const MultichannelBufferView<float>& bus, Mod
     const float* voiceChannels[1] = {voice};
     const MultichannelBufferView<const float> voiceView(1, std::min(voiceFrames, frames), voiceChannels);
     if ((flags & ModeSynthFlags::kKazoo) == 0) {
-        bands_->Process(kView, voiceView, carrierView);
-        EnvelopeMatcher::Process(*matcher_, voiceView, kView, kView, pool);
+        bands_->Process(kView, voiceView, *carrierView);
+        EnvelopeMatcher::Process(*matcher_, voiceView, kRead, kView, pool);
         modeCrossfader_->Process(frames, k.Channels());
     }
     if ((flags & ModeSynthFlags::kSoloAnalysis) != 0)
