@@ -72,7 +72,9 @@ protected:
 /// Non-owning view of at most 24 channel buffers of one frame count. T is float or float const.
 /// Views live on the stack of the processing thread; they never own or free samples. A view made by a
 /// MultichannelBuffer is attached to it and reads as empty channels once the buffer is gone; a copy of
-/// an attached view is attached to the same buffer.
+/// an attached view is attached to the same buffer. A channel's record is its pointer and the view's
+/// frame count (none past the channels), worked out when asked: views are built every block, and only
+/// the pointer table is stored and cleared.
 template <typename T>
 class MultichannelBufferView final : public multichannel_buffer_detail::view_canary {
 public:
@@ -84,10 +86,8 @@ public:
     MultichannelBufferView(uint32_t channels, uint32_t frames, T* const* pointers) noexcept
         : channels_(std::min(channels, kMaxChannels)), frames_(frames)
     {
-        for (uint32_t c = 0; c < channels_; ++c) {
-            records_[c] = {pointers[c], frames};
+        for (uint32_t c = 0; c < channels_; ++c)
             pointers_[c] = pointers[c];
-        }
     }
 
     /// A read-only view of a writable one.
@@ -95,16 +95,13 @@ public:
     MultichannelBufferView(const MultichannelBufferView<U>& other) noexcept
         : channels_(other.GetNumChannels()), frames_(other.GetNumFrames())
     {
-        for (uint32_t c = 0; c < kMaxChannels; ++c) {
-            records_[c] = {other.GetRecord(c).data, other.GetRecord(c).frames};
+        for (uint32_t c = 0; c < kMaxChannels; ++c)
             pointers_[c] = other.GetChannelPointers()[c];
-        }
         other.attachCopy(*this);
     }
 
     MultichannelBufferView(const MultichannelBufferView& other) noexcept
-        : view_canary(other), channels_(other.channels_), records_(other.records_), pointers_(other.pointers_),
-          frames_(other.frames_)
+        : view_canary(other), channels_(other.channels_), pointers_(other.pointers_), frames_(other.frames_)
     {
         other.attachCopy(*this);
     }
@@ -114,7 +111,6 @@ public:
         if (this == &other)
             return *this;
         channels_ = other.channels_;
-        records_ = other.records_;
         pointers_ = other.pointers_;
         frames_ = other.frames_;
         node_.unlink();
@@ -126,10 +122,8 @@ public:
 
     void invalidate() noexcept override
     {
-        for (uint32_t c = 0; c < kMaxChannels; ++c) {
-            records_[c].data = nullptr;
+        for (uint32_t c = 0; c < kMaxChannels; ++c)
             pointers_[c] = nullptr;
-        }
     }
 
     /// The same channels from `offset` on (at most the frames there are), shorter by that much.
@@ -138,21 +132,17 @@ public:
         MultichannelBufferView view(source);
         const uint32_t skip = std::min(offset, source.frames_);
         view.frames_ = source.frames_ - skip;
-        for (uint32_t c = 0; c < view.channels_; ++c) {
-            ChannelRecord<T>& record = view.records_[c];
-            if (record.data != nullptr)
-                record = {record.data + skip, record.frames - std::min<uint64_t>(skip, record.frames)};
+        for (uint32_t c = 0; c < view.channels_; ++c)
             if (view.pointers_[c] != nullptr)
                 view.pointers_[c] += skip;
-        }
         return view;
     }
 
     uint32_t GetNumChannels() const noexcept { return channels_; }
     uint32_t GetNumFrames() const noexcept { return frames_; }
     /// The channel's samples, or null when it has none.
-    T* GetChannel(uint32_t c) const noexcept { return records_[c].frames ? records_[c].data : nullptr; }
-    const ChannelRecord<T>& GetRecord(uint32_t c) const noexcept { return records_[c]; }
+    T* GetChannel(uint32_t c) const noexcept { return c < channels_ && frames_ != 0 ? pointers_[c] : nullptr; }
+    ChannelRecord<T> GetRecord(uint32_t c) const noexcept { return {pointers_[c], c < channels_ ? frames_ : 0u}; }
     /// Plain array of the channel pointers, for calls that take one.
     T* const* GetChannelPointers() const noexcept { return pointers_.data(); }
 
@@ -165,7 +155,6 @@ public:
 
 private:
     uint32_t channels_ = 0;
-    std::array<ChannelRecord<T>, kMaxChannels> records_{};
     std::array<T*, kMaxChannels> pointers_{};
     uint32_t frames_ = 0;
 };
