@@ -427,9 +427,10 @@ TEST(VocoderBandBank, OneAndTwoChannelsGiveWhatABandByBandBankGivesThem)
 {
     // Banks of one and two channels run their bands side by side; a bank of three runs them one after
     // another. Lanes are independent, so the first channels of all three must agree to the bit, through
-    // odd block sizes, a curved envelope, a high-pass last band, changes of band count and all fifteen
-    // bands, every band setting moved between blocks, and a silence long enough for every state to fall
-    // below the flush threshold. The sibilance gate reads every channel at once, so it is off here.
+    // odd block sizes, a curved envelope, a high-pass last band coming and going, changes of band count
+    // and all fifteen bands, every band setting moved between blocks, a reset, and a silence long enough
+    // for every state to fall below the flush threshold. The sibilance gate reads every channel at once,
+    // so it is off here.
     TestSupport::TestElementHost host;
     std::unique_ptr<VocoderBandBank> banks[3];
     for (uint32_t c = 0; c < 3; ++c) {
@@ -469,18 +470,27 @@ TEST(VocoderBandBank, OneAndTwoChannelsGiveWhatABandByBandBankGivesThem)
         {90, [](VocoderBandBank& b) { b.SetEnvelopeSpeed(40.0f); }},
         {32, [](VocoderBandBank& b) { b.SetFrequencyRatio(0.8f); }},
         {512, [](VocoderBandBank& b) { b.SetBandCount(9); }},
+        {64, [](VocoderBandBank& b) { b.Reset(); }},
+        {96, [](VocoderBandBank& b) { b.SetLastBandHighPass(true); }},
+        {40, [](VocoderBandBank& b) { b.SetBandCount(12); }},
+        {200, [](VocoderBandBank& b) { b.SetLastBandHighPass(false); }},
+        // Straight envelopes, so that a level left just above zero would still be heard.
+        {64, [](VocoderBandBank& b) { b.SetEnvelopeCurve(0.0f); }},
     };
     uint32_t voiced = 0;
     for (const auto& step : steps)
         voiced += step.frames;
-    // Four seconds of silence follow: the lowest band rings longest, and falls by 1e30 in under three.
+    // The voice falls silent under a carrier that goes on for three seconds, long enough for every
+    // envelope to fall below the flush threshold; four seconds of silence follow, in which the lowest
+    // band rings longest and falls by 1e30 in under three.
+    constexpr uint32_t kUnvoicedFrames = 3 * 44100;
     constexpr uint32_t kSilentFrames = 4 * 44100;
     std::vector<float> voice = Voice(voiced);
-    voice.resize(voiced + kSilentFrames, 0.0f);
+    voice.resize(voiced + kUnvoicedFrames + kSilentFrames, 0.0f);
     std::vector<float> carriers[3]
         = {Noise(voice.size(), 3, 0.4f), Noise(voice.size(), 4, 0.4f), Noise(voice.size(), 5, 0.4f)};
     for (auto& carrier : carriers)
-        std::fill(carrier.begin() + voiced, carrier.end(), 0.0f);
+        std::fill(carrier.begin() + voiced + kUnvoicedFrames, carrier.end(), 0.0f);
     auto run = [&](size_t at, uint32_t frames, std::vector<float>(&out)[3][3]) {
         for (uint32_t c = 0; c < 3; ++c) {
             const float* v[1] = {voice.data() + at};
