@@ -11,7 +11,8 @@ namespace DSP {
 
 LoomcraftCorrectionDelegate::LoomcraftCorrectionDelegate(unsigned voicesPerMode, float sampleRate)
     : sampleRate_(sampleRate), voicesPerMode_(voicesPerMode), voiceEnabled_(voicesPerMode, 1),
-      harmony_(std::make_shared<AutoHarmonize::HarmonyDelegate>(4 * voicesPerMode + 1))
+      harmony_(std::make_shared<AutoHarmonize::HarmonyDelegate>(4 * voicesPerMode + 1)),
+      carrierPointers_(static_cast<std::size_t>(kSynthModeCount) * voicesPerMode, nullptr)
 {
     // Harmonies are derived from the scale note the singer is nearest to, not from the raw pitch.
     harmony_->setQuantizeFirst(true);
@@ -304,16 +305,18 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
     std::fill_n(history, 2 * static_cast<std::size_t>(frames), 0.0f);
     scratch.pitchHistory = history;
     scratch.levelHistory = history + frames;
-    // Three table pointers, then the 3N voice pointers mode by mode, then the 3N sample arrays.
-    auto** tables = reinterpret_cast<float***>(history + 2 * static_cast<std::size_t>(frames));
-    auto** voicePointers = reinterpret_cast<float**>(tables + kSynthModeCount);
-    auto* samples = reinterpret_cast<float*>(voicePointers + kSynthModeCount * n);
-    for (unsigned s = 0; s < kSynthModeCount; ++s) {
-        tables[s] = voicePointers + s * n;
-        for (unsigned i = 0; i < n; ++i)
-            tables[s][i] = samples + static_cast<std::size_t>(s * n + i) * frames;
-        scratch.carrierHz[s] = tables[s];
+    // Room for three table pointers and the 3N voice pointers, then the 3N sample arrays. The pointers
+    // themselves are kept here, and worked out again only when the arrays lie elsewhere or grow: the
+    // pool hands out the same place block after block.
+    auto* samples = reinterpret_cast<float*>(history + 2 * static_cast<std::size_t>(frames) + 2 * kSynthModeCount * (n + 1));
+    if (samples != carrierSamples_ || frames != carrierFrames_) {
+        for (unsigned i = 0; i < kSynthModeCount * n; ++i)
+            carrierPointers_[i] = samples + static_cast<std::size_t>(i) * frames;
+        carrierSamples_ = samples;
+        carrierFrames_ = frames;
     }
+    for (unsigned s = 0; s < kSynthModeCount; ++s)
+        scratch.carrierHz[s] = carrierPointers_.data() + static_cast<std::size_t>(s) * n;
     // Only the modes that derive carriers this block are read; theirs start at zero, in case the block
     // ends before every sample has been corrected.
     for (unsigned s = 0; s < kSynthModeCount; ++s)

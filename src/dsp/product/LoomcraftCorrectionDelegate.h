@@ -162,6 +162,10 @@ private:
     }
 
     std::optional<BlockMemory> memory_;
+    // Each synthesizer mode's voices' carrier arrays, mode by mode, for the arrays at `carrierSamples_`.
+    std::vector<float*> carrierPointers_;
+    float* carrierSamples_ = nullptr;
+    unsigned carrierFrames_ = 0;
     std::optional<BlockScratch> scratch_;
 };
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -253,6 +254,45 @@ TEST(VoiceDelegates, BlocksTakeTheirMemoryFromThePoolOnly)
     }
     EXPECT_EQ(counter.allocations(), 0u);
     EXPECT_EQ(counter.releases(), 0u);
+}
+
+TEST(VoiceDelegates, EachBlocksCarrierArraysLieWholeAndApartInTheMemoryItTook)
+{
+    // The pool hands out the same place block after block, until the length or what lies before moves.
+    DelegateRig rig;
+    rig.host.ReserveScratch(rig.delegate.BlockScratchBytes(kFrames) + 1024);
+    struct Block {
+        unsigned frames;
+        unsigned bytesBefore;
+    };
+    // After 64 frames, 16 behind 384 bytes put the arrays where they were, at another length.
+    for (const Block block : {Block{64, 0}, Block{64, 0}, Block{16, 384}, Block{16, 0}, Block{16, 512}, Block{64, 512}, Block{33, 0}}) {
+        void* before = block.bytesBefore != 0 ? rig.host.AllocateScratch(block.bytesBefore) : nullptr;
+        const unsigned inUse = rig.host.GetScratchBytesInUse();
+        {
+            auto scope = rig.delegate.PrepareBlock(rig.host, block.frames);
+            const auto& scratch = *rig.delegate.GetBlockScratch();
+            const float* first = scratch.pitchHistory;
+            const float* end = first + (rig.host.GetScratchBytesInUse() - inUse) / sizeof(float);
+            std::vector<std::pair<const float*, const float*>> arrays;
+            for (unsigned s = 0; s < 3; ++s)
+                for (unsigned i = 0; i < kVoices; ++i)
+                    arrays.emplace_back(scratch.carrierHz[s][i], scratch.carrierHz[s][i] + block.frames);
+            arrays.emplace_back(scratch.pitchHistory, scratch.pitchHistory + block.frames);
+            arrays.emplace_back(scratch.levelHistory, scratch.levelHistory + block.frames);
+            std::sort(arrays.begin(), arrays.end());
+            for (std::size_t a = 0; a < arrays.size(); ++a) {
+                EXPECT_TRUE(arrays[a].first >= first && arrays[a].second <= end)
+                    << block.frames << " frames after " << block.bytesBefore << " bytes: array " << a;
+                if (a > 0) {
+                    EXPECT_LE(arrays[a - 1].second, arrays[a].first) << block.frames << " frames: arrays overlap";
+                }
+            }
+            rig.sing(300.0f, block.frames);
+        }
+        if (before != nullptr)
+            rig.host.FreeScratch(before, block.bytesBefore);
+    }
 }
 
 TEST(VoiceDelegates, MixerKeepsEachVoiceApartOnlyForTheBlockItPrepared)
