@@ -49,7 +49,7 @@ ScratchRuns::ScratchRuns(ProcessingMemoryPool& pool, std::span<const Run> runs)
         if (taken == kMaxRuns)
             break;
         offsets[taken++] = bytes_;
-        bytes_ += RoundedRun(4 * run.count + run.extraBytes);
+        bytes_ += RunBytes(run.count, run.extraBytes);
     }
     memory_ = pool.AllocateScratch(bytes_);
     auto* base = static_cast<std::byte*>(memory_);
@@ -65,5 +65,10 @@ ScratchRuns::ScratchRuns(ProcessingMemoryPool& pool, std::span<const Run> runs)
 }
 
 ScratchRuns::~ScratchRuns() { pool_->FreeScratch(memory_, bytes_); }
+
+uint32_t ScratchRuns::RunBytes(uint32_t count, uint32_t extraBytes) noexcept
+{
+    return RoundedRun(4 * count + extraBytes);
+}
 
 } // namespace DSP

@@ -69,6 +69,8 @@ public:
 
     /// At most kMaxRuns runs; further ones are left out (null).
     ScratchRuns(ProcessingMemoryPool& pool, std::span<const Run> runs);
+    /// The bytes a run of `count` floats and `extraBytes` takes up, up to where the next run starts.
+    static uint32_t RunBytes(uint32_t count, uint32_t extraBytes = 0) noexcept;
     ~ScratchRuns();
     ScratchRuns(const ScratchRuns&) = delete;
     ScratchRuns& operator=(const ScratchRuns&) = delete;

@@ -601,14 +601,19 @@ void SynthBank::Render(float* output, uint32_t frames, const MultichannelBufferV
     const uint32_t voices
         = std::min({static_cast<uint32_t>(voices_.size()), frequency.GetNumChannels(), amplitude.GetNumChannels()});
     // One pair of scratch runs, taken in one call, serves the voices in turn: a pool call per voice would
-    // take a lock each.
-    const ScratchRuns::Run layout[] = {{frames}, {frames}};
-    const ScratchRuns runs(pool, layout);
+    // take a lock each. They lie as two runs of ScratchRuns would. Each voice writes its sum before it
+    // reads it; the LFO run starts at zero, which is what its voices read while the LFO is off or has
+    // no table to write from.
+    const uint32_t runBytes = ScratchRuns::RunBytes(frames);
+    const ScratchFloats runs(pool, 0, 2 * runBytes, false);
+    float* sum = runs.Data();
+    float* lfo = sum + runBytes / sizeof(float);
+    std::fill(lfo, lfo + frames, 0.0f);
     const SynthBankVoice::LfoReach reach
         = settings_.lfoEnabled ? SynthBankVoice::ReachOf(settings_) : SynthBankVoice::LfoReach{};
     for (uint32_t i = 0; i < voices; ++i)
-        voices_[i].Render(output, frames, frequency.GetChannel(i), amplitude.GetChannel(i), level, settings_, reach,
-            runs.Data(0), runs.Data(1));
+        voices_[i].Render(
+            output, frames, frequency.GetChannel(i), amplitude.GetChannel(i), level, settings_, reach, sum, lfo);
     float* channels[1] = {output};
     tableCrossfader_->Process(frames, channels);
 }

@@ -225,6 +225,28 @@ TEST(SynthBank, TheLfoMovesTheShapeOfEveryHeardVoice)
     }
 }
 
+TEST(SynthBank, AnLfoWithoutATableReadsAsZeroLikeAnLfoSwitchedOff)
+{
+    // In table mode with no table the LFO writes nothing: its voices must read zeros, as with the LFO
+    // off, whatever the scratch memory held before (here a block of loud voices).
+    TestSupport::TestElementHost host;
+    SynthBank tableless(2, kRate), off(2, kRate);
+    for (SynthBank* bank : {&tableless, &off}) {
+        Install(*bank, 0, SetOf({{0.0f, TwoShapeTable()}}));
+        SynthBankSettings& s = bank->Settings();
+        s.lfoMode = 0;
+        s.oscillators[0].gain = 0.5f;
+        s.oscillators[0].waveshape = 0.2f;
+        s.oscillators[0].waveshapeLfoAmount = 0.9f;
+        s.oscillators[0].pitchLfoAmount = 0.3f;
+    }
+    tableless.Settings().lfoEnabled = true;
+    for (int block = 0; block < 3; ++block) {
+        Controls controls(2, 256, 330.0f, 0.9f, 0.5f);
+        ASSERT_EQ(Render(tableless, controls, host), Render(off, controls, host)) << "block " << block;
+    }
+}
+
 TEST(SynthBank, AnIdleVoiceKeepsItsPhaseAndTableInStep)
 {
     // A voice silent all block only moves its oscillators on. One that was barely heard at the block's
