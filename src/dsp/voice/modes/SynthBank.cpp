@@ -322,7 +322,10 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
     float values[kChunkFrames];
     Instrument::Wavetable::ShapeIndex shapes = current->shapeIndex(0);
     const ChunkShaping shaping{waveshapeFollow, waveshapeLfoAmount, waveshape};
-    auto readChunk = [&](uint32_t begin, uint32_t count, const float* f) {
+    // Inlined where it is called: building its closure and calling it cost a short block as much as
+    // the chunk's own set-up.
+    auto readChunk = [&](uint32_t begin, uint32_t count, const float* f) __attribute__((always_inline))
+    {
         const Resampler& interpolator = *current->interpolator();
         // Most chunks are heard and inside the table throughout: their reads need no gathering.
         if (WholeChunkReads(shaping, shapes, tableLength, count, f, amplitude + begin, level + begin, lfo + begin,
