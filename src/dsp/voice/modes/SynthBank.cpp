@@ -74,9 +74,12 @@ void LoadVector(Vector& v, const void* from) noexcept
 /// The positions and shape starts of a chunk's reads when every frame of it is heard and reads the
 /// table, eight frames at a time with the arithmetic of FrameRead (the position and shape rounding
 /// in doubles, the same clamp); false, with nothing to use, as soon as one frame is not.
-TESSALY_AVX2_CLONES bool WholeChunkReads(const ChunkShaping& shaping, const Instrument::Wavetable::ShapeIndex& shapes,
-    double tableLength, uint32_t count, const float* f, const float* amplitude, const float* level, const float* lfo,
-    const float* phases, double* positions, const float** starts) noexcept
+/// Inlined into the callers, which are compiled for AVX2 as well: a call of its own cost a short
+/// block as much as its loop.
+[[gnu::always_inline]] inline bool WholeChunkReads(const ChunkShaping& shaping,
+    const Instrument::Wavetable::ShapeIndex& shapes, double tableLength, uint32_t count, const float* f,
+    const float* amplitude, const float* level, const float* lfo, const float* phases, double* positions,
+    const float** starts) noexcept
 {
     // Shape offsets are worked out in 32 bits.
     if (!shapes.first || shapes.lastShape * shapes.stride >= 2147483647.0)
@@ -142,7 +145,7 @@ enum class Terms {
     GainLast, ///< out[i] += x[i] * w[i] * gain
 };
 
-TESSALY_AVX2_CLONES void AddTerms(
+[[gnu::always_inline]] inline void AddTerms(
     float* out, const float* x, const float* w, float gain, uint32_t count, Terms terms) noexcept
 {
     // The same steps for eight floats and for one: `add` is written once for both.
@@ -286,8 +289,9 @@ void WavetableOscillator::Advance(uint32_t frames, const float* frequency, const
     current_ = current;
 }
 
-void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequency, const float* amplitude,
-    const float* lfo, const float* level, float ratio, const SynthBankSettings::Oscillator& s, bool audible) noexcept
+TESSALY_AVX2_CLONES void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequency,
+    const float* amplitude, const float* lfo, const float* level, float ratio, const SynthBankSettings::Oscillator& s,
+    bool audible) noexcept
 {
     // A voice that is silent all block (an idle one) reads no table value: its phase and its choice of
     // table move on exactly as a reading block's would, without the morph that only a read would use.
