@@ -60,8 +60,9 @@ bool MIDIEventFifo::Pop(MIDIEvent& event)
 
 bool MIDIEventFifo::IsEmpty() const
 {
-    Atomic::ScopedLock lock(*readLock_);
-    return readIndex_.load(std::memory_order_relaxed) == writeIndex_.load(std::memory_order_acquire);
+    // Without the lock: pops move only the read index and pushes only the write index, and growing
+    // keeps the read index where it is, so equal indices mean an empty ring whenever they are read.
+    return readIndex_.load(std::memory_order_acquire) == writeIndex_.load(std::memory_order_acquire);
 }
 
 void MIDIEventFifo::Grow()
@@ -70,21 +71,16 @@ void MIDIEventFifo::Grow()
     std::vector<MIDIEvent> larger(oldCount * 2);
     Atomic::ScopedLock lock(*readLock_);
     // The ring was full when the push looked, but a pop may have slipped in before the read lock was
-    // ours, so the events are counted from the indices rather than taken to fill the ring.
+    // ours, so the events are counted from the indices rather than taken to fill the ring. They keep
+    // their read position in the larger ring: the read index never moves but by a pop, which is what
+    // lets `IsEmpty` go without the lock.
     const std::uint32_t read = readIndex_.load(std::memory_order_relaxed);
     const std::uint32_t write = writeIndex_.load(std::memory_order_relaxed);
-    std::size_t out = 0;
-    if (write >= read) {
-        for (std::size_t i = read; i < write; ++i)
-            larger[out++] = slots_[i];
-    } else {
-        for (std::size_t i = read; i < oldCount; ++i)
-            larger[out++] = slots_[i];
-        for (std::size_t i = 0; i < write; ++i)
-            larger[out++] = slots_[i];
-    }
+    // At most one event fewer than the old ring holds follows the read position, so none wraps.
+    std::size_t out = read;
+    for (std::size_t i = read; i != write; i = i + 1 == oldCount ? 0 : i + 1)
+        larger[out++] = slots_[i];
     slots_.swap(larger);
-    readIndex_.store(0, std::memory_order_relaxed);
     writeIndex_.store(static_cast<std::uint32_t>(out), std::memory_order_release);
 }
 

@@ -32,6 +32,7 @@ public:
     /// False only when the ring is full and may not grow.
     bool Push(const MIDIEvent& event);
     bool Pop(MIDIEvent& event);
+    /// Takes no lock: the audio thread asks several times a block.
     bool IsEmpty() const;
 
     std::uint32_t GetSlotCount() const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -131,17 +132,52 @@ TEST(MIDIDispatcher, ACallbackOfTheWrongTypeIsRefused)
     EXPECT_THROW(dispatcher.dispatch(32), std::bad_any_cast);
 }
 
+TEST(MIDIEventFifo, GrowingFromAnyReadPositionKeepsTheOrderAndTheEmptiness)
+{
+    constexpr std::uint32_t kSlots = 8;
+    for (std::uint32_t start = 0; start < kSlots; ++start) {
+        Instrument::MIDIEventFifo fifo(String("Growing FIFO"), kSlots, true);
+        Instrument::MIDIEvent event;
+        for (std::uint32_t i = 0; i < start; ++i)
+            ASSERT_TRUE(fifo.Push({999, 0}) && fifo.Pop(event));
+        EXPECT_TRUE(fifo.IsEmpty()) << start;
+        for (std::uint32_t i = 0; i < 2 * kSlots; ++i) {
+            ASSERT_TRUE(fifo.Push({i, i % 32}));
+            EXPECT_FALSE(fifo.IsEmpty()) << "read position " << start << ", " << i + 1 << " events";
+        }
+        EXPECT_EQ(fifo.GetSlotCount(), 4 * kSlots) << "grown twice";
+        for (std::uint32_t i = 0; i < 2 * kSlots; ++i) {
+            EXPECT_FALSE(fifo.IsEmpty());
+            ASSERT_TRUE(fifo.Pop(event));
+            EXPECT_EQ(event.message, i) << "read position " << start;
+        }
+        EXPECT_TRUE(fifo.IsEmpty()) << start;
+        EXPECT_FALSE(fifo.Pop(event));
+    }
+}
+
 TEST(MIDIEventFifo, CarriesEventsInOrderBetweenTwoThreadsWhileGrowing)
 {
     constexpr std::uint32_t kEvents = 50000;
     Instrument::MIDIEventFifo fifo(String("Threaded FIFO"), 8, true);
+    std::atomic<std::uint32_t> pushed{0};
     std::thread producer([&] {
-        for (std::uint32_t i = 0; i < kEvents; ++i)
+        for (std::uint32_t i = 0; i < kEvents; ++i) {
             ASSERT_TRUE(fifo.Push({i, i % 32}));
+            pushed.store(i + 1, std::memory_order_release);
+        }
     });
     std::uint32_t expected = 0;
     bool inOrder = true;
+    // An event whose push had finished before the look began is in the ring, growing or not.
+    bool seenEmptyWhileHolding = false;
     while (expected < kEvents) {
+        const std::uint32_t finished = pushed.load(std::memory_order_acquire);
+        if (fifo.IsEmpty()) {
+            seenEmptyWhileHolding = seenEmptyWhileHolding || finished > expected;
+            std::this_thread::yield();
+            continue;
+        }
         Instrument::MIDIEvent event;
         if (!fifo.Pop(event)) {
             std::this_thread::yield();
@@ -152,6 +188,7 @@ TEST(MIDIEventFifo, CarriesEventsInOrderBetweenTwoThreadsWhileGrowing)
     }
     producer.join();
     EXPECT_TRUE(inOrder);
+    EXPECT_FALSE(seenEmptyWhileHolding);
     EXPECT_TRUE(fifo.IsEmpty());
     EXPECT_GT(fifo.GetSlotCount(), 8u);
 
