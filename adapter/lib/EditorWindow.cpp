@@ -74,9 +74,8 @@ std::unique_ptr<EditorWindow> EditorWindow::Open(const std::string& title, int w
     connection->protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     connection->deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window, &connection->deleteWindow, 1);
-    XMapWindow(display, window);
     // The module opens its own connection and builds its view inside this window: the window must exist
-    // on the server before its id is handed over.
+    // on the server before its id is handed over. It is mapped later, once the view is in it.
     XSync(display, False);
 
     std::unique_ptr<EditorWindow> editorWindow(new EditorWindow);
@@ -91,6 +90,32 @@ EditorWindow::~EditorWindow()
         XDestroyWindow(connection_->display, Window(window_));
         XSync(connection_->display, False);
     }
+}
+
+bool EditorWindow::holdsMappedView() const
+{
+    Display* display = connection_->display;
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, Window(window_), &root, &parent, &children, &count))
+        return false;
+    bool mapped = false;
+    for (unsigned i = 0; i < count && !mapped; ++i) {
+        // A child mapped inside a window that is not yet mapped itself is "unviewable", not "unmapped".
+        XWindowAttributes attributes{};
+        mapped = XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state != IsUnmapped;
+    }
+    if (children)
+        XFree(children);
+    return mapped;
+}
+
+void EditorWindow::show()
+{
+    Display* display = connection_->display;
+    XMapWindow(display, Window(window_));
+    XFlush(display);
 }
 
 int EditorWindow::descriptor() const { return ConnectionNumber(connection_->display); }

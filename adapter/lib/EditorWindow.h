@@ -11,7 +11,8 @@ namespace Adapter {
 /// of its own, apart from the module's. Main thread.
 class EditorWindow {
 public:
-    /// Opens and maps the window on $DISPLAY; null, with the reason in `whyNot`, when there is no display.
+    /// Creates the window on $DISPLAY, off screen until `show`; null, with the reason in `whyNot`, when there is
+    /// no display.
     static std::unique_ptr<EditorWindow> Open(const std::string& title, int width, int height, std::string& whyNot);
     ~EditorWindow();
     EditorWindow(const EditorWindow&) = delete;
@@ -19,6 +20,10 @@ public:
 
     /// The X11 window id, which the module takes as its parent view.
     std::uintptr_t handle() const { return window_; }
+    /// Whether the server has a window mapped inside this one, as the module's view is once it has opened here.
+    bool holdsMappedView() const;
+    /// Puts the window on screen.
+    void show();
     /// Readable when the display has something for this window.
     int descriptor() const;
     /// Handles what the display sent; true once the user has asked to close the window.

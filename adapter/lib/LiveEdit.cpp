@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
@@ -30,8 +31,25 @@ const char* const kClientName = "Tessaly";
 constexpr float kRateWithoutServer = 48000.0f;
 // The module's timers need no finer wake-up than this when its descriptor stays quiet.
 constexpr int kIdlePollMilliseconds = 100;
+// The module maps its view while it opens, and the request reaches the server by its next pump at the latest;
+// the wait is bounded only for a module that never maps one.
+constexpr auto kViewWait = std::chrono::seconds(5);
+constexpr int kViewPollMilliseconds = 10;
 
 void note(const std::string& line) { std::fprintf(stderr, "tessaly: %s\n", line.c_str()); }
+
+/// Puts the window on screen once the editor's view is mapped in it. A bare window takes no input: a click
+/// that reached it before the view would be lost, and a user clicks as soon as the window appears.
+void showWithTheView(EditorWindow& window, const HostedInstance& hosted, const Module& module)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kViewWait;
+    while (!window.holdsMappedView() && std::chrono::steady_clock::now() < deadline) {
+        hosted.pump(0);
+        pollfd due{module.runLoopDescriptor(), POLLIN, 0};
+        ::poll(&due, 1, kViewPollMilliseconds);
+    }
+    window.show();
+}
 
 /// SIGINT and SIGTERM as a descriptor that becomes readable when either arrives. The handler only writes
 /// a byte to a pipe and asks the module's nested loops to end, so it is safe on whichever thread the signal
@@ -152,7 +170,9 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
             noWindow = "this module has no editor to show";
         }
     }
-    if (!window)
+    if (window)
+        showWithTheView(*window, hosted, module);
+    else
         note(noWindow + "; running without a window (Ctrl-C ends it)");
 
     // The main thread's loop: the module's timers and posted work, the window, the signals and the server.

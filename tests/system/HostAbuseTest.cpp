@@ -584,6 +584,7 @@ TEST(HostAbuse, TheEditorOpensAndClosesDuringPlaybackAndAutomationAndTakesRandom
     std::string whyNot;
     const std::unique_ptr<Adapter::EditorWindow> window = Adapter::EditorWindow::Open("Tessaly", 821, 641, whyNot);
     ASSERT_TRUE(window) << whyNot;
+    window->show();
 
     // The host's audio thread: blocks of voice, a held chord, and automation of the saved parameters.
     std::atomic<bool> stop{false};

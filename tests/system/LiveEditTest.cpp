@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/file.h>
@@ -726,17 +727,113 @@ struct WindowTestPlace {
         = controlCentre(TESSALY_MAIN_LAYOUT_FILE, "dsp.Loomcraft.Vocoder Mode Gain");
 };
 
-/// The session's window, once the editor has opened in it; empty when that does not happen within 30 s.
+/// The session's window, once it is on screen with the editor in it; empty when that does not happen within 30 s.
 std::string editorWindow(const PrivateDisplay& display, Child& edit)
 {
     std::string window;
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (window.empty() && Clock::now() < deadline && edit.running()) {
-        window = onDisplay(display.name(), "xdotool search --name '^Tessaly$'");
+        window = onDisplay(display.name(), "xdotool search --onlyvisible --name '^Tessaly$'");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return window.substr(0, window.find('\n'));
 }
+
+/// Whether a menu comes on screen with its corner at the pointer within `seconds`. The thread checker's build
+/// may still be busy opening the editor when the click comes; the click waits for it.
+bool menuOpensAtPointer(const PrivateDisplay& display, double seconds)
+{
+    const std::string menuAtPointer
+        = "eval $(xdotool getmouselocation --shell); for w in $(xdotool search --maxdepth 1 --onlyvisible --name ''); "
+          "do xwininfo -id $w | grep -q -- \"-geometry [0-9]*x[0-9]*+$X+$Y\\$\" && echo $w; done";
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < deadline) {
+        if (!onDisplay(display.name(), "sh -c " + TestSupport::shellQuoted(menuAtPointer)).empty())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+/// What the server said when a window named "Tessaly" first came on screen, read from a connection of the
+/// test's own that was watching the screen before the session started.
+struct FirstShowing {
+    unsigned long window = 0;
+    /// Whether a window was mapped inside it when the notice was read: the editor's view, if it is there.
+    bool holdsMappedChild = false;
+};
+
+class TopLevelWatch {
+public:
+    explicit TopLevelWatch(const std::string& displayName)
+        : display_(XOpenDisplay(displayName.c_str()))
+    {
+        if (!display_)
+            return;
+        XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+        XSync(display_, False);
+    }
+    ~TopLevelWatch()
+    {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    TopLevelWatch(const TopLevelWatch&) = delete;
+    TopLevelWatch& operator=(const TopLevelWatch&) = delete;
+    bool ready() const { return display_ != nullptr; }
+
+    /// The tree is read as soon as the notice is, ahead of anything else the test does: a window that came on
+    /// screen bare is still bare then, since the session needs a pump of the module's loop to fill it.
+    std::optional<FirstShowing> waitForTessaly(double seconds)
+    {
+        // A window may go before it is read; that must fail the test, not end the program (Xlib's own handler would).
+        auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        std::optional<FirstShowing> shown;
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (!shown && Clock::now() < deadline) {
+            if (XPending(display_) == 0) {
+                pollfd readable{ConnectionNumber(display_), POLLIN, 0};
+                ::poll(&readable, 1, 50);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == MapNotify && event.xmap.event == DefaultRootWindow(display_)
+                && named(event.xmap.window, "Tessaly"))
+                shown = FirstShowing{event.xmap.window, holdsMappedChild(event.xmap.window)};
+        }
+        XSetErrorHandler(previous);
+        return shown;
+    }
+
+private:
+    bool named(Window window, const std::string& title) const
+    {
+        char* name = nullptr;
+        const bool same = XFetchName(display_, window, &name) && name && title == name;
+        if (name)
+            XFree(name);
+        return same;
+    }
+    bool holdsMappedChild(Window window) const
+    {
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display_, window, &root, &parent, &children, &count))
+            return false;
+        bool mapped = false;
+        for (unsigned i = 0; i < count && !mapped; ++i) {
+            XWindowAttributes attributes{};
+            mapped = XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state != IsUnmapped;
+        }
+        if (children)
+            XFree(children);
+        return mapped;
+    }
+
+    Display* display_ = nullptr;
+};
 
 } // namespace
 
@@ -848,19 +945,38 @@ TEST(TessalyEdit, SigtermWhileAMenuIsUpEndsTheSessionAndSavesTheStateAsAnyStopDo
     onDisplay(place.display.name(),
         "xdotool mousemove --window " + window + " " + std::to_string(place.knob->first) + " "
             + std::to_string(place.knob->second) + " click 3");
-    const std::string menuAtPointer
-        = "eval $(xdotool getmouselocation --shell); for w in $(xdotool search --maxdepth 1 --onlyvisible --name ''); "
-          "do xwininfo -id $w | grep -q -- \"-geometry [0-9]*x[0-9]*+$X+$Y\\$\" && echo $w; done";
-    bool menuUp = false;
-    for (const auto deadline = Clock::now() + std::chrono::seconds(10); !menuUp && Clock::now() < deadline;) {
-        menuUp = !onDisplay(place.display.name(), "sh -c " + TestSupport::shellQuoted(menuAtPointer)).empty();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(menuUp) << "no menu opened at the knob";
+    ASSERT_TRUE(menuOpensAtPointer(place.display, 30.0)) << "no menu opened at the knob";
 
     edit.signal(SIGTERM);
     EXPECT_EQ(edit.waitForExit(20.0), 0) << "the menu kept the session from ending\n" << edit.errors();
     EXPECT_TRUE(fs::exists(saved));
+}
+
+TEST(TessalyEdit, TheWindowComesOnScreenWithTheEditorInItSoAClickTheMomentItShowsOpensAKnobsMenu)
+{
+    for (const char* tool : {"Xvfb", "xdotool", "xwininfo"})
+        if (!toolExists(tool))
+            GTEST_SKIP() << tool << " is missing (see packages.txt): the editor's window cannot be tested";
+    WindowTestPlace place;
+    ASSERT_TRUE(place.ready());
+    TopLevelWatch watch(place.display.name());
+    ASSERT_TRUE(watch.ready());
+    Child edit(editCommand({}), place.work + "stderr.txt",
+        {{"TESSALY_MODULE", ""}, {"JACK_DEFAULT_SERVER", "tessaly-no-such-server"}, {"DISPLAY", place.display.name()},
+            {"LSAN_OPTIONS", leakCheckerOptions(place.work)}});
+
+    // A bare window takes no input: a click on it before the editor's view is in it would be lost.
+    const std::optional<FirstShowing> shown = watch.waitForTessaly(60.0);
+    ASSERT_TRUE(shown.has_value()) << edit.errors();
+    EXPECT_TRUE(shown->holdsMappedChild) << "the window came on screen before the editor was in it";
+
+    onDisplay(place.display.name(),
+        "xdotool mousemove --window " + std::to_string(shown->window) + " " + std::to_string(place.knob->first) + " "
+            + std::to_string(place.knob->second) + " click 3");
+    EXPECT_TRUE(menuOpensAtPointer(place.display, 30.0)) << "the click the moment the window showed was lost";
+
+    edit.signal(SIGTERM);
+    EXPECT_EQ(edit.waitForExit(20.0), 0) << edit.errors();
 }
 
 namespace {
