@@ -448,7 +448,7 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
     // of a value that is not a number), a quad at a time. A band run side by side never touches its
     // high-pass states: the last call that did, a high-pass band's own Process, flushed them, and a
     // flushed state stays as it is under Flush.
-    auto flush = [](Quad& state) { state = (state < kFlushBelow) & (state > -kFlushBelow) ? Quad{} : state; };
+    auto flush = [](Quad& state) { state = ((state < kFlushBelow) & (state > -kFlushBelow)) ? Quad{} : state; };
     for (uint32_t q = 0; q < quads; ++q) {
         flush(va[q]);
         flush(vb[q]);
