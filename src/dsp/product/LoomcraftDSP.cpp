@@ -506,9 +506,6 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
         ownVoiceBlock.mixer = &d.mixerDelegate;
     }
     const ScratchChannels& voiceBlock = d.mixerDelegate.VoiceBlock();
-    // A voice the pitch element does not deliver this block stays silent rather than replaying old memory.
-    for (unsigned v = 0; v <= d.voices; ++v)
-        std::memset(voiceBlock.Channel(v), 0, sizeof(float) * voiceBlock.Frames());
 
     const MultichannelBufferView<const float>* sidechain = nullptr;
     std::optional<MultichannelBufferView<const float>> sidechainView;
@@ -543,7 +540,11 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
         }
         d.correctionDelegate.SetMidiVoiceInputs(d.noteFrequencyViews.data(), d.voices, *harmonyAmplitude);
     }
+    // A voice the pitch element does not deliver this block stays silent rather than replaying old memory;
+    // when it delivers, it writes every voice whole, and nothing is cleared first.
+    d.mixerDelegate.AwaitVoices();
     d.synapse->ProcessBlock(F, channels);
+    d.mixerDelegate.SilenceVoicesNotMixed();
     for (unsigned c = 0; c < C; ++c)
         std::memset(channels[c], 0, sizeof(float) * F);
 

@@ -4,6 +4,7 @@
 #include "dsp/voice/modes/ScratchBlocks.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace DSP {
 
@@ -13,6 +14,15 @@ void LoomcraftMixerDelegate::mix(unsigned frames, Buffers voices, Buffers output
         return;
     for (uint32_t v = 0; v < voices.count; ++v)
         std::copy_n(voices.channels[v], frames, block_->Channel(v));
+    mixed_ = true;
+}
+
+void LoomcraftMixerDelegate::SilenceVoicesNotMixed() noexcept
+{
+    if (!block_ || mixed_)
+        return;
+    for (unsigned v = 0; v < voiceCount_; ++v)
+        std::memset(block_->Channel(v), 0, sizeof(float) * block_->Frames());
 }
 
 void LoomcraftMixerDelegate::PrepareBlock(ProcessingMemoryPool& pool, unsigned frames)
@@ -20,6 +30,7 @@ void LoomcraftMixerDelegate::PrepareBlock(ProcessingMemoryPool& pool, unsigned f
     block_.reset();
     block_.emplace(pool, voiceCount_, frames, false);
     frames_ = frames;
+    mixed_ = false;
 }
 
 const ScratchChannels& LoomcraftMixerDelegate::VoiceBlock() const

@@ -30,6 +30,10 @@ public:
 
     void PrepareBlock(ProcessingMemoryPool& pool, unsigned frames);
     void ReleaseBlock() noexcept { block_.reset(); }
+    /// Before the pitch element's block: forgets whether the voices were copied into the block.
+    void AwaitVoices() noexcept { mixed_ = false; }
+    /// After it: silences every voice, unless a copy since AwaitVoices wrote them all.
+    void SilenceVoicesNotMixed() noexcept;
     /// Throws when no block is prepared.
     const ScratchChannels& VoiceBlock() const;
     unsigned VoiceBlockBytes(unsigned frames) const noexcept { return ScratchChannels::Bytes(voiceCount_, frames); }
@@ -39,6 +43,7 @@ private:
     unsigned voiceCount_ = 1;
     std::optional<ScratchChannels> block_;
     unsigned frames_ = 0;
+    bool mixed_ = false;
 };
 
 } // namespace DSP
