@@ -30,7 +30,7 @@ unsigned LoomcraftCorrectionDelegate::HarmonyVoice(unsigned mode, unsigned voice
 void LoomcraftCorrectionDelegate::computeCorrection(float pitchHz, float clarity) noexcept
 {
     // Setting an override to the value it holds changes nothing, so a block of held notes sets them once.
-    if (scratch_ && scratch_->midiPitch && (scratch_->frameIndex == 0 || !scratch_->midiPitchHeld))
+    if (overridesFromEarlierBlock_ || (scratch_ && scratch_->midiPitch && !scratch_->midiPitchHeld))
         setNoteOverrides();
     harmony_->computeCorrection(pitchHz, clarity);
     if (!scratch_)
@@ -46,19 +46,28 @@ void LoomcraftCorrectionDelegate::computeCorrection(float pitchHz, float clarity
 
 void LoomcraftCorrectionDelegate::setNoteOverrides() noexcept
 {
+    overridesFromEarlierBlock_ = false;
+    if (!scratch_ || !scratch_->midiPitch) {
+        harmony_->releaseVoicePitchOverrides(HarmonyVoice(1, 0), (kModeCount - 1) * voicesPerMode_);
+        return;
+    }
     const unsigned frame = scratch_->frameIndex;
     if (frame == 0)
         scratch_->midiPitchHeld = midiPitchHeldOverBlock();
-    const unsigned count = std::min(scratch_->midiPitchCount, voicesPerMode_);
+    const unsigned n = voicesPerMode_;
+    const unsigned count = std::min(scratch_->midiPitchCount, n);
+    // Every mode's voices in one run, those without a note released: the voices of the block before
+    // still hold their overrides, and where these come out the same the harmony has nothing to redo.
     std::array<float, AutoHarmonize::HarmonyDelegate::kMaxVoices> hz{};
-    for (unsigned mode = 1; mode < kModeCount; ++mode) {
-        for (unsigned i = 0; i < count; ++i) {
-            const auto& view = scratch_->midiPitch[i];
+    for (unsigned i = 0; i < count; ++i) {
+        const auto& view = scratch_->midiPitch[i];
+        const bool inside = frame < view.GetNumFrames();
+        for (unsigned mode = 1; mode < kModeCount; ++mode) {
             const float* channel = view.GetChannel(mode - 1);
-            hz[i] = channel && frame < view.GetNumFrames() ? channel[frame] : 0.0f;
+            hz[(mode - 1) * n + i] = channel && inside ? channel[frame] : 0.0f;
         }
-        harmony_->setVoicePitchOverrides(HarmonyVoice(mode, 0), count, hz.data(), kSilentThreshold);
     }
+    harmony_->setVoicePitchOverrides(HarmonyVoice(1, 0), (kModeCount - 1) * n, hz.data(), kSilentThreshold);
 }
 
 void LoomcraftCorrectionDelegate::deriveCarriers(unsigned k, float pitchHz) noexcept
@@ -322,8 +331,9 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
     for (unsigned s = 0; s < kSynthModeCount; ++s)
         if (modes_[s + static_cast<unsigned>(VoiceMode::Vocoder)].enabled)
             std::fill_n(samples + static_cast<std::size_t>(s) * n * frames, static_cast<std::size_t>(n) * frames, 0.0f);
-    // Every mode's voices sit side by side after the lead; a block starts with none of them overridden.
-    harmony_->releaseVoicePitchOverrides(HarmonyVoice(1, 0), (kModeCount - 1) * n);
+    // A block starts with none of the mode voices overridden. They are released, or set from the
+    // block's notes, at its first sample, so that a note held from block to block leaves them as they are.
+    overridesFromEarlierBlock_ = true;
     return BlockScope(*this);
 }
 

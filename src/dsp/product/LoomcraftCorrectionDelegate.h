@@ -150,7 +150,7 @@ private:
         ScratchFloats memory;
     };
     bool midiPitchHeldOverBlock() const noexcept;
-    /// The note voices' pitches of the current sample as the modes' overrides.
+    /// The note voices' pitches of the current sample as the modes' overrides; without notes, none.
     [[gnu::noinline]] void setNoteOverrides() noexcept;
     /// Every enabled synthesizer mode's carrier frequencies at sample `k` of the block.
     [[gnu::noinline]] void deriveCarriers(unsigned k, float pitchHz) noexcept;
@@ -161,6 +161,9 @@ private:
             fn(i, HarmonyVoice(mode, i));
     }
 
+    /// The mode voices' overrides were set in an earlier block: the next corrected sample releases them,
+    /// or sets them all from this block's notes.
+    bool overridesFromEarlierBlock_ = false;
     std::optional<BlockMemory> memory_;
     // Each synthesizer mode's voices' carrier arrays, mode by mode, for the arrays at `carrierSamples_`.
     std::vector<float*> carrierPointers_;

@@ -444,7 +444,11 @@ void HarmonyDelegate::setScale(const MIDI::MusicalScale* scale) noexcept
     impl_->clearCache();
 }
 
-void HarmonyDelegate::setQuantizeFirst(bool enabled) noexcept { impl_->quantizeFirst = enabled; }
+void HarmonyDelegate::setQuantizeFirst(bool enabled) noexcept
+{
+    impl_->quantizeFirst = enabled;
+    impl_->valid = false;
+}
 
 void HarmonyDelegate::setVoiceInterval(unsigned voice, int code) noexcept
 {

@@ -1,5 +1,6 @@
 #include "dsp/product/LoomcraftCorrectionDelegate.h"
 #include "dsp/product/LoomcraftMixerDelegate.h"
+#include "dsp/voice/HarmonyDelegate.h"
 
 #include "base/Exception.h"
 #include "dsp/blocks/MusicalScale.h"
@@ -202,6 +203,70 @@ TEST(VoiceDelegates, HeldNotePitchesGiveTheCarriersOfASampleBySampleRun)
             EXPECT_NEAR(past, 440.0f, 0.5f) << c.what;
         }
     }
+}
+
+// Overrides that come out the same in the next block stay set, so the harmony keeps the targets it has
+// worked out. Every sample must still sound as when each block starts from released overrides, while the
+// notes hold, change at a block's edge, thin out, stop and come back, at any block length.
+TEST(VoiceDelegates, NoteOverridesKeptAcrossBlocksSoundAsIfEachBlockSetThemAnew)
+{
+    struct Block {
+        unsigned frames;
+        unsigned noteVoices; // 0: the block has no note inputs
+        float noteHz;        // voice v of mode m plays noteHz + 25 v + 3 m
+        unsigned movedVoice; // this voice plays 40 Hz higher (kVoices: none)
+        float sungHz;
+    };
+    const Block blocks[] = {
+        {32, kVoices, 262.0f, kVoices, 440.0f}, {32, kVoices, 262.0f, kVoices, 440.0f},
+        {32, kVoices, 294.0f, kVoices, 440.0f}, {7, kVoices, 294.0f, kVoices, 440.0f},
+        {1, kVoices, 294.0f, kVoices, 440.0f},  {1, kVoices, 294.0f, 4, 440.0f},
+        {32, kVoices, 294.0f, kVoices, 440.0f}, {32, 3, 294.0f, kVoices, 440.0f},
+        {32, kVoices, 294.0f, kVoices, 440.0f}, {32, 0, 0.0f, kVoices, 440.0f},
+        {32, kVoices, 294.0f, kVoices, 440.0f}, {64, kVoices, 294.0f, kVoices, 330.0f},
+        {16, kVoices, 294.0f, kVoices, 330.0f}, {16, kVoices, 0.0f, kVoices, 330.0f},
+        {16, kVoices, 294.0f, kVoices, 330.0f},
+    };
+    // Carriers of every mode and the harmonizer voices' ratios, sample by sample.
+    auto run = [&](bool releaseEachBlock) {
+        DelegateRig rig;
+        std::vector<float> heard;
+        std::vector<float> storage(kVoices * 4 * kFrames);
+        std::vector<float*> pointers(kVoices * 4);
+        std::vector<DSP::MultichannelBufferView<float>> pitch(kVoices);
+        for (const Block& b : blocks) {
+            for (unsigned v = 0; v < kVoices; ++v) {
+                for (unsigned m = 0; m < 4; ++m) {
+                    pointers[v * 4 + m] = storage.data() + (v * 4 + m) * kFrames;
+                    const float hz = b.noteHz == 0.0f ? 0.0f
+                                                      : b.noteHz + 25.0f * float(v) + 3.0f * float(m) +
+                                                            (v == b.movedVoice ? 40.0f : 0.0f);
+                    std::fill_n(pointers[v * 4 + m], b.frames, hz);
+                }
+                pitch[v] = DSP::MultichannelBufferView<float>(4, b.frames, pointers.data() + v * 4);
+            }
+            auto scope = rig.delegate.PrepareBlock(rig.host, b.frames);
+            if (releaseEachBlock)
+                rig.delegate.GetHarmony().releaseVoicePitchOverrides(rig.delegate.HarmonyVoice(1, 0), 4 * kVoices);
+            if (b.noteVoices > 0)
+                rig.delegate.SetMidiVoiceInputs(pitch.data(), b.noteVoices, {});
+            for (unsigned k = 0; k < b.frames; ++k) {
+                rig.sing(b.sungHz, 1);
+                for (unsigned v = 1; v <= kVoices; ++v)
+                    heard.push_back(rig.delegate.voicePitchRatio(v));
+            }
+            const auto& scratch = *rig.delegate.GetBlockScratch();
+            for (unsigned s = 0; s < 3; ++s)
+                for (unsigned v = 0; v < kVoices; ++v)
+                    heard.insert(heard.end(), scratch.carrierHz[s][v], scratch.carrierHz[s][v] + b.frames);
+        }
+        return heard;
+    };
+    const auto kept = run(false);
+    const auto setAnew = run(true);
+    ASSERT_EQ(kept.size(), setAnew.size());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        ASSERT_EQ(kept[i], setAnew[i]) << "value " << i;
 }
 
 TEST(VoiceDelegates, VoiceActivityFollowsModeFlagsGatesAndVoiceSwitches)

@@ -234,3 +234,43 @@ TEST(HarmonyDelegate, ReleasingARangeEndsItsOverridesHoweverTheyWereSet)
                 << c.what << ", voice " << voice;
     }
 }
+
+// The targets are kept while the pitch holds, so every setting they depend on must count as a change: each
+// one, changed while the singer holds a pitch, sounds at the next sample as on a delegate set so from the start.
+TEST(HarmonyDelegate, ASettingChangedWhileThePitchHoldsSoundsAtTheNextSample)
+{
+    auto major = cMajor();
+    auto minor = MIDI::MusicalScale::Create(2, 0, nullptr, nullptr, 440.0f);
+    struct Case {
+        const char* what;
+        void (*change)(HarmonyDelegate&, const MIDI::MusicalScale* other);
+    };
+    const Case cases[] = {
+        {"quantize first", [](HarmonyDelegate& d, const MIDI::MusicalScale*) { d.setQuantizeFirst(false); }},
+        {"scale", [](HarmonyDelegate& d, const MIDI::MusicalScale* other) { d.setScale(other); }},
+        {"interval", [](HarmonyDelegate& d, const MIDI::MusicalScale*) { d.setVoiceInterval(1, 11); }},
+        {"amount", [](HarmonyDelegate& d, const MIDI::MusicalScale*) { d.setVoiceCorrectionAmount(1, 0.0f); }},
+        {"override", [](HarmonyDelegate& d, const MIDI::MusicalScale*) { d.setVoicePitchOverride(1, checked_value<float>(300.0f)); }},
+    };
+    auto make = [&major] {
+        auto delegate = std::make_unique<HarmonyDelegate>(2);
+        delegate->setQuantizeFirst(true);
+        delegate->setScale(major.get());
+        delegate->setVoiceCorrectionAmount(0, 1.0f);
+        delegate->setVoiceCorrectionAmount(1, 1.0f);
+        delegate->setVoiceInterval(1, 9);
+        return delegate;
+    };
+    // 277 Hz is C sharp: off the C major scale, on neither scale's notes.
+    constexpr float kSungHz = 277.0f;
+    for (const Case& c : cases) {
+        auto changed = make();
+        auto fresh = make();
+        sungAs(*changed, 0, kSungHz);
+        c.change(*changed, minor.get());
+        c.change(*fresh, minor.get());
+        for (unsigned voice : {0u, 1u})
+            EXPECT_NEAR(TestSupport::cents(sungAs(*changed, voice, kSungHz, 1), sungAs(*fresh, voice, kSungHz, 1)), 0.0, 0.01)
+                << c.what << ", voice " << voice;
+    }
+}
