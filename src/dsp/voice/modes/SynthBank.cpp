@@ -468,10 +468,10 @@ void NoiseOscillator::Render(
 }
 
 SynthBankVoice::SynthBankVoice(float sampleRate)
-    : noise_(sampleRate)
+    : oscillators_{WavetableOscillator(sampleRate), WavetableOscillator(sampleRate), WavetableOscillator(sampleRate)}
+    , noise_(sampleRate)
     , lfo_(sampleRate)
 {
-    oscillators_.assign(3, WavetableOscillator(sampleRate));
 }
 
 void SynthBankVoice::Reset() noexcept
@@ -508,17 +508,17 @@ bool SynthBankVoice::lfoHeard(bool audible, const SynthBankSettings& settings) n
 }
 
 void SynthBankVoice::Render(float* output, uint32_t frames, const float* frequency, const float* amplitude,
-    const float* level, const SynthBankSettings& settings, float* sum, float* lfo)
+    const float* level, const SynthBankSettings& settings, Scratch& scratch)
 {
-    Render(output, frames, frequency, amplitude, level, settings, ReachOf(settings), sum, lfo);
+    Render(output, frames, frequency, amplitude, level, settings, ReachOf(settings), scratch);
 }
 
 TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, const float* frequency,
-    const float* amplitude, const float* level, const SynthBankSettings& settings, const LfoReach& reach, float* sum,
-    float* lfo)
+    const float* amplitude, const float* level, const SynthBankSettings& settings, const LfoReach& reach,
+    Scratch& scratch)
 {
     // One pass, eight frames a step, tells whether any frame is above silence and whether any is off
-    // zero at all (its bits but the sign).
+    // zero at all (its bits but the sign); the lanes are folded a half at a time and read as sign bits.
     Ints8 above{}, bits{};
     uint32_t k = 0;
     for (; k + 8 <= frames; k += 8) {
@@ -527,22 +527,32 @@ TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, 
         above |= a > kSilent;
         bits |= reinterpret_cast<Ints8>(a) & 0x7fffffff;
     }
-    bool audible = false;
-    uint32_t magnitudes = 0;
-    for (uint32_t lane = 0; lane < 8; ++lane) {
-        audible |= above[lane] != 0;
-        magnitudes |= static_cast<uint32_t>(bits[lane]);
-    }
+    Ints4 aboveLow, aboveHigh, bitsLow, bitsHigh;
+    std::memcpy(&aboveLow, &above, sizeof(aboveLow));
+    std::memcpy(&aboveHigh, reinterpret_cast<const char*>(&above) + sizeof(aboveLow), sizeof(aboveHigh));
+    std::memcpy(&bitsLow, &bits, sizeof(bitsLow));
+    std::memcpy(&bitsHigh, reinterpret_cast<const char*>(&bits) + sizeof(bitsLow), sizeof(bitsHigh));
+    const Ints4 aboveAny = aboveLow | aboveHigh;
+    const Ints4 offZero = (bitsLow | bitsHigh) != 0;
+    bool audible = _mm_movemask_ps(reinterpret_cast<__m128>(aboveAny)) != 0;
+    bool anyOffZero = _mm_movemask_ps(reinterpret_cast<__m128>(offZero)) != 0;
     for (; k < frames; ++k) {
         audible |= amplitude[k] > kSilent;
-        magnitudes |= std::bit_cast<uint32_t>(amplitude[k]) & 0x7fffffffu;
+        anyOffZero |= (std::bit_cast<uint32_t>(amplitude[k]) & 0x7fffffffu) != 0;
     }
+    float* lfo = scratch.lfo;
+    float* sum = scratch.sum;
     if (settings.lfoEnabled) {
         if (audible ? reach.audible : reach.silent) {
             lfo_.Render(lfo, frames, settings.lfoMode, settings.lfoFrequencyHz);
+            scratch.lfoWritten = true;
         } else {
+            // Moving a table LFO on leaves the run alone: while no voice before wrote it, it is still zero.
             lfo_.Advance(lfo, frames, settings.lfoMode, settings.lfoFrequencyHz);
-            std::fill(lfo, lfo + frames, 0.0f);
+            if (scratch.lfoWritten || settings.lfoMode != static_cast<uint32_t>(SynthLFO::Mode::Wavetable)) {
+                std::fill(lfo, lfo + frames, 0.0f);
+                scratch.lfoWritten = false;
+            }
         }
     }
 
@@ -563,11 +573,15 @@ TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, 
     if (added)
         std::fill(sum, sum + frames, 0.0f);
     for (size_t i = 0; i < oscillators_.size(); ++i) {
+        // An oscillator turned down below silence neither reads nor moves on (its own first test): the
+        // call is left out here.
+        const SynthBankSettings::Oscillator& s = settings.oscillators[i];
+        if (s.gain < kSilent)
+            continue;
         if (audible)
-            oscillators_[i].Render(
-                sum, frames, frequency, amplitude, lfo, level, ratios_[i], settings.oscillators[i], true);
+            oscillators_[i].Render(sum, frames, frequency, amplitude, lfo, level, ratios_[i], s, true);
         else
-            oscillators_[i].Advance(frames, frequency, lfo, ratios_[i], settings.oscillators[i]);
+            oscillators_[i].Advance(frames, frequency, lfo, ratios_[i], s);
     }
     if (added)
         AddTerms(output, sum, nullptr, 1.0f, frames, Terms::Plain);
@@ -577,7 +591,7 @@ TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, 
         // by an amplitude of exactly zero its finite values add only signed zeros, which change no sum
         // that is not -0.
         noise_.Render(sum, frames, lfo, frequency, settings);
-        if (audible || !silentShortcut_ || magnitudes != 0)
+        if (audible || !silentShortcut_ || anyOffZero)
             AddTerms(output, sum, amplitude, settings.noiseGain, frames, Terms::GainLast);
     }
 }
@@ -613,14 +627,13 @@ void SynthBank::Render(float* output, uint32_t frames, const MultichannelBufferV
     // no table to write from.
     const uint32_t runBytes = ScratchRuns::RunBytes(frames);
     const ScratchFloats runs(pool, 0, 2 * runBytes, false);
-    float* sum = runs.Data();
-    float* lfo = sum + runBytes / sizeof(float);
-    std::fill(lfo, lfo + frames, 0.0f);
+    SynthBankVoice::Scratch scratch{runs.Data(), runs.Data() + runBytes / sizeof(float)};
+    std::fill(scratch.lfo, scratch.lfo + frames, 0.0f);
     const SynthBankVoice::LfoReach reach
         = settings_.lfoEnabled ? SynthBankVoice::ReachOf(settings_) : SynthBankVoice::LfoReach{};
     for (uint32_t i = 0; i < voices; ++i)
         voices_[i].Render(
-            output, frames, frequency.GetChannel(i), amplitude.GetChannel(i), level, settings_, reach, sum, lfo);
+            output, frames, frequency.GetChannel(i), amplitude.GetChannel(i), level, settings_, reach, scratch);
     float* channels[1] = {output};
     tableCrossfader_->Process(frames, channels);
 }

@@ -158,10 +158,15 @@ public:
     void Reset() noexcept;
     void SetTables(const std::array<std::shared_ptr<const WavetableSet>, 3>& sets,
         const std::shared_ptr<Instrument::Wavetable>& lfoTable) noexcept;
-    /// Adds the voice into `output`. `sum` and `lfo` are scratch runs of `frames` floats, `lfo` zeroed by the
-    /// caller before the first voice; the voices of a bank may share them in turn.
+    /// Scratch runs of a block's frames that the voices of a bank share in turn.
+    struct Scratch {
+        float* sum = nullptr;
+        float* lfo = nullptr; ///< zeroed by the bank before its first voice
+        bool lfoWritten = false; ///< whether `lfo` may hold anything but zeros
+    };
+    /// Adds the voice into `output`.
     void Render(float* output, uint32_t frames, const float* frequency, const float* amplitude, const float* level,
-        const SynthBankSettings& settings, float* sum, float* lfo);
+        const SynthBankSettings& settings, Scratch& scratch);
     /// Whether this block's LFO values can reach the output or a phase, for a voice with a frame above
     /// silence and for one without: the settings decide, so a bank asks once for all its voices.
     struct LfoReach {
@@ -174,7 +179,7 @@ public:
     }
     /// As Render, with the LFO's reach for the settings given.
     void Render(float* output, uint32_t frames, const float* frequency, const float* amplitude, const float* level,
-        const SynthBankSettings& settings, const LfoReach& reach, float* sum, float* lfo);
+        const SynthBankSettings& settings, const LfoReach& reach, Scratch& scratch);
     /// With the shortcut off, a voice silent all block still adds its zeros into the output.
     void SetSilentShortcut(bool on) noexcept { silentShortcut_ = on; }
 
@@ -185,7 +190,7 @@ private:
     /// amplitude is above silence.
     static bool lfoHeard(bool audible, const SynthBankSettings& settings) noexcept;
     bool silentShortcut_ = true;
-    std::vector<WavetableOscillator> oscillators_;
+    std::array<WavetableOscillator, 3> oscillators_;
     NoiseOscillator noise_;
     SynthLFO lfo_;
     // The oscillators' detune ratios for the detune they were last worked out for.

@@ -335,6 +335,73 @@ TEST(SynthBank, VoicesRestingAndResumingSoundAsWithoutTheSilentShortcut)
     }
 }
 
+TEST(SynthBank, OneFrameHeardOrOffZeroAnywhereInTheBlockIsRenderedAsWithoutTheSilentShortcut)
+{
+    // A voice is silent but for one frame, at every position of a block of 32 and of 37 (vector steps
+    // and the frames after them): heard there, its oscillators must read (the noise is off, so only they
+    // can sound); barely off zero, its noise must still be weighed in. Each block must equal a bank that
+    // never takes the shortcut.
+    struct Kind {
+        const char* name;
+        float amplitude;
+        float noiseGain;
+    };
+    for (const Kind kind :
+        {Kind{"heard", 0.7f, 0.0f}, Kind{"barely off zero", 5e-7f, 0.4f}, Kind{"negative, barely", -5e-7f, 0.4f}}) {
+        for (const uint32_t frames : {32u, 37u}) {
+            TestSupport::TestElementHost host;
+            SynthBank fast(2, kRate), plain(2, kRate);
+            plain.SetSilentShortcut(false);
+            for (SynthBank* bank : {&fast, &plain}) {
+                Install(*bank, 0, SetOf({{0.0f, ModeTest::MakeTable(kRate, 8)}}));
+                Install(*bank, 2, SetOf({{0.0f, TwoShapeTable()}}));
+                SynthBankSettings& s = bank->Settings();
+                s.oscillators[0].gain = 0.5f;
+                s.oscillators[2].gain = 0.3f;
+                s.noiseGain = kind.noiseGain;
+            }
+            for (uint32_t at = 0; at < frames; ++at) {
+                Controls controls(2, frames, 310.0f, 0.0f);
+                controls.gain[1][at] = kind.amplitude;
+                const std::vector<float> got = Render(fast, controls, host);
+                ASSERT_EQ(got, Render(plain, controls, host)) << kind.name << ", frame " << at << " of " << frames;
+                EXPECT_NE(got[at], 0.0f) << kind.name << ", frame " << at << " of " << frames;
+            }
+        }
+    }
+}
+
+TEST(SynthBank, AVoiceThatCannotHearItsLfoLeavesTheSharedRunAtZero)
+{
+    // Voices share one LFO run in turn. One whose LFO reaches nothing moves it on and leaves the run
+    // reading zero for the next, whether a voice before it wrote the run (table mode) or its own move
+    // writes it (the sample-and-hold modes).
+    constexpr uint32_t kFrames = 40;
+    for (const uint32_t mode : {0u, 1u, 2u}) {
+        SynthBankVoice writer(kRate), silent(kRate);
+        for (SynthBankVoice* voice : {&writer, &silent})
+            voice->SetTables(
+                {SetOf({{0.0f, ModeTest::MakeTable(kRate, 4)}}), nullptr, nullptr}, ModeTest::MakeTable(kRate));
+        SynthBankSettings settings;
+        settings.lfoEnabled = true;
+        settings.lfoMode = mode;
+        settings.lfoFrequencyHz = 700.0f;
+        settings.oscillators[0].gain = 0.5f;
+        settings.oscillators[0].waveshapeLfoAmount = 0.6f; // heard in a heard voice's table position only
+        std::vector<float> out(kFrames, 0.0f), sum(kFrames), lfo(kFrames, 0.0f), pitch(kFrames, 220.0f);
+        const std::vector<float> heard(kFrames, 0.8f), quiet(kFrames, 0.0f), level(kFrames, 0.0f);
+        SynthBankVoice::Scratch scratch{sum.data(), lfo.data()};
+        const SynthBankVoice::LfoReach reach = SynthBankVoice::ReachOf(settings);
+        ASSERT_TRUE(reach.audible && !reach.silent);
+        writer.Render(out.data(), kFrames, pitch.data(), heard.data(), level.data(), settings, reach, scratch);
+        ASSERT_TRUE(std::any_of(lfo.begin(), lfo.end(), [](float x) { return x != 0.0f; })) << "mode " << mode;
+        for (int round = 0; round < 2; ++round) {
+            silent.Render(out.data(), kFrames, pitch.data(), quiet.data(), level.data(), settings, reach, scratch);
+            EXPECT_EQ(lfo, std::vector<float>(kFrames, 0.0f)) << "mode " << mode << ", round " << round;
+        }
+    }
+}
+
 TEST(SynthLFO, SampleAndHoldChangesTwicePerPeriodWithinItsRange)
 {
     SynthLFO lfo(48000.0f);
