@@ -3,8 +3,8 @@
 #include "dsp/voice/HarmonyDelegate.h"
 
 #include <algorithm>
-#include <emmintrin.h>
 #include <cmath>
+#include <immintrin.h>
 #include <numbers>
 
 namespace DSP {
@@ -83,33 +83,85 @@ void LoomcraftCorrectionDelegate::deriveCarriers(unsigned k, float pitchHz) noex
     }
 }
 
+namespace {
+
+// Whether a sample of any of `count` channels differs from that channel's first, over `frames` of at
+// least the vector width: an unordered comparison (a NaN) counts as a difference, as `!=` has it. The
+// block's last vector is read whole even where it overlaps the one before.
+
+bool anyMovesFromFirstSse(const float* const* channels, unsigned count, unsigned frames) noexcept
+{
+    __m128 moved = _mm_setzero_ps();
+    for (unsigned c = 0; c < count; ++c) {
+        const float* x = channels[c];
+        const __m128 first = _mm_set1_ps(x[0]);
+        unsigned k = 0;
+        for (; k + 4 <= frames; k += 4)
+            moved = _mm_or_ps(moved, _mm_cmpneq_ps(_mm_loadu_ps(x + k), first));
+        if (k < frames)
+            moved = _mm_or_ps(moved, _mm_cmpneq_ps(_mm_loadu_ps(x + frames - 4), first));
+    }
+    return _mm_movemask_ps(moved) != 0;
+}
+
+__attribute__((target("avx"))) bool anyMovesFromFirstAvx(const float* const* channels, unsigned count,
+                                                          unsigned frames) noexcept
+{
+    __m256 moved = _mm256_setzero_ps();
+    for (unsigned c = 0; c < count; ++c) {
+        const float* x = channels[c];
+        const __m256 first = _mm256_set1_ps(x[0]);
+        unsigned k = 0;
+        for (; k + 8 <= frames; k += 8)
+            moved = _mm256_or_ps(moved, _mm256_cmp_ps(_mm256_loadu_ps(x + k), first, _CMP_NEQ_UQ));
+        if (k < frames)
+            moved = _mm256_or_ps(moved, _mm256_cmp_ps(_mm256_loadu_ps(x + frames - 8), first, _CMP_NEQ_UQ));
+    }
+    const bool any = _mm256_movemask_ps(moved) != 0;
+    _mm256_zeroupper();
+    return any;
+}
+
+// Asked once, when the library loads.
+const bool kHasAvx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
+} // namespace
+
 bool LoomcraftCorrectionDelegate::midiPitchHeldOverBlock() const noexcept
 {
     const unsigned frames = scratch_->frames;
+    if (frames < 2)
+        return true;
     const unsigned count = std::min(scratch_->midiPitchCount, voicesPerMode_);
-    for (unsigned mode = 1; mode < kModeCount; ++mode) {
-        for (unsigned i = 0; i < count; ++i) {
-            const auto& view = scratch_->midiPitch[i];
-            const float* channel = view.GetChannel(mode - 1);
+    // Every channel that carries a pitch, gathered first so that one pass compares them all.
+    std::array<const float*, AutoHarmonize::HarmonyDelegate::kMaxVoices> channels;
+    unsigned found = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        const auto& view = scratch_->midiPitch[i];
+        if (view.GetNumFrames() == 0)
+            continue;
+        const unsigned slots = std::min(view.GetNumChannels(), kModeCount - 1);
+        for (unsigned c = 0; c < slots; ++c) {
+            const float* channel = view.GetChannelPointers()[c];
             if (!channel)
                 continue;
             // Past the view's end the pitch reads as zero.
             if (view.GetNumFrames() < frames)
                 return false;
-            // Four comparisons at a time; an unordered one (a NaN) counts as moved, as `!=` has it.
-            const float first = channel[0];
-            const __m128 held = _mm_set1_ps(first);
-            __m128 changes = _mm_setzero_ps();
-            unsigned k = 1;
-            for (; k + 4 <= frames; k += 4)
-                changes = _mm_or_ps(changes, _mm_cmpneq_ps(_mm_loadu_ps(channel + k), held));
-            bool moved = _mm_movemask_ps(changes) != 0;
-            for (; k < frames; ++k)
-                moved = moved || channel[k] != first;
-            if (moved)
-                return false;
+            channels[found++] = channel;
         }
     }
+    if (frames >= 8 && kHasAvx)
+        return !anyMovesFromFirstAvx(channels.data(), found, frames);
+    if (frames >= 4)
+        return !anyMovesFromFirstSse(channels.data(), found, frames);
+    for (unsigned c = 0; c < found; ++c)
+        for (unsigned k = 1; k < frames; ++k)
+            if (channels[c][k] != channels[c][0])
+                return false;
     return true;
 }
 

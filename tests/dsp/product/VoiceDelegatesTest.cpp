@@ -137,7 +137,8 @@ TEST(VoiceDelegates, NoteOverridesEndWithTheirBlock)
 }
 
 // A block whose note pitches hold still sets the overrides once; the carriers come out exactly as when
-// every sample is a block of its own, whether the notes hold, glide, jump at one sample or end early.
+// every sample is a block of its own, whether the notes hold, glide, jump at one sample (also the last of
+// a block whose length is no multiple of the vector widths, or of a block shorter than four) or end early.
 TEST(VoiceDelegates, HeldNotePitchesGiveTheCarriersOfASampleBySampleRun)
 {
     constexpr unsigned kBlocks = 4;
@@ -145,6 +146,7 @@ TEST(VoiceDelegates, HeldNotePitchesGiveTheCarriersOfASampleBySampleRun)
         const char* what;
         float (*hz)(unsigned voice, unsigned mode, unsigned frame);
         unsigned viewFrames;
+        unsigned blockFrames = kFrames;
     };
     const Case cases[] = {
         {"held", [](unsigned v, unsigned m, unsigned) { return 200.0f + 30.0f * float(v) + 7.0f * float(m); }, kFrames},
@@ -153,6 +155,12 @@ TEST(VoiceDelegates, HeldNotePitchesGiveTheCarriersOfASampleBySampleRun)
          [](unsigned v, unsigned m, unsigned k) { return k % kFrames == 37 && v == 2 && m == 1 ? 330.0f : 262.0f; }, kFrames},
         {"note ends in block three", [](unsigned, unsigned, unsigned k) { return k < 2 * kFrames + 20 ? 294.0f : 0.0f; }, kFrames},
         {"view shorter than the block", [](unsigned, unsigned, unsigned) { return 247.0f; }, kFrames - 9},
+        {"last of 62 moves",
+         [](unsigned v, unsigned m, unsigned k) { return k % 62 == 61 && v == 5 && m == 2 ? 330.0f : 262.0f; }, kFrames, 62},
+        {"last of 6 moves",
+         [](unsigned v, unsigned m, unsigned k) { return k % 6 == 5 && v == 3 && m == 1 ? 330.0f : 262.0f; }, kFrames, 6},
+        {"last of 3 moves",
+         [](unsigned v, unsigned m, unsigned k) { return k % 3 == 2 && v == 1 && m == 1 ? 330.0f : 262.0f; }, kFrames, 3},
     };
     for (const Case& c : cases) {
         // pitch[frame][mode][voice] over all blocks.
@@ -166,6 +174,7 @@ TEST(VoiceDelegates, HeldNotePitchesGiveTheCarriersOfASampleBySampleRun)
             DelegateRig rig;
             std::vector<float> carriers;
             for (unsigned start = 0; start < kBlocks * kFrames; start += blockFrames) {
+                blockFrames = std::min(blockFrames, kBlocks * kFrames - start);
                 const unsigned frames = std::min(c.viewFrames, blockFrames);
                 std::vector<float> channels(kVoices * 3 * blockFrames, 0.0f);
                 std::vector<float*> pointers(kVoices * 3);
@@ -173,7 +182,8 @@ TEST(VoiceDelegates, HeldNotePitchesGiveTheCarriersOfASampleBySampleRun)
                 for (unsigned v = 0; v < kVoices; ++v) {
                     for (unsigned m = 0; m < 3; ++m) {
                         pointers[v * 3 + m] = channels.data() + (v * 3 + m) * blockFrames;
-                        for (unsigned k = 0; k < frames; ++k)
+                        // Memory past a short view holds the note too: only the view's length ends it.
+                        for (unsigned k = 0; k < blockFrames; ++k)
                             pointers[v * 3 + m][k] = at(start + k, m, v);
                     }
                     pitch[v] = DSP::MultichannelBufferView<float>(3, frames, pointers.data() + v * 3);
@@ -189,7 +199,7 @@ TEST(VoiceDelegates, HeldNotePitchesGiveTheCarriersOfASampleBySampleRun)
             }
             return carriers;
         };
-        const auto blocks = run(kFrames);
+        const auto blocks = run(c.blockFrames);
         const auto samples = c.viewFrames == kFrames ? run(1) : std::vector<float>{};
         if (c.viewFrames == kFrames) {
             ASSERT_EQ(blocks.size(), samples.size());
