@@ -94,13 +94,12 @@ TESSALY_AVX2_CLONES void Resampler::InterpolateRun(const float* buffer, uint32_t
         // The gathered reads find four phases together: the run hands them its positions a stretch at a time.
         constexpr uint32_t kStretch = 64;
         double positions[kStretch];
-        const float* buffers[kStretch];
-        std::fill_n(buffers, std::min(kStretch, count), buffer);
+        const float* const buffers[1] = {buffer};
         for (uint32_t k = 0; k < count; k += kStretch) {
             const uint32_t n = std::min(kStretch, count - k);
             for (uint32_t q = 0; q < n; ++q)
                 positions[q] = positionAt(k + q);
-            interpolateEachAvx(buffers, length, positions, n, out + k);
+            interpolateEachAvx<true>(buffers, length, positions, n, out + k);
         }
         return;
     }
@@ -176,13 +175,14 @@ void Resampler::InterpolateEach(const float* const* buffers, uint32_t length, co
                                 uint32_t count, float* out) const noexcept
 {
     if (kResamplerHasAvx && length != 0 && !table_.IsEmpty()) {
-        interpolateEachAvx(buffers, length, positions, count, out);
+        interpolateEachAvx<false>(buffers, length, positions, count, out);
         return;
     }
     for (uint32_t k = 0; k < count; ++k)
         out[k] = InterpolateAt(buffers[k], length, positions[k]);
 }
 
+template <bool OneBuffer>
 __attribute__((target("avx"))) void Resampler::interpolateEachAvx(const float* const* buffers, uint32_t length,
                                                                   const double* positions, uint32_t count,
                                                                   float* out) const noexcept
@@ -195,6 +195,7 @@ __attribute__((target("avx"))) void Resampler::interpolateEachAvx(const float* c
     // different tap counts takes single reads.
     constexpr double kGroupLimit = 1073741824.0; // whole indices stay well inside 32 bits
     constexpr uint32_t kGroup = 4;
+    constexpr uint32_t kBufferStep = OneBuffer ? 0 : 1;
     const __m256d lowest = _mm256_setzero_pd();
     const __m256d highest = _mm256_set1_pd(kGroupLimit);
     const __m256d half = _mm256_set1_pd(halfPhase_);
@@ -226,7 +227,7 @@ __attribute__((target("avx"))) void Resampler::interpolateEachAvx(const float* c
                                           lastPhase));
         }
         if (!grouped) {
-            readSingly(buffers + k, length, positions + k, kGroup, out + k);
+            readSingly(buffers + k * kBufferStep, kBufferStep, length, positions + k, kGroup, out + k);
             continue;
         }
         const BranchSpan s0 = spans[phases[0]];
@@ -235,17 +236,17 @@ __attribute__((target("avx"))) void Resampler::interpolateEachAvx(const float* c
         const BranchSpan s3 = spans[phases[3]];
         const uint32_t n = s0.taps;
         if (s1.taps != n || s2.taps != n || s3.taps != n) {
-            readSingly(buffers + k, length, positions + k, kGroup, out + k);
+            readSingly(buffers + k * kBufferStep, kBufferStep, length, positions + k, kGroup, out + k);
             continue;
         }
         const float* t0 = branches[phases[0]].taps.data();
         const float* t1 = branches[phases[1]].taps.data();
         const float* t2 = branches[phases[2]].taps.data();
         const float* t3 = branches[phases[3]].taps.data();
-        const float* x0 = buffers[k] + (indices[0] - s0.offset);
-        const float* x1 = buffers[k + 1] + (indices[1] - s1.offset);
-        const float* x2 = buffers[k + 2] + (indices[2] - s2.offset);
-        const float* x3 = buffers[k + 3] + (indices[3] - s3.offset);
+        const float* x0 = buffers[k * kBufferStep] + (indices[0] - s0.offset);
+        const float* x1 = buffers[(k + 1) * kBufferStep] + (indices[1] - s1.offset);
+        const float* x2 = buffers[(k + 2) * kBufferStep] + (indices[2] - s2.offset);
+        const float* x3 = buffers[(k + 3) * kBufferStep] + (indices[3] - s3.offset);
         __m256 sum01 = _mm256_setzero_ps();
         __m256 sum23 = _mm256_setzero_ps();
         uint32_t j = 0;
@@ -285,14 +286,15 @@ __attribute__((target("avx"))) void Resampler::interpolateEachAvx(const float* c
     _mm256_zeroupper();
     // Most calls end on a whole group; the call for single reads is not made for none.
     if (k < count)
-        readSingly(buffers + k, length, positions + k, count - k, out + k);
+        readSingly(buffers + k * kBufferStep, kBufferStep, length, positions + k, count - k, out + k);
 }
 
-__attribute__((noinline)) void Resampler::readSingly(const float* const* buffers, uint32_t length,
-                                                     const double* positions, uint32_t count, float* out) const noexcept
+__attribute__((noinline)) void Resampler::readSingly(const float* const* buffers, uint32_t bufferStep,
+                                                     uint32_t length, const double* positions, uint32_t count,
+                                                     float* out) const noexcept
 {
     for (uint32_t k = 0; k < count; ++k)
-        out[k] = InterpolateAt(buffers[k], length, positions[k]);
+        out[k] = InterpolateAt(buffers[k * bufferStep], length, positions[k]);
 }
 
 float Resampler::readWrapped(const float* x, uint32_t length, double position) const noexcept

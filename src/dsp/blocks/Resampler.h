@@ -111,12 +111,14 @@ private:
         return {&table_.GetBranch(phase), static_cast<int64_t>(whole)};
     }
     float readDirect(const float* x, double position) const noexcept;
-    void interpolateEachAvx(const float* const* buffers, uint32_t length, const double* positions, uint32_t count,
+    /// With `OneBuffer` every read takes buffers[0], so a run of one buffer needs no table of pointers.
+    template <bool OneBuffer>
+    __attribute__((target("avx"))) void interpolateEachAvx(const float* const* buffers, uint32_t length, const double* positions, uint32_t count,
                             float* out) const noexcept;
-    /// out[k] = InterpolateAt(buffers[k], length, positions[k]) for k below count; kept out of line so
-    /// that the grouped reads around its calls keep their registers.
-    void readSingly(const float* const* buffers, uint32_t length, const double* positions, uint32_t count,
-                    float* out) const noexcept;
+    /// out[k] = InterpolateAt(buffers[k * bufferStep], length, positions[k]) for k below count; kept out
+    /// of line so that the grouped reads around its calls keep their registers.
+    void readSingly(const float* const* buffers, uint32_t bufferStep, uint32_t length, const double* positions,
+                    uint32_t count, float* out) const noexcept;
     float readWrapped(const float* x, uint32_t length, double position) const noexcept;
     /// True when the taps of a read at `position` lie inside [0, length).
     bool fitsInside(double position, uint32_t length) const noexcept;
