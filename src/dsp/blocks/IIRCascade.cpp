@@ -53,40 +53,41 @@ T generalStep(IIRState<T>& s, T x) noexcept
 }
 
 // The common shapes keep coefficients and delays in registers for the whole block and store the
-// delays once at the end; each computes exactly the general recurrence.
-template <typename T>
-void biquadBlock(uint32_t n, const T* src, T* dst, IIRState<T>& s) noexcept
+// delays once at the end; each computes exactly the general recurrence. The samples may be of another
+// type than the state: they are converted as they are read and written.
+template <typename T, typename In, typename Out>
+void biquadBlock(uint32_t n, const In* src, Out* dst, IIRState<T>& s) noexcept
 {
     const T* t = s.taps.data();
     const T b0 = t[0], b1 = t[1], b2 = t[2], a1 = t[4], a2 = t[5];
     T d0 = s.delay[0], d1 = s.delay[1];
     for (uint32_t i = 0; i < n; ++i) {
-        const T x = src[i];
+        const T x = static_cast<T>(src[i]);
         const T y = b0 * x + d0;
         d0 = b1 * x + d1 - a1 * y;
         d1 = b2 * x - a2 * y;
-        dst[i] = y;
+        dst[i] = static_cast<Out>(y);
     }
     s.delay[0] = d0;
     s.delay[1] = d1;
 }
 
-template <typename T>
-void twoBiquadBlock(uint32_t n, const T* src, T* dst, IIRState<T>& s) noexcept
+template <typename T, typename In, typename Out>
+void twoBiquadBlock(uint32_t n, const In* src, Out* dst, IIRState<T>& s) noexcept
 {
     const T* t = s.taps.data();
     const T b0 = t[0], b1 = t[1], b2 = t[2], a1 = t[4], a2 = t[5];
     const T c0 = t[6], c1 = t[7], c2 = t[8], e1 = t[10], e2 = t[11];
     T d0 = s.delay[0], d1 = s.delay[1], f0 = s.delay[2], f1 = s.delay[3];
     for (uint32_t i = 0; i < n; ++i) {
-        const T x = src[i];
+        const T x = static_cast<T>(src[i]);
         const T y = b0 * x + d0;
         d0 = b1 * x + d1 - a1 * y;
         d1 = b2 * x - a2 * y;
         const T z = c0 * y + f0;
         f0 = c1 * y + f1 - e1 * z;
         f1 = c2 * y - e2 * z;
-        dst[i] = z;
+        dst[i] = static_cast<Out>(z);
     }
     s.delay[0] = d0;
     s.delay[1] = d1;
@@ -94,23 +95,23 @@ void twoBiquadBlock(uint32_t n, const T* src, T* dst, IIRState<T>& s) noexcept
     s.delay[3] = f1;
 }
 
-template <typename T>
-void firstOrderBlock(uint32_t n, const T* src, T* dst, IIRState<T>& s) noexcept
+template <typename T, typename In, typename Out>
+void firstOrderBlock(uint32_t n, const In* src, Out* dst, IIRState<T>& s) noexcept
 {
     const T* t = s.taps.data();
     const T b0 = t[0], b1 = t[1], a1 = t[3];
     T d0 = s.delay[0];
     for (uint32_t i = 0; i < n; ++i) {
-        const T x = src[i];
+        const T x = static_cast<T>(src[i]);
         const T y = b0 * x + d0;
         d0 = b1 * x - a1 * y;
-        dst[i] = y;
+        dst[i] = static_cast<Out>(y);
     }
     s.delay[0] = d0;
 }
 
-template <typename T>
-void filterBlock(uint32_t n, const T* src, T* dst, IIRState<T>& s) noexcept
+template <typename T, typename In, typename Out>
+void filterBlock(uint32_t n, const In* src, Out* dst, IIRState<T>& s) noexcept
 {
     const uint32_t sections = sectionCount(s);
     if (s.order == 2 && sections == 1)
@@ -121,7 +122,7 @@ void filterBlock(uint32_t n, const T* src, T* dst, IIRState<T>& s) noexcept
         firstOrderBlock(n, src, dst, s);
     else
         for (uint32_t i = 0; i < n; ++i)
-            dst[i] = generalStep(s, src[i]);
+            dst[i] = static_cast<Out>(generalStep(s, static_cast<T>(src[i])));
 }
 
 template <typename T>
@@ -203,6 +204,10 @@ double IIROneDouble(IIRState_Double* state, double x) noexcept { return oneStep(
 void IIRInPlaceDouble(uint32_t n, double* x, IIRState_Double* state) noexcept { filterBlock(n, x, x, *state); }
 void IIRInPlaceFloat(uint32_t n, float* x, IIRState_Float* state) noexcept { filterBlock(n, x, x, *state); }
 void IIRFloat(uint32_t n, const float* src, float* dst, IIRState_Float* state) noexcept
+{
+    filterBlock(n, src, dst, *state);
+}
+void IIRFloatThroughDouble(uint32_t n, const float* src, float* dst, IIRState_Double* state) noexcept
 {
     filterBlock(n, src, dst, *state);
 }

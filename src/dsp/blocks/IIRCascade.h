@@ -42,6 +42,10 @@ double IIROneDouble(IIRState_Double* state, double x) noexcept;
 void IIRInPlaceDouble(uint32_t n, double* x, IIRState_Double* state) noexcept;
 void IIRInPlaceFloat(uint32_t n, float* x, IIRState_Float* state) noexcept;
 void IIRFloat(uint32_t n, const float* src, float* dst, IIRState_Float* state) noexcept;
+/// Float samples through a double cascade, src and dst possibly the same: each sample is widened, filtered
+/// and rounded back as it passes, so the result is that of converting, filtering and converting the
+/// block in three passes, without a buffer of doubles.
+void IIRFloatThroughDouble(uint32_t n, const float* src, float* dst, IIRState_Double* state) noexcept;
 /// The general one-sample step of the float cascade.
 float IIRStepFloat(IIRState_Float* state, float x) noexcept;
 

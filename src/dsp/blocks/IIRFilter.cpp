@@ -17,7 +17,6 @@ IIRFilter::IIRFilter(unsigned order, const double* coefficients, unsigned sectio
         for (unsigned s = 0; s < sections_; ++s)
             SetPassThrough(coefficients_.data() + size_t{s} * 2 * (order_ + 1), order_);
     }
-    scratch_.reserve(kScratchCapacity);
 
     const bool direct = sections_ == 1;
     const bool cascade = order_ == 2 && sections_ >= 1;
@@ -106,16 +105,7 @@ void IIRFilter::processChannel(unsigned channel, unsigned count, const float* in
         IPP::IIRFloat(count, in, out, floatCascades_[channel]);
         return;
     }
-    // The float samples travel through the double cascade in chunks of the reserved scratch.
-    const size_t chunk = std::max<size_t>(scratch_.capacity(), 16);
-    for (unsigned done = 0; done < count;) {
-        const unsigned n = static_cast<unsigned>(std::min<size_t>(count - done, chunk));
-        scratch_.resize(n);
-        IPP::ConvertFloatToDouble(n, in + done, scratch_.data());
-        IPP::IIRInPlaceDouble(n, scratch_.data(), doubleCascades_[channel]);
-        IPP::ConvertDoubleToFloat(n, scratch_.data(), out + done);
-        done += n;
-    }
+    IPP::IIRFloatThroughDouble(count, in, out, doubleCascades_[channel]);
 }
 
 void IIRFilter::ProcessBlock(unsigned count, const float* in, float* out)

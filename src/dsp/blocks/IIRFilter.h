@@ -46,8 +46,6 @@ public:
     bool HasEffect() const noexcept { return !doubleCascades_.empty() || !floatCascades_.empty(); }
 
 private:
-    static constexpr size_t kScratchCapacity = 256;
-
     void processChannel(unsigned channel, unsigned count, const float* in, float* out) noexcept;
     size_t coefficientCount() const noexcept { return size_t{sections_} * 2 * (order_ + 1); }
 
@@ -59,7 +57,6 @@ private:
     unsigned channels_ = 0;
     std::vector<double> coefficients_;
     std::vector<float> floatCoefficients_;
-    std::vector<double> scratch_;
 };
 
 } // namespace DSP

@@ -153,4 +153,75 @@ TEST(IIRFilter, UnsupportedShapesHaveNoEffect)
     }
 }
 
+// Every section of the general layout (a0 = 1) as a transposed direct form II in double, a sample at a
+// time: each input widened from float, each output rounded back to float.
+std::vector<float> transposedDirectForm(const std::vector<float>& x, const double* c, unsigned order, unsigned sections)
+{
+    std::vector<double> delay(size_t{order} * sections, 0.0);
+    std::vector<float> y(x.size());
+    for (size_t n = 0; n < x.size(); ++n) {
+        double v = x[n];
+        for (unsigned s = 0; s < sections; ++s) {
+            const double* b = c + size_t{s} * 2 * (order + 1);
+            const double* a = b + order + 1;
+            double* z = delay.data() + size_t{s} * order;
+            const double out = b[0] * v + z[0];
+            for (unsigned k = 1; k < order; ++k)
+                z[k - 1] = b[k] * v + z[k] - a[k] * out;
+            z[order - 1] = b[order] * v - a[order] * out;
+            v = out;
+        }
+        y[n] = float(v);
+    }
+    return y;
+}
+
+TEST(IIRFilter, DoublePrecisionGivesTheBitsOfADoubleRecurrenceInCallsOfAnySize)
+{
+    const auto low = DSP::BiquadDesign::LowPass(48000, 3000, 0.9);
+    const auto peak = DSP::BiquadDesign::Peak(48000, 500, 6, 2);
+    const auto high = DSP::BiquadDesign::HighPass(48000, 80, 0.7);
+    const double firstOrder[4] = {0.2, 0.1, 1, -0.7};
+    const double biquads[18] = {low.b0,  low.b1,  low.b2,  1, low.a1,  low.a2,  peak.b0, peak.b1, peak.b2,
+                                1,       peak.a1, peak.a2, high.b0, high.b1, high.b2, 1,       high.a1, high.a2};
+    double fourth[10] = {};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            fourth[i + j] += low.data()[i] * peak.data()[j];
+            fourth[5 + i + j] += low.data()[3 + i] * peak.data()[3 + j];
+        }
+    struct Shape {
+        const char* name;
+        unsigned order, sections;
+        const double* coefficients;
+    };
+    // One of each path: first order, one, two and three biquads, and a direct form of higher order.
+    const Shape shapes[] = {{"first order", 1, 1, firstOrder}, {"biquad", 2, 1, biquads},
+                            {"two biquads", 2, 2, biquads},    {"three biquads", 2, 3, biquads},
+                            {"fourth order", 4, 1, fourth}};
+    // Calls of one, odd and block sizes, and runs longer than any internal chunk.
+    const std::vector<unsigned> calls = {1, 7, 32, 300, 1, 1000, 77, 600};
+    unsigned total = 0;
+    for (unsigned n : calls)
+        total += n;
+    const auto left = randomSignal(total, 11), right = randomSignal(total, 12);
+    for (const Shape& shape : shapes) {
+        const auto wantLeft = transposedDirectForm(left, shape.coefficients, shape.order, shape.sections);
+        const auto wantRight = transposedDirectForm(right, shape.coefficients, shape.order, shape.sections);
+        DSP::IIRFilter stereo(shape.order, shape.coefficients, shape.sections, 2);
+        DSP::IIRFilter mono(shape.order, shape.coefficients, shape.sections, 1);
+        std::vector<float> l = left, r = right, apart(total);
+        unsigned at = 0;
+        for (unsigned n : calls) {
+            float* channels[] = {l.data() + at, r.data() + at};
+            stereo.ProcessChannelsInPlace(n, channels);
+            mono.ProcessBlock(n, left.data() + at, apart.data() + at);
+            at += n;
+        }
+        EXPECT_EQ(l, wantLeft) << shape.name;
+        EXPECT_EQ(r, wantRight) << shape.name;
+        EXPECT_EQ(apart, wantLeft) << shape.name;
+    }
+}
+
 } // namespace
