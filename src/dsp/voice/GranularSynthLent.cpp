@@ -431,6 +431,7 @@ void GranularSynthLent::render(uint32_t frames, float* const* voiceBuffers) noex
     for (size_t v = 0; v < voices_.size(); ++v)
         std::fill(voiceBuffers[v], voiceBuffers[v] + frames, 0.0f);
 
+    size_t firstEnded = activeGrains_;
     for (size_t i = 0; i < activeGrains_; ++i) {
         Grain& grain = grains_[i];
         const int end = std::min(int(frames), std::max(0, grain.windowEnd));
@@ -447,12 +448,15 @@ void GranularSynthLent::render(uint32_t frames, float* const* voiceBuffers) noex
         grain.lifetimeEnd -= int(frames);
         if (grain.lifetimeEnd < 1)
             grain.active = false;
+        if (!grain.active && firstEnded == activeGrains_)
+            firstEnded = i;
         grain.startIndex = 0;
     }
 
-    // Compact: live grains move to the front in order, and the voices' references follow them.
-    size_t kept = 0;
-    for (size_t i = 0; i < activeGrains_; ++i) {
+    // Compact: live grains move to the front in order, and the voices' references follow them. The
+    // grains before the first that ended stay where they are; in most short blocks none ends at all.
+    size_t kept = firstEnded;
+    for (size_t i = firstEnded; i < activeGrains_; ++i) {
         Voice& owner = voices_[grains_[i].voice];
         const bool referenced = owner.hasLastNormalGrain && owner.lastNormalGrain == i;
         if (!grains_[i].active) {

@@ -383,3 +383,55 @@ TEST(GranularSynthLent, EachVoiceSoundsAsItDoesAloneWhileOthersComeAndGo)
         }
     }
 }
+
+// Grains that end leave the pool at the end of the block they end in, whatever the block size: while
+// voices shifted and at unity come and go the pool stays small, and once every voice is off and the
+// last grains have run out it is empty.
+TEST(GranularSynthLent, EndedGrainsLeaveThePoolInBlocksOfAnySize)
+{
+    constexpr uint32_t kVoices = 3;
+    const float ratios[kVoices] = {0.8f, 1.0f, 1.33f};
+    const auto input = vowel(190, 24000);
+    for (uint32_t block : {1u, 7u, 32u, 100u, 256u}) {
+        std::vector<float> ring(kRingLength, 0.0f);
+        GranularSynthLent engine(ring, kVoices, kMinLag, kMaxLag, 4800.0f);
+        for (uint32_t v = 0; v < kVoices; ++v) {
+            engine.setVoiceGain(v, 1.0f);
+            engine.setVoicePitchRatio(v, ratios[v]);
+            engine.setVoiceActive(v, true);
+        }
+        std::vector<std::vector<float>> out(kVoices, std::vector<float>(block));
+        std::vector<float*> pointers;
+        for (auto& o : out)
+            pointers.push_back(o.data());
+        size_t most = 0;
+        const size_t frames = input.size() + 12000;
+        for (size_t start = 0, pos = 0; start < frames; start += block) {
+            const uint32_t n = uint32_t(std::min<size_t>(block, frames - start));
+            for (uint32_t i = 0; i < n; ++i, ++pos) {
+                const size_t at = start + i;
+                // The unity voice leaves pass-through and comes back; then all stop.
+                if (at == 6000)
+                    engine.setVoicePitchRatio(1, 1.12f);
+                if (at == 9000)
+                    engine.setVoicePitchRatio(1, 1.0f);
+                if (at == 15000)
+                    engine.setVoiceActive(0, false);
+                if (at == input.size())
+                    for (uint32_t v = 1; v < kVoices; ++v)
+                        engine.setVoiceActive(v, false);
+                ring[pos % kRingLength] = at < input.size() ? input[at] : 0.0f;
+                engine.setPeriod(kRate / 190);
+                engine.setClarity(1.0f);
+                engine.tick(uint32_t(pos % kRingLength));
+            }
+            engine.render(n, pointers.data());
+            most = std::max(most, engine.activeGrainCount());
+        }
+        EXPECT_GT(most, 0u) << "blocks of " << block;
+        // A grain lives at most its fall (0.7 of 1.5 longest lags) and two longest lags past its start,
+        // about 3300 samples; a voice starts one a shifted period apart (190 to 315 samples here).
+        EXPECT_LE(most, 64u) << "blocks of " << block;
+        EXPECT_EQ(engine.activeGrainCount(), 0u) << "blocks of " << block;
+    }
+}
