@@ -190,6 +190,8 @@ void VocoderBandBank::Reset() noexcept
 {
     for (auto& band : bands_)
         band->Reset();
+    // The bands now hold their states at rest again; whatever was held is dropped, not handed back.
+    held_.bands = 0;
     carrierPeak_.Reset();
     sibilance1_.Zero();
     sibilance2_.Zero();
@@ -252,12 +254,14 @@ void VocoderBandBank::Process(const MultichannelBufferView<float>& output,
     }
     // One envelope run serves every band in turn: a pool call per band would cost a lock each.
     float* envelope = runs.Data(6);
-    if (!processSideBySide(y, v, x, envelope, b, frames))
+    if (!processSideBySide(y, v, x, envelope, b, frames)) {
+        releaseStates();
         for (uint32_t j = 0; j < activeBands_; ++j) {
             bands_[j]->Process(b, v, x, envelope, frames);
             for (uint32_t i = 0; i < wide; ++i)
                 y[i] += b[i];
         }
+    }
 
     for (uint32_t c = 0; c < std::min(channels, output.GetNumChannels()); ++c) {
         float* out = output.GetChannel(c);
@@ -277,7 +281,7 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
     // and the processor idles on that wait. Side by side, frame by frame, the bands' recursions overlap.
     // Every band still does exactly its own arithmetic in its own order, and the sum adds the bands in
     // band order, so the result is the same to the bit as the band-by-band loop.
-    constexpr uint32_t kMaxLanes = 2;
+    constexpr uint32_t kMaxLanes = kMaxSideBySideLanes;
     constexpr uint32_t kStretch = 32;
     const uint32_t lanes = channels_;
     const uint32_t active = activeBands_;
@@ -289,6 +293,8 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
     for (uint32_t j = 0; j < count; ++j)
         if (bands_[j]->highPass_ || !bands_[j]->secondCarrierFilter_)
             return false;
+    if (held_.bands != count)
+        holdStates(count);
     if (highPass)
         highPass->Process(highPassBand, v, x, envelope, frames);
 
@@ -323,28 +329,24 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
         take(firstFilter[q], tuning_.firstCarrier, q);
         take(secondFilter[q], tuning_.secondCarrier, q);
     }
-    Quad va[kMaxQuads]{}, vb[kMaxQuads]{};
-    Quad a1[kMaxLanes][kMaxQuads]{}, b1[kMaxLanes][kMaxQuads]{}, a2[kMaxLanes][kMaxQuads]{}, b2[kMaxLanes][kMaxQuads]{};
-    alignas(16) float level[kPadded]{};
+    // The states in locals for the block, so that the sums' stores through `y` need not be taken to move them.
+    Quad va[kMaxQuads], vb[kMaxQuads];
+    Quad a1[kMaxLanes][kMaxQuads], b1[kMaxLanes][kMaxQuads], a2[kMaxLanes][kMaxQuads], b2[kMaxLanes][kMaxQuads];
+    alignas(16) float level[kPadded];
+    static_assert(sizeof(va) == sizeof(held_.voiceA) && sizeof(a1) == sizeof(held_.firstA) && sizeof(level) == sizeof(held_.level));
+    std::memcpy(va, held_.voiceA.data(), sizeof(va));
+    std::memcpy(vb, held_.voiceB.data(), sizeof(vb));
+    std::memcpy(a1, held_.firstA.data(), sizeof(a1));
+    std::memcpy(b1, held_.firstB.data(), sizeof(b1));
+    std::memcpy(a2, held_.secondA.data(), sizeof(a2));
+    std::memcpy(b2, held_.secondB.data(), sizeof(b2));
+    std::memcpy(level, held_.level.data(), sizeof(level));
     alignas(16) float speed[kPadded], curve[kPadded], curveTop[kPadded], gain[kPadded];
     std::memcpy(speed, tuning_.speed.data(), sizeof(speed));
     std::memcpy(curve, tuning_.curve.data(), sizeof(curve));
     std::memcpy(curveTop, tuning_.curveTop.data(), sizeof(curveTop));
     std::memcpy(gain, tuning_.gain.data(), sizeof(gain));
     const float e0 = CurveExp(0.0f);
-    for (uint32_t j = 0; j < count; ++j) {
-        VocoderBand& band = *bands_[j];
-        const uint32_t q = j / kWidth, lane = j % kWidth;
-        va[q][lane] = band.voiceBandPass_.first[0];
-        vb[q][lane] = band.voiceBandPass_.second[0];
-        for (uint32_t c = 0; c < lanes; ++c) {
-            a1[c][q][lane] = band.carrierBandPass1_.first[c];
-            b1[c][q][lane] = band.carrierBandPass1_.second[c];
-            a2[c][q][lane] = band.carrierBandPass2_.first[c];
-            b2[c][q][lane] = band.carrierBandPass2_.second[c];
-        }
-        level[j] = band.envelopeLevel_;
-    }
     auto load = [](const float* from) {
         Floats4 v;
         std::memcpy(&v, from, sizeof(v));
@@ -429,15 +431,27 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
                 store(row + kWidth * q, __builtin_convertvector(bp, Floats4));
             }
         }
+        const uint32_t fours = count / 4, rest = count % 4;
         for (uint32_t r = 0; r < n * lanes; ++r) {
             float sum = y[start * lanes + r];
             const float* row = out[r];
             // Four bands a step, still added one after another in band order.
-            uint32_t j = 0;
-            for (; j + 4 <= count; j += 4)
-                sum = (((sum + row[j]) + row[j + 1]) + row[j + 2]) + row[j + 3];
-            for (; j < count; ++j)
-                sum += row[j];
+            const float* band = row;
+            for (uint32_t k = 0; k < fours; ++k, band += 4)
+                sum = (((sum + band[0]) + band[1]) + band[2]) + band[3];
+            switch (rest) {
+            case 3:
+                sum = ((sum + band[0]) + band[1]) + band[2];
+                break;
+            case 2:
+                sum = (sum + band[0]) + band[1];
+                break;
+            case 1:
+                sum += band[0];
+                break;
+            default:
+                break;
+            }
             if (highPass)
                 sum += highPassBand[start * lanes + r];
             y[start * lanes + r] = sum;
@@ -445,9 +459,9 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
     }
 
     // The states are flushed here as Flush does it (|s| below kFlushBelow, which holds for neither sign
-    // of a value that is not a number), a quad at a time. A band run side by side never touches its
-    // high-pass states: the last call that did, a high-pass band's own Process, flushed them, and a
-    // flushed state stays as it is under Flush.
+    // of a value that is not a number), a quad at a time, and the levels as a band's own Process flushes
+    // its level. A band run side by side never touches its high-pass states: the last call that did, a
+    // high-pass band's own Process, flushed them, and a flushed state stays as it is under Flush.
     auto flush = [](Quad& state) { state = ((state < kFlushBelow) & (state > -kFlushBelow)) ? Quad{} : state; };
     for (uint32_t q = 0; q < quads; ++q) {
         flush(va[q]);
@@ -455,21 +469,57 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
         for (uint32_t c = 0; c < lanes; ++c)
             for (Quad* state : {&a1[c][q], &b1[c][q], &a2[c][q], &b2[c][q]})
                 flush(*state);
+        Floats4 e = load(level + kWidth * q);
+        e = e < static_cast<float>(kFlushBelow) ? Floats4{} : e;
+        store(level + kWidth * q, e);
     }
-    for (uint32_t j = 0; j < count; ++j) {
-        VocoderBand& band = *bands_[j];
-        const uint32_t q = j / kWidth, lane = j % kWidth;
-        band.voiceBandPass_.first[0] = va[q][lane];
-        band.voiceBandPass_.second[0] = vb[q][lane];
-        for (uint32_t c = 0; c < lanes; ++c) {
-            band.carrierBandPass1_.first[c] = a1[c][q][lane];
-            band.carrierBandPass1_.second[c] = b1[c][q][lane];
-            band.carrierBandPass2_.first[c] = a2[c][q][lane];
-            band.carrierBandPass2_.second[c] = b2[c][q][lane];
-        }
-        band.envelopeLevel_ = level[j] < static_cast<float>(kFlushBelow) ? 0.0f : level[j];
-    }
+    std::memcpy(held_.voiceA.data(), va, sizeof(va));
+    std::memcpy(held_.voiceB.data(), vb, sizeof(vb));
+    std::memcpy(held_.firstA.data(), a1, sizeof(a1));
+    std::memcpy(held_.firstB.data(), b1, sizeof(b1));
+    std::memcpy(held_.secondA.data(), a2, sizeof(a2));
+    std::memcpy(held_.secondB.data(), b2, sizeof(b2));
+    std::memcpy(held_.level.data(), level, sizeof(level));
     return true;
+}
+
+void VocoderBandBank::holdStates(uint32_t bands) noexcept
+{
+    releaseStates();
+    // Spare lanes start at rest, as the bands past the count would.
+    held_ = SideBySideState{};
+    const uint32_t lanes = std::min(channels_, kMaxSideBySideLanes);
+    for (uint32_t j = 0; j < bands; ++j) {
+        const VocoderBand& band = *bands_[j];
+        held_.voiceA[j] = band.voiceBandPass_.first[0];
+        held_.voiceB[j] = band.voiceBandPass_.second[0];
+        for (uint32_t c = 0; c < lanes; ++c) {
+            held_.firstA[c][j] = band.carrierBandPass1_.first[c];
+            held_.firstB[c][j] = band.carrierBandPass1_.second[c];
+            held_.secondA[c][j] = band.carrierBandPass2_.first[c];
+            held_.secondB[c][j] = band.carrierBandPass2_.second[c];
+        }
+        held_.level[j] = band.envelopeLevel_;
+    }
+    held_.bands = bands;
+}
+
+void VocoderBandBank::releaseStates() noexcept
+{
+    const uint32_t lanes = std::min(channels_, kMaxSideBySideLanes);
+    for (uint32_t j = 0; j < held_.bands; ++j) {
+        VocoderBand& band = *bands_[j];
+        band.voiceBandPass_.first[0] = held_.voiceA[j];
+        band.voiceBandPass_.second[0] = held_.voiceB[j];
+        for (uint32_t c = 0; c < lanes; ++c) {
+            band.carrierBandPass1_.first[c] = held_.firstA[c][j];
+            band.carrierBandPass1_.second[c] = held_.firstB[c][j];
+            band.carrierBandPass2_.first[c] = held_.secondA[c][j];
+            band.carrierBandPass2_.second[c] = held_.secondB[c][j];
+        }
+        band.envelopeLevel_ = held_.level[j];
+    }
+    held_.bands = 0;
 }
 
 void VocoderBandBank::tuneSideBySide(uint32_t bands) noexcept

@@ -139,6 +139,22 @@ private:
         bool valid = false;
     };
     void tuneSideBySide(uint32_t bands) noexcept;
+    static constexpr uint32_t kMaxSideBySideLanes = 2;
+    /// The side-by-side bands' filter states and envelope levels, kept in the layout their loops use from
+    /// one block to the next: moving them in and out of every band cost more than the filters at a few
+    /// dozen frames a block. While `bands` is not zero, bands 0 to `bands` - 1 keep their band-pass
+    /// states and level here, and their own copies are stale; lanes past `bands` hold nothing read.
+    struct SideBySideState {
+        alignas(32) std::array<double, kPaddedBands> voiceA{}, voiceB{};
+        alignas(32) std::array<std::array<double, kPaddedBands>, kMaxSideBySideLanes> firstA{}, firstB{}, secondA{},
+            secondB{};
+        alignas(16) std::array<float, kPaddedBands> level{};
+        uint32_t bands = 0;
+    };
+    /// Makes `bands` bands' states live in `held_`, handing back those of a different set first.
+    void holdStates(uint32_t bands) noexcept;
+    /// Gives the held states back to their bands, for any path that reads them there.
+    void releaseStates() noexcept;
 
     ElementHost* host_ = nullptr;
     float sampleRate_ = 44100.0f;
@@ -163,6 +179,7 @@ private:
     float sibilanceGain_ = 3.98107171f; // +12 dB
     bool lastBandHighPass_ = false;
     SideBySideTuning tuning_;
+    SideBySideState held_;
 };
 
 /// The highest frequency a voice-mode filter may be tuned to at `sampleRate`: the tangent behind the
