@@ -3,7 +3,6 @@
 #include "base/TargetClones.h"
 
 #include "dsp/voice/modes/ModeUtilityProcessor.h"
-#include "dsp/voice/modes/ScratchBlocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,39 +50,44 @@ bool EnvelopeMatcher::FollowSilentCarrier(
 
 TESSALY_AVX2_CLONES void EnvelopeMatcher::Process(EnvelopeMatcher& m, const MultichannelBufferView<const float>& modulator,
     const MultichannelBufferView<const float>& carrier, const MultichannelBufferView<float>& output,
-    ProcessingMemoryPool& pool)
+    ProcessingMemoryPool& /*pool*/)
 {
     const uint32_t frames = output.GetNumFrames();
     const uint32_t carrierChannels = carrier.GetNumChannels();
-    ScratchFloats modLevel(pool, frames, 8, false);
-    ScratchFloats carLevel(pool, frames, 0, true);
-    float* mod = modLevel.Data();
-    float* car = carLevel.Data();
-
-    const float* voice = modulator.GetNumChannels() > 0 ? modulator.GetChannel(0) : nullptr;
-    for (uint32_t c = 0; c < carrierChannels; ++c) {
-        const float* x = carrier.GetChannel(c);
-        for (uint32_t i = 0; i < frames; ++i)
-            car[i] += x[i];
-    }
-    // The two followers share one pass: each waits on its own last value, and side by side those
-    // waits overlap instead of adding up.
-    const float mean = carrierChannels > 0 ? 1.0f / static_cast<float>(carrierChannels) : 0.0f;
-    for (uint32_t i = 0; i < frames; ++i) {
-        mod[i] = m.modulatorFollower_.Process(voice ? voice[i] : 0.0f);
-        car[i] = m.carrierFollower_.Process(car[i] * mean);
-    }
-
     const uint32_t outChannels = std::min(output.GetNumChannels(), carrierChannels);
-    for (uint32_t i = 0; i < frames; ++i) {
-        const float ratio = (mod[i] + kLevelOffset) / (car[i] + kLevelOffset);
-        float gain = ratio;
-        if (m.ceilingEnabled_ && ratio > m.ceiling_)
-            gain = m.ceiling_;
-        else if (m.floorEnabled_ && ratio < m.floor_)
-            gain = m.floor_;
-        for (uint32_t c = 0; c < outChannels; ++c)
-            output.GetChannel(c)[i] = carrier.GetChannel(c)[i] * gain;
+    const float* voice = modulator.GetNumChannels() > 0 ? modulator.GetChannel(0) : nullptr;
+    const float mean = carrierChannels > 0 ? 1.0f / static_cast<float>(carrierChannels) : 0.0f;
+    // The levels of a stretch at a time on the stack: two scratch takes a call cost more than the
+    // followers at a few dozen frames. Each frame is worked out as a whole block at once would have it,
+    // so where the stretches end changes nothing.
+    float mod[kStretchFrames];
+    float car[kStretchFrames];
+    for (uint32_t start = 0; start < frames; start += kStretchFrames) {
+        const uint32_t n = std::min(kStretchFrames, frames - start);
+        // The channels are summed onto zeros, as a cleared run would be: a lone -0 comes out +0.
+        std::fill_n(car, n, 0.0f);
+        for (uint32_t c = 0; c < carrierChannels; ++c) {
+            const float* x = carrier.GetChannel(c) + start;
+            for (uint32_t i = 0; i < n; ++i)
+                car[i] += x[i];
+        }
+        // The two followers share one pass: each waits on its own last value, and side by side those
+        // waits overlap instead of adding up.
+        for (uint32_t i = 0; i < n; ++i) {
+            mod[i] = m.modulatorFollower_.Process(voice ? voice[start + i] : 0.0f);
+            car[i] = m.carrierFollower_.Process(car[i] * mean);
+        }
+
+        for (uint32_t i = 0; i < n; ++i) {
+            const float ratio = (mod[i] + kLevelOffset) / (car[i] + kLevelOffset);
+            float gain = ratio;
+            if (m.ceilingEnabled_ && ratio > m.ceiling_)
+                gain = m.ceiling_;
+            else if (m.floorEnabled_ && ratio < m.floor_)
+                gain = m.floor_;
+            for (uint32_t c = 0; c < outChannels; ++c)
+                output.GetChannel(c)[start + i] = carrier.GetChannel(c)[start + i] * gain;
+        }
     }
 }
 

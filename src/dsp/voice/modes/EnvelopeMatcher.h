@@ -28,13 +28,15 @@ public:
     static bool FollowSilentCarrier(EnvelopeMatcher& matcher, const MultichannelBufferView<const float>& modulator,
         uint32_t frames) noexcept;
     static void Reset(EnvelopeMatcher& matcher) noexcept;
-    static uint32_t GetScratchSize(uint32_t frames) noexcept { return 8 * frames + 8; }
+    /// None: the levels are kept on the stack.
+    static uint32_t GetScratchSize(uint32_t /*frames*/) noexcept { return 0; }
 
     explicit EnvelopeMatcher(float sampleRate);
 
 private:
     static constexpr float kFollowSeconds = 0.05f;
     static constexpr float kLevelOffset = 0.01f;
+    static constexpr uint32_t kStretchFrames = 128;
 
     float sampleRate_ = 44100.0f;
     RmsFollower modulatorFollower_;

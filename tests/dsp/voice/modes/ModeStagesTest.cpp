@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -322,6 +324,66 @@ TEST(EnvelopeMatcher, CarrierTakesTheModulatorLevelWithin24Decibels)
         EnvelopeMatcher::Destroy(matcher);
         EXPECT_EQ(matcher, nullptr);
     }
+}
+
+TEST(EnvelopeMatcher, ScalesEachFrameByTheFollowedLevelRatioInCallsOfAnySize)
+{
+    // Each frame, worked out from the definition: both levels follow their mean squares (the carrier's
+    // channels averaged), the ratio of the offset levels is held to +-24 dB and scales every carrier
+    // channel. Calls of every size around the matcher's own stretches, in place and into other buffers,
+    // must give those bits.
+    constexpr uint32_t kFrames = 2400;
+    constexpr double kCoefficientSeconds = 0.1; // twice the follow time
+    const float coefficient = static_cast<float>(1.0 - std::exp(-1.0 / (kCoefficientSeconds * kRate)));
+    std::vector<float> voice = Sine(220.0, kFrames, kRate, 0.8);
+    std::vector<float> left = Sine(900.0, kFrames, kRate, 0.3), right = Sine(1300.0, kFrames, kRate, 0.05);
+    // Silence in the voice and the carrier, and a stretch of signed zeros, move the ratio to both limits.
+    std::fill(voice.begin() + 600, voice.begin() + 1100, 0.0f);
+    std::fill(left.begin() + 1500, left.begin() + 1900, -0.0f);
+    std::fill(right.begin() + 1500, right.begin() + 1900, -0.0f);
+
+    std::vector<float> wantedLeft(kFrames), wantedRight(kFrames);
+    float voiceSquare = 0.0f, carrierSquare = 0.0f;
+    for (uint32_t i = 0; i < kFrames; ++i) {
+        const float mean = (left[i] + right[i]) * 0.5f;
+        voiceSquare = voiceSquare + (voice[i] * voice[i] - voiceSquare) * coefficient;
+        carrierSquare = carrierSquare + (mean * mean - carrierSquare) * coefficient;
+        const float ratio = (std::sqrt(voiceSquare) * 1.41421354f + 0.01f) / (std::sqrt(carrierSquare) * 1.41421354f + 0.01f);
+        const float gain = std::clamp(ratio, 0.0630957335f, 15.8489323f);
+        wantedLeft[i] = left[i] * gain;
+        wantedRight[i] = right[i] * gain;
+    }
+    auto bits = [](const std::vector<float>& x) {
+        std::vector<uint32_t> b(x.size());
+        std::memcpy(b.data(), x.data(), sizeof(float) * x.size());
+        return b;
+    };
+
+    TestSupport::TestElementHost host;
+    const std::vector<std::vector<uint32_t>> plans = {{kFrames}, {1, 127, 128, 129, 255, 256, 257, 1247}, {32}, {77, 100}};
+    for (bool inPlace : {true, false})
+        for (size_t p = 0; p < plans.size(); ++p) {
+            std::unique_ptr<EnvelopeMatcher> matcher;
+            EnvelopeMatcher::Create(matcher, kRate);
+            std::vector<float> outLeft = inPlace ? left : std::vector<float>(kFrames, 9.0f);
+            std::vector<float> outRight = inPlace ? right : std::vector<float>(kFrames, 9.0f);
+            size_t plan = 0;
+            for (uint32_t at = 0; at < kFrames;) {
+                const uint32_t frames = std::min(plans[p][plan % plans[p].size()], kFrames - at);
+                ++plan;
+                const float* mod[1] = {voice.data() + at};
+                const float* car[2] = {left.data() + at, right.data() + at};
+                float* out[2] = {outLeft.data() + at, outRight.data() + at};
+                const MultichannelBufferView<float> output(2, frames, out);
+                EnvelopeMatcher::Process(*matcher, MultichannelBufferView<const float>(1, frames, mod),
+                    inPlace ? MultichannelBufferView<const float>(2, frames, out)
+                            : MultichannelBufferView<const float>(2, frames, car),
+                    output, host);
+                at += frames;
+            }
+            EXPECT_EQ(bits(outLeft), bits(wantedLeft)) << "plan " << p << (inPlace ? ", in place" : "");
+            EXPECT_EQ(bits(outRight), bits(wantedRight)) << "plan " << p << (inPlace ? ", in place" : "");
+        }
 }
 
 TEST(ScratchRuns, LieWhereRunsTakenOneByOneWouldAndAreZeroedAsAsked)
