@@ -20,6 +20,21 @@ void ScratchAllocator::Reserve(std::uint32_t bytes)
         buffer_.resize(bytes);
 }
 
+void* ScratchAllocator::AllocateSlowly(std::uint32_t bytes)
+{
+    if (!section_->IsHeldByCaller())
+        return AllocateLocked(bytes);
+    return Take(bytes);
+}
+
+void ScratchAllocator::ReleaseSlowly(void* block, std::uint32_t bytes)
+{
+    if (!section_->IsHeldByCaller())
+        ReleaseLocked(block, bytes);
+    else
+        GiveBack(block, bytes);
+}
+
 void* ScratchAllocator::AllocateLocked(std::uint32_t bytes)
 {
     Atomic::ScopedLock lock(*section_);

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,16 +26,25 @@ public:
     void Reserve(std::uint32_t bytes);
     void* Allocate(std::uint32_t bytes)
     {
-        if (!section_->IsHeldByCaller())
-            return AllocateLocked(bytes);
-        return Take(bytes);
+        // The audio thread holds the section over a block, and its requests nearly always fit: that case is
+        // a bump of the top, inline. Everything else takes the full path.
+        const std::uint64_t rounded = RoundedSize(bytes);
+        if (section_->IsHeldByCaller() && top_ + rounded <= buffer_.size()) {
+            void* block = buffer_.data() + top_;
+            top_ += static_cast<std::uint32_t>(rounded);
+            return block;
+        }
+        return AllocateSlowly(bytes);
     }
     void Release(void* block, std::uint32_t bytes)
     {
-        if (!section_->IsHeldByCaller())
-            ReleaseLocked(block, bytes);
-        else
-            GiveBack(block, bytes);
+        const std::uint64_t rounded = RoundedSize(bytes);
+        if (section_->IsHeldByCaller() && block != nullptr && InBuffer(block) && top_ <= buffer_.size()
+            && top_ >= rounded) {
+            top_ -= static_cast<std::uint32_t>(rounded);
+            return;
+        }
+        ReleaseSlowly(block, bytes);
     }
 
     std::uint32_t GetCapacity() const;
@@ -82,6 +90,9 @@ private:
         if (block && top_ >= rounded)
             top_ -= static_cast<std::uint32_t>(rounded);
     }
+    // Out of line: the calls that do not take the bump above, whoever makes them.
+    void* AllocateSlowly(std::uint32_t bytes);
+    void ReleaseSlowly(void* block, std::uint32_t bytes);
     void* AllocateLocked(std::uint32_t bytes);
     void ReleaseLocked(void* block, std::uint32_t bytes);
     static void* TakeFromHeap(std::uint32_t bytes);
@@ -89,10 +100,9 @@ private:
     bool InBuffer(const void* block) const
     {
         // The end itself counts as inside: an empty request at a full top is handed out there.
-        const auto* begin = buffer_.data();
-        const auto* end = begin + buffer_.size();
-        std::less_equal<const void*> notAfter;
-        return begin && notAfter(begin, block) && notAfter(block, end);
+        // One unsigned comparison: an address below the buffer wraps to a huge distance.
+        const auto begin = reinterpret_cast<std::uintptr_t>(buffer_.data());
+        return begin != 0 && reinterpret_cast<std::uintptr_t>(block) - begin <= buffer_.size();
     }
 
     String name_;

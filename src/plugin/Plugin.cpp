@@ -202,6 +202,7 @@ Plugin::Plugin(const PluginCore::CreationArguments& arguments)
     mainChannels_ = std::min(ChannelCountFor(channelConfig_), kMaxMainChannels);
 
     scratch_ = std::make_unique<Util::ScratchAllocator>(String("PluginMemoryPool"), 0);
+    ServeScratchFrom(scratch_.get());
     fftPool_ = std::make_unique<Util::FFTPool>(String("PluginFFTPool"));
     taskQueue_ = std::make_unique<Util::TaskQueue>(true);
     // Read here, since the first read of the setting touches a file and a settle may come on the audio thread.
@@ -289,6 +290,7 @@ Plugin::~Plugin()
     dictionaryReader_.reset();
     taskQueue_.reset();
     fftPool_.reset();
+    ServeScratchFrom(nullptr);
     scratch_.reset();
     pendingCommands_.clear();
     makerSettings_.reset();

@@ -253,8 +253,8 @@ public:
 
     // ---- DSP::ElementHost ----
     void ReserveScratch(unsigned bytes) override { reserveScratch(bytes); }
-    void* AllocateScratch(unsigned bytes) override { return allocateScratch(bytes); }
-    void FreeScratch(void* memory, unsigned bytes) override { releaseScratch(memory, bytes); }
+    void* TakeScratch(unsigned bytes) override { return allocateScratch(bytes); }
+    void GiveBackScratch(void* memory, unsigned bytes) override { releaseScratch(memory, bytes); }
     unsigned GetScratchBytesInUse() const override { return getScratchUsed(); }
     void PrepareFFT(unsigned order) override { prepareFFT(order); }
     IPP::FFTState_Float* GetFFT(unsigned order) override { return getFFT(order); }

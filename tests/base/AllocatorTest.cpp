@@ -81,8 +81,8 @@ struct AllocatorTrace {
     // Room taken before the heap is counted, so that the trace's own growth is not.
     AllocatorTrace()
     {
-        offsets.reserve(16);
-        inUse.reserve(16);
+        offsets.reserve(32);
+        inUse.reserve(32);
     }
     /// A block handed out, by its offset from the buffer's first block (-1 for one from the heap).
     void Record(void* block, std::byte* first, std::uint32_t capacity, std::uint32_t used)
@@ -114,7 +114,8 @@ AllocatorTrace TraceScratch(bool holdSection)
     std::vector<void*> blocks;
     blocks.reserve(16);
     TestSupport::AllocationCounter counter;
-    const std::uint32_t sizes[] = {20, 1, 0, 300, 100, 64, 200};
+    // Spills, an exact fill of the buffer, an empty block at the full top and a spill after it.
+    const std::uint32_t sizes[] = {20, 1, 0, 300, 100, 64, 200, 32, 0, 1};
     std::byte* first = nullptr;
     for (std::uint32_t size : sizes) {
         void* block = scratch.Allocate(size);
@@ -161,8 +162,10 @@ AllocatorTrace TracePool(bool holdSection)
 TEST(ScratchAllocator, AHolderOfTheSectionGetsWhatAnyCallerGets)
 {
     const AllocatorTrace plain = TraceScratch(false);
-    EXPECT_EQ(plain.heapAllocations, 2u) << "the 300 and 200 byte requests spill";
-    EXPECT_EQ(plain.heapReleases, 2u);
+    EXPECT_EQ(plain.heapAllocations, 3u) << "the 300 and 200 byte requests spill, and the last 1";
+    EXPECT_EQ(plain.heapReleases, 3u);
+    EXPECT_EQ(plain.offsets[7], 224) << "the 32 bytes fill the buffer exactly";
+    EXPECT_EQ(plain.offsets[8], 256) << "an empty block at the full top lies at the end";
     EXPECT_TRUE(TraceScratch(true) == plain);
 }
 

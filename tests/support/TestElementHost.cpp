@@ -48,7 +48,7 @@ void TestElementHost::ReserveScratch(unsigned bytes)
     scratch_.Reserve(reservedScratch_);
 }
 
-void* TestElementHost::AllocateScratch(unsigned bytes)
+void* TestElementHost::TakeScratch(unsigned bytes)
 {
     void* block = scratch_.Allocate(bytes);
     if (poisonScratch_ && block != nullptr)
@@ -58,7 +58,7 @@ void* TestElementHost::AllocateScratch(unsigned bytes)
     return block;
 }
 
-void TestElementHost::FreeScratch(void* memory, unsigned bytes) { scratch_.Release(memory, bytes); }
+void TestElementHost::GiveBackScratch(void* memory, unsigned bytes) { scratch_.Release(memory, bytes); }
 unsigned TestElementHost::GetScratchBytesInUse() const { return scratch_.GetBytesInUse(); }
 
 std::vector<std::uintptr_t> TestElementHost::TakeScratchAddresses()

@@ -66,8 +66,8 @@ public:
     void ParamChanged(const DSP::Element* element, const String& name) override;
 
     void ReserveScratch(unsigned bytes) override;
-    void* AllocateScratch(unsigned bytes) override;
-    void FreeScratch(void* memory, unsigned bytes) override;
+    void* TakeScratch(unsigned bytes) override;
+    void GiveBackScratch(void* memory, unsigned bytes) override;
     unsigned GetScratchBytesInUse() const override;
 
     void PrepareFFT(unsigned order) override { fftPool_.Prepare(order); }
@@ -76,7 +76,7 @@ public:
 
     /// The largest scratch request so far.
     unsigned GetReservedScratchBytes() const { return reservedScratch_; }
-    /// Addresses handed out by `AllocateScratch`, in order (fixed storage; the first 64).
+    /// Addresses handed out by `AllocateScratch` (through `TakeScratch`), in order (fixed storage; the first 64).
     std::vector<std::uintptr_t> TakeScratchAddresses();
 
     std::vector<unsigned> TakeSubBlockOffsets();

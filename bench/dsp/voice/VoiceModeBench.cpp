@@ -17,14 +17,14 @@ constexpr uint32_t kBlock = 512;
 class StackPool final : public DSP::ProcessingMemoryPool {
 public:
     void ReserveScratch(unsigned bytes) override { memory_.resize(std::max<size_t>(memory_.size(), bytes)); }
-    void* AllocateScratch(unsigned bytes) override
+    void* TakeScratch(unsigned bytes) override
     {
         const size_t rounded = (bytes + 15u) & ~size_t{15};
         void* block = memory_.data() + top_;
         top_ += rounded;
         return block;
     }
-    void FreeScratch(void*, unsigned bytes) override { top_ -= (bytes + 15u) & ~size_t{15}; }
+    void GiveBackScratch(void*, unsigned bytes) override { top_ -= (bytes + 15u) & ~size_t{15}; }
     unsigned GetScratchBytesInUse() const override { return unsigned(top_); }
 
 private:

@@ -32,14 +32,14 @@ std::vector<float> directConvolution(const std::vector<float>& x, const std::vec
 class TestHost : public DSP::ProcessingMemoryPool, public DSP::ProcessingFFTPool {
 public:
     void ReserveScratch(unsigned bytes) override { memory_.resize(std::max<size_t>(memory_.size(), bytes)); }
-    void* AllocateScratch(unsigned bytes) override
+    void* TakeScratch(unsigned bytes) override
     {
         void* block = memory_.data() + used_;
         used_ += (bytes + 15) / 16 * 16;
         EXPECT_LE(used_, memory_.size() + 16);
         return block;
     }
-    void FreeScratch(void*, unsigned bytes) override { used_ -= (bytes + 15) / 16 * 16; }
+    void GiveBackScratch(void*, unsigned bytes) override { used_ -= (bytes + 15) / 16 * 16; }
     unsigned GetScratchBytesInUse() const override { return unsigned(used_); }
     void PrepareFFT(unsigned order) override { pool_.Prepare(order); }
     IPP::FFTState_Float* GetFFT(unsigned order) override { return pool_.Get(order); }
