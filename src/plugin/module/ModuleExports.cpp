@@ -6,6 +6,8 @@
 #include "services/ExceptionForwarder.h"
 #include "ui/editor/ProductEditor.h"
 
+#include <atomic>
+
 #define TESSALY_EXPORT extern "C" __attribute__((visibility("default")))
 
 TESSALY_EXPORT int32_t PluginCoreCallback(int32_t version, int32_t operation, uint32_t context, void* instance,
@@ -14,8 +16,13 @@ TESSALY_EXPORT int32_t PluginCoreCallback(int32_t version, int32_t operation, ui
     // An exception that left the module would end the host's process: none does, from any export.
     try {
         // The module is where the layers meet: the editor above the instance plugs itself in before the
-        // first request, and later calls find it done.
-        UI::installProductEditor();
+        // first request, and later calls find it done. The flag spares each of the audio thread's calls the
+        // once-only guard's thread-local set-up; a caller that reads it true sees the installation finished.
+        static std::atomic<bool> editorInstalled{false};
+        if (!editorInstalled.load(std::memory_order_acquire)) {
+            UI::installProductEditor();
+            editorInstalled.store(true, std::memory_order_release);
+        }
         return PluginCore::dispatch(version, operation, context, static_cast<PluginCore*>(instance), argument);
     } catch (...) {
         return TESSALY_FAILED;
