@@ -253,6 +253,12 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
 void WavetableOscillator::Advance(uint32_t frames, const float* frequency, const float* lfo, float ratio,
     const SynthBankSettings::Oscillator& s) noexcept
 {
+    advance(frames, frequency, lfo, ratio, s);
+}
+
+[[gnu::always_inline]] inline void WavetableOscillator::advance(uint32_t frames, const float* frequency,
+    const float* lfo, float ratio, const SynthBankSettings::Oscillator& s) noexcept
+{
     const Instrument::Wavetable* pending = nullptr;
     float step = 0.0f;
     if (!startBlock(frames, frequency, ratio, s, pending, step))
@@ -295,10 +301,16 @@ TESSALY_AVX2_CLONES void WavetableOscillator::Render(float* sum, uint32_t frames
 {
     // A voice that is silent all block (an idle one) reads no table value: its phase and its choice of
     // table move on exactly as a reading block's would, without the morph that only a read would use.
-    if (!audible) {
-        Advance(frames, frequency, lfo, ratio, s);
-        return;
-    }
+    if (!audible)
+        advance(frames, frequency, lfo, ratio, s);
+    else
+        render(sum, frames, frequency, amplitude, lfo, level, ratio, s);
+}
+
+[[gnu::always_inline]] inline void WavetableOscillator::render(float* sum, uint32_t frames, const float* frequency,
+    const float* amplitude, const float* lfo, const float* level, float ratio,
+    const SynthBankSettings::Oscillator& s) noexcept
+{
     const Instrument::Wavetable* pending = nullptr;
     float step = 0.0f;
     if (!startBlock(frames, frequency, ratio, s, pending, step))
@@ -517,6 +529,13 @@ TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, 
     const float* amplitude, const float* level, const SynthBankSettings& settings, const LfoReach& reach,
     Scratch& scratch)
 {
+    render(output, frames, frequency, amplitude, level, settings, reach, scratch);
+}
+
+[[gnu::always_inline]] inline void SynthBankVoice::render(float* output, uint32_t frames, const float* frequency,
+    const float* amplitude, const float* level, const SynthBankSettings& settings, const LfoReach& reach,
+    Scratch& scratch) noexcept
+{
     // One pass, eight frames a step, tells whether any frame is above silence and whether any is off
     // zero at all (its bits but the sign); the lanes are folded a half at a time and read as sign bits.
     Ints8 above{}, bits{};
@@ -579,9 +598,9 @@ TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, 
         if (s.gain < kSilent)
             continue;
         if (audible)
-            oscillators_[i].Render(sum, frames, frequency, amplitude, lfo, level, ratios_[i], s, true);
+            oscillators_[i].render(sum, frames, frequency, amplitude, lfo, level, ratios_[i], s);
         else
-            oscillators_[i].Advance(frames, frequency, lfo, ratios_[i], s);
+            oscillators_[i].advance(frames, frequency, lfo, ratios_[i], s);
     }
     if (added)
         AddTerms(output, sum, nullptr, 1.0f, frames, Terms::Plain);
@@ -615,8 +634,11 @@ void SynthBank::Reset()
     tableCrossfader_->Reset();
 }
 
-void SynthBank::Render(float* output, uint32_t frames, const MultichannelBufferView<float>& frequency,
-    const MultichannelBufferView<float>& amplitude, const float* level, ProcessingMemoryPool& pool)
+// The voices and their oscillators are inlined here: calls per voice and oscillator cost a short block as
+// much as their set-up.
+TESSALY_AVX2_CLONES void SynthBank::Render(float* output, uint32_t frames,
+    const MultichannelBufferView<float>& frequency, const MultichannelBufferView<float>& amplitude,
+    const float* level, ProcessingMemoryPool& pool)
 {
     std::fill(output, output + frames, 0.0f);
     const uint32_t voices
@@ -632,7 +654,7 @@ void SynthBank::Render(float* output, uint32_t frames, const MultichannelBufferV
     const SynthBankVoice::LfoReach reach
         = settings_.lfoEnabled ? SynthBankVoice::ReachOf(settings_) : SynthBankVoice::LfoReach{};
     for (uint32_t i = 0; i < voices; ++i)
-        voices_[i].Render(
+        voices_[i].render(
             output, frames, frequency.GetChannel(i), amplitude.GetChannel(i), level, settings_, reach, scratch);
     float* channels[1] = {output};
     tableCrossfader_->Process(frames, channels);

@@ -85,6 +85,13 @@ public:
     const Instrument::Wavetable* GetCurrentTable() const noexcept { return current_; }
 
 private:
+    friend class SynthBankVoice;
+    // Render's reading and moving-on paths, inlined into the voices.
+    inline void render(float* sum, uint32_t frames, const float* frequency, const float* amplitude, const float* lfo,
+        const float* level, float ratio, const SynthBankSettings::Oscillator& settings) noexcept;
+    inline void advance(uint32_t frames, const float* frequency, const float* lfo, float ratio,
+        const SynthBankSettings::Oscillator& settings) noexcept;
+
     float phase_ = 0.0f;
     float samplePeriod_ = 1.0f / 44100.0f;
     std::shared_ptr<const WavetableSet> set_;
@@ -186,6 +193,10 @@ public:
     const WavetableOscillator& GetOscillator(uint32_t index) const noexcept { return oscillators_[index]; }
 
 private:
+    friend class SynthBank;
+    // Render's work, inlined into the bank.
+    inline void render(float* output, uint32_t frames, const float* frequency, const float* amplitude,
+        const float* level, const SynthBankSettings& settings, const LfoReach& reach, Scratch& scratch) noexcept;
     /// Whether this block's LFO values can reach the output or a phase; `audible` is whether any frame's
     /// amplitude is above silence.
     static bool lfoHeard(bool audible, const SynthBankSettings& settings) noexcept;
