@@ -11,7 +11,7 @@ CompuSpeakModeProcessor::CompuSpeakModeProcessor(uint32_t voices, uint32_t chann
                                                  float sampleRate)
     : core_(channels, maxBlockFrames, sampleRate), maxBlockFrames_(maxBlockFrames), channels_(channels)
 {
-    carrier_.Init(voices, channels, sampleRate);
+    carrier_.Init(voices, channels, sampleRate, maxBlockFrames);
 }
 
 CompuSpeakModeProcessor::~CompuSpeakModeProcessor() = default;

@@ -20,8 +20,9 @@ constexpr float kFollowScale = 0.9f;
 ModeCarrierStage::ModeCarrierStage() = default;
 ModeCarrierStage::~ModeCarrierStage() = default;
 
-void ModeCarrierStage::Init(uint32_t voices, uint32_t channels, float sampleRate)
+void ModeCarrierStage::Init(uint32_t voices, uint32_t channels, float sampleRate, uint32_t maxBlockFrames)
 {
+    follow_.assign(maxBlockFrames, 0.0f);
     output_.Init(channels, sampleRate);
     synth_ = std::make_unique<SynthBank>(voices, sampleRate);
     levelFollower_.Configure(sampleRate, kFollowAttackMs, kFollowReleaseMs, kFollowHoldMs);
@@ -66,8 +67,11 @@ const float* ModeCarrierStage::followSinger(std::optional<ScratchFloats>& follow
     uint32_t levelFrames, const float* singer, uint32_t singerFrames, ProcessingMemoryPool& pool)
 {
     const uint32_t frames = singerFrames;
-    followBlock.emplace(pool, frames, 0, false);
-    float* follow = followBlock->Data();
+    float* follow = follow_.data();
+    if (frames > follow_.size()) {
+        followBlock.emplace(pool, frames, 0, false);
+        follow = followBlock->Data();
+    }
     if (frames > 0)
         std::memcpy(follow, singer, sizeof(float) * frames);
     levelFollower_.Process(frames, follow);

@@ -62,7 +62,9 @@ public:
     ModeCarrierStage(const ModeCarrierStage&) = delete;
     ModeCarrierStage& operator=(const ModeCarrierStage&) = delete;
 
-    void Init(uint32_t voices, uint32_t channels, float sampleRate);
+    /// Blocks of up to `maxBlockFrames` follow the singer in memory the stage takes here; longer ones
+    /// take scratch.
+    void Init(uint32_t voices, uint32_t channels, float sampleRate, uint32_t maxBlockFrames = 0);
     void Reset();
     /// Whether the mode skips this block: its output is silence (muted, or its gain settled at zero).
     /// Whoever skips the mode's block asks this first, so that the stage knows it rested.
@@ -84,7 +86,8 @@ public:
     /// A fraction of the level signal (0..1).
     void SetPitchDecimationThreshold(float fraction) noexcept { pitchDecimationThreshold_ = fraction; }
 
-    /// Fills `control`; `singer` and `levelReference` hold one value per frame.
+    /// Fills `control`; `singer` and `levelReference` hold one value per frame. The voice follow may lie in
+    /// the stage's own memory, good until its next block.
     void BuildCarrierControl(ModeCarrierControl& control, ModeVoiceBlock& block, uint16_t flags,
         const float* levelReference, uint32_t levelFrames, const float* singer, uint32_t singerFrames,
         ProcessingMemoryPool& pool);
@@ -104,7 +107,8 @@ private:
         bool valid = false;
     };
     void holdPitches(const ModeVoiceBlock& block) noexcept;
-    /// The singer's level against its reference, 0..1 a frame, in a scratch run taken into `followBlock`.
+    /// The singer's level against its reference, 0..1 a frame, in the stage's own run where the block
+    /// fits, else in a scratch run taken into `followBlock`.
     const float* followSinger(std::optional<ScratchFloats>& followBlock, const float* levelReference,
         uint32_t levelFrames, const float* singer, uint32_t singerFrames, ProcessingMemoryPool& pool);
     /// Each voice's amplitude from its gain, or the singer's level while the kazoo switch is on.
@@ -118,6 +122,8 @@ private:
     EnvelopeFollower levelFollower_;
     std::vector<float> holdPhases_;
     std::vector<HeldPitch> held_;
+    // A scratch take and its return cost more than following the singer at a few dozen frames.
+    std::vector<float> follow_;
     float sampleRate_ = 44100.0f;
     uint32_t voices_ = 0;
     uint32_t channels_ = 0;

@@ -142,7 +142,7 @@ TalkboxModeProcessor::TalkboxModeProcessor(ElementHost* host, uint32_t voices, u
     : dct_(sampleRate, int32_t(std::max(channels, 1u)), int32_t(maxBlockFrames)),
       channels_(std::clamp(channels, 1u, kMaxChannels)), maxBlockFrames_(maxBlockFrames)
 {
-    carrier_.Init(voices, channels_, sampleRate);
+    carrier_.Init(voices, channels_, sampleRate, maxBlockFrames);
     SpeakerStage::Create(speaker_, channels_, host, std::move(impulses), impulseFolder, sampleRate);
     const auto fade = uint32_t(std::lround(kCrossfadeSeconds * sampleRate));
     latencyFader_ = std::make_unique<CrossfadeBypass>();

@@ -63,7 +63,7 @@ VocoderModeProcessor::VocoderModeProcessor(
     : channels_(channels)
     , maxBlock_(maxBlock)
 {
-    carrier_.Init(voices, channels, sampleRate);
+    carrier_.Init(voices, channels, sampleRate, maxBlock);
     frontEnd_ = std::make_unique<VocoderSpectralFrontEnd>(host, channels, maxBlock, sampleRate);
     VocoderBandBank::Create(bands_, host, channels, maxBlock, kBands, sampleRate);
     EnvelopeMatcher::Create(matcher_, sampleRate);

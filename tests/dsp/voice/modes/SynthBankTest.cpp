@@ -693,6 +693,8 @@ TEST(ModeCarrierStage, RenderingTheCarrierPlaysWhatItsControlSignalsPlayInTheBan
     // RenderCarrier hands the bank the block's own views; the same stage state driven through
     // BuildCarrierControl and the bank must give the same samples and held pitches, block after block,
     // for note voices, voice gains, the kazoo switch and pitch decimation, and return all its scratch.
+    // The rendering stage follows the singer in its own memory for blocks of up to 77 frames and in
+    // scratch beyond; the other always in scratch.
     struct Case {
         bool notes;
         uint16_t flags;
@@ -702,8 +704,9 @@ TEST(ModeCarrierStage, RenderingTheCarrierPlaysWhatItsControlSignalsPlayInTheBan
              Case{false, 0, true}}) {
         TestSupport::TestElementHost host;
         ModeCarrierStage rendered, built;
+        rendered.Init(3, 1, kRate, 77);
+        built.Init(3, 1, kRate);
         for (ModeCarrierStage* stage : {&rendered, &built}) {
-            stage->Init(3, 1, kRate);
             stage->Reset();
             stage->SetPitchDecimation(c.decimation);
             stage->SetPitchDecimationRate(900.0f);
@@ -713,7 +716,7 @@ TEST(ModeCarrierStage, RenderingTheCarrierPlaysWhatItsControlSignalsPlayInTheBan
         }
         std::vector<float> gains = {0.7f, 0.0f, 0.4f};
         uint32_t at = 0;
-        for (const uint32_t frames : {64u, 32u, 77u, 1u, 256u}) {
+        for (const uint32_t frames : {64u, 32u, 77u, 1u, 256u, 78u, 40u}) {
             Controls voices[2] = {Controls(3, frames, 0.0f, 0.0f), Controls(3, frames, 0.0f, 0.0f)};
             std::vector<float> singer(frames), reference(frames, 0.6f);
             for (uint32_t k = 0; k < frames; ++k) {
