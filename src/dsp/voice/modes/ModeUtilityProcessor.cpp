@@ -14,6 +14,8 @@ namespace DSP {
 namespace {
 constexpr double kGainTimeSeconds = 0.05;
 constexpr double kFadeSeconds = 0.1;
+// The longest stretch the latency lines move in one copy.
+constexpr uint32_t kSwapFrames = 256;
 } // namespace
 
 ModeUtilityProcessor::ModeUtilityProcessor() = default;
@@ -111,9 +113,15 @@ void ModeUtilityProcessor::delay(const MultichannelBufferView<float>& buffers) n
             continue;
         float* x = buffers.GetChannel(c);
         uint32_t done = 0;
+        // The block and the ring's stretch trade places through a copy on the stack: three block copies
+        // cost a fraction of swapping sample by sample.
+        float held[kSwapFrames];
         while (done < frames) {
-            const uint32_t run = std::min(frames - done, length - line.position);
-            std::swap_ranges(x + done, x + done + run, line.ring.data() + line.position);
+            const uint32_t run = std::min({frames - done, length - line.position, kSwapFrames});
+            float* ring = line.ring.data() + line.position;
+            std::memcpy(held, x + done, sizeof(float) * run);
+            std::memcpy(x + done, ring, sizeof(float) * run);
+            std::memcpy(ring, held, sizeof(float) * run);
             done += run;
             line.position += run;
             if (line.position == length)

@@ -141,15 +141,18 @@ TEST(ModeUtilityProcessor, LatencyDelaysByExactlyItsLengthWhateverTheBlocks)
     std::vector<float> input(20000);
     for (size_t i = 0; i < input.size(); ++i)
         input[i] = static_cast<float>(i + 1);
-    for (uint32_t block : {1u, 37u, 8192u}) {
+    // Lines longer and shorter than the block, and blocks longer than the stretch the line moves at once.
+    for (auto [latency, block] : {std::pair{1000u, 1u}, {1000u, 37u}, {1000u, 8192u}, {100u, 256u}, {256u, 256u},
+             {1u, 32u}, {300u, 700u}}) {
         ModeUtilityProcessor stage;
         stage.Init(1, kRate);
         stage.ReserveLatencyComp(4096);
         stage.SetOutputGain(1.0f);
-        stage.SetLatencyComp(1000);
+        stage.SetLatencyComp(latency);
         const std::vector<float> out = RunStage(stage, host, input, block);
         for (size_t i = 0; i < out.size(); ++i)
-            ASSERT_EQ(out[i], i < 1000 ? 0.0f : input[i - 1000]) << "block " << block << ", frame " << i;
+            ASSERT_EQ(out[i], i < latency ? 0.0f : input[i - latency])
+                << "latency " << latency << ", block " << block << ", frame " << i;
     }
     ModeUtilityProcessor plain;
     plain.Init(1, kRate);
