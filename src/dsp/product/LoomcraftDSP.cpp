@@ -39,6 +39,8 @@ constexpr unsigned kHarmonyModeSlot = 0;
 /// Each scratch block is rounded up to 16 bytes by the pool.
 constexpr unsigned kScratchRounding = 16;
 constexpr unsigned kScratchBlocksPerBlock = 48;
+/// The singer, the level followed from him and the analysis signal.
+constexpr unsigned kSingerSignals = 3;
 
 unsigned RoundSamples(double samples) { return static_cast<unsigned>(std::lround(samples)); }
 
@@ -114,6 +116,12 @@ LoomcraftDSP::Impl::Impl(LoomcraftDSP& owner, ElementHost* elementHost, ChannelC
 
     for (unsigned v = 0; v < voices; ++v)
         noteVoices.Voice(v).ReserveBlocks(maxBlockFrames);
+    // Blocks up to the host's largest take the sets of channels every block readies from memory of
+    // their own, not from scratch.
+    mixerDelegate.ReserveBlocks(maxBlockFrames);
+    dryBus.Reserve(channelCount, maxBlockFrames);
+    singerSignals.Reserve(kSingerSignals, maxBlockFrames);
+    modeBus.Reserve(channelCount, maxBlockFrames);
     voiceController = std::make_unique<Instrument::SynthVoiceController>(voices, &noteVoices);
     // Only `this` is captured: the wheel handler stays in the function's own buffer.
     noteVoices.SetModWheelHandler([this](float) { UpdatePitchLfoAmounts(); });
@@ -284,8 +292,8 @@ void LoomcraftDSP::ProcessFromTransform(unsigned frames)
     d.mixerDelegate.PrepareBlock(*d.host, frames);
     TransformBlockContext& context = d.context.emplace();
     context.frames = frames;
-    if (ScratchChannels::Bytes(d.channelCount, frames) != 0)
-        context.dryBus.emplace(*d.host, d.channelCount, frames);
+    if (d.channelCount != 0)
+        d.dryBus.Take(*d.host, d.channelCount, frames, true);
     for (unsigned v = 0; v < d.voices; ++v) {
         d.noteVoices.Voice(v).AllocateScratch(*d.host, frames);
         context.voiceScratch[v] = true;
@@ -316,9 +324,9 @@ void LoomcraftDSP::SetSidechainInput(const MultichannelBufferView<const float>& 
 MultichannelBufferView<float> LoomcraftDSP::GetDryBus() const
 {
     const Impl& d = *impl_;
-    if (!d.context || !d.context->dryBus)
+    if (!d.context || !d.dryBus.Held())
         return {};
-    return d.context->dryBus->View();
+    return d.dryBus.View();
 }
 
 void LoomcraftDSP::ApplyWetGain(const MultichannelBufferView<float>& output)
@@ -359,7 +367,7 @@ void LoomcraftDSP::EndTransformBlock()
             d.noteVoices.Voice(v).ReleaseScratch();
         context.voiceScratch[v] = false;
     }
-    context.dryBus.reset();
+    d.dryBus.Release();
     d.mixerDelegate.ReleaseBlock();
     d.context.reset();
 }
@@ -461,8 +469,8 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
 
     // The dry bus is the transform's to add whatever this element does, so it is filled (or at least
     // passed through the dry stage from its zeroed start) even while the element is bypassed.
-    if (d.context && d.context->dryBus) {
-        const auto dry = d.context->dryBus->View();
+    if (d.context && d.dryBus.Held()) {
+        const auto dry = d.dryBus.View();
         if (dry.GetNumChannels() == C && dry.GetNumFrames() == F)
             for (unsigned c = 0; c < C; ++c)
                 IPP::Copy32(F, channels[c], dry.GetChannel(c));
@@ -478,16 +486,23 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     for (unsigned mode = kVocoderMode; mode <= kCompuSpeakMode; ++mode)
         d.correctionDelegate.SetModeEnabled(mode + 1, !d.CarrierStage(mode).GetModeUtility().IsSilent());
 
-    // The singer, the level followed from it and the analysis signal: one piece of the pool.
-    ScratchFloats singerSignals(pool, 3 * F, 0, false);
-    float* const singer = singerSignals.Data();
-    float* const level = singer + F;
-    float* const analysis = level + F;
+    // Given back when the call ends, in the reverse order of taking, as scratch would be.
+    struct ReleasedOnReturn {
+        BlockChannels& channels;
+        ~ReleasedOnReturn() { channels.Release(); }
+    };
+    d.singerSignals.Take(pool, kSingerSignals, F, false);
+    const ReleasedOnReturn singerHeld{d.singerSignals};
+    float* const singer = d.singerSignals.Channel(0);
+    float* const level = d.singerSignals.Channel(1);
+    float* const analysis = d.singerSignals.Channel(2);
     std::memset(singer, 0, sizeof(float) * F);
     for (unsigned c = 0; c < C; ++c)
         IPP::AddInPlace(F, channels[c], singer);
     IPP::ScaleInPlace(F, singer, 1.0f / static_cast<float>(C));
-    ScratchChannels modeBus(pool, C, F);
+    d.modeBus.Take(pool, C, F, true);
+    const ReleasedOnReturn modeBusHeld{d.modeBus};
+    const BlockChannels& modeBus = d.modeBus;
     IPP::Copy32(F, singer, level);
     d.voiceEnvelopeFollower.Process(F, level);
     d.inputConditioner->Process(singer, analysis, F);
@@ -505,7 +520,7 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
         d.mixerDelegate.PrepareBlock(pool, F);
         ownVoiceBlock.mixer = &d.mixerDelegate;
     }
-    const ScratchChannels& voiceBlock = d.mixerDelegate.VoiceBlock();
+    const BlockChannels& voiceBlock = d.mixerDelegate.VoiceBlock();
 
     const MultichannelBufferView<const float>* sidechain = nullptr;
     std::optional<MultichannelBufferView<const float>> sidechainView;
@@ -636,16 +651,15 @@ unsigned LoomcraftDSP::GetOwnScratchBytes() const
 {
     const Impl& d = *impl_;
     const unsigned F = d.maxBlockFrames;
-    const unsigned C = d.channelCount;
     const unsigned modes = std::max({d.talkbox->GetScratchSize(F), d.vocoder->GetScratchSize(),
                                      d.compuSpeak->GetScratchSize(),
                                      std::max(EnvelopeMatcher::GetScratchSize(F), d.harmonyStage.GetScratchSize(F))});
     const unsigned dryStage = d.dryStage.GetScratchSize(F);
     const unsigned leadStage = d.leadStage.GetScratchSize(F);
     const unsigned sidechainCopy = ScratchChannels::Bytes(MultichannelBufferView<const float>::kMaxChannels, F);
-    return modes + std::max(dryStage, leadStage) + 2 * ScratchChannels::Bytes(C, F) + sidechainCopy + 4 * (4 * F) +
-           d.mixerDelegate.VoiceBlockBytes(F) + d.correctionDelegate.BlockScratchBytes(F) +
-           kScratchRounding * kScratchBlocksPerBlock;
+    // The dry bus, the singer's signals, the mode bus and the voice block lie in the element's own memory.
+    return modes + std::max(dryStage, leadStage) + sidechainCopy + 4 * F +
+           d.correctionDelegate.BlockScratchBytes(F) + kScratchRounding * kScratchBlocksPerBlock;
 }
 
 // ---------------------------------------------------------------------------------------------------

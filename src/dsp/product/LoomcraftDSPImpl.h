@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/EnvelopeFollower.h"
 #include "dsp/blocks/FadeSwitch.h"
+#include "dsp/product/BlockChannels.h"
 #include "dsp/product/InputConditioner.h"
 #include "dsp/product/LoomcraftCorrectionDelegate.h"
 #include "dsp/product/LoomcraftDSP.h"
@@ -147,7 +148,6 @@ struct SmoothedWetGain {
 /// Everything one host block holds between the transform's opening and closing calls.
 struct TransformBlockContext {
     unsigned frames = 0;
-    std::optional<ScratchChannels> dryBus;
     std::optional<MultichannelBufferView<const float>> sidechain;
     /// Which note voices took their block scratch, so that exactly those give it back.
     std::array<bool, LoomcraftDSP::kMaxVoicesPerMode> voiceScratch{};
@@ -204,6 +204,11 @@ struct LoomcraftDSP::Impl {
     /// Each note voice's frequency signals of the current block, handed to the correction in MIDI mode.
     std::array<MultichannelBufferView<float>, kMaxVoicesPerMode> noteFrequencyViews{};
     std::optional<TransformBlockContext> context;
+    /// The transform's dry bus, held from its opening call to its closing one.
+    BlockChannels dryBus;
+    /// The singer, his level and the analysis signal, and the modes' bus: held for one processing call.
+    BlockChannels singerSignals;
+    BlockChannels modeBus;
 
     EnvelopeFollower voiceEnvelopeFollower;
     ModeUtilityProcessor leadStage;

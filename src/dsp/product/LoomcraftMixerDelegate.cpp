@@ -10,34 +10,33 @@ namespace DSP {
 
 void LoomcraftMixerDelegate::mix(unsigned frames, Buffers voices, Buffers outputs) noexcept
 {
-    if (!block_ || voiceCount_ != voices.count || frames_ != frames)
+    if (!block_.Held() || voiceCount_ != voices.count || frames_ != frames)
         return;
     for (uint32_t v = 0; v < voices.count; ++v)
-        std::copy_n(voices.channels[v], frames, block_->Channel(v));
+        std::copy_n(voices.channels[v], frames, block_.Channel(v));
     mixed_ = true;
 }
 
 void LoomcraftMixerDelegate::SilenceVoicesNotMixed() noexcept
 {
-    if (!block_ || mixed_)
+    if (!block_.Held() || mixed_)
         return;
     for (unsigned v = 0; v < voiceCount_; ++v)
-        std::memset(block_->Channel(v), 0, sizeof(float) * block_->Frames());
+        std::memset(block_.Channel(v), 0, sizeof(float) * block_.Frames());
 }
 
 void LoomcraftMixerDelegate::PrepareBlock(ProcessingMemoryPool& pool, unsigned frames)
 {
-    block_.reset();
-    block_.emplace(pool, voiceCount_, frames, false);
+    block_.Take(pool, voiceCount_, frames, false);
     frames_ = frames;
     mixed_ = false;
 }
 
-const ScratchChannels& LoomcraftMixerDelegate::VoiceBlock() const
+const BlockChannels& LoomcraftMixerDelegate::VoiceBlock() const
 {
-    if (!block_)
+    if (!block_.Held())
         TESSALY_THROW(Exception::Base, "Attempted to access the value of an uninitialized optional object.");
-    return *block_;
+    return block_;
 }
 
 } // namespace DSP

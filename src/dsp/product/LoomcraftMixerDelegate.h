@@ -1,12 +1,12 @@
 #pragma once
 
+#include "dsp/product/BlockChannels.h"
 #include "dsp/voice/modes/ModeUtilityProcessor.h"
 #include "dsp/voice/VoiceMixerDelegate.h"
 #include "dsp/voice/modes/ScratchBlocks.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 
 namespace DSP {
 
@@ -28,20 +28,22 @@ public:
     void voicesAudible(unsigned count, bool* audible) noexcept override { std::fill_n(audible, count, true); }
     bool voicesAudibleHeldOverBlock() noexcept override { return true; }
 
+    /// Gives the delegate its own memory for blocks of up to `maxFrames`, which then take no scratch.
+    void ReserveBlocks(unsigned maxFrames) { block_.Reserve(voiceCount_, maxFrames); }
     void PrepareBlock(ProcessingMemoryPool& pool, unsigned frames);
-    void ReleaseBlock() noexcept { block_.reset(); }
+    void ReleaseBlock() noexcept { block_.Release(); }
     /// Before the pitch element's block: forgets whether the voices were copied into the block.
     void AwaitVoices() noexcept { mixed_ = false; }
     /// After it: silences every voice, unless a copy since AwaitVoices wrote them all.
     void SilenceVoicesNotMixed() noexcept;
     /// Throws when no block is prepared.
-    const ScratchChannels& VoiceBlock() const;
+    const BlockChannels& VoiceBlock() const;
     unsigned VoiceBlockBytes(unsigned frames) const noexcept { return ScratchChannels::Bytes(voiceCount_, frames); }
     unsigned GetVoiceCount() const noexcept { return voiceCount_; }
 
 private:
     unsigned voiceCount_ = 1;
-    std::optional<ScratchChannels> block_;
+    BlockChannels block_;
     unsigned frames_ = 0;
     bool mixed_ = false;
 };

@@ -397,46 +397,53 @@ TEST(VoiceDelegates, MixerKeepsEachVoiceApartOnlyForTheBlockItPrepared)
 
 TEST(VoiceDelegates, AVoiceBlockIsSilentAfterTheWaitUnlessAWholeCopyCameInIt)
 {
-    TestSupport::TestElementHost host;
-    DSP::LoomcraftMixerDelegate mixer(3);
-    host.ReserveScratch(mixer.VoiceBlockBytes(kFrames));
-    std::vector<float> a(kFrames, 1.0f), b(kFrames, 2.0f), c(kFrames, 3.0f), out(kFrames, 9.0f);
-    float* voices[] = {a.data(), b.data(), c.data()};
-    float* outputs[] = {out.data()};
-    struct Round {
-        const char* what;
-        bool prepare;  // a fresh block, its memory junk
-        unsigned frames;
-        unsigned count;  // voices offered; 0 offers none
-        bool copied;
-    };
-    // Each round waits, offers the voices (or not) and then silences what was not copied.
-    const Round rounds[] = {
-        {"copied", true, kFrames, 3, true},
-        {"nothing offered after a copy", false, 0, 0, false},
-        {"copied again", false, kFrames, 3, true},
-        {"wrong length after a copy", false, kFrames - 1, 3, false},
-        {"wrong count", false, kFrames, 2, false},
-        {"fresh block, nothing offered", true, 0, 0, false},
-        {"fresh block, copied", true, kFrames, 3, true},
-    };
-    for (const Round& round : rounds) {
-        if (round.prepare) {
-            mixer.ReleaseBlock();
-            mixer.PrepareBlock(host, kFrames);
-        }
-        for (unsigned v = 0; v < 3; ++v)
-            std::fill_n(mixer.VoiceBlock().Channel(v), kFrames, -7.0f);
-        mixer.AwaitVoices();
-        if (round.count != 0)
-            mixer.mix(round.frames, {voices, round.count}, {outputs, 1});
-        mixer.SilenceVoicesNotMixed();
-        for (unsigned v = 0; v < 3; ++v)
-            for (unsigned i = 0; i < kFrames; i += kFrames - 1) {
-                const float expected = round.copied ? static_cast<float>(v + 1) : 0.0f;
-                EXPECT_EQ(mixer.VoiceBlock().Channel(v)[i], expected) << round.what << ", voice " << v << ", frame " << i;
+    // In scratch, and in the delegate's own memory, which keeps what the last block left in it.
+    for (bool ownMemory : {false, true}) {
+        TestSupport::TestElementHost host;
+        DSP::LoomcraftMixerDelegate mixer(3);
+        host.ReserveScratch(mixer.VoiceBlockBytes(kFrames));
+        if (ownMemory)
+            mixer.ReserveBlocks(kFrames);
+        std::vector<float> a(kFrames, 1.0f), b(kFrames, 2.0f), c(kFrames, 3.0f), out(kFrames, 9.0f);
+        float* voices[] = {a.data(), b.data(), c.data()};
+        float* outputs[] = {out.data()};
+        struct Round {
+            const char* what;
+            bool prepare;  // a fresh block, its memory junk
+            unsigned frames;
+            unsigned count;  // voices offered; 0 offers none
+            bool copied;
+        };
+        // Each round waits, offers the voices (or not) and then silences what was not copied.
+        const Round rounds[] = {
+            {"copied", true, kFrames, 3, true},
+            {"nothing offered after a copy", false, 0, 0, false},
+            {"copied again", false, kFrames, 3, true},
+            {"wrong length after a copy", false, kFrames - 1, 3, false},
+            {"wrong count", false, kFrames, 2, false},
+            {"fresh block, nothing offered", true, 0, 0, false},
+            {"fresh block, copied", true, kFrames, 3, true},
+        };
+        for (const Round& round : rounds) {
+            if (round.prepare) {
+                mixer.ReleaseBlock();
+                mixer.PrepareBlock(host, kFrames);
             }
+            for (unsigned v = 0; v < 3; ++v)
+                std::fill_n(mixer.VoiceBlock().Channel(v), kFrames, -7.0f);
+            mixer.AwaitVoices();
+            if (round.count != 0)
+                mixer.mix(round.frames, {voices, round.count}, {outputs, 1});
+            mixer.SilenceVoicesNotMixed();
+            for (unsigned v = 0; v < 3; ++v)
+                for (unsigned i = 0; i < kFrames; i += kFrames - 1) {
+                    const float expected = round.copied ? static_cast<float>(v + 1) : 0.0f;
+                    EXPECT_EQ(mixer.VoiceBlock().Channel(v)[i], expected)
+                        << round.what << ", voice " << v << ", frame " << i << (ownMemory ? ", own memory" : "");
+                }
+        }
+        mixer.ReleaseBlock();
+        EXPECT_EQ(host.GetScratchBytesInUse(), 0u);
+        EXPECT_THROW(mixer.VoiceBlock(), Exception::Base);
     }
-    mixer.ReleaseBlock();
-    EXPECT_EQ(host.GetScratchBytesInUse(), 0u);
 }
