@@ -458,10 +458,21 @@ void NoiseOscillator::Reset() noexcept
 void NoiseOscillator::Render(
     float* out, uint32_t frames, const float* lfo, const float* frequency, const SynthBankSettings& settings) noexcept
 {
-    if (settings.noiseMode != static_cast<uint32_t>(SynthBankSettings::NoiseMode::Crush)) {
+    render(out, frames, lfo, frequency, settings);
+}
+
+[[gnu::always_inline]] inline void NoiseOscillator::render(
+    float* out, uint32_t frames, const float* lfo, const float* frequency, const SynthBankSettings& settings) noexcept
+{
+    if (settings.noiseMode != static_cast<uint32_t>(SynthBankSettings::NoiseMode::Crush))
         generator_->Generate(frames, out);
-        return;
-    }
+    else
+        renderCrushed(out, frames, lfo, frequency, settings);
+}
+
+void NoiseOscillator::renderCrushed(
+    float* out, uint32_t frames, const float* lfo, const float* frequency, const SynthBankSettings& settings) noexcept
+{
     float crush = settings.noiseCrushFrequencyHz;
     const float amount = settings.noiseLfoAmount;
     const float follow = settings.noiseVoiceFollow;
@@ -609,7 +620,7 @@ TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, 
         // Noise is drawn whether or not it is heard, so that its sequence stays where it would be. Weighed
         // by an amplitude of exactly zero its finite values add only signed zeros, which change no sum
         // that is not -0.
-        noise_.Render(sum, frames, lfo, frequency, settings);
+        noise_.render(sum, frames, lfo, frequency, settings);
         if (audible || !silentShortcut_ || anyOffZero)
             AddTerms(output, sum, amplitude, settings.noiseGain, frames, Terms::GainLast);
     }

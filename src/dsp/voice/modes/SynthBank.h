@@ -151,6 +151,13 @@ public:
         const SynthBankSettings& settings) noexcept;
 
 private:
+    friend class SynthBankVoice;
+    // Render, inlined into the voices: white noise is one call to the generator.
+    inline void render(float* out, uint32_t frames, const float* lfo, const float* frequency,
+        const SynthBankSettings& settings) noexcept;
+    void renderCrushed(float* out, uint32_t frames, const float* lfo, const float* frequency,
+        const SynthBankSettings& settings) noexcept;
+
     float heldValue_ = 0.0f;
     float phase_ = 0.0f;
     float samplePeriod_ = 1.0f / 44100.0f;
