@@ -37,9 +37,14 @@ void CrossfadeBypass::Create(uint32_t channels, uint32_t fadeOutLength, uint32_t
     record->gapLength = gapLength;
     record->fadeInLength = fadeInLength;
     record_ = std::move(record);
+    resting_ = false;
 }
 
-void CrossfadeBypass::Destroy() noexcept { record_.reset(); }
+void CrossfadeBypass::Destroy() noexcept
+{
+    record_.reset();
+    resting_ = false;
+}
 
 void CrossfadeBypass::SetChangeFunction(ChangeFunction function)
 {
@@ -66,6 +71,7 @@ void CrossfadeBypass::callChange()
 
 void CrossfadeBypass::BeginChange()
 {
+    resting_ = false;
     if (!record_)
         return;
     Record& r = *record_;
@@ -95,6 +101,7 @@ void CrossfadeBypass::BeginChange()
 
 void CrossfadeBypass::EndChange() noexcept
 {
+    // Leaves `resting_` as it is: it only releases a change already begun, and a begun change cleared it.
     if (!record_ || record_->direct)
         return;
     if (record_->restartPending)
@@ -105,6 +112,7 @@ void CrossfadeBypass::EndChange() noexcept
 
 void CrossfadeBypass::Reset()
 {
+    resting_ = false;
     if (!record_)
         return;
     Record& r = *record_;
@@ -134,7 +142,7 @@ void CrossfadeBypass::fade(float* const* channels, uint32_t offset, uint32_t k, 
     }
 }
 
-void CrossfadeBypass::Process(uint32_t frames, float* const* channels)
+void CrossfadeBypass::processChanging(uint32_t frames, float* const* channels)
 {
     if (!record_)
         return;
@@ -147,8 +155,10 @@ void CrossfadeBypass::Process(uint32_t frames, float* const* channels)
     while (remaining > 0) {
         switch (r.state) {
         case State::Idle:
-            if (!r.restartPending)
+            if (!r.restartPending) {
+                resting_ = true;
                 return;
+            }
             r.restartPending = false;
             r.released = released = r.releasedAfterRestart;
             r.releasedAfterRestart = false;

@@ -40,7 +40,12 @@ public:
     void BeginChange();
     /// Declares the change complete; the hold ends at the next block at the earliest.
     void EndChange() noexcept;
-    void Process(uint32_t frames, float* const* channels);
+    void Process(uint32_t frames, float* const* channels)
+    {
+        // Idle with nothing pending, the usual state of every crossfader, leaves the block as it is.
+        if (!resting_)
+            processChanging(frames, channels);
+    }
     /// Completes a pending change at once and returns to idle in direct mode.
     void Reset();
 
@@ -48,11 +53,15 @@ public:
 
 private:
     struct Record;
+    void processChanging(uint32_t frames, float* const* channels);
     void callChange();
     /// Fades k frames from `offset`: with `out`, from the output toward the bypass signal, else back.
     void fade(float* const* channels, uint32_t offset, uint32_t k, uint32_t length, bool out);
 
     std::unique_ptr<Record> record_;
+    /// Idle, past the first block (no longer direct) and with no change pending: a block then changes
+    /// nothing. Set only by a block that ends so; Create, Destroy, BeginChange and Reset clear it.
+    bool resting_ = false;
 };
 
 } // namespace DSP

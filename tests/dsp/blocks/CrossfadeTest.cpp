@@ -216,6 +216,8 @@ TEST(CrossfadeBypass, AChangeBegunWhileFadingInFollowsTheFadeIn)
     expected.push_back(0.0f);
     expectNear(c.process(5), expected, "fade-in finishes, then fades out again");
     EXPECT_EQ(c.changes, 2);
+    expectNear(c.process(4), fadeGains(4, false), "the second change's fade-in");
+    expectNear(c.process(2), {1, 1}, "idle again");
 }
 
 TEST(CrossfadeBypass, AnUnreleasedChangeStaysSilentUntilReleased)
@@ -252,7 +254,49 @@ TEST(CrossfadeBypass, ResetCarriesOutAPendingChange)
         c.fader.BeginChange();
         EXPECT_EQ(c.changes, 3) << "direct again until the next block";
         expectNear(c.process(2), {1, 1}, "idle after the reset");
+        c.fader.BeginChange();
+        EXPECT_EQ(c.changes, 3) << "a block has run since the reset: the next change fades";
+        EXPECT_EQ(c.fader.GetState(), DSP::CrossfadeBypass::State::FadingOut);
     }
+}
+
+TEST(CrossfadeBypass, AFaderIdleForManyBlocksLeavesThemAloneAndStillFadesEachKindOfChange)
+{
+    // Idle blocks pass untouched, then every way out of the rest: a change, a reset (direct until the
+    // next block, then fading again), and a change begun during a fade-in whose change is not released
+    // at once, which holds silent over whole blocks until it is.
+    Changer c(2, 0, 2);
+    for (int i = 0; i < 8; ++i)
+        expectNear(c.process(32, 0.25f), std::vector<float>(32, 0.25f), "idle");
+    c.fader.BeginChange();
+    expectNear(c.process(4), {fadeGains(2, true)[0], fadeGains(2, true)[1], 0, 0}, "fade-out after the rest");
+    expectNear(c.process(3), {fadeGains(2, false)[0], fadeGains(2, false)[1], 1}, "fade-in");
+    EXPECT_EQ(c.changes, 1);
+
+    expectNear(c.process(32), std::vector<float>(32, 1.0f), "idle");
+    c.fader.Reset();
+    c.fader.BeginChange();
+    EXPECT_EQ(c.changes, 2) << "direct after the reset";
+    expectNear(c.process(2), {1, 1}, "idle after the reset");
+    c.fader.BeginChange();
+    EXPECT_EQ(c.changes, 2) << "the block after the reset ended direct changes";
+    expectNear(c.process(3), {fadeGains(2, true)[0], fadeGains(2, true)[1], 0}, "fading out after the reset");
+    expectNear(c.process(1), {fadeGains(2, false)[0]}, "fading in");
+    c.release = false;
+    c.fader.BeginChange();
+    expectNear(c.process(4), {fadeGains(2, false)[1], fadeGains(2, true)[0], fadeGains(2, true)[1], 0},
+        "the fade-in ends and the begun change fades out");
+    EXPECT_EQ(c.changes, 4);
+    for (int i = 0; i < 3; ++i)
+        expectNear(c.process(32), std::vector<float>(32, 0.0f), "holding the unreleased change");
+    c.fader.EndChange();
+    expectNear(c.process(3), {fadeGains(2, false)[0], fadeGains(2, false)[1], 1}, "released");
+    expectNear(c.process(32, 0.5f), std::vector<float>(32, 0.5f), "idle again");
+    c.fader.Reset();
+    expectNear(c.process(2), {1, 1}, "idle after a reset at rest");
+    c.fader.BeginChange();
+    EXPECT_EQ(c.changes, 4) << "a block ran since the reset at rest, so the change waits for its fade-out";
+    EXPECT_EQ(c.fader.GetState(), DSP::CrossfadeBypass::State::FadingOut);
 }
 
 TEST(CrossfadeBypass, FadesTowardTheBypassSignal)
