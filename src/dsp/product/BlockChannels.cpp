@@ -11,9 +11,7 @@ void BlockChannels::Reserve(uint32_t channels, uint32_t maxFrames)
     ownChannels_ = channels;
     ownFrames_ = maxFrames;
     own_.assign(static_cast<std::size_t>(channels) * maxFrames, 0.0f);
-    ownPointers_.resize(channels);
-    for (uint32_t c = 0; c < channels; ++c)
-        ownPointers_[c] = own_.data() + static_cast<std::size_t>(c) * maxFrames;
+    ownPointers_.assign(channels, nullptr);
 }
 
 void BlockChannels::Take(ProcessingMemoryPool& pool, uint32_t channels, uint32_t frames, bool zero)
@@ -23,10 +21,12 @@ void BlockChannels::Take(ProcessingMemoryPool& pool, uint32_t channels, uint32_t
     frames_ = frames;
     held_ = true;
     if (channels <= ownChannels_ && frames <= ownFrames_) {
+        // Laid out as scratch lays out its channels, one after another.
+        for (uint32_t c = 0; c < channels; ++c)
+            ownPointers_[c] = own_.data() + static_cast<std::size_t>(c) * frames;
         pointers_ = ownPointers_.data();
         if (zero)
-            for (uint32_t c = 0; c < channels; ++c)
-                std::memset(ownPointers_[c], 0, sizeof(float) * frames);
+            std::memset(own_.data(), 0, sizeof(float) * channels * frames);
         return;
     }
     scratch_.emplace(pool, channels, frames, zero);

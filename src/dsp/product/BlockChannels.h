@@ -20,7 +20,8 @@ public:
     /// Memory for `channels` channels of up to `maxFrames` each; without it every block takes scratch.
     void Reserve(uint32_t channels, uint32_t maxFrames);
     /// Readies `frames` frames of each of `channels` channels, zeroed when asked (else as the memory
-    /// was left), in place of any block still held.
+    /// was left), in place of any block still held. Channel c starts c times `frames` after channel 0,
+    /// so the channels from any one on are also one run.
     void Take(ProcessingMemoryPool& pool, uint32_t channels, uint32_t frames, bool zero);
     void Release() noexcept;
 

@@ -16,6 +16,7 @@
 #include "dsp/voice/modes/TalkboxModeProcessor.h"
 #include "dsp/voice/modes/VocoderModeProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -565,8 +566,15 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
 
     const uint32_t voiceFrames = std::min<uint32_t>(F, voiceBlock.Frames());
     if (sidechain == nullptr) {
+        // Every harmony voice silent, each with a gain that is a number: the loop below would pass over
+        // each of them. Their channels lie one after another, so one look over the run tells.
+        const auto gainIsNumber = [](const AutoHarmonyVoiceSettings& v) { return std::isfinite(v.linearGain); };
+        const bool harmonyAtRest =
+            d.restShortcuts && !harmonyAmplitude && voiceFrames == voiceBlock.Frames() &&
+            (d.global.midiMode || std::all_of(d.perVoiceSettings.begin(), d.perVoiceSettings.end(), gainIsNumber)) &&
+            IPP::AllZero(d.voices * voiceFrames, voiceBlock.Channel(1));
         bool harmonySilent = true;
-        for (unsigned n = 1; n <= d.voices; ++n) {
+        for (unsigned n = 1; n <= d.voices && !harmonyAtRest; ++n) {
             float* voice = voiceBlock.Channel(n);
             const float g = d.global.midiMode ? 1.0f : d.perVoiceSettings[n - 1].linearGain;
             const float* amplitude = harmonyAmplitude ? harmonyAmplitude->GetChannel(n - 1) : nullptr;

@@ -32,6 +32,7 @@
 #include <optional>
 #include <sstream>
 #include <tuple>
+#include <string>
 #include <vector>
 
 namespace {
@@ -492,11 +493,13 @@ TEST(VocalElementVoices, AHarmonizerBroughtBackFromRestSoundsAsWithoutTheShortcu
         const char* what;
         std::size_t offAt, onAt;
         bool resetWhenOff;
+        int voice;  // the one harmony voice heard
     };
     const Case cases[] = {
-        {"off from the start", 0, 30870, true},
-        {"switched off while its level still falls", 13230, 30870, false},
-        {"switched off, at rest, then on", 4410, 30870, true},
+        {"off from the start", 0, 30870, true, 1},
+        {"switched off while its level still falls", 13230, 30870, false, 1},
+        {"switched off, at rest, then on", 4410, 30870, true, 1},
+        {"only the last voice heard, at rest, then on", 4410, 30870, true, 6},
     };
     const auto input = sawtooth(220.0, 44100.0, 52920);
     for (const Case& c : cases) {
@@ -504,7 +507,9 @@ TEST(VocalElementVoices, AHarmonizerBroughtBackFromRestSoundsAsWithoutTheShortcu
             VocalRig rig(44100.0f, kMono, false);
             rig.element->GetImpl().restShortcuts = shortcuts;
             rig.set("CompuSpeak Mode Enabled", 0);
-            rig.set("Auto-Harmony Voice Major/Minor 1 Interval", 9);
+            for (int v = 1; v <= 6; ++v)
+                rig.set(("Auto-Harmony Voice " + std::to_string(v) + " Gain").c_str(), v == c.voice ? 100.0f : 0.0f);
+            rig.set(("Auto-Harmony Voice Major/Minor " + std::to_string(c.voice) + " Interval").c_str(), 9);
             std::vector<float> out;
             auto part = [&](std::size_t from, std::size_t to) {
                 const auto y = rig.run(std::vector<float>(input.begin() + long(from), input.begin() + long(to)), 256);
