@@ -20,6 +20,8 @@ LoomcraftCorrectionDelegate::LoomcraftCorrectionDelegate(unsigned voicesPerMode,
 
 LoomcraftCorrectionDelegate::~LoomcraftCorrectionDelegate() { ReleaseBlockScratch(); }
 
+LoomcraftCorrectionDelegate::BlockScratch::BlockScratch() noexcept = default;
+
 unsigned LoomcraftCorrectionDelegate::HarmonyVoice(unsigned mode, unsigned voice) const noexcept
 {
     if (mode == 0 || mode >= kModeCount)
@@ -30,7 +32,7 @@ unsigned LoomcraftCorrectionDelegate::HarmonyVoice(unsigned mode, unsigned voice
 void LoomcraftCorrectionDelegate::computeCorrection(float pitchHz, float clarity) noexcept
 {
     // Setting an override to the value it holds changes nothing, so a block of held notes sets them once.
-    if (overridesFromEarlierBlock_ || (scratch_ && scratch_->midiPitch && !scratch_->midiPitchHeld))
+    if (overridesDue_)
         setNoteOverrides();
     harmony_->computeCorrection(pitchHz, clarity);
     if (!scratch_)
@@ -46,14 +48,15 @@ void LoomcraftCorrectionDelegate::computeCorrection(float pitchHz, float clarity
 
 void LoomcraftCorrectionDelegate::setNoteOverrides() noexcept
 {
-    overridesFromEarlierBlock_ = false;
     if (!scratch_ || !scratch_->midiPitch) {
+        overridesDue_ = false;
         harmony_->releaseVoicePitchOverrides(HarmonyVoice(1, 0), (kModeCount - 1) * voicesPerMode_);
         return;
     }
     const unsigned frame = scratch_->frameIndex;
     if (frame == 0)
         scratch_->midiPitchHeld = midiPitchHeldOverBlock();
+    overridesDue_ = !scratch_->midiPitchHeld;
     const unsigned n = voicesPerMode_;
     const unsigned count = std::min(scratch_->midiPitchCount, n);
     // Every mode's voices in one run, those without a note released: the voices of the block before
@@ -359,8 +362,7 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
     // A failing allocation gives back what was already taken as the partly built memory unwinds.
     memory_.emplace(pool, frames, n);
 
-    // Made from a value: some compilers do not yet see the nested type as default-constructible here.
-    BlockScratch& scratch = scratch_.emplace(BlockScratch{});
+    BlockScratch& scratch = scratch_.emplace();
     scratch.frames = frames;
     float* history = memory_->memory.Data();
     std::fill_n(history, 2 * static_cast<std::size_t>(frames), 0.0f);
@@ -385,7 +387,7 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
             std::fill_n(samples + static_cast<std::size_t>(s) * n * frames, static_cast<std::size_t>(n) * frames, 0.0f);
     // A block starts with none of the mode voices overridden. They are released, or set from the
     // block's notes, at its first sample, so that a note held from block to block leaves them as they are.
-    overridesFromEarlierBlock_ = true;
+    overridesDue_ = true;
     return BlockScope(*this);
 }
 
@@ -403,6 +405,8 @@ void LoomcraftCorrectionDelegate::SetMidiVoiceInputs(const MultichannelBufferVie
     scratch_->midiPitch = pitch;
     scratch_->midiPitchCount = count;
     scratch_->midiGate = gate;
+    // Notes that come after the block's first sample are followed sample by sample from there on.
+    overridesDue_ = true;
 }
 
 } // namespace DSP

@@ -37,6 +37,10 @@ public:
     /// What the block's users read: the recorded pitch and level of each sample and each synthesizer
     /// voice's carrier frequency (`carrierHz[mode - 2][voice][frame]`).
     struct BlockScratch {
+        /// Declared, so that the block's scratch can be made in place: inside this class the nested type
+        /// with its initialisers is not yet default-constructible to every compiler.
+        BlockScratch() noexcept;
+
         unsigned frameIndex = 0;
         unsigned frames = 0;
         /// Every note pitch holds one value over the whole block, so the overrides set at its first
@@ -161,9 +165,9 @@ private:
             fn(i, HarmonyVoice(mode, i));
     }
 
-    /// The mode voices' overrides were set in an earlier block: the next corrected sample releases them,
-    /// or sets them all from this block's notes.
-    bool overridesFromEarlierBlock_ = false;
+    /// The next corrected sample sets the mode voices' overrides: the first of a block (they are still
+    /// those of an earlier one), and every one of a block whose notes move.
+    bool overridesDue_ = false;
     std::optional<BlockMemory> memory_;
     // Each synthesizer mode's voices' carrier arrays, mode by mode, for the arrays at `carrierSamples_`.
     std::vector<float*> carrierPointers_;
