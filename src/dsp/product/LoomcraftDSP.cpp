@@ -437,22 +437,23 @@ static ModeVoiceBlock BuildModeVoiceBlock(LoomcraftDSP::Impl& d, const NoteVoice
                                           const std::array<float, LoomcraftDSP::kMaxVoicesPerMode>& gains)
 {
     // The views are built where they stay: a view is hundreds of bytes, and one assigned from a
-    // temporary is cleared, filled and then copied.
+    // temporary is cleared, filled and then copied. Every member is made from its own value, for a
+    // block that starts from defaults is cleared whole before they are written.
+    using View = MultichannelBufferView<float>;
     const auto& scratch = d.correctionDelegate.GetBlockScratch();
-    ModeVoiceBlock block{
-        .noteAmplitude = std::nullopt,
-        .pitch = scratch ? MultichannelBufferView<float>(d.voices, frames, scratch->carrierHz[mode - 1])
-                         : MultichannelBufferView<float>(),
+    const auto amplitude = [&] {
+        const NoteVoiceSlots slots = SlotOf(*notes, mode);
+        return std::optional<View>(std::in_place, d.voices, slots.amplitudeFrames, slots.amplitude.data());
+    };
+    // A view of no channels is the empty view.
+    return ModeVoiceBlock{
+        .noteAmplitude = notes ? amplitude() : std::nullopt,
+        .pitch = View(scratch ? d.voices : 0u, scratch ? frames : 0u, scratch ? scratch->carrierHz[mode - 1] : nullptr),
         .level = scratch ? scratch->levelHistory : nullptr,
         .levelFrames = scratch ? frames : 0u,
         .voiceGains = gains.data(),
         .voiceCount = d.voices,
     };
-    if (notes) {
-        const NoteVoiceSlots slots = SlotOf(*notes, mode);
-        block.noteAmplitude.emplace(d.voices, slots.amplitudeFrames, slots.amplitude.data());
-    }
-    return block;
 }
 
 static uint16_t SynthFlags(const SynthModeSettings& settings)
