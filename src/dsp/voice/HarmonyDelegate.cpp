@@ -120,11 +120,6 @@ struct VoiceLanes {
     }
 };
 
-struct Override {
-    float hz = 0;
-    bool engaged = false;
-};
-
 #ifdef TESSALY_HARMONY_AVX
 // Asked once, when the library loads: processors with AVX advance eight voices per step.
 const bool kHasAvx = [] {
@@ -185,7 +180,7 @@ __attribute__((target("avx"))) unsigned advanceAvx(VoiceLanes& l, const float* t
 
 struct HarmonyDelegate::Impl {
     explicit Impl(unsigned count)
-        : voiceCount(count), intervals(count, kUnison), amounts(count, 0.0f), overrides(count), voices(count)
+        : voiceCount(count), intervals(count, kUnison), amounts(count, 0.0f), voices(count)
     {
     }
 
@@ -344,7 +339,7 @@ struct HarmonyDelegate::Impl {
         }
         ratio = snapped / x;
         for (unsigned i = 0; i < voiceCount; ++i) {
-            const float f = overrides[i].engaged ? overrides[i].hz : intervalFrequencies[i];
+            const float f = overrideEngaged[i] != 0 ? overrideHz[i] : intervalFrequencies[i];
             const float strength = std::fabs(amounts[i]) < kImmediateAmount ? 1.0f : fastExp(amounts[i] * fastLn(ratio));
             targets[i] = fastLn(f * strength / snapped);
         }
@@ -355,7 +350,10 @@ struct HarmonyDelegate::Impl {
     bool quantizeFirst = false;
     std::vector<int> intervals;
     std::vector<float> amounts;
-    std::vector<Override> overrides;
+    /// Each voice's override: its frequency, and all bits set while it is engaged. Side by side, so that
+    /// a run of voices is compared and set four at a time.
+    float overrideHz[HarmonyDelegate::kMaxVoices] = {};
+    int32_t overrideEngaged[HarmonyDelegate::kMaxVoices] = {};
     /// How many overrides are engaged: with none, releasing a range has nothing to do.
     unsigned engagedOverrides = 0;
     std::vector<Voice> voices;
@@ -464,28 +462,55 @@ void HarmonyDelegate::setVoiceCorrectionAmount(unsigned voice, float amount) noe
 
 void HarmonyDelegate::setVoicePitchOverride(unsigned voice, checked_value<float> hz) noexcept
 {
-    Override& o = impl_->overrides[voice];
+    Impl& d = *impl_;
+    const bool was = d.overrideEngaged[voice] != 0;
     // NaN compares unequal, so a NaN override always counts as a change.
-    if (o.engaged != hz.IsValid() || (o.engaged && !(o.hz == hz.Value())))
-        impl_->valid = false;
-    impl_->engagedOverrides += unsigned(hz.IsValid()) - unsigned(o.engaged);
-    o.hz = hz.Value();
-    o.engaged = hz.IsValid();
+    if (was != hz.IsValid() || (was && !(d.overrideHz[voice] == hz.Value())))
+        d.valid = false;
+    d.engagedOverrides += unsigned(hz.IsValid()) - unsigned(was);
+    d.overrideHz[voice] = hz.Value();
+    d.overrideEngaged[voice] = hz.IsValid() ? -1 : 0;
 }
 
 void HarmonyDelegate::setVoicePitchOverrides(unsigned firstVoice, unsigned count, const float* hz,
                                               float engagedAboveHz) noexcept
 {
-    // The same test as one voice at a time, without a call per voice and sample.
-    for (unsigned i = 0; i < count; ++i) {
-        Override& o = impl_->overrides[firstVoice + i];
+    // The same test as one voice at a time, without a call per voice and sample: a voice changes when it
+    // is engaged or released, or when it stays engaged at another frequency (NaN counting as another).
+    Impl& d = *impl_;
+    float* stored = d.overrideHz + firstVoice;
+    int32_t* engagedMask = d.overrideEngaged + firstVoice;
+    unsigned i = 0;
+#if defined(__SSE__) && defined(__x86_64__)
+    const __m128 threshold = _mm_set1_ps(engagedAboveHz);
+    __m128 changed = _mm_setzero_ps();
+    int engagedChange = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128 in = _mm_loadu_ps(hz + i);
+        const __m128 engaged = _mm_cmpgt_ps(in, threshold);
+        // A released voice keeps +0, as one set alone would.
+        const __m128 value = _mm_and_ps(in, engaged);
+        const __m128 was = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(engagedMask + i)));
+        const __m128 moved = _mm_and_ps(was, _mm_cmpneq_ps(_mm_loadu_ps(stored + i), value));
+        changed = _mm_or_ps(changed, _mm_or_ps(_mm_xor_ps(engaged, was), moved));
+        engagedChange += __builtin_popcount(unsigned(_mm_movemask_ps(engaged))) -
+                         __builtin_popcount(unsigned(_mm_movemask_ps(was)));
+        _mm_storeu_ps(stored + i, value);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(engagedMask + i), _mm_castps_si128(engaged));
+    }
+    if (_mm_movemask_ps(changed) != 0)
+        d.valid = false;
+    d.engagedOverrides += unsigned(engagedChange);
+#endif
+    for (; i < count; ++i) {
+        const bool was = engagedMask[i] != 0;
         const bool engaged = hz[i] > engagedAboveHz;
         const float value = engaged ? hz[i] : 0.0f;
-        if (o.engaged != engaged || (o.engaged && !(o.hz == value)))
-            impl_->valid = false;
-        impl_->engagedOverrides += unsigned(engaged) - unsigned(o.engaged);
-        o.hz = value;
-        o.engaged = engaged;
+        if (was != engaged || (was && !(stored[i] == value)))
+            d.valid = false;
+        d.engagedOverrides += unsigned(engaged) - unsigned(was);
+        stored[i] = value;
+        engagedMask[i] = engaged ? -1 : 0;
     }
 }
 
