@@ -242,18 +242,43 @@ const bool kHasAvx = [] {
 
 } // namespace
 
+/// Two ladders' states in the layout their AVX loop reads, left lane first.
+struct NonlinearLadder::PairState {
+    QuadAllpass up;
+    QuadAllpass down;
+    Pair stages[4];
+};
+
 double LadderSaturate(double g, double v) noexcept { return SaturateLanes(g, v); }
 
 NonlinearLadder::NonlinearLadder(float sampleRate)
     : k_(std::numbers::pi / sampleRate / kOversampling), upsampler_(std::make_unique<AllpassUpsampler3>()),
-      downsampler_(std::make_unique<AllpassDownsampler3>())
+      downsampler_(std::make_unique<AllpassDownsampler3>()), pairState_(std::make_unique<PairState>())
 {
 }
 
-NonlinearLadder::~NonlinearLadder() = default;
+NonlinearLadder::~NonlinearLadder() { releasePair(); }
+
+void NonlinearLadder::releasePair() noexcept
+{
+    if (!partner_)
+        return;
+    NonlinearLadder& left = holdsPair_ ? *this : *partner_;
+    NonlinearLadder& right = holdsPair_ ? *partner_ : *this;
+    const PairState& held = *left.pairState_;
+    StoreQuad(held.up, left.upsampler_->State(), right.upsampler_->State());
+    StoreQuad(held.down, left.downsampler_->State(), right.downsampler_->State());
+    for (size_t i = 0; i < 4; ++i) {
+        _mm_storel_pd(&left.stages_[i], held.stages[i].v);
+        _mm_storeh_pd(&right.stages_[i], held.stages[i].v);
+    }
+    left.partner_ = right.partner_ = nullptr;
+    left.holdsPair_ = right.holdsPair_ = false;
+}
 
 void NonlinearLadder::Reset() noexcept
 {
+    releasePair();
     stages_.fill(0.0);
     upsampler_->Reset();
     downsampler_->Reset();
@@ -261,6 +286,7 @@ void NonlinearLadder::Reset() noexcept
 
 float NonlinearLadder::Step(Mode mode, float x, double cutoffHz, double resonance) noexcept
 {
+    releasePair();
     const LadderState<double> state{upsampler_->State(), downsampler_->State(), stages_.data()};
     switch (mode) {
     case Mode::HighPass:
@@ -275,6 +301,7 @@ float NonlinearLadder::Step(Mode mode, float x, double cutoffHz, double resonanc
 void NonlinearLadder::Process(uint32_t count, const float* input, float* output, const float* cutoffHz,
                               const float* resonance, Mode mode) noexcept
 {
+    releasePair();
     const LadderState<double> state{upsampler_->State(), downsampler_->State(), stages_.data()};
     switch (mode) {
     case Mode::HighPass:
@@ -302,6 +329,8 @@ void NonlinearLadder::ProcessPair(NonlinearLadder& left, NonlinearLadder& right,
         processPairAvx(left, right, count, leftIn, rightIn, leftOut, rightOut, cutoffHz, resonance, mode);
         return;
     }
+    left.releasePair();
+    right.releasePair();
     // The two ladders' states are interleaved for the block and handed back after it.
     constexpr size_t kSize = allpass3_detail::kStateSize;
     Pair up[kSize];
@@ -355,14 +384,21 @@ void NonlinearLadder::processPairAvx(NonlinearLadder& left, NonlinearLadder& rig
                                      const float* leftIn, const float* rightIn, float* leftOut, float* rightOut,
                                      const float* cutoffHz, const float* resonance, Mode mode) noexcept
 {
-    QuadAllpass up;
-    QuadAllpass down;
-    LoadQuad(up, left.upsampler_->State(), right.upsampler_->State());
-    LoadQuad(down, left.downsampler_->State(), right.downsampler_->State());
-    Pair stages[4];
-    for (size_t i = 0; i < 4; ++i)
-        stages[i] = {_mm_set_pd(right.stages_[i], left.stages_[i])};
-    const LadderState<Pair, QuadAllpass> state{&up, &down, stages};
+    // Loading the two ladders' states side by side and storing them back cost more than the ladders
+    // at a few dozen frames a block, so they stay side by side until something else needs them.
+    PairState& held = *left.pairState_;
+    if (left.partner_ != &right || !left.holdsPair_) {
+        left.releasePair();
+        right.releasePair();
+        LoadQuad(held.up, left.upsampler_->State(), right.upsampler_->State());
+        LoadQuad(held.down, left.downsampler_->State(), right.downsampler_->State());
+        for (size_t i = 0; i < 4; ++i)
+            held.stages[i] = {_mm_set_pd(right.stages_[i], left.stages_[i])};
+        left.partner_ = &right;
+        right.partner_ = &left;
+        left.holdsPair_ = true;
+    }
+    const LadderState<Pair, QuadAllpass> state{&held.up, &held.down, held.stages};
     switch (mode) {
     case Mode::HighPass:
         RunPairAvx<Mode::HighPass>(state, count, leftIn, rightIn, leftOut, rightOut, cutoffHz, resonance, left.k_);
@@ -373,12 +409,6 @@ void NonlinearLadder::processPairAvx(NonlinearLadder& left, NonlinearLadder& rig
     default:
         RunPairAvx<Mode::LowPass>(state, count, leftIn, rightIn, leftOut, rightOut, cutoffHz, resonance, left.k_);
         break;
-    }
-    StoreQuad(up, left.upsampler_->State(), right.upsampler_->State());
-    StoreQuad(down, left.downsampler_->State(), right.downsampler_->State());
-    for (size_t i = 0; i < 4; ++i) {
-        _mm_storel_pd(&left.stages_[i], stages[i].v);
-        _mm_storeh_pd(&right.stages_[i], stages[i].v);
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -195,6 +197,85 @@ TEST(NonlinearLadder, TwoChannelsSideBySideGiveWhatEachGivesAlone)
         EXPECT_EQ(pairL.Step(mode, 0.5f, 1000.0, 1.0), aloneL.Step(mode, 0.5f, 1000.0, 1.0));
         EXPECT_EQ(pairR.Step(mode, 0.5f, 1000.0, 1.0), aloneR.Step(mode, 0.5f, 1000.0, 1.0));
     }
+}
+
+TEST(NonlinearLadder, LaddersPairedInTurnAndUsedAloneEachKeepTheirOwnState)
+{
+    // Three ladders paired in every arrangement, used alone, reset and destroyed between pair calls,
+    // against three that only ever run alone: every block of every ladder must give the same bits.
+    using Ladder = DSP::Filter::NonlinearLadder;
+    constexpr Ladder::Mode kMode = Ladder::Mode::LowPass;
+    constexpr size_t kFrames = 4000;
+    std::vector<std::vector<float>> inputs;
+    for (unsigned seed : {11u, 12u, 13u}) {
+        inputs.push_back(TestSignals::randomSignal(kFrames, seed));
+        for (size_t i = seed; i < kFrames; i += 11)
+            inputs.back()[i] *= 30.0f;
+    }
+    std::vector<float> cutoff(kFrames), resonance(kFrames, 3.5f);
+    for (size_t i = 0; i < kFrames; ++i)
+        cutoff[i] = 300.0f + 2.0f * static_cast<float>(i);
+    std::unique_ptr<Ladder> paired[3], alone[3];
+    for (int l = 0; l < 3; ++l) {
+        paired[l] = std::make_unique<Ladder>(kRate);
+        alone[l] = std::make_unique<Ladder>(kRate);
+    }
+    size_t at[3] = {};
+    // Runs `frames` of ladder l alone, or of the pair (l, r), and checks them against the lone ladders.
+    auto run = [&](int l, int r, uint32_t frames) {
+        std::vector<float> got[2], want[2];
+        const int which[2] = {l, r};
+        // A pair shares one run of cutoffs, the left ladder's; each ladder reads its own input.
+        const size_t controls = at[l];
+        for (int k = 0; k < (r < 0 ? 1 : 2); ++k) {
+            const int n = which[k];
+            got[k].resize(frames);
+            want[k].resize(frames);
+            alone[n]->Process(frames, inputs[n].data() + at[n], want[k].data(), cutoff.data() + controls,
+                resonance.data() + controls, kMode);
+        }
+        if (r < 0) {
+            paired[l]->Process(frames, inputs[l].data() + at[l], got[0].data(), cutoff.data() + controls,
+                resonance.data() + controls, kMode);
+        } else {
+            Ladder::ProcessPair(*paired[l], *paired[r], frames, inputs[l].data() + at[l], inputs[r].data() + at[r],
+                got[0].data(), got[1].data(), cutoff.data() + controls, resonance.data() + controls, kMode);
+        }
+        for (int k = 0; k < (r < 0 ? 1 : 2); ++k) {
+            ASSERT_EQ(got[k], want[k]) << "ladder " << which[k] << " at frame " << at[which[k]];
+            at[which[k]] += frames;
+        }
+    };
+    auto reset = [&](int l) {
+        paired[l]->Reset();
+        alone[l]->Reset();
+    };
+    run(0, 1, 100);
+    run(0, 1, 33);
+    run(1, -1, 32); // the right one alone while the left holds the pair
+    run(0, -1, 32);
+    run(0, 1, 64);
+    reset(0);
+    run(0, 1, 77);
+    run(1, 0, 32); // the same two, the other way round
+    run(1, 0, 40);
+    run(0, 1, 32);
+    run(2, -1, 449);
+    run(0, 2, 32); // a new partner: the old one keeps its own
+    run(1, -1, 32);
+    run(2, 1, 60);
+    reset(1);
+    run(2, 1, 1);
+    run(0, -1, 61);
+    run(0, 2, 32);
+    paired[0].reset(); // destroyed while holding the pair: its partner gets its state back
+    alone[0].reset();
+    run(2, -1, 500);
+    run(1, 2, 32);
+    paired[2].reset(); // destroyed as the right one of a pair
+    alone[2].reset();
+    run(1, -1, 100);
+    EXPECT_EQ(paired[1]->Step(kMode, 0.5f, 900.0, 1.0), alone[1]->Step(kMode, 0.5f, 900.0, 1.0));
 }
 
 TEST(ToneControl, ABlockGivesWhatItsSamplesGiveOneByOne)
