@@ -484,7 +484,8 @@ void HarmonyDelegate::setVoicePitchOverrides(unsigned firstVoice, unsigned count
 #if defined(__SSE__) && defined(__x86_64__)
     const __m128 threshold = _mm_set1_ps(engagedAboveHz);
     __m128 changed = _mm_setzero_ps();
-    int engagedChange = 0;
+    // Lane by lane, the masks (all bits for engaged) before less after: one for each voice engaged anew.
+    __m128i engagedChange = _mm_setzero_si128();
     for (; i + 4 <= count; i += 4) {
         const __m128 in = _mm_loadu_ps(hz + i);
         const __m128 engaged = _mm_cmpgt_ps(in, threshold);
@@ -493,14 +494,15 @@ void HarmonyDelegate::setVoicePitchOverrides(unsigned firstVoice, unsigned count
         const __m128 was = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(engagedMask + i)));
         const __m128 moved = _mm_and_ps(was, _mm_cmpneq_ps(_mm_loadu_ps(stored + i), value));
         changed = _mm_or_ps(changed, _mm_or_ps(_mm_xor_ps(engaged, was), moved));
-        engagedChange += __builtin_popcount(unsigned(_mm_movemask_ps(engaged))) -
-                         __builtin_popcount(unsigned(_mm_movemask_ps(was)));
+        engagedChange = _mm_add_epi32(engagedChange, _mm_sub_epi32(_mm_castps_si128(was), _mm_castps_si128(engaged)));
         _mm_storeu_ps(stored + i, value);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(engagedMask + i), _mm_castps_si128(engaged));
     }
     if (_mm_movemask_ps(changed) != 0)
         d.valid = false;
-    d.engagedOverrides += unsigned(engagedChange);
+    int32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), engagedChange);
+    d.engagedOverrides += unsigned(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
 #endif
     for (; i < count; ++i) {
         const bool was = engagedMask[i] != 0;
