@@ -46,46 +46,6 @@ void LoomcraftCorrectionDelegate::computeCorrection(float pitchHz, float clarity
         deriveCarriers(k, pitchHz);
 }
 
-void LoomcraftCorrectionDelegate::setNoteOverrides() noexcept
-{
-    if (!scratch_ || !scratch_->midiPitch) {
-        overridesDue_ = false;
-        harmony_->releaseVoicePitchOverrides(HarmonyVoice(1, 0), (kModeCount - 1) * voicesPerMode_);
-        return;
-    }
-    const unsigned frame = scratch_->frameIndex;
-    if (frame == 0)
-        scratch_->midiPitchHeld = midiPitchHeldOverBlock();
-    overridesDue_ = !scratch_->midiPitchHeld;
-    const unsigned n = voicesPerMode_;
-    const unsigned count = std::min(scratch_->midiPitchCount, n);
-    // Every mode's voices in one run, those without a note released: the voices of the block before
-    // still hold their overrides, and where these come out the same the harmony has nothing to redo.
-    std::array<float, AutoHarmonize::HarmonyDelegate::kMaxVoices> hz{};
-    for (unsigned i = 0; i < count; ++i) {
-        const auto& view = scratch_->midiPitch[i];
-        const bool inside = frame < view.GetNumFrames();
-        for (unsigned mode = 1; mode < kModeCount; ++mode) {
-            const float* channel = view.GetChannel(mode - 1);
-            hz[(mode - 1) * n + i] = channel && inside ? channel[frame] : 0.0f;
-        }
-    }
-    harmony_->setVoicePitchOverrides(HarmonyVoice(1, 0), (kModeCount - 1) * n, hz.data(), kSilentThreshold);
-}
-
-void LoomcraftCorrectionDelegate::deriveCarriers(unsigned k, float pitchHz) noexcept
-{
-    for (unsigned s = 0; s < kSynthModeCount; ++s) {
-        const unsigned mode = s + static_cast<unsigned>(VoiceMode::Vocoder);
-        if (!modes_[mode].enabled)
-            continue;
-        std::array<float, AutoHarmonize::HarmonyDelegate::kMaxVoices> ratios;
-        harmony_->voicePitchRatios(HarmonyVoice(mode, 0), voicesPerMode_, ratios.data());
-        for (unsigned i = 0; i < voicesPerMode_; ++i)
-            scratch_->carrierHz[s][i][k] = ratios[i] * pitchHz;
-    }
-}
-
 namespace {
 
 // Whether a sample of any of `count` channels differs from that channel's first, over `frames` of at
@@ -131,41 +91,72 @@ const bool kHasAvx = [] {
     return __builtin_cpu_supports("avx") != 0;
 }();
 
-} // namespace
-
-bool LoomcraftCorrectionDelegate::midiPitchHeldOverBlock() const noexcept
+/// Whether every one of `count` channels holds its first sample over `frames`.
+bool pitchesHeld(const float* const* channels, unsigned count, unsigned frames) noexcept
 {
-    const unsigned frames = scratch_->frames;
-    if (frames < 2)
-        return true;
-    const unsigned count = std::min(scratch_->midiPitchCount, voicesPerMode_);
-    // Every channel that carries a pitch, gathered first so that one pass compares them all.
-    std::array<const float*, AutoHarmonize::HarmonyDelegate::kMaxVoices> channels;
-    unsigned found = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        const auto& view = scratch_->midiPitch[i];
-        if (view.GetNumFrames() == 0)
-            continue;
-        const unsigned slots = std::min(view.GetNumChannels(), kModeCount - 1);
-        for (unsigned c = 0; c < slots; ++c) {
-            const float* channel = view.GetChannelPointers()[c];
-            if (!channel)
-                continue;
-            // Past the view's end the pitch reads as zero.
-            if (view.GetNumFrames() < frames)
-                return false;
-            channels[found++] = channel;
-        }
-    }
     if (frames >= 8 && kHasAvx)
-        return !anyMovesFromFirstAvx(channels.data(), found, frames);
+        return !anyMovesFromFirstAvx(channels, count, frames);
     if (frames >= 4)
-        return !anyMovesFromFirstSse(channels.data(), found, frames);
-    for (unsigned c = 0; c < found; ++c)
+        return !anyMovesFromFirstSse(channels, count, frames);
+    for (unsigned c = 0; c < count; ++c)
         for (unsigned k = 1; k < frames; ++k)
             if (channels[c][k] != channels[c][0])
                 return false;
     return true;
+}
+
+} // namespace
+
+void LoomcraftCorrectionDelegate::setNoteOverrides() noexcept
+{
+    if (!scratch_ || !scratch_->midiPitch) {
+        overridesDue_ = false;
+        harmony_->releaseVoicePitchOverrides(HarmonyVoice(1, 0), (kModeCount - 1) * voicesPerMode_);
+        return;
+    }
+    const unsigned frame = scratch_->frameIndex;
+    const unsigned frames = scratch_->frames;
+    const unsigned n = voicesPerMode_;
+    const unsigned count = std::min(scratch_->midiPitchCount, n);
+    // The block's first sample also gathers every channel with a note, to find whether all of them hold.
+    const bool first = frame == 0;
+    std::array<const float*, AutoHarmonize::HarmonyDelegate::kMaxVoices> gathered;
+    unsigned found = 0;
+    bool reachBlockEnd = true;
+    // Every mode's voices in one run, those without a note released: the voices of the block before
+    // still hold their overrides, and where these come out the same the harmony has nothing to redo.
+    std::array<float, AutoHarmonize::HarmonyDelegate::kMaxVoices> hz{};
+    for (unsigned i = 0; i < count; ++i) {
+        const auto& view = scratch_->midiPitch[i];
+        // Past its frames or its channels a view reads as no note.
+        const unsigned slots = frame < view.GetNumFrames() ? std::min(view.GetNumChannels(), kModeCount - 1) : 0;
+        float* const* channels = view.GetChannelPointers();
+        for (unsigned c = 0; c < kModeCount - 1; ++c) {
+            const float* channel = c < slots ? channels[c] : nullptr;
+            hz[c * n + i] = channel ? channel[frame] : 0.0f;
+            if (first && channel) {
+                gathered[found++] = channel;
+                reachBlockEnd = reachBlockEnd && view.GetNumFrames() >= frames;
+            }
+        }
+    }
+    if (first)
+        scratch_->midiPitchHeld = reachBlockEnd && pitchesHeld(gathered.data(), found, frames);
+    overridesDue_ = !scratch_->midiPitchHeld;
+    harmony_->setVoicePitchOverrides(HarmonyVoice(1, 0), (kModeCount - 1) * n, hz.data(), kSilentThreshold);
+}
+
+void LoomcraftCorrectionDelegate::deriveCarriers(unsigned k, float pitchHz) noexcept
+{
+    for (unsigned s = 0; s < kSynthModeCount; ++s) {
+        const unsigned mode = s + static_cast<unsigned>(VoiceMode::Vocoder);
+        if (!modes_[mode].enabled)
+            continue;
+        std::array<float, AutoHarmonize::HarmonyDelegate::kMaxVoices> ratios;
+        harmony_->voicePitchRatios(HarmonyVoice(mode, 0), voicesPerMode_, ratios.data());
+        for (unsigned i = 0; i < voicesPerMode_; ++i)
+            scratch_->carrierHz[s][i][k] = ratios[i] * pitchHz;
+    }
 }
 
 float LoomcraftCorrectionDelegate::voicePitchRatio(unsigned voice) noexcept { return harmony_->voicePitchRatio(voice); }

@@ -153,7 +153,6 @@ private:
         }
         ScratchFloats memory;
     };
-    bool midiPitchHeldOverBlock() const noexcept;
     /// The note voices' pitches of the current sample as the modes' overrides; without notes, none.
     [[gnu::noinline]] void setNoteOverrides() noexcept;
     /// Every enabled synthesizer mode's carrier frequencies at sample `k` of the block.
