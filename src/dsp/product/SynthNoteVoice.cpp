@@ -101,14 +101,17 @@ void SynthNoteVoice::ReserveBlocks(unsigned maxFrames)
 void SynthNoteVoice::AllocateScratch(ProcessingMemoryPool& pool, unsigned frames)
 {
     ReleaseScratch();
-    Scratch& scratch = scratch_.emplace(frames);
+    scratchHeld_ = true;
     // Every voice readies its block every block: memory of its own spares it two scratch blocks and
     // their channel tables each time.
     if (frames <= ownFrames_) {
+        Scratch& scratch = scratch_ ? *scratch_ : scratch_.emplace(frames);
+        scratch.Begin(frames);
         scratch.frequency = ownFrequency_.data();
         scratch.envelope = ownEnvelope_.data();
         return;
     }
+    Scratch& scratch = scratch_.emplace(frames);
     scratch.frequencyBlock.emplace(pool, slotCount_, frames, false);
     scratch.envelopeBlock.emplace(pool, slotCount_, frames, false);
     scratch.frequency = scratch.frequencyBlock->Channels();
@@ -117,12 +120,15 @@ void SynthNoteVoice::AllocateScratch(ProcessingMemoryPool& pool, unsigned frames
 
 void SynthNoteVoice::ReleaseScratch() noexcept
 {
-    scratch_.reset();
+    scratchHeld_ = false;
+    // A block in scratch goes back now; one in the voice's own memory leaves its tables for the next.
+    if (scratch_ && scratch_->frequencyBlock)
+        scratch_.reset();
 }
 
 void SynthNoteVoice::Render(unsigned count)
 {
-    if (!scratch_)
+    if (!scratchHeld_)
         TESSALY_THROW(Exception::Base, "Attempted to access the value of an uninitialized optional object.");
     const unsigned offset = scratch_->writeOffset;
     count = std::min(count, scratch_->frames - offset);
@@ -290,7 +296,7 @@ void SynthNoteVoice::writePendingRest() const noexcept
 
 MultichannelBufferView<float> SynthNoteVoice::FrequencyView() const noexcept
 {
-    if (!scratch_)
+    if (!scratchHeld_)
         return {};
     writePendingRest();
     return MultichannelBufferView<float>(slotCount_, scratch_->frames, scratch_->frequency);
@@ -304,7 +310,7 @@ unsigned SynthNoteVoice::visibleEnvelopeFrames() const noexcept
 
 MultichannelBufferView<float> SynthNoteVoice::EnvelopeView() const noexcept
 {
-    if (!scratch_)
+    if (!scratchHeld_)
         return {};
     writePendingRest();
     return MultichannelBufferView<float>(slotCount_, visibleEnvelopeFrames(), scratch_->envelope);
@@ -312,7 +318,7 @@ MultichannelBufferView<float> SynthNoteVoice::EnvelopeView() const noexcept
 
 SynthNoteVoice::Signals SynthNoteVoice::AllSlots() const noexcept
 {
-    if (!scratch_)
+    if (!scratchHeld_)
         return {};
     writePendingRest();
     return {scratch_->frequency, scratch_->envelope, scratch_->frames, visibleEnvelopeFrames(), slotCount_};

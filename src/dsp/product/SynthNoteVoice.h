@@ -113,9 +113,14 @@ private:
         bool jump = true;
     };
     struct Scratch {
-        explicit Scratch(unsigned blockFrames)
-            : frames(blockFrames)
+        explicit Scratch(unsigned blockFrames) { Begin(blockFrames); }
+        /// The bookkeeping of a fresh block.
+        void Begin(unsigned blockFrames) noexcept
         {
+            frames = blockFrames;
+            writeOffset = 0;
+            restFrom = ~0u;
+            restWritten = false;
         }
         // Only for a block longer than the voice's own memory. Taken frequency first, so the envelope
         // block goes back first.
@@ -162,7 +167,10 @@ private:
     unsigned noteOffOffset_ = 0;
     bool noteOffPending_ = false;
     State state_ = State::Idle;
+    /// Kept from block to block while the blocks lie in the voice's own memory, so that readying one
+    /// only starts its bookkeeping afresh; `scratchHeld_` says whether a block is held.
     std::optional<Scratch> scratch_;
+    bool scratchHeld_ = false;
     // The voice's own block memory: a channel per slot of each signal, `ownFrames_` long.
     unsigned ownFrames_ = 0;
     std::vector<float> ownSamples_;

@@ -278,8 +278,24 @@ TEST(SynthNoteVoice, ASlotReadsAsTheViewsRead)
 
 TEST(SynthNoteVoice, RenderingWithoutScratchIsRefused)
 {
-    DSP::SynthNoteVoice voice(kSlots, kRate);
-    EXPECT_THROW(voice.Render(16), Exception::Base);
+    // Before any block, and after a block given back, whether it lay in scratch or in the voice's memory.
+    for (unsigned ownFrames : {0u, kBlock}) {
+        VoiceRig rig;
+        if (ownFrames != 0)
+            rig.voice.ReserveBlocks(ownFrames);
+        EXPECT_THROW(rig.voice.Render(16), Exception::Base);
+        for (int block = 0; block < 2; ++block) {
+            rig.voice.AllocateScratch(rig.host, kBlock);
+            rig.voice.Render(kBlock);
+            EXPECT_EQ(rig.voice.FrequencyView().GetNumFrames(), kBlock);
+            rig.voice.ReleaseScratch();
+            EXPECT_EQ(rig.host.GetScratchBytesInUse(), 0u);
+            EXPECT_THROW(rig.voice.Render(16), Exception::Base) << ownFrames;
+            EXPECT_EQ(rig.voice.FrequencyView().GetNumChannels(), 0u) << ownFrames;
+            EXPECT_EQ(rig.voice.EnvelopeView().GetNumChannels(), 0u) << ownFrames;
+            EXPECT_EQ(rig.voice.AllSlots().slots, 0u) << ownFrames;
+        }
+    }
 }
 
 TEST(SynthNoteVoice, BlocksTouchNoHeap)
