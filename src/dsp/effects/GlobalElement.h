@@ -29,6 +29,10 @@ public:
     Global(ElementHost* host, float sampleRate, ChannelConfig config);
     ~Global() override;
 
+    /// The global bypass's registered storage, which is its value on the audio side: an effect reads it
+    /// there every block without a parameter look-up.
+    const bool& GetBypassStorage() const noexcept { return bypass_; }
+
 protected:
     void processInPlace(unsigned int frames, float* const* channels) override { }
 

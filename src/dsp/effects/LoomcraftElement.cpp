@@ -1,6 +1,7 @@
 #include "dsp/effects/LoomcraftElement.h"
 
 #include "controller/Param.h"
+#include "dsp/effects/GlobalElement.h"
 #include "dsp/framework/ElementHost.h"
 
 #include <atomic>
@@ -11,6 +12,8 @@ namespace {
 constexpr unsigned kGlobalBypassIndex = 0;
 constexpr unsigned kGlobalTrueBypassIndex = 4;
 const char* const kTrueBypassName = "True Bypass";
+static_assert(kGlobalBypassIndex == LoomcraftElements::Global::kGlobalBypass);
+static_assert(kGlobalTrueBypassIndex == LoomcraftElements::Global::kTrueBypass);
 } // namespace
 
 /// Travels between the two queues for the element's life, carrying the audio side's
@@ -60,6 +63,8 @@ LoomcraftElement::LoomcraftElement(ElementHost* host, String name, float sampleR
 {
     KeepsChannelsWhileBypassed();
     if (global_) {
+        if (const auto* global = dynamic_cast<const LoomcraftElements::Global*>(global_.get()))
+            globalBypass_ = &global->GetBypassStorage();
         if (Controller::BoolParam* controller = global_->GetBoolController(String(kTrueBypassName)))
             controller->ValueChangedSignal().connect(this, &LoomcraftElement::FollowGlobalTrueBypass);
     }
@@ -92,7 +97,9 @@ bool LoomcraftElement::IsActive(ElementThreadID side) const
         return false;
     if (side == kDSPThread ? audioSide(presetChangingBypass_) : GetBoolParamValue(side, kPresetChangingBypass))
         return false;
-    if (global_ && global_->GetBoolParamValue(side, kGlobalBypassIndex))
+    if (global_
+        && (side == kDSPThread && globalBypass_ ? audioSide(*globalBypass_)
+                                                : global_->GetBoolParamValue(side, kGlobalBypassIndex)))
         return false;
     return true;
 }

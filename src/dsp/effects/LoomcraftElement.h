@@ -65,6 +65,8 @@ private:
     bool trueBypass_ = true;
     bool isProcessing_ = true;
     std::shared_ptr<ElementDispatcher> global_;
+    /// The global bypass's storage when `global_` is the set's global element, else null.
+    const bool* globalBypass_ = nullptr;
 };
 
 } // namespace DSP
