@@ -12,8 +12,10 @@ void LoomcraftMixerDelegate::mix(unsigned frames, Buffers voices, Buffers output
 {
     if (!block_.Held() || voiceCount_ != voices.count || frames_ != frames)
         return;
+    // Voices rendered into the block are already in place.
     for (uint32_t v = 0; v < voices.count; ++v)
-        std::copy_n(voices.channels[v], frames, block_.Channel(v));
+        if (voices.channels[v] != block_.Channel(v))
+            std::copy_n(voices.channels[v], frames, block_.Channel(v));
     mixed_ = true;
 }
 

@@ -27,6 +27,11 @@ public:
     bool voiceAudible(unsigned voice) noexcept override { return true; }
     void voicesAudible(unsigned count, bool* audible) noexcept override { std::fill_n(audible, count, true); }
     bool voicesAudibleHeldOverBlock() noexcept override { return true; }
+    /// The prepared block's channels, for a count and length that `mix` would copy.
+    float* const* voiceTargets(unsigned frames, unsigned count) noexcept override
+    {
+        return block_.Held() && count == voiceCount_ && frames == frames_ ? block_.Channels() : nullptr;
+    }
 
     /// Gives the delegate its own memory for blocks of up to `maxFrames`, which then take no scratch.
     void ReserveBlocks(unsigned maxFrames) { block_.Reserve(voiceCount_, maxFrames); }

@@ -475,14 +475,19 @@ void Synapse::processChunk(unsigned frames, float* const* channels)
         readPos_ = readPos_ + 1 == length ? 0 : readPos_ + 1;
     }
 
+    if (mixer_) {
+        // Rendered where the mixer takes them when it offers the memory, which spares a copy of every voice.
+        const unsigned voices = std::min(voices_, kMaxMixerVoices);
+        float* const* targets = !bypass_ && voices == voices_ ? mixer_->voiceTargets(frames, voices) : nullptr;
+        float* const* rendered = targets ? targets : voicePointers_.data();
+        engine_->render(frames, rendered);
+        if (!bypass_)
+            mixer_->mix(frames, {rendered, voices}, {channels, channelCount});
+        return;
+    }
     engine_->render(frames, voicePointers_.data());
     if (bypass_)
         return;
-    if (mixer_) {
-        const unsigned voices = std::min(voices_, kMaxMixerVoices);
-        mixer_->mix(frames, {voicePointers_.data(), voices}, {channels, channelCount});
-        return;
-    }
     float* out = channels[0];
     std::copy(voicePointers_[0], voicePointers_[0] + frames, out);
     for (unsigned k = 1; k < voices_; ++k)

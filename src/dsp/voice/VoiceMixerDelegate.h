@@ -28,6 +28,10 @@ public:
     /// True when `voicesAudible` will give the same answers at every sample of the block about to be
     /// processed; the element then asks once, at the block's first sample. Asked before each block.
     virtual bool voicesAudibleHeldOverBlock() noexcept { return false; }
+    /// Buffers for `count` voices of `frames` frames that the element may render straight into, so that
+    /// `mix` then finds the voices where it would copy them; null (the default) keeps the element's own.
+    /// Asked before each render; the pointers hold until `mix` is called.
+    virtual float* const* voiceTargets(unsigned frames, unsigned count) noexcept { return nullptr; }
 };
 
 } // namespace DSP::Synapse

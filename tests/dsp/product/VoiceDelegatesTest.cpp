@@ -391,7 +391,24 @@ TEST(VoiceDelegates, MixerKeepsEachVoiceApartOnlyForTheBlockItPrepared)
     for (unsigned v = 0; v < 3; ++v)
         EXPECT_EQ(mixer.VoiceBlock().Channel(v)[kFrames - 1], static_cast<float>(v + 1));
     EXPECT_EQ(out[0], 9.0f);
+
+    // The block is offered to render into for the count and length it would copy, and a mix from it
+    // leaves the voices where they are.
+    EXPECT_EQ(mixer.voiceTargets(kFrames, 2), nullptr);
+    EXPECT_EQ(mixer.voiceTargets(kFrames - 1, 3), nullptr);
+    float* const* targets = mixer.voiceTargets(kFrames, 3);
+    ASSERT_NE(targets, nullptr);
+    for (unsigned v = 0; v < 3; ++v) {
+        EXPECT_EQ(targets[v], mixer.VoiceBlock().Channel(v));
+        std::fill_n(targets[v], kFrames, static_cast<float>(v + 5));
+    }
+    mixer.AwaitVoices();
+    mixer.mix(kFrames, {targets, 3}, {outputs, 1});
+    mixer.SilenceVoicesNotMixed();
+    for (unsigned v = 0; v < 3; ++v)
+        EXPECT_EQ(mixer.VoiceBlock().Channel(v)[kFrames - 1], static_cast<float>(v + 5));
     mixer.ReleaseBlock();
+    EXPECT_EQ(mixer.voiceTargets(kFrames, 3), nullptr);
     EXPECT_EQ(host.GetScratchBytesInUse(), 0u);
 }
 

@@ -553,3 +553,72 @@ TEST(Synapse, DecimatingAChunkAheadTracksAsDecimatingEachGroupInTurn)
     EXPECT_EQ(differing, 0u);
     EXPECT_NEAR(TestSupport::cents(pitch[0].back(), 180.0), 0.0, 20.0);
 }
+
+// A mixer that offers its own memory has the voices rendered straight into it: it receives, block by
+// block, what a mixer that copies them from the element's buffers receives, bypass included.
+TEST(Synapse, VoicesRenderedIntoTheMixersMemoryAreWhatItWouldCopy)
+{
+    constexpr unsigned kVoices = 3;
+    struct Recorder final : DSP::Synapse::VoiceMixerDelegate {
+        explicit Recorder(bool offer) : offers(offer), memory(kVoices, std::vector<float>(kBlock))
+        {
+            for (auto& m : memory)
+                pointers.push_back(m.data());
+        }
+        float* const* voiceTargets(unsigned frames, unsigned count) noexcept override
+        {
+            return offers && count == kVoices && frames <= kBlock ? pointers.data() : nullptr;
+        }
+        void mix(unsigned frames, Buffers voices, Buffers) noexcept override
+        {
+            inPlace += voices.channels[0] == pointers[0];
+            for (unsigned v = 0; v < voices.count; ++v)
+                heard[v].insert(heard[v].end(), voices.channels[v], voices.channels[v] + frames);
+        }
+        void reset() noexcept override {}
+        bool voiceAudible(unsigned) noexcept override { return true; }
+        bool offers;
+        std::vector<std::vector<float>> memory;
+        std::vector<float*> pointers;
+        std::vector<float> heard[kVoices];
+        unsigned inPlace = 0;
+    };
+    const auto input = tone(210, 28800);
+    auto run = [&](Recorder& mixer) {
+        TestSupport::TestElementHost host;
+        auto scale = MIDI::MusicalScale::Create(1, 0, nullptr, nullptr, 440.0f);
+        DSP::AutoHarmonize::HarmonyDelegate harmony(kVoices);
+        harmony.setScale(scale.get());
+        harmony.setVoiceInterval(1, 4);
+        harmony.setVoiceInterval(2, -5);
+        for (unsigned v = 0; v < kVoices; ++v)
+            harmony.setVoiceCorrectionAmount(v, 1.0f);
+        Synapse element(&host, kRate, kStereo, kVoices, &harmony, 64, 4800.0f);
+        element.setVoiceMixerDelegate(&mixer);
+        std::vector<float> left(kBlock), right(kBlock);
+        float* channels[2] = {left.data(), right.data()};
+        // Blocks of several lengths, and a stretch bypassed, during which nothing is mixed.
+        size_t start = 0;
+        for (unsigned b = 0; start < input.size(); ++b) {
+            const unsigned frames = unsigned(std::min<size_t>(input.size() - start, (b % 3 + 1) * 100));
+            if (b == 20 || b == 26)
+                element.SetBoolParamValue(DSP::kDSPThread, Synapse::kBypass, b == 20);
+            std::copy_n(input.begin() + long(start), frames, left.begin());
+            std::copy_n(input.begin() + long(start), frames, right.begin());
+            element.ProcessBlock(frames, channels);
+            start += frames;
+        }
+    };
+    Recorder copying(false), offering(true);
+    run(copying);
+    run(offering);
+    EXPECT_EQ(copying.inPlace, 0u);
+    EXPECT_GT(offering.inPlace, 0u);
+    for (unsigned v = 0; v < kVoices; ++v) {
+        ASSERT_EQ(offering.heard[v].size(), copying.heard[v].size()) << "voice " << v;
+        EXPECT_LT(offering.heard[v].size(), input.size()) << "voice " << v;
+        EXPECT_EQ(0, std::memcmp(offering.heard[v].data(), copying.heard[v].data(), sizeof(float) * offering.heard[v].size()))
+            << "voice " << v;
+        EXPECT_GT(*std::max_element(offering.heard[v].begin(), offering.heard[v].end()), 0.01f) << "voice " << v;
+    }
+}
