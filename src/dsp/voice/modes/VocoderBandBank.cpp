@@ -210,9 +210,10 @@ void VocoderBandBank::Process(const MultichannelBufferView<float>& output,
     ProcessingMemoryPool& pool = *host_;
 
     const uint32_t wide = frames * channels;
-    // The block's seven runs in one pool call: voice, sibilance, gate, carrier, sum, band, envelope.
-    const ScratchRuns::Run layout[]
-        = {{frames}, {frames}, {frames}, {wide, 0, false}, {wide}, {wide}, {frames, 8, false}};
+    // The block's seven runs in one pool call: voice, sibilance, gate, carrier, sum, band, envelope. Only
+    // the voice and the sum are added to and start cleared; the others are written whole before any read.
+    const ScratchRuns::Run layout[] = {{frames}, {frames, 0, false}, {frames, 0, false}, {wide, 0, false}, {wide},
+        {wide, 0, false}, {frames, 8, false}};
     ScratchRuns runs(pool, layout);
     float* v = runs.Data(0);
     const uint32_t voiceChannels = voice.GetNumChannels();

@@ -400,6 +400,7 @@ TEST(VocoderBandBank, CarrierBandsFollowTheRatioUpToTheirCeilings)
 TEST(VocoderBandBank, SibilanceIsGatedByTheCarrierAndOffAtMinus50Decibels)
 {
     TestSupport::TestElementHost host;
+    host.SetPoisonScratch(true); // scratch read before it is written would turn the output into NaN
     std::unique_ptr<VocoderBandBank> bank;
     VocoderBandBank::Create(bank, host, 1, 4096, 15, kRate);
     bank->SetBandGain(0, -500.0f);
@@ -430,8 +431,9 @@ TEST(VocoderBandBank, OneAndTwoChannelsGiveWhatABandByBandBankGivesThem)
     // odd block sizes, a curved envelope, a high-pass last band coming and going, changes of band count
     // and all fifteen bands, every band setting moved between blocks, a reset, and a silence long enough
     // for every state to fall below the flush threshold. The sibilance gate reads every channel at once,
-    // so it is off here.
+    // so it is off here. Scratch comes filled with NaN, so that a run read before it is written shows.
     TestSupport::TestElementHost host;
+    host.SetPoisonScratch(true);
     std::unique_ptr<VocoderBandBank> banks[3];
     for (uint32_t c = 0; c < 3; ++c) {
         VocoderBandBank::Create(banks[c], host, c + 1, 4096, 15, kRate);
