@@ -139,8 +139,6 @@ void ModeUtilityProcessor::SetOutputGain(float linearGain) noexcept
 
 void ModeUtilityProcessor::SetMuted(bool muted) noexcept { muteFade_.SetOn(muted); }
 
-bool ModeUtilityProcessor::IsMuted() const noexcept { return muteFade_.GetState() == FadeSwitch::State::On; }
-
 void ModeUtilityProcessor::SetLatencyComp(uint32_t samples)
 {
     latencySamples_ = samples;

@@ -33,7 +33,7 @@ public:
     void SetOutputGain(float linearGain) noexcept;
     void SetMuted(bool muted) noexcept;
     /// True once the fade to silence has finished.
-    bool IsMuted() const noexcept;
+    bool IsMuted() const noexcept { return muteFade_.GetState() == FadeSwitch::State::On; }
     /// Muted, or with its gain settled at zero: the stage's output is silence, so the work that feeds it
     /// can be skipped. It is heard again from the first block after the gain is raised, fading in.
     bool IsSilent() const noexcept { return IsMuted() || (targetGain_ == 0.0f && currentGain_ == 0.0f); }
