@@ -615,6 +615,14 @@ TEST(Dynamics, SilenceAtRestTakesTheShortRoadWithTheSameSamplesAndState)
         uint32_t noise = 12345;
         uint64_t shortcutsBeforeRest = 0;
         for (unsigned block = 0; block < kBlocks; ++block) {
+            // While at rest: the band's gain moves and comes back, and a reset; each time the band
+            // looks at its state again rather than go on as it was.
+            for (Fixture* f : {&shortRoad, &fullRoad}) {
+                if (block == 700 || block == 2000)
+                    f->setBand(Dynamics::kBandGain, block == 700 ? -4.0f : 0.0f);
+                if (block == 900)
+                    f->dynamics->Reset();
+            }
             const bool loud = block < 20 || (block >= 1100 && block < 1110);
             Block a(c.channels, kFrames);
             for (unsigned n = 0; n < kFrames; ++n) {

@@ -115,6 +115,9 @@ struct BandState {
     float inLevel = 0.0f, outLevel = 0.0f, levelCoefficient = 1.0f;
     uint8_t frameCounter = 0;
     Excitation excitation;
+    /// The state was found at rest, and since then only silent blocks at rest have passed, which leave
+    /// it so; a setter, a reset or a block on the full road forgets it.
+    bool restFound = false;
 
     // Meter values. Each has one reader; its flag says that a reader has something new to take.
     float displayedGain = 1.0f;

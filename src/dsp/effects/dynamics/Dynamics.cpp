@@ -169,17 +169,30 @@ void Dynamics::registerParams()
 {
     auto floatParam = [this](unsigned index, const char* name, float lo, float hi, float def, float* storage,
                              void (Dynamics::*setter)(float)) {
+        // Every setter may move what a band at rest was found with.
         RegisterFloatParamFn(index, String(name), {lo, hi}, def, storage,
-                             setter ? FloatSetter([this, setter](float v) { (this->*setter)(v); }) : FloatSetter{});
+                             setter ? FloatSetter([this, setter](float v) {
+                                 forgetRest();
+                                 (this->*setter)(v);
+                             })
+                                    : FloatSetter{});
     };
     auto enumParam = [this](unsigned index, const char* name, const char* const* labels, unsigned count, unsigned def,
                             unsigned* storage, void (Dynamics::*setter)(unsigned)) {
         RegisterEnumParamFn(index, String(name), {0u, count - 1}, def, labels, storage,
-                            setter ? EnumSetter([this, setter](unsigned v) { (this->*setter)(v); }) : EnumSetter{});
+                            setter ? EnumSetter([this, setter](unsigned v) {
+                                forgetRest();
+                                (this->*setter)(v);
+                            })
+                                   : EnumSetter{});
     };
     auto boolParam = [this](unsigned index, const char* name, bool def, bool* storage, bool resets) {
         RegisterBoolParamFn(index, String(name), def, storage,
-                            resets ? BoolSetter([this](bool v) { resetElement(v); }) : BoolSetter{});
+                            resets ? BoolSetter([this](bool v) {
+                                forgetRest();
+                                resetElement(v);
+                            })
+                                   : BoolSetter{});
     };
     floatParam(kGlobalGain, "Global Gain", -30, 30, 0, &globalGainDb_, &Dynamics::updateGlobalGain);
     floatParam(kGlobalMix, "Global Mix", 0, 100, 100, &globalMixPercent_, nullptr);
@@ -213,7 +226,10 @@ void Dynamics::registerBandParams(unsigned s)
                           void (Dynamics::*setter)(unsigned)) {
         FloatSetter bound;
         if (setter != nullptr)
-            bound = [this, setter, s](float) { (this->*setter)(s); };
+            bound = [this, setter, s](float) {
+                forgetRest();
+                (this->*setter)(s);
+            };
         return RegisterFloatParamFn(bandParamIndex(s, k), String(name).Arg(b.name), {lo, hi}, def, storage, bound);
     };
     floatParam(kBandGain, "%1 Gain", -30, 30, 0, &b.bandGainDb, &Dynamics::updateBandGain);
@@ -672,6 +688,7 @@ void Dynamics::OnReset()
     const float fs = GetSampleRate();
     const unsigned maxBlock = GetMaxBlockSize();
     forEachBand([&](BandState& b) { b.reset(lookaheadMs_, fs, maxBlock); });
+    forgetRest();
     if (meteringDelegate_)
         meteringDelegate_->reset();
 }
@@ -729,6 +746,15 @@ bool Dynamics::restsOnSilence(const BandState& b, unsigned frames, const float* 
         for (unsigned n = 0; n < frames; ++n)
             if (channels[c][n] != 0.0f)
                 return false;
+    // A sidechain handed in is read on the full road.
+    for (const BandState::Detector* d : {&b.comp, &b.gate, &b.lim})
+        if (d->present && d->supplied)
+            return false;
+    return b.restFound || stateRests(b);
+}
+
+bool Dynamics::stateRests(const BandState& b) const
+{
     for (const float x : b.lookahead)
         if (x != 0.0f)
             return false;
@@ -810,12 +836,19 @@ void Dynamics::holdAtRest(BandState& b, unsigned frames, float* const* channels)
     ++shortcutPieces_;
 }
 
+void Dynamics::forgetRest() noexcept
+{
+    forEachBand([](BandState& b) { b.restFound = false; });
+}
+
 void Dynamics::processBand(BandState& b, unsigned frames, float* const* channels)
 {
     if (restsOnSilence(b, frames, channels)) {
+        b.restFound = true;
         holdAtRest(b, frames, channels);
         return;
     }
+    b.restFound = false;
     const unsigned nch = GetNumChannels();
     const float fs = GetSampleRate();
     const unsigned mode = currentMode();

@@ -142,6 +142,10 @@ private:
 
     void processBand(BandState& b, unsigned frames, float* const* channels);
     bool restsOnSilence(const BandState& b, unsigned frames, const float* const* channels) const;
+    /// The part of `restsOnSilence` that looks at the band's state, which a silent block at rest leaves as it is.
+    bool stateRests(const BandState& b) const;
+    /// Every band looks at its state again at its next silent block.
+    void forgetRest() noexcept;
     void holdAtRest(BandState& b, unsigned frames, float* const* channels);
 
     bool autoGainCompensation_ = false;
