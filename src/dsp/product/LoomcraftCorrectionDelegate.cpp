@@ -174,10 +174,11 @@ bool LoomcraftCorrectionDelegate::voiceActive(unsigned voice) noexcept
         return modes_[0].enabled;
     if (!modes_[static_cast<unsigned>(VoiceMode::Harmonizer)].enabled)
         return false;
-    if (scratch_ && scratch_->midiGate.GetNumChannels() > 0) {
-        const float* channel = scratch_->midiGate.GetChannel(voice - 1);
+    if (scratch_ && scratch_->midiGate && scratch_->midiGate->GetNumChannels() > 0) {
+        const MultichannelBufferView<float>& gate = *scratch_->midiGate;
+        const float* channel = gate.GetChannel(voice - 1);
         const unsigned frame = scratch_->frameIndex > 0 ? scratch_->frameIndex - 1 : 0;
-        return channel && frame < scratch_->midiGate.GetNumFrames() && channel[frame] > kSilentThreshold;
+        return channel && frame < gate.GetNumFrames() && channel[frame] > kSilentThreshold;
     }
     return voice - 1 < voiceEnabled_.size() && voiceEnabled_[voice - 1] != 0;
 }
@@ -197,8 +198,8 @@ void LoomcraftCorrectionDelegate::voicesActive(unsigned count, bool* active) noe
         std::fill(active + 1, active + count, false);
         return;
     }
-    if (scratch_ && scratch_->midiGate.GetNumChannels() > 0) {
-        const MultichannelBufferView<float>& gate = scratch_->midiGate;
+    if (scratch_ && scratch_->midiGate && scratch_->midiGate->GetNumChannels() > 0) {
+        const MultichannelBufferView<float>& gate = *scratch_->midiGate;
         const unsigned frame = scratch_->frameIndex > 0 ? scratch_->frameIndex - 1 : 0;
         const bool inside = frame < gate.GetNumFrames();
         for (unsigned k = 1; k < count; ++k) {
@@ -214,7 +215,7 @@ void LoomcraftCorrectionDelegate::voicesActive(unsigned count, bool* active) noe
 bool LoomcraftCorrectionDelegate::voicesActiveHeldOverBlock() noexcept
 {
     // Mode flags and voice switches change only between blocks; the gates are read at each sample.
-    const bool gated = scratch_ && scratch_->midiGate.GetNumChannels() > 0;
+    const bool gated = scratch_ && scratch_->midiGate && scratch_->midiGate->GetNumChannels() > 0;
     return !gated || !modes_[static_cast<unsigned>(VoiceMode::Harmonizer)].enabled;
 }
 
@@ -395,7 +396,7 @@ void LoomcraftCorrectionDelegate::SetMidiVoiceInputs(const MultichannelBufferVie
         return;
     scratch_->midiPitch = pitch;
     scratch_->midiPitchCount = count;
-    scratch_->midiGate = gate;
+    scratch_->midiGate = &gate;
     // Notes that come after the block's first sample are followed sample by sample from there on.
     overridesDue_ = true;
 }

@@ -51,7 +51,8 @@ public:
         float** carrierHz[kSynthModeCount] = {};
         const MultichannelBufferView<float>* midiPitch = nullptr;
         unsigned midiPitchCount = 0;
-        MultichannelBufferView<float> midiGate;
+        /// The caller's view, which lasts the block.
+        const MultichannelBufferView<float>* midiGate = nullptr;
     };
 
     /// Ends the block's scratch when it goes out of scope.
@@ -114,9 +115,11 @@ public:
         return (12 * frames + 24) * voicesPerMode_ + 8 * frames + 24;
     }
     /// One pitch view per MIDI voice (four channels: the voice's frequency for modes 1 to 4) and one
-    /// gate view with a channel per harmonizer voice. Valid for the current block.
+    /// gate view with a channel per harmonizer voice. Neither is copied: both must last the current block.
     void SetMidiVoiceInputs(const MultichannelBufferView<float>* pitch, unsigned count,
                             const MultichannelBufferView<float>& gate) noexcept;
+    void SetMidiVoiceInputs(const MultichannelBufferView<float>* pitch, unsigned count,
+                            MultichannelBufferView<float>&& gate) = delete;
 
     /// The harmony-delegate index of voice `voice` of `mode`.
     unsigned HarmonyVoice(unsigned mode, unsigned voice) const noexcept;

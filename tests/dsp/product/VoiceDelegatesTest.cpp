@@ -26,6 +26,7 @@ struct DelegateRig {
     TestSupport::TestElementHost host;
     MIDI::MusicalScalePtr scale = MIDI::MusicalScale::Create(1, 0, nullptr, nullptr, 440.0f);
     LoomcraftCorrectionDelegate delegate{kVoices, 44100.0f};
+    const DSP::MultichannelBufferView<float> noGate;
 
     DelegateRig()
     {
@@ -107,7 +108,7 @@ TEST(VoiceDelegates, MidiNotesOverrideTheIntervalSampleBySample)
     std::vector<DSP::MultichannelBufferView<float>> pitch(kVoices);
     pitch[0] = notes.View();
     auto scope = rig.delegate.PrepareBlock(rig.host, kFrames);
-    rig.delegate.SetMidiVoiceInputs(pitch.data(), kVoices, {});
+    rig.delegate.SetMidiVoiceInputs(pitch.data(), kVoices, rig.noGate);
     rig.sing(440.0f, kFrames);
     const auto& carriers = rig.delegate.GetBlockScratch()->carrierHz[kVocoder - 2];
     EXPECT_NEAR(carriers[0][kFrames / 2 - 1], 220.0f, 0.5f);
@@ -124,7 +125,7 @@ TEST(VoiceDelegates, NoteOverridesEndWithTheirBlock)
     for (const bool notes : {true, false}) {
         auto scope = rig.delegate.PrepareBlock(rig.host, kFrames);
         if (notes)
-            rig.delegate.SetMidiVoiceInputs(pitch.data(), kVoices, {});
+            rig.delegate.SetMidiVoiceInputs(pitch.data(), kVoices, rig.noGate);
         rig.sing(440.0f, kFrames);
         const float wanted = notes ? 300.0f : 440.0f;
         const auto& scratch = *rig.delegate.GetBlockScratch();
@@ -189,7 +190,7 @@ TEST(VoiceDelegates, HeldNotePitchesGiveTheCarriersOfASampleBySampleRun)
                     pitch[v] = DSP::MultichannelBufferView<float>(3, frames, pointers.data() + v * 3);
                 }
                 auto scope = rig.delegate.PrepareBlock(rig.host, blockFrames);
-                rig.delegate.SetMidiVoiceInputs(pitch.data(), kVoices, {});
+                rig.delegate.SetMidiVoiceInputs(pitch.data(), kVoices, rig.noGate);
                 rig.sing(440.0f, blockFrames);
                 const auto& scratch = *rig.delegate.GetBlockScratch();
                 for (unsigned k = 0; k < blockFrames; ++k)
@@ -259,7 +260,7 @@ TEST(VoiceDelegates, NoteOverridesKeptAcrossBlocksSoundAsIfEachBlockSetThemAnew)
             if (releaseEachBlock)
                 rig.delegate.GetHarmony().releaseVoicePitchOverrides(rig.delegate.HarmonyVoice(1, 0), 4 * kVoices);
             if (b.noteVoices > 0)
-                rig.delegate.SetMidiVoiceInputs(pitch.data(), b.noteVoices, {});
+                rig.delegate.SetMidiVoiceInputs(pitch.data(), b.noteVoices, rig.noGate);
             for (unsigned k = 0; k < b.frames; ++k) {
                 rig.sing(b.sungHz, 1);
                 for (unsigned v = 1; v <= kVoices; ++v)
