@@ -1,5 +1,6 @@
 #include "dsp/voice/modes/ModeUtilityProcessor.h"
 
+#include "base/TargetClones.h"
 #include "dsp/blocks/CrossfadeBypass.h"
 #include "dsp/blocks/ProcessingPools.h"
 #include "dsp/voice/modes/ScratchBlocks.h"
@@ -14,8 +15,25 @@ namespace DSP {
 namespace {
 constexpr double kGainTimeSeconds = 0.05;
 constexpr double kFadeSeconds = 0.1;
-// The longest stretch the latency lines move in one copy.
-constexpr uint32_t kSwapFrames = 256;
+
+/// Trades `n` samples between two runs that do not overlap, eight at a time.
+TESSALY_AVX2_CLONES void SwapRuns(float* __restrict a, float* __restrict b, uint32_t n) noexcept
+{
+    using Floats8 = float __attribute__((vector_size(32)));
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Floats8 x, y;
+        std::memcpy(&x, a + i, sizeof(x));
+        std::memcpy(&y, b + i, sizeof(y));
+        std::memcpy(a + i, &y, sizeof(y));
+        std::memcpy(b + i, &x, sizeof(x));
+    }
+    for (; i < n; ++i) {
+        const float x = a[i];
+        a[i] = b[i];
+        b[i] = x;
+    }
+}
 } // namespace
 
 ModeUtilityProcessor::ModeUtilityProcessor() = default;
@@ -113,15 +131,9 @@ void ModeUtilityProcessor::delay(const MultichannelBufferView<float>& buffers) n
             continue;
         float* x = buffers.GetChannel(c);
         uint32_t done = 0;
-        // The block and the ring's stretch trade places through a copy on the stack: three block copies
-        // cost a fraction of swapping sample by sample.
-        float held[kSwapFrames];
         while (done < frames) {
-            const uint32_t run = std::min({frames - done, length - line.position, kSwapFrames});
-            float* ring = line.ring.data() + line.position;
-            std::memcpy(held, x + done, sizeof(float) * run);
-            std::memcpy(x + done, ring, sizeof(float) * run);
-            std::memcpy(ring, held, sizeof(float) * run);
+            const uint32_t run = std::min(frames - done, length - line.position);
+            SwapRuns(x + done, line.ring.data() + line.position, run);
             done += run;
             line.position += run;
             if (line.position == length)
