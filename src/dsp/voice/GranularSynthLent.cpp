@@ -428,8 +428,16 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
 void GranularSynthLent::render(uint32_t frames, float* const* voiceBuffers) noexcept
 {
     frames = std::min(frames, kMaxBlockFrames);
-    for (size_t v = 0; v < voices_.size(); ++v)
-        std::fill(voiceBuffers[v], voiceBuffers[v] + frames, 0.0f);
+    // Buffers that lie one after another (the mixer's block) are cleared in one pass.
+    const size_t voices = voices_.size();
+    bool adjacent = voices != 0;
+    for (size_t v = 1; v < voices && adjacent; ++v)
+        adjacent = voiceBuffers[v] == voiceBuffers[0] + v * frames;
+    if (adjacent)
+        std::fill(voiceBuffers[0], voiceBuffers[0] + voices * frames, 0.0f);
+    else
+        for (size_t v = 0; v < voices; ++v)
+            std::fill(voiceBuffers[v], voiceBuffers[v] + frames, 0.0f);
 
     size_t firstEnded = activeGrains_;
     for (size_t i = 0; i < activeGrains_; ++i) {

@@ -435,3 +435,46 @@ TEST(GranularSynthLent, EndedGrainsLeaveThePoolInBlocksOfAnySize)
         EXPECT_EQ(engine.activeGrainCount(), 0u) << "blocks of " << block;
     }
 }
+
+// Voices rendered into buffers that lie one after another, over whatever they held, are the voices
+// rendered into buffers apart.
+TEST(GranularSynthLent, BuffersSideBySideGetWhatBuffersApartGet)
+{
+    constexpr uint32_t kVoices = 3;
+    const float ratios[kVoices] = {0.9f, 1.0f, 1.25f};
+    const auto input = vowel(180, 9600);
+    std::vector<float> out[2][kVoices];
+    for (int sideBySide = 0; sideBySide < 2; ++sideBySide) {
+        std::vector<float> ring(kRingLength, 0.0f);
+        GranularSynthLent engine(ring, kVoices, kMinLag, kMaxLag, 4800.0f);
+        for (uint32_t v = 0; v < kVoices; ++v) {
+            engine.setVoiceGain(v, 1.0f);
+            engine.setVoicePitchRatio(v, ratios[v]);
+            engine.setVoiceActive(v, v != 1);
+        }
+        std::vector<float> block(kVoices * kBlock, 7.0f);
+        std::vector<std::vector<float>> apart(kVoices, std::vector<float>(kBlock, 7.0f));
+        for (size_t start = 0, b = 0; start < input.size(); ++b) {
+            const uint32_t frames = uint32_t(std::min<size_t>(input.size() - start, 64 + 96 * (b % 3)));
+            float* pointers[kVoices];
+            for (uint32_t v = 0; v < kVoices; ++v)
+                pointers[v] = sideBySide ? block.data() + v * frames : apart[v].data();
+            for (uint32_t i = 0; i < frames; ++i) {
+                ring[start + i] = input[start + i];
+                engine.setPeriod(kRate / 180);
+                engine.setClarity(1.0f);
+                engine.tick(uint32_t(start + i));
+            }
+            engine.render(frames, pointers);
+            for (uint32_t v = 0; v < kVoices; ++v) {
+                out[sideBySide][v].insert(out[sideBySide][v].end(), pointers[v], pointers[v] + frames);
+                std::fill_n(pointers[v], frames, 7.0f);
+            }
+            start += frames;
+        }
+    }
+    for (uint32_t v = 0; v < kVoices; ++v)
+        EXPECT_EQ(out[1][v], out[0][v]) << "voice " << v;
+    EXPECT_TRUE(std::all_of(out[1][1].begin(), out[1][1].end(), [](float x) { return x == 0.0f; }));
+    EXPECT_TRUE(std::any_of(out[1][2].begin(), out[1][2].end(), [](float x) { return x != 0.0f; }));
+}
