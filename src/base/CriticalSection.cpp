@@ -17,7 +17,7 @@ CriticalSection::CriticalSection(String name)
 
 CriticalSection::~CriticalSection() { pthread_mutex_destroy(mutex_.get()); }
 
-void CriticalSection::Acquire(pthread_t self)
+void CriticalSection::Acquire(const void* self)
 {
     pthread_mutex_lock(mutex_.get());
     owner_.store(self, std::memory_order_relaxed);
@@ -26,14 +26,14 @@ void CriticalSection::Acquire(pthread_t self)
 
 void CriticalSection::Release()
 {
-    owner_.store(pthread_t{}, std::memory_order_relaxed);
+    owner_.store(nullptr, std::memory_order_relaxed);
     pthread_mutex_unlock(mutex_.get());
 }
 
 bool CriticalSection::TryLock()
 {
-    const pthread_t self = pthread_self();
-    if (pthread_equal(owner_.load(std::memory_order_relaxed), self)) {
+    const void* self = CurrentThread();
+    if (owner_.load(std::memory_order_relaxed) == self) {
         ++depth_;
         return true;
     }

@@ -21,8 +21,8 @@ public:
 
     void Lock()
     {
-        const pthread_t self = pthread_self();
-        if (pthread_equal(owner_.load(std::memory_order_relaxed), self)) {
+        const void* self = CurrentThread();
+        if (owner_.load(std::memory_order_relaxed) == self) {
             ++depth_;
             return;
         }
@@ -37,10 +37,7 @@ public:
     bool TryLock();
     /// True when the calling thread holds the section. Only the holder stores its own id, so the answer
     /// is exact for the caller, whatever other threads do meanwhile.
-    bool IsHeldByCaller() const noexcept
-    {
-        return pthread_equal(owner_.load(std::memory_order_relaxed), pthread_self()) != 0;
-    }
+    bool IsHeldByCaller() const noexcept { return owner_.load(std::memory_order_relaxed) == CurrentThread(); }
 
     const String& GetName() const { return name_; }
 
@@ -50,15 +47,27 @@ public:
     bool try_lock() { return TryLock(); }
 
 private:
+    // A thread is known by its thread pointer, which is distinct for every live thread and read without a
+    // call: the audio thread asks whether it holds a section dozens of times a block.
+    static const void* CurrentThread() noexcept
+    {
+#if defined(__x86_64__)
+        const void* self;
+        asm("mov %%fs:0, %0" : "=r"(self));
+        return self;
+#else
+        return reinterpret_cast<const void*>(pthread_self());
+#endif
+    }
     // The first entry and the last exit, which go to the mutex; re-entries stay inline.
-    void Acquire(pthread_t self);
+    void Acquire(const void* self);
     void Release();
 
     String name_;
     std::unique_ptr<pthread_mutex_t> mutex_;
     // Only the holder ever stores its own id here, so no other thread can read that id: a relaxed load
     // tells the caller reliably whether it holds the section already.
-    std::atomic<pthread_t> owner_{};
+    std::atomic<const void*> owner_{nullptr};
     unsigned depth_ = 0; // touched by the holder only
 };
 

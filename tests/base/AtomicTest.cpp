@@ -64,10 +64,17 @@ TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads)
     section.Unlock();
 
     bool otherGot = true;
-    std::thread([&] { otherGot = section.TryLock(); }).join();
+    bool otherHolds = true;
+    std::thread([&] {
+        otherHolds = section.IsHeldByCaller();
+        otherGot = section.TryLock();
+    }).join();
+    EXPECT_TRUE(section.IsHeldByCaller());
+    EXPECT_FALSE(otherHolds) << "only the holder is told it holds the section";
     EXPECT_FALSE(otherGot) << "one level is still held";
 
     section.Unlock();
+    EXPECT_FALSE(section.IsHeldByCaller());
     std::thread([&] {
         otherGot = section.TryLock();
         if (otherGot)
