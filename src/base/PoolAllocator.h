@@ -39,6 +39,32 @@ public:
             Rewind(mark);
     }
 
+    /// A mark taken when the scope begins and rewound to when it ends, whichever way it is left. Whether the
+    /// caller holds the section is asked once for both ends, since a scope leaves that as it found it.
+    class ScopedMark {
+    public:
+        explicit ScopedMark(PoolAllocator& pool)
+            : pool_(pool)
+            , held_(pool.section_->IsHeldByCaller())
+            , position_(held_ ? pool.Mark() : pool.GetPositionLocked())
+        {
+        }
+        ~ScopedMark()
+        {
+            if (held_)
+                pool_.Rewind(position_);
+            else
+                pool_.SetPositionLocked(position_);
+        }
+        ScopedMark(const ScopedMark&) = delete;
+        ScopedMark& operator=(const ScopedMark&) = delete;
+
+    private:
+        PoolAllocator& pool_;
+        bool held_ = false;
+        std::uint32_t position_ = 0;
+    };
+
     const String& GetName() const { return name_; }
     /// The section behind every call. A thread about to make many calls in a row (the audio thread over a
     /// block) may hold it across them, so that each call only re-enters it.

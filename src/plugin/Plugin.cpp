@@ -201,6 +201,7 @@ Plugin::Plugin(const PluginCore::CreationArguments& arguments)
     channelConfig_ = arguments.channelConfig;
     mainChannels_ = std::min(ChannelCountFor(channelConfig_), kMaxMainChannels);
 
+    maxSubBlockSize_ = getDefinition().getMaxSubBlockSize();
     scratch_ = std::make_unique<Util::ScratchAllocator>(String("PluginMemoryPool"), 0);
     ServeScratchFrom(scratch_.get());
     fftPool_ = std::make_unique<Util::FFTPool>(String("PluginFFTPool"));
@@ -299,7 +300,6 @@ Plugin::~Plugin()
 
 DSP::DSPSetImpl* Plugin::getDSPSet() const { return transform_ ? transform_->getDSPSet() : nullptr; }
 DSP::ParamSetBase* Plugin::getParamSet() const { return transform_ ? transform_->getParamSet() : nullptr; }
-std::uint32_t Plugin::getMaxSubBlockSize() const { return getDefinition().getMaxSubBlockSize(); }
 
 String Plugin::getVersionString(bool multiLine) const
 {

@@ -90,7 +90,8 @@ public:
     std::uint32_t getMainChannelCount() const override { return mainChannels_; }
     /// The channels of a configuration code, discrete layouts included.
     static std::uint32_t ChannelCountFor(std::uint32_t config);
-    std::uint32_t getMaxSubBlockSize() const;
+    /// The definition's, read once at creation: every element asks for it in every block.
+    std::uint32_t getMaxSubBlockSize() const { return maxSubBlockSize_; }
     bool isInitialized() const { return initialized_; }
 
     // ---- Latency (the host is told only when a reported value changes) ----
@@ -381,6 +382,7 @@ private:
     std::uint32_t latencyRequestUI_ = 0;
     std::uint32_t latencyRequestProcessing_ = 0;
     std::vector<std::pair<DSP::Element*, DSP::DSPCommand*>> pendingCommands_;
+    std::uint32_t maxSubBlockSize_ = 0;
     std::unique_ptr<Util::ScratchAllocator> scratch_;
     std::unique_ptr<Util::FFTPool> fftPool_;
     std::unique_ptr<Util::TaskQueue> taskQueue_;

@@ -131,30 +131,52 @@ AllocatorTrace TraceScratch(bool holdSection)
     return trace;
 }
 
-AllocatorTrace TracePool(bool holdSection)
+// Runs `steps` on an arena of `capacity` bytes, its section held throughout or not, and traces the blocks
+// that they record.
+template <typename Steps>
+AllocatorTrace TracePoolCalls(bool holdSection, std::uint32_t capacity, Steps steps)
 {
-    Util::PoolAllocator pool("Pool", 96);
+    Util::PoolAllocator pool("Pool", capacity);
     std::optional<Atomic::ScopedLock> hold;
     if (holdSection)
         hold.emplace(pool.GetSection());
     AllocatorTrace trace;
     TestSupport::AllocationCounter counter;
     auto* first = bytes(pool.Allocate(8));
-    const auto record = [&](void* block) { trace.Record(block, first, pool.GetCapacity(), pool.GetPosition()); };
-    const auto outer = pool.GetPosition();
-    record(pool.Allocate(40));
-    const auto inner = pool.GetPosition();
-    record(pool.Allocate(64)); // spills
-    record(pool.Allocate(16));
-    pool.SetPosition(inner);
-    record(pool.Allocate(24));
-    pool.SetPosition(outer);
-    record(pool.Allocate(100)); // spills at the outer mark's top
-    pool.SetPosition(outer);
-    pool.SetPosition(1000);
-    record(pool.Allocate(4));
+    steps(pool, [&](void* block) { trace.Record(block, first, pool.GetCapacity(), pool.GetPosition()); });
     trace.Finish(counter);
     return trace;
+}
+
+AllocatorTrace TracePool(bool holdSection)
+{
+    return TracePoolCalls(holdSection, 96, [](Util::PoolAllocator& pool, const auto& record) {
+        const auto outer = pool.GetPosition();
+        record(pool.Allocate(40));
+        const auto inner = pool.GetPosition();
+        record(pool.Allocate(64)); // spills
+        record(pool.Allocate(16));
+        pool.SetPosition(inner);
+        record(pool.Allocate(24));
+        pool.SetPosition(outer);
+        record(pool.Allocate(100)); // spills at the outer mark's top
+        pool.SetPosition(outer);
+        pool.SetPosition(1000);
+        record(pool.Allocate(4));
+    });
+}
+
+// A scoped mark around a few blocks, one of them spilled, and a block after it.
+AllocatorTrace TraceScopedMark(bool holdSection)
+{
+    return TracePoolCalls(holdSection, 64, [](Util::PoolAllocator& pool, const auto& record) {
+        {
+            Util::PoolAllocator::ScopedMark scope(pool);
+            record(pool.Allocate(30));
+            record(pool.Allocate(90)); // spills
+        }
+        record(pool.Allocate(30));
+    });
 }
 
 } // namespace
@@ -175,6 +197,15 @@ TEST(PoolAllocator, AHolderOfTheSectionGetsWhatAnyCallerGets)
     EXPECT_EQ(plain.heapAllocations, 2u) << "the 64 and 100 byte requests spill";
     EXPECT_EQ(plain.heapReleases, 1u) << "the spill at a mark that is not the last one handed out stays";
     EXPECT_TRUE(TracePool(true) == plain);
+}
+
+TEST(PoolAllocator, AScopedMarkGivesBackWhatWasTakenInsideItToAnyCaller)
+{
+    const AllocatorTrace plain = TraceScopedMark(false);
+    EXPECT_EQ(plain.heapAllocations, 1u);
+    EXPECT_EQ(plain.heapReleases, 1u) << "the spill inside the scope goes when it ends";
+    EXPECT_EQ(plain.offsets.back(), plain.offsets.front()) << "the block after the scope lies where its first did";
+    EXPECT_TRUE(TraceScopedMark(true) == plain);
 }
 
 TEST(PoolAllocator, RewindingToAMarkReusesTheSameMemory)

@@ -92,21 +92,7 @@ private:
 };
 
 /// Rewinds the host's arena to where it stood, also when a command or a block throws.
-class PoolMark {
-public:
-    explicit PoolMark(Util::PoolAllocator& pool)
-        : pool_(pool)
-        , position_(pool.GetPosition())
-    {
-    }
-    ~PoolMark() { pool_.SetPosition(position_); }
-    PoolMark(const PoolMark&) = delete;
-    PoolMark& operator=(const PoolMark&) = delete;
-
-private:
-    Util::PoolAllocator& pool_;
-    unsigned position_ = 0;
-};
+using PoolMark = Util::PoolAllocator::ScopedMark;
 
 } // namespace
 
@@ -164,6 +150,16 @@ struct ElementImpl::Impl {
     bool lastActive = true;
     bool keepsChannelsWhileBypassed = false;
     bool restShortcuts = true;
+    // Every dry line holds a single sample (the element has no latency to line up): no line can delay,
+    // so a block neither asks for the latency nor tells the lines.
+    bool linesHoldOneSample = false;
+
+    void NoteLineLengths()
+    {
+        linesHoldOneSample = std::all_of(dryLines.begin(), dryLines.end(), [](const auto& lane) {
+            return std::all_of(lane.begin(), lane.end(), [](const auto& line) { return line->GetLength() == 1; });
+        });
+    }
     ElementImpl* parent = nullptr;
 };
 
@@ -276,6 +272,7 @@ void ElementImpl::SetAudioConfiguration(float sampleRate, ChannelConfig config)
         for (auto& lines : d.dryLines)
             while (lines.size() < channels)
                 lines.push_back(std::make_unique<DryDelayLine>(GetMaxLatency()));
+    d.NoteLineLengths();
 
     OnAudioConfigurationChanged();
 }
@@ -441,11 +438,15 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
     auto& lines = d.dryLines[lane];
     bool dryInPlace = false;
     if (fading) {
-        const unsigned latency = GetLatency(kDSPThread);
-        for (unsigned i = 0; i < channelCount && i < lines.size(); ++i)
-            lines[i]->SetDelay(latency);
+        const bool oneSample = d.linesHoldOneSample && d.restShortcuts;
+        if (!oneSample) {
+            const unsigned latency = GetLatency(kDSPThread);
+            for (unsigned i = 0; i < channelCount && i < lines.size(); ++i)
+                lines[i]->SetDelay(latency);
+        }
         dryInPlace = d.keepsChannelsWhileBypassed && d.restShortcuts && d.crossfader->RestsOn()
-                     && std::all_of(lines.begin(), lines.end(), [](const auto& line) { return line->DelaysNothing(); });
+                     && (oneSample
+                         || std::all_of(lines.begin(), lines.end(), [](const auto& line) { return line->DelaysNothing(); }));
         if (dryInPlace) {
             for (unsigned i = 0; i < channelCount && i < lines.size(); ++i)
                 lines[i]->Process(frames, channels[i]);
@@ -581,6 +582,7 @@ void ElementImpl::EnableBypassFade(bool enable)
     for (auto& lines : d.dryLines)
         for (unsigned c = 0; c < d.channels; ++c)
             lines.push_back(std::make_unique<DryDelayLine>(maxLatency));
+    d.NoteLineLengths();
     ReserveScratchWithHost();
 }
 

@@ -45,7 +45,7 @@ public:
     unsigned WantsFullOfflineBlocks() const override { return OnWantsFullOfflineBlocks(); }
     void SetTag(int tag) override;
     int GetTag() const override;
-    unsigned GetNumLanes() const override;
+    unsigned GetNumLanes() const final;
     unsigned GetParamVersion() const override { return 0; }
     void UpgradeParams(ElementParamData& data) override { }
     void BeginStateChange() override;
@@ -80,7 +80,7 @@ public:
     /// values as their labels.
     virtual void GetNonDefaultParams(
         std::map<String, float>& floats, std::map<String, bool>& bools, std::map<String, String>& labels);
-    virtual unsigned GetMaxBlockSize() const;
+    unsigned GetMaxBlockSize() const;
 
     ElementHost* GetHost() { return host_; }
     const ElementHost* GetHost() const { return host_; }
