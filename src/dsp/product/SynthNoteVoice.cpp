@@ -88,6 +88,9 @@ void SynthNoteVoice::SetPortamentoTime(unsigned slot, float seconds) noexcept
 
 void SynthNoteVoice::ReserveBlocks(unsigned maxFrames)
 {
+    // The tables of a block kept for the next point into the memory given up here.
+    if (!scratchHeld_)
+        scratch_.reset();
     ownFrames_ = maxFrames;
     ownSamples_.assign(static_cast<std::size_t>(2) * slotCount_ * maxFrames, 0.0f);
     ownFrequency_.resize(slotCount_);
@@ -98,7 +101,7 @@ void SynthNoteVoice::ReserveBlocks(unsigned maxFrames)
     }
 }
 
-void SynthNoteVoice::AllocateScratch(ProcessingMemoryPool& pool, unsigned frames)
+void SynthNoteVoice::allocateScratch(ProcessingMemoryPool& pool, unsigned frames)
 {
     ReleaseScratch();
     scratchHeld_ = true;
@@ -116,14 +119,6 @@ void SynthNoteVoice::AllocateScratch(ProcessingMemoryPool& pool, unsigned frames
     scratch.envelopeBlock.emplace(pool, slotCount_, frames, false);
     scratch.frequency = scratch.frequencyBlock->Channels();
     scratch.envelope = scratch.envelopeBlock->Channels();
-}
-
-void SynthNoteVoice::ReleaseScratch() noexcept
-{
-    scratchHeld_ = false;
-    // A block in scratch goes back now; one in the voice's own memory leaves its tables for the next.
-    if (scratch_ && scratch_->frequencyBlock)
-        scratch_.reset();
 }
 
 void SynthNoteVoice::Render(unsigned count)

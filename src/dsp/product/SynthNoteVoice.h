@@ -54,7 +54,16 @@ public:
     // Calls from block processing.
     /// Readies the block's signals: in the voice's own memory when the block fits, else in scratch
     /// taken from the pool.
-    void AllocateScratch(ProcessingMemoryPool& pool, unsigned frames);
+    void AllocateScratch(ProcessingMemoryPool& pool, unsigned frames)
+    {
+        // Inline: every voice readies a block every block, nearly always in its own memory again.
+        if (scratch_ && !scratch_->frequencyBlock && frames <= ownFrames_) {
+            scratchHeld_ = true;
+            scratch_->Begin(frames);
+            return;
+        }
+        allocateScratch(pool, frames);
+    }
     unsigned ScratchBytes(unsigned frames) const noexcept { return (8 * frames + 16) * slotCount_; }
     /// Renders the next `count` frames; throws when no scratch is held.
     void Render(unsigned count);
@@ -93,7 +102,13 @@ public:
         }
     };
     Signals AllSlots() const noexcept;
-    void ReleaseScratch() noexcept;
+    void ReleaseScratch() noexcept
+    {
+        scratchHeld_ = false;
+        // A block in scratch goes back now; one in the voice's own memory leaves its tables for the next.
+        if (scratch_ && scratch_->frequencyBlock)
+            scratch_.reset();
+    }
     void Reset() noexcept;
     /// On (the default), the slices of a voice at rest (idle, no note or fade pending, every glide
     /// arrived) only move on, and their held frequencies and silent envelopes are written once, when a
@@ -143,6 +158,8 @@ private:
     static constexpr float kDefaultAttackMs = 10.0f;
     static constexpr float kDefaultReleaseMs = 25.0f;
 
+    /// AllocateScratch for a first block, a block in scratch, or one after a block in scratch.
+    void allocateScratch(ProcessingMemoryPool& pool, unsigned frames);
     void renderFrequency(unsigned offset, unsigned count) noexcept;
     void renderEnvelope(unsigned offset, unsigned count) noexcept;
     void applyFade(unsigned offset, unsigned count) noexcept;

@@ -278,16 +278,18 @@ TEST(SynthNoteVoice, ASlotReadsAsTheViewsRead)
 
 TEST(SynthNoteVoice, RenderingWithoutScratchIsRefused)
 {
-    // Before any block, and after a block given back, whether it lay in scratch or in the voice's memory.
-    for (unsigned ownFrames : {0u, kBlock}) {
+    // Before any block, and after a block given back, whether it lay in scratch or in the voice's memory;
+    // blocks that fit the voice's memory and blocks that do not, in turn.
+    for (unsigned ownFrames : {0u, kBlock, kBlock / 2}) {
         VoiceRig rig;
         if (ownFrames != 0)
             rig.voice.ReserveBlocks(ownFrames);
         EXPECT_THROW(rig.voice.Render(16), Exception::Base);
-        for (int block = 0; block < 2; ++block) {
-            rig.voice.AllocateScratch(rig.host, kBlock);
-            rig.voice.Render(kBlock);
-            EXPECT_EQ(rig.voice.FrequencyView().GetNumFrames(), kBlock);
+        for (unsigned frames : {kBlock, kBlock / 4, kBlock, kBlock / 2, kBlock / 2}) {
+            rig.voice.AllocateScratch(rig.host, frames);
+            EXPECT_EQ(rig.host.GetScratchBytesInUse() != 0, frames > ownFrames) << ownFrames << "/" << frames;
+            rig.voice.Render(frames);
+            EXPECT_EQ(rig.voice.FrequencyView().GetNumFrames(), frames);
             rig.voice.ReleaseScratch();
             EXPECT_EQ(rig.host.GetScratchBytesInUse(), 0u);
             EXPECT_THROW(rig.voice.Render(16), Exception::Base) << ownFrames;
