@@ -41,7 +41,7 @@ void CompuSpeakModeProcessor::Process(const MultichannelBufferView<float>& modeB
         clearHistory();
     const uint32_t frames = modeBus.GetNumFrames();
     const uint32_t channels = std::min(modeBus.GetNumChannels(), channels_);
-    ScratchChannels carrier(host, channels, frames, true);
+    ModeWorkBlock carrier(carrier_, host, channels, frames, true);
     const MultichannelBufferView<float> k = carrier.View();
 
     const bool ownCarrier = !sidechain || sidechain->GetNumChannels() != channels;

@@ -23,6 +23,7 @@ ModeCarrierStage::~ModeCarrierStage() = default;
 void ModeCarrierStage::Init(uint32_t voices, uint32_t channels, float sampleRate, uint32_t maxBlockFrames)
 {
     follow_.assign(maxBlockFrames, 0.0f);
+    work_.assign(size_t{std::min(channels, MultichannelBufferView<float>::kMaxChannels)} * maxBlockFrames, 0.0f);
     output_.Init(channels, sampleRate);
     synth_ = std::make_unique<SynthBank>(voices, sampleRate);
     levelFollower_.Configure(sampleRate, kFollowAttackMs, kFollowReleaseMs, kFollowHoldMs);
@@ -34,6 +35,29 @@ void ModeCarrierStage::Init(uint32_t voices, uint32_t channels, float sampleRate
     pitchDecimation_ = false;
     pitchDecimationRateHz_ = 40.0f;
     pitchDecimationThreshold_ = 0.2f;
+}
+
+float* const* ModeCarrierStage::WorkChannels(uint32_t channels, uint32_t frames, bool zero) noexcept
+{
+    if (channels > MultichannelBufferView<float>::kMaxChannels || size_t{channels} * frames > work_.size())
+        return nullptr;
+    for (uint32_t c = 0; c < channels; ++c)
+        workChannels_[c] = work_.data() + size_t{c} * frames;
+    if (zero && channels > 0)
+        std::memset(work_.data(), 0, sizeof(float) * channels * frames);
+    return workChannels_;
+}
+
+ModeWorkBlock::ModeWorkBlock(ModeCarrierStage& stage, ProcessingMemoryPool& pool, uint32_t channels, uint32_t frames,
+    bool zero)
+    : channels_(stage.WorkChannels(channels, frames, zero))
+    , count_(channels)
+    , frames_(frames)
+{
+    if (!channels_) {
+        scratch_.emplace(pool, channels, frames, zero);
+        channels_ = scratch_->Channels();
+    }
 }
 
 void ModeCarrierStage::Reset()

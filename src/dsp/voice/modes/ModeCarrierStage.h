@@ -12,6 +12,7 @@
 
 namespace DSP {
 
+class ModeCarrierStage;
 class SynthBank;
 
 /// The pair of synthesizer switches a mode passes with each block.
@@ -52,6 +53,27 @@ private:
     std::optional<ScratchChannels> amplitudeBlock_;
 };
 
+/// The channels of one block that a mode works on: the carrier stage's own where they fit, else scratch
+/// given back when this goes out of scope. Audio thread.
+class ModeWorkBlock {
+public:
+    ModeWorkBlock(ModeCarrierStage& stage, ProcessingMemoryPool& pool, uint32_t channels, uint32_t frames,
+        bool zero = true);
+    ModeWorkBlock(const ModeWorkBlock&) = delete;
+    ModeWorkBlock& operator=(const ModeWorkBlock&) = delete;
+
+    float* const* Channels() const noexcept { return channels_; }
+    float* Channel(uint32_t c) const noexcept { return channels_[c]; }
+    MultichannelBufferView<float> View() const noexcept { return {count_, frames_, channels_}; }
+    MultichannelBufferView<const float> ConstView() const noexcept { return {count_, frames_, channels_}; }
+
+private:
+    std::optional<ScratchChannels> scratch_;
+    float* const* channels_ = nullptr;
+    uint32_t count_ = 0;
+    uint32_t frames_ = 0;
+};
+
 /// The first member of every synthesizer-driven voice mode: its output stage, its synthesizer bank,
 /// a follower of the singer's level and the per-voice pitch sample and hold. Renders one block of
 /// carrier. Init and the destructor where the element is built; the rest on the audio thread.
@@ -79,6 +101,9 @@ public:
     bool ResumesFromRest();
 
     ModeUtilityProcessor& GetModeUtility() noexcept { return output_; }
+    /// `channels` runs of `frames` floats for the mode's own work on a block, in memory the stage took
+    /// in Init, cleared if asked; null where they do not fit, and then the mode takes scratch.
+    float* const* WorkChannels(uint32_t channels, uint32_t frames, bool zero) noexcept;
     SynthBank& GetSynth() noexcept { return *synth_; }
 
     void SetPitchDecimation(bool on) noexcept { pitchDecimation_ = on; }
@@ -124,6 +149,8 @@ private:
     std::vector<HeldPitch> held_;
     // A scratch take and its return cost more than following the singer at a few dozen frames.
     std::vector<float> follow_;
+    std::vector<float> work_;
+    float* workChannels_[MultichannelBufferView<float>::kMaxChannels] = {};
     float sampleRate_ = 44100.0f;
     uint32_t voices_ = 0;
     uint32_t channels_ = 0;

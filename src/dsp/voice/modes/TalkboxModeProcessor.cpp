@@ -227,7 +227,7 @@ void TalkboxModeProcessor::Process(const MultichannelBufferView<float>& modeBus,
         clearHistory();
     const uint32_t frames = modeBus.GetNumFrames();
     const uint32_t channels = std::min(modeBus.GetNumChannels(), channels_);
-    ScratchChannels work(scratch, channels, frames, true);
+    ModeWorkBlock work(carrier_, scratch, channels, frames, true);
     const MultichannelBufferView<float> w = work.View();
     const MultichannelBufferView<const float> wRead = work.ConstView();
 

@@ -196,7 +196,7 @@ void VocoderModeProcessor::Process(const MultichannelBufferView<float>& bus, Mod
         clearHistory();
     const uint32_t frames = bus.GetNumFrames();
     const uint32_t channels = channels_;
-    ScratchChannels k(pool, channels, frames);
+    ModeWorkBlock k(carrier_, pool, channels, frames);
     const MultichannelBufferView<float> kView = k.View();
     const MultichannelBufferView<const float> kRead = k.ConstView();
     const MultichannelBufferView<const float>* carrierView = &kRead;
