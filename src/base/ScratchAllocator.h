@@ -100,9 +100,10 @@ private:
     bool InBuffer(const void* block) const
     {
         // The end itself counts as inside: an empty request at a full top is handed out there.
-        // One unsigned comparison: an address below the buffer wraps to a huge distance.
+        // One unsigned comparison: an address below the buffer wraps to a huge distance. Callers pass only
+        // blocks that are not null, and no such block lies in an empty buffer.
         const auto begin = reinterpret_cast<std::uintptr_t>(buffer_.data());
-        return begin != 0 && reinterpret_cast<std::uintptr_t>(block) - begin <= buffer_.size();
+        return reinterpret_cast<std::uintptr_t>(block) - begin <= buffer_.size();
     }
 
     String name_;

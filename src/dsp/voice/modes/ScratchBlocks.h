@@ -1,21 +1,37 @@
 #pragma once
 
 #include "dsp/blocks/MultichannelBufferView.h"
+#include "dsp/blocks/ProcessingPools.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace DSP {
 
-class ProcessingMemoryPool;
+// The blocks below are taken and given back dozens of times a block: they are inline, so that each is a
+// bump of the scratch top where the caller stands.
 
 /// A block of `channels` float runs taken from the scratch memory, laid out as the channel pointers
 /// followed by the samples, and given back when it goes out of scope. Audio thread.
 class ScratchChannels {
 public:
-    ScratchChannels(ProcessingMemoryPool& pool, uint32_t channels, uint32_t frames, bool zero = true);
-    ~ScratchChannels();
+    ScratchChannels(ProcessingMemoryPool& pool, uint32_t channels, uint32_t frames, bool zero = true)
+        : pool_(&pool)
+        , channels_(channels)
+        , frames_(frames)
+    {
+        memory_ = pool.AllocateScratch(Bytes(channels, frames));
+        pointers_ = static_cast<float**>(memory_);
+        float* samples = reinterpret_cast<float*>(pointers_ + channels);
+        for (uint32_t c = 0; c < channels; ++c)
+            pointers_[c] = samples + static_cast<std::size_t>(c) * frames;
+        if (zero && channels > 0)
+            std::memset(samples, 0, sizeof(float) * channels * frames);
+    }
+    ~ScratchChannels() { pool_->FreeScratch(memory_, Bytes(channels_, frames_)); }
     ScratchChannels(const ScratchChannels&) = delete;
     ScratchChannels& operator=(const ScratchChannels&) = delete;
 
@@ -41,8 +57,15 @@ private:
 /// One run of floats from the scratch memory, given back when it goes out of scope. Audio thread.
 class ScratchFloats {
 public:
-    ScratchFloats(ProcessingMemoryPool& pool, uint32_t count, uint32_t extraBytes = 0, bool zero = true);
-    ~ScratchFloats();
+    ScratchFloats(ProcessingMemoryPool& pool, uint32_t count, uint32_t extraBytes = 0, bool zero = true)
+        : pool_(&pool)
+        , bytes_(4 * count + extraBytes)
+    {
+        data_ = static_cast<float*>(pool.AllocateScratch(bytes_));
+        if (zero)
+            std::memset(data_, 0, sizeof(float) * count);
+    }
+    ~ScratchFloats() { pool_->FreeScratch(data_, bytes_); }
     ScratchFloats(const ScratchFloats&) = delete;
     ScratchFloats& operator=(const ScratchFloats&) = delete;
 
@@ -71,7 +94,7 @@ public:
     ScratchRuns(ProcessingMemoryPool& pool, std::span<const Run> runs);
     /// The bytes a run of `count` floats and `extraBytes` takes up, up to where the next run starts.
     static uint32_t RunBytes(uint32_t count, uint32_t extraBytes = 0) noexcept;
-    ~ScratchRuns();
+    ~ScratchRuns() { pool_->FreeScratch(memory_, bytes_); }
     ScratchRuns(const ScratchRuns&) = delete;
     ScratchRuns& operator=(const ScratchRuns&) = delete;
 
