@@ -19,8 +19,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 namespace DSP {
 
@@ -392,16 +394,19 @@ struct NoteVoiceSlots {
     uint32_t amplitudeFrames = 0;
 };
 
-static bool GatherNoteVoices(LoomcraftDSP::Impl& d, std::optional<NoteVoiceBlock>& block)
+static_assert(std::is_trivially_destructible_v<NoteVoiceBlock>, "a gathered block is left without being destroyed");
+
+/// The note voices' block, built in `storage` (null outside MIDI mode, where there is none to read).
+static const NoteVoiceBlock* GatherNoteVoices(LoomcraftDSP::Impl& d, void* storage)
 {
     if (!d.global.midiMode || !d.context)
-        return false;
-    NoteVoiceBlock& notes = block.emplace();
+        return nullptr;
+    NoteVoiceBlock& notes = *new (storage) NoteVoiceBlock();
     notes.count = d.voices;
     notes.frames = d.context->frames;
     for (unsigned v = 0; v < d.voices; ++v)
         notes.voices[v] = d.noteVoices.Voice(v).AllSlots();
-    return true;
+    return &notes;
 }
 
 static NoteVoiceSlots SlotOf(const NoteVoiceBlock& notes, unsigned slot)
@@ -525,7 +530,6 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     const BlockChannels& voiceBlock = d.mixerDelegate.VoiceBlock();
 
     const MultichannelBufferView<const float>* sidechain = nullptr;
-    std::optional<MultichannelBufferView<const float>> sidechainView;
     std::optional<ScratchChannels> guardedSidechain;
     if (d.global.sidechainEnabled && d.context && d.context->sidechain) {
         // The host's side chain is only lent to us: a copy carries it on, each unplayable sample as silence,
@@ -535,19 +539,21 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
         guardedSidechain.emplace(pool, host.GetNumChannels(), frames, false);
         for (uint32_t c = 0; c < host.GetNumChannels(); ++c)
             InputGuard::Silence(frames, host.GetChannel(c), guardedSidechain->Channel(c));
-        sidechainView.emplace(host.GetNumChannels(), frames, guardedSidechain->Channels());
-        sidechain = &*sidechainView;
+        d.sidechainView = MultichannelBufferView<const float>(host.GetNumChannels(), frames, guardedSidechain->Channels());
+        sidechain = &d.sidechainView;
     }
     d.sidechainFedLastBlock = sidechain != nullptr;
 
     // Lead and harmonies.
     // Only MIDI mode has note voices to read, and only then are their tables built.
-    std::optional<NoteVoiceBlock> noteBlock;
-    const NoteVoiceBlock* notes = GatherNoteVoices(d, noteBlock) ? &*noteBlock : nullptr;
-    std::optional<MultichannelBufferView<float>> harmonyAmplitude;
+    // The tables are built in place: an empty optional of them would be cleared, hundreds of bytes, every block.
+    alignas(NoteVoiceBlock) unsigned char noteStorage[sizeof(NoteVoiceBlock)];
+    const NoteVoiceBlock* notes = GatherNoteVoices(d, noteStorage);
+    const MultichannelBufferView<float>* harmonyAmplitude = nullptr;
     if (notes) {
         const NoteVoiceSlots slots = SlotOf(*notes, kHarmonyModeSlot);
-        harmonyAmplitude.emplace(d.voices, slots.amplitudeFrames, slots.amplitude.data());
+        d.harmonyAmplitudeView = MultichannelBufferView<float>(d.voices, slots.amplitudeFrames, slots.amplitude.data());
+        harmonyAmplitude = &d.harmonyAmplitudeView;
         for (unsigned v = 0; v < d.voices; ++v) {
             const SynthNoteVoice::Signals& voice = notes->voices[v];
             // The voices keep their signals in their own memory, so the view of a block is nearly always

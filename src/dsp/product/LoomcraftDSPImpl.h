@@ -203,6 +203,10 @@ struct LoomcraftDSP::Impl {
     std::array<float, kMaxVoicesPerMode> voiceGains{};
     /// Each note voice's frequency signals of the current block, handed to the correction in MIDI mode.
     std::array<MultichannelBufferView<float>, kMaxVoicesPerMode> noteFrequencyViews{};
+    /// The guarded side chain and the note voices' harmony envelopes, viewed for the block that reads
+    /// them (the correction keeps the envelopes' view by its address for the block).
+    MultichannelBufferView<const float> sidechainView;
+    MultichannelBufferView<float> harmonyAmplitudeView;
     std::optional<TransformBlockContext> context;
     /// The transform's dry bus, held from its opening call to its closing one.
     BlockChannels dryBus;
