@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace DSP {
 
@@ -37,18 +38,19 @@ TalkboxSpeakerStage::~TalkboxSpeakerStage() = default;
 
 void TalkboxSpeakerStage::Create(std::unique_ptr<TalkboxSpeakerStage>& holder, uint32_t channels, ElementHost* host,
                                  std::shared_ptr<const TalkboxImpulseSource> impulses, const String& impulseFolder,
-                                 float sampleRate)
+                                 float sampleRate, uint32_t maxBlockFrames)
 {
     auto stage = std::make_unique<TalkboxSpeakerStage>();
-    stage->Init(channels, host, std::move(impulses), impulseFolder, sampleRate);
+    stage->Init(channels, host, std::move(impulses), impulseFolder, sampleRate, maxBlockFrames);
     holder = std::move(stage);
 }
 
 void TalkboxSpeakerStage::Destroy(std::unique_ptr<TalkboxSpeakerStage>& holder) noexcept { holder.reset(); }
 
 void TalkboxSpeakerStage::Init(uint32_t channels, ElementHost* host, std::shared_ptr<const TalkboxImpulseSource> impulses,
-                               const String& impulseFolder, float sampleRate)
+                               const String& impulseFolder, float sampleRate, uint32_t maxBlockFrames)
 {
+    dry_.assign(size_t{std::min(channels, kMaxChannels)} * maxBlockFrames, 0.0f);
     speakerTarget_ = speakerCurrent_ = 0.0f;
     snap_ = true;
     driveGain_ = 1.0f;
@@ -113,9 +115,17 @@ void TalkboxSpeakerStage::Process(const MultichannelBufferView<const float>& inp
             out[i] = softClip(in[i] * gain) * kPostGain;
     }
 
-    ScratchChannels dry(scratch, channels, frames, false);
+    std::optional<ScratchChannels> dryScratch;
+    float* const* dry = dryChannels_;
+    if (size_t{channels} * frames <= dry_.size()) {
+        for (uint32_t c = 0; c < channels; ++c)
+            dryChannels_[c] = dry_.data() + size_t{c} * frames;
+    } else {
+        dryScratch.emplace(scratch, channels, frames, false);
+        dry = dryScratch->Channels();
+    }
     for (uint32_t c = 0; c < channels; ++c)
-        IPP::Copy32(frames, output.GetChannelPointers()[c], dry.Channel(c));
+        IPP::Copy32(frames, output.GetChannelPointers()[c], dry[c]);
     if (impulseInstalled_)
         for (uint32_t c = 0; c < channels && c < convolvers_.size(); ++c) {
             float* channel[1] = {output.GetChannelPointers()[c]};
@@ -130,7 +140,7 @@ void TalkboxSpeakerStage::Process(const MultichannelBufferView<const float>& inp
         const float wet = speakerCurrent_;
         for (uint32_t c = 0; c < channels; ++c) {
             float* out = output.GetChannelPointers()[c];
-            out[i] = out[i] * wet + dry.Channel(c)[i] * (1.0f - wet);
+            out[i] = out[i] * wet + dry[c][i] * (1.0f - wet);
         }
     }
     snap_ = false;
@@ -143,7 +153,7 @@ TalkboxModeProcessor::TalkboxModeProcessor(ElementHost* host, uint32_t voices, u
       channels_(std::clamp(channels, 1u, kMaxChannels)), maxBlockFrames_(maxBlockFrames)
 {
     carrier_.Init(voices, channels_, sampleRate, maxBlockFrames);
-    SpeakerStage::Create(speaker_, channels_, host, std::move(impulses), impulseFolder, sampleRate);
+    SpeakerStage::Create(speaker_, channels_, host, std::move(impulses), impulseFolder, sampleRate, maxBlockFrames);
     const auto fade = uint32_t(std::lround(kCrossfadeSeconds * sampleRate));
     latencyFader_ = std::make_unique<CrossfadeBypass>();
     latencyFader_->Create(channels_, fade, 0, fade);

@@ -40,9 +40,11 @@ public:
     static inline const float kPreGain = float(std::exp(-1.1512926));  // -10 dB
     static inline const float kPostGain = float(std::exp(-0.8059048)); // -7 dB
 
+    /// Blocks of up to `maxBlockFrames` keep their clipped signal in the stage's own memory; longer
+    /// ones in scratch.
     static void Create(std::unique_ptr<TalkboxSpeakerStage>& holder, uint32_t channels, ElementHost* host,
                        std::shared_ptr<const TalkboxImpulseSource> impulses, const String& impulseFolder,
-                       float sampleRate);
+                       float sampleRate, uint32_t maxBlockFrames = 0);
     static void Destroy(std::unique_ptr<TalkboxSpeakerStage>& holder) noexcept;
 
     TalkboxSpeakerStage();
@@ -65,7 +67,7 @@ public:
 
 private:
     void Init(uint32_t channels, ElementHost* host, std::shared_ptr<const TalkboxImpulseSource> impulses,
-              const String& impulseFolder, float sampleRate);
+              const String& impulseFolder, float sampleRate, uint32_t maxBlockFrames);
 
     float speakerTarget_ = 0.0f;
     float speakerCurrent_ = 0.0f;
@@ -75,6 +77,9 @@ private:
     std::vector<std::unique_ptr<PartConvNoLock>> convolvers_;
     TalkboxImpulseSource::Impulse impulse_;
     bool impulseInstalled_ = false;
+    // The clipped signal before the speaker, for the blend: a scratch take a block cost more than the copy.
+    std::vector<float> dry_;
+    float* dryChannels_[MultichannelBufferView<float>::kMaxChannels] = {};
 };
 
 /// The talkbox voice mode: the mode's carrier (its synthesizer or a sidechain) driven into the speaker,

@@ -95,34 +95,54 @@ TEST(TalkboxSpeakerStage, InstallsOnlyAStereoImpulseAndGlidesOnceRunning)
 
     TestSupport::TestElementHost host;
     host.ReserveScratch(1 << 16);
-    std::unique_ptr<TalkboxSpeakerStage> stage;
-    // A one-sample delay as the "speaker".
-    TalkboxSpeakerStage::Create(stage, 2, &host, fixedImpulse({{0.0f, 1.0f}, {0.0f, 1.0f}}, &asked),
-                                "/content/Impulses/", kRate);
-    EXPECT_TRUE(stage->IsImpulseInstalled());
-    EXPECT_EQ(asked, String("/content/Impulses/Talkbox/talkboximpulse.wav"));
+    host.SetPoisonScratch(true);
+    // Blocks that fit the stage's own memory and blocks that take scratch.
+    for (uint32_t maxBlock : {0u, 64u}) {
+        asked = String();
+        std::unique_ptr<TalkboxSpeakerStage> stage;
+        // A one-sample delay as the "speaker".
+        TalkboxSpeakerStage::Create(
+            stage, 2, &host, fixedImpulse({{0.0f, 1.0f}, {0.0f, 1.0f}}, &asked), "/content/Impulses/", kRate, maxBlock);
+        EXPECT_TRUE(stage->IsImpulseInstalled());
+        EXPECT_EQ(asked, String("/content/Impulses/Talkbox/talkboximpulse.wav"));
 
-    std::vector<float> left(64), right(64);
-    auto runBlock = [&](float value) {
+        std::vector<float> left(64), right(64);
+        auto runBlock = [&](float value) {
+            std::fill(left.begin(), left.end(), 0.0f);
+            left[10] = value;
+            right = left;
+            float* io[2] = {left.data(), right.data()};
+            const DSP::MultichannelBufferView<float> view(2, 64, io);
+            stage->Process(DSP::MultichannelBufferView<const float>(view), view, host);
+        };
+        const float clipped
+            = (2 * 0.316228f * 0.5f - std::pow(0.316228f * 0.5f, 2.0f)) * TalkboxSpeakerStage::kPostGain;
+        stage->setSpeaker(1.0f); // before the first block: at once
+        runBlock(0.5f);
+        EXPECT_NEAR(left[10], 0.0f, 1e-6f);
+        EXPECT_NEAR(left[11], clipped, 1e-5f);
+        stage->setSpeaker(0.0f); // now it glides with a 10 ms time constant
+        runBlock(0.5f);
+        const float coefficient = float(1.0 - std::exp(-1.0 / (0.01 * kRate)));
+        const float wet = std::pow(1.0f - coefficient, 11.0f);
+        EXPECT_NEAR(left[10], clipped * (1.0f - wet), 1e-5f);
+        EXPECT_NEAR(left[11], clipped * wet * (1.0f - coefficient), 1e-5f);
+        EXPECT_EQ(left, right);
+
+        // Still gliding: a sound in the right channel only stays out of the left one's blend.
         std::fill(left.begin(), left.end(), 0.0f);
-        left[10] = value;
-        right = left;
+        std::fill(right.begin(), right.end(), 0.0f);
+        right[20] = 0.5f;
         float* io[2] = {left.data(), right.data()};
         const DSP::MultichannelBufferView<float> view(2, 64, io);
         stage->Process(DSP::MultichannelBufferView<const float>(view), view, host);
-    };
-    const float clipped = (2 * 0.316228f * 0.5f - std::pow(0.316228f * 0.5f, 2.0f)) * TalkboxSpeakerStage::kPostGain;
-    stage->setSpeaker(1.0f); // before the first block: at once
-    runBlock(0.5f);
-    EXPECT_NEAR(left[10], 0.0f, 1e-6f);
-    EXPECT_NEAR(left[11], clipped, 1e-5f);
-    stage->setSpeaker(0.0f); // now it glides with a 10 ms time constant
-    runBlock(0.5f);
-    const float coefficient = float(1.0 - std::exp(-1.0 / (0.01 * kRate)));
-    const float wet = std::pow(1.0f - coefficient, 11.0f);
-    EXPECT_NEAR(left[10], clipped * (1.0f - wet), 1e-5f);
-    EXPECT_NEAR(left[11], clipped * wet * (1.0f - coefficient), 1e-5f);
-    EXPECT_EQ(left, right);
+        // The transform's rounding leaves a little noise where there is nothing.
+        float loudest = 0.0f;
+        for (float x : left)
+            loudest = std::max(loudest, std::fabs(x));
+        EXPECT_LT(loudest, 1e-6f) << "largest block " << maxBlock;
+        EXPECT_GT(right[20], 0.0f) << "largest block " << maxBlock;
+    }
 }
 
 TEST(TalkboxModeProcessor, LatencyModesAndTheirSwitch)
