@@ -621,6 +621,37 @@ TEST(VocalElementModes, NoteFiftySevenSounds220HzInEveryModeEvenRightAfterAllNot
     }
 }
 
+// In MIDI mode the harmony voices follow the note voices' envelopes: silent before a note, heard while
+// it is held, silent again once it has been released.
+TEST(VocalElementVoices, InMidiModeTheHarmonySoundsOnlyWhileANoteIsHeld)
+{
+    constexpr std::size_t kOn = 11025, kOff = 33075, kFrames = 66150;
+    auto render = [&](bool harmonizer) {
+        VocalRig rig(44100.0f, kMono, false);
+        rig.set("CompuSpeak Mode Enabled", 0);
+        rig.set("Harmonizer Mode Enabled", harmonizer ? 1 : 0);
+        rig.set("MIDI Mode", 1);
+        auto& controller = rig.element->GetVoiceController();
+        rig.beforeSlice = [&](std::size_t at, unsigned slice) {
+            if (at <= kOn && kOn < at + slice)
+                controller.noteOn({64, 100}, unsigned(kOn - at));
+            if (at <= kOff && kOff < at + slice)
+                controller.noteOff({64, 0}, unsigned(kOff - at));
+        };
+        return rig.run(sawtooth(220.0, 44100.0, kFrames, 0.4f), 256);
+    };
+    const auto with = render(true), without = render(false);
+    std::vector<float> harmony(kFrames);
+    for (std::size_t i = 0; i < kFrames; ++i)
+        harmony[i] = with[i] - without[i];
+    const auto part = [&](std::size_t from, std::size_t to) {
+        return dbfs(std::vector<float>(harmony.begin() + long(from), harmony.begin() + long(to)), 0);
+    };
+    EXPECT_LT(part(2205, kOn), -80.0);
+    EXPECT_GT(part(kOn + 4410, kOff), -40.0);
+    EXPECT_LT(part(kOff + 11025, kFrames), -80.0);
+}
+
 /// A 150 Hz voice with one resonance at `formantHz`: a sawtooth through a two-pole resonator (Q 8, the
 /// audio-cookbook band-pass).
 std::vector<float> resonantVoice(double formantHz, double rate, std::size_t frames)
