@@ -350,8 +350,6 @@ void ElementImpl::ResetBuffers()
     OnResetBuffers();
 }
 
-void ElementImpl::ProcessBlock(unsigned frames, float* const* channels) { ProcessLane(0, frames, channels); }
-
 void ElementImpl::ProcessLaneBlock(unsigned lane, unsigned frames, float* const* channels)
 {
     if (lane == 0)

@@ -59,8 +59,10 @@ public:
     ElementTimeRange GetRenderedRange() const override { return {}; }
     ElementTimeRange GetRequestedRange() const override { return {}; }
     void Reset() override;
-    void ProcessBlock(unsigned frames, float* const* channels) override;
-    void ProcessLane(unsigned lane, unsigned frames, float* const* channels) override;
+    // Final, like the two block hooks below: a block of every element runs through here, and calls from a
+    // known element type then go straight to the lane without a virtual hop.
+    void ProcessBlock(unsigned frames, float* const* channels) final { ProcessLane(0, frames, channels); }
+    void ProcessLane(unsigned lane, unsigned frames, float* const* channels) final;
     void PostCommand(DSPCommand* command) override;
     void CommandCancelled(DSPCommand* command) override { OnCommandCancelled(command); }
     bool IsActive(ElementThreadID side) const override { return true; }
@@ -68,8 +70,8 @@ public:
     ElementKeyedValues& GetKeyedValues() override { return keyedValues_; }
     using Element::GetKeyedValues;
     void EnableBypassFade(bool enable) override;
-    void OnWetBlock(unsigned frames, float* const* channels) override { }
-    void OnDryBlock(unsigned frames, float* const* channels) override { }
+    void OnWetBlock(unsigned frames, float* const* channels) final { }
+    void OnDryBlock(unsigned frames, float* const* channels) final { }
     void ForceReset() override;
 
     /// Scratch bytes one block takes from the host: the largest child's, the bypass fade's dry
