@@ -84,8 +84,8 @@ public:
     ModeCarrierStage(const ModeCarrierStage&) = delete;
     ModeCarrierStage& operator=(const ModeCarrierStage&) = delete;
 
-    /// Blocks of up to `maxBlockFrames` follow the singer in memory the stage takes here; longer ones
-    /// take scratch.
+    /// Blocks of up to `maxBlockFrames` follow the singer, and give the mode its work channels, in memory
+    /// the stage takes here; longer ones take scratch.
     void Init(uint32_t voices, uint32_t channels, float sampleRate, uint32_t maxBlockFrames = 0);
     void Reset();
     /// Whether the mode skips this block: its output is silence (muted, or its gain settled at zero).
