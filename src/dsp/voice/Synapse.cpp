@@ -340,11 +340,13 @@ void Synapse::decimateChunk(unsigned frames, const float* mono) noexcept
     if (groups == 0)
         return;
     float* x = aliasInput_.data();
-    for (unsigned k = 0; k < carried; ++k)
-        x[k] = ring_[(pos_ + length - carried + k) % length];
+    // The carried samples are the last few before the write position, wrapping round the ring's start.
+    const unsigned first = pos_ >= carried ? pos_ - carried : pos_ + length - carried;
+    for (unsigned k = 0, at = first; k < carried; ++k, at = at + 1 == length ? 0 : at + 1)
+        x[k] = ring_[at];
     std::copy(mono, mono + (groups * r - carried), x + carried);
     antiAlias_.ProcessBlock(groups * r, x, x);
-    unsigned end = (pos_ + length - carried + r - 1) % length;
+    unsigned end = first + r - 1 >= length ? first + r - 1 - length : first + r - 1;
     for (unsigned g = 0; g < groups; ++g) {
         float sum = 0;
         for (unsigned k = 0; k < r; ++k)
