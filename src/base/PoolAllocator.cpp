@@ -11,7 +11,7 @@ constexpr std::size_t kExpectedHeapBlocks = 8;
 
 PoolAllocator::PoolAllocator(String name, std::uint32_t bytes)
     : name_(std::move(name))
-    , section_(std::make_unique<Atomic::CriticalSection>(String("%1 Critical Section").Arg(name_)))
+    , section_(String("%1 Critical Section").Arg(name_))
     , buffer_(bytes)
 {
     heapBlocks_.reserve(kExpectedHeapBlocks);
@@ -21,7 +21,7 @@ PoolAllocator::~PoolAllocator() = default;
 
 void* PoolAllocator::Allocate(std::uint32_t bytes)
 {
-    Atomic::ScopedLock lock(*section_);
+    Atomic::ScopedLock lock(section_);
     const auto capacity = static_cast<std::uint64_t>(buffer_.size());
     if (top_ > capacity)
         top_ = 0;
@@ -43,13 +43,13 @@ void PoolAllocator::Free(void*) { }
 
 std::uint32_t PoolAllocator::GetPositionLocked() const
 {
-    Atomic::ScopedLock lock(*section_);
+    Atomic::ScopedLock lock(section_);
     return Mark();
 }
 
 void PoolAllocator::SetPositionLocked(std::uint32_t mark)
 {
-    Atomic::ScopedLock lock(*section_);
+    Atomic::ScopedLock lock(section_);
     Rewind(mark);
 }
 

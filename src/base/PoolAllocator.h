@@ -27,13 +27,13 @@ public:
 
     std::uint32_t GetPosition() const
     {
-        if (!section_->IsHeldByCaller())
+        if (!section_.IsHeldByCaller())
             return GetPositionLocked();
         return Mark();
     }
     void SetPosition(std::uint32_t mark)
     {
-        if (!section_->IsHeldByCaller())
+        if (!section_.IsHeldByCaller())
             SetPositionLocked(mark);
         else
             Rewind(mark);
@@ -45,7 +45,7 @@ public:
     public:
         explicit ScopedMark(PoolAllocator& pool)
             : pool_(pool)
-            , held_(pool.section_->IsHeldByCaller())
+            , held_(pool.section_.IsHeldByCaller())
             , position_(held_ ? pool.Mark() : pool.GetPositionLocked())
         {
         }
@@ -68,7 +68,7 @@ public:
     const String& GetName() const { return name_; }
     /// The section behind every call. A thread about to make many calls in a row (the audio thread over a
     /// block) may hold it across them, so that each call only re-enters it.
-    Atomic::CriticalSection& GetSection() { return *section_; }
+    Atomic::CriticalSection& GetSection() { return section_; }
     std::uint32_t GetCapacity() const { return static_cast<std::uint32_t>(buffer_.size()); }
 
 private:
@@ -97,7 +97,7 @@ private:
     void FreeHeapBlocksAbove(std::uint32_t mark);
 
     String name_;
-    std::unique_ptr<Atomic::CriticalSection> section_;
+    mutable Atomic::CriticalSection section_;
     std::vector<std::byte> buffer_;
     std::uint32_t top_ = 0;
     std::vector<HeapBlock> heapBlocks_;

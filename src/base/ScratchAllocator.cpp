@@ -6,8 +6,10 @@ namespace Util {
 
 ScratchAllocator::ScratchAllocator(String name, std::uint32_t bytes)
     : name_(std::move(name))
-    , section_(std::make_unique<Atomic::CriticalSection>(String("%1 Critical Section").Arg(name_)))
+    , section_(String("%1 Critical Section").Arg(name_))
     , buffer_(bytes)
+    , base_(buffer_.data())
+    , capacity_(bytes)
 {
 }
 
@@ -15,21 +17,24 @@ ScratchAllocator::~ScratchAllocator() = default;
 
 void ScratchAllocator::Reserve(std::uint32_t bytes)
 {
-    Atomic::ScopedLock lock(*section_);
-    if (buffer_.size() < bytes)
+    Atomic::ScopedLock lock(section_);
+    if (buffer_.size() < bytes) {
         buffer_.resize(bytes);
+        base_ = buffer_.data();
+        capacity_ = bytes;
+    }
 }
 
 void* ScratchAllocator::AllocateSlowly(std::uint32_t bytes)
 {
-    if (!section_->IsHeldByCaller())
+    if (!section_.IsHeldByCaller())
         return AllocateLocked(bytes);
     return Take(bytes);
 }
 
 void ScratchAllocator::ReleaseSlowly(void* block, std::uint32_t bytes)
 {
-    if (!section_->IsHeldByCaller())
+    if (!section_.IsHeldByCaller())
         ReleaseLocked(block, bytes);
     else
         GiveBack(block, bytes);
@@ -37,13 +42,13 @@ void ScratchAllocator::ReleaseSlowly(void* block, std::uint32_t bytes)
 
 void* ScratchAllocator::AllocateLocked(std::uint32_t bytes)
 {
-    Atomic::ScopedLock lock(*section_);
+    Atomic::ScopedLock lock(section_);
     return Take(bytes);
 }
 
 void ScratchAllocator::ReleaseLocked(void* block, std::uint32_t bytes)
 {
-    Atomic::ScopedLock lock(*section_);
+    Atomic::ScopedLock lock(section_);
     GiveBack(block, bytes);
 }
 
@@ -53,13 +58,13 @@ void ScratchAllocator::GiveBackToHeap(void* block) { delete[] static_cast<std::b
 
 std::uint32_t ScratchAllocator::GetCapacity() const
 {
-    Atomic::ScopedLock lock(*section_);
-    return static_cast<std::uint32_t>(buffer_.size());
+    Atomic::ScopedLock lock(section_);
+    return capacity_;
 }
 
 std::uint32_t ScratchAllocator::GetBytesInUse() const
 {
-    Atomic::ScopedLock lock(*section_);
+    Atomic::ScopedLock lock(section_);
     return top_;
 }
 

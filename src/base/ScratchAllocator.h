@@ -29,8 +29,8 @@ public:
         // The audio thread holds the section over a block, and its requests nearly always fit: that case is
         // a bump of the top, inline. Everything else takes the full path.
         const std::uint64_t rounded = RoundedSize(bytes);
-        if (section_->IsHeldByCaller() && top_ + rounded <= buffer_.size()) {
-            void* block = buffer_.data() + top_;
+        if (section_.IsHeldByCaller() && top_ + rounded <= capacity_) {
+            void* block = base_ + top_;
             top_ += static_cast<std::uint32_t>(rounded);
             return block;
         }
@@ -39,7 +39,7 @@ public:
     void Release(void* block, std::uint32_t bytes)
     {
         const std::uint64_t rounded = RoundedSize(bytes);
-        if (section_->IsHeldByCaller() && block != nullptr && InBuffer(block) && top_ <= buffer_.size()
+        if (section_.IsHeldByCaller() && block != nullptr && InBuffer(block) && top_ <= capacity_
             && top_ >= rounded) {
             top_ -= static_cast<std::uint32_t>(rounded);
             return;
@@ -52,7 +52,7 @@ public:
     const String& GetName() const { return name_; }
     /// The section behind every call. A thread about to make many calls in a row (the audio thread over a
     /// block) may hold it across them, so that each call only re-enters it.
-    Atomic::CriticalSection& GetSection() { return *section_; }
+    Atomic::CriticalSection& GetSection() { return section_; }
 
 private:
     // Blocks are handed out at multiples of 16 bytes, so a block of an odd number of floats cannot leave
@@ -67,12 +67,12 @@ private:
     // directly; every other call takes the section around them first.
     void* Take(std::uint32_t bytes)
     {
-        if (top_ > buffer_.size())
+        if (top_ > capacity_)
             top_ = 0;
         const std::uint64_t rounded = RoundedSize(bytes);
-        if (top_ + rounded > buffer_.size())
+        if (top_ + rounded > capacity_)
             return TakeFromHeap(bytes);
-        void* block = buffer_.data() + top_;
+        void* block = base_ + top_;
         top_ += static_cast<std::uint32_t>(rounded);
         return block;
     }
@@ -82,7 +82,7 @@ private:
             GiveBackToHeap(block);
             return;
         }
-        if (top_ > buffer_.size()) {
+        if (top_ > capacity_) {
             top_ = 0;
             return;
         }
@@ -102,13 +102,15 @@ private:
         // The end itself counts as inside: an empty request at a full top is handed out there.
         // One unsigned comparison: an address below the buffer wraps to a huge distance. Callers pass only
         // blocks that are not null, and no such block lies in an empty buffer.
-        const auto begin = reinterpret_cast<std::uintptr_t>(buffer_.data());
-        return reinterpret_cast<std::uintptr_t>(block) - begin <= buffer_.size();
+        return reinterpret_cast<std::uintptr_t>(block) - reinterpret_cast<std::uintptr_t>(base_) <= capacity_;
     }
 
     String name_;
-    std::unique_ptr<Atomic::CriticalSection> section_;
+    mutable Atomic::CriticalSection section_;
     std::vector<std::byte> buffer_;
+    // The buffer's start and size, kept beside the top so that the inline paths read no vector.
+    std::byte* base_ = nullptr;
+    std::uint32_t capacity_ = 0;
     std::uint32_t top_ = 0;
 };
 
