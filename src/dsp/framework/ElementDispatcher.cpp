@@ -558,37 +558,50 @@ std::optional<ParamValueSource> ElementDispatcher::ExchangeCurrentSource(
     return previous;
 }
 
+// The typed reads and writes go to their record directly: elements read their settings every block, and
+// a value of any type, built and taken apart again, costs more than the read. A missing record or one of
+// another type reads as zero and ignores a write, as through the table's own calls.
+namespace {
+template <class T> T ReadParam(const ParamDispatchTable& table, ElementThreadID side, unsigned index)
+{
+    const DispatchInfo<T>* record = table.Find<T>(index);
+    if (record == nullptr)
+        return T{};
+    return side == kDSPThread ? record->GetDSPValue() : record->GetUIValue();
+}
+} // namespace
+
 float ElementDispatcher::GetFloatParamValue(ElementThreadID side, unsigned index) const
 {
-    const ElementParamValue value = params_->table.GetValue(side, index);
-    return value.index() == 0 ? std::get<0>(value) : 0.0f;
+    return ReadParam<float>(params_->table, side, index);
 }
 
 bool ElementDispatcher::GetBoolParamValue(ElementThreadID side, unsigned index) const
 {
-    const ElementParamValue value = params_->table.GetValue(side, index);
-    return value.index() == 1 && std::get<1>(value);
+    return ReadParam<bool>(params_->table, side, index);
 }
 
 unsigned int ElementDispatcher::GetEnumParamValue(ElementThreadID side, unsigned index) const
 {
-    const ElementParamValue value = params_->table.GetValue(side, index);
-    return value.index() == 2 ? std::get<2>(value) : 0u;
+    return ReadParam<unsigned>(params_->table, side, index);
 }
 
 void ElementDispatcher::SetFloatParamValue(ElementThreadID side, unsigned index, float value)
 {
-    params_->table.SetValue(side, index, value, SourceForWrite(side));
+    if (DispatchInfo<float>* record = params_->table.Find<float>(index))
+        record->Set(value, side, SourceForWrite(side));
 }
 
 void ElementDispatcher::SetBoolParamValue(ElementThreadID side, unsigned index, bool value)
 {
-    params_->table.SetValue(side, index, value, SourceForWrite(side));
+    if (DispatchInfo<bool>* record = params_->table.Find<bool>(index))
+        record->Set(value, side, SourceForWrite(side));
 }
 
 void ElementDispatcher::SetEnumParamValue(ElementThreadID side, unsigned index, unsigned int value)
 {
-    params_->table.SetValue(side, index, value, SourceForWrite(side));
+    if (DispatchInfo<unsigned>* record = params_->table.Find<unsigned>(index))
+        record->Set(value, side, SourceForWrite(side));
 }
 
 ParamDispatchTable& ElementDispatcher::GetDispatchTable() { return params_->table; }

@@ -202,3 +202,37 @@ TEST(ParamDispatch, AParameterWithAUISetterMovesItsDSPCopyOnlyThroughItsOwnComma
     EXPECT_EQ(element.rebuilds, 1);
     EXPECT_FALSE(element.IsParamChangePending(0));
 }
+
+TEST(ParamDispatch, TypedCallsReachOnlyARecordOfTheirKindAndCarryTheCurrentSource)
+{
+    TestElementHost host;
+    ProbeElement element(&host);
+    host.SetAudioRunning(true);
+    element.ExchangeCurrentSource(kDSPThread, kHostInAudio);
+    element.SetFloatParamValue(kDSPThread, ProbeElement::kGain, 0.5f);
+    element.SetBoolParamValue(kDSPThread, ProbeElement::kBypass, true);
+    element.SetEnumParamValue(kDSPThread, ProbeElement::kMode, 2u);
+    // Writes of the wrong kind, or outside the table, change nothing.
+    element.SetBoolParamValue(kDSPThread, ProbeElement::kGain, false);
+    element.SetFloatParamValue(kDSPThread, ProbeElement::kMode, 1.0f);
+    element.SetEnumParamValue(kDSPThread, ProbeElement::kBypass, 0u);
+    element.SetEnumParamValue(kDSPThread, 99, 1u);
+    element.ExchangeCurrentSource(kDSPThread, std::nullopt);
+
+    EXPECT_EQ(element.GetFloatParamValue(kDSPThread, ProbeElement::kGain), 0.5f);
+    EXPECT_TRUE(element.GetBoolParamValue(kDSPThread, ProbeElement::kBypass));
+    EXPECT_EQ(element.GetEnumParamValue(kDSPThread, ProbeElement::kMode), 2u);
+    EXPECT_EQ(element.GetFloatParamValue(kUIThread, ProbeElement::kGain), 1.0f) << "the UI copy waits for its pass";
+    EXPECT_FALSE(element.GetBoolParamValue(kUIThread, ProbeElement::kBypass));
+    EXPECT_EQ(element.GetEnumParamValue(kUIThread, ProbeElement::kMode), 0u);
+    // Reads of the wrong kind, or outside the table, give zero.
+    EXPECT_FALSE(element.GetBoolParamValue(kDSPThread, ProbeElement::kGain));
+    EXPECT_EQ(element.GetFloatParamValue(kDSPThread, ProbeElement::kMode), 0.0f);
+    EXPECT_EQ(element.GetEnumParamValue(kDSPThread, ProbeElement::kBypass), 0u);
+    EXPECT_EQ(element.GetFloatParamValue(kDSPThread, 99), 0.0f);
+
+    const auto& table = element.GetDispatchTable();
+    EXPECT_EQ(table.Find<float>(ProbeElement::kGain)->GetLastDSPSource().origin, DSP::kOriginHost);
+    EXPECT_EQ(table.Find<bool>(ProbeElement::kBypass)->GetLastDSPSource().origin, DSP::kOriginHost);
+    EXPECT_EQ(table.Find<unsigned>(ProbeElement::kMode)->GetLastDSPSource().origin, DSP::kOriginHost);
+}
