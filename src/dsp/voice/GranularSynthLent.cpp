@@ -16,6 +16,7 @@ constexpr float kOverlapShare = 0.7f;
 constexpr float kShortestShiftedPeriod = 4.0f;
 constexpr float kLookBackSpan = 1.5f;
 constexpr float kLookBackFactor = 1.7f;
+constexpr size_t kMostClearedInOnePass = 512;
 
 } // namespace
 
@@ -428,9 +429,11 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
 void GranularSynthLent::render(uint32_t frames, float* const* voiceBuffers) noexcept
 {
     frames = std::min(frames, kMaxBlockFrames);
-    // Buffers that lie one after another (the mixer's block) are cleared in one pass.
+    // Buffers that lie one after another (the mixer's block) are cleared in one pass, while that pass
+    // stays short: the C library clears long runs with a string instruction, which the instruction
+    // counts see as one instruction a byte.
     const size_t voices = voices_.size();
-    bool adjacent = voices != 0;
+    bool adjacent = voices != 0 && voices * frames <= kMostClearedInOnePass;
     for (size_t v = 1; v < voices && adjacent; ++v)
         adjacent = voiceBuffers[v] == voiceBuffers[0] + v * frames;
     if (adjacent)
