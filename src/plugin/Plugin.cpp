@@ -863,8 +863,10 @@ void Plugin::process(std::uint32_t frames, float** channels, const TessalyTimeIn
         // Three kilobytes of bus pointers: each bus the host gives is cleared before every sub-block, and
         // the rest is never read, so the table is not cleared as a whole first.
         std::array<std::array<float*, TESSALY_MAX_BUS_CHANNELS>, TESSALY_MAX_SIDE_BUSES> buses;
-        std::array<float* const*, TESSALY_MAX_SIDE_BUSES> busTable{};
-        std::array<std::uint32_t, TESSALY_MAX_SIDE_BUSES> counts{};
+        // Only the host's buses are looked up (`getChannelBufferView` refuses the others), and each of
+        // those entries is written for every sub-block before anything reads it: neither table is cleared.
+        std::array<float* const*, TESSALY_MAX_SIDE_BUSES> busTable;
+        std::array<std::uint32_t, TESSALY_MAX_SIDE_BUSES> counts;
         const std::uint32_t maxSubBlock = std::max<std::uint32_t>(1, getMaxSubBlockSize());
         const std::uint32_t mainCount = channels ? mainChannels_ : 0;
 
@@ -875,10 +877,6 @@ void Plugin::process(std::uint32_t frames, float** channels, const TessalyTimeIn
             for (std::uint32_t c = 0; c < mainCount; ++c)
                 main[c] = channels[c] ? channels[c] + offset : nullptr;
 
-            for (std::uint32_t b = 0; b < TESSALY_MAX_SIDE_BUSES; ++b) {
-                busTable[b] = nullptr;
-                counts[b] = 0;
-            }
             for (std::uint32_t b = 0; b < busCount_; ++b) {
                 buses[b].fill(nullptr);
                 busTable[b] = buses[b].data();
