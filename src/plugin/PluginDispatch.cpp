@@ -200,12 +200,14 @@ std::int32_t dispatchToInstance(std::int32_t operation, std::uint32_t context, P
     case TESSALY_OP_EVENTS: {
         if (context != 0)
             return TESSALY_BAD_CONTEXT;
-        ContextLock lock(core, 0);
+        // Hosts pass an event list before every block, nearly always empty: that answer needs no section,
+        // which would otherwise be taken and given back once more each block.
         auto* block = as<TessalyEventsBlock>(argument);
         if (!block)
             return TESSALY_NO_ARGUMENT;
         if (block->count == 0)
             return TESSALY_OK;
+        ContextLock lock(core, 0);
         if (!block->messages || !block->offsets)
             return TESSALY_NO_ARGUMENT;
         core.processEvents(block->count, block->messages, block->offsets);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -357,4 +359,46 @@ TEST(Dispatch, SkipsEventsWhenThereAreNone)
     EXPECT_EQ(call(TESSALY_OP_EVENTS, 0, &core, &events), TESSALY_OK);
     EXPECT_TRUE(core.called("events"));
     EXPECT_EQ(std::uint32_t(messages[0]), 0x903C6400u);
+}
+
+TEST(Dispatch, AnswersAnEmptyEventListWithoutWaitingForTheProcessingSection)
+{
+    FakeCore core;
+    Atomic::CriticalSection& section = core.getThreadController().processingSection();
+    std::promise<void> held, release;
+    std::thread holder([&] {
+        section.Lock();
+        held.set_value();
+        release.get_future().wait();
+        section.Unlock();
+    });
+    held.get_future().wait();
+
+    TessalyEventsBlock empty{};
+    auto emptyAnswer = std::async(std::launch::async, [&] { return call(TESSALY_OP_EVENTS, 0, &core, &empty); });
+    auto noBlockAnswer = std::async(std::launch::async, [&] { return call(TESSALY_OP_EVENTS, 0, &core, nullptr); });
+    const bool emptyAnsweredWhileHeld = emptyAnswer.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    const bool noBlockAnsweredWhileHeld = noBlockAnswer.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+
+    // Events to pass on are handed over only inside the section.
+    const std::int32_t messages[1] = {TESSALY_MIDI_MESSAGE(0x90, 60, 100)};
+    const std::int32_t offsets[1] = {0};
+    TessalyEventsBlock some{};
+    some.count = 1;
+    some.messages = messages;
+    some.offsets = offsets;
+    auto someAnswer = std::async(std::launch::async, [&] { return call(TESSALY_OP_EVENTS, 0, &core, &some); });
+    const bool someWaited = someAnswer.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout;
+
+    release.set_value();
+    holder.join();
+    EXPECT_TRUE(emptyAnsweredWhileHeld);
+    EXPECT_TRUE(noBlockAnsweredWhileHeld);
+    EXPECT_EQ(emptyAnswer.get(), TESSALY_OK);
+    EXPECT_EQ(noBlockAnswer.get(), TESSALY_NO_ARGUMENT);
+    EXPECT_TRUE(someWaited);
+    EXPECT_EQ(someAnswer.get(), TESSALY_OK);
+    ASSERT_EQ(core.calls.size(), 1u);
+    EXPECT_EQ(core.calls[0].name, "events");
+    EXPECT_TRUE(core.calls[0].processingHeld);
 }
