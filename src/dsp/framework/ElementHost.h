@@ -86,6 +86,17 @@ public:
     virtual std::int64_t GetBlockOffset() const { return 0; }
     virtual void SetSubBlockOffset(unsigned frames) { }
     virtual unsigned GetSubBlockOffset() const { return 0; }
+    /// Sets the sub-block offset for the elements, leaving out the call when it would set 0 over a 0 that
+    /// was set here last. Every element call starts from offset 0, dozens of times a block, and most find
+    /// it there already. A host may put its offset back to 0 on its own between blocks, but never moves it
+    /// away from 0 but through here, so a 0 set here last is still its offset. Audio thread only.
+    void MoveSubBlockOffset(unsigned frames)
+    {
+        if (frames == 0 && offsetLeftAtZero_)
+            return;
+        offsetLeftAtZero_ = frames == 0;
+        SetSubBlockOffset(frames);
+    }
     virtual bool HasEditor() const = 0;
     virtual void GetTransportFlagAndPosition(TransportFlagAndPosition& record) const { }
     virtual checked_value<std::int64_t> GetSamplePosition() const { return {}; }
@@ -121,6 +132,7 @@ public:
 
 private:
     std::unique_ptr<Util::PoolAllocator> poolAllocator_;
+    bool offsetLeftAtZero_ = false; // the first 0 is always passed on
 };
 
 } // namespace DSP

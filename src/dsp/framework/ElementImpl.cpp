@@ -466,7 +466,7 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
     if (passThrough && d.extraInputBuses == 0 && d.extraOutputBuses == 0 && (maxBlock == 0 || frames <= maxBlock)) {
         // The usual block: one chunk of the host's own channels, which the pass-through would only have
         // copied into the element's pointer array and cleared again.
-        host_->SetSubBlockOffset(0);
+        host_->MoveSubBlockOffset(0);
         adapter.MarkDirty();
         if (process) {
             PoolMark mark(pool);
@@ -516,7 +516,7 @@ void ElementImpl::processChunks(unsigned lane, unsigned frames, bool process, fl
         adapter.Begin(frames, inputs, outputs);
     const unsigned maxBlock = GetMaxBlockSize();
     const bool fixedBlocks = !passThrough;
-    host_->SetSubBlockOffset(0);
+    host_->MoveSubBlockOffset(0);
     float** inputArray = d.inputPointers.data();
     float** outputArray = outputs != nullptr ? d.outputPointers.data() : nullptr;
     const unsigned inputCount = static_cast<unsigned>(d.inputPointers.size());
@@ -547,7 +547,7 @@ void ElementImpl::processChunks(unsigned lane, unsigned frames, bool process, fl
             }
             if (sub < frames) {
                 offset += sub;
-                host_->SetSubBlockOffset(offset);
+                host_->MoveSubBlockOffset(offset);
             }
             for (unsigned c = 0; c < inputCount; ++c)
                 if (inputArray[c] != nullptr)

@@ -82,6 +82,38 @@ TEST(BlockProcessing, ALongBlockRunsAsSubBlocksAndReportsEachOffset)
     EXPECT_EQ(host.TakeSubBlockOffsets(), std::vector<unsigned>{0});
 }
 
+TEST(BlockProcessing, EachSubBlockSeesItsOffsetAndAnOffsetAlreadyAtZeroIsNotSetAgain)
+{
+    TestElementHost host;
+    host.SetMaxBlockSize(100);
+    ProbeElement element(&host, "Offsets", 44100.0f, kMono);
+    std::vector<unsigned> seen;
+    seen.reserve(8);
+    element.process = [&](unsigned, float* const*) { seen.push_back(host.GetSubBlockOffset()); };
+
+    struct Round {
+        unsigned frames;
+        std::vector<unsigned> seen;  // the offset each sub-block finds
+        std::vector<unsigned> given; // the offsets the host is told
+    };
+    const Round rounds[] = {
+        {64, {0}, {0}},
+        {64, {0}, {}},
+        {250, {0, 100, 200}, {100, 200, 250}},
+        {64, {0}, {0}},
+        {100, {0}, {}},
+        {101, {0, 100}, {100, 101}},
+        {101, {0, 100}, {0, 100, 101}},
+    };
+    Block block(1, 250);
+    for (const Round& round : rounds) {
+        seen.clear();
+        element.ProcessBlock(round.frames, block.data());
+        EXPECT_EQ(seen, round.seen) << round.frames;
+        EXPECT_EQ(host.TakeSubBlockOffsets(), round.given) << round.frames;
+    }
+}
+
 TEST(BlockProcessing, SubBlocksSeeConsecutiveSamples)
 {
     TestElementHost host;
