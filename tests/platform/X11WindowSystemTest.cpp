@@ -60,6 +60,8 @@ protected:
     /// Runs an outside tool while the loop keeps serving our windows and the clipboard.
     std::string runWhilePumping(const std::string& command)
     {
+        // What was asked of the server before the command starts must have reached it first.
+        system->processEvents(0);
         auto output = std::async(std::launch::async, [command] { return commandOutput(command); });
         while (output.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
             system->processEvents(10);
@@ -239,7 +241,7 @@ TEST_F(X11WindowSystemTest, AWindowTransientForAnEmbeddedViewNamesTheTopLevelTha
     for (NativeWindow* owner : {view.get(), host.get()}) {
         panel->setTransientFor(owner);
         const std::string said = runWhilePumping("xprop -id " + hex(panel->getHandle()) + " WM_TRANSIENT_FOR");
-        EXPECT_NE(said.find("# 0x"), std::string::npos) << said;
+        ASSERT_NE(said.find("# 0x"), std::string::npos) << said;
         const auto named = std::stoul(said.substr(said.find("# 0x") + 2), nullptr, 16);
         EXPECT_EQ(named, host->getHandle()) << said;
     }
