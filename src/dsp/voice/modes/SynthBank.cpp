@@ -513,21 +513,25 @@ void SynthBankVoice::SetTables(const std::array<std::shared_ptr<const WavetableS
     lfo_.SetWavetable(lfoTable);
 }
 
-bool SynthBankVoice::lfoHeard(bool audible, const SynthBankSettings& settings) noexcept
+SynthBankVoice::LfoReach SynthBankVoice::reachOf(const SynthBankSettings& settings) noexcept
 {
     // The LFO reaches the sound through an oscillator's pitch, an audible oscillator's waveshape morph
     // or the crushed noise's rate, each scaled by its amount. Its values are finite and never negative,
     // so at an amount of zero every one of them gives the same product as the zeros put in its place.
     // A silent voice reads the LFO only where it steers a phase: its table values are never heard.
+    LfoReach reach{false, false};
     for (const SynthBankSettings::Oscillator& s : settings.oscillators) {
         if (s.gain < kSilent)
             continue;
-        if (s.pitchLfoAmount > 0.0f || (audible && s.waveshapeLfoAmount != 0.0f))
-            return true;
+        if (s.pitchLfoAmount > 0.0f)
+            return {true, true};
+        reach.audible |= s.waveshapeLfoAmount != 0.0f;
     }
-    return settings.noiseGain > kSilent
+    if (settings.noiseGain > kSilent
         && settings.noiseMode == static_cast<uint32_t>(SynthBankSettings::NoiseMode::Crush)
-        && settings.noiseLfoAmount != 0.0f;
+        && settings.noiseLfoAmount != 0.0f)
+        return {true, true};
+    return reach;
 }
 
 void SynthBankVoice::Render(float* output, uint32_t frames, const float* frequency, const float* amplitude,
@@ -663,7 +667,7 @@ TESSALY_AVX2_CLONES void SynthBank::Render(float* output, uint32_t frames,
     SynthBankVoice::Scratch scratch{runs.Data(), runs.Data() + runBytes / sizeof(float)};
     std::fill(scratch.lfo, scratch.lfo + frames, 0.0f);
     const SynthBankVoice::LfoReach reach
-        = settings_.lfoEnabled ? SynthBankVoice::ReachOf(settings_) : SynthBankVoice::LfoReach{};
+        = settings_.lfoEnabled ? SynthBankVoice::reachOf(settings_) : SynthBankVoice::LfoReach{};
     for (uint32_t i = 0; i < voices; ++i)
         voices_[i].render(
             output, frames, frequency.GetChannel(i), amplitude.GetChannel(i), level, settings_, reach, scratch);

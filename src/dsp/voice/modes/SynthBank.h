@@ -187,10 +187,7 @@ public:
         bool audible = true;
         bool silent = true;
     };
-    static LfoReach ReachOf(const SynthBankSettings& settings) noexcept
-    {
-        return {lfoHeard(true, settings), lfoHeard(false, settings)};
-    }
+    static LfoReach ReachOf(const SynthBankSettings& settings) noexcept { return reachOf(settings); }
     /// As Render, with the LFO's reach for the settings given.
     void Render(float* output, uint32_t frames, const float* frequency, const float* amplitude, const float* level,
         const SynthBankSettings& settings, const LfoReach& reach, Scratch& scratch);
@@ -204,9 +201,7 @@ private:
     // Render's work, inlined into the bank.
     inline void render(float* output, uint32_t frames, const float* frequency, const float* amplitude,
         const float* level, const SynthBankSettings& settings, const LfoReach& reach, Scratch& scratch) noexcept;
-    /// Whether this block's LFO values can reach the output or a phase; `audible` is whether any frame's
-    /// amplitude is above silence.
-    static bool lfoHeard(bool audible, const SynthBankSettings& settings) noexcept;
+    static LfoReach reachOf(const SynthBankSettings& settings) noexcept;
     bool silentShortcut_ = true;
     std::array<WavetableOscillator, 3> oscillators_;
     NoiseOscillator noise_;

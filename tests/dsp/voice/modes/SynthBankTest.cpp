@@ -402,6 +402,71 @@ TEST(SynthBank, AVoiceThatCannotHearItsLfoLeavesTheSharedRunAtZero)
     }
 }
 
+TEST(SynthBank, TheLfoReachesASilentVoiceOnlyThroughAPitchOrTheCrushedNoisesRate)
+{
+    // A heard voice hears the LFO wherever an oscillator that sounds has an amount for it; a silent one
+    // only where it steers a phase (an oscillator's pitch, the crushed noise's rate). Turned-down
+    // oscillators and noise reach nothing.
+    struct Case {
+        const char* name;
+        void (*set)(SynthBankSettings&);
+        bool audible, silent;
+    };
+    const Case cases[] = {
+        {"no amounts", [](SynthBankSettings&) {}, false, false},
+        {"shape", [](SynthBankSettings& s) { s.oscillators[0].waveshapeLfoAmount = 0.5f; }, true, false},
+        {"negative shape", [](SynthBankSettings& s) { s.oscillators[1].waveshapeLfoAmount = -0.3f; }, true, false},
+        {"shape, turned down",
+            [](SynthBankSettings& s) {
+                s.oscillators[2].gain = 0.0f;
+                s.oscillators[2].waveshapeLfoAmount = 0.5f;
+            },
+            false, false},
+        {"pitch", [](SynthBankSettings& s) { s.oscillators[1].pitchLfoAmount = 0.2f; }, true, true},
+        {"pitch, turned down",
+            [](SynthBankSettings& s) {
+                s.oscillators[0].gain = 1e-7f;
+                s.oscillators[0].pitchLfoAmount = 0.2f;
+            },
+            false, false},
+        {"shape first, pitch last",
+            [](SynthBankSettings& s) {
+                s.oscillators[0].waveshapeLfoAmount = 0.5f;
+                s.oscillators[2].pitchLfoAmount = 0.1f;
+            },
+            true, true},
+        {"crushed noise",
+            [](SynthBankSettings& s) {
+                s.noiseGain = 0.3f;
+                s.noiseMode = static_cast<uint32_t>(SynthBankSettings::NoiseMode::Crush);
+                s.noiseLfoAmount = -0.4f;
+            },
+            true, true},
+        {"white noise",
+            [](SynthBankSettings& s) {
+                s.noiseGain = 0.3f;
+                s.noiseLfoAmount = 0.4f;
+            },
+            false, false},
+        {"crushed noise at silence",
+            [](SynthBankSettings& s) {
+                s.noiseGain = 1e-6f;
+                s.noiseMode = static_cast<uint32_t>(SynthBankSettings::NoiseMode::Crush);
+                s.noiseLfoAmount = 0.4f;
+            },
+            false, false},
+    };
+    for (const Case& c : cases) {
+        SynthBankSettings settings;
+        for (SynthBankSettings::Oscillator& o : settings.oscillators)
+            o.gain = 0.5f;
+        c.set(settings);
+        const SynthBankVoice::LfoReach reach = SynthBankVoice::ReachOf(settings);
+        EXPECT_EQ(reach.audible, c.audible) << c.name;
+        EXPECT_EQ(reach.silent, c.silent) << c.name;
+    }
+}
+
 TEST(SynthLFO, SampleAndHoldChangesTwicePerPeriodWithinItsRange)
 {
     SynthLFO lfo(48000.0f);
