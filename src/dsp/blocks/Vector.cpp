@@ -194,6 +194,47 @@ TESSALY_AVX2_CLONES void AddScaled(uint32_t n, const float* src, float c, float*
 
 void Scale(uint32_t n, const float* src, float c, float* dst) noexcept { Scale(n, src, dst, c); }
 
+void SumChannelsScaled(uint32_t n, const float* const* channels, uint32_t count, float scale, float* dst,
+                       float* copy) noexcept
+{
+    // The sum starts at +0, so a channel of -0 alone still gives +0, as the zeroed buffer does.
+    const __m128 factor = _mm_set1_ps(scale);
+    uint32_t i = 0;
+    // A stereo or mono input, the usual ones, without the loop over channels.
+    if (count == 2) {
+        const float* a = channels[0];
+        const float* b = channels[1];
+        for (; i + 4 <= n; i += 4) {
+            const __m128 y = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(b + i), _mm_add_ps(_mm_loadu_ps(a + i), _mm_setzero_ps())),
+                                        factor);
+            _mm_storeu_ps(dst + i, y);
+            _mm_storeu_ps(copy + i, y);
+        }
+    } else if (count == 1) {
+        const float* a = channels[0];
+        for (; i + 4 <= n; i += 4) {
+            const __m128 y = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(a + i), _mm_setzero_ps()), factor);
+            _mm_storeu_ps(dst + i, y);
+            _mm_storeu_ps(copy + i, y);
+        }
+    }
+    for (; i + 4 <= n; i += 4) {
+        __m128 sum = _mm_setzero_ps();
+        for (uint32_t c = 0; c < count; ++c)
+            sum = _mm_add_ps(_mm_loadu_ps(channels[c] + i), sum);
+        const __m128 y = _mm_mul_ps(sum, factor);
+        _mm_storeu_ps(dst + i, y);
+        _mm_storeu_ps(copy + i, y);
+    }
+    for (; i < n; ++i) {
+        float sum = 0.0f;
+        for (uint32_t c = 0; c < count; ++c)
+            sum = channels[c][i] + sum;
+        dst[i] = sum * scale;
+        copy[i] = dst[i];
+    }
+}
+
 void MultiplyInPlace(uint32_t n, const float* src, float* srcDst) noexcept
 {
     for (uint32_t i = 0; i < n; ++i)

@@ -28,6 +28,10 @@ void SubtractFromScalarInPlace(uint32_t n, float* x, float c) noexcept;
 void ScaleInPlace(uint32_t n, float* x, float c) noexcept;
 void Scale(uint32_t n, const float* src, float* dst, float c) noexcept;
 void Scale(uint32_t n, const float* src, float c, float* dst) noexcept;
+/// Both destinations get (0 + c0 + c1 + ...) * scale of the `count` channels, summed in channel order:
+/// a zeroed buffer, an AddInPlace of each channel and a ScaleInPlace, to the bit, in one pass.
+void SumChannelsScaled(uint32_t n, const float* const* channels, uint32_t count, float scale, float* dst,
+                       float* copy) noexcept;
 void MultiplyInPlace(uint32_t n, const float* src, float* srcDst) noexcept;
 void Multiply(uint32_t n, const float* a, const float* b, float* dst) noexcept;
 void MultiplyComplexInPlace(uint32_t n, const float* src, float* srcDst) noexcept;

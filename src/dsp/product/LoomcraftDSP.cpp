@@ -503,14 +503,11 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     float* const singer = d.singerSignals.Channel(0);
     float* const level = d.singerSignals.Channel(1);
     float* const analysis = d.singerSignals.Channel(2);
-    std::memset(singer, 0, sizeof(float) * F);
-    for (unsigned c = 0; c < C; ++c)
-        IPP::AddInPlace(F, channels[c], singer);
-    IPP::ScaleInPlace(F, singer, 1.0f / static_cast<float>(C));
+    // The singer is the channels' mean, and his level starts from a copy of it.
+    IPP::SumChannelsScaled(F, channels, C, 1.0f / static_cast<float>(C), singer, level);
     d.modeBus.Take(pool, C, F, true);
     const ReleasedOnReturn modeBusHeld{d.modeBus};
     const BlockChannels& modeBus = d.modeBus;
-    IPP::Copy32(F, singer, level);
     d.voiceEnvelopeFollower.Process(F, level);
     d.inputConditioner->Process(singer, analysis, F);
 

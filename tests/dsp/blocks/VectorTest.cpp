@@ -112,6 +112,40 @@ TEST(VectorArithmetic, ProductsAreEachElementsOwnAtEveryLengthInPlaceAndApart)
     }
 }
 
+TEST(VectorArithmetic, ChannelSumsScaledAreTheOrderedSumFromPositiveZeroAtEveryLength)
+{
+    // Values whose sum depends on the order they are added in (1e8 - 1e8 + 1 is 1, 1 - 1e8 + 1e8 is 0),
+    // -0 alone or added to -0 (the sum from +0 makes it +0), and NaN.
+    const std::vector<float> pattern = {1e8f, -1e8f, 1.0f, -0.0f, -0.0f, 0.3f, std::nanf(""), -2.5f, 7e-39f};
+    const auto bitsOf = [](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (const uint32_t count : {0u, 1u, 2u, 3u}) {
+        for (uint32_t n = 1; n <= 13; ++n) {
+            std::vector<std::vector<float>> channels(count, std::vector<float>(n));
+            std::vector<const float*> pointers;
+            for (uint32_t c = 0; c < count; ++c) {
+                for (uint32_t i = 0; i < n; ++i)
+                    channels[c][i] = pattern[(i + c) % pattern.size()];
+                pointers.push_back(channels[c].data());
+            }
+            const float scale = count == 0 ? 1.0f : 1.0f / float(count);
+            std::vector<float> dst(n, 5.0f), copy(n, 5.0f);
+            IPP::SumChannelsScaled(n, pointers.data(), count, scale, dst.data(), copy.data());
+            for (uint32_t i = 0; i < n; ++i) {
+                float sum = 0.0f;
+                for (uint32_t c = 0; c < count; ++c)
+                    sum = sum + channels[c][i];
+                const float expected = sum * scale;
+                EXPECT_EQ(bitsOf(dst[i]), bitsOf(expected)) << count << " channels, " << n << " values, value " << i;
+                EXPECT_EQ(bitsOf(copy[i]), bitsOf(expected)) << count << " channels, " << n << " values, value " << i;
+            }
+        }
+    }
+}
+
 TEST(VectorArithmetic, ThresholdRaisesOnlyAndKeepsNaN)
 {
     float x[] = {-1.0f, 0.5f, kNaN, 2.0f};
