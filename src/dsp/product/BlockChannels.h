@@ -48,6 +48,7 @@ public:
     float* Channel(uint32_t c) const noexcept { return pointers_[c]; }
     float* const* Channels() const noexcept { return pointers_; }
     uint32_t Frames() const noexcept { return frames_; }
+    uint32_t Count() const noexcept { return channels_; }
     MultichannelBufferView<float> View() const noexcept { return {channels_, frames_, pointers_}; }
 
 private:

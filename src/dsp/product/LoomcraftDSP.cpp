@@ -437,6 +437,24 @@ static bool ViewsExactly(const MultichannelBufferView<float>& view, uint32_t cha
     return true;
 }
 
+/// `kept`, made to view `channels` of `pointers` with `frames` frames each. A view is a few hundred bytes
+/// to build, and the element's own views nearly always see the same memory as in the block before, so
+/// it is built again only when it would come out otherwise.
+template <typename T>
+[[gnu::always_inline]] static inline const MultichannelBufferView<T>& KeptView(MultichannelBufferView<T>& kept,
+                                                                               uint32_t channels, uint32_t frames,
+                                                                               T* const* pointers)
+{
+    // A view of more channels than it holds never matches, and is built every time.
+    bool same = kept.GetNumChannels() == channels && kept.GetNumFrames() == frames;
+    T* const* held = kept.GetChannelPointers();
+    for (uint32_t c = 0; c < channels && same; ++c)
+        same = held[c] == pointers[c];
+    if (!same)
+        kept = MultichannelBufferView<T>(channels, frames, pointers);
+    return kept;
+}
+
 static ModeVoiceBlock BuildModeVoiceBlock(LoomcraftDSP::Impl& d, const NoteVoiceBlock* notes, unsigned mode,
                                           unsigned frames,
                                           const std::array<float, LoomcraftDSP::kMaxVoicesPerMode>& gains)
@@ -477,7 +495,7 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     // The dry bus is the transform's to add whatever this element does, so it is filled (or at least
     // passed through the dry stage from its zeroed start) even while the element is bypassed.
     if (d.context && d.dryBus.Held()) {
-        const auto dry = d.dryBus.View();
+        const auto& dry = KeptView(d.dryView, d.dryBus.Count(), d.dryBus.Frames(), d.dryBus.Channels());
         if (dry.GetNumChannels() == C && dry.GetNumFrames() == F)
             for (unsigned c = 0; c < C; ++c)
                 IPP::Copy32(F, channels[c], dry.GetChannel(c));
@@ -593,9 +611,9 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
             IPP::AddInPlace(voiceFrames, voice, channels[0]);
         }
         const float* modulator[1] = {analysis};
-        const MultichannelBufferView<const float> modulatorView(1, F, modulator);
+        const auto& modulatorView = KeptView(d.modulatorView, 1, F, modulator);
         float* harmony[1] = {channels[0]};
-        const MultichannelBufferView<float> harmonyView(1, F, harmony);
+        const auto& harmonyView = KeptView(d.harmonyView, 1, F, harmony);
         // While the harmonizer rests, its level matcher only follows the singer.
         if (!(harmonySilent && d.restShortcuts &&
               EnvelopeMatcher::FollowSilentCarrier(*d.harmonyEnvelopeMatcher, modulatorView, F)))
@@ -607,7 +625,7 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
 
     // The three synthesizer modes add into the mode bus. A silent mode returns before it reads its voice
     // block, so none is built for it.
-    const auto busView = modeBus.View();
+    const auto& busView = KeptView(d.modeBusView, C, F, modeBus.Channels());
     const auto heard = [&d](unsigned mode) { return !d.CarrierStage(mode).SkipsBlock(); };
     if (heard(kVocoderMode)) {
         ModeVoiceBlock block = BuildModeVoiceBlock(d, notes, kVocoderMode, F, d.voiceGains);
@@ -632,7 +650,7 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     float* lead[1] = {voiceBlock.Channel(0)};
     const float* singerSource[1] = {singer};
     d.leadFadeSwitch.Process(voiceFrames, singerSource, lead);
-    d.leadStage.Process(MultichannelBufferView<float>(1, voiceFrames, lead), pool);
+    d.leadStage.Process(KeptView(d.leadView, 1, voiceFrames, lead), pool);
     for (unsigned c = 0; c < C; ++c)
         IPP::AddInPlace(voiceFrames, lead[0], channels[c]);
     d.outputCrossfader->Process(F, channels);

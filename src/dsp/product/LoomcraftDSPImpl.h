@@ -207,6 +207,12 @@ struct LoomcraftDSP::Impl {
     /// them (the correction keeps the envelopes' view by its address for the block).
     MultichannelBufferView<const float> sidechainView;
     MultichannelBufferView<float> harmonyAmplitudeView;
+    /// Views of the block's own buses and of the host's first channel, kept while they see the same memory.
+    MultichannelBufferView<float> dryView;
+    MultichannelBufferView<const float> modulatorView;
+    MultichannelBufferView<float> harmonyView;
+    MultichannelBufferView<float> modeBusView;
+    MultichannelBufferView<float> leadView;
     std::optional<TransformBlockContext> context;
     /// The transform's dry bus, held from its opening call to its closing one.
     BlockChannels dryBus;

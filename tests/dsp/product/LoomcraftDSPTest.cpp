@@ -886,6 +886,52 @@ TEST(VocalElementBlocks, TheNoteVoicesPitchViewsFollowEveryBlock)
     }
 }
 
+TEST(VocalElementBlocks, HostChannelsThatMoveFromBlockToBlockSoundAsChannelsThatStay)
+{
+    // The element keeps its views of the host's channels and of its own buses from block to block while
+    // they would come out the same; a block that lies elsewhere, or is of another length, is still read
+    // and written where it lies.
+    const auto input = sawtooth(220.0, 44100.0, 22050);
+    constexpr unsigned kLongest = 256;
+    const unsigned lengths[] = {64, 64, 30, 64, 1, 200, 64, 64, 17, kLongest};
+    for (const bool vocoder : {false, true}) {
+        auto render = [&](bool moving) {
+            VocalRig rig(44100.0f, kStereo);
+            rig.set("Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100);
+            if (vocoder) {
+                rig.set("Vocoder Mode Enabled", 1);
+                rig.set("Vocoder Mode Gain", 100);
+            }
+            // Two places for the block, each a little further on every third block.
+            std::vector<float> memory(4 * kLongest + 8);
+            std::vector<float> out;
+            std::size_t at = 0;
+            for (unsigned b = 0; at < input.size(); ++b) {
+                const unsigned n = unsigned(std::min<std::size_t>(lengths[b % std::size(lengths)], input.size() - at));
+                const std::size_t place = moving ? (b % 2) * 2 * kLongest + b % 3 : 0;
+                float* io[2] = {memory.data() + place, memory.data() + place + kLongest};
+                for (float* channel : io)
+                    std::copy_n(input.begin() + long(at), n, channel);
+                rig.block(io, n);
+                rig.element->ProcessUICommands();
+                rig.element->UpdateParamsUIThread();
+                for (const float* channel : io)
+                    out.insert(out.end(), channel, channel + n);
+                at += n;
+            }
+            return out;
+        };
+        const auto staying = render(false);
+        const auto moving = render(true);
+        ASSERT_EQ(staying.size(), moving.size());
+        EXPECT_GT(dbfs(staying, staying.size() / 2), -40.0) << (vocoder ? "with the vocoder" : "lead and harmony");
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < staying.size(); ++i)
+            differing += std::memcmp(&staying[i], &moving[i], sizeof(float)) != 0;
+        EXPECT_EQ(differing, 0u) << (vocoder ? "with the vocoder" : "lead and harmony");
+    }
+}
+
 TEST(VocalElementBlocks, NothingIsAllocatedOrFreedWhileBlocksRunWithEverythingOn)
 {
     VocalRig rig(48000.0f, kStereo);
