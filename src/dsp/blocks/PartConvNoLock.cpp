@@ -6,7 +6,6 @@
 #include "dsp/blocks/Vector.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace DSP {
 namespace {
@@ -19,40 +18,21 @@ uint32_t log2Of(uint32_t powerOfTwo) noexcept
     return order;
 }
 
-// Scratch of one call: taken from the memory pool and given back, last first, when it goes.
-class PoolScratch {
-public:
-    PoolScratch(ProcessingMemoryPool& pool, uint32_t timeFloats, uint32_t spectrumFloats)
-        : pool_(pool), timeBytes_(timeFloats * sizeof(float)), spectrumBytes_(spectrumFloats * sizeof(float))
-    {
-        time = timeBytes_ ? static_cast<float*>(pool_.AllocateScratch(timeBytes_)) : nullptr;
-        spectrum = spectrumBytes_ ? static_cast<float*>(pool_.AllocateScratch(spectrumBytes_)) : nullptr;
-    }
-    ~PoolScratch()
-    {
-        if (spectrum)
-            pool_.FreeScratch(spectrum, spectrumBytes_);
-        if (time)
-            pool_.FreeScratch(time, timeBytes_);
-    }
-    PoolScratch(const PoolScratch&) = delete;
-    PoolScratch& operator=(const PoolScratch&) = delete;
+// The work buffers start on a cache line, as the transforms' own arrays do, so that the transforms run
+// on them in place.
+constexpr size_t kWorkAlignmentFloats = 16;
 
-    float* time = nullptr;
-    float* spectrum = nullptr;
-
-private:
-    ProcessingMemoryPool& pool_;
-    uint32_t timeBytes_;
-    uint32_t spectrumBytes_;
-};
+size_t alignedFloats(size_t floats) noexcept
+{
+    return (floats + kWorkAlignmentFloats - 1) / kWorkAlignmentFloats * kWorkAlignmentFloats;
+}
 
 } // namespace
 
 PartConvNoLock::PartConvNoLock(uint32_t capacityLength, uint32_t inputCount, uint32_t outputCount, uint32_t minOrder,
                                uint32_t maxOrder, ProcessingMemoryPool* memoryPool, ProcessingFFTPool* fftPool,
                                bool useHostPools)
-    : memoryPool_(memoryPool), fftPool_(fftPool), hostTransforms_(useHostPools && fftPool),
+    : fftPool_(fftPool), hostTransforms_(useHostPools && fftPool),
       localFFTPool_(std::make_unique<Util::FFTPool>(String("PartConvNoLockLocalFFTPool"))),
       capacityLength_(capacityLength), inputCount_(inputCount), outputCount_(outputCount), minOrder_(minOrder),
       maxOrder_(std::max(minOrder, maxOrder))
@@ -84,12 +64,13 @@ PartConvNoLock::PartConvNoLock(uint32_t capacityLength, uint32_t inputCount, uin
         acc.reserve(2 * size_t{largestSize_});
     for (auto& acc : delayLineAccumulators_)
         acc.reserve(slotFloats);
-    if (memoryPool_) {
-        memoryPool_->ReserveScratch(GetScratchBytes());
-    } else {
-        localTime_.reserve(2 * size_t{largestSize_});
-        localSpectrum_.reserve(slotFloats);
-    }
+    const size_t timeFloats = alignedFloats(2 * size_t{largestSize_});
+    const size_t spectrumFloats = alignedFloats(slotFloats);
+    work_.assign(kWorkAlignmentFloats + timeFloats + spectrumFloats + 2 * size_t{firstSize_}, 0.0f);
+    const auto misalignment = reinterpret_cast<uintptr_t>(work_.data()) % (kWorkAlignmentFloats * sizeof(float));
+    time_ = work_.data() + (misalignment ? kWorkAlignmentFloats - misalignment / sizeof(float) : 0);
+    spectrum_ = time_ + timeFloats;
+    firstTime_ = spectrum_ + spectrumFloats;
 
     for (int32_t size : fftSizes_) {
         const uint32_t order = log2Of(uint32_t(size));
@@ -174,10 +155,6 @@ void PartConvNoLock::plan()
     const uint32_t historyLength = levelSizes_.back();
     for (auto& history : inputHistory_)
         history.assign(historyLength, 0.0f);
-    if (!memoryPool_) {
-        localTime_.assign(2 * size_t{historyLength}, 0.0f);
-        localSpectrum_.assign(2 * size_t{historyLength} + 2, 0.0f);
-    }
     for (auto& acc : outputAccumulators_)
         acc.assign(2 * size_t{largestSize_}, 0.0f);
 
@@ -219,21 +196,6 @@ void PartConvNoLock::transformPartitions(uint32_t length, const float* const* im
 
 void PartConvNoLock::loadImpulse(const float* const* impulses, bool useHostPools)
 {
-    const bool fromHost = useHostPools && memoryPool_ && fftPool_;
-
-    std::optional<PoolScratch> pooled;
-    std::vector<float> ownTime;
-    float* time = nullptr;
-    if (fromHost) {
-        pooled.emplace(*memoryPool_, 2 * largestSize_, 0);
-        time = pooled->time;
-    } else if (memoryPool_) {
-        ownTime.resize(2 * size_t{largestSize_});
-        time = ownTime.data();
-    } else {
-        time = localTime_.data();
-    }
-
     std::unique_ptr<Util::FFTPool> temporary;
     if (!(useHostPools && fftPool_)) {
         temporary = std::make_unique<Util::FFTPool>(String("TempPartConvFFTPool"));
@@ -241,7 +203,7 @@ void PartConvNoLock::loadImpulse(const float* const* impulses, bool useHostPools
             temporary->Prepare(log2Of(2 * size));
     }
 
-    transformPartitions(impulseLength_, impulses, partitionSizes_, partitionOffsets_, impulseSpectra_, time,
+    transformPartitions(impulseLength_, impulses, partitionSizes_, partitionOffsets_, impulseSpectra_, time_,
                         [&](uint32_t order) -> Transform {
                             if (temporary)
                                 return {temporary->Get(order), temporary->GetWorkBuffer()};
@@ -298,12 +260,6 @@ std::unique_ptr<PartConvNoLock::PreparedImpulse> PartConvNoLock::PrepareImpulse(
     p.outputAccumulators = buffers(size_t{inputCount_} * outputCount_, 2 * size_t{largestSize_}, 0);
     p.delayLines = buffers(inputCount_, size_t{p.slotCount} * slotFloats, slotFloats * partitions);
     p.delayLineAccumulators = buffers(size_t{inputCount_} * outputCount_, slotFloats, 0);
-    if (!memoryPool_) {
-        p.localTime.reserve(2 * size_t{largestSize_});
-        p.localTime.assign(2 * historyLength, 0.0f);
-        p.localSpectrum.reserve(slotFloats);
-        p.localSpectrum.assign(2 * historyLength + 2, 0.0f);
-    }
 
     // Transforms of its own: the convolver's may be in use on the audio thread meanwhile.
     Util::FFTPool transforms(String("PartConvNoLockPrepareFFTPool"));
@@ -333,10 +289,6 @@ void PartConvNoLock::InstallPrepared(PreparedImpulse& prepared, bool keepState) 
     outputAccumulators_.swap(prepared.outputAccumulators);
     delayLines_.swap(prepared.delayLines);
     delayLineAccumulators_.swap(prepared.delayLineAccumulators);
-    if (!memoryPool_) {
-        localTime_.swap(prepared.localTime);
-        localSpectrum_.swap(prepared.localSpectrum);
-    }
     inputPosition_ = 0;
     outputPosition_ = 0;
     delayLineIndex_ = 0;
@@ -378,14 +330,6 @@ void PartConvNoLock::processAll(uint32_t frames, const float* const* inputs, flo
     if (frames == 0)
         return;
     activeOutputs_ = std::min(impulses, outputCount_);
-    std::optional<PoolScratch> scratch;
-    float* time = localTime_.data();
-    float* spectrum = localSpectrum_.data();
-    if (memoryPool_) {
-        scratch.emplace(*memoryPool_, 2 * largestSize_, 2 * largestSize_ + 2);
-        time = scratch->time;
-        spectrum = scratch->spectrum;
-    }
 
     const uint32_t historyLength = levelSizes_.back();
     for (uint32_t readOffset = 0; readOffset < frames;) {
@@ -393,7 +337,7 @@ void PartConvNoLock::processAll(uint32_t frames, const float* const* inputs, flo
         uint32_t chunk = std::min(frames - readOffset, firstSize_ - outputPosition_);
         if (levelPositions_[0] <= inputPosition_)
             chunk = std::min(chunk, levelPositions_[0] + firstSize_ - inputPosition_);
-        processChunk(chunk, readOffset, inputs, outputs, time, spectrum);
+        processChunk(chunk, readOffset, inputs, outputs);
 
         outputPosition_ += chunk;
         inputPosition_ += chunk;
@@ -403,13 +347,16 @@ void PartConvNoLock::processAll(uint32_t frames, const float* const* inputs, flo
                 IPP::Zero32(firstSize_, acc.data() + acc.size() - firstSize_);
             }
             outputPosition_ -= firstSize_;
-        }
-        if (partitionSizes_.size() >= 2) {
-            for (uint32_t level = 0; level < levelSizes_.size(); ++level) {
-                if (levelSizes_[level] < largestSize_)
-                    runLevel(level, time, spectrum);
-                else if (slotCount_ > 0)
-                    runDelayLine(level, time);
+            // A later partition's block fills only as a first-size block does: every size is a multiple
+            // of the first, each level's position a multiple of its size, and the input and output
+            // positions move together from a common start.
+            if (partitionSizes_.size() >= 2) {
+                for (uint32_t level = 0; level < levelSizes_.size(); ++level) {
+                    if (levelSizes_[level] < largestSize_)
+                        runLevel(level);
+                    else if (slotCount_ > 0)
+                        runDelayLine(level);
+                }
             }
         }
         if (inputPosition_ >= historyLength)
@@ -430,17 +377,22 @@ void PartConvNoLock::processAll(uint32_t frames, const float* const* inputs, flo
 }
 
 void PartConvNoLock::processChunk(uint32_t chunk, uint32_t readOffset, const float* const* inputs,
-                                  float* const* const* outputs, float* time, float* spectrum)
+                                  float* const* const* outputs)
 {
     for (uint32_t i = 0; i < inputCount_; ++i)
         IPP::Copy32(chunk, inputs[i] + readOffset, inputHistory_[i].data() + inputPosition_);
 
     const Transform& fft = transforms_[0];
     const uint32_t fftSize = 2 * firstSize_;
+    float* const time = firstTime_;
+    float* const spectrum = spectrum_;
+    // The transform leaves its input as it was, so only what a longer chunk wrote is cleared.
+    if (firstTimeWritten_ > chunk)
+        IPP::Zero32(firstTimeWritten_ - chunk, time + chunk);
+    firstTimeWritten_ = chunk;
     for (uint32_t i = 0; i < inputCount_; ++i) {
         for (uint32_t j = 0; j < activeOutputs_; ++j) {
             IPP::Copy32(chunk, inputHistory_[i].data() + inputPosition_, time);
-            IPP::Zero32(fftSize - chunk, time + chunk);
             IPP::FFTForwardFloat(time, spectrum, fft.state, fft.work);
             IPP::MultiplyComplexInPlace(firstSize_ + 1, impulseSpectra_[j].data(), spectrum);
             // Past chunk + first size - 1 the product is zero; only what fits the accumulator is added.
@@ -452,8 +404,10 @@ void PartConvNoLock::processChunk(uint32_t chunk, uint32_t readOffset, const flo
     }
 }
 
-void PartConvNoLock::runLevel(uint32_t level, float* time, float* spectrum)
+void PartConvNoLock::runLevel(uint32_t level)
 {
+    float* const time = time_;
+    float* const spectrum = spectrum_;
     const uint32_t size = levelSizes_[level];
     uint32_t& position = levelPositions_[level];
     if (inputPosition_ < position + size)
@@ -511,8 +465,9 @@ void PartConvNoLock::sumOlderSlots(uint32_t count) noexcept
     olderSlotsSummed_ = count;
 }
 
-void PartConvNoLock::runDelayLine(uint32_t level, float* time)
+void PartConvNoLock::runDelayLine(uint32_t level)
 {
+    float* const time = time_;
     const uint32_t size = levelSizes_[level];
     if (inputPosition_ < levelPositions_[level] + size)
         return;

@@ -21,9 +21,10 @@ namespace DSP {
 /// sample is complete in the call that brings its input; the later partitions run when the input has
 /// filled a block of their size, and the largest ones share a delay line of input spectra.
 ///
-/// Processing allocates nothing: scratch comes from the memory pool or from buffers sized when the
-/// impulse is set, and every transform is prepared at construction. The owner serialises all calls;
-/// the pools passed in are not owned and must outlive the convolver. The one exception is
+/// Processing allocates nothing: its work buffers (a few kilobytes) are made at construction, the stream
+/// buffers when the impulse is set, and every transform is prepared at construction. The owner
+/// serialises all calls; the transform pool passed in is not owned and must outlive the convolver (the
+/// memory pool is not drawn on). The one exception is
 /// `PrepareImpulse`, which reads only the configuration and may run on any thread at any time.
 class PartConvNoLock {
 public:
@@ -44,8 +45,6 @@ public:
         std::vector<std::vector<float>> outputAccumulators;
         std::vector<std::vector<float>> delayLines;
         std::vector<std::vector<float>> delayLineAccumulators;
-        std::vector<float> localTime;
-        std::vector<float> localSpectrum;
         /// The stream buffers hold zeros: true when prepared, false once they have been swapped for a
         /// running stream's (installing such an object again then clears them in place).
         bool streamCleared = true;
@@ -66,9 +65,6 @@ public:
     ~PartConvNoLock();
     PartConvNoLock(const PartConvNoLock&) = delete;
     PartConvNoLock& operator=(const PartConvNoLock&) = delete;
-
-    /// Scratch bytes that one processing call takes from the memory pool.
-    uint32_t GetScratchBytes() const noexcept { return 16 * largestSize_ + 8; }
 
     /// impulses: outputCount pointers to length samples. A new length replans and clears the stream;
     /// the same length clears it unless keepState, in which case the new impulse applies from the
@@ -121,17 +117,15 @@ private:
                              float* time, TransformOf&& transformOf) const;
     const Transform& transformFor(uint32_t partitionSize) const noexcept;
     void processAll(uint32_t frames, const float* const* inputs, float* const* const* outputs, uint32_t impulses);
-    void processChunk(uint32_t chunk, uint32_t readOffset, const float* const* inputs, float* const* const* outputs,
-                      float* time, float* spectrum);
-    void runLevel(uint32_t level, float* time, float* spectrum);
-    void runDelayLine(uint32_t level, float* time);
+    void processChunk(uint32_t chunk, uint32_t readOffset, const float* const* inputs, float* const* const* outputs);
+    void runLevel(uint32_t level);
+    void runDelayLine(uint32_t level);
     /// Adds the older blocks' products to the delay line's sums up to `count` of them.
     void sumOlderSlots(uint32_t count) noexcept;
     /// Forgets the delay line's partial sums: their spectra or their inputs changed.
     void restartOlderSlots() noexcept;
     float* accumulator(uint32_t input, uint32_t output) noexcept { return outputAccumulators_[input * outputCount_ + output].data(); }
 
-    ProcessingMemoryPool* memoryPool_ = nullptr;
     ProcessingFFTPool* fftPool_ = nullptr;
     bool hostTransforms_ = false;
     std::unique_ptr<Util::FFTPool> localFFTPool_;
@@ -148,13 +142,19 @@ private:
     uint32_t firstSize_ = 0;
     uint32_t largestSize_ = 0;
 
-    std::vector<float> localTime_;
+    /// The work buffers, in one aligned allocation: the signal and spectrum of any partition's
+    /// transform, and the first partition's own signal, whose samples past `firstTimeWritten_` stay zero
+    /// from one chunk to the next, so that a chunk clears only what a longer one before it left.
+    std::vector<float> work_;
+    float* time_ = nullptr;
+    float* spectrum_ = nullptr;
+    float* firstTime_ = nullptr;
+    uint32_t firstTimeWritten_ = 0;
     std::vector<std::vector<float>> inputHistory_;
     std::vector<std::vector<float>> outputAccumulators_;
     std::vector<uint32_t> levelSizes_;
     std::vector<uint32_t> levelPositions_;
     uint32_t inputPosition_ = 0;
-    std::vector<float> localSpectrum_;
     std::vector<std::vector<float>> impulseSpectra_;
     std::vector<std::vector<float>> delayLines_;
     std::vector<std::vector<float>> delayLineAccumulators_;

@@ -157,7 +157,7 @@ bool Convolve::AreConvolversReady() const { return impl_->convolversReady; }
 unsigned Convolve::GetOwnScratchBytes() const
 {
     const unsigned block = GetNumChannels() * (4 * GetMaxBlockSize() + 8);
-    return 2 * block + (impl_->convolvers.empty() ? 0 : impl_->convolvers[0]->GetScratchBytes());
+    return 2 * block;
 }
 
 void Convolve::setImpulseUIThread(unsigned index)

@@ -89,13 +89,17 @@ TEST(PartConvNoLock, MatchesDirectConvolutionWithoutDelayWhateverTheCallSizes)
     const auto h = randomSignal(5000, 2);
     const auto x = randomSignal(14000, 3);
     const auto want = directConvolution(x, h);
-    for (uint32_t call : {1u, 127u, 128u, 1000u}) {
+    // Calls that shrink from one to the next leave a shorter piece of input after a longer one.
+    const std::vector<std::vector<uint32_t>> patterns = {{1}, {127}, {128}, {1000}, {100, 3, 57, 128, 1, 64}};
+    for (const auto& calls : patterns) {
         DSP::PartConvNoLock conv(5000, 1, 1, 7, 9, nullptr, nullptr, false);
         const float* impulse[] = {h.data()};
         conv.SetImpulse(5000, impulse, true, false);
         EXPECT_EQ(conv.GetPartitionSizes(), (std::vector<uint32_t>{128, 128, 256, 512, 512, 512, 512, 512, 512, 512, 512, 512}));
-        const std::string what = "calls of " + std::to_string(call);
-        expectClose(convolveInCalls(conv, x, {call}), want, what.c_str());
+        std::string what = "calls of";
+        for (uint32_t call : calls)
+            what += " " + std::to_string(call);
+        expectClose(convolveInCalls(conv, x, calls), want, what.c_str());
     }
 }
 

@@ -98,8 +98,7 @@ void TalkboxSpeakerStage::Reset() noexcept
 
 uint32_t TalkboxSpeakerStage::GetScratchSize(uint32_t frames) const noexcept
 {
-    const uint32_t convolver = convolvers_.empty() ? 0 : convolvers_.front()->GetScratchBytes();
-    return ScratchChannels::Bytes(uint32_t(convolvers_.size()), frames) + convolver + kScratchRounding;
+    return ScratchChannels::Bytes(uint32_t(convolvers_.size()), frames) + kScratchRounding;
 }
 
 void TalkboxSpeakerStage::Process(const MultichannelBufferView<const float>& input,
