@@ -445,15 +445,18 @@ void ElementImpl::ProcessLane(unsigned lane, unsigned frames, float* const* chan
         dryInPlace = d.keepsChannelsWhileBypassed && d.restShortcuts && d.crossfader->RestsOn()
                      && (oneSample
                          || std::all_of(lines.begin(), lines.end(), [](const auto& line) { return line->DelaysNothing(); }));
+        // A line of one sample passes its block as it comes, and what it keeps of it no delay can ever read:
+        // such lines are not run at all.
         if (dryInPlace) {
-            for (unsigned i = 0; i < channelCount && i < lines.size(); ++i)
-                lines[i]->Process(frames, channels[i]);
+            if (!oneSample)
+                for (unsigned i = 0; i < channelCount && i < lines.size(); ++i)
+                    lines[i]->Process(frames, channels[i]);
         } else {
             scratch.Take(channelCount, frames);
             for (unsigned i = 0; i < channelCount && scratch.Dry() != nullptr; ++i) {
                 float* dry = scratch.Dry() + static_cast<std::size_t>(i) * frames;
                 std::memcpy(dry, channels[i], frames * sizeof(float));
-                if (i < lines.size())
+                if (!oneSample && i < lines.size())
                     lines[i]->Process(frames, dry);
                 scratch.Pointers()[i] = dry;
             }
