@@ -202,6 +202,8 @@ Plugin::Plugin(const PluginCore::CreationArguments& arguments)
     mainChannels_ = std::min(ChannelCountFor(channelConfig_), kMaxMainChannels);
 
     maxSubBlockSize_ = getDefinition().getMaxSubBlockSize();
+    SetMaxBlockSize(maxSubBlockSize_);
+    ServeProcessingLock(getProcessingLock());
     scratch_ = std::make_unique<Util::ScratchAllocator>(String("PluginMemoryPool"), 0);
     ServeScratchFrom(scratch_.get());
     fftPool_ = std::make_unique<Util::FFTPool>(String("PluginFFTPool"));

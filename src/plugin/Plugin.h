@@ -261,7 +261,6 @@ public:
     IPP::FFTState_Float* GetFFT(unsigned order) override { return getFFT(order); }
     std::uint8_t* GetFFTWorkBuffer() override { return getFFTWorkBuffer(); }
     bool IsAudioRunning() const override;
-    Atomic::CriticalSection* GetProcessingLock() override { return getProcessingLock(); }
     bool GetBlockFlagA() const override { return getBlockFlag1(); }
     bool GetBlockFlagB() const override { return getBlockFlag2(); }
     void NotifyStructureChanged() override {}
@@ -277,7 +276,6 @@ public:
     }
     void RequestDeferredRefresh() override { requestElementRefresh(); }
     Util::TaskQueue* GetTaskQueue() override { return getTaskQueue(); }
-    unsigned GetMaxBlockSize() const override { return getMaxSubBlockSize(); }
     std::int64_t GetBlockOffset() const override { return std::int64_t(getSampleCount()); }
     void SetSubBlockOffset(unsigned frames) override;
     unsigned GetSubBlockOffset() const override;

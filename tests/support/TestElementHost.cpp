@@ -5,7 +5,7 @@
 
 namespace TestSupport {
 
-TestElementHost::TestElementHost() = default;
+TestElementHost::TestElementHost() { ServeProcessingLock(&processingLock_); }
 TestElementHost::~TestElementHost() = default;
 
 void TestElementHost::CommandPosted(DSP::Element* element, DSP::DSPCommand* command)

@@ -30,7 +30,7 @@ public:
     ~TestElementHost() override;
 
     void SetAudioRunning(bool running) { audioRunning_ = running; }
-    void SetMaxBlockSize(unsigned frames) { maxBlockSize_ = frames; }
+    using DSP::ElementHost::SetMaxBlockSize;
     void SetHasEditor(bool hasEditor) { hasEditor_ = hasEditor; }
     /// Fills every scratch block with NaN when it is handed out, so a block read before it is written shows.
     void SetPoisonScratch(bool poison) { poisonScratch_ = poison; }
@@ -44,7 +44,6 @@ public:
     void SetTempo(checked_value<double> bpm) { tempo_ = bpm; }
 
     bool IsAudioRunning() const override { return audioRunning_; }
-    Atomic::CriticalSection* GetProcessingLock() override { return &processingLock_; }
     void NotifyStructureChanged() override { }
     void NotifyLatencyChanged(unsigned context) override { ++latencyNotifications_; }
     bool IsReconfiguring() const override { return false; }
@@ -54,7 +53,6 @@ public:
     void CommandPosted(DSP::Element* element, DSP::DSPCommand* command) override;
     void CommandFinished(DSP::Element* element, DSP::DSPCommand* command) override;
     Util::TaskQueue* GetTaskQueue() override { return nullptr; }
-    unsigned GetMaxBlockSize() const override { return maxBlockSize_; }
     std::int64_t GetBlockOffset() const override { return processedFrames_ + subBlockOffset_; }
     void SetSubBlockOffset(unsigned frames) override;
     unsigned GetSubBlockOffset() const override { return subBlockOffset_; }
@@ -96,7 +94,6 @@ private:
     unsigned reservedScratch_ = 0;
     bool poisonScratch_ = false;
     bool audioRunning_ = false;
-    unsigned maxBlockSize_ = kDefaultMaxBlockSize;
     unsigned subBlockOffset_ = 0;
     std::array<unsigned, kRecordCapacity> offsets_{};
     std::size_t offsetCount_ = 0;

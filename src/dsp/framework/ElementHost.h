@@ -59,8 +59,9 @@ public:
     /// than 2500 ms ago. While false, posted commands run at once on the posting thread.
     virtual bool IsAudioRunning() const = 0;
     /// Held by the audio thread for each element's block; taken by reconfiguration, resets and
-    /// commands that run at once.
-    virtual Atomic::CriticalSection* GetProcessingLock() = 0;
+    /// commands that run at once. The host names it (`ServeProcessingLock`) before it builds an element:
+    /// every element block asks for it, so the answer is a stored pointer rather than a call.
+    Atomic::CriticalSection* GetProcessingLock() const { return processingLock_; }
     virtual bool GetBlockFlagA() const { return false; }
     virtual bool GetBlockFlagB() const { return false; }
     /// Sent by nobody in this system; part of the contract for hosts that track structure.
@@ -79,8 +80,9 @@ public:
     /// the instance's next deferred work.
     virtual void RequestDeferredRefresh() { }
     virtual Util::TaskQueue* GetTaskQueue() = 0;
-    /// The longest block any element is given; longer ones are split.
-    virtual unsigned GetMaxBlockSize() const { return kDefaultMaxBlockSize; }
+    /// The longest block any element is given; longer ones are split. Read by every element block, so it is
+    /// a stored value that the host sets (`SetMaxBlockSize`) before it builds its elements.
+    unsigned GetMaxBlockSize() const { return maxBlockSize_; }
     /// Frames processed since the instance started, up to the current sub-block, plus the current
     /// sub-block offset: a running 64-bit sample count for stamping results without host time.
     virtual std::int64_t GetBlockOffset() const { return 0; }
@@ -130,8 +132,14 @@ public:
     /// The arena elements may take temporary memory from between a saved position and a rewind.
     Util::PoolAllocator& GetPoolAllocator() { return *poolAllocator_; }
 
+protected:
+    void ServeProcessingLock(Atomic::CriticalSection* lock) noexcept { processingLock_ = lock; }
+    void SetMaxBlockSize(unsigned frames) noexcept { maxBlockSize_ = frames; }
+
 private:
     std::unique_ptr<Util::PoolAllocator> poolAllocator_;
+    Atomic::CriticalSection* processingLock_ = nullptr;
+    unsigned maxBlockSize_ = kDefaultMaxBlockSize;
     bool offsetLeftAtZero_ = false; // the first 0 is always passed on
 };
 
