@@ -302,51 +302,32 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
     // Bands go in fours, one per lane of a four-double vector: each lane does the scalar recursion's
     // operations in the scalar's order. A count that is not a multiple of four leaves spare lanes whose
     // zero coefficients keep them at rest; they are never read back.
-    using Quad = double __attribute__((vector_size(32)));
     using Floats4 = float __attribute__((vector_size(16)));
     using Ints4 = int32_t __attribute__((vector_size(16)));
     constexpr uint32_t kWidth = 4;
-    constexpr uint32_t kMaxQuads = (kMaxBands + kWidth - 1) / kWidth;
+    constexpr uint32_t kMaxQuads = kQuads;
     constexpr uint32_t kPadded = kWidth * kMaxQuads;
     // At most four quads: the loops over them are unrolled four times, so that a frame does not
     // pay a loop step per quad.
     const uint32_t quads = (count + kWidth - 1) / kWidth;
-    static_assert(kWidth * kMaxQuads == kPaddedBands);
+    static_assert(kWidth * kMaxQuads == kPaddedBands && kMaxQuads * kWidth >= kMaxBands);
     if (!tuning_.valid || tuning_.bands != count)
         tuneSideBySide(count);
-    struct Coefficients {
-        Quad g, gk, d, twoG;
-    };
-    Coefficients voiceFilter[kMaxQuads], firstFilter[kMaxQuads], secondFilter[kMaxQuads];
-    // Locals, so that the sums' stores through `y` need not be taken to move them.
-    auto take = [](Coefficients& to, const SideBySideFilter& from, uint32_t q) {
-        std::memcpy(&to.g, from.g.data() + kWidth * q, sizeof(Quad));
-        std::memcpy(&to.gk, from.gk.data() + kWidth * q, sizeof(Quad));
-        std::memcpy(&to.d, from.d.data() + kWidth * q, sizeof(Quad));
-        std::memcpy(&to.twoG, from.twoG.data() + kWidth * q, sizeof(Quad));
-    };
-    for (uint32_t q = 0; q < quads; ++q) {
-        take(voiceFilter[q], tuning_.voice, q);
-        take(firstFilter[q], tuning_.firstCarrier, q);
-        take(secondFilter[q], tuning_.secondCarrier, q);
-    }
-    // The states in locals for the block, so that the sums' stores through `y` need not be taken to move them.
-    Quad va[kMaxQuads], vb[kMaxQuads];
-    Quad a1[kMaxLanes][kMaxQuads], b1[kMaxLanes][kMaxQuads], a2[kMaxLanes][kMaxQuads], b2[kMaxLanes][kMaxQuads];
-    alignas(16) float level[kPadded];
-    static_assert(sizeof(va) == sizeof(held_.voiceA) && sizeof(a1) == sizeof(held_.firstA) && sizeof(level) == sizeof(held_.level));
-    std::memcpy(va, held_.voiceA.data(), sizeof(va));
-    std::memcpy(vb, held_.voiceB.data(), sizeof(vb));
-    std::memcpy(a1, held_.firstA.data(), sizeof(a1));
-    std::memcpy(b1, held_.firstB.data(), sizeof(b1));
-    std::memcpy(a2, held_.secondA.data(), sizeof(a2));
-    std::memcpy(b2, held_.secondB.data(), sizeof(b2));
-    std::memcpy(level, held_.level.data(), sizeof(level));
-    alignas(16) float speed[kPadded], curve[kPadded], curveTop[kPadded], gain[kPadded];
-    std::memcpy(speed, tuning_.speed.data(), sizeof(speed));
-    std::memcpy(curve, tuning_.curve.data(), sizeof(curve));
-    std::memcpy(curveTop, tuning_.curveTop.data(), sizeof(curveTop));
-    std::memcpy(gain, tuning_.gain.data(), sizeof(gain));
+    using Coefficients = QuadFilter;
+    const Coefficients* const voiceFilter = tuning_.voice.data();
+    const Coefficients* const firstFilter = tuning_.firstCarrier.data();
+    const Coefficients* const secondFilter = tuning_.secondCarrier.data();
+    Quad* const va = held_.voiceA;
+    Quad* const vb = held_.voiceB;
+    auto& a1 = held_.firstA;
+    auto& b1 = held_.firstB;
+    auto& a2 = held_.secondA;
+    auto& b2 = held_.secondB;
+    float* const level = held_.level.data();
+    const float* const speed = tuning_.speed.data();
+    const float* const curve = tuning_.curve.data();
+    const float* const curveTop = tuning_.curveTop.data();
+    const float* const gain = tuning_.gain.data();
     const float e0 = CurveExp(0.0f);
     auto load = [](const float* from) {
         Floats4 v;
@@ -467,20 +448,16 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
     for (uint32_t q = 0; q < quads; ++q) {
         flush(va[q]);
         flush(vb[q]);
-        for (uint32_t c = 0; c < lanes; ++c)
-            for (Quad* state : {&a1[c][q], &b1[c][q], &a2[c][q], &b2[c][q]})
-                flush(*state);
+        for (uint32_t c = 0; c < lanes; ++c) {
+            flush(a1[c][q]);
+            flush(b1[c][q]);
+            flush(a2[c][q]);
+            flush(b2[c][q]);
+        }
         Floats4 e = load(level + kWidth * q);
         e = e < static_cast<float>(kFlushBelow) ? Floats4{} : e;
         store(level + kWidth * q, e);
     }
-    std::memcpy(held_.voiceA.data(), va, sizeof(va));
-    std::memcpy(held_.voiceB.data(), vb, sizeof(vb));
-    std::memcpy(held_.firstA.data(), a1, sizeof(a1));
-    std::memcpy(held_.firstB.data(), b1, sizeof(b1));
-    std::memcpy(held_.secondA.data(), a2, sizeof(a2));
-    std::memcpy(held_.secondB.data(), b2, sizeof(b2));
-    std::memcpy(held_.level.data(), level, sizeof(level));
     return true;
 }
 
@@ -492,13 +469,13 @@ void VocoderBandBank::holdStates(uint32_t bands) noexcept
     const uint32_t lanes = std::min(channels_, kMaxSideBySideLanes);
     for (uint32_t j = 0; j < bands; ++j) {
         const VocoderBand& band = *bands_[j];
-        held_.voiceA[j] = band.voiceBandPass_.first[0];
-        held_.voiceB[j] = band.voiceBandPass_.second[0];
+        held_.voiceA[j / 4][j % 4] = band.voiceBandPass_.first[0];
+        held_.voiceB[j / 4][j % 4] = band.voiceBandPass_.second[0];
         for (uint32_t c = 0; c < lanes; ++c) {
-            held_.firstA[c][j] = band.carrierBandPass1_.first[c];
-            held_.firstB[c][j] = band.carrierBandPass1_.second[c];
-            held_.secondA[c][j] = band.carrierBandPass2_.first[c];
-            held_.secondB[c][j] = band.carrierBandPass2_.second[c];
+            held_.firstA[c][j / 4][j % 4] = band.carrierBandPass1_.first[c];
+            held_.firstB[c][j / 4][j % 4] = band.carrierBandPass1_.second[c];
+            held_.secondA[c][j / 4][j % 4] = band.carrierBandPass2_.first[c];
+            held_.secondB[c][j / 4][j % 4] = band.carrierBandPass2_.second[c];
         }
         held_.level[j] = band.envelopeLevel_;
     }
@@ -510,13 +487,13 @@ void VocoderBandBank::releaseStates() noexcept
     const uint32_t lanes = std::min(channels_, kMaxSideBySideLanes);
     for (uint32_t j = 0; j < held_.bands; ++j) {
         VocoderBand& band = *bands_[j];
-        band.voiceBandPass_.first[0] = held_.voiceA[j];
-        band.voiceBandPass_.second[0] = held_.voiceB[j];
+        band.voiceBandPass_.first[0] = held_.voiceA[j / 4][j % 4];
+        band.voiceBandPass_.second[0] = held_.voiceB[j / 4][j % 4];
         for (uint32_t c = 0; c < lanes; ++c) {
-            band.carrierBandPass1_.first[c] = held_.firstA[c][j];
-            band.carrierBandPass1_.second[c] = held_.firstB[c][j];
-            band.carrierBandPass2_.first[c] = held_.secondA[c][j];
-            band.carrierBandPass2_.second[c] = held_.secondB[c][j];
+            band.carrierBandPass1_.first[c] = held_.firstA[c][j / 4][j % 4];
+            band.carrierBandPass1_.second[c] = held_.firstB[c][j / 4][j % 4];
+            band.carrierBandPass2_.first[c] = held_.secondA[c][j / 4][j % 4];
+            band.carrierBandPass2_.second[c] = held_.secondB[c][j / 4][j % 4];
         }
         band.envelopeLevel_ = held_.level[j];
     }
@@ -526,10 +503,11 @@ void VocoderBandBank::releaseStates() noexcept
 void VocoderBandBank::tuneSideBySide(uint32_t bands) noexcept
 {
     auto set = [](SideBySideFilter& f, uint32_t j, double g, double k) {
-        f.g[j] = g;
-        f.gk[j] = g + k;
-        f.d[j] = 1.0 / (1.0 + g * (g + k));
-        f.twoG[j] = 2.0 * g;
+        QuadFilter& quad = f[j / 4];
+        quad.g[j % 4] = g;
+        quad.gk[j % 4] = g + k;
+        quad.d[j % 4] = 1.0 / (1.0 + g * (g + k));
+        quad.twoG[j % 4] = 2.0 * g;
     };
     // Spare lanes get zero coefficients, which keep their states at rest.
     const float e0 = CurveExp(0.0f);

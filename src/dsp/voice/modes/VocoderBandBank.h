@@ -126,28 +126,35 @@ private:
     void applyQ(uint32_t band) noexcept;
 
     static constexpr uint32_t kPaddedBands = 16; ///< kMaxBands rounded up to whole groups of four
-    /// One filter's coefficients for each band run side by side, in the bands' order.
-    struct SideBySideFilter {
-        std::array<double, kPaddedBands> g{}, gk{}, d{}, twoG{};
+    /// Four bands side by side, one to a lane.
+    using Quad = double __attribute__((vector_size(32)));
+    static constexpr uint32_t kQuads = kPaddedBands / 4;
+    /// One filter's coefficients for four bands.
+    struct QuadFilter {
+        Quad g{}, gk{}, d{}, twoG{};
     };
+    /// One filter's coefficients for each band run side by side, in the bands' order, four to a quad.
+    using SideBySideFilter = std::array<QuadFilter, kQuads>;
     /// What the side-by-side bands read of their bands' settings, worked out again only after a setter
     /// has moved one: at a few dozen frames a block, working it out afresh cost more than the filters.
+    /// The loops read it where it lies.
     struct SideBySideTuning {
-        SideBySideFilter voice, firstCarrier, secondCarrier;
-        std::array<float, kPaddedBands> speed{}, curve{}, curveTop{}, gain{};
+        SideBySideFilter voice{}, firstCarrier{}, secondCarrier{};
+        alignas(16) std::array<float, kPaddedBands> speed{}, curve{}, curveTop{}, gain{};
         uint32_t bands = 0;
         bool valid = false;
     };
     void tuneSideBySide(uint32_t bands) noexcept;
     static constexpr uint32_t kMaxSideBySideLanes = 2;
     /// The side-by-side bands' filter states and envelope levels, kept in the layout their loops use from
-    /// one block to the next: moving them in and out of every band cost more than the filters at a few
-    /// dozen frames a block. While `bands` is not zero, bands 0 to `bands` - 1 keep their band-pass
-    /// states and level here, and their own copies are stale; lanes past `bands` hold nothing read.
+    /// one block to the next, and worked on where they lie: moving them in and out of every band, or of
+    /// locals, cost more than the filters at a few dozen frames a block. While `bands` is not zero, bands
+    /// 0 to `bands` - 1 keep their band-pass states and level here, and their own copies are stale; lanes
+    /// past `bands` hold nothing read.
     struct SideBySideState {
-        alignas(32) std::array<double, kPaddedBands> voiceA{}, voiceB{};
-        alignas(32) std::array<std::array<double, kPaddedBands>, kMaxSideBySideLanes> firstA{}, firstB{}, secondA{},
-            secondB{};
+        Quad voiceA[kQuads]{}, voiceB[kQuads]{};
+        Quad firstA[kMaxSideBySideLanes][kQuads]{}, firstB[kMaxSideBySideLanes][kQuads]{},
+            secondA[kMaxSideBySideLanes][kQuads]{}, secondB[kMaxSideBySideLanes][kQuads]{};
         alignas(16) std::array<float, kPaddedBands> level{};
         uint32_t bands = 0;
     };
