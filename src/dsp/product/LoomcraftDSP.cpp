@@ -378,20 +378,25 @@ void LoomcraftDSP::EndTransformBlock()
 // ---------------------------------------------------------------------------------------------------
 // Block processing
 
-/// Every note voice's signals for the block, taken once (the first look writes what slices at rest left
-/// pending); each mode's slot is then read from these tables.
-struct NoteVoiceBlock {
-    std::array<SynthNoteVoice::Signals, LoomcraftDSP::kMaxVoicesPerMode> voices{};
-    unsigned count = 0;
-    uint32_t frames = 0;
-};
-
 /// One mode slot of every note voice's envelope, as channel pointers and the frames all of them hold.
 /// (Their pitch reaches the correction through the voices' frequency views, and the modes through its
-/// carriers.)
+/// carriers.) Only the block's voices have a pointer.
 struct NoteVoiceSlots {
-    std::array<float*, LoomcraftDSP::kMaxVoicesPerMode> amplitude{};
-    uint32_t amplitudeFrames = 0;
+    std::array<float*, LoomcraftDSP::kMaxVoicesPerMode> amplitude;
+    uint32_t amplitudeFrames;
+};
+
+/// The harmony's slot and each synthesizer mode's.
+constexpr unsigned kNoteVoiceSlots = LoomcraftDSP::kCompuSpeakMode + 1;
+static_assert(kHarmonyModeSlot < kNoteVoiceSlots);
+
+/// Every note voice's signals for the block, taken once (the first look writes what slices at rest left
+/// pending), and every mode slot's envelopes read from them in the same pass.
+struct NoteVoiceBlock {
+    std::array<SynthNoteVoice::Signals, LoomcraftDSP::kMaxVoicesPerMode> voices{};
+    std::array<NoteVoiceSlots, kNoteVoiceSlots> slots;
+    unsigned count = 0;
+    uint32_t frames = 0;
 };
 
 static_assert(std::is_trivially_destructible_v<NoteVoiceBlock>, "a gathered block is left without being destroyed");
@@ -401,25 +406,26 @@ static const NoteVoiceBlock* GatherNoteVoices(LoomcraftDSP::Impl& d, void* stora
 {
     if (!d.global.midiMode || !d.context)
         return nullptr;
-    NoteVoiceBlock& notes = *new (storage) NoteVoiceBlock();
+    // Not value-initialised: the slot tables past the block's voices are never read, and clearing them
+    // would cost as much as filling them.
+    NoteVoiceBlock& notes = *new (storage) NoteVoiceBlock;
     notes.count = d.voices;
     notes.frames = d.context->frames;
-    for (unsigned v = 0; v < d.voices; ++v)
-        notes.voices[v] = d.noteVoices.Voice(v).AllSlots();
+    // Every slot of a voice holds the same frames, so all slots hold as many as the shortest voice.
+    uint32_t amplitudeFrames = notes.frames;
+    for (unsigned v = 0; v < d.voices; ++v) {
+        const SynthNoteVoice::Signals signals = d.noteVoices.Voice(v).AllSlots();
+        notes.voices[v] = signals;
+        for (unsigned slot = 0; slot < kNoteVoiceSlots; ++slot)
+            notes.slots[slot].amplitude[v] = signals.Slot(slot).envelope;
+        amplitudeFrames = std::min(amplitudeFrames, signals.envelopeFrames);
+    }
+    for (NoteVoiceSlots& slot : notes.slots)
+        slot.amplitudeFrames = amplitudeFrames;
     return &notes;
 }
 
-static NoteVoiceSlots SlotOf(const NoteVoiceBlock& notes, unsigned slot)
-{
-    NoteVoiceSlots slots;
-    slots.amplitudeFrames = notes.frames;
-    for (unsigned v = 0; v < notes.count; ++v) {
-        const SynthNoteVoice::SlotSignals signals = notes.voices[v].Slot(slot);
-        slots.amplitude[v] = signals.envelope;
-        slots.amplitudeFrames = std::min(slots.amplitudeFrames, signals.envelopeFrames);
-    }
-    return slots;
-}
+static const NoteVoiceSlots& SlotOf(const NoteVoiceBlock& notes, unsigned slot) { return notes.slots[slot]; }
 
 /// True when `view` is what a view made of these channels would be: the same count, length and pointers
 /// (a view so made holds nothing past its channels).
@@ -465,7 +471,7 @@ static ModeVoiceBlock BuildModeVoiceBlock(LoomcraftDSP::Impl& d, const NoteVoice
     using View = MultichannelBufferView<float>;
     const auto& scratch = d.correctionDelegate.GetBlockScratch();
     const auto amplitude = [&] {
-        const NoteVoiceSlots slots = SlotOf(*notes, mode);
+        const NoteVoiceSlots& slots = SlotOf(*notes, mode);
         return std::optional<View>(std::in_place, d.voices, slots.amplitudeFrames, slots.amplitude.data());
     };
     // A view of no channels is the empty view.
@@ -566,7 +572,7 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     const NoteVoiceBlock* notes = GatherNoteVoices(d, noteStorage);
     const MultichannelBufferView<float>* harmonyAmplitude = nullptr;
     if (notes) {
-        const NoteVoiceSlots slots = SlotOf(*notes, kHarmonyModeSlot);
+        const NoteVoiceSlots& slots = SlotOf(*notes, kHarmonyModeSlot);
         d.harmonyAmplitudeView = MultichannelBufferView<float>(d.voices, slots.amplitudeFrames, slots.amplitude.data());
         harmonyAmplitude = &d.harmonyAmplitudeView;
         for (unsigned v = 0; v < d.voices; ++v) {

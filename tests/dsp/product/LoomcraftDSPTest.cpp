@@ -621,6 +621,38 @@ TEST(VocalElementModes, NoteFiftySevenSounds220HzInEveryModeEvenRightAfterAllNot
     }
 }
 
+// In MIDI mode each synthesizer mode follows the note envelope of its own slot: a slow attack set for that
+// mode changes its sound, and one set for another synthesizer mode changes not a sample of it. (The
+// harmony's slot reaches every mode through the carriers' pitch, so it is left out.)
+TEST(VocalElementModes, InMidiModeEachModeFollowsItsOwnNoteEnvelope)
+{
+    constexpr std::size_t kOn = 4096, kFrames = 22050;
+    for (const auto& mode : kModes) {
+        auto render = [&](const ModeCase* slow) {
+            VocalRig rig(44100.0f, kStereo);
+            rig.run(std::vector<float>(64, 0.0f), 64);
+            playOnly(rig, mode);
+            if (slow) {
+                const std::string name = std::string(slow->enabled).substr(0, std::strlen(slow->enabled) - 7);
+                rig.set((name + "Envelope Attack Time").c_str(), 500);
+            }
+            rig.beforeSlice = [&](std::size_t at, unsigned slice) {
+                if (at <= kOn && kOn < at + slice)
+                    rig.element->GetVoiceController().noteOn({57, 100}, unsigned(kOn - at));
+            };
+            return rig.run(sawtooth(150.0, 44100.0, kFrames, 0.4f), 256);
+        };
+        const auto quick = render(nullptr);
+        ASSERT_GT(dbfs(quick, kOn + 2048), -60.0) << mode.mode;
+        for (const auto& other : kModes) {
+            const auto changed = render(&other);
+            ASSERT_EQ(changed.size(), quick.size());
+            const bool same = std::memcmp(changed.data(), quick.data(), quick.size() * sizeof(float)) == 0;
+            EXPECT_EQ(same, &other != &mode) << mode.mode << " with a slow " << other.mode << " attack";
+        }
+    }
+}
+
 // In MIDI mode the harmony voices follow the note voices' envelopes: silent before a note, heard while
 // it is held, silent again once it has been released.
 TEST(VocalElementVoices, InMidiModeTheHarmonySoundsOnlyWhileANoteIsHeld)
