@@ -181,9 +181,8 @@ LoomcraftDSP::Impl::~Impl()
 {
     // Block memory still held goes back to the pool before the pool's users disappear.
     if (context) {
-        for (unsigned v = voices; v-- > 0;)
-            if (context->voiceScratch[v])
-                noteVoices.Voice(v).ReleaseScratch();
+        for (unsigned v = context->voicesWithScratch; v-- > 0;)
+            noteVoices.Voice(v).ReleaseScratch();
         context.reset();
     }
     mixerDelegate.ReleaseBlock();
@@ -299,7 +298,7 @@ void LoomcraftDSP::ProcessFromTransform(unsigned frames)
         d.dryBus.Take(*d.host, d.channelCount, frames, true);
     for (unsigned v = 0; v < d.voices; ++v) {
         d.noteVoices.Voice(v).AllocateScratch(*d.host, frames);
-        context.voiceScratch[v] = true;
+        context.voicesWithScratch = v + 1;
     }
 }
 
@@ -308,9 +307,8 @@ void LoomcraftDSP::AdvanceNoteVoices(unsigned frames)
     Impl& d = *impl_;
     if (!d.context)
         return;
-    for (unsigned v = 0; v < d.voices; ++v)
-        if (d.context->voiceScratch[v])
-            d.noteVoices.Voice(v).Render(frames);
+    for (unsigned v = 0; v < d.context->voicesWithScratch; ++v)
+        d.noteVoices.Voice(v).Render(frames);
 }
 
 void LoomcraftDSP::SetSidechainInput(const MultichannelBufferView<const float>& view)
@@ -321,7 +319,7 @@ void LoomcraftDSP::SetSidechainInput(const MultichannelBufferView<const float>& 
     for (uint32_t c = 0; c < view.GetNumChannels(); ++c)
         if (view.GetChannel(c) == nullptr)
             return;
-    impl_->context->sidechain = view;
+    impl_->transformSidechain = view;
 }
 
 MultichannelBufferView<float> LoomcraftDSP::GetDryBus() const
@@ -364,12 +362,10 @@ void LoomcraftDSP::EndTransformBlock()
     if (!d.context)
         return;
     TransformBlockContext& context = *d.context;
-    context.sidechain.reset();
-    for (unsigned v = d.voices; v-- > 0;) {
-        if (context.voiceScratch[v])
-            d.noteVoices.Voice(v).ReleaseScratch();
-        context.voiceScratch[v] = false;
-    }
+    if (d.transformSidechain)
+        d.transformSidechain.reset();
+    for (unsigned v = context.voicesWithScratch; v-- > 0;)
+        d.noteVoices.Voice(v).ReleaseScratch();
     d.dryBus.Release();
     d.mixerDelegate.ReleaseBlock();
     d.context.reset();
@@ -552,10 +548,10 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
 
     const MultichannelBufferView<const float>* sidechain = nullptr;
     std::optional<ScratchChannels> guardedSidechain;
-    if (d.global.sidechainEnabled && d.context && d.context->sidechain) {
+    if (d.global.sidechainEnabled && d.context && d.transformSidechain) {
         // The host's side chain is only lent to us: a copy carries it on, each unplayable sample as silence,
         // so that it cannot settle in a carrier's filters.
-        const MultichannelBufferView<const float>& host = *d.context->sidechain;
+        const MultichannelBufferView<const float>& host = *d.transformSidechain;
         const uint32_t frames = std::min<uint32_t>(F, host.GetNumFrames());
         guardedSidechain.emplace(pool, host.GetNumChannels(), frames, false);
         for (uint32_t c = 0; c < host.GetNumChannels(); ++c)

@@ -148,9 +148,9 @@ struct SmoothedWetGain {
 /// Everything one host block holds between the transform's opening and closing calls.
 struct TransformBlockContext {
     unsigned frames = 0;
-    std::optional<MultichannelBufferView<const float>> sidechain;
-    /// Which note voices took their block scratch, so that exactly those give it back.
-    std::array<bool, LoomcraftDSP::kMaxVoicesPerMode> voiceScratch{};
+    /// The note voices from the first that took their block scratch, in order, so that exactly those give
+    /// it back.
+    unsigned voicesWithScratch = 0;
 };
 
 /// The vocal element's private state: every processor of the vocal path and the settings the parameter
@@ -214,6 +214,9 @@ struct LoomcraftDSP::Impl {
     MultichannelBufferView<float> modeBusView;
     MultichannelBufferView<float> leadView;
     std::optional<TransformBlockContext> context;
+    /// The host's side chain as the transform hands it in, for the block of the context above. Kept out of
+    /// the context, which is opened every block and so stays a few words.
+    std::optional<MultichannelBufferView<const float>> transformSidechain;
     /// The transform's dry bus, held from its opening call to its closing one.
     BlockChannels dryBus;
     /// The singer, his level and the analysis signal, and the modes' bus: held for one processing call.
