@@ -12,7 +12,8 @@ namespace {
 
 /// Writes rest over buffer[i ..] up to the first sample above `highest` or below `lowest`; returns its index,
 /// or count.
-uint32_t restUntilExtreme(float* buffer, uint32_t i, uint32_t count, float rest, float highest, float lowest) noexcept
+[[gnu::always_inline]] inline uint32_t restUntilExtreme(float* buffer, uint32_t i, uint32_t count, float rest, float highest,
+                                                    float lowest) noexcept
 {
 #if defined(__SSE2__)
     const __m128 restLanes = _mm_set1_ps(rest), high = _mm_set1_ps(highest), low = _mm_set1_ps(lowest);
@@ -52,6 +53,15 @@ void HoldReleaseFollower::Reset() noexcept
 
 void HoldReleaseFollower::Process(uint32_t count, float* buffer) noexcept
 {
+    // A meter's trace mostly rests: a whole block that holds no new extreme is only searched and filled,
+    // and the state stays as it is. (This is the loop's first step, taken before its set-up.)
+    uint32_t start = 0;
+    if (threshold_ >= 0.0f && current_ == rest_) {
+        start = restUntilExtreme(buffer, 0, count, rest_, ignoreRises_ ? std::numeric_limits<float>::infinity() : rest_,
+                                 ignoreFalls_ ? -std::numeric_limits<float>::infinity() : rest_);
+        if (start == count)
+            return;
+    }
     // Meters run this on every sample of several traces: the state lives in registers for the call.
     const bool takeRises = !ignoreRises_, takeFalls = !ignoreFalls_;
     const float rest = rest_, threshold = threshold_, coefficient = releaseCoeff_;
@@ -64,7 +74,7 @@ void HoldReleaseFollower::Process(uint32_t count, float* buffer) noexcept
     const float lowest = takeFalls ? rest : -std::numeric_limits<float>::infinity();
     float current = current_;
     uint32_t hold = holdCounter_;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = start; i < count; ++i) {
         if (restSnaps && current == rest) {
             i = restUntilExtreme(buffer, i, count, rest, highest, lowest);
             if (i == count)
