@@ -12,10 +12,12 @@ void LoomcraftMixerDelegate::mix(unsigned frames, Buffers voices, Buffers output
 {
     if (!block_.Held() || voiceCount_ != voices.count || frames_ != frames)
         return;
-    // Voices rendered into the block are already in place.
-    for (uint32_t v = 0; v < voices.count; ++v)
-        if (voices.channels[v] != block_.Channel(v))
-            std::copy_n(voices.channels[v], frames, block_.Channel(v));
+    // Voices rendered into the block are already in place; rendered through the block's own table of
+    // channels, every one of them is.
+    if (voices.channels != block_.Channels())
+        for (uint32_t v = 0; v < voices.count; ++v)
+            if (voices.channels[v] != block_.Channel(v))
+                std::copy_n(voices.channels[v], frames, block_.Channel(v));
     mixed_ = true;
 }
 

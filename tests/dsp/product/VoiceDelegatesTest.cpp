@@ -408,6 +408,12 @@ TEST(VoiceDelegates, MixerKeepsEachVoiceApartOnlyForTheBlockItPrepared)
     mixer.SilenceVoicesNotMixed();
     for (unsigned v = 0; v < 3; ++v)
         EXPECT_EQ(mixer.VoiceBlock().Channel(v)[kFrames - 1], static_cast<float>(v + 5));
+    // A table of the caller's own that names the block's first channel and memory elsewhere for the
+    // others: those are copied in.
+    float* mixedTable[] = {mixer.VoiceBlock().Channel(0), b.data(), c.data()};
+    mixer.mix(kFrames, {mixedTable, 3}, {outputs, 1});
+    for (unsigned v = 0; v < 3; ++v)
+        EXPECT_EQ(mixer.VoiceBlock().Channel(v)[kFrames - 1], static_cast<float>(v == 0 ? 5 : v + 1)) << v;
     mixer.ReleaseBlock();
     EXPECT_EQ(mixer.voiceTargets(kFrames, 3), nullptr);
     EXPECT_EQ(host.GetScratchBytesInUse(), 0u);
