@@ -321,14 +321,16 @@ void Spectrum::OnReset()
     reconfigure();
 }
 
-void Spectrum::delayInput(unsigned frames, float* const* channels)
+void Spectrum::delayInput(unsigned frames, float* const* channels, bool analysing)
 {
     for (std::size_t c = 0; c < preDelayLines_.size(); ++c) {
         PreDelayLine& line = preDelayLines_[c];
         float* out = delayedInput_[c].data();
         const float* in = channels[c];
         if (line.samples.empty()) {
-            std::copy(in, in + frames, out);
+            // Without a line the delayed input is the block itself, which only the analysis reads.
+            if (analysing)
+                std::copy(in, in + frames, out);
             continue;
         }
         const std::uint32_t length = static_cast<std::uint32_t>(line.samples.size());
@@ -345,8 +347,9 @@ void Spectrum::processInPlace(unsigned int frames, float* const* channels)
 {
     frames = std::min<unsigned>(frames, static_cast<unsigned>(delayedInput_.empty() ? 0 : delayedInput_[0].size()));
     // The delay only moves samples, so it needs neither the guard nor the listeners below.
-    delayInput(frames, channels);
-    if (!analysisEnabled_.load(std::memory_order_relaxed) || frames == 0)
+    const bool analysing = analysisEnabled_.load(std::memory_order_relaxed);
+    delayInput(frames, channels, analysing);
+    if (!analysing || frames == 0)
         return;
 
     // Averages and the falling display approach zero in silence; keep them out of denormals.

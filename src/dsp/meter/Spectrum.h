@@ -127,7 +127,9 @@ private:
     void configureOverlap();
     void configureAveraging();
     void setPreDelay(float samples);
-    void delayInput(unsigned frames, float* const* channels);
+    /// Moves the block through the pre-delay lines into `delayedInput_`; a channel without a line is only
+    /// copied there while `analysing`.
+    void delayInput(unsigned frames, float* const* channels, bool analysing);
     void publish(const std::array<bool, kStreamCount>& analysed);
 
     void analyseStream(unsigned index);

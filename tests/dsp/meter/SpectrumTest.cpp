@@ -250,6 +250,29 @@ TEST(SpectrumMeterElement, PreDelayShiftsTheAnalysisButNeverTheAudio)
     EXPECT_EQ(rig.stream().frame[299], 200.0f);
 }
 
+TEST(SpectrumMeterElement, AnalysisSwitchedOnAfterBlocksWithoutItSeesTheInputAsTheDelayHasIt)
+{
+    // While nothing is analysed a pre-delay line still moves on, so that the analysis switched on
+    // later reads the samples the delay ago; without a line it reads the block as it comes.
+    auto ramp = [](unsigned c, unsigned n) { return static_cast<float>((c + 1) * 1000 + n); };
+    for (const float delay : {0.0f, 100.0f}) {
+        for (const unsigned channels : {1u, 2u}) {
+            SpectrumRig rig(channels, 1, kRate, 200);
+            rig.spectrum->SetFloatParamValue(1, Spectrum::kPreDelay, delay);
+            rig.spectrum->ProcessBlock(0, rig.pointers.data());
+            rig.feed(300, ramp, 64);
+            rig.spectrum->SetAnalysisEnabled(true);
+            rig.feed(100, ramp, 64);
+            for (const unsigned k : {0u, 63u, 64u, 99u}) {
+                const unsigned n = 300 + k - static_cast<unsigned>(delay);
+                const float expected = channels == 1 ? ramp(0, n) : (ramp(0, n) + ramp(1, n)) / 2;
+                EXPECT_EQ(rig.stream().frame[k], expected)
+                    << "delay " << delay << ", " << channels << " channels, sample " << k;
+            }
+        }
+    }
+}
+
 TEST(SpectrumMeterElement, PublishesOnlyForStreamsWithATokenAndRefillsTheWaitingRecord)
 {
     SpectrumRig rig;
