@@ -16,6 +16,15 @@ namespace DSP {
 namespace {
 
 constexpr float kResamplerKaiserBeta = 12.0f;
+
+/// The k-th read position of a run, wrapped once into a buffer of `span` samples.
+inline double runPosition(double position, double step, uint32_t k, double span) noexcept
+{
+    double p = position + k * step;
+    if (p >= span)
+        p -= span;
+    return p;
+}
 constexpr int32_t kBufferPhases = 8192;
 constexpr float kDefaultBufferCrossings = 16.0f;
 
@@ -81,15 +90,7 @@ uint32_t Resampler::GetReach() const noexcept
 TESSALY_AVX2_CLONES void Resampler::InterpolateRun(const float* buffer, uint32_t length, double position, double step, uint32_t count,
                                float* out) const noexcept
 {
-    using Lanes = float __attribute__((vector_size(16)));
-    constexpr uint32_t kReads = 4;
-    const double span = length;
-    auto positionAt = [&](uint32_t k) {
-        double p = position + k * step;
-        if (p >= span)
-            p -= span;
-        return p;
-    };
+    const auto positionAt = [&, span = double(length)](uint32_t k) { return runPosition(position, step, k, span); };
     if (kResamplerHasAvx && length != 0 && !table_.IsEmpty()) {
         // The gathered reads find four phases together: the run hands them its positions a stretch at a time.
         constexpr uint32_t kStretch = 64;
@@ -103,6 +104,15 @@ TESSALY_AVX2_CLONES void Resampler::InterpolateRun(const float* buffer, uint32_t
         }
         return;
     }
+    interpolateRunPlain(buffer, length, position, step, count, out);
+}
+
+TESSALY_AVX2_CLONES void Resampler::interpolateRunPlain(const float* buffer, uint32_t length, double position,
+                                                        double step, uint32_t count, float* out) const noexcept
+{
+    using Lanes = float __attribute__((vector_size(16)));
+    constexpr uint32_t kReads = 4;
+    const auto positionAt = [&, span = double(length)](uint32_t k) { return runPosition(position, step, k, span); };
     uint32_t k = 0;
     if (length != 0 && !table_.IsEmpty()) {
         for (; k + kReads <= count; k += kReads) {

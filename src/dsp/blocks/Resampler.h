@@ -111,6 +111,10 @@ private:
         return {&table_.GetBranch(phase), static_cast<int64_t>(whole)};
     }
     float readDirect(const float* x, double position) const noexcept;
+    /// InterpolateRun without the gathered reads, for processors without AVX; kept out of the run's own
+    /// call, which the grains make for every block they span.
+    [[gnu::noinline]] void interpolateRunPlain(const float* buffer, uint32_t length, double position, double step,
+                                               uint32_t count, float* out) const noexcept;
     /// With `OneBuffer` every read takes buffers[0], so a run of one buffer needs no table of pointers.
     template <bool OneBuffer>
     __attribute__((target("avx"))) void interpolateEachAvx(const float* const* buffers, uint32_t length, const double* positions, uint32_t count,

@@ -66,20 +66,31 @@ __attribute__((target("avx2"))) uint32_t addWindowedAvx2(const GrainWindow& shap
 }
 #endif
 
+/// addWindowed from sample j on, one sample at a time; out of line, so that the wide calls, most of which
+/// end on a whole four, do not set it up.
+[[gnu::noinline]] void addWindowedFrom(uint32_t j, const GrainWindow& window, double h0, double rate, float gain,
+                                       const float* in, float* out, uint32_t n) noexcept
+{
+    for (; j < n; ++j)
+        out[j] += window.at(h0 + double(j) * rate) * in[j] * gain;
+}
+
 } // namespace
 
 void addWindowed(const GrainWindow& window, double h0, double rate, float gain, const float* in, float* out,
                  uint32_t n, bool wide) noexcept
 {
-    uint32_t j = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (wide && kGrainsHaveAvx2)
-        j = addWindowedAvx2(window, h0, rate, gain, in, out, n);
+    if (wide && kGrainsHaveAvx2) {
+        const uint32_t j = addWindowedAvx2(window, h0, rate, gain, in, out, n);
+        if (j < n)
+            addWindowedFrom(j, window, h0, rate, gain, in, out, n);
+        return;
+    }
 #else
     (void)wide;
 #endif
-    for (; j < n; ++j)
-        out[j] += window.at(h0 + double(j) * rate) * in[j] * gain;
+    addWindowedFrom(0, window, h0, rate, gain, in, out, n);
 }
 
 } // namespace DSP::Synapse

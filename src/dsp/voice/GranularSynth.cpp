@@ -36,22 +36,17 @@ float GranularSynth::readSample(double position) const noexcept
     return reader().InterpolateAt(ring_.data(), length, position);
 }
 
-void GranularSynth::readBlock(double position, double step, uint32_t n, float* out) const noexcept
+void GranularSynth::readLinearBlock(double position, double step, uint32_t n, float* out) const noexcept
 {
     const double length = ringLength();
     if (position >= length)
         position -= length;
-    if (quality_ == 0 || ringLength() == 0) {
-        for (uint32_t k = 0; k < n; ++k) {
-            double p = position + k * step;
-            if (p >= length)
-                p -= length;
-            out[k] = readSample(p);
-        }
-        return;
+    for (uint32_t k = 0; k < n; ++k) {
+        double p = position + k * step;
+        if (p >= length)
+            p -= length;
+        out[k] = readSample(p);
     }
-    // The windowed-sinc reads of a grain's run go to the reader as one run.
-    reader().InterpolateRun(ring_.data(), ringLength(), position, step, n, out);
 }
 
 } // namespace DSP::Synapse

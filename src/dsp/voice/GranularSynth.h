@@ -54,7 +54,19 @@ protected:
     /// One value of the ring at a fractional position in [0, L).
     float readSample(double position) const noexcept;
     /// n values from `position` on, `step` apart; each position is wrapped once into the ring.
-    void readBlock(double position, double step, uint32_t n, float* out) const noexcept;
+    void readBlock(double position, double step, uint32_t n, float* out) const noexcept
+    {
+        // Inline: a grain reads a run in every block it spans, and nearly every run goes to a windowed-sinc
+        // reader as one run.
+        const uint32_t length = ringLength();
+        if (quality_ == 0 || length == 0) {
+            readLinearBlock(position, step, n, out);
+            return;
+        }
+        if (position >= double(length))
+            position -= double(length);
+        reader().InterpolateRun(ring_.data(), length, position, step, n, out);
+    }
     /// How far around a read position the reader reaches: 1 for linear reads.
     uint32_t interpolatorLength() const noexcept;
     /// The finest reader, whatever the quality: for reading the input between samples where no grain is read.
@@ -69,6 +81,8 @@ protected:
 
 private:
     const Resampler& reader() const noexcept { return quality_ == 1 ? *sinc3_ : *sinc8_; }
+    /// readBlock with reads between neighbouring samples, or of an empty ring.
+    void readLinearBlock(double position, double step, uint32_t n, float* out) const noexcept;
 
     std::shared_ptr<Resampler> sinc3_;
     std::shared_ptr<Resampler> sinc8_;
