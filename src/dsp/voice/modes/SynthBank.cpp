@@ -250,6 +250,34 @@ void WavetableOscillator::Render(float* sum, uint32_t frames, const float* frequ
         std::any_of(amplitude, amplitude + frames, [](float a) { return a > kSilent; }));
 }
 
+void WavetableOscillator::advanceSteady(
+    const uint32_t* frames, const float* frequencyHz, uint32_t blocks, float step) noexcept
+{
+    // advance's steps for blocks of one frequency each: every look-up within a block finds the same
+    // table, and each frame's increment is the same product.
+    if (!set_ || set_->empty())
+        return;
+    const WavetableSet& set = *set_;
+    float phase = phase_;
+    for (uint32_t b = 0; b < blocks; ++b) {
+        const float hz = frequencyHz[b];
+        if (!current_)
+            current_ = tableFor(set, hz);
+        const Instrument::Wavetable* pending = tableFor(set, hz);
+        const Instrument::Wavetable* current = current_;
+        const float increment = step * hz;
+        const uint32_t count = frames[b];
+#pragma GCC unroll 4
+        for (uint32_t k = 0; k < count; ++k) {
+            phase += increment;
+            if (WrapPhase(phase))
+                current = pending;
+        }
+        current_ = current;
+    }
+    phase_ = phase;
+}
+
 void WavetableOscillator::Advance(uint32_t frames, const float* frequency, const float* lfo, float ratio,
     const SynthBankSettings::Oscillator& s) noexcept
 {
@@ -499,6 +527,8 @@ SynthBankVoice::SynthBankVoice(float sampleRate)
 
 void SynthBankVoice::Reset() noexcept
 {
+    // Every state a rest would move on starts again from here.
+    restFrames_ = 0;
     for (WavetableOscillator& oscillator : oscillators_)
         oscillator.Reset();
     noise_.Reset();
@@ -508,6 +538,8 @@ void SynthBankVoice::Reset() noexcept
 void SynthBankVoice::SetTables(const std::array<std::shared_ptr<const WavetableSet>, 3>& sets,
     const std::shared_ptr<Instrument::Wavetable>& lfoTable) noexcept
 {
+    // The rest's frames moved on the tables it was counted with.
+    flushRest();
     for (size_t i = 0; i < oscillators_.size(); ++i)
         oscillators_[i].SetSet(sets[i]);
     lfo_.SetWavetable(lfoTable);
@@ -544,8 +576,100 @@ TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, 
     const float* amplitude, const float* level, const SynthBankSettings& settings, const LfoReach& reach,
     Scratch& scratch)
 {
+    // Only the bank sees its settings change between blocks: a voice rendered on its own keeps no rest.
     render(output, frames, frequency, amplitude, level, settings, reach, scratch);
+    flushRest();
 }
+
+[[gnu::always_inline]] inline void SynthBankVoice::updateRatios(float d) noexcept
+{
+    // The ratios follow the detune alone: they are worked out again only when it moves.
+    if (!ratiosValid_ || std::bit_cast<uint32_t>(d) != std::bit_cast<uint32_t>(ratiosDetune_)) {
+        const float r1 = std::exp2(d / 1200.0f);
+        const float r2 = r1 * std::exp2(kDetuneStep * d / 1200.0f);
+        const float r3 = r2 * std::exp2(kDetuneStep * d / 1200.0f);
+        ratios_ = {r1, r2, r3};
+        ratiosDetune_ = d;
+        ratiosValid_ = true;
+    }
+}
+
+bool SynthBankVoice::beginRest(const SynthBankSettings& settings, const LfoReach& reach) noexcept
+{
+    // Only fixed steps move: the LFO off or a table LFO that reaches no silent voice, and no
+    // oscillator whose pitch it would steer.
+    if (settings.lfoEnabled && (settings.lfoMode != static_cast<uint32_t>(SynthLFO::Mode::Wavetable) || reach.silent))
+        return false;
+    for (const SynthBankSettings::Oscillator& s : settings.oscillators)
+        if (!(s.gain < kSilent) && s.pitchLfoAmount > 0.0f)
+            return false;
+    updateRatios(settings.detuneCents);
+    restOscillators_ = 0;
+    for (uint32_t i = 0; i < oscillators_.size(); ++i) {
+        const SynthBankSettings::Oscillator& s = settings.oscillators[i];
+        if (s.gain < kSilent)
+            continue;
+        restOscillators_ |= 1u << i;
+        restSteps_[i] = oscillators_[i].stepFor(s.octave, ratios_[i]);
+    }
+    restLfo_ = settings.lfoEnabled;
+    restLfoHz_ = settings.lfoFrequencyHz;
+    restBlocks_ = 0;
+    return true;
+}
+
+void SynthBankVoice::addToRest(float frequencyHz, uint32_t frames) noexcept
+{
+    if (restBlocks_ != 0 && std::bit_cast<uint32_t>(frequencyHz) == std::bit_cast<uint32_t>(restHz_[restBlocks_ - 1])) {
+        restLengths_[restBlocks_ - 1] += frames;
+    } else {
+        if (restBlocks_ == kRestBlocks)
+            catchUpRest();
+        restHz_[restBlocks_] = frequencyHz;
+        restLengths_[restBlocks_] = frames;
+        ++restBlocks_;
+    }
+    restFrames_ += frames;
+    if (restFrames_ >= kRestFrames)
+        catchUpRest();
+}
+
+void SynthBankVoice::catchUpRest() noexcept
+{
+    // What the rest noted stays valid for the next one under the same settings.
+    for (uint32_t i = 0; i < oscillators_.size(); ++i)
+        if ((restOscillators_ >> i) & 1u)
+            oscillators_[i].advanceSteady(restLengths_.data(), restHz_.data(), restBlocks_, restSteps_[i]);
+    if (restLfo_)
+        lfo_.Advance(nullptr, restFrames_, static_cast<uint32_t>(SynthLFO::Mode::Wavetable), restLfoHz_);
+    restFrames_ = 0;
+    restBlocks_ = 0;
+}
+
+namespace {
+
+/// Whether every frame's frequency has the bits of `hz`.
+[[gnu::always_inline]] inline bool SteadyAt(const float* frequency, uint32_t frames, float hz) noexcept
+{
+    const int32_t bits = std::bit_cast<int32_t>(hz);
+    Ints8 differ{};
+    uint32_t k = 0;
+    for (; k + 8 <= frames; k += 8) {
+        Ints8 f;
+        LoadVector(f, frequency + k);
+        differ |= f ^ bits;
+    }
+    Ints4 low, high;
+    std::memcpy(&low, &differ, sizeof(low));
+    std::memcpy(&high, reinterpret_cast<const char*>(&differ) + sizeof(low), sizeof(high));
+    const Ints4 both = (low | high) != 0;
+    bool steady = _mm_movemask_ps(reinterpret_cast<__m128>(both)) == 0;
+    for (; k < frames; ++k)
+        steady &= std::bit_cast<int32_t>(frequency[k]) == bits;
+    return steady;
+}
+
+} // namespace
 
 [[gnu::always_inline]] inline void SynthBankVoice::render(float* output, uint32_t frames, const float* frequency,
     const float* amplitude, const float* level, const SynthBankSettings& settings, const LfoReach& reach,
@@ -576,6 +700,22 @@ TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, 
     }
     float* lfo = scratch.lfo;
     float* sum = scratch.sum;
+    if (!audible && silentShortcut_ && frames != 0 && SteadyAt(frequency, frames, frequency[0])
+        && (restFrames_ != 0 || beginRest(settings, reach))) {
+        addToRest(frequency[0], frames);
+        // As a table LFO's move would: the run is left reading zero.
+        if (settings.lfoEnabled && scratch.lfoWritten) {
+            std::fill(lfo, lfo + frames, 0.0f);
+            scratch.lfoWritten = false;
+        }
+        if (settings.noiseGain > kSilent) {
+            noise_.render(sum, frames, lfo, frequency, settings);
+            if (anyOffZero)
+                AddTerms(output, sum, amplitude, settings.noiseGain, frames, Terms::GainLast);
+        }
+        return;
+    }
+    flushRest();
     if (settings.lfoEnabled) {
         if (audible ? reach.audible : reach.silent) {
             lfo_.Render(lfo, frames, settings.lfoMode, settings.lfoFrequencyHz);
@@ -590,16 +730,7 @@ TESSALY_AVX2_CLONES void SynthBankVoice::Render(float* output, uint32_t frames, 
         }
     }
 
-    // The ratios follow the detune alone: they are worked out again only when it moves.
-    const float d = settings.detuneCents;
-    if (!ratiosValid_ || std::bit_cast<uint32_t>(d) != std::bit_cast<uint32_t>(ratiosDetune_)) {
-        const float r1 = std::exp2(d / 1200.0f);
-        const float r2 = r1 * std::exp2(kDetuneStep * d / 1200.0f);
-        const float r3 = r2 * std::exp2(kDetuneStep * d / 1200.0f);
-        ratios_ = {r1, r2, r3};
-        ratiosDetune_ = d;
-        ratiosValid_ = true;
-    }
+    updateRatios(settings.detuneCents);
     // A voice silent all block adds nothing to its oscillators' sum, which stays at +0: the output,
     // filled with +0 and then summed, is never -0, so adding that sum cannot change a bit of it, and
     // the sum is neither cleared nor added. The oscillators still move their phases and tables on.
@@ -656,6 +787,12 @@ TESSALY_AVX2_CLONES void SynthBank::Render(float* output, uint32_t frames,
     const float* level, ProcessingMemoryPool& pool)
 {
     std::fill(output, output + frames, 0.0f);
+    // Rests counted under other settings move on by those before these apply.
+    if (std::memcmp(&settings_, &restSettings_, sizeof(settings_)) != 0) {
+        for (SynthBankVoice& voice : voices_)
+            voice.flushRest();
+        std::memcpy(&restSettings_, &settings_, sizeof(settings_));
+    }
     const uint32_t voices
         = std::min({static_cast<uint32_t>(voices_.size()), frequency.GetNumChannels(), amplitude.GetNumChannels()});
     // One pair of scratch runs, taken in one call, serves the voices in turn: a pool call per voice would

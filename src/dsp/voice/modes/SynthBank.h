@@ -91,6 +91,9 @@ private:
         const float* level, float ratio, const SynthBankSettings::Oscillator& settings) noexcept;
     inline void advance(uint32_t frames, const float* frequency, const float* lfo, float ratio,
         const SynthBankSettings::Oscillator& settings) noexcept;
+    /// What advance does over blocks each of one frequency without a pitch LFO: `frames[i]` frames at
+    /// `frequencyHz[i]`, `step` being the step per hertz (a gain above silence is for the caller to check).
+    void advanceSteady(const uint32_t* frames, const float* frequencyHz, uint32_t blocks, float step) noexcept;
 
     float phase_ = 0.0f;
     float samplePeriod_ = 1.0f / 44100.0f;
@@ -194,7 +197,12 @@ public:
     /// With the shortcut off, a voice silent all block still adds its zeros into the output.
     void SetSilentShortcut(bool on) noexcept { silentShortcut_ = on; }
 
-    const WavetableOscillator& GetOscillator(uint32_t index) const noexcept { return oscillators_[index]; }
+    /// The oscillator as it stands after the blocks rendered so far (a rest still pending is caught up).
+    const WavetableOscillator& GetOscillator(uint32_t index) const noexcept
+    {
+        const_cast<SynthBankVoice*>(this)->flushRest();
+        return oscillators_[index];
+    }
 
 private:
     friend class SynthBank;
@@ -202,7 +210,37 @@ private:
     inline void render(float* output, uint32_t frames, const float* frequency, const float* amplitude,
         const float* level, const SynthBankSettings& settings, const LfoReach& reach, Scratch& scratch) noexcept;
     static LfoReach reachOf(const SynthBankSettings& settings) noexcept;
+    /// Starts a rest where a silent voice's phases would only move by fixed steps (false where they would
+    /// not): notes what its oscillators and LFO move on by.
+    bool beginRest(const SynthBankSettings& settings, const LfoReach& reach) noexcept;
+    /// Counts a silent block of one frequency into the rest, catching up when it is full.
+    void addToRest(float frequencyHz, uint32_t frames) noexcept;
+    /// Moves the oscillators and the LFO on by the frames of a pending rest at once.
+    void flushRest() noexcept
+    {
+        if (restFrames_ != 0)
+            catchUpRest();
+    }
+    void catchUpRest() noexcept;
+    inline void updateRatios(float detuneCents) noexcept;
+
     bool silentShortcut_ = true;
+    // A voice silent all block at one frequency, with no LFO that steers it and the shortcut on, only
+    // moves its phases on by a fixed step a frame: the blocks of such a rest are noted (a run of blocks
+    // at one frequency as one) and their frames run at once, when the voice is heard again or its
+    // frequency moves within a block, when (through the bank) a setting changes, before its tables
+    // change, or every kRestFrames frames. The phases go through the same steps in the same order, so
+    // they come out the same to the bit.
+    static constexpr uint32_t kRestFrames = 256;
+    static constexpr uint32_t kRestBlocks = 8;
+    uint32_t restFrames_ = 0;
+    uint32_t restBlocks_ = 0;
+    std::array<float, kRestBlocks> restHz_{};
+    std::array<uint32_t, kRestBlocks> restLengths_{};
+    std::array<float, 3> restSteps_{};
+    uint32_t restOscillators_ = 0; ///< bit i: oscillator i moves on during the rest
+    bool restLfo_ = false; ///< whether the LFO's table phase moves on during the rest
+    float restLfoHz_ = 0.0f;
     std::array<WavetableOscillator, 3> oscillators_;
     NoiseOscillator noise_;
     SynthLFO lfo_;
@@ -255,6 +293,9 @@ private:
     std::array<std::shared_ptr<const WavetableSet>, 3> oscillatorSets_{};
     std::shared_ptr<Instrument::Wavetable> lfoTable_;
     std::unique_ptr<CrossfadeBypass> tableCrossfader_;
+    // The settings the voices' pending rests were counted under: when a setting changes, the rests are
+    // caught up with these before the new ones apply.
+    SynthBankSettings restSettings_;
 };
 
 } // namespace DSP

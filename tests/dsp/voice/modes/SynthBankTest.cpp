@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 #include <vector>
@@ -333,6 +334,137 @@ TEST(SynthBank, VoicesRestingAndResumingSoundAsWithoutTheSilentShortcut)
                 << "noise mode " << c.noiseMode << ", block of " << block.frames;
         }
     }
+}
+
+TEST(SynthBank, VoicesRestingAtSteadyPitchesComeBackAsIfEveryBlockHadMovedThemOn)
+{
+    // Silent voices at a steady pitch a block (the pitch may step between blocks, as a held note's does)
+    // put off moving their phases until they are heard or something changes. A bank whose voices do
+    // must give every block to the bit as one that moves them each block, through setting and table
+    // changes, a reset and modes that cannot wait, all made while voices rest, and its oscillators must
+    // end in the same phases and tables.
+    TestSupport::TestElementHost host;
+    SynthBank fast(3, kRate), plain(3, kRate);
+    plain.SetSilentShortcut(false);
+    // The banks share their tables, so that their oscillators' choices can be compared.
+    const auto tables = SetOf({{0.0f, ModeTest::MakeTable(kRate, 8)}, {400.0f, ModeTest::MakeTable(kRate, 2)}});
+    const auto shapes = SetOf({{0.0f, ShapedTable(16, kRate, kRate)}}); // the LFO's value shows in the shape
+    const auto third = SetOf({{0.0f, ModeTest::MakeTable(kRate, 4)}});
+    const auto replacement = SetOf({{0.0f, ModeTest::MakeTable(kRate, 3)}});
+    const std::shared_ptr<Instrument::Wavetable> lfoTable = TwoShapeTable(512);
+    for (SynthBank* bank : {&fast, &plain}) {
+        Install(*bank, 0, tables);
+        Install(*bank, 1, shapes);
+        Install(*bank, 2, third);
+        std::shared_ptr<Instrument::Wavetable> lfo = lfoTable;
+        bank->SetLfoTable(lfo);
+        SynthBankSettings& s = bank->Settings();
+        s.lfoEnabled = true;
+        s.lfoFrequencyHz = 3.3f;
+        s.oscillators[0].gain = 0.5f;
+        s.oscillators[0].octave = 1.0f;
+        s.oscillators[1].gain = 0.4f;
+        s.oscillators[1].waveshapeLfoAmount = 0.8f; // the LFO reaches heard voices only
+        s.detuneCents = 7.0f;
+        s.noiseGain = 0.2f;
+    }
+    using Change = std::function<void(SynthBank&)>;
+    const Change none = [](SynthBank&) {};
+    // Per block: a change made to both banks before it, its length, each voice's amplitude, the pitch
+    // it holds, and whether voice 0's pitch moves within the block (all of a block of 32, else its last
+    // frame).
+    const struct {
+        const char* name;
+        Change change;
+        uint32_t frames;
+        float amplitude[3];
+        float hz;
+        bool glide;
+    } blocks[] = {
+        {"heard", none, 64, {0.8f, 0.6f, 0.7f}, 300.0f, false},
+        {"rests", none, 32, {0.0f, 0.0f, 0.7f}, 300.0f, false},
+        {"same pitch", none, 32, {0.0f, 0.0f, 0.7f}, 300.0f, false},
+        {"pitch steps", none, 32, {0.0f, 0.0f, 0.7f}, 301.5f, false},
+        {"across the key", none, 16, {0.0f, 0.0f, 0.7f}, 420.0f, false},
+        {"one frame", none, 1, {0.0f, 0.0f, 0.7f}, 421.0f, false},
+        {"back under", none, 40, {0.0f, 0.0f, 0.7f}, 390.0f, false},
+        {"heard again", none, 32, {0.9f, 0.5f, 0.7f}, 390.0f, false},
+        {"long rest", none, 300, {0.0f, 0.0f, 0.7f}, 350.0f, false},
+        {"detune while resting", [](SynthBank& b) { b.Settings().detuneCents = -12.0f; }, 32, {0.0f, 0.0f, 0.7f},
+            350.0f, false},
+        {"octave while resting", [](SynthBank& b) { b.Settings().oscillators[0].octave = 0.0f; }, 77,
+            {0.0f, 0.0f, 0.0f}, 350.5f, false},
+        {"turned down", [](SynthBank& b) { b.Settings().oscillators[0].gain = 0.0f; }, 32, {0.0f, 0.0f, 0.0f}, 351.0f,
+            false},
+        {"turned up", [](SynthBank& b) { b.Settings().oscillators[0].gain = 0.5f; }, 32, {0.0f, 0.0f, 0.0f}, 352.0f,
+            false},
+        {"third oscillator", [](SynthBank& b) { b.Settings().oscillators[2].gain = 0.3f; }, 32, {0.0f, 0.0f, 0.7f},
+            353.0f, false},
+        {"lfo rate", [](SynthBank& b) { b.Settings().lfoFrequencyHz = 11.0f; }, 32, {0.0f, 0.0f, 0.7f}, 353.0f, false},
+        {"heard after the changes", none, 32, {0.7f, 0.7f, 0.7f}, 353.0f, false},
+        {"glide", none, 32, {0.0f, 0.0f, 0.7f}, 360.0f, true},
+        {"glide in the last frame", none, 37, {0.0f, 0.0f, 0.7f}, 360.0f, true},
+        {"sample and hold", [](SynthBank& b) { b.Settings().lfoMode = 1; }, 32, {0.0f, 0.0f, 0.7f}, 360.0f, false},
+        {"table lfo", [](SynthBank& b) { b.Settings().lfoMode = 0; }, 32, {0.0f, 0.0f, 0.7f}, 360.0f, false},
+        {"pitch lfo", [](SynthBank& b) { b.Settings().oscillators[0].pitchLfoAmount = 0.2f; }, 32, {0.0f, 0.0f, 0.7f},
+            360.0f, false},
+        {"no pitch lfo", [](SynthBank& b) { b.Settings().oscillators[0].pitchLfoAmount = 0.0f; }, 32,
+            {0.0f, 0.0f, 0.7f}, 361.0f, false},
+        {"rests again", none, 48, {0.0f, 0.0f, 0.7f}, 362.0f, false},
+        {"lfo off", [](SynthBank& b) { b.Settings().lfoEnabled = false; }, 32, {0.0f, 0.0f, 0.7f}, 363.0f, false},
+        {"pitch amount, lfo off", [](SynthBank& b) { b.Settings().oscillators[0].pitchLfoAmount = 0.3f; }, 32,
+            {0.0f, 0.0f, 0.7f}, 363.0f, false},
+        {"no pitch amount", [](SynthBank& b) { b.Settings().oscillators[0].pitchLfoAmount = 0.0f; }, 32,
+            {0.0f, 0.0f, 0.7f}, 363.5f, false},
+        {"crushed noise", [](SynthBank& b) { b.Settings().noiseMode = 1; }, 32, {0.0f, 0.0f, 0.7f}, 364.0f, false},
+        {"lfo on", [](SynthBank& b) { b.Settings().lfoEnabled = true; }, 32, {0.0f, 0.0f, 0.7f}, 365.0f, false},
+        {"heard before the tables change", none, 32, {0.8f, 0.6f, 0.7f}, 365.0f, false},
+        {"lfo table taken away",
+            [](SynthBank& b) {
+                std::shared_ptr<Instrument::Wavetable> none;
+                b.SetLfoTable(none);
+            },
+            32, {0.0f, 0.0f, 0.7f}, 361.0f, false},
+        {"lfo table back",
+            [&](SynthBank& b) {
+                std::shared_ptr<Instrument::Wavetable> lfo = lfoTable;
+                b.SetLfoTable(lfo);
+            },
+            32, {0.0f, 0.0f, 0.7f}, 361.0f, false},
+        {"heard with the lfo", none, 64, {0.6f, 0.8f, 0.7f}, 361.0f, false},
+        {"new tables", [&](SynthBank& b) { Install(b, 1, replacement); }, 32, {0.0f, 0.0f, 0.7f}, 365.0f, false},
+        {"heard with new tables", none, 32, {0.8f, 0.8f, 0.7f}, 365.0f, false},
+        {"rests before a reset", none, 64, {0.0f, 0.0f, 0.7f}, 366.0f, false},
+        {"reset, resting above the key", [](SynthBank& b) { b.Reset(); }, 16, {0.0f, 0.0f, 0.7f}, 420.0f, false},
+        {"heard after the reset", none, 32, {0.8f, 0.8f, 0.7f}, 366.0f, false},
+    };
+    float step = 0.0f;
+    for (const auto& block : blocks) {
+        for (SynthBank* bank : {&fast, &plain})
+            block.change(*bank);
+        Controls controls(3, block.frames, 0.0f, 0.0f, 0.5f);
+        // Nine short blocks at pitches that step a little each time fill more than one rest.
+        for (int repeat = 0; repeat < (block.frames == 32 ? 9 : 1); ++repeat) {
+            step += 0.01f;
+            for (uint32_t v = 0; v < 3; ++v)
+                for (uint32_t k = 0; k < block.frames; ++k) {
+                    const float hz = block.hz * (1.0f + 0.3f * float(v)) + (v == 1 ? step : 0.0f);
+                    const bool moves = v == 0 && block.glide && (block.frames == 32 || k + 1 == block.frames);
+                    controls.pitch[v][k] = moves ? hz + 0.5f * float(k) : hz;
+                    controls.gain[v][k] = block.amplitude[v];
+                }
+            ASSERT_EQ(Render(fast, controls, host), Render(plain, controls, host))
+                << block.name << ", repeat " << repeat;
+        }
+    }
+    for (uint32_t v = 0; v < 3; ++v)
+        for (uint32_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(fast.GetVoice(v).GetOscillator(i).GetPhase(), plain.GetVoice(v).GetOscillator(i).GetPhase())
+                << "voice " << v << ", oscillator " << i;
+            EXPECT_EQ(fast.GetVoice(v).GetOscillator(i).GetCurrentTable(),
+                plain.GetVoice(v).GetOscillator(i).GetCurrentTable())
+                << "voice " << v << ", oscillator " << i;
+        }
 }
 
 TEST(SynthBank, OneFrameHeardOrOffZeroAnywhereInTheBlockIsRenderedAsWithoutTheSilentShortcut)
