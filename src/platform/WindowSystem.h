@@ -263,8 +263,10 @@ public:
     virtual WindowPoint getPointerPosition() const = 0;
     /// Null shows the arrow.
     virtual void setCursor(const std::shared_ptr<CursorImage>& cursor) = 0;
-    /// Sends all pointer and key input to this window until released (popup menus and lists); false when
-    /// another client holds the pointer.
+    /// Sends all pointer and key input to this window until released (popup menus and lists). A later
+    /// window's grab nests inside this one: releasing it gives the input back here. False when another
+    /// client holds the pointer or keyboard for now; the window still hears what reaches our own windows,
+    /// and the back end asks again until it gets the rest.
     virtual bool grabInput() = 0;
     virtual void releaseInput() = 0;
     /// Hands a key that nobody handled to the window this one is embedded in (or to nothing when it is

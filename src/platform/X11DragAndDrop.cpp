@@ -466,7 +466,7 @@ std::uint32_t X11DragAndDrop::run(
     }
     outgoing_ = nullptr;
     if (connection.lock()) {
-        XUngrabPointer(display, CurrentTime);
+        system_.endPointerGrab();
         if (system_.findWindow(id))
             XSetSelectionOwner(display, selection_, None, CurrentTime);
         system_.requestService();

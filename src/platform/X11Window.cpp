@@ -20,8 +20,6 @@ namespace {
 
 constexpr long kEventMask = ExposureMask | StructureNotifyMask | PropertyChangeMask | FocusChangeMask | EnterWindowMask
     | LeaveWindowMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask;
-constexpr long kGrabPointerMask
-    = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
 
 // The decoration hints that window managers read from the old toolkit's property.
 constexpr unsigned long kMotifFunctions = 1ul << 0, kMotifDecorations = 1ul << 1;
@@ -519,45 +517,9 @@ void X11Window::setCursor(const std::shared_ptr<CursorImage>& cursor)
     system_.requestService();
 }
 
-bool X11Window::grabInput()
-{
-    if (gone_)
-        return false;
-    if (grabbed_)
-        return true;
-    Display* display = system_.display();
-    // This grab takes the place of any popup's watch for presses elsewhere.
-    system_.forgetPressWatch();
-    // Pointer events over our other windows come here too (in this window's coordinates): a click on the
-    // editor behind a menu must close the menu, not reach the editor.
-    if (XGrabPointer(display, window_, False, kGrabPointerMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime)
-        != GrabSuccess) {
-        system_.requestService();
-        return false;
-    }
-    // Keys likewise, also while the focus is on another of our windows: a popup takes no focus, and the
-    // window behind it must not hear the typing.
-    if (XGrabKeyboard(display, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
-        XUngrabPointer(display, CurrentTime);
-        system_.requestService();
-        return false;
-    }
-    grabbed_ = true;
-    system_.requestService();
-    return true;
-}
+bool X11Window::grabInput() { return system_.takeInput(*this); }
 
-void X11Window::releaseInput()
-{
-    if (!grabbed_)
-        return;
-    grabbed_ = false;
-    if (gone_)
-        return;
-    XUngrabPointer(system_.display(), CurrentTime);
-    XUngrabKeyboard(system_.display(), CurrentTime);
-    system_.requestService();
-}
+void X11Window::releaseInput() { system_.returnInput(*this); }
 
 void X11Window::forwardKeyToParent(const WindowEvent& key)
 {

@@ -102,7 +102,7 @@ private:
     bool minimized_ = false;
     bool fullScreen_ = false;
     bool gone_ = false;
-    bool grabbed_ = false;
+    bool grabbed_ = false; ///< has the server's grabs, as the window system's holder of all input
     int minWidth_ = 0;
     int minHeight_ = 0;
     int maxWidth_ = 0;

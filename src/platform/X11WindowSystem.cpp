@@ -27,6 +27,9 @@ namespace Platform {
 
 namespace {
 
+constexpr long kGrabPointerMask
+    = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
+
 // Two presses of a button are one double click when this close in server time and in device pixels.
 constexpr Time kDoubleClickMs = 400;
 constexpr int kDoubleClickDistance = 4;
@@ -322,6 +325,10 @@ void X11WindowSystem::processEvents(int timeoutMs)
         loop_.pump();
         return;
     }
+    // A grab the server refused (another client held the pointer or the keyboard) is asked for again at
+    // each turn. No service is posted for it: that would end the wait below at once, every turn.
+    if (X11Window* holder = inputHolder(); holder && !holder->grabbed_)
+        grabFor(*holder);
     XFlush(display_);
     if (queue_.empty() && XQLength(display_) == 0) {
         int waitMs = std::max(timeoutMs, 0);
@@ -354,6 +361,7 @@ void X11WindowSystem::dropConnection()
     // A dead connection polls readable for ever; watching it would spin the host's loop.
     loop_.removeDescriptor(watcher_);
     queue_.clear();
+    inputHolders_.clear();
     connectionToken_.reset();
     for (auto& [id, window] : windows_) {
         window->gone_ = true;
@@ -446,6 +454,13 @@ void X11WindowSystem::handle(const XEvent& event)
     }
     if (dragAndDrop_->handle(event))
         return;
+    XEvent routed = event;
+    routeToInputHolder(routed);
+    dispatch(routed);
+}
+
+void X11WindowSystem::dispatch(const XEvent& event)
+{
     X11Window* window = findWindow(eventWindow(event));
     if (!window)
         return;
@@ -656,7 +671,8 @@ void X11WindowSystem::watchOutsidePresses(X11Window& popup)
 
 void X11WindowSystem::startPressWatch(X11Window& popup)
 {
-    if (popup.gone_ || !popup.visible_ || popup.grabbed_)
+    // While a window of ours holds all input, its grab sees to presses elsewhere; this one would replace it.
+    if (popup.gone_ || !popup.visible_ || !inputHolders_.empty())
         return;
     // Owner events: over our own windows the pointer's events go where they would without the grab;
     // only presses elsewhere come to the popup, at points outside it.
@@ -687,6 +703,111 @@ void X11WindowSystem::stopWatchingPresses(X11Window& popup)
     if (!popup.gone_ && !connectionLost_)
         XUngrabPointer(display_, CurrentTime);
     requestService();
+}
+
+// ---- Grabs -------------------------------------------------------------------------------------------
+
+bool X11WindowSystem::takeInput(X11Window& window)
+{
+    if (window.gone_ || connectionLost_)
+        return false;
+    std::erase(inputHolders_, window.id());
+    inputHolders_.push_back(window.id());
+    const bool held = window.grabbed_ || grabFor(window);
+    requestService();
+    return held;
+}
+
+void X11WindowSystem::returnInput(X11Window& window)
+{
+    const auto found = std::find(inputHolders_.begin(), inputHolders_.end(), window.id());
+    if (found == inputHolders_.end())
+        return;
+    const bool wasLatest = found + 1 == inputHolders_.end();
+    inputHolders_.erase(found);
+    const bool held = window.grabbed_;
+    window.grabbed_ = false;
+    // One that asked earlier gave its grabs to this one; the latest keeps them.
+    if (!wasLatest || connectionLost_)
+        return;
+    // The one before takes the grabs over without a gap in which the editor behind could hear a click;
+    // should it be refused them, it asks again at the next turn.
+    X11Window* previous = inputHolder();
+    if ((!previous || !grabFor(*previous)) && held) {
+        XUngrabPointer(display_, CurrentTime);
+        XUngrabKeyboard(display_, CurrentTime);
+    }
+    requestService();
+}
+
+X11Window* X11WindowSystem::inputHolder() const
+{
+    return inputHolders_.empty() ? nullptr : findWindow(inputHolders_.back());
+}
+
+bool X11WindowSystem::grabFor(X11Window& window)
+{
+    for (const Window id : inputHolders_)
+        if (X11Window* holder = findWindow(id))
+            holder->grabbed_ = false;
+    if (window.gone_ || connectionLost_)
+        return false;
+    // This grab takes the place of any popup's watch for presses elsewhere.
+    forgetPressWatch();
+    // Pointer events over our other windows come here too (in this window's coordinates): a click on the
+    // editor behind a menu must close the menu, not reach the editor.
+    if (XGrabPointer(
+            display_, window.id(), False, kGrabPointerMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime)
+        != GrabSuccess)
+        return false;
+    // Keys likewise, also while the focus is on another of our windows: a popup takes no focus, and the
+    // window behind it must not hear the typing.
+    if (XGrabKeyboard(display_, window.id(), False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
+        XUngrabPointer(display_, CurrentTime);
+        return false;
+    }
+    window.grabbed_ = true;
+    return true;
+}
+
+void X11WindowSystem::endPointerGrab()
+{
+    if (connectionLost_)
+        return;
+    if (X11Window* holder = inputHolder())
+        grabFor(*holder);
+    else
+        XUngrabPointer(display_, CurrentTime);
+    requestService();
+}
+
+void X11WindowSystem::routeToInputHolder(XEvent& event)
+{
+    X11Window* holder = inputHolder();
+    if (!holder || holder->gone_)
+        return;
+    auto route = [&](auto& input) {
+        if (input.window == holder->id() || !findWindow(input.window))
+            return;
+        Window child = 0;
+        XTranslateCoordinates(display_, root_, holder->id(), input.x_root, input.y_root, &input.x, &input.y, &child);
+        input.window = holder->id();
+    };
+    switch (event.type) {
+    case ButtonPress:
+    case ButtonRelease:
+        route(event.xbutton);
+        return;
+    case MotionNotify:
+        route(event.xmotion);
+        return;
+    case KeyPress:
+    case KeyRelease:
+        route(event.xkey);
+        return;
+    default:
+        return;
+    }
 }
 
 void X11WindowSystem::handleKey(X11Window& window, const XKeyEvent& key)

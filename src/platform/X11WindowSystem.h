@@ -25,6 +25,7 @@ constexpr WindowEvent::Type kFocusOutEvent = WindowEvent::Type::FocusOut;
 #include <deque>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace Platform {
 
@@ -143,6 +144,18 @@ public:
     /// Another grab (a menu's) replaced the watch's.
     void forgetPressWatch() { pressWatch_ = pendingPressWatch_ = 0; }
 
+    /// The server's grabs belong to our connection, not to a window, so the windows that asked for all
+    /// input are kept in the order they asked: the latest has the grabs, and letting go hands them back to
+    /// the one before (a menu opened from inside another menu's loop must not leave the first deaf).
+    /// True when the server gave `window` the grabs; when it refuses them (another client holds the
+    /// pointer or keyboard), they are asked for again at each turn until they are had.
+    bool takeInput(X11Window& window);
+    void returnInput(X11Window& window);
+    /// The window that asked for all input last, or null.
+    X11Window* inputHolder() const;
+    /// A grab of our own on the pointer (a drag's) ended: the pointer goes back to the input's holder.
+    void endPointerGrab();
+
 private:
     X11WindowSystem(RunLoop& loop, Display* display);
 
@@ -153,9 +166,15 @@ private:
     static void connectionLost(Display* display, void* self);
     void dropConnection();
     void handle(const XEvent& event);
+    /// Hands an event to the window it names, once `handle` has settled which one that is.
+    void dispatch(const XEvent& event);
     void handleKey(X11Window& window, const XKeyEvent& key);
     void handleButton(X11Window& window, const XButtonEvent& button);
     void startPressWatch(X11Window& popup);
+    bool grabFor(X11Window& window);
+    /// Input that reached another of our windows goes to the holder instead, as the grab would have sent
+    /// it: so it does while the server refuses the grab, and for input already read before it was taken.
+    void routeToInputHolder(XEvent& event);
     /// The popup loses the keys: the watch ends and it hears a focus-out.
     void resignPopup(X11Window& popup);
     void handleConfigure(X11Window& window, const XConfigureEvent& configure);
@@ -193,6 +212,7 @@ private:
         Time time = 0;
     } lastPress_;
     unsigned buttonsHeld_ = 0; ///< bit b - 1 for each of buttons 1 to 3 pressed in one of our windows
+    std::vector<Window> inputHolders_; ///< the last one has, or wants, the server's grabs
     Window pressWatch_ = 0;
     Window pendingPressWatch_ = 0;
     Cursor arrowCursor_ = 0;

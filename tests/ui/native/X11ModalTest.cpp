@@ -18,9 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -132,6 +134,140 @@ TEST_F(X11Modal, AClickOnAnotherOfOurWindowsClosesTheMenuAndGoesNoFurther)
     for (int turn = 0; turn < 20; ++turn)
         system->processEvents(10);
     EXPECT_EQ(pressesBehind, 0);
+}
+
+/// Sends `input` (if any) with xdotool every tenth of a second while the loop turns, so that a press that comes
+/// before the menu can hear it does not decide the test. After `limit` it ends the nested loops instead, as a
+/// host that closes down does, and says so: a menu that cannot be dismissed fails the test rather than hanging.
+class Dismisser {
+public:
+    Dismisser(std::string input, std::chrono::seconds limit) : input_(std::move(input))
+    {
+        Platform::RunLoop& loop = Platform::RunLoop::shared();
+        if (!input_.empty())
+            repeat_ = loop.addTimer(std::chrono::milliseconds(100), std::chrono::milliseconds(100),
+                                    [this] { commandOutput(input_); });
+        deadline_ = loop.addTimer(std::chrono::duration_cast<std::chrono::milliseconds>(limit), [this] {
+            gaveUp_ = true;
+            Platform::RunLoop::shared().requestNestedLoopsEnd();
+        });
+    }
+    ~Dismisser()
+    {
+        Platform::RunLoop::shared().cancelTimer(repeat_);
+        Platform::RunLoop::shared().cancelTimer(deadline_);
+    }
+    bool gaveUp() const { return gaveUp_; }
+
+private:
+    std::string input_;
+    Platform::RunLoop::Id repeat_ = 0;
+    Platform::RunLoop::Id deadline_ = 0;
+    bool gaveUp_ = false;
+};
+
+// Without --sync: xdotool waits long for a move to where the pointer already is.
+const char* const kToTheBareScreen = "xdotool mousemove 900 700";
+const char* const kEscape = "xdotool key Escape";
+const std::string kClickOnTheBareScreen = std::string(kToTheBareScreen) + " click 1";
+
+TEST_F(X11Modal, AnEscapeTypedBeforeARightClickOpenedTheMenuStillClosesIt)
+{
+    // A busy editor reads the right-click that opens a menu only after the user has let go and pressed
+    // Escape: the server sent the release and the key to the editor's window, before the menu had a grab.
+    Platform::NativeWindow::Options options;
+    options.kind = Platform::NativeWindow::Kind::Popup;
+    options.rect = {100, 100, 300, 300};
+    const std::unique_ptr<Platform::NativeWindow> editor = system->createWindow(options);
+    ASSERT_TRUE(editor);
+    DrawnPopupMenu root;
+    root.addItem(false, String("Copy"), false, 0, 0, nullptr, {}, {});
+    bool menuEnded = false;
+    int keysInTheEditor = 0;
+    editor->setEventHandler([&](const Platform::WindowEvent& event) {
+        if (event.type == Platform::WindowEvent::Type::KeyDown)
+            ++keysInTheEditor;
+        if (event.type == Platform::WindowEvent::Type::ButtonDown && event.button == 3) {
+            UI::Native::MenuSession session(*system, root, nullptr, UI::Point(200, 200));
+            menuEnded = session.run().menu == nullptr;
+        }
+    });
+    editor->setVisible(true, false);
+    ASSERT_TRUE(serveUntil([&] { return editor->isViewable(); }, std::chrono::seconds(10), 10));
+    // Nothing is served meanwhile: all of it waits for us, as it does for an editor that is slow to read.
+    commandOutput("xdotool mousemove 200 200 click 3 key Escape");
+    const Dismisser giveUp("", std::chrono::seconds(10));
+    serveUntil([&] { return menuEnded || giveUp.gaveUp(); }, std::chrono::seconds(20), 10);
+    EXPECT_TRUE(menuEnded);
+    EXPECT_FALSE(giveUp.gaveUp()) << "the menu stayed up after Escape";
+    EXPECT_EQ(keysInTheEditor, 0);
+}
+
+TEST_F(X11Modal, AMenuStillHearsEscapeAndOutsideClicksAfterOneOpenedOverItCloses)
+{
+    // Input already on its way when a menu took the pointer (a second right-click, when the editor is slow)
+    // can open another menu from inside the first one's loop. X grabs belong to the connection, not to a
+    // window: the second menu letting go must hand the input back, not take it from the first as well.
+    for (const std::string& ending : {std::string(kEscape), kClickOnTheBareScreen}) {
+        commandOutput(kToTheBareScreen);
+        DrawnPopupMenu outer;
+        outer.addItem(false, String("Outer"), false, 0, 0, nullptr, {}, {});
+        DrawnPopupMenu inner;
+        inner.addItem(false, String("Inner"), false, 0, 0, nullptr, {}, {});
+        UI::Native::MenuSession first(*system, outer, nullptr, UI::Point(300, 200));
+        std::unique_ptr<Dismisser> dismisser;
+        bool innerDismissed = false;
+        Script script({{[&] { return viewable(first.levelWindow(0)); },
+                        [&] {
+                            UI::Native::MenuSession second(*system, inner, nullptr, UI::Point(600, 200));
+                            Script closeSecond({{[&] { return viewable(second.levelWindow(0)); },
+                                                 [] { commandOutput(kEscape); }}});
+                            closeSecond.start();
+                            innerDismissed = second.run().menu == nullptr && closeSecond.finished();
+                            dismisser = std::make_unique<Dismisser>(ending, std::chrono::seconds(10));
+                        }}});
+        script.start();
+        EXPECT_EQ(first.run().menu, nullptr) << ending;
+        EXPECT_TRUE(innerDismissed) << ending;
+        ASSERT_TRUE(dismisser) << ending;
+        EXPECT_FALSE(dismisser->gaveUp()) << "the first menu stayed up after " << ending;
+    }
+}
+
+TEST_F(X11Modal, AMenuOpenedWhileAnotherClientHoldsThePointerTakesItWhenFreeAndClosesOnEscape)
+{
+    // A button held on another client's window keeps the pointer there, and the menu's own grab is refused;
+    // the menu asks again until it has the input, instead of waiting for keys that go elsewhere.
+    const std::unique_ptr<Platform::WindowSystem> otherClient
+        = Platform::openX11WindowSystem(Platform::RunLoop::shared());
+    ASSERT_TRUE(otherClient);
+    Platform::NativeWindow::Options options;
+    options.kind = Platform::NativeWindow::Kind::Popup;
+    options.rect = {800, 600, 200, 200};
+    const std::unique_ptr<Platform::NativeWindow> theirs = otherClient->createWindow(options);
+    ASSERT_TRUE(theirs);
+    bool pressedThere = false;
+    theirs->setEventHandler([&](const Platform::WindowEvent& event) {
+        pressedThere = pressedThere || event.type == Platform::WindowEvent::Type::ButtonDown;
+    });
+    theirs->setVisible(true, false);
+    ASSERT_TRUE(serveUntil([&] { return theirs->isViewable(); }, std::chrono::seconds(10), 10));
+    commandOutput(std::string(kToTheBareScreen) + " mousedown 1");
+    ASSERT_TRUE(serveUntil([&] { return pressedThere; }, std::chrono::seconds(10), 10));
+
+    DrawnPopupMenu root;
+    root.addItem(false, String("Only"), false, 0, 0, nullptr, {}, {});
+    UI::Native::MenuSession session(*system, root, nullptr, UI::Point(300, 200));
+    std::unique_ptr<Dismisser> dismisser;
+    Script script({{[&] { return viewable(session.levelWindow(0)); },
+                    [&] {
+                        commandOutput("xdotool mouseup 1");
+                        dismisser = std::make_unique<Dismisser>(kEscape, std::chrono::seconds(10));
+                    }}});
+    script.start();
+    EXPECT_EQ(session.run().menu, nullptr);
+    ASSERT_TRUE(dismisser);
+    EXPECT_FALSE(dismisser->gaveUp()) << "the menu stayed up after Escape";
 }
 
 TEST_F(X11Modal, MessageBoxAnswersReturnAndAClickOnItsButtons)

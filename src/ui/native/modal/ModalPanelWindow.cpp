@@ -42,8 +42,11 @@ bool ModalPanelWindow::open(const Rect& screenRect, bool grab)
     window_->setVisible(true, false);
     window_->raise();
     redraw();
-    if (grab)
-        grabbed_ = window_->grabInput();
+    // Held whether or not the server grants it at once: the window system keeps asking while it is refused.
+    if (grab) {
+        window_->grabInput();
+        holdsInput_ = true;
+    }
     return true;
 }
 
@@ -51,9 +54,9 @@ void ModalPanelWindow::close()
 {
     if (!window_)
         return;
-    if (grabbed_)
+    if (holdsInput_)
         window_->releaseInput();
-    grabbed_ = false;
+    holdsInput_ = false;
     window_->setEventHandler({});
     window_->setVisible(false, false);
     window_.reset();
@@ -62,9 +65,9 @@ void ModalPanelWindow::close()
 
 void ModalPanelWindow::regrab()
 {
-    if (window_ && grabbed_) {
+    if (window_ && holdsInput_) {
         window_->releaseInput();
-        grabbed_ = window_->grabInput();
+        window_->grabInput();
     }
 }
 

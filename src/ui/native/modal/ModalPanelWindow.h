@@ -49,7 +49,7 @@ private:
     Handler handler_;
     std::unique_ptr<Platform::NativeWindow> window_;
     std::unique_ptr<MemoryDrawContext> context_;
-    bool grabbed_ = false;
+    bool holdsInput_ = false; ///< asked for all input, granted or not yet
 };
 
 /// Runs nested turns of the run loop until `done` says so; also ends, answering false, when `stillWanted`
