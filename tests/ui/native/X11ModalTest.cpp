@@ -234,6 +234,39 @@ TEST_F(X11Modal, AMenuStillHearsEscapeAndOutsideClicksAfterOneOpenedOverItCloses
     }
 }
 
+TEST_F(X11Modal, APopupThatTakesTheFocusWhileAMenuIsUpLeavesTheMenuItsOutsideClicks)
+{
+    // Input read late can open a popup of ours that takes the focus (one of the designer's) while a menu is
+    // up. Its watch for presses elsewhere is a pointer grab of its own, which must not take the menu's place.
+    commandOutput(kToTheBareScreen);
+    DrawnPopupMenu root;
+    root.addItem(false, String("Only"), false, 0, 0, nullptr, {}, {});
+    UI::Native::MenuSession session(*system, root, nullptr, UI::Point(300, 200));
+    Platform::NativeWindow::Options options;
+    options.kind = Platform::NativeWindow::Kind::Popup;
+    options.rect = {600, 200, 200, 200};
+    options.acceptsFocus = true;
+    std::unique_ptr<Platform::NativeWindow> popup;
+    bool popupFocused = false;
+    std::unique_ptr<Dismisser> dismisser;
+    Script script({{[&] { return viewable(session.levelWindow(0)); },
+                    [&] {
+                        popup = system->createWindow(options);
+                        popup->setEventHandler([&](const Platform::WindowEvent& event) {
+                            popupFocused = popupFocused || event.type == Platform::WindowEvent::Type::FocusIn;
+                        });
+                        popup->setVisible(true, true);
+                    }},
+                   {[&] { return popupFocused; },
+                    [&] {
+                        dismisser = std::make_unique<Dismisser>(kClickOnTheBareScreen, std::chrono::seconds(10));
+                    }}});
+    script.start();
+    EXPECT_EQ(session.run().menu, nullptr);
+    ASSERT_TRUE(dismisser) << "the popup never had the focus";
+    EXPECT_FALSE(dismisser->gaveUp()) << "the menu stayed up after a click outside it";
+}
+
 TEST_F(X11Modal, AMenuOpenedWhileAnotherClientHoldsThePointerTakesItWhenFreeAndClosesOnEscape)
 {
     // A button held on another client's window keeps the pointer there, and the menu's own grab is refused;
