@@ -805,9 +805,14 @@ TESSALY_AVX2_CLONES void SynthBank::Render(float* output, uint32_t frames,
     std::fill(scratch.lfo, scratch.lfo + frames, 0.0f);
     const SynthBankVoice::LfoReach reach
         = settings_.lfoEnabled ? SynthBankVoice::reachOf(settings_) : SynthBankVoice::LfoReach{};
+    // The channel tables are read in place: every voice is below both channel counts, and a view without
+    // frames hands out no channel, as GetChannel would.
+    float* const* frequencies = frequency.GetChannelPointers();
+    float* const* amplitudes = amplitude.GetChannelPointers();
+    const bool withFrames = frequency.GetNumFrames() != 0 && amplitude.GetNumFrames() != 0;
     for (uint32_t i = 0; i < voices; ++i)
-        voices_[i].render(
-            output, frames, frequency.GetChannel(i), amplitude.GetChannel(i), level, settings_, reach, scratch);
+        voices_[i].render(output, frames, withFrames ? frequencies[i] : nullptr, withFrames ? amplitudes[i] : nullptr,
+            level, settings_, reach, scratch);
     float* channels[1] = {output};
     tableCrossfader_->Process(frames, channels);
 }

@@ -760,17 +760,22 @@ TEST(SynthBank, OscillatorsAreDetunedAndShiftedButChooseTablesByVoicePitch)
 
 TEST(SynthBank, PlaysTheVoicePitchAtTheVoiceAmplitude)
 {
-    TestSupport::TestElementHost host;
-    SynthBank bank(2, kRate);
-    Install(bank, 0, SetOf({{0.0f, ModeTest::MakeTable(kRate)}}));
-    bank.Settings().oscillators[0].gain = 0.5f;
-    Controls controls(2, 44100, 220.0f, 1.0f);
-    controls.pitch[1].assign(44100, 330.0f);
-    controls.gain[1].assign(44100, 0.0f); // a silent voice adds nothing
-    const auto out = Render(bank, controls, host);
-    EXPECT_NEAR(MeasuredHz(out, 100), 220.0, 0.05);
-    EXPECT_NEAR(ModeTest::ToneAmplitude(out.data(), out.size(), 220.0, kRate), 0.5, 0.01);
-    EXPECT_LT(ModeTest::ToneAmplitude(out.data(), out.size(), 330.0, kRate), 1e-4);
+    // Each voice reads its own pitch and amplitude channel; the other, silent, adds nothing.
+    for (uint32_t heard : {0u, 1u}) {
+        TestSupport::TestElementHost host;
+        SynthBank bank(2, kRate);
+        Install(bank, 0, SetOf({{0.0f, ModeTest::MakeTable(kRate)}}));
+        bank.Settings().oscillators[0].gain = 0.5f;
+        const double hz[2] = {220.0, 330.0};
+        Controls controls(2, 44100, 0.0f, 0.0f);
+        for (uint32_t v = 0; v < 2; ++v)
+            controls.pitch[v].assign(44100, static_cast<float>(hz[v]));
+        controls.gain[heard].assign(44100, 1.0f);
+        const auto out = Render(bank, controls, host);
+        EXPECT_NEAR(MeasuredHz(out, 100), hz[heard], 0.05) << "voice " << heard;
+        EXPECT_NEAR(ModeTest::ToneAmplitude(out.data(), out.size(), hz[heard], kRate), 0.5, 0.01) << "voice " << heard;
+        EXPECT_LT(ModeTest::ToneAmplitude(out.data(), out.size(), hz[1 - heard], kRate), 1e-4) << "voice " << heard;
+    }
 }
 
 TEST(SynthBank, DisabledLfoPullsPitchDownByTheModulationDepth)
