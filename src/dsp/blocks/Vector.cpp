@@ -235,6 +235,15 @@ void SumChannelsScaled(uint32_t n, const float* const* channels, uint32_t count,
     }
 }
 
+void AddBothTo(uint32_t n, const float* a, const float* b, const float* src, float* dst) noexcept
+{
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(dst + i, _mm_add_ps(_mm_loadu_ps(b + i), _mm_add_ps(_mm_loadu_ps(a + i), _mm_loadu_ps(src + i))));
+    for (; i < n; ++i)
+        dst[i] = b[i] + (a[i] + src[i]);
+}
+
 void MultiplyInPlace(uint32_t n, const float* src, float* srcDst) noexcept
 {
     for (uint32_t i = 0; i < n; ++i)

@@ -32,6 +32,9 @@ void Scale(uint32_t n, const float* src, float c, float* dst) noexcept;
 /// a zeroed buffer, an AddInPlace of each channel and a ScaleInPlace, to the bit, in one pass.
 void SumChannelsScaled(uint32_t n, const float* const* channels, uint32_t count, float scale, float* dst,
                        float* copy) noexcept;
+/// dst[i] = b[i] + (a[i] + src[i]): an AddInPlace of a and then one of b, to the bit, in one pass. `dst` may be
+/// `src`.
+void AddBothTo(uint32_t n, const float* a, const float* b, const float* src, float* dst) noexcept;
 void MultiplyInPlace(uint32_t n, const float* src, float* srcDst) noexcept;
 void Multiply(uint32_t n, const float* a, const float* b, float* dst) noexcept;
 void MultiplyComplexInPlace(uint32_t n, const float* src, float* srcDst) noexcept;

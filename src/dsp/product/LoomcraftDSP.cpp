@@ -585,10 +585,15 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     d.mixerDelegate.AwaitVoices();
     d.synapse->ProcessBlock(F, channels);
     d.mixerDelegate.SilenceVoicesNotMixed();
-    for (unsigned c = 0; c < C; ++c)
+    const uint32_t voiceFrames = std::min<uint32_t>(F, voiceBlock.Frames());
+    // With a lead for the whole block, the mode bus and the lead are added to each channel in one pass at
+    // the end. With the harmony heard too, that pass reads the harmony from the first channel for every
+    // other one, which then need no clearing and no copy of it (for channels of their own).
+    const bool addsInOnePass = voiceFrames == F && C <= 2;
+    const bool spreadsHarmony = addsInOnePass && sidechain == nullptr && (C < 2 || channels[1] != channels[0]);
+    for (unsigned c = 0; c < (spreadsHarmony ? std::min(C, 1u) : C); ++c)
         std::memset(channels[c], 0, sizeof(float) * F);
 
-    const uint32_t voiceFrames = std::min<uint32_t>(F, voiceBlock.Frames());
     if (sidechain == nullptr) {
         // Every harmony voice silent, each with a gain that is a number: the loop below would pass over
         // each of them. Their channels lie one after another, so one look over the run tells.
@@ -621,7 +626,7 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
               EnvelopeMatcher::FollowSilentCarrier(*d.harmonyEnvelopeMatcher, modulatorView, F)))
             EnvelopeMatcher::Process(*d.harmonyEnvelopeMatcher, modulatorView, harmonyView, harmonyView, pool);
         d.harmonyStage.Process(harmonyView, pool);
-        for (unsigned c = 1; c < C; ++c)
+        for (unsigned c = 1; c < C && !spreadsHarmony; ++c)
             IPP::Copy32(F, channels[0], channels[c]);
     }
 
@@ -645,7 +650,7 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
                               SynthFlags(d.compuSpeakSettings));
     }
     d.modeBusDynamics->ProcessBlock(F, modeBus.Channels());
-    for (unsigned c = 0; c < C; ++c)
+    for (unsigned c = 0; c < C && !addsInOnePass; ++c)
         IPP::AddInPlace(F, modeBus.Channel(c), channels[c]);
 
     // The lead comes last: corrected, or the singer himself while correction is off.
@@ -653,8 +658,14 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     const float* singerSource[1] = {singer};
     d.leadFadeSwitch.Process(voiceFrames, singerSource, lead);
     d.leadStage.Process(KeptView(d.leadView, 1, voiceFrames, lead), pool);
-    for (unsigned c = 0; c < C; ++c)
-        IPP::AddInPlace(voiceFrames, lead[0], channels[c]);
+    if (addsInOnePass) {
+        // The second channel first: it may read the first before the first takes its own sum.
+        for (unsigned c = C; c-- > 0;)
+            IPP::AddBothTo(F, modeBus.Channel(c), lead[0], spreadsHarmony ? channels[0] : channels[c], channels[c]);
+    } else {
+        for (unsigned c = 0; c < C; ++c)
+            IPP::AddInPlace(voiceFrames, lead[0], channels[c]);
+    }
     d.outputCrossfader->Process(F, channels);
 }
 

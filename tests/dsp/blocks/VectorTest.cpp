@@ -146,6 +146,35 @@ TEST(VectorArithmetic, ChannelSumsScaledAreTheOrderedSumFromPositiveZeroAtEveryL
     }
 }
 
+TEST(VectorArithmetic, AddingBothIsTheFirstSumAndThenTheSecondAtEveryLengthInPlaceAndApart)
+{
+    // 1e8 + -1e8 + 1 is 1 in this order and 0 in the other.
+    const float as[] = {-1e8f, 0.25f, -0.0f, 3.0f};
+    const float bs[] = {1.0f, -0.5f, -0.0f, std::nanf("")};
+    const float srcs[] = {1e8f, 2.0f, -0.0f, 1.0f};
+    for (uint32_t n = 1; n <= 13; ++n) {
+        std::vector<float> a(n), b(n), src(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            a[i] = as[i % 4];
+            b[i] = bs[(i / 4) % 4];
+            src[i] = srcs[i % 4];
+        }
+        std::vector<float> apart(n, 7.0f);
+        IPP::AddBothTo(n, a.data(), b.data(), src.data(), apart.data());
+        auto inPlace = src;
+        IPP::AddBothTo(n, a.data(), b.data(), inPlace.data(), inPlace.data());
+        for (uint32_t i = 0; i < n; ++i) {
+            const float expected = b[i] + (a[i] + src[i]);
+            for (const float got : {apart[i], inPlace[i]}) {
+                uint32_t gotBits, expectedBits;
+                std::memcpy(&gotBits, &got, sizeof got);
+                std::memcpy(&expectedBits, &expected, sizeof expected);
+                EXPECT_EQ(gotBits, expectedBits) << n << " values, value " << i;
+            }
+        }
+    }
+}
+
 TEST(VectorArithmetic, ThresholdRaisesOnlyAndKeepsNaN)
 {
     float x[] = {-1.0f, 0.5f, kNaN, 2.0f};

@@ -964,6 +964,44 @@ TEST(VocalElementBlocks, HostChannelsThatMoveFromBlockToBlockSoundAsChannelsThat
     }
 }
 
+TEST(VocalElementBlocks, EachChannelCarriesTheHarmonyAndTheLeadOnce)
+{
+    // The same voice on both channels: the two outputs differ only by the mode bus's tiny offsets, with
+    // the harmony heard or a side chain taking its place, in blocks of whole fours and not.
+    struct Case {
+        const char* what;
+        bool sidechain;
+        unsigned block;
+    };
+    for (const Case& c : {Case{"harmony and lead", false, 64}, Case{"side chain", true, 64}, Case{"blocks of 37", false, 37}}) {
+        VocalRig rig(44100.0f, kStereo);
+        rig.set("Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100);
+        std::vector<float> carrier(c.block, 0.1f);
+        const float* carrierChannels[1] = {carrier.data()};
+        if (c.sidechain) {
+            rig.set("Sidechain Enabled", 1);
+            rig.sidechain = DSP::MultichannelBufferView<const float>(1, c.block, carrierChannels);
+        }
+        const auto input = sawtooth(220.0, 44100.0, 8820);
+        std::vector<float> left(c.block), right(c.block);
+        float* io[2] = {left.data(), right.data()};
+        double worst = 0.0, energy = 0.0;
+        for (std::size_t at = 0; at + c.block <= input.size(); at += c.block) {
+            std::copy_n(input.begin() + long(at), c.block, left.begin());
+            std::copy_n(input.begin() + long(at), c.block, right.begin());
+            rig.block(io, c.block);
+            rig.element->ProcessUICommands();
+            rig.element->UpdateParamsUIThread();
+            for (unsigned i = 0; i < c.block; ++i) {
+                worst = std::max(worst, std::abs(double(left[i]) - right[i]));
+                energy += double(left[i]) * left[i];
+            }
+        }
+        EXPECT_GT(energy, 1.0) << c.what;
+        EXPECT_LT(worst, 1e-6) << c.what;
+    }
+}
+
 TEST(VocalElementBlocks, NothingIsAllocatedOrFreedWhileBlocksRunWithEverythingOn)
 {
     VocalRig rig(48000.0f, kStereo);
