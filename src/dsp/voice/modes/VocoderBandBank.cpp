@@ -317,13 +317,18 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
     const Coefficients* const voiceFilter = tuning_.voice.data();
     const Coefficients* const firstFilter = tuning_.firstCarrier.data();
     const Coefficients* const secondFilter = tuning_.secondCarrier.data();
-    Quad* const va = held_.voiceA;
-    Quad* const vb = held_.voiceB;
-    auto& a1 = held_.firstA;
-    auto& b1 = held_.firstB;
-    auto& a2 = held_.secondA;
-    auto& b2 = held_.secondB;
-    float* const level = held_.level.data();
+    // The states in locals for the block, so that the compiler knows no store of the loops reaches them:
+    // worked on where they lie, the filters cost more a frame than the copies in and out cost a block.
+    Quad va[kMaxQuads], vb[kMaxQuads];
+    Quad a1[kMaxLanes][kMaxQuads], b1[kMaxLanes][kMaxQuads], a2[kMaxLanes][kMaxQuads], b2[kMaxLanes][kMaxQuads];
+    alignas(16) float level[kPadded];
+    std::memcpy(va, held_.voiceA, sizeof(va));
+    std::memcpy(vb, held_.voiceB, sizeof(vb));
+    std::memcpy(a1, held_.firstA, sizeof(a1));
+    std::memcpy(b1, held_.firstB, sizeof(b1));
+    std::memcpy(a2, held_.secondA, sizeof(a2));
+    std::memcpy(b2, held_.secondB, sizeof(b2));
+    std::memcpy(level, held_.level.data(), sizeof(level));
     const float* const speed = tuning_.speed.data();
     const float* const curve = tuning_.curve.data();
     const float* const curveTop = tuning_.curveTop.data();
@@ -458,6 +463,13 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
         e = e < static_cast<float>(kFlushBelow) ? Floats4{} : e;
         store(level + kWidth * q, e);
     }
+    std::memcpy(held_.voiceA, va, sizeof(va));
+    std::memcpy(held_.voiceB, vb, sizeof(vb));
+    std::memcpy(held_.firstA, a1, sizeof(a1));
+    std::memcpy(held_.firstB, b1, sizeof(b1));
+    std::memcpy(held_.secondA, a2, sizeof(a2));
+    std::memcpy(held_.secondB, b2, sizeof(b2));
+    std::memcpy(held_.level.data(), level, sizeof(level));
     return true;
 }
 

@@ -147,8 +147,8 @@ private:
     void tuneSideBySide(uint32_t bands) noexcept;
     static constexpr uint32_t kMaxSideBySideLanes = 2;
     /// The side-by-side bands' filter states and envelope levels, kept in the layout their loops use from
-    /// one block to the next, and worked on where they lie: moving them in and out of every band, or of
-    /// locals, cost more than the filters at a few dozen frames a block. While `bands` is not zero, bands
+    /// one block to the next: moving them in and out of every band cost more than the filters at a few
+    /// dozen frames a block. While `bands` is not zero, bands
     /// 0 to `bands` - 1 keep their band-pass states and level here, and their own copies are stale; lanes
     /// past `bands` hold nothing read.
     struct SideBySideState {
