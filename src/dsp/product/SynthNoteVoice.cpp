@@ -92,6 +92,7 @@ void SynthNoteVoice::ReserveBlocks(unsigned maxFrames)
     if (!scratchHeld_)
         scratch_.reset();
     ownFrames_ = maxFrames;
+    restIntact_ = 0;
     ownSamples_.assign(static_cast<std::size_t>(2) * slotCount_ * maxFrames, 0.0f);
     ownFrequency_.resize(slotCount_);
     ownEnvelope_.resize(slotCount_);
@@ -137,6 +138,7 @@ void SynthNoteVoice::Render(unsigned count)
     if (scratch_->restFrom < offset && !scratch_->restWritten)
         writeRest(offset);
     scratch_->restFrom = ~0u;
+    restIntact_ = 0;
     renderFrequency(offset, count);
     renderEnvelope(offset, count);
     applyFade(offset, count);
@@ -189,8 +191,12 @@ void SynthNoteVoice::renderRest(unsigned offset) noexcept
     // New held values (a bend while resting): the frames rendered with the old ones keep them.
     if (scratch.restFrom < offset && !scratch.restWritten)
         writeRest(offset);
-    for (unsigned s = 0; s < slotCount_; ++s)
-        restHz_[s] = glides_[s].currentHz * pitchBendRatio_;
+    for (unsigned s = 0; s < slotCount_; ++s) {
+        const float hz = glides_[s].currentHz * pitchBendRatio_;
+        if (std::bit_cast<uint32_t>(hz) != std::bit_cast<uint32_t>(restHz_[s]))
+            restIntact_ = 0;
+        restHz_[s] = hz;
+    }
     scratch.restFrom = offset;
     scratch.restWritten = false;
 }
@@ -198,11 +204,18 @@ void SynthNoteVoice::renderRest(unsigned offset) noexcept
 void SynthNoteVoice::writeRest(unsigned end) const noexcept
 {
     const Scratch& scratch = *scratch_;
+    // A rest from the block's start in the voice's own memory may find it holding these values already,
+    // written by the rest blocks before.
+    const bool fromStartInOwnMemory = scratch.restFrom == 0 && !scratch.frequencyBlock;
+    if (fromStartInOwnMemory && end <= restIntact_)
+        return;
     const unsigned count = end > scratch.restFrom ? end - scratch.restFrom : 0;
     for (unsigned s = 0; s < slotCount_; ++s) {
         std::fill_n(scratch.frequency[s] + scratch.restFrom, count, restHz_[s]);
         std::fill_n(scratch.envelope[s] + scratch.restFrom, count, 0.0f);
     }
+    if (fromStartInOwnMemory)
+        restIntact_ = std::max(restIntact_, end);
 }
 
 bool SynthNoteVoice::allEnvelopesFinished() const noexcept

@@ -205,6 +205,10 @@ private:
     bool skipsRest_ = true;
     /// The held frequency of each slot that the rest frames were written with.
     std::vector<float> restHz_;
+    /// How many frames of the voice's own memory, from its first, hold `restHz_` and a silent envelope in
+    /// every slot. Only the voice writes that memory (its readers take the views as they are), and any
+    /// slice not at rest or a new held value sets this back to 0.
+    mutable unsigned restIntact_ = 0;
 };
 
 } // namespace DSP

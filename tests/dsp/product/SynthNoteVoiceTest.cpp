@@ -321,7 +321,7 @@ TEST(SynthNoteVoice, BlocksTouchNoHeap)
 // A voice at rest only moves on and writes its held values when they are looked at; what every slot
 // shows, at the end of each block and in the middle of some, is what a voice that writes every slice
 // shows, through rest, a bend while resting, notes that start and end mid-block with glides, a release
-// that finishes and a fade, and rest again.
+// that finishes and a fade, rest again, and a note at the held pitch between two rests.
 TEST(SynthNoteVoice, RestingAndResumingGivesTheSignalsOfEverySliceWritten)
 {
     constexpr unsigned kSlice = 8;
@@ -360,6 +360,13 @@ TEST(SynthNoteVoice, RestingAndResumingGivesTheSignalsOfEverySliceWritten)
                 case 600: voice.NoteOn(55, 0); break;
                 case 700: voice.FadeOut(); break;
                 case 900: voice.SetPitchBend(0.0f); break;
+                // A note at the pitch held since: the rest after it holds what the rest before it held.
+                case 1000:
+                    voice.NoteOn(55, 2);
+                    break;
+                case 1040:
+                    voice.NoteOff(3);
+                    break;
                 default: break;
                 }
                 voice.Render(kSlice);
