@@ -375,6 +375,11 @@ float Synapse::decimatedFrom(float sum) noexcept
 void Synapse::processInPlace(unsigned int frames, float* const* channels)
 {
     const unsigned capacity = unsigned(mono_.size());
+    // A block that fits is its own chunk, its channels as they come.
+    if (frames <= capacity) {
+        processChunk(frames, channels);
+        return;
+    }
     for (unsigned done = 0; done < frames;) {
         const unsigned chunk = std::min(frames - done, capacity);
         float* shifted[kMaxMixerChannels];
