@@ -712,14 +712,15 @@ void Dynamics::ProcessLaneBlock(unsigned lane, unsigned frames, float* const* ch
 
 void Dynamics::processInPlace(unsigned int frames, float* const* channels)
 {
-    if (frames == 0 || GetNumChannels() > 2 || GetNumChannels() == 0)
+    const unsigned nch = GetNumChannels();
+    if (frames == 0 || nch > 2 || nch == 0)
         return;
     const unsigned index = std::min(stateIndex_, bandCount_);
     BandState& b = bandState(index);
     // Longer blocks than the buffers were sized for go through in pieces.
     for (unsigned done = 0; done < frames;) {
         const unsigned n = std::min(frames - done, b.maxBlockFrames);
-        float* pieces[2] = {channels[0] + done, GetNumChannels() > 1 ? channels[1] + done : nullptr};
+        float* pieces[2] = {channels[0] + done, nch > 1 ? channels[1] + done : nullptr};
         if (b.meteringDelegate)
             b.meteringDelegate->beginBlock(n, pieces);
         processBand(b, n, pieces);
@@ -747,9 +748,9 @@ bool Dynamics::restsOnSilence(const BandState& b, unsigned frames, const float* 
             if (channels[c][n] != 0.0f)
                 return false;
     // A sidechain handed in is read on the full road.
-    for (const BandState::Detector* d : {&b.comp, &b.gate, &b.lim})
-        if (d->present && d->supplied)
-            return false;
+    const auto supplied = [](const BandState::Detector& d) { return d.present && d.supplied; };
+    if (supplied(b.comp) || supplied(b.gate) || supplied(b.lim))
+        return false;
     return b.restFound || stateRests(b);
 }
 
