@@ -1,25 +1,49 @@
 #include "base/CriticalSection.h"
 
-#include <system_error>
 #include <utility>
+
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace Atomic {
 
 CriticalSection::CriticalSection(String name)
     : name_(std::move(name))
-    , mutex_(std::make_unique<pthread_mutex_t>())
 {
-    // Re-entry is counted here, in front of the mutex, so the mutex itself need not be recursive.
-    const int result = pthread_mutex_init(mutex_.get(), nullptr);
-    if (result != 0)
-        throw std::system_error(result, std::generic_category(), "critical section");
+#if defined(__SANITIZE_THREAD__)
+    __tsan_mutex_create(this, 0);
+#endif
 }
 
-CriticalSection::~CriticalSection() { pthread_mutex_destroy(mutex_.get()); }
+CriticalSection::~CriticalSection()
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_mutex_destroy(this, 0);
+#endif
+}
+
+void CriticalSection::WaitForTurn()
+{
+    // The section is marked as waited for before each sleep, so that the holder's release knows to wake a
+    // thread; whoever finds it free that way holds it, still marked, and wakes the next sleeper in turn.
+    while (state_.exchange(kContended, std::memory_order_acquire) != kFree)
+        state_.wait(kContended, std::memory_order_relaxed);
+}
+
+void CriticalSection::WakeOne() { state_.notify_one(); }
 
 void CriticalSection::Acquire(const void* self)
 {
-    pthread_mutex_lock(mutex_.get());
+#if defined(__SANITIZE_THREAD__)
+    __tsan_mutex_pre_lock(this, 0);
+#endif
+    int expected = kFree;
+    if (!state_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+        WaitForTurn();
+#if defined(__SANITIZE_THREAD__)
+    __tsan_mutex_post_lock(this, 0, 0);
+#endif
     owner_.store(self, std::memory_order_relaxed);
     depth_ = 1;
 }
@@ -27,7 +51,14 @@ void CriticalSection::Acquire(const void* self)
 void CriticalSection::Release()
 {
     owner_.store(nullptr, std::memory_order_relaxed);
-    pthread_mutex_unlock(mutex_.get());
+#if defined(__SANITIZE_THREAD__)
+    __tsan_mutex_pre_unlock(this, 0);
+#endif
+    if (state_.exchange(kFree, std::memory_order_release) == kContended)
+        WakeOne();
+#if defined(__SANITIZE_THREAD__)
+    __tsan_mutex_post_unlock(this, 0);
+#endif
 }
 
 bool CriticalSection::TryLock()
@@ -37,7 +68,16 @@ bool CriticalSection::TryLock()
         ++depth_;
         return true;
     }
-    if (pthread_mutex_trylock(mutex_.get()) != 0)
+#if defined(__SANITIZE_THREAD__)
+    __tsan_mutex_pre_lock(this, __tsan_mutex_try_lock);
+#endif
+    int expected = kFree;
+    const bool taken
+        = state_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed);
+#if defined(__SANITIZE_THREAD__)
+    __tsan_mutex_post_lock(this, taken ? __tsan_mutex_try_lock : __tsan_mutex_try_lock_failed, 0);
+#endif
+    if (!taken)
         return false;
     owner_.store(self, std::memory_order_relaxed);
     depth_ = 1;

@@ -3,15 +3,16 @@
 #include "base/String.h"
 
 #include <atomic>
-#include <memory>
 #include <pthread.h>
 
 namespace Atomic {
 
 /// The program's one lock: a named, recursive mutex. The thread that holds it may take it again and must
 /// release it as often; taking it again costs only a comparison, so a thread about to make many short calls
-/// that each take the section (the audio thread over a block) can hold it across them. The name is for
-/// diagnostics. Any thread; it must be free when destroyed.
+/// that each take the section (the audio thread over a block) can hold it across them. Taking a free section
+/// and giving it back are one atomic operation each, inline; only a thread that finds it held goes to sleep
+/// in the kernel, and only a release that saw a sleeper wakes one. The name is for diagnostics. Any thread;
+/// it must be free when destroyed.
 class CriticalSection {
 public:
     explicit CriticalSection(String name);
@@ -26,12 +27,27 @@ public:
             ++depth_;
             return;
         }
+        if (kInline) {
+            int expected = kFree;
+            if (!state_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+                WaitForTurn();
+            owner_.store(self, std::memory_order_relaxed);
+            depth_ = 1;
+            return;
+        }
         Acquire(self);
     }
     void Unlock()
     {
-        if (--depth_ == 0)
-            Release();
+        if (--depth_ != 0)
+            return;
+        if (kInline) {
+            owner_.store(nullptr, std::memory_order_relaxed);
+            if (state_.exchange(kFree, std::memory_order_release) == kContended)
+                WakeOne();
+            return;
+        }
+        Release();
     }
     /// True when the calling thread now holds the section, also when it held it already.
     bool TryLock();
@@ -59,12 +75,25 @@ private:
         return reinterpret_cast<const void*>(pthread_self());
 #endif
     }
-    // The first entry and the last exit, which go to the mutex; re-entries stay inline.
+    // The thread sanitizer is told of every first entry and last exit, which it cannot see in the atomics
+    // alone; its builds take them out of line, where the notes are made.
+#if defined(__SANITIZE_THREAD__)
+    static constexpr bool kInline = false;
+#else
+    static constexpr bool kInline = true;
+#endif
+    // Free; held with nobody asleep on it; held, and a thread may be asleep waiting for it.
+    static constexpr int kFree = 0;
+    static constexpr int kHeld = 1;
+    static constexpr int kContended = 2;
+
     void Acquire(const void* self);
     void Release();
+    void WaitForTurn();
+    void WakeOne();
 
     String name_;
-    std::unique_ptr<pthread_mutex_t> mutex_;
+    std::atomic<int> state_{kFree};
     // Only the holder ever stores its own id here, so no other thread can read that id: a relaxed load
     // tells the caller reliably whether it holds the section already.
     std::atomic<const void*> owner_{nullptr};

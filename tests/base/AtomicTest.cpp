@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <ctime>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -109,6 +112,49 @@ TEST(CriticalSection, NestedHoldsOnSeveralThreadsStillExcludeEachOther)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(counter, long{kThreads} * kEach);
+}
+
+TEST(CriticalSection, ThreadsAsleepOnAHeldSectionAreAllWokenInTurn)
+{
+    // Each holder keeps the section long enough for the others to fall asleep waiting for it, so every release
+    // with sleepers behind it must wake one of them: a wake-up lost leaves a thread asleep on a free section.
+    struct Shared {
+        Atomic::CriticalSection section{String("Sleepers")};
+        long counter = 0;
+        std::atomic<int> finished{0};
+    };
+    // A thread that never wakes still sleeps on this, so it is left behind rather than destroyed under it.
+    auto* shared = new Shared;
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 5;
+    shared->section.Lock();
+    for (int t = 0; t < kThreads; ++t)
+        std::thread([shared] {
+            for (int round = 0; round < kRounds; ++round) {
+                Atomic::ScopedLock hold(shared->section);
+                const long seen = shared->counter;
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+                shared->counter = seen + 1;
+            }
+            shared->finished.fetch_add(1);
+        }).detach();
+    // Waiting is sleeping: while the section is held, the waiters take next to no processor time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::clock_t before = std::clock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const double waitersSeconds = static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
+    shared->section.Unlock();
+    EXPECT_LT(waitersSeconds, 0.03) << "threads spun while waiting for the section";
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (shared->finished.load() < kThreads && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(shared->finished.load(), kThreads) << "a thread was left asleep on the section";
+    {
+        Atomic::ScopedLock hold(shared->section);
+        EXPECT_EQ(shared->counter, long{kThreads} * kRounds);
+    }
+    delete shared;
 }
 
 TEST(ContextBase, HoldsItsPayloadAndItsHooksDoNothing)
