@@ -787,11 +787,13 @@ TESSALY_AVX2_CLONES void SynthBank::Render(float* output, uint32_t frames,
     const float* level, ProcessingMemoryPool& pool)
 {
     std::fill(output, output + frames, 0.0f);
-    // Rests counted under other settings move on by those before these apply.
+    // Rests counted under other settings move on by those before these apply, and the LFO's reach,
+    // which the settings alone decide, is worked out again.
     if (std::memcmp(&settings_, &restSettings_, sizeof(settings_)) != 0) {
         for (SynthBankVoice& voice : voices_)
             voice.flushRest();
         std::memcpy(&restSettings_, &settings_, sizeof(settings_));
+        reach_ = settings_.lfoEnabled ? SynthBankVoice::reachOf(settings_) : SynthBankVoice::LfoReach{};
     }
     const uint32_t voices
         = std::min({static_cast<uint32_t>(voices_.size()), frequency.GetNumChannels(), amplitude.GetNumChannels()});
@@ -803,8 +805,7 @@ TESSALY_AVX2_CLONES void SynthBank::Render(float* output, uint32_t frames,
     const ScratchFloats runs(pool, 0, 2 * runBytes, false);
     SynthBankVoice::Scratch scratch{runs.Data(), runs.Data() + runBytes / sizeof(float)};
     std::fill(scratch.lfo, scratch.lfo + frames, 0.0f);
-    const SynthBankVoice::LfoReach reach
-        = settings_.lfoEnabled ? SynthBankVoice::reachOf(settings_) : SynthBankVoice::LfoReach{};
+    const SynthBankVoice::LfoReach reach = reach_;
     // The channel tables are read in place: every voice is below both channel counts, and a view without
     // frames hands out no channel, as GetChannel would.
     float* const* frequencies = frequency.GetChannelPointers();

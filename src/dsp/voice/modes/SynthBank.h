@@ -296,6 +296,7 @@ private:
     // The settings the voices' pending rests were counted under: when a setting changes, the rests are
     // caught up with these before the new ones apply.
     SynthBankSettings restSettings_;
+    SynthBankVoice::LfoReach reach_;
 };
 
 } // namespace DSP
