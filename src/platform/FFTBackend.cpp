@@ -3,6 +3,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -57,6 +58,33 @@ struct RealTransform::Impl {
     FftwArray<fftwf_complex> spectrum;
     fftwf_plan forwardPlan = nullptr;
     fftwf_plan inversePlan = nullptr;
+    // Whether the plan runs on the callers' arrays depends on those arrays alone, and callers (several
+    // sharing one transform) pass the same few block after block: the answers for the last few are kept,
+    // as asking the library again costs a call for every array.
+    struct KeptAnswers {
+        struct Answer {
+            const float* signal = nullptr;
+            const float* spectrum = nullptr;
+            bool direct = false;
+        };
+        std::array<Answer, 8> answers{};
+        size_t next = 0;
+
+        /// Whether the plan may run on these arrays, worked out by `decide` only when not kept.
+        template <typename Decide>
+        bool direct(const float* signal, const float* spectrum, Decide&& decide) noexcept
+        {
+            for (const Answer& answer : answers)
+                if (answer.signal == signal && answer.spectrum == spectrum)
+                    return answer.direct;
+            Answer& answer = answers[next];
+            next = (next + 1) % answers.size();
+            answer = {signal, spectrum, decide()};
+            return answer.direct;
+        }
+    };
+    KeptAnswers forwardAnswers;
+    KeptAnswers inverseAnswers;
 
     explicit Impl(uint32_t n) : size(n), signal(n, true), spectrum(n / 2 + 1, true)
     {
@@ -94,9 +122,11 @@ void RealTransform::forward(const float* signal, float* spectrum) noexcept
     const size_t spectrumBytes = (size_t{s.size} + 2) * sizeof(float);
     // The plan was made on our own aligned arrays; callers' arrays are used directly when FFTW may run
     // the same plan on them, else the data passes through ours.
-    const bool direct = fftwf_alignment_of(const_cast<float*>(signal)) == fftwf_alignment_of(s.signal.data)
-                        && fftwf_alignment_of(spectrum) == fftwf_alignment_of(reinterpret_cast<float*>(s.spectrum.data))
-                        && !overlaps(signal, signalBytes, spectrum, spectrumBytes);
+    const bool direct = s.forwardAnswers.direct(signal, spectrum, [&] {
+        return fftwf_alignment_of(const_cast<float*>(signal)) == fftwf_alignment_of(s.signal.data)
+               && fftwf_alignment_of(spectrum) == fftwf_alignment_of(reinterpret_cast<float*>(s.spectrum.data))
+               && !overlaps(signal, signalBytes, spectrum, spectrumBytes);
+    });
     if (direct) {
         fftwf_execute_dft_r2c(s.forwardPlan, const_cast<float*>(signal), reinterpret_cast<fftwf_complex*>(spectrum));
         return;
@@ -123,7 +153,10 @@ const float* RealTransform::inverseOverwriting(float* spectrum) noexcept
     Impl& s = *impl_;
     const uint32_t n = s.size;
     // The plan runs on another array only where that array is aligned as the plan's own.
-    if (fftwf_alignment_of(spectrum) != fftwf_alignment_of(reinterpret_cast<float*>(s.spectrum.data)))
+    const bool direct = s.inverseAnswers.direct(nullptr, spectrum, [&] {
+        return fftwf_alignment_of(spectrum) == fftwf_alignment_of(reinterpret_cast<float*>(s.spectrum.data));
+    });
+    if (!direct)
         return inverse(spectrum);
     spectrum[1] = 0.0f;
     spectrum[n + 1] = 0.0f;

@@ -369,7 +369,11 @@ void PartConvNoLock::processAll(uint32_t frames, const float* const* inputs, flo
             const uint32_t span = historyLength > firstSize_ ? historyLength - firstSize_ : historyLength;
             if (olderSlotsFrom_ < span) {
                 const uint32_t came = std::min(inputPosition_, span) - std::min(inputPosition_, olderSlotsFrom_);
-                sumOlderSlots(uint32_t(uint64_t{slotCount_ - 1} * came / (span - olderSlotsFrom_)));
+                const auto due = uint32_t(uint64_t{slotCount_ - 1} * came / (span - olderSlotsFrom_));
+                // Most chunks bring no new share: the call is made only when there is one to sum, or sums
+                // taken for another set of impulses to forget.
+                if (due > olderSlotsSummed_ || olderSlotsOutputs_ != activeOutputs_)
+                    sumOlderSlots(due);
             }
         }
         readOffset += chunk;

@@ -169,6 +169,47 @@ TEST(RealFFT, WorksInPlaceAndOnUnalignedArraysWithoutAllocating)
         EXPECT_NEAR(inPlace[i], x[i], 1e-5f);
 }
 
+// The transform runs on the caller's arrays only when they are aligned as its own: arrays that come back
+// with a different partner, or shifted by one float, each take the path that suits them. The inverse
+// shows which it took: run on the caller's spectrum, it overwrites the imaginary part of DC there; run
+// on a copy, it leaves the spectrum as it was.
+TEST(RealFFT, EachPairOfArraysGetsTheSpectrumOfAnAlignedCopy)
+{
+    const uint32_t order = 8;
+    const size_t n = 256;
+    RealFFT fft(order);
+    const std::vector<float> x = randomSignal(n, 21);
+    std::vector<float> want(n + 2), wantInverse(n);
+    IPP::FFTForwardFloat(x.data(), want.data(), fft.state, nullptr);
+    std::vector<float> spectrumCopy = want;
+    IPP::FFTInverseAddFloat(spectrumCopy.data(), wantInverse.data(), uint32_t(n), fft.state, nullptr);
+
+    // Offsets in floats from a 64-byte boundary of the signal and of the spectrum, in an order that pairs
+    // each with the other's aligned and shifted arrays in turn.
+    const std::pair<size_t, size_t> pairs[] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}, {1, 0}, {0, 1}, {0, 0}};
+    std::vector<float> signals(n + 32), spectra(n + 32);
+    const auto aligned = [](std::vector<float>& v) {
+        const auto misalignment = reinterpret_cast<uintptr_t>(v.data()) % 64;
+        return v.data() + (misalignment ? (64 - misalignment) / sizeof(float) : 0);
+    };
+    for (auto [signalOffset, spectrumOffset] : pairs) {
+        float* signal = aligned(signals) + signalOffset;
+        float* spectrum = aligned(spectra) + spectrumOffset;
+        std::copy(x.begin(), x.end(), signal);
+        IPP::FFTForwardFloat(signal, spectrum, fft.state, nullptr);
+        for (size_t i = 0; i < n + 2; ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(spectrum[i]), std::bit_cast<uint32_t>(want[i]))
+                << "signal at +" << signalOffset << ", spectrum at +" << spectrumOffset << ", bin float " << i;
+        std::vector<float> got(n);
+        spectrum[1] = 5.0f;
+        IPP::FFTInverseAddFloat(spectrum, got.data(), uint32_t(n), fft.state, nullptr);
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(wantInverse[i]))
+                << "inverse of a spectrum at +" << spectrumOffset << ", sample " << i;
+        EXPECT_EQ(spectrum[1] == 5.0f, spectrumOffset != 0) << "inverse of a spectrum at +" << spectrumOffset;
+    }
+}
+
 TEST(ComplexDoubleFFT, MatchesTheDirectTransformBothWays)
 {
     for (uint32_t order : {1u, 2u, 3u, 6u, 11u}) {
