@@ -305,6 +305,7 @@ void Spectrum::setPreDelay(float samples)
         line.samples.assign(length, 0.0f);
         line.position = 0;
     }
+    preDelayed_ = length != 0 && !preDelayLines_.empty();
 }
 
 void Spectrum::OnReset()
@@ -345,9 +346,12 @@ void Spectrum::delayInput(unsigned frames, float* const* channels, bool analysin
 
 void Spectrum::processInPlace(unsigned int frames, float* const* channels)
 {
+    // Neither analysed nor delayed, a block leaves nothing behind.
+    const bool analysing = analysisEnabled_.load(std::memory_order_relaxed);
+    if (!analysing && !preDelayed_)
+        return;
     frames = std::min<unsigned>(frames, static_cast<unsigned>(delayedInput_.empty() ? 0 : delayedInput_[0].size()));
     // The delay only moves samples, so it needs neither the guard nor the listeners below.
-    const bool analysing = analysisEnabled_.load(std::memory_order_relaxed);
     delayInput(frames, channels, analysing);
     if (!analysing || frames == 0)
         return;

@@ -157,6 +157,8 @@ private:
     float preDelay_ = 0.0f;
     std::uint32_t maxPreDelay_ = 0;
     std::vector<PreDelayLine> preDelayLines_;
+    /// The lines hold samples: they move on in every block, analysed or not.
+    bool preDelayed_ = false;
     std::vector<std::vector<float>> delayedInput_;
     unsigned effectiveWindowIndex_ = 3;
     std::uint8_t timeDitherPhase_ = 0;
