@@ -33,4 +33,12 @@ float NoiseGenerator::Next() noexcept
         output[i] = engine.normal(engine.twister) * scale + offset;
 }
 
+// Flattened as Generate is: the same draws, one by one, without the scaling or the stores.
+[[gnu::flatten]] void NoiseGenerator::Skip(uint32_t count) noexcept
+{
+    Engine& engine = *engine_;
+    for (uint32_t i = 0; i < count; ++i)
+        static_cast<void>(engine.normal(engine.twister));
+}
+
 } // namespace DSP

@@ -18,6 +18,8 @@ public:
 
     float Next() noexcept;
     void Generate(uint32_t count, float* output) noexcept;
+    /// Moves the sequence on by `count` values, as Generate would, keeping none.
+    void Skip(uint32_t count) noexcept;
     /// The sequence runs on: the engine is never reseeded.
     void Reset() noexcept {}
 

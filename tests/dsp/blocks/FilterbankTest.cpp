@@ -127,6 +127,15 @@ TEST(NoiseGenerator, SeededNoiseRepeatsAndRunsOnThroughReset)
     DSP::NoiseGenerator single(DSP::NoiseGenerator::Type::Gaussian, 12345);
     for (size_t i = 0; i < first.size(); ++i)
         ASSERT_EQ(single.Next(), first[i]) << i;
+    // Values skipped in runs of any length leave the sequence where drawing them would.
+    DSP::NoiseGenerator skipping(DSP::NoiseGenerator::Type::Gaussian, 12345);
+    size_t at = 0;
+    for (uint32_t run : {1u, 7u, 256u, 3000u, 0u, 513u}) {
+        skipping.Skip(run);
+        at += run;
+        ASSERT_EQ(skipping.Next(), first[at]) << "after " << at;
+        ++at;
+    }
 
     double sum = 0, squares = 0;
     for (float v : first) {

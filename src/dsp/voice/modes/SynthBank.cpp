@@ -492,10 +492,18 @@ void NoiseOscillator::Render(
 [[gnu::always_inline]] inline void NoiseOscillator::render(
     float* out, uint32_t frames, const float* lfo, const float* frequency, const SynthBankSettings& settings) noexcept
 {
+    if (pendingDraws_ != 0)
+        drawPending();
     if (settings.noiseMode != static_cast<uint32_t>(SynthBankSettings::NoiseMode::Crush))
         generator_->Generate(frames, out);
     else
         renderCrushed(out, frames, lfo, frequency, settings);
+}
+
+void NoiseOscillator::drawPending() noexcept
+{
+    generator_->Skip(pendingDraws_);
+    pendingDraws_ = 0;
 }
 
 void NoiseOscillator::renderCrushed(
@@ -709,9 +717,14 @@ namespace {
             scratch.lfoWritten = false;
         }
         if (settings.noiseGain > kSilent) {
-            noise_.render(sum, frames, lfo, frequency, settings);
-            if (anyOffZero)
-                AddTerms(output, sum, amplitude, settings.noiseGain, frames, Terms::GainLast);
+            // White noise weighed by zeros alone is not heard: only its place in the sequence matters.
+            if (!anyOffZero && settings.noiseMode != static_cast<uint32_t>(SynthBankSettings::NoiseMode::Crush)) {
+                noise_.skip(frames);
+            } else {
+                noise_.render(sum, frames, lfo, frequency, settings);
+                if (anyOffZero)
+                    AddTerms(output, sum, amplitude, settings.noiseGain, frames, Terms::GainLast);
+            }
         }
         return;
     }

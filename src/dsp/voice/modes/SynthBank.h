@@ -160,6 +160,18 @@ private:
         const SynthBankSettings& settings) noexcept;
     void renderCrushed(float* out, uint32_t frames, const float* lfo, const float* frequency,
         const SynthBankSettings& settings) noexcept;
+    /// What a block of white noise that nobody hears takes of the sequence: its draws are counted and
+    /// made, unkept, before the next block that uses the generator or once kPendingDraws are due.
+    void skip(uint32_t frames) noexcept
+    {
+        pendingDraws_ += frames;
+        if (pendingDraws_ >= kPendingDraws)
+            drawPending();
+    }
+    void drawPending() noexcept;
+
+    static constexpr uint32_t kPendingDraws = 256;
+    uint32_t pendingDraws_ = 0;
 
     float heldValue_ = 0.0f;
     float phase_ = 0.0f;
