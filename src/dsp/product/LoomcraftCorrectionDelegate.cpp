@@ -3,6 +3,7 @@
 #include "dsp/voice/HarmonyDelegate.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <immintrin.h>
 #include <numbers>
@@ -114,34 +115,57 @@ void LoomcraftCorrectionDelegate::setNoteOverrides() noexcept
         harmony_->releaseVoicePitchOverrides(HarmonyVoice(1, 0), (kModeCount - 1) * voicesPerMode_);
         return;
     }
+    static_assert(kMaxNoteOverrides == AutoHarmonize::HarmonyDelegate::kMaxVoices);
     const unsigned frame = scratch_->frameIndex;
     const unsigned frames = scratch_->frames;
     const unsigned n = voicesPerMode_;
     const unsigned count = std::min(scratch_->midiPitchCount, n);
-    // The block's first sample also gathers every channel with a note, to find whether all of them hold.
     const bool first = frame == 0;
-    std::array<const float*, AutoHarmonize::HarmonyDelegate::kMaxVoices> gathered;
-    unsigned found = 0;
-    bool reachBlockEnd = true;
     // Every mode's voices in one run, those without a note released: the voices of the block before
     // still hold their overrides, and where these come out the same the harmony has nothing to redo.
     std::array<float, AutoHarmonize::HarmonyDelegate::kMaxVoices> hz{};
-    for (unsigned i = 0; i < count; ++i) {
-        const auto& view = scratch_->midiPitch[i];
-        // Past its frames or its channels a view reads as no note.
-        const unsigned slots = frame < view.GetNumFrames() ? std::min(view.GetNumChannels(), kModeCount - 1) : 0;
-        float* const* channels = view.GetChannelPointers();
-        for (unsigned c = 0; c < kModeCount - 1; ++c) {
-            const float* channel = c < slots ? channels[c] : nullptr;
-            hz[c * n + i] = channel ? channel[frame] : 0.0f;
-            if (first && channel) {
-                gathered[found++] = channel;
-                reachBlockEnd = reachBlockEnd && view.GetNumFrames() >= frames;
+    NoteSources& sources = noteSources_;
+    if (first && scratch_->midiPitchViewsAsBefore && sources.valid && sources.views == scratch_->midiPitch
+        && sources.count == count && sources.voices == n) {
+        for (unsigned k = 0; k < (kModeCount - 1) * n; ++k)
+            hz[k] = *sources.value[k];
+        scratch_->midiPitchHeld = sources.shortestFrames >= frames && pitchesHeld(sources.noted.data(), sources.notedCount, frames);
+    } else {
+        // The block's first sample also gathers every channel with a note, to find whether all of them
+        // hold, and keeps what it found for the blocks after.
+        static constexpr float kNoNote = 0.0f;
+        unsigned found = 0;
+        unsigned shortest = UINT_MAX;
+        for (unsigned i = 0; i < count; ++i) {
+            const auto& view = scratch_->midiPitch[i];
+            // Past its frames or its channels a view reads as no note.
+            const unsigned slots = frame < view.GetNumFrames() ? std::min(view.GetNumChannels(), kModeCount - 1) : 0;
+            float* const* channels = view.GetChannelPointers();
+            for (unsigned c = 0; c < kModeCount - 1; ++c) {
+                const float* channel = c < slots ? channels[c] : nullptr;
+                hz[c * n + i] = channel ? channel[frame] : 0.0f;
+                if (first) {
+                    sources.value[c * n + i] = channel ? channel : &kNoNote;
+                    if (channel) {
+                        sources.noted[found++] = channel;
+                        shortest = std::min(shortest, unsigned(view.GetNumFrames()));
+                    }
+                }
             }
         }
+        if (first) {
+            for (unsigned i = count; i < n; ++i)
+                for (unsigned c = 0; c < kModeCount - 1; ++c)
+                    sources.value[c * n + i] = &kNoNote;
+            sources.notedCount = found;
+            sources.shortestFrames = shortest;
+            sources.views = scratch_->midiPitch;
+            sources.count = count;
+            sources.voices = n;
+            sources.valid = true;
+            scratch_->midiPitchHeld = shortest >= frames && pitchesHeld(sources.noted.data(), found, frames);
+        }
     }
-    if (first)
-        scratch_->midiPitchHeld = reachBlockEnd && pitchesHeld(gathered.data(), found, frames);
     overridesDue_ = !scratch_->midiPitchHeld;
     harmony_->setVoicePitchOverrides(HarmonyVoice(1, 0), (kModeCount - 1) * n, hz.data(), kSilentThreshold);
 }
@@ -390,10 +414,11 @@ void LoomcraftCorrectionDelegate::ReleaseBlockScratch() noexcept
 }
 
 void LoomcraftCorrectionDelegate::SetMidiVoiceInputs(const MultichannelBufferView<float>* pitch, unsigned count,
-                                                     const MultichannelBufferView<float>& gate) noexcept
+                                                     const MultichannelBufferView<float>& gate, bool viewsAsBefore) noexcept
 {
     if (!scratch_)
         return;
+    scratch_->midiPitchViewsAsBefore = viewsAsBefore;
     scratch_->midiPitch = pitch;
     scratch_->midiPitchCount = count;
     scratch_->midiGate = &gate;

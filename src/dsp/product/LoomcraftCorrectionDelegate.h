@@ -51,6 +51,8 @@ public:
         float** carrierHz[kSynthModeCount] = {};
         const MultichannelBufferView<float>* midiPitch = nullptr;
         unsigned midiPitchCount = 0;
+        /// The caller's word that the pitch views hold the pointers and frames they held at the last call.
+        bool midiPitchViewsAsBefore = false;
         /// The caller's view, which lasts the block.
         const MultichannelBufferView<float>* midiGate = nullptr;
     };
@@ -116,10 +118,12 @@ public:
     }
     /// One pitch view per MIDI voice (four channels: the voice's frequency for modes 1 to 4) and one
     /// gate view with a channel per harmonizer voice. Neither is copied: both must last the current block.
+    /// `viewsAsBefore` says that the pitch views are the ones of the last call, holding the same pointers
+    /// and frames: the block's first sample then reads them through what it worked out from them then.
     void SetMidiVoiceInputs(const MultichannelBufferView<float>* pitch, unsigned count,
-                            const MultichannelBufferView<float>& gate) noexcept;
+                            const MultichannelBufferView<float>& gate, bool viewsAsBefore = false) noexcept;
     void SetMidiVoiceInputs(const MultichannelBufferView<float>* pitch, unsigned count,
-                            MultichannelBufferView<float>&& gate) = delete;
+                            MultichannelBufferView<float>&& gate, bool viewsAsBefore = false) = delete;
 
     /// The harmony-delegate index of voice `voice` of `mode`.
     unsigned HarmonyVoice(unsigned mode, unsigned voice) const noexcept;
@@ -158,6 +162,21 @@ private:
     };
     /// The note voices' pitches of the current sample as the modes' overrides; without notes, none.
     [[gnu::noinline]] void setNoteOverrides() noexcept;
+    /// What a block's first sample works out from the pitch views, kept for blocks whose views are as
+    /// before: for each override the channel it reads (or a zero for no note), the channels with a note,
+    /// and the fewest frames of a view with one.
+    static constexpr unsigned kMaxNoteOverrides = 25;
+    struct NoteSources {
+        std::array<const float*, kMaxNoteOverrides> value{};
+        std::array<const float*, kMaxNoteOverrides> noted{};
+        unsigned notedCount = 0;
+        unsigned shortestFrames = 0;
+        const MultichannelBufferView<float>* views = nullptr;
+        unsigned count = 0;
+        unsigned voices = 0;
+        bool valid = false;
+    };
+    NoteSources noteSources_;
     /// Every enabled synthesizer mode's carrier frequencies at sample `k` of the block.
     [[gnu::noinline]] void deriveCarriers(unsigned k, float pitchHz) noexcept;
     template <typename Fn>

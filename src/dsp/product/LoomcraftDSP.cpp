@@ -571,14 +571,18 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
         const NoteVoiceSlots& slots = SlotOf(*notes, kHarmonyModeSlot);
         d.harmonyAmplitudeView = MultichannelBufferView<float>(d.voices, slots.amplitudeFrames, slots.amplitude.data());
         harmonyAmplitude = &d.harmonyAmplitudeView;
+        bool viewsMoved = false;
         for (unsigned v = 0; v < d.voices; ++v) {
             const SynthNoteVoice::Signals& voice = notes->voices[v];
             // The voices keep their signals in their own memory, so the view of a block is nearly always
             // the view of the block before: it is built again only when a channel or the length moved.
-            if (!ViewsExactly(d.noteFrequencyViews[v], voice.slots, voice.frequencyFrames, voice.frequency))
+            if (!ViewsExactly(d.noteFrequencyViews[v], voice.slots, voice.frequencyFrames, voice.frequency)) {
                 d.noteFrequencyViews[v] = MultichannelBufferView<float>(voice.slots, voice.frequencyFrames, voice.frequency);
+                viewsMoved = true;
+            }
         }
-        d.correctionDelegate.SetMidiVoiceInputs(d.noteFrequencyViews.data(), d.voices, *harmonyAmplitude);
+        d.correctionDelegate.SetMidiVoiceInputs(d.noteFrequencyViews.data(), d.voices, *harmonyAmplitude,
+                                                d.restShortcuts && !viewsMoved);
     }
     // A voice the pitch element does not deliver this block stays silent rather than replaying old memory;
     // when it delivers, it writes every voice whole, and nothing is cleared first.

@@ -218,7 +218,10 @@ TEST(VoiceDelegates, HeldNotePitchesGiveTheCarriersOfASampleBySampleRun)
 
 // Overrides that come out the same in the next block stay set, so the harmony keeps the targets it has
 // worked out. Every sample must still sound as when each block starts from released overrides, while the
-// notes hold, change at a block's edge, thin out, stop and come back, at any block length.
+// notes hold, change at a block's edge, thin out, stop and come back, at any block length. A caller that
+// says when its views are those of its last call (the same memory and length), letting the first sample
+// read them through what it worked out then, must sound the same, also when fewer voices read the same
+// views and when the views move to other memory and back.
 TEST(VoiceDelegates, NoteOverridesKeptAcrossBlocksSoundAsIfEachBlockSetThemAnew)
 {
     struct Block {
@@ -227,6 +230,7 @@ TEST(VoiceDelegates, NoteOverridesKeptAcrossBlocksSoundAsIfEachBlockSetThemAnew)
         float noteHz;        // voice v of mode m plays noteHz + 25 v + 3 m
         unsigned movedVoice; // this voice plays 40 Hz higher (kVoices: none)
         float sungHz;
+        unsigned viewShortBy = 0; // the views end this many frames before the block
     };
     const Block blocks[] = {
         {32, kVoices, 262.0f, kVoices, 440.0f}, {32, kVoices, 262.0f, kVoices, 440.0f},
@@ -236,31 +240,43 @@ TEST(VoiceDelegates, NoteOverridesKeptAcrossBlocksSoundAsIfEachBlockSetThemAnew)
         {32, kVoices, 294.0f, kVoices, 440.0f}, {32, 0, 0.0f, kVoices, 440.0f},
         {32, kVoices, 294.0f, kVoices, 440.0f}, {64, kVoices, 294.0f, kVoices, 330.0f},
         {16, kVoices, 294.0f, kVoices, 330.0f}, {16, kVoices, 0.0f, kVoices, 330.0f},
-        {16, kVoices, 294.0f, kVoices, 330.0f},
+        {16, kVoices, 294.0f, kVoices, 330.0f}, {16, kVoices, 262.0f, kVoices, 330.0f},
+        {32, kVoices, 294.0f, kVoices, 440.0f, 5}, {32, kVoices, 294.0f, kVoices, 440.0f, 5},
     };
+    // Blocks whose notes lie in other memory.
+    auto elsewhere = [](std::size_t block) { return block == 4 || block == 13 || block == 14; };
     // Carriers of every mode and the harmonizer voices' ratios, sample by sample.
-    auto run = [&](bool releaseEachBlock) {
+    auto run = [&](bool releaseEachBlock, bool saysViewsAsBefore) {
         DelegateRig rig;
         std::vector<float> heard;
-        std::vector<float> storage(kVoices * 4 * kFrames);
+        std::vector<float> storage[2] = {std::vector<float>(kVoices * 4 * kFrames), std::vector<float>(kVoices * 4 * kFrames)};
         std::vector<float*> pointers(kVoices * 4);
         std::vector<DSP::MultichannelBufferView<float>> pitch(kVoices);
-        for (const Block& b : blocks) {
+        const float* lastMemory = nullptr;
+        unsigned lastFrames = 0;
+        for (std::size_t i = 0; i < std::size(blocks); ++i) {
+            const Block& b = blocks[i];
+            float* memory = storage[elsewhere(i) ? 1 : 0].data();
             for (unsigned v = 0; v < kVoices; ++v) {
                 for (unsigned m = 0; m < 4; ++m) {
-                    pointers[v * 4 + m] = storage.data() + (v * 4 + m) * kFrames;
+                    pointers[v * 4 + m] = memory + (v * 4 + m) * kFrames;
                     const float hz = b.noteHz == 0.0f ? 0.0f
                                                       : b.noteHz + 25.0f * float(v) + 3.0f * float(m) +
                                                             (v == b.movedVoice ? 40.0f : 0.0f);
                     std::fill_n(pointers[v * 4 + m], b.frames, hz);
                 }
-                pitch[v] = DSP::MultichannelBufferView<float>(4, b.frames, pointers.data() + v * 4);
+                pitch[v] = DSP::MultichannelBufferView<float>(4, b.frames - b.viewShortBy, pointers.data() + v * 4);
             }
             auto scope = rig.delegate.PrepareBlock(rig.host, b.frames);
             if (releaseEachBlock)
                 rig.delegate.GetHarmony().releaseVoicePitchOverrides(rig.delegate.HarmonyVoice(1, 0), 4 * kVoices);
-            if (b.noteVoices > 0)
-                rig.delegate.SetMidiVoiceInputs(pitch.data(), b.noteVoices, rig.noGate);
+            if (b.noteVoices > 0) {
+                const unsigned viewFrames = b.frames - b.viewShortBy;
+                const bool asBefore = saysViewsAsBefore && memory == lastMemory && viewFrames == lastFrames;
+                rig.delegate.SetMidiVoiceInputs(pitch.data(), b.noteVoices, rig.noGate, asBefore);
+                lastMemory = memory;
+                lastFrames = viewFrames;
+            }
             for (unsigned k = 0; k < b.frames; ++k) {
                 rig.sing(b.sungHz, 1);
                 for (unsigned v = 1; v <= kVoices; ++v)
@@ -273,11 +289,13 @@ TEST(VoiceDelegates, NoteOverridesKeptAcrossBlocksSoundAsIfEachBlockSetThemAnew)
         }
         return heard;
     };
-    const auto kept = run(false);
-    const auto setAnew = run(true);
-    ASSERT_EQ(kept.size(), setAnew.size());
-    for (std::size_t i = 0; i < kept.size(); ++i)
-        ASSERT_EQ(kept[i], setAnew[i]) << "value " << i;
+    const auto setAnew = run(true, false);
+    for (bool saysViewsAsBefore : {false, true}) {
+        const auto kept = run(false, saysViewsAsBefore);
+        ASSERT_EQ(kept.size(), setAnew.size());
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            ASSERT_EQ(kept[i], setAnew[i]) << "value " << i << (saysViewsAsBefore ? ", views said as before" : "");
+    }
 }
 
 TEST(VoiceDelegates, VoiceActivityFollowsModeFlagsGatesAndVoiceSwitches)
