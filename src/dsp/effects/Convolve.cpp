@@ -132,6 +132,7 @@ Convolve::Convolve(ElementHost* host, ChannelConfig config, std::shared_ptr<BoxM
     registerParams();
     CompleteParamRegistration();
     EnableBypassFade(true);
+    IdlesWhileBypassed();
     PostCommand(new LoadFromDSPThreadPingPongCommand(this));
     ReserveScratchWithHost();
 }

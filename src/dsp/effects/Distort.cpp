@@ -78,6 +78,7 @@ Distort::Distort(ElementHost* host, ChannelConfig config, std::shared_ptr<Elemen
     registerParams();
     CompleteParamRegistration();
     EnableBypassFade(true);
+    IdlesWhileBypassed();
     PostCommand(new LoadFromDSPThreadPingPongCommand(this));
     ReserveScratchWithHost();
 }

@@ -75,6 +75,7 @@ LCFilter::LCFilter(ElementHost* host, ChannelConfig config, std::shared_ptr<Elem
     registerParams();
     CompleteParamRegistration();
     EnableBypassFade(true);
+    IdlesWhileBypassed();
     ReserveScratchWithHost();
 }
 

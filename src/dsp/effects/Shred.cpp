@@ -31,6 +31,7 @@ Shred::Shred(ElementHost* host, ChannelConfig config, std::shared_ptr<ElementDis
     registerParams();
     CompleteParamRegistration();
     EnableBypassFade(true);
+    IdlesWhileBypassed();
     ReserveScratchWithHost();
 }
 

@@ -149,6 +149,7 @@ struct ElementImpl::Impl {
     float fadeTime = kBypassFadeSeconds;
     bool lastActive = true;
     bool keepsChannelsWhileBypassed = false;
+    bool idlesWhileBypassed = false;
     bool restShortcuts = true;
     // Every dry line holds a single sample (the element has no latency to line up): no line can delay,
     // so a block neither asks for the latency nor tells the lines.
@@ -273,6 +274,7 @@ void ElementImpl::SetAudioConfiguration(float sampleRate, ChannelConfig config)
             while (lines.size() < channels)
                 lines.push_back(std::make_unique<DryDelayLine>(GetMaxLatency()));
     d.NoteLineLengths();
+    NoteRestingPath();
 
     OnAudioConfigurationChanged();
 }
@@ -566,9 +568,53 @@ void ElementImpl::processChunks(unsigned lane, unsigned frames, bool process, fl
 }
 
 
-void ElementImpl::KeepsChannelsWhileBypassed() { impl_->keepsChannelsWhileBypassed = true; }
+bool ElementImpl::RunRestingBlock(unsigned frames, float* const* channels)
+{
+    Impl& d = *impl_;
+    const unsigned maxBlock = host_->GetMaxBlockSize();
+    // A command waiting anywhere in the tree, or a block the host's largest cannot hold, takes the full way.
+    if (frames == 0 || channels == nullptr || (maxBlock != 0 && frames > maxBlock)
+        || processPushes_.load(std::memory_order_acquire) != pushesSeen_)
+        return false;
+    Atomic::ScopedLock lock(*host_->GetProcessingLock());
+    // Still at rest on the dry signal, and not coming back in this block.
+    if (!d.crossfader->RestsOn() || IsActive(kDSPThread) != d.lastActive)
+        return false;
+    // The channels are the dry signal already and the element's processing would return at once: what is
+    // left of the block is its bookkeeping.
+    if (ShouldProcess())
+        d.resetClean = false;
+    host_->MoveSubBlockOffset(0);
+    d.adapters[0]->MarkDirty();
+    d.crossfader->ProcessRestingOnInPlace();
+    return true;
+}
 
-void ElementImpl::AllowRestShortcuts(bool allow) { impl_->restShortcuts = allow; }
+void ElementImpl::NoteRestingPath()
+{
+    const Impl& d = *impl_;
+    mayRestIdle_ = d.idlesWhileBypassed && d.keepsChannelsWhileBypassed && d.bypassFadeEnabled && d.restShortcuts
+                   && d.linesHoldOneSample && d.extraInputBuses == 0 && d.extraOutputBuses == 0
+                   && d.adapters[0]->PassesThrough();
+}
+
+void ElementImpl::KeepsChannelsWhileBypassed()
+{
+    impl_->keepsChannelsWhileBypassed = true;
+    NoteRestingPath();
+}
+
+void ElementImpl::IdlesWhileBypassed()
+{
+    impl_->idlesWhileBypassed = true;
+    NoteRestingPath();
+}
+
+void ElementImpl::AllowRestShortcuts(bool allow)
+{
+    impl_->restShortcuts = allow;
+    NoteRestingPath();
+}
 
 void ElementImpl::EnableBypassFade(bool enable)
 {
@@ -577,14 +623,15 @@ void ElementImpl::EnableBypassFade(bool enable)
     if (d.parent != nullptr)
         return;
     d.bypassFadeEnabled = enable;
-    if (!enable || d.dryLines[0].size() == d.channels)
-        return;
-    const unsigned maxLatency = GetMaxLatency();
-    for (auto& lines : d.dryLines)
-        for (unsigned c = 0; c < d.channels; ++c)
-            lines.push_back(std::make_unique<DryDelayLine>(maxLatency));
-    d.NoteLineLengths();
-    ReserveScratchWithHost();
+    if (enable && d.dryLines[0].size() != d.channels) {
+        const unsigned maxLatency = GetMaxLatency();
+        for (auto& lines : d.dryLines)
+            for (unsigned c = 0; c < d.channels; ++c)
+                lines.push_back(std::make_unique<DryDelayLine>(maxLatency));
+        d.NoteLineLengths();
+        ReserveScratchWithHost();
+    }
+    NoteRestingPath();
 }
 
 unsigned ElementImpl::GetScratchBytes() const

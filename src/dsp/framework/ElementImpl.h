@@ -61,7 +61,11 @@ public:
     void Reset() override;
     // Final, like the two block hooks below: a block of every element runs through here, and calls from a
     // known element type then go straight to the lane without a virtual hop.
-    void ProcessBlock(unsigned frames, float* const* channels) final { ProcessLane(0, frames, channels); }
+    void ProcessBlock(unsigned frames, float* const* channels) final
+    {
+        if (!mayRestIdle_ || !RunRestingBlock(frames, channels))
+            ProcessLane(0, frames, channels);
+    }
     void ProcessLane(unsigned lane, unsigned frames, float* const* channels) final;
     void PostCommand(DSPCommand* command) override;
     void CommandCancelled(DSPCommand* command) override { OnCommandCancelled(command); }
@@ -159,11 +163,21 @@ protected:
     /// Declares that the element writes nothing to its channels while its bypass fade rests on the dry
     /// signal, so that the dry copy may be left out then. Constructor only.
     void KeepsChannelsWhileBypassed();
+    /// Declares more: that the element's processing does nothing at all while its bypass fade rests on the
+    /// dry signal (it returns at once, reading, writing and keeping nothing), so that such blocks may leave
+    /// it out. Constructor only.
+    void IdlesWhileBypassed();
 
 private:
     struct Impl;
     void ReportFinishedAndDelete(DSPCommand* command);
     static void PushForProcessing(ElementCommandFifo& fifo, DSPCommand* command);
+    /// The block of an element that idles while bypassed, when its fade rests on the dry signal and nothing
+    /// waits to change that: all that the full block would do but the element's own idle processing. False,
+    /// having done nothing, when the full block has to run.
+    bool RunRestingBlock(unsigned frames, float* const* channels);
+    /// Works out `mayRestIdle_` again after anything it depends on changed.
+    void NoteRestingPath();
     /// A block through the lane's block adapter, in chunks of at most the host's maximum block size.
     void processChunks(unsigned lane, unsigned frames, bool process, float* const* inputs, float* const* outputs);
 
@@ -175,6 +189,9 @@ private:
     std::uint64_t pushesSeen_ = ~std::uint64_t{0};
     ElementHost* host_ = nullptr;
     std::uint32_t timeOffset_ = 0;
+    // The element idles while bypassed, fades without delaying its dry signal, takes the host's blocks as
+    // they come and allows the shortcuts: a block that finds its fade resting may then take the short way.
+    bool mayRestIdle_ = false;
     std::unique_ptr<Impl> impl_;
 };
 

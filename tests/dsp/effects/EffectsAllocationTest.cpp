@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -45,22 +46,41 @@ void WriteImpulse(const std::string& path, std::uint32_t frames)
     for (std::uint32_t i = 0; i < frames; ++i)
         u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(3000.0 * std::exp(-8.0 * i / frames))));
 }
+/// Two impulses for the convolver in the home's content folder; the folder of impulses.
+std::string WriteTwoImpulses(const TestSupport::TestHome& home)
+{
+    const std::string folder = home.dataFolder() + "Impulses/";
+    std::filesystem::create_directories(folder + "Convolve");
+    WriteImpulse(folder + "Convolve/Allston.wav", 4000);
+    WriteImpulse(folder + "Convolve/Bass.wav", 9000);
+    return folder;
+}
+/// The effects that run a block at a time, stereo, the convolver's impulses read from `folder`.
+struct FourEffects {
+    FourEffects(TestSupport::TestElementHost& host, const std::string& folder)
+        : distort(&host, kStereo, nullptr, kRate)
+        , filter(&host, kStereo, nullptr, kRate)
+        , convolve(&host, kStereo, nullptr, String(folder), nullptr, kRate)
+        , shred(&host, kStereo, nullptr, kRate)
+    {
+    }
+    std::vector<DSP::LoomcraftElement*> all() { return {&distort, &filter, &convolve, &shred}; }
+    DSP::Distort distort;
+    DSP::LCFilter filter;
+    DSP::Convolve convolve;
+    DSP::Shred shred;
+};
 } // namespace
 
 TEST(Effects, NothingAllocatesOnTheAudioThreadWithEverythingOnAndMoving)
 {
     TestSupport::TestHome home;
-    const std::string folder = home.dataFolder() + "Impulses/";
-    std::filesystem::create_directories(folder + "Convolve");
-    WriteImpulse(folder + "Convolve/Allston.wav", 4000);
-    WriteImpulse(folder + "Convolve/Bass.wav", 9000);
+    const std::string folder = WriteTwoImpulses(home);
 
     TestSupport::TestElementHost host;
-    DSP::Distort distort(&host, kStereo, nullptr, kRate);
-    DSP::LCFilter filter(&host, kStereo, nullptr, kRate);
-    DSP::Convolve convolve(&host, kStereo, nullptr, String(folder), nullptr, kRate);
-    DSP::Shred shred(&host, kStereo, nullptr, kRate);
-    std::vector<DSP::LoomcraftElement*> elements = {&distort, &filter, &convolve, &shred};
+    FourEffects effects(host, folder);
+    auto& [distort, filter, convolve, shred] = effects;
+    const std::vector<DSP::LoomcraftElement*> elements = effects.all();
     host.SetAudioRunning(true);
     for (DSP::LoomcraftElement* element : elements)
         element->SetBoolParamValue(DSP::kUIThread, DSP::LoomcraftElement::kEnabled, true);
@@ -112,4 +132,69 @@ TEST(Effects, NothingAllocatesOnTheAudioThreadWithEverythingOnAndMoving)
         std::vector<int> probe(3);
         EXPECT_GT(counter.allocations(), 0u) << "the counter sees this thread's allocations";
     }
+}
+
+TEST(Effects, EachEffectBackFromARestSoundsAsWithoutTheRestShortcuts)
+{
+    // The effects idle while bypassed, so their blocks at rest leave them out; switched off, settled, their
+    // settings moved meanwhile, and switched on again, each must sound as it does when every block runs.
+    TestSupport::TestHome home;
+    const std::string folder = WriteTwoImpulses(home);
+
+    // Blocks: how many, of what size, each effect on or off, and whether a setting moves before each.
+    struct Stretch {
+        unsigned blocks;
+        unsigned frames;
+        bool on;
+        bool moving = false;
+    };
+    const Stretch stretches[] = {{30, 64, true},  {40, 32, false}, {10, 32, false, true}, {20, 77, false},
+                                 {30, 32, true},  {3, 32, false},  {2, 32, true},         {60, 32, false},
+                                 {1, 100, false, true}, {40, 64, true, true}, {30, 32, false}};
+    auto render = [&](bool shortcuts) {
+        TestSupport::TestElementHost host;
+        FourEffects effects(host, folder);
+        auto& [distort, filter, convolve, shred] = effects;
+        const std::vector<DSP::LoomcraftElement*> elements = effects.all();
+        for (DSP::LoomcraftElement* element : elements)
+            element->AllowRestShortcuts(shortcuts);
+        host.SetAudioRunning(true);
+        std::vector<float> out;
+        unsigned position = 0;
+        unsigned moves = 0;
+        for (const Stretch& stretch : stretches)
+            for (unsigned b = 0; b < stretch.blocks; ++b) {
+                for (DSP::LoomcraftElement* element : elements)
+                    element->SetBoolParamValue(DSP::kUIThread, DSP::LoomcraftElement::kEnabled, stretch.on);
+                if (stretch.moving) {
+                    ++moves;
+                    distort.SetFloatParamValue(DSP::kUIThread, DSP::Distort::kDrive, float(moves % 12));
+                    filter.SetFloatParamValue(DSP::kUIThread, DSP::LCFilter::kCutoff, 300.0f + 97.0f * moves);
+                    convolve.SetFloatParamValue(DSP::kUIThread, DSP::Convolve::kSpread, float(moves % 100));
+                    shred.SetFloatParamValue(DSP::kUIThread, DSP::Shred::kShredLength, float(moves % 100));
+                }
+                Block block(2, stretch.frames);
+                for (unsigned i = 0; i < stretch.frames; ++i) {
+                    block.samples[0][i] = 0.3f * std::sin(0.05f * float(position + i));
+                    block.samples[1][i] = 0.2f * std::sin(0.031f * float(position + i));
+                }
+                for (DSP::LoomcraftElement* element : elements)
+                    element->ProcessBlock(stretch.frames, block.data());
+                for (DSP::LoomcraftElement* element : elements)
+                    element->ProcessUICommands();
+                position += stretch.frames;
+                out.insert(out.end(), block.samples[0].begin(), block.samples[0].end());
+                out.insert(out.end(), block.samples[1].begin(), block.samples[1].end());
+            }
+        EXPECT_TRUE(convolve.AreConvolversReady());
+        return out;
+    };
+    const std::vector<float> plain = render(false);
+    const std::vector<float> shortcut = render(true);
+    ASSERT_EQ(plain.size(), shortcut.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        differing += std::bit_cast<std::uint32_t>(plain[i]) != std::bit_cast<std::uint32_t>(shortcut[i]);
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(render(false), plain) << "the plain render repeats itself";
 }

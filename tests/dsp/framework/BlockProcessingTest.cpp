@@ -211,22 +211,29 @@ TEST(BlockProcessing, BypassFadesAlongARaisedCosineToTheInputDelayedByTheLatency
     EXPECT_TRUE(element.IsBypassFadeOn());
 }
 
-/// Keeps a running state and, when it says so, writes its channels only while its fade does not rest on
-/// the dry signal, as the product's elements do; like the vocal element, it still reads them then. One
-/// that does not say so clears them while bypassed.
+/// Keeps a running state and, when it says so, writes its channels only while its fade does not rest on the
+/// dry signal, as the product's elements do; like the vocal element, it may still read them then, or, like
+/// the effects, it may say that it does nothing at all then. One that says neither clears them while bypassed.
+enum class WhileBypassed { Clears, Reads, Idles };
+
 class BypassRespectingProbe final : public ProbeElement {
 public:
-    BypassRespectingProbe(DSP::ElementHost* host, bool keepsChannels)
+    BypassRespectingProbe(DSP::ElementHost* host, WhileBypassed bypassed)
         : ProbeElement(host, "Respecting", 44100.0f, kStereo)
     {
-        if (keepsChannels)
+        if (bypassed != WhileBypassed::Clears)
             KeepsChannelsWhileBypassed();
-        process = [this, keepsChannels](unsigned frames, float* const* channels) {
+        if (bypassed == WhileBypassed::Idles)
+            IdlesWhileBypassed();
+        process = [this, bypassed](unsigned frames, float* const* channels) {
+            ++calls;
             if (IsBypassFadeOn()) {
+                if (bypassed == WhileBypassed::Idles)
+                    return;
                 for (unsigned c = 0; c < 2; ++c)
                     for (unsigned i = 0; i < frames; ++i) {
                         state[c] += 0.001f * channels[c][i];
-                        if (!keepsChannels)
+                        if (bypassed == WhileBypassed::Clears)
                             channels[c][i] = 0.0f;
                     }
                 return;
@@ -239,7 +246,19 @@ public:
         };
     }
     float state[2] = {0.0f, 0.0f};
+    int calls = 0;
 };
+
+/// A block of two test tones, continuing from `position` frames in.
+Block TestTones(unsigned frames, unsigned position)
+{
+    Block block(2, frames);
+    for (unsigned i = 0; i < frames; ++i) {
+        block.samples[0][i] = std::sin(0.01f * static_cast<float>(position + i));
+        block.samples[1][i] = std::cos(0.013f * static_cast<float>(position + i));
+    }
+    return block;
+}
 
 TEST(BlockProcessing, AnElementRestingBypassedAndComingBackSoundsAsWithoutTheShortcut)
 {
@@ -261,13 +280,14 @@ TEST(BlockProcessing, AnElementRestingBypassedAndComingBackSoundsAsWithoutTheSho
     struct Case {
         const char* name;
         unsigned maxLatency;
-        bool keepsChannels;
+        WhileBypassed bypassed;
     };
-    for (const Case& c : {Case{"no latency", 0, true}, Case{"a line of 17 delaying nothing", 16, true},
-             Case{"writing while bypassed", 0, false}}) {
+    for (const Case& c : {Case{"no latency", 0, WhileBypassed::Reads},
+             Case{"a line of 17 delaying nothing", 16, WhileBypassed::Reads},
+             Case{"writing while bypassed", 0, WhileBypassed::Clears}}) {
         auto run = [&](bool shortcuts) {
             TestElementHost host;
-            BypassRespectingProbe element(&host, c.keepsChannels);
+            BypassRespectingProbe element(&host, c.bypassed);
             element.maxLatency = c.maxLatency;
             element.EnableBypassFade(true);
             element.AllowRestShortcuts(shortcuts);
@@ -284,11 +304,7 @@ TEST(BlockProcessing, AnElementRestingBypassedAndComingBackSoundsAsWithoutTheSho
                         inner(frames, channels);
                         element.bypass = false;
                     };
-                Block block(2, step.frames);
-                for (unsigned i = 0; i < step.frames; ++i) {
-                    block.samples[0][i] = std::sin(0.01f * static_cast<float>(position + i));
-                    block.samples[1][i] = std::cos(0.013f * static_cast<float>(position + i));
-                }
+                Block block = TestTones(step.frames, position);
                 element.ProcessBlock(step.frames, block.data());
                 element.process = inner;
                 position += step.frames;
@@ -300,6 +316,107 @@ TEST(BlockProcessing, AnElementRestingBypassedAndComingBackSoundsAsWithoutTheSho
             return out;
         };
         EXPECT_EQ(TestSupport::differingSamples(run(false), run(true)), 0u) << c.name;
+    }
+}
+
+/// Sets the element's bypass from the audio side, as a parameter change arriving as a command does.
+class BypassCommand final : public DSP::DSPCommand {
+public:
+    BypassCommand(ProbeElement& element, bool bypass)
+        : element_(element)
+        , bypass_(bypass)
+    {
+    }
+    bool executeDSP() override
+    {
+        element_.bypass = bypass_;
+        return false;
+    }
+
+private:
+    ProbeElement& element_;
+    bool bypass_;
+};
+
+TEST(BlockProcessing, AnElementIdleWhileBypassedIsLeftOutOfItsRestingBlocksAndMissesNothing)
+{
+    // Each step is a block: its size, the bypass set directly before it, a command posted before it (none,
+    // one that does nothing, one that brings the element back), a reset first, whether the element asks
+    // to process, its latency.
+    enum class Post { None, Nothing, Back };
+    struct Step {
+        unsigned frames;
+        bool bypass;
+        Post post = Post::None;
+        bool reset = false;
+        bool shouldProcess = true;
+        unsigned latency = 0;
+    };
+    const std::vector<Step> steps = {
+        {64, false}, {64, true}, {200, true}, {32, true}, {200, true}, {32, true, Post::Nothing}, {77, true},
+        {32, true, Post::Back}, {64, false}, {64, true}, {256, true}, {256, true}, {32, true, Post::Nothing},
+        {32, true, Post::None, true}, {32, true},
+        {32, true, Post::None, false, false}, {32, true, Post::None, true, false}, {32, true, Post::None, true},
+        {300, true}, {64, true}, {32, false}, {100, false}, {32, true}, {128, true}, {32, true, Post::None, false, true, 3},
+        {64, true, Post::None, false, true, 3}, {32, true}, {48, false},
+    };
+    struct Run {
+        std::vector<float> out;
+        std::vector<int> resets;
+        std::vector<std::size_t> commandsRun;
+        std::vector<bool> heard;
+        std::vector<std::vector<unsigned>> offsets;
+        int calls = 0;
+    };
+    for (unsigned maxLatency : {0u, 8u}) {
+        auto run = [&](bool shortcuts) {
+            TestElementHost host;
+            host.SetMaxBlockSize(256);
+            host.SetAudioRunning(true);
+            BypassRespectingProbe element(&host, WhileBypassed::Idles);
+            element.maxLatency = maxLatency;
+            element.EnableBypassFade(true);
+            element.AllowRestShortcuts(shortcuts);
+            Run result;
+            std::vector<int> log;
+            unsigned position = 0;
+            for (const Step& step : steps) {
+                if (step.reset)
+                    element.Reset();
+                element.bypass = step.bypass;
+                element.shouldProcess = step.shouldProcess;
+                element.latency = std::min(step.latency, maxLatency);
+                if (step.post == Post::Nothing)
+                    element.PostCommand(new CountingCommand(&log, 1));
+                else if (step.post == Post::Back)
+                    element.PostCommand(new BypassCommand(element, false));
+                Block block = TestTones(step.frames, position);
+                element.ProcessBlock(step.frames, block.data());
+                position += step.frames;
+                for (unsigned i = 0; i < step.frames; ++i) {
+                    result.out.push_back(block.samples[0][i]);
+                    result.out.push_back(block.samples[1][i]);
+                }
+                result.resets.push_back(element.resets);
+                result.commandsRun.push_back(log.size());
+                result.heard.push_back(!element.bypass);
+                result.offsets.push_back(host.TakeSubBlockOffsets());
+            }
+            result.calls = element.calls;
+            return result;
+        };
+        const Run plain = run(false);
+        const Run shortcut = run(true);
+        EXPECT_EQ(TestSupport::differingSamples(plain.out, shortcut.out), 0u) << "longest latency " << maxLatency;
+        EXPECT_EQ(shortcut.resets, plain.resets) << "longest latency " << maxLatency;
+        EXPECT_EQ(shortcut.commandsRun, plain.commandsRun) << "longest latency " << maxLatency;
+        EXPECT_EQ(shortcut.heard, plain.heard) << "longest latency " << maxLatency;
+        EXPECT_EQ(shortcut.offsets, plain.offsets) << "longest latency " << maxLatency;
+        // Only an element whose lines hold a single sample takes the short way.
+        if (maxLatency == 0)
+            EXPECT_LT(shortcut.calls, plain.calls) << "the resting blocks were left out";
+        else
+            EXPECT_EQ(shortcut.calls, plain.calls);
     }
 }
 
