@@ -322,13 +322,18 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
     Quad va[kMaxQuads], vb[kMaxQuads];
     Quad a1[kMaxLanes][kMaxQuads], b1[kMaxLanes][kMaxQuads], a2[kMaxLanes][kMaxQuads], b2[kMaxLanes][kMaxQuads];
     alignas(16) float level[kPadded];
-    std::memcpy(va, held_.voiceA, sizeof(va));
-    std::memcpy(vb, held_.voiceB, sizeof(vb));
-    std::memcpy(a1, held_.firstA, sizeof(a1));
-    std::memcpy(b1, held_.firstB, sizeof(b1));
-    std::memcpy(a2, held_.secondA, sizeof(a2));
-    std::memcpy(b2, held_.secondB, sizeof(b2));
-    std::memcpy(level, held_.level.data(), sizeof(level));
+    // Only the quads and lanes in use: the loops read no others.
+    for (uint32_t q = 0; q < quads; ++q) {
+        va[q] = held_.voiceA[q];
+        vb[q] = held_.voiceB[q];
+        for (uint32_t c = 0; c < lanes; ++c) {
+            a1[c][q] = held_.firstA[c][q];
+            b1[c][q] = held_.firstB[c][q];
+            a2[c][q] = held_.secondA[c][q];
+            b2[c][q] = held_.secondB[c][q];
+        }
+    }
+    std::memcpy(level, held_.level.data(), sizeof(float) * kWidth * quads);
     const float* const speed = tuning_.speed.data();
     const float* const curve = tuning_.curve.data();
     const float* const curveTop = tuning_.curveTop.data();
@@ -448,28 +453,24 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
     // The states are flushed here as Flush does it (|s| below kFlushBelow, which holds for neither sign
     // of a value that is not a number), a quad at a time, and the levels as a band's own Process flushes
     // its level. A band run side by side never touches its high-pass states: the last call that did, a
-    // high-pass band's own Process, flushed them, and a flushed state stays as it is under Flush.
-    auto flush = [](Quad& state) { state = ((state < kFlushBelow) & (state > -kFlushBelow)) ? Quad{} : state; };
+    // high-pass band's own Process, flushed them, and a flushed state stays as it is under Flush. Each
+    // goes back to where it is held as it is flushed.
+    auto flush = [](Quad& to, const Quad& state) {
+        to = ((state < kFlushBelow) & (state > -kFlushBelow)) ? Quad{} : state;
+    };
     for (uint32_t q = 0; q < quads; ++q) {
-        flush(va[q]);
-        flush(vb[q]);
+        flush(held_.voiceA[q], va[q]);
+        flush(held_.voiceB[q], vb[q]);
         for (uint32_t c = 0; c < lanes; ++c) {
-            flush(a1[c][q]);
-            flush(b1[c][q]);
-            flush(a2[c][q]);
-            flush(b2[c][q]);
+            flush(held_.firstA[c][q], a1[c][q]);
+            flush(held_.firstB[c][q], b1[c][q]);
+            flush(held_.secondA[c][q], a2[c][q]);
+            flush(held_.secondB[c][q], b2[c][q]);
         }
         Floats4 e = load(level + kWidth * q);
         e = e < static_cast<float>(kFlushBelow) ? Floats4{} : e;
-        store(level + kWidth * q, e);
+        store(held_.level.data() + kWidth * q, e);
     }
-    std::memcpy(held_.voiceA, va, sizeof(va));
-    std::memcpy(held_.voiceB, vb, sizeof(vb));
-    std::memcpy(held_.firstA, a1, sizeof(a1));
-    std::memcpy(held_.firstB, b1, sizeof(b1));
-    std::memcpy(held_.secondA, a2, sizeof(a2));
-    std::memcpy(held_.secondB, b2, sizeof(b2));
-    std::memcpy(held_.level.data(), level, sizeof(level));
     return true;
 }
 
