@@ -358,12 +358,6 @@ void LoomcraftCorrectionDelegate::ResizeDelayLines(unsigned mode, float baseDela
         harmony_->resizeVoiceDelayLine(HarmonyVoice(mode, i), baseDelaySamples, depthSamples);
 }
 
-void LoomcraftCorrectionDelegate::SetModeEnabled(unsigned mode, bool enabled) noexcept
-{
-    if (mode < kModeCount)
-        modes_[mode].enabled = enabled;
-}
-
 void LoomcraftCorrectionDelegate::SetVoiceEnabled(unsigned voice, bool enabled) noexcept
 {
     if (voice < voiceEnabled_.size())

@@ -103,7 +103,12 @@ public:
     void SetTimeLfoPhaseSpread(unsigned mode, float percent, float spreadCents) noexcept;
     /// Allocates: set-up only.
     void ResizeDelayLines(unsigned mode, float baseDelaySamples, float depthSamples);
-    void SetModeEnabled(unsigned mode, bool enabled) noexcept;
+    /// Inline: the vocal element sets every mode's switch every block.
+    void SetModeEnabled(unsigned mode, bool enabled) noexcept
+    {
+        if (mode < kModeCount)
+            modes_[mode].enabled = enabled;
+    }
     void SetVoiceEnabled(unsigned voice, bool enabled) noexcept;
 
     // Block operations.
