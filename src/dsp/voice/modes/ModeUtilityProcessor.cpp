@@ -104,7 +104,7 @@ void ModeUtilityProcessor::Process(const MultichannelBufferView<float>& buffers,
     const float target = targetGain_;
     float g = currentGain_;
     for (uint32_t c = 0; c < channels; ++c) {
-        float* x = buffers.GetChannel(c);
+        float* x = buffers.GetChannelPointers()[c];
         g = currentGain_;
         for (uint32_t i = 0; i < frames; ++i) {
             if (g != target) {
@@ -129,7 +129,13 @@ void ModeUtilityProcessor::delay(const MultichannelBufferView<float>& buffers) n
         const auto length = static_cast<uint32_t>(line.ring.size());
         if (length == 0)
             continue;
-        float* x = buffers.GetChannel(c);
+        float* x = buffers.GetChannelPointers()[c];
+        // Most blocks fit before the ring's end.
+        if (frames < length - line.position) {
+            SwapRuns(x, line.ring.data() + line.position, frames);
+            line.position += frames;
+            continue;
+        }
         uint32_t done = 0;
         while (done < frames) {
             const uint32_t run = std::min(frames - done, length - line.position);
