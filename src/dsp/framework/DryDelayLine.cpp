@@ -59,10 +59,12 @@ void DryDelayLine::process(unsigned frames, float* samples)
         unsigned write = writePosition_;
         unsigned read = readPosition_;
         const unsigned delay = write >= read ? write - read : write + length - read;
+        // Most pieces do not wrap: the copy of the part past the ring's end is left out then.
         const auto copyIntoRing = [&](unsigned at, const float* from, unsigned n) {
             const unsigned first = std::min(n, length - at);
             std::memcpy(ring + at, from, first * sizeof(float));
-            std::memcpy(ring, from + first, (n - first) * sizeof(float));
+            if (first != n)
+                std::memcpy(ring, from + first, (n - first) * sizeof(float));
         };
         if (delay == 0) {
             // The block passes unchanged; the ring only has to hold what a new delay would read, which is
@@ -81,7 +83,8 @@ void DryDelayLine::process(unsigned frames, float* samples)
                 copyIntoRing(write, samples + done, n);
                 const unsigned readFirst = std::min(n, length - read);
                 std::memcpy(samples + done, ring + read, readFirst * sizeof(float));
-                std::memcpy(samples + done + readFirst, ring, (n - readFirst) * sizeof(float));
+                if (readFirst != n)
+                    std::memcpy(samples + done + readFirst, ring, (n - readFirst) * sizeof(float));
                 write = write + n >= length ? write + n - length : write + n;
                 read = read + n >= length ? read + n - length : read + n;
                 done += n;
