@@ -626,7 +626,7 @@ bool SynthBankVoice::beginRest(const SynthBankSettings& settings, const LfoReach
     return true;
 }
 
-void SynthBankVoice::addToRest(float frequencyHz, uint32_t frames) noexcept
+void SynthBankVoice::addBlockToRest(float frequencyHz, uint32_t frames) noexcept
 {
     if (restBlocks_ != 0 && std::bit_cast<uint32_t>(frequencyHz) == std::bit_cast<uint32_t>(restHz_[restBlocks_ - 1])) {
         restLengths_[restBlocks_ - 1] += frames;

@@ -225,8 +225,19 @@ private:
     /// Starts a rest where a silent voice's phases would only move by fixed steps (false where they would
     /// not): notes what its oscillators and LFO move on by.
     bool beginRest(const SynthBankSettings& settings, const LfoReach& reach) noexcept;
-    /// Counts a silent block of one frequency into the rest, catching up when it is full.
-    void addToRest(float frequencyHz, uint32_t frames) noexcept;
+    /// Counts a silent block of one frequency into the rest, catching up when it is full. Inline for a
+    /// block at the frequency of the one before, which is most of them.
+    void addToRest(float frequencyHz, uint32_t frames) noexcept
+    {
+        if (restBlocks_ != 0 && restFrames_ + frames < kRestFrames
+            && std::bit_cast<uint32_t>(frequencyHz) == std::bit_cast<uint32_t>(restHz_[restBlocks_ - 1])) {
+            restLengths_[restBlocks_ - 1] += frames;
+            restFrames_ += frames;
+            return;
+        }
+        addBlockToRest(frequencyHz, frames);
+    }
+    void addBlockToRest(float frequencyHz, uint32_t frames) noexcept;
     /// Moves the oscillators and the LFO on by the frames of a pending rest at once.
     void flushRest() noexcept
     {
