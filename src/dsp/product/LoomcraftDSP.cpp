@@ -593,8 +593,9 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     // With a lead for the whole block, the mode bus and the lead are added to each channel in one pass at
     // the end. With the harmony heard too, that pass reads the harmony from the first channel for every
     // other one, which then need no clearing and no copy of it (for channels of their own).
-    const bool addsInOnePass = voiceFrames == F && C <= 2;
-    const bool spreadsHarmony = addsInOnePass && sidechain == nullptr && (C < 2 || channels[1] != channels[0]);
+    // Channels that are one buffer take each sum in turn, in the order the parts come.
+    const bool addsInOnePass = voiceFrames == F && (C < 2 || (C == 2 && channels[1] != channels[0]));
+    const bool spreadsHarmony = addsInOnePass && sidechain == nullptr;
     for (unsigned c = 0; c < (spreadsHarmony ? std::min(C, 1u) : C); ++c)
         std::memset(channels[c], 0, sizeof(float) * F);
 
