@@ -177,6 +177,7 @@ ElementImpl::ElementImpl(ElementHost* host, String name, float sampleRate, Chann
         adapter->Reserve(maxBlock, 0);
         d.adapters.push_back(std::move(adapter));
     }
+    NoteRestingPath();
     ElementHook(this);
 }
 
@@ -590,9 +591,31 @@ bool ElementImpl::RunRestingBlock(unsigned frames, float* const* channels)
     return true;
 }
 
+bool ElementImpl::RunPlainBlock(unsigned frames, float* const* channels)
+{
+    const unsigned maxBlock = host_->GetMaxBlockSize();
+    if (frames == 0 || channels == nullptr || (maxBlock != 0 && frames > maxBlock)
+        || processPushes_.load(std::memory_order_acquire) != pushesSeen_)
+        return false;
+    Impl& d = *impl_;
+    Atomic::ScopedLock lock(*host_->GetProcessingLock());
+    const bool process = ShouldProcess();
+    if (process)
+        d.resetClean = false;
+    host_->MoveSubBlockOffset(0);
+    d.adapters[0]->MarkDirty();
+    if (process) {
+        PoolMark mark(host_->GetPoolAllocator());
+        ProcessLaneBlock(0, frames, channels);
+    }
+    return true;
+}
+
 void ElementImpl::NoteRestingPath()
 {
     const Impl& d = *impl_;
+    plainBlocks_ = !d.bypassFadeEnabled && d.extraInputBuses == 0 && d.extraOutputBuses == 0
+                   && d.adapters[0]->PassesThrough();
     mayRestIdle_ = d.idlesWhileBypassed && d.keepsChannelsWhileBypassed && d.bypassFadeEnabled && d.restShortcuts
                    && d.linesHoldOneSample && d.extraInputBuses == 0 && d.extraOutputBuses == 0
                    && d.adapters[0]->PassesThrough();

@@ -63,7 +63,7 @@ public:
     // known element type then go straight to the lane without a virtual hop.
     void ProcessBlock(unsigned frames, float* const* channels) final
     {
-        if (!mayRestIdle_ || !RunRestingBlock(frames, channels))
+        if (plainBlocks_ ? !RunPlainBlock(frames, channels) : !mayRestIdle_ || !RunRestingBlock(frames, channels))
             ProcessLane(0, frames, channels);
     }
     void ProcessLane(unsigned lane, unsigned frames, float* const* channels) final;
@@ -176,7 +176,12 @@ private:
     /// waits to change that: all that the full block would do but the element's own idle processing. False,
     /// having done nothing, when the full block has to run.
     bool RunRestingBlock(unsigned frames, float* const* channels);
-    /// Works out `mayRestIdle_` again after anything it depends on changed.
+    /// The block of an element without a bypass fade or side buses that takes the host's blocks as they come,
+    /// when nothing is queued in its tree and the block fits the host's largest: what the full block does for
+    /// such an element, without the look at everything it does not have. False, having done nothing, when the
+    /// full block has to run.
+    bool RunPlainBlock(unsigned frames, float* const* channels);
+    /// Works out `mayRestIdle_` and `plainBlocks_` again after anything they depend on changed.
     void NoteRestingPath();
     /// A block through the lane's block adapter, in chunks of at most the host's maximum block size.
     void processChunks(unsigned lane, unsigned frames, bool process, float* const* inputs, float* const* outputs);
@@ -192,6 +197,8 @@ private:
     // The element idles while bypassed, fades without delaying its dry signal, takes the host's blocks as
     // they come and allows the shortcuts: a block that finds its fade resting may then take the short way.
     bool mayRestIdle_ = false;
+    // No bypass fade, no side buses, the host's blocks taken as they come.
+    bool plainBlocks_ = false;
     std::unique_ptr<Impl> impl_;
 };
 

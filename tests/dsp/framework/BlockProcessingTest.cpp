@@ -1,4 +1,5 @@
 #include "TestElements.h"
+#include "base/PoolAllocator.h"
 #include "dsp/framework/BlockAdapter.h"
 #include "dsp/framework/DryDelayLine.h"
 #include "support/AllocationCounter.h"
@@ -418,6 +419,74 @@ TEST(BlockProcessing, AnElementIdleWhileBypassedIsLeftOutOfItsRestingBlocksAndMi
         else
             EXPECT_EQ(shortcut.calls, plain.calls);
     }
+}
+
+/// Takes a side bus besides its own channels, and reports what a block hands it.
+class SideBusProbe final : public DSP::ElementDispatcher {
+public:
+    explicit SideBusProbe(DSP::ElementHost* host)
+        : DSP::ElementDispatcher(host, "Side", 44100.0f, kMono, 1)
+    {
+        CompleteParamRegistration();
+    }
+    float* side = nullptr;
+    const float* seen = nullptr;
+
+protected:
+    float* const* GetExtraInputBuffers() override { return &side; }
+    void processInPlace(unsigned int, float* const* channels) override { seen = channels[1]; }
+};
+
+TEST(BlockProcessing, AnElementWithoutFadeOrSideBusesKeepsEveryDutyOfItsBlock)
+{
+    // Such elements take a short way through their blocks; it must still hold the processing section, give
+    // the arena back, process only when asked and let a reset know that the element ran.
+    TestElementHost host;
+    ProbeElement element(&host, "Plain", 44100.0f, kStereo);
+    bool held = false;
+    element.process = [&](unsigned, float* const*) {
+        held = host.GetProcessingLock()->IsHeldByCaller();
+        // The test host's arena holds nothing, so this takes a block of the heap that the arena's rewind frees.
+        host.GetPoolAllocator().Allocate(256);
+    };
+    Block block(2, 64);
+    // The first block looks at the queues; the short way starts with the second.
+    element.ProcessBlock(64, block.data());
+    held = false;
+    {
+        TestSupport::AllocationCounter counter;
+        element.ProcessBlock(64, block.data());
+        EXPECT_GT(counter.allocations(), 0u);
+        EXPECT_EQ(counter.releases(), counter.allocations()) << "the arena is given back at the block's end";
+    }
+    EXPECT_TRUE(held) << "the section is held around the processing";
+
+    // Resets after blocks that processed, and after blocks that did not: only the former leave work to undo.
+    struct Round {
+        bool shouldProcess;
+        int resetsAfter;
+    };
+    element.Reset();
+    int resets = element.resets;
+    for (const Round& round : {Round{true, 1}, Round{false, 0}, Round{true, 1}, Round{false, 0}}) {
+        element.shouldProcess = round.shouldProcess;
+        element.processedFrames.clear();
+        element.processedFrames.reserve(4);
+        element.ProcessBlock(64, block.data());
+        EXPECT_EQ(element.processedFrames.size(), round.shouldProcess ? 1u : 0u);
+        element.Reset();
+        EXPECT_EQ(element.resets - resets, round.resetsAfter) << "asked to process: " << round.shouldProcess;
+        resets = element.resets;
+    }
+
+    SideBusProbe sided(&host);
+    std::vector<float> side(64, 0.0f);
+    sided.side = side.data();
+    Block mono(1, 64);
+    sided.ProcessBlock(64, mono.data());
+    sided.seen = nullptr;
+    sided.ProcessBlock(64, mono.data());
+    EXPECT_EQ(sided.seen, side.data()) << "an element with a side bus finds it behind its own channels";
 }
 
 TEST(BlockProcessing, FadeLengthIsRoundedWhenNewAndTruncatedWhenReconfigured)
