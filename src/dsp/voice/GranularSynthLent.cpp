@@ -1,6 +1,7 @@
 #include "dsp/voice/GranularSynthLent.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
@@ -17,6 +18,10 @@ constexpr float kShortestShiftedPeriod = 4.0f;
 constexpr float kLookBackSpan = 1.5f;
 constexpr float kLookBackFactor = 1.7f;
 constexpr size_t kMostClearedInOnePass = 512;
+// Ended grains' slots are given back this many at a time (or all at once when every grain has ended):
+// in short blocks a grain ends in nearly every block, and each compaction moves every grain after it.
+constexpr size_t kEndedBeforeCompacting = 8;
+constexpr size_t kNoneEnded = SIZE_MAX;
 
 } // namespace
 
@@ -180,6 +185,8 @@ void GranularSynthLent::reset() noexcept
     for (auto& grain : grains_)
         grain.active = false;
     activeGrains_ = 0;
+    endedGrains_ = 0;
+    firstEnded_ = kNoneEnded;
     period_ = float(minLag_);
     clearMarks();
     clarity_ = 0;
@@ -266,7 +273,7 @@ void GranularSynthLent::placeMark(uint32_t o) noexcept
 
 GranularSynthLent::Grain& GranularSynthLent::takeGrain() noexcept
 {
-    // Active grains sit at the front of the pool; the pool grows past its reservation only in extremes.
+    // Grains in use sit at the front of the pool; the pool grows past its reservation only in extremes.
     if (activeGrains_ == grains_.size())
         grains_.emplace_back();
     Grain& grain = grains_[activeGrains_];
@@ -442,9 +449,10 @@ void GranularSynthLent::render(uint32_t frames, float* const* voiceBuffers) noex
         for (size_t v = 0; v < voices; ++v)
             std::fill(voiceBuffers[v], voiceBuffers[v] + frames, 0.0f);
 
-    size_t firstEnded = activeGrains_;
     for (size_t i = 0; i < activeGrains_; ++i) {
         Grain& grain = grains_[i];
+        if (!grain.active)
+            continue;
         const int end = std::min(int(frames), std::max(0, grain.windowEnd));
         const int n = end - int(grain.startIndex);
         if (n > 0) {
@@ -457,31 +465,41 @@ void GranularSynthLent::render(uint32_t frames, float* const* voiceBuffers) noex
         }
         grain.windowEnd -= int(frames);
         grain.lifetimeEnd -= int(frames);
-        if (grain.lifetimeEnd < 1)
-            grain.active = false;
-        if (!grain.active && firstEnded == activeGrains_)
-            firstEnded = i;
         grain.startIndex = 0;
+        if (grain.lifetimeEnd < 1) {
+            // The slot stays where it is until enough have ended to make moving the rest worth it; the
+            // voice forgets it now, so nothing finds it meanwhile.
+            grain.active = false;
+            Voice& owner = voices_[grain.voice];
+            if (owner.hasLastNormalGrain && owner.lastNormalGrain == i)
+                owner.hasLastNormalGrain = false;
+            firstEnded_ = std::min(firstEnded_, i);
+            ++endedGrains_;
+        }
     }
 
-    // Compact: live grains move to the front in order, and the voices' references follow them. The
-    // grains before the first that ended stay where they are; in most short blocks none ends at all.
-    size_t kept = firstEnded;
-    for (size_t i = firstEnded; i < activeGrains_; ++i) {
-        Voice& owner = voices_[grains_[i].voice];
-        const bool referenced = owner.hasLastNormalGrain && owner.lastNormalGrain == i;
-        if (!grains_[i].active) {
-            if (referenced)
-                owner.hasLastNormalGrain = false;
-            continue;
+    if (endedGrains_ == activeGrains_) {
+        activeGrains_ = 0;
+        endedGrains_ = 0;
+        firstEnded_ = kNoneEnded;
+    } else if (endedGrains_ >= kEndedBeforeCompacting) {
+        // Compact: live grains move to the front in order, and the voices' references follow them. The
+        // grains before the first that ended stay where they are.
+        size_t kept = firstEnded_;
+        for (size_t i = firstEnded_; i < activeGrains_; ++i) {
+            if (!grains_[i].active)
+                continue;
+            Voice& owner = voices_[grains_[i].voice];
+            if (owner.hasLastNormalGrain && owner.lastNormalGrain == i)
+                owner.lastNormalGrain = uint32_t(kept);
+            if (kept != i)
+                grains_[kept] = grains_[i];
+            ++kept;
         }
-        if (referenced)
-            owner.lastNormalGrain = uint32_t(kept);
-        if (kept != i)
-            grains_[kept] = grains_[i];
-        ++kept;
+        activeGrains_ = kept;
+        endedGrains_ = 0;
+        firstEnded_ = kNoneEnded;
     }
-    activeGrains_ = kept;
 
     for (auto& v : voices_) {
         if (v.scheduled)

@@ -4,6 +4,7 @@
 #include "dsp/voice/GrainWindow.h"
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace DSP::Synapse {
@@ -111,6 +112,7 @@ public:
     /// Off: marks fall every period whatever the waveform.
     void setDetectPeaks(bool enabled) noexcept;
 
+    /// The pool's slots in use: the live grains and up to a few that have ended since it was last compacted.
     size_t activeGrainCount() const noexcept { return activeGrains_; }
 
 private:
@@ -187,7 +189,11 @@ private:
     bool hasFixedMark_ = false;
 
     std::vector<Grain> grains_;
+    /// Slots in use at the front of the pool: the live grains, in the order they started, with the
+    /// endedGrains_ slots of grains that have ended among them, the first at firstEnded_.
     size_t activeGrains_ = 0;
+    size_t endedGrains_ = 0;
+    size_t firstEnded_ = SIZE_MAX;
     std::vector<Voice> voices_;
     /// The active voices' indices, in order, as the first activeCount_ entries.
     std::vector<uint32_t> activeVoices_;

@@ -329,7 +329,9 @@ TEST(GranularSynthPSOLA, ADelayedHeadSettlesBetweenItsBounds)
 }
 
 // Voices share the marks but not their grains, so each one, switched on and off mid-block while the others
-// come and go, sounds as it does when it is the only voice ever switched on.
+// come and go, sounds as it does when it is the only voice ever switched on. The unity voice leaves
+// pass-through and comes back now and then, continuing its fading grain wherever the others' ended
+// grains have left it in the pool; blocks of a few samples and of many end grains one or several at a time.
 TEST(GranularSynthLent, EachVoiceSoundsAsItDoesAloneWhileOthersComeAndGo)
 {
     constexpr uint32_t kVoices = 4;
@@ -339,54 +341,62 @@ TEST(GranularSynthLent, EachVoiceSoundsAsItDoesAloneWhileOthersComeAndGo)
     const std::vector<size_t> switches[kVoices] = {{0}, {700, 9000, 15111, 24000}, {0, 4100, 4355}, {20000}};
     // Long enough for the last grains of a voice switched off to end.
     constexpr size_t kLastGrainsEnd = 6000;
+    // The unity voice's ratio from each of these samples on, in turn.
+    const std::vector<std::pair<size_t, float>> unityRatios = {{2000, 1.12f}, {3000, 1.0f}, {5000, 0.9f}, {5600, 1.0f},
+        {17000, 1.2f}, {17400, 1.0f}, {20000, 0.8f}, {20800, 1.0f}};
     const auto input = vowel(170, kFrames);
 
-    // All voices in one engine when alone < 0, else only voice `alone`; returns every voice's output.
-    const auto render = [&](int alone) {
-        std::vector<float> ring(kRingLength, 0.0f);
-        GranularSynthLent engine(ring, kVoices, kMinLag, kMaxLag, 4800.0f);
-        for (uint32_t v = 0; v < kVoices; ++v) {
-            engine.setVoiceGain(v, 1.0f);
-            engine.setVoicePitchRatio(v, ratios[v]);
-        }
-        std::vector<std::vector<float>> out(kVoices, std::vector<float>(kFrames));
-        std::vector<float*> pointers(kVoices);
-        size_t next[kVoices] = {};
-        for (size_t start = 0; start < kFrames; start += kBlock) {
-            const uint32_t frames = uint32_t(std::min<size_t>(kBlock, kFrames - start));
-            for (uint32_t v = 0; v < kVoices; ++v)
-                pointers[v] = out[v].data() + start;
-            for (uint32_t i = 0; i < frames; ++i) {
-                const size_t at = start + i;
-                for (uint32_t v = 0; v < kVoices; ++v)
-                    if (alone < 0 || int(v) == alone)
-                        while (next[v] < switches[v].size() && switches[v][next[v]] == at)
-                            engine.setVoiceActive(v, ++next[v] % 2 == 1);
-                ring[at % kRingLength] = input[at];
-                engine.setPeriod(kRate / 170);
-                engine.setClarity(1.0f);
-                engine.tick(uint32_t(at % kRingLength));
+    for (const uint32_t block : {7u, 32u, kBlock}) {
+        // All voices in one engine when alone < 0, else only voice `alone`; returns every voice's output.
+        const auto render = [&](int alone) {
+            std::vector<float> ring(kRingLength, 0.0f);
+            GranularSynthLent engine(ring, kVoices, kMinLag, kMaxLag, 4800.0f);
+            for (uint32_t v = 0; v < kVoices; ++v) {
+                engine.setVoiceGain(v, 1.0f);
+                engine.setVoicePitchRatio(v, ratios[v]);
             }
-            engine.render(frames, pointers.data());
-        }
-        return out;
-    };
-    const auto together = render(-1);
-    for (uint32_t v = 0; v < kVoices; ++v) {
-        const auto alone = render(int(v));
-        EXPECT_EQ(together[v], alone[v]) << "voice " << v;
-        EXPECT_TRUE(std::any_of(alone[v].begin(), alone[v].end(), [](float x) { return x != 0.0f; })) << v;
-        if (switches[v].size() % 2 == 0) {
-            EXPECT_TRUE(std::all_of(together[v].begin() + ptrdiff_t(switches[v].back() + kLastGrainsEnd),
-                                    together[v].end(), [](float x) { return x == 0.0f; }))
-                << "voice " << v << " is off";
+            std::vector<std::vector<float>> out(kVoices, std::vector<float>(kFrames));
+            std::vector<float*> pointers(kVoices);
+            size_t next[kVoices] = {};
+            size_t nextRatio = 0;
+            for (size_t start = 0; start < kFrames; start += block) {
+                const uint32_t frames = uint32_t(std::min<size_t>(block, kFrames - start));
+                for (uint32_t v = 0; v < kVoices; ++v)
+                    pointers[v] = out[v].data() + start;
+                for (uint32_t i = 0; i < frames; ++i) {
+                    const size_t at = start + i;
+                    while (nextRatio < unityRatios.size() && unityRatios[nextRatio].first == at)
+                        engine.setVoicePitchRatio(1, unityRatios[nextRatio++].second);
+                    for (uint32_t v = 0; v < kVoices; ++v)
+                        if (alone < 0 || int(v) == alone)
+                            while (next[v] < switches[v].size() && switches[v][next[v]] == at)
+                                engine.setVoiceActive(v, ++next[v] % 2 == 1);
+                    ring[at % kRingLength] = input[at];
+                    engine.setPeriod(kRate / 170);
+                    engine.setClarity(1.0f);
+                    engine.tick(uint32_t(at % kRingLength));
+                }
+                engine.render(frames, pointers.data());
+            }
+            return out;
+        };
+        const auto together = render(-1);
+        for (uint32_t v = 0; v < kVoices; ++v) {
+            const auto alone = render(int(v));
+            EXPECT_EQ(together[v], alone[v]) << "voice " << v << ", blocks of " << block;
+            EXPECT_TRUE(std::any_of(alone[v].begin(), alone[v].end(), [](float x) { return x != 0.0f; })) << v;
+            if (switches[v].size() % 2 == 0) {
+                EXPECT_TRUE(std::all_of(together[v].begin() + ptrdiff_t(switches[v].back() + kLastGrainsEnd),
+                    together[v].end(), [](float x) { return x == 0.0f; }))
+                    << "voice " << v << " is off, blocks of " << block;
+            }
         }
     }
 }
 
-// Grains that end leave the pool at the end of the block they end in, whatever the block size: while
-// voices shifted and at unity come and go the pool stays small, and once every voice is off and the
-// last grains have run out it is empty.
+// Grains that end leave the pool within a few blocks of the one they end in, whatever the block size:
+// while voices shifted and at unity come and go the pool stays small, and once every voice is off and
+// the last grains have run out it is empty.
 TEST(GranularSynthLent, EndedGrainsLeaveThePoolInBlocksOfAnySize)
 {
     constexpr uint32_t kVoices = 3;
