@@ -453,19 +453,23 @@ void GranularSynthLent::render(uint32_t frames, float* const* voiceBuffers) noex
         Grain& grain = grains_[i];
         if (!grain.active)
             continue;
-        const int end = std::min(int(frames), std::max(0, grain.windowEnd));
-        const int n = end - int(grain.startIndex);
-        if (n > 0) {
-            readBlock(grain.sourcePosition, grain.rate, uint32_t(n), scratch_.data());
-            float* out = voiceBuffers[grain.voice] + grain.startIndex;
-            const GrainWindow window{window_.data(), grain.length, grain.rise, grain.fall};
-            addWindowed(window, grain.sourcePosition - grain.sourceStart, grain.rate, grain.gain, scratch_.data(), out,
-                        uint32_t(n), true);
-            grain.sourcePosition += double(n) * grain.rate;
+        // Most grains in a short block have played their window and only wait out their lifetime; a
+        // window that has ended stays ended.
+        if (grain.windowEnd > 0) {
+            const int end = std::min(int(frames), grain.windowEnd);
+            const int n = end - int(grain.startIndex);
+            if (n > 0) {
+                readBlock(grain.sourcePosition, grain.rate, uint32_t(n), scratch_.data());
+                float* out = voiceBuffers[grain.voice] + grain.startIndex;
+                const GrainWindow window{window_.data(), grain.length, grain.rise, grain.fall};
+                addWindowed(window, grain.sourcePosition - grain.sourceStart, grain.rate, grain.gain, scratch_.data(),
+                            out, uint32_t(n), true);
+                grain.sourcePosition += double(n) * grain.rate;
+            }
+            grain.windowEnd -= int(frames);
         }
-        grain.windowEnd -= int(frames);
-        grain.lifetimeEnd -= int(frames);
         grain.startIndex = 0;
+        grain.lifetimeEnd -= int(frames);
         if (grain.lifetimeEnd < 1) {
             // The slot stays where it is until enough have ended to make moving the rest worth it; the
             // voice forgets it now, so nothing finds it meanwhile.

@@ -33,13 +33,13 @@ struct EngineRun {
                            float clarity = 1.0f, uint32_t voices = 1)
     {
         std::vector<float> output;
-        std::vector<std::vector<float>> buffers(voices, std::vector<float>(kBlock));
+        std::vector<std::vector<float>> buffers(voices, std::vector<float>(block));
         std::vector<float*> pointers;
         for (auto& b : buffers)
             pointers.push_back(b.data());
         output.reserve(input.size());
-        for (size_t start = 0; start < input.size(); start += kBlock) {
-            const uint32_t frames = uint32_t(std::min<size_t>(kBlock, input.size() - start));
+        for (size_t start = 0; start < input.size(); start += block) {
+            const uint32_t frames = uint32_t(std::min<size_t>(block, input.size() - start));
             TestSupport::AllocationCounter counter;
             for (uint32_t i = 0; i < frames; ++i) {
                 ring[pos] = input[start + i];
@@ -58,6 +58,7 @@ struct EngineRun {
     std::vector<float> ring;
     uint32_t pos = 0;
     size_t engineAllocations = 0;
+    uint32_t block = kBlock;
 };
 
 /// A vowel-like tone: a pulse train at f0 through two resonances (700 and 1200 Hz).
@@ -168,6 +169,29 @@ TEST(GranularSynthLent, PassesTheVoiceThroughAtUnityRatios)
             energy += std::pow(input[i - 101], 2);
         }
         EXPECT_LT(error / energy, 1e-4) << "quality " << quality;
+    }
+}
+
+// At unity every grain reads and windows whole steps from where it starts, so how the samples are cut
+// into blocks changes nothing: the last sample of each window, and a grain that only waits out its
+// lifetime, are the same in a block of one as in a block of hundreds.
+TEST(GranularSynthLent, AVoiceAtUnitySoundsTheSameInBlocksOfAnySize)
+{
+    const auto input = vowel(180, 12000);
+    for (uint32_t quality : {0u, 2u}) {
+        std::vector<float> outputs[5];
+        const uint32_t blocks[5] = {256, 1, 3, 32, 100};
+        for (size_t b = 0; b < std::size(blocks); ++b) {
+            EngineRun host;
+            host.block = blocks[b];
+            GranularSynthLent engine(host.ring, 1, kMinLag, kMaxLag, 4800.0f);
+            engine.setQuality(quality);
+            prepareVoice(engine, 1.0f, 100.0f);
+            outputs[b] = host.run(engine, input, kRate / 180);
+            if (b > 0) {
+                EXPECT_EQ(outputs[b], outputs[0]) << "quality " << quality << ", blocks of " << blocks[b];
+            }
+        }
     }
 }
 
