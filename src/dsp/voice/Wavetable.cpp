@@ -37,6 +37,7 @@ Wavetable::Wavetable(unsigned stride, float sampleRate)
     : interpolator_(SharedInterpolator(false, kZeroCrossings, 1.0f, 1.0f))
     , stride_(stride)
     , sampleRate_(sampleRate)
+    , firstChannelShapes_(shapeIndex(0))
 {
 }
 
@@ -49,6 +50,7 @@ void Wavetable::setSample(std::shared_ptr<Sample> sample, int distinctShapes)
     if (sample_)
         interpolator_ = SharedInterpolator(true, kZeroCrossings, sample_->getSampleRate(), sampleRate_);
     distinctShapes_ = distinctShapes;
+    firstChannelShapes_ = shapeIndex(0);
 }
 
 } // namespace Instrument

@@ -72,6 +72,9 @@ public:
         return index;
     }
 
+    /// shapeIndex(0), worked out when the sample is set: every oscillator call starts from it.
+    const ShapeIndex& firstChannelShapes() const { return firstChannelShapes_; }
+
     /// As ShapeIndex::start, for a single read.
     const float* shapeStart(unsigned channel, double position, double shapePosition) const
     {
@@ -85,6 +88,7 @@ private:
     unsigned shapeCount_ = 0;
     int distinctShapes_ = 1;
     float sampleRate_ = 0.0f;
+    ShapeIndex firstChannelShapes_;
 };
 
 } // namespace Instrument

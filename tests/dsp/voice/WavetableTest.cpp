@@ -185,6 +185,28 @@ TEST(Wavetables, ShapePositionPicksTheNearestShape)
     EXPECT_EQ(table.sampleAt(1, 20.0, 1.0), 0.0f) << "a channel the table lacks";
 }
 
+TEST(Wavetables, TheFirstChannelsShapeIndexFollowsEverySampleSet)
+{
+    // A table with no sample, then samples of 2 and of 3 shapes of 64 and a mono one of a single shape:
+    // the index kept for channel 0 points at the newest sample's first value and knows its last shape.
+    Wavetable table(64, kRate);
+    EXPECT_EQ(table.firstChannelShapes().first, nullptr);
+    EXPECT_EQ(table.firstChannelShapes().stride, 64.0);
+    for (auto [shapes, channels] : {std::pair{2u, 2u}, {3u, 1u}, {1u, 1u}}) {
+        auto sample = std::make_shared<Instrument::Sample>(64 * shapes, channels, kRate);
+        table.setSample(sample, static_cast<int>(shapes));
+        const Wavetable::ShapeIndex& kept = table.firstChannelShapes();
+        EXPECT_EQ(kept.first, sample->channel(0)) << shapes << " shapes";
+        EXPECT_EQ(kept.lastShape, static_cast<double>(shapes - 1)) << shapes << " shapes";
+        EXPECT_EQ(kept.stride, 64.0);
+        EXPECT_EQ(kept.strideSamples, 64);
+        // The last shape's start, as the reads find it.
+        EXPECT_EQ(kept.start(10.0, 1.0), sample->channel(0) + 64 * (shapes - 1)) << shapes << " shapes";
+    }
+    table.setSample(nullptr, 1);
+    EXPECT_EQ(table.firstChannelShapes().first, nullptr) << "a table whose sample is taken away reads nothing";
+}
+
 TEST(WavetableManager, CachesSetsWhileTheyAreHeld)
 {
     Folder folder;

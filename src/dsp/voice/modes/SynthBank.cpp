@@ -354,7 +354,9 @@ TESSALY_AVX2_CLONES void WavetableOscillator::Render(float* sum, uint32_t frames
     const float waveshape = s.waveshape;
     const Instrument::Wavetable* current = current_;
     float phase = phase_;
-    double tableLength = current->length();
+    // A shape index's stride is the table's length: one value serves both.
+    Instrument::Wavetable::ShapeIndex shapes = current->firstChannelShapes();
+    double tableLength = shapes.stride;
     // The phases of up to a chunk of frames run first, in a tight loop that stops where the table
     // changes; then the chunk's heard reads gather up, so that the interpolator takes them together
     // (several at a time where the processor allows). A read's taps and sums are those of a single read.
@@ -364,7 +366,6 @@ TESSALY_AVX2_CLONES void WavetableOscillator::Render(float* sum, uint32_t frames
     const float* starts[kChunkFrames];
     uint32_t framesOf[kChunkFrames];
     float values[kChunkFrames];
-    Instrument::Wavetable::ShapeIndex shapes = current->shapeIndex(0);
     const ChunkShaping shaping{waveshapeFollow, waveshapeLfoAmount, waveshape};
     // Inlined where it is called: building its closure and calling it cost a short block as much as
     // the chunk's own set-up.
@@ -451,8 +452,8 @@ TESSALY_AVX2_CLONES void WavetableOscillator::Render(float* sum, uint32_t frames
         carried = 0;
         if (handOver) {
             current = pending;
-            tableLength = current->length();
-            shapes = current->shapeIndex(0);
+            shapes = current->firstChannelShapes();
+            tableLength = shapes.stride;
             phases[0] = phase;
             if (pitchLfoAmount > 0.0f)
                 modulated[0] = modulated[k - begin];

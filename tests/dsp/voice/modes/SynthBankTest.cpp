@@ -1018,6 +1018,7 @@ TEST(WavetableOscillator, ReadsEachFrameAsASingleTableReadWould)
         float (*amplitude)(uint32_t);
         float (*level)(uint32_t);
         bool unequalRates;
+        bool unequalLengths = false; ///< each table of the set has a length of its own
     };
     auto steady = [](uint32_t) { return 220.0f; };
     auto sweep = [](uint32_t k) { return 150.0f + 0.19f * static_cast<float>(k); };
@@ -1047,14 +1048,16 @@ TEST(WavetableOscillator, ReadsEachFrameAsASingleTableReadWould)
         {"alternating through silent blocks", 256, 0.0f, 0.0f, 0.0f, 0.5f, alternating, gaps, flat, false},
         {"unequal rates", 256, 0.0f, 0.6f, 0.0f, 0.2f, sweep, gaps, moving, true},
         {"single frames", 1, 0.0f, 0.3f, 0.0f, 0.3f, steady, gaps, moving, true},
+        {"tables of unequal lengths", 64, 0.0f, 0.0f, 0.0f, 0.5f, sweep, on, flat, false, true},
+        {"unequal lengths, pitch jumping", 32, 0.0f, 0.6f, 0.0f, 0.2f, jumping, gaps, moving, false, true},
     };
     for (const Case& c : cases) {
         const float outputRate = kRate;
         const float tableRate = c.unequalRates ? 48000.0f : kRate;
         WavetableSet set;
         set[0.0f] = ShapedTable(4, tableRate, outputRate);
-        set[300.0f] = ShapedTable(3, tableRate, outputRate);
-        set[420.0f] = ShapedTable(1, tableRate, outputRate);
+        set[300.0f] = ShapedTable(3, tableRate, outputRate, c.unequalLengths ? 256 : 512);
+        set[420.0f] = ShapedTable(1, tableRate, outputRate, c.unequalLengths ? 1024 : 512);
         auto shared = std::make_shared<const WavetableSet>(set);
         SynthBankSettings::Oscillator s;
         s.gain = 0.7f;
