@@ -573,13 +573,13 @@ bool ElementImpl::RunRestingBlock(unsigned frames, float* const* channels)
 {
     Impl& d = *impl_;
     const unsigned maxBlock = host_->GetMaxBlockSize();
-    // A command waiting anywhere in the tree, or a block the host's largest cannot hold, takes the full way.
-    if (frames == 0 || channels == nullptr || (maxBlock != 0 && frames > maxBlock)
-        || processPushes_.load(std::memory_order_acquire) != pushesSeen_)
+    if (frames == 0 || channels == nullptr || (maxBlock != 0 && frames > maxBlock))
         return false;
     Atomic::ScopedLock lock(*host_->GetProcessingLock());
-    // Still at rest on the dry signal, and not coming back in this block.
-    if (!d.crossfader->RestsOn() || IsActive(kDSPThread) != d.lastActive)
+    // A command waiting anywhere in the tree takes the full way, as does a fade not at rest on the dry signal
+    // or an element coming back in this block.
+    if (processPushes_.load(std::memory_order_acquire) != pushesSeen_ || !d.crossfader->RestsOn()
+        || IsActive(kDSPThread) != d.lastActive)
         return false;
     // The channels are the dry signal already and the element's processing would return at once: what is
     // left of the block is its bookkeeping.
@@ -594,11 +594,12 @@ bool ElementImpl::RunRestingBlock(unsigned frames, float* const* channels)
 bool ElementImpl::RunPlainBlock(unsigned frames, float* const* channels)
 {
     const unsigned maxBlock = host_->GetMaxBlockSize();
-    if (frames == 0 || channels == nullptr || (maxBlock != 0 && frames > maxBlock)
-        || processPushes_.load(std::memory_order_acquire) != pushesSeen_)
+    if (frames == 0 || channels == nullptr || (maxBlock != 0 && frames > maxBlock))
         return false;
     Impl& d = *impl_;
     Atomic::ScopedLock lock(*host_->GetProcessingLock());
+    if (processPushes_.load(std::memory_order_acquire) != pushesSeen_)
+        return false;
     const bool process = ShouldProcess();
     if (process)
         d.resetClean = false;
