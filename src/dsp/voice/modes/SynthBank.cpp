@@ -751,16 +751,17 @@ namespace {
     const bool added = audible || !silentShortcut_;
     if (added)
         std::fill(sum, sum + frames, 0.0f);
-    for (size_t i = 0; i < oscillators_.size(); ++i) {
-        // An oscillator turned down below silence neither reads nor moves on (its own first test): the
-        // call is left out here.
-        const SynthBankSettings::Oscillator& s = settings.oscillators[i];
-        if (s.gain < kSilent)
-            continue;
-        if (audible)
-            oscillators_[i].render(sum, frames, frequency, amplitude, lfo, level, ratios_[i], s);
-        else
-            oscillators_[i].advance(frames, frequency, lfo, ratios_[i], s);
+    // An oscillator turned down below silence neither reads nor moves on (its own first test): the
+    // call is left out here.
+    if (audible) {
+        for (size_t i = 0; i < oscillators_.size(); ++i)
+            if (!(settings.oscillators[i].gain < kSilent))
+                oscillators_[i].render(sum, frames, frequency, amplitude, lfo, level, ratios_[i],
+                    settings.oscillators[i]);
+    } else {
+        for (size_t i = 0; i < oscillators_.size(); ++i)
+            if (!(settings.oscillators[i].gain < kSilent))
+                oscillators_[i].advance(frames, frequency, lfo, ratios_[i], settings.oscillators[i]);
     }
     if (added)
         AddTerms(output, sum, nullptr, 1.0f, frames, Terms::Plain);
