@@ -4,6 +4,7 @@
 #include "dsp/framework/ElementHost.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -268,14 +269,16 @@ float Dynamics::coef(float ms) const
     return 1.0f - std::exp((-1000.0f / ms) / (0.5f * GetSampleRate()));
 }
 
+// The parameter table keeps the audio side's value of an enumeration in its storage, here `mode_`
+// and `vintageMode_`: reading them there spares the table look-up on every block.
 unsigned Dynamics::currentMode() const
 {
-    return GetEnumParamValue(kDSPThread, kMode);
+    return std::atomic_ref<unsigned>(const_cast<unsigned&>(mode_)).load(std::memory_order_relaxed);
 }
 
 unsigned Dynamics::currentVintageMode() const
 {
-    return GetEnumParamValue(kDSPThread, kVintageMode);
+    return std::atomic_ref<unsigned>(const_cast<unsigned&>(vintageMode_)).load(std::memory_order_relaxed);
 }
 
 float Dynamics::releaseFactor() const
