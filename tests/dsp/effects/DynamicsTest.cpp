@@ -339,6 +339,33 @@ TEST(SidechainFilter, ModesChooseTheirSections)
     EXPECT_LT(peak, 0.001f) << "fourth order, 4.3 octaves down: about -104 dB";
 }
 
+TEST(Dynamics, SidechainHighpassKeepsALowToneFromTheCompressor)
+{
+    // A 50 Hz tone 30 dB over the threshold: heard plainly the compressor takes about 16 dB off it; with a
+    // 2 kHz high-pass in the sidechain it hardly hears the tone and leaves it nearly as it came in.
+    auto outputDb = [](unsigned filterMode) {
+        Fixture f;
+        f.configureAsProduct();
+        f.setFloat(Dynamics::kSidechainHpf, 2000);
+        f.setEnum(Dynamics::kSidechainFilterMode, filterMode);
+        constexpr unsigned kFrames = 480;
+        const float amplitude = float(std::pow(10.0, -10.0 / 20.0));
+        double peak = 0.0;
+        for (unsigned b = 0, phase = 0; b < 50; ++b) {
+            Block block(2, kFrames);
+            for (unsigned n = 0; n < kFrames; ++n, ++phase)
+                block.samples[0][n] = block.samples[1][n] = amplitude * std::sin(2.0f * float(M_PI) * float(phase) / 960.0f);
+            f.dynamics->ProcessBlock(kFrames, block.data());
+            if (b >= 40)
+                for (float y : block.samples[0])
+                    peak = std::max(peak, double(std::fabs(y)));
+        }
+        return db(peak);
+    };
+    EXPECT_LT(outputDb(DSP::Dynamics::SidechainFilter::None), -20.0);
+    EXPECT_GT(outputDb(DSP::Dynamics::SidechainFilter::Highpass), -11.0);
+}
+
 TEST(Excitation, RestoresTheInputPowerAndKeepsSilence)
 {
     auto table = std::make_shared<const DSP::Dynamics::ExcitationLookupTable>();

@@ -768,7 +768,7 @@ bool Dynamics::stateRests(const BandState& b) const
     // What each present detector's peak does with a silent input.
     const float silentPeak = 0.0f + kSidechainOffset;
     auto moves = [&](const BandState::Detector& d) {
-        const bool filters = d.filter->sectionCount() != 0 && d.filter->mode() != SidechainFilter::None;
+        const bool filters = !d.filter->passesThrough();
         const float decayed = d.peak * b.peakDecay;
         const float next = decayed > silentPeak ? decayed : silentPeak;
         return d.supplied || filters || next != d.peak;
@@ -869,7 +869,9 @@ void Dynamics::processBand(BandState& b, unsigned frames, float* const* channels
         if (!d->supplied)
             for (unsigned c = 0; c < nch; ++c)
                 std::memcpy(d->channels[c], channels[c], frames * sizeof(float));
-        d->filter->process(frames, d->channels.data(), d->channels.data());
+        // In place, a filter passing through leaves the sidechain as it is.
+        if (!d->filter->passesThrough())
+            d->filter->process(frames, d->channels.data(), d->channels.data());
         if (vintageColour)
             d->colour->ProcessChannelsInPlace(frames, d->channels.data());
         for (unsigned c = 0; c < nch; ++c)

@@ -54,6 +54,8 @@ public:
     unsigned sectionCount() const noexcept { return sectionsFor(filterMode_, slopeIndex_); }
     Coefficients coefficients() const noexcept { return coefficients_; }
     uint32_t mode() const noexcept { return filterMode_; }
+    /// True when `process` only copies its inputs to its outputs.
+    bool passesThrough() const noexcept { return filterMode_ == None || sectionCount() == 0; }
     float highpassHz() const noexcept { return highpassHz_; }
     float lowpassHz() const noexcept { return lowpassHz_; }
     float highpassQ() const noexcept { return highpassQ_; }
