@@ -879,16 +879,27 @@ void Dynamics::processBand(BandState& b, unsigned frames, float* const* channels
                 d->channels[c][n] += kSidechainOffset;
     }
 
+    // The block's buffers share one piece of scratch memory, each starting on 16 bytes.
+    const size_t stride = (size_t{frames} + 3) & ~size_t{3};
+    const size_t buffers = (b.compPresent ? 2u : 1u) + (b.compPresent && (vintageShaping || pdr) ? 1u : 0u)
+        + (b.gatePresent ? 2u : 0u) + (b.limPresent ? 2u : 0u);
     ScratchBlock scratch(*GetHost());
-    float* compLevel = b.compPresent ? scratch.take(frames) : nullptr;
-    float* compA = b.compPresent ? scratch.take(frames) : nullptr;
-    float* compB = b.compPresent && (vintageShaping || pdr) ? scratch.take(frames) : nullptr;
-    float* gateLevel = b.gatePresent ? scratch.take(frames) : nullptr;
-    float* gateGain = b.gatePresent ? scratch.take(frames) : nullptr;
-    float* limLevel = b.limPresent ? scratch.take(frames) : nullptr;
-    float* limGain = b.limPresent ? scratch.take(frames) : nullptr;
-    float* gain = b.compPresent ? compA : scratch.take(frames);
-    float* interleaved = scratch.take(size_t{nch} * frames);
+    float* next = scratch.take(stride * buffers + size_t{nch} * frames);
+    auto carve = [&next, stride](bool wanted) {
+        float* p = wanted ? next : nullptr;
+        if (wanted)
+            next += stride;
+        return p;
+    };
+    float* compLevel = carve(b.compPresent);
+    float* compA = carve(b.compPresent);
+    float* compB = carve(b.compPresent && (vintageShaping || pdr));
+    float* gateLevel = carve(b.gatePresent);
+    float* gateGain = carve(b.gatePresent);
+    float* limLevel = carve(b.limPresent);
+    float* limGain = carve(b.limPresent);
+    float* gain = b.compPresent ? compA : carve(true);
+    float* interleaved = next;
 
     // Detection.
     const float inverseChannels = 1.0f / float(nch);
