@@ -30,12 +30,6 @@ constexpr float kDefaultBufferCrossings = 16.0f;
 
 using resampler_detail::Dot;
 
-// Asked once, when the library loads.
-const bool kResamplerHasAvx = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-}();
-
 int64_t wrapIndex(int64_t index, uint32_t length) noexcept
 {
     index %= static_cast<int64_t>(length);
@@ -43,6 +37,11 @@ int64_t wrapIndex(int64_t index, uint32_t length) noexcept
 }
 
 } // namespace
+
+const bool Resampler::hasAvx_ = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
 
 void Resampler::Init(bool direct, float crossings, float rateIn, float rateOut)
 {
@@ -80,31 +79,15 @@ void Resampler::Init(bool direct, float crossings, float rateIn, float rateOut)
         spanBefore_ = std::max<int64_t>(spanBefore_, branch.offset);
         spanAfter_ = std::max<int64_t>(spanAfter_, static_cast<int64_t>(taps) - branch.offset);
     }
+    groups_.phaseScale = static_cast<double>(table_.GetPhaseCount());
+    groups_.lastPhase = static_cast<int32_t>(table_.GetPhaseCount());
+    groups_.firstWhole = static_cast<int32_t>(std::min<int64_t>(spanBefore_, INT32_MAX));
+    groups_.shortest = spans_.size() == table_.GetBranches().size() ? spanBefore_ + spanAfter_ : INT64_MAX;
 }
 
 uint32_t Resampler::GetReach() const noexcept
 {
     return table_.IsEmpty() ? 2u : static_cast<uint32_t>(table_.GetBranch(0).taps.size() / 2 + 2);
-}
-
-TESSALY_AVX2_CLONES void Resampler::InterpolateRun(const float* buffer, uint32_t length, double position, double step, uint32_t count,
-                               float* out) const noexcept
-{
-    const auto positionAt = [&, span = double(length)](uint32_t k) { return runPosition(position, step, k, span); };
-    if (kResamplerHasAvx && length != 0 && !table_.IsEmpty()) {
-        // The gathered reads find four phases together: the run hands them its positions a stretch at a time.
-        constexpr uint32_t kStretch = 64;
-        double positions[kStretch];
-        const float* const buffers[1] = {buffer};
-        for (uint32_t k = 0; k < count; k += kStretch) {
-            const uint32_t n = std::min(kStretch, count - k);
-            for (uint32_t q = 0; q < n; ++q)
-                positions[q] = positionAt(k + q);
-            interpolateEachAvx<true>(buffers, length, positions, n, out + k);
-        }
-        return;
-    }
-    interpolateRunPlain(buffer, length, position, step, count, out);
 }
 
 TESSALY_AVX2_CLONES void Resampler::interpolateRunPlain(const float* buffer, uint32_t length, double position,
@@ -181,21 +164,27 @@ float Resampler::readDirect(const float* x, double position) const noexcept
 }
 
 
-void Resampler::InterpolateEach(const float* const* buffers, uint32_t length, const double* positions,
-                                uint32_t count, float* out) const noexcept
+namespace {
+
+/// Where the positions of the group at k lie: a run's are stored from its vector into `own`.
+template <bool Run>
+__attribute__((target("avx"), always_inline)) inline const double* groupPositions(__m256d p, const double* positions,
+                                                                                   uint32_t k, double* own) noexcept
 {
-    if (kResamplerHasAvx && length != 0 && !table_.IsEmpty()) {
-        interpolateEachAvx<false>(buffers, length, positions, count, out);
-        return;
+    if constexpr (Run) {
+        _mm256_storeu_pd(own, p);
+        return own;
+    } else {
+        return positions + k;
     }
-    for (uint32_t k = 0; k < count; ++k)
-        out[k] = InterpolateAt(buffers[k], length, positions[k]);
 }
 
-template <bool OneBuffer>
-__attribute__((target("avx"))) void Resampler::interpolateEachAvx(const float* const* buffers, uint32_t length,
-                                                                  const double* positions, uint32_t count,
-                                                                  float* out) const noexcept
+} // namespace
+
+template <bool Run>
+__attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const* buffers, uint32_t length,
+                                                             const double* positions, double position, double step,
+                                                             uint32_t count, float* out) const noexcept
 {
     // Four reads at a time: their phases and whole indices are found together (floor, scale and
     // truncation are exact, so each matches locate), two reads share each vector step of the taps,
@@ -205,22 +194,38 @@ __attribute__((target("avx"))) void Resampler::interpolateEachAvx(const float* c
     // different tap counts takes single reads.
     constexpr double kGroupLimit = 1073741824.0; // whole indices stay well inside 32 bits
     constexpr uint32_t kGroup = 4;
-    constexpr uint32_t kBufferStep = OneBuffer ? 0 : 1;
+    constexpr uint32_t kBufferStep = Run ? 0 : 1;
+    // A run's positions four at a time: position + k step, less the span where that reaches it, as
+    // runPosition works out each (k counts exactly in a double, and subtracting zero changes nothing).
+    const __m256d runStart = _mm256_set1_pd(position);
+    const __m256d runStep = _mm256_set1_pd(step);
+    const __m256d runSpan = _mm256_set1_pd(static_cast<double>(length));
+    const __m256d runFour = _mm256_set1_pd(4.0);
+    __m256d runIndex = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    alignas(16) double runPositions[4];
     const __m256d lowest = _mm256_setzero_pd();
     const __m256d highest = _mm256_set1_pd(kGroupLimit);
     const __m256d half = _mm256_set1_pd(halfPhase_);
-    const __m256d phaseScale = _mm256_set1_pd(static_cast<double>(table_.GetPhaseCount()));
-    const __m128i lastPhase = _mm_set1_epi32(static_cast<int32_t>(table_.GetPhaseCount()));
-    // Whole indices inside [spanBefore_, length - spanAfter_], as a signed comparison from either side.
+    const __m256d phaseScale = _mm256_set1_pd(groups_.phaseScale);
+    const __m128i lastPhase = _mm_set1_epi32(groups_.lastPhase);
+    // Whole indices inside [spanBefore_, length - spanAfter_], as a signed comparison from either side;
+    // the groups are read only where that range is not empty, so the last index is not negative.
     const int64_t lastWhole = static_cast<int64_t>(length) - spanAfter_;
-    const bool anyInside = spans_.size() == table_.GetBranches().size() && lastWhole >= spanBefore_;
-    const __m128i first = _mm_set1_epi32(static_cast<int32_t>(std::min<int64_t>(spanBefore_, INT32_MAX)));
-    const __m128i last = _mm_set1_epi32(static_cast<int32_t>(std::clamp<int64_t>(lastWhole, 0, INT32_MAX)));
+    const bool anyInside = static_cast<int64_t>(length) >= groups_.shortest;
+    const __m128i first = _mm_set1_epi32(groups_.firstWhole);
+    const __m128i last = _mm_set1_epi32(static_cast<int32_t>(std::min<int64_t>(lastWhole, INT32_MAX)));
     const PolyphaseBranch* branches = table_.GetBranches().data();
     const BranchSpan* spans = spans_.data();
     uint32_t k = 0;
     for (; anyInside && k + kGroup <= count; k += kGroup) {
-        const __m256d p = _mm256_loadu_pd(positions + k);
+        __m256d p;
+        if constexpr (Run) {
+            p = _mm256_add_pd(runStart, _mm256_mul_pd(runIndex, runStep));
+            p = _mm256_sub_pd(p, _mm256_and_pd(_mm256_cmp_pd(p, runSpan, _CMP_GE_OQ), runSpan));
+            runIndex = _mm256_add_pd(runIndex, runFour);
+        } else {
+            p = _mm256_loadu_pd(positions + k);
+        }
         const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(p, lowest, _CMP_GE_OQ), _mm256_cmp_pd(p, highest, _CMP_LT_OQ));
         bool grouped = _mm256_movemask_pd(inRange) == 0xF;
         alignas(16) int32_t phases[kGroup];
@@ -237,7 +242,8 @@ __attribute__((target("avx"))) void Resampler::interpolateEachAvx(const float* c
                                           lastPhase));
         }
         if (!grouped) {
-            readSingly(buffers + k * kBufferStep, kBufferStep, length, positions + k, kGroup, out + k);
+            readSingly(buffers + k * kBufferStep, kBufferStep, length, groupPositions<Run>(p, positions, k, runPositions),
+                       kGroup, out + k);
             continue;
         }
         const BranchSpan s0 = spans[phases[0]];
@@ -246,7 +252,8 @@ __attribute__((target("avx"))) void Resampler::interpolateEachAvx(const float* c
         const BranchSpan s3 = spans[phases[3]];
         const uint32_t n = s0.taps;
         if (s1.taps != n || s2.taps != n || s3.taps != n) {
-            readSingly(buffers + k * kBufferStep, kBufferStep, length, positions + k, kGroup, out + k);
+            readSingly(buffers + k * kBufferStep, kBufferStep, length, groupPositions<Run>(p, positions, k, runPositions),
+                       kGroup, out + k);
             continue;
         }
         const float* t0 = branches[phases[0]].taps.data();
@@ -279,9 +286,9 @@ __attribute__((target("avx"))) void Resampler::interpolateEachAvx(const float* c
             continue;
         }
         // Taps left after the fours join lane 0 of their read, one after another.
-        alignas(32) float lanes[2 * 8];
-        _mm256_store_ps(lanes, sum01);
-        _mm256_store_ps(lanes + 8, sum23);
+        alignas(16) float lanes[2 * 8];
+        _mm256_storeu_ps(lanes, sum01);
+        _mm256_storeu_ps(lanes + 8, sum23);
         auto finish = [&](const float* t, const float* x, const float* l) {
             float head = l[0];
             for (uint32_t r = j; r < n; ++r)
@@ -295,9 +302,22 @@ __attribute__((target("avx"))) void Resampler::interpolateEachAvx(const float* c
     }
     _mm256_zeroupper();
     // Most calls end on a whole group; the call for single reads is not made for none.
-    if (k < count)
+    if constexpr (Run) {
+        for (; k < count; k += kGroup) {
+            const uint32_t n = std::min(kGroup, count - k);
+            for (uint32_t q = 0; q < n; ++q)
+                runPositions[q] = runPosition(position, step, k + q, static_cast<double>(length));
+            readSingly(buffers, 0, length, runPositions, n, out + k);
+        }
+    } else if (k < count) {
         readSingly(buffers + k * kBufferStep, kBufferStep, length, positions + k, count - k, out + k);
+    }
 }
+
+template void Resampler::readGroupsAvx<true>(const float* const*, uint32_t, const double*, double, double, uint32_t,
+                                             float*) const noexcept;
+template void Resampler::readGroupsAvx<false>(const float* const*, uint32_t, const double*, double, double, uint32_t,
+                                              float*) const noexcept;
 
 __attribute__((noinline)) void Resampler::readSingly(const float* const* buffers, uint32_t bufferStep,
                                                      uint32_t length, const double* positions, uint32_t count,

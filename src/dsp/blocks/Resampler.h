@@ -62,8 +62,17 @@ public:
     /// `InterpolateAt` of position + k * step for k below `count`, each position wrapped once into the
     /// buffer, into out[k]. Four reads share one pass over their taps, each summed as `InterpolateAt`
     /// sums it, so the values are the same and their additions overlap.
+    /// Inline, and on processors with AVX straight to the grouped reads, which work out the positions
+    /// themselves: the grains make one run for every block they span.
     void InterpolateRun(const float* buffer, uint32_t length, double position, double step, uint32_t count,
-                        float* out) const noexcept;
+                        float* out) const noexcept
+    {
+        if (hasAvx_ && length != 0 && !table_.IsEmpty()) {
+            readGroupsAvx<true>(&buffer, length, nullptr, position, step, count, out);
+            return;
+        }
+        interpolateRunPlain(buffer, length, position, step, count, out);
+    }
     /// One value of a circular buffer. Inline: oscillators call it once per voice and sample.
     float InterpolateAt(const float* buffer, uint32_t length, double position) const noexcept
     {
@@ -82,7 +91,14 @@ public:
     /// out[k] = InterpolateAt(buffers[k], length, positions[k]) for k below `count`, bit for bit. On
     /// processors with AVX two reads share each vector step, each in its own half summed as Dot sums it.
     void InterpolateEach(const float* const* buffers, uint32_t length, const double* positions, uint32_t count,
-                         float* out) const noexcept;
+                         float* out) const noexcept
+    {
+        if (hasAvx_ && length != 0 && !table_.IsEmpty()) {
+            readGroupsAvx<false>(buffers, length, positions, 0.0, 0.0, count, out);
+            return;
+        }
+        readSingly(buffers, 1, length, positions, count, out);
+    }
 
     /// Reads every output frame of every channel without checking for wrap: the caller guarantees that
     /// the taps stay inside the input. Returns position + frames step.
@@ -111,14 +127,18 @@ private:
         return {&table_.GetBranch(phase), static_cast<int64_t>(whole)};
     }
     float readDirect(const float* x, double position) const noexcept;
-    /// InterpolateRun without the gathered reads, for processors without AVX; kept out of the run's own
-    /// call, which the grains make for every block they span.
+    /// InterpolateRun without the gathered reads, for processors without AVX; out of line, so that the
+    /// inline run stays a test and a call.
     [[gnu::noinline]] void interpolateRunPlain(const float* buffer, uint32_t length, double position, double step,
                                                uint32_t count, float* out) const noexcept;
-    /// With `OneBuffer` every read takes buffers[0], so a run of one buffer needs no table of pointers.
-    template <bool OneBuffer>
-    __attribute__((target("avx"))) void interpolateEachAvx(const float* const* buffers, uint32_t length, const double* positions, uint32_t count,
-                            float* out) const noexcept;
+    /// The reads of InterpolateEach, or with `Run` those of InterpolateRun: then every read takes
+    /// buffers[0] and the k-th position is position + k step wrapped once, `positions` unused.
+    template <bool Run>
+    __attribute__((target("avx"))) void readGroupsAvx(const float* const* buffers, uint32_t length,
+                                                      const double* positions, double position, double step,
+                                                      uint32_t count, float* out) const noexcept;
+    /// Whether the processor has AVX, asked once when the library loads.
+    static const bool hasAvx_;
     /// out[k] = InterpolateAt(buffers[k * bufferStep], length, positions[k]) for k below count; kept out
     /// of line so that the grouped reads around its calls keep their registers.
     void readSingly(const float* const* buffers, uint32_t bufferStep, uint32_t length, const double* positions,
@@ -141,6 +161,15 @@ private:
     // A read whose whole index lies in [spanBefore_, length - spanAfter_] has every branch's taps inside.
     int64_t spanBefore_ = 0;
     int64_t spanAfter_ = 0;
+    /// What the grouped reads take from the table, worked out once by Init.
+    struct GroupConstants {
+        double phaseScale = 0.0;
+        int32_t lastPhase = 0;
+        int32_t firstWhole = 0;
+        // The shortest buffer in which some read has all its taps inside; never, before a table.
+        int64_t shortest = INT64_MAX;
+    };
+    GroupConstants groups_;
 };
 
 /// Converts a whole signal from rateIn to rateOut (impulse loading; allocates, not for the audio thread).

@@ -137,37 +137,51 @@ TEST(Resampler, UsesTheNearestPhaseWithoutInterpolating)
 TEST(Resampler, ARunOfReadsGivesEachSingleReadExactly)
 {
     // Runs inside the buffer, across its end (where the taps wrap), of lengths that leave a remainder
-    // after the groups of four, and long runs that are read a stretch at a time.
+    // after the groups of four, long runs, a run that lands on the buffer's end exactly in the middle of
+    // a group, one that stands still, and runs in a buffer shorter than the taps, where no read fits.
     const auto r = makeResampler(64, 8.0f);
     const auto x = periodicSine(256, 5.0);
     struct Case {
+        uint32_t length;
         double start, step;
         uint32_t count;
     };
-    for (const Case& c : {Case{20.3, 0.77, 37}, Case{230.1, 1.31, 29}, Case{255.9, 1.0, 6}, Case{3.0, 2.5, 3},
-                          Case{10.7, 1.6, 150}, Case{0.0, 0.93, 256}}) {
+    for (const Case& c : {Case{256, 20.3, 0.77, 37}, Case{256, 230.1, 1.31, 29}, Case{256, 255.9, 1.0, 6},
+                          Case{256, 3.0, 2.5, 3}, Case{256, 10.7, 1.6, 150}, Case{256, 0.0, 0.93, 256},
+                          Case{256, 250.0, 1.0, 12}, Case{256, 249.5, 0.5, 16}, Case{256, 100.4, 0.0, 9},
+                          Case{12, 0.3, 0.7, 11}, Case{12, 5.0, 1.0, 8}}) {
         std::vector<float> run(c.count);
-        r.InterpolateRun(x.data(), 256, c.start, c.step, c.count, run.data());
+        r.InterpolateRun(x.data(), c.length, c.start, c.step, c.count, run.data());
         for (uint32_t k = 0; k < c.count; ++k) {
             double p = c.start + k * c.step;
-            if (p >= 256.0)
-                p -= 256.0;
-            ASSERT_EQ(run[k], r.InterpolateAt(x.data(), 256, p)) << "from " << c.start << ", read " << k;
+            if (p >= c.length)
+                p -= c.length;
+            ASSERT_EQ(run[k], r.InterpolateAt(x.data(), c.length, p))
+                << c.length << " long, from " << c.start << ", read " << k;
         }
     }
 }
 
-// Reads at whole positions just past the start, four at a time with the same branch: the first whose taps
-// all lie inside the buffer are read directly, the ones before it wrap to the end and never touch what
-// lies before the buffer. That is NaN here, which even a tap of zero would carry into the read.
-TEST(Resampler, RunsOfWholePositionsNearTheStartWrapInsteadOfReadingBeforeIt)
+// Reads just past the start and up to the end, four at a time with the same branch (whole positions, and
+// positions between samples): the ones whose taps all lie inside the buffer are read directly, the others
+// wrap and never touch what lies on either side of it. That is NaN here, which even a tap of zero would
+// carry into the read.
+TEST(Resampler, RunsNearEitherEndWrapInsteadOfReadingOutside)
 {
     for (auto [phases, crossings] : {std::pair{256, 8.0f}, {64, 4.0f}}) {
         const auto r = makeResampler(phases, crossings);
-        auto storage = periodicSine(257, 3.0);
+        auto storage = periodicSine(258, 3.0);
         storage[0] = std::numeric_limits<float>::quiet_NaN();
+        storage[257] = std::numeric_limits<float>::quiet_NaN();
         const float* x = storage.data() + 1;
-        for (double start = 0.0; start < 12.0; start += 1.0) {
+        std::vector<double> starts;
+        for (double start = 0.0; start < 12.0; start += 1.0)
+            starts.push_back(start);
+        for (double start = 0.3; start < 12.0; start += 1.7)
+            starts.push_back(start);
+        for (double start = 224.0; start < 256.0; start += 0.01)
+            starts.push_back(start);
+        for (double start : starts) {
             std::vector<float> run(16);
             r.InterpolateRun(x, 256, start, 1.0, 16, run.data());
             for (uint32_t k = 0; k < 16; ++k)
