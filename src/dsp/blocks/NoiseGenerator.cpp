@@ -1,19 +1,195 @@
 #include "dsp/blocks/NoiseGenerator.h"
 
-#include <boost/random/mersenne_twister.hpp>
+#include "base/TargetClones.h"
+
 #include <boost/random/normal_distribution.hpp>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <immintrin.h>
 
 namespace DSP {
 
+namespace {
+
+/// The 32-bit Mersenne twister (MT19937) with its state words in the open, so that a skip can look at
+/// many draws at once. Its sequence is that of the standard engine of the same name.
+class Twister {
+public:
+    using result_type = uint32_t;
+    static constexpr uint32_t kWords = 624;
+    static constexpr uint32_t kShift = 397;
+
+    static constexpr result_type min() noexcept { return 0; }
+    static constexpr result_type max() noexcept { return 0xffffffffu; }
+
+    explicit Twister(uint32_t seed) noexcept
+    {
+        words[0] = seed;
+        for (uint32_t j = 1; j < kWords; ++j)
+            words[j] = 1812433253u * (words[j - 1] ^ (words[j - 1] >> 30)) + j;
+    }
+
+    result_type operator()() noexcept
+    {
+        if (next == kWords)
+            refill();
+        return Temper(words[next++]);
+    }
+
+    static uint32_t Temper(uint32_t y) noexcept
+    {
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9d2c5680u;
+        y ^= (y << 15) & 0xefc60000u;
+        return y ^ (y >> 18);
+    }
+
+    /// Makes the next kWords words at once and starts reading from the first.
+    void refill() noexcept;
+
+    std::array<uint32_t, kWords> words{};
+    uint32_t next = kWords;
+};
+
+using Words8 = uint32_t __attribute__((vector_size(32)));
+
+constexpr uint32_t kUpperBit = 0x80000000u;
+constexpr uint32_t kLowerBits = 0x7fffffffu;
+constexpr uint32_t kMatrix = 0x9908b0dfu;
+
+inline uint32_t Twisted(uint32_t word, uint32_t following, uint32_t far) noexcept
+{
+    const uint32_t y = (word & kUpperBit) | (following & kLowerBits);
+    return far ^ (y >> 1) ^ ((following & 1u) ? kMatrix : 0u);
+}
+
+// Each new word depends on the old word after it and on one 397 ahead, or, for the last 227, on one
+// already made: eight at a time never read a word of the same step.
+TESSALY_AVX2_CLONES void Twister::refill() noexcept
+{
+    uint32_t* x = words.data();
+    constexpr uint32_t kBack = kWords - kShift;
+    auto eight = [x](uint32_t j, uint32_t far) __attribute__((always_inline)) {
+        Words8 word, following, distant;
+        std::memcpy(&word, x + j, sizeof(word));
+        std::memcpy(&following, x + j + 1, sizeof(following));
+        std::memcpy(&distant, x + far, sizeof(distant));
+        const Words8 y = (word & kUpperBit) | (following & kLowerBits);
+        const Words8 odd = Words8{} - (following & 1u);
+        const Words8 result = distant ^ (y >> 1) ^ (odd & kMatrix);
+        std::memcpy(x + j, &result, sizeof(result));
+    };
+    uint32_t j = 0;
+    for (; j + 8 <= kBack; j += 8)
+        eight(j, j + kShift);
+    for (; j < kBack; ++j)
+        x[j] = Twisted(x[j], x[j + 1], x[j + kShift]);
+    for (; j + 8 <= kWords - 1; j += 8)
+        eight(j, j - kBack);
+    for (; j < kWords - 1; ++j)
+        x[j] = Twisted(x[j], x[j + 1], x[j - kBack]);
+    x[kWords - 1] = Twisted(x[kWords - 1], x[0], x[kShift - 1]);
+    next = 0;
+}
+
+/// The normal distribution's ziggurat keeps a draw as its value at once where the draw's upper 24 bits,
+/// scaled into its layer, fall inside the layer's inner box; the box's edge is found once, by the
+/// distribution's own arithmetic, as the first 24-bit value that falls outside it. Layer and sign come
+/// from the low 8 bits.
+struct KeptDraws {
+    static constexpr uint32_t kLayers = 128;
+    std::array<int32_t, kLayers> below{};
+
+    KeptDraws() noexcept
+    {
+        const double* edges = boost::random::detail::normal_table<double>::table_x;
+        const float unit = 1.0f / static_cast<float>(1u << 24);
+        for (uint32_t layer = 0; layer < kLayers; ++layer) {
+            const float width = static_cast<float>(edges[layer]);
+            auto kept = [&](uint32_t high) { return static_cast<float>(high) * unit * width < edges[layer + 1]; };
+            // Kept values form a run from zero: the product only grows with the draw.
+            uint32_t low = 0, high = 1u << 24;
+            while (low < high) {
+                const uint32_t middle = low + (high - low) / 2;
+                if (kept(middle))
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            below[layer] = static_cast<int32_t>(low);
+        }
+    }
+
+    bool keeps(uint32_t draw) const noexcept
+    {
+        return static_cast<int32_t>(draw >> 8) < below[(draw & 0xffu) >> 1];
+    }
+};
+
+const KeptDraws& Kept() noexcept
+{
+    static const KeptDraws kept;
+    return kept;
+}
+
+/// How many of the `count` words from `words` on are, tempered, draws the distribution keeps at once,
+/// counted up to the first that it does not keep.
+uint32_t KeptRunPlain(const uint32_t* words, uint32_t count, const KeptDraws& kept) noexcept
+{
+    uint32_t k = 0;
+    while (k < count && kept.keeps(Twister::Temper(words[k])))
+        ++k;
+    return k;
+}
+
+__attribute__((target("avx2"))) uint32_t KeptRunAvx2(
+    const uint32_t* words, uint32_t count, const KeptDraws& kept) noexcept
+{
+    const __m256i second = _mm256_set1_epi32(static_cast<int32_t>(0x9d2c5680u));
+    const __m256i third = _mm256_set1_epi32(static_cast<int32_t>(0xefc60000u));
+    const __m256i layerBits = _mm256_set1_epi32(0x7f);
+    uint32_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + k));
+        y = _mm256_xor_si256(y, _mm256_srli_epi32(y, 11));
+        y = _mm256_xor_si256(y, _mm256_and_si256(_mm256_slli_epi32(y, 7), second));
+        y = _mm256_xor_si256(y, _mm256_and_si256(_mm256_slli_epi32(y, 15), third));
+        y = _mm256_xor_si256(y, _mm256_srli_epi32(y, 18));
+        const __m256i layer = _mm256_and_si256(_mm256_srli_epi32(y, 1), layerBits);
+        const __m256i edge = _mm256_i32gather_epi32(kept.below.data(), layer, 4);
+        const __m256i inside = _mm256_cmpgt_epi32(edge, _mm256_srli_epi32(y, 8));
+        const auto mask = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(inside)));
+        if (mask != 0xffu)
+            return k + static_cast<uint32_t>(std::countr_one(mask));
+    }
+    return k + KeptRunPlain(words + k, count - k, kept);
+}
+
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+} // namespace
+
 struct NoiseGenerator::Engine {
-    explicit Engine(uint32_t seed) : twister(seed) {}
-    boost::random::mt19937 twister;
+    explicit Engine(uint32_t seed) : twister(seed), kept(Kept()) {}
+    Twister twister;
     boost::random::normal_distribution<float> normal;
+    const KeptDraws& kept;
 };
 
 NoiseGenerator::NoiseGenerator(Type type, uint32_t seed) : engine_(std::make_unique<Engine>(seed)) {}
 
 NoiseGenerator::~NoiseGenerator() = default;
+
+bool NoiseGenerator::KeepsFirstDraw(uint32_t draw) noexcept
+{
+    return Kept().keeps(draw);
+}
 
 float NoiseGenerator::Next() noexcept
 {
@@ -33,12 +209,27 @@ float NoiseGenerator::Next() noexcept
         output[i] = engine.normal(engine.twister) * scale + offset;
 }
 
-// Flattened as Generate is: the same draws, one by one, without the scaling or the stores.
 [[gnu::flatten]] void NoiseGenerator::Skip(uint32_t count) noexcept
 {
+    // Nearly every value is one draw kept at once: those are counted straight from the state words, and
+    // the distribution draws in full only from a word that it does not keep, so the sequence moves
+    // through exactly the draws it would.
     Engine& engine = *engine_;
-    for (uint32_t i = 0; i < count; ++i)
-        static_cast<void>(engine.normal(engine.twister));
+    Twister& twister = engine.twister;
+    while (count != 0) {
+        if (twister.next == Twister::kWords)
+            twister.refill();
+        const uint32_t ready = std::min(count, Twister::kWords - twister.next);
+        const uint32_t* words = twister.words.data() + twister.next;
+        const uint32_t kept
+            = kHasAvx2 ? KeptRunAvx2(words, ready, engine.kept) : KeptRunPlain(words, ready, engine.kept);
+        twister.next += kept;
+        count -= kept;
+        if (kept < ready) {
+            static_cast<void>(engine.normal(twister));
+            --count;
+        }
+    }
 }
 
 } // namespace DSP

@@ -5,8 +5,9 @@
 
 namespace DSP {
 
-/// Gaussian white noise (standard deviation 0.2) from a seeded Mersenne Twister: the same seed always
-/// gives the same sequence. Generating allocates nothing. One thread at a time.
+/// Gaussian white noise (standard deviation 0.2) from a seeded Mersenne Twister (MT19937) through Boost's
+/// normal distribution: the same seed always gives the same sequence. Generating allocates nothing.
+/// One thread at a time.
 class NoiseGenerator {
 public:
     enum class Type : uint32_t { Gaussian = 0 };
@@ -20,6 +21,9 @@ public:
     void Generate(uint32_t count, float* output) noexcept;
     /// Moves the sequence on by `count` values, as Generate would, keeping none.
     void Skip(uint32_t count) noexcept;
+    /// Whether the distribution takes `draw`, one output of the engine, as its value without drawing
+    /// again: Skip counts such draws without working out their values.
+    static bool KeepsFirstDraw(uint32_t draw) noexcept;
     /// The sequence runs on: the engine is never reseeded.
     void Reset() noexcept {}
 
