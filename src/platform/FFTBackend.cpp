@@ -3,7 +3,6 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -50,6 +49,18 @@ bool overlaps(const void* a, size_t aBytes, const void* b, size_t bBytes) noexce
     return pa < pb + bBytes && pb < pa + aBytes;
 }
 
+/// The smallest power of two in bytes by which moving an array leaves the library's alignment answer
+/// as it was: its SIMD alignment, or the size of a float where it has none.
+uintptr_t alignmentStepBytes() noexcept
+{
+    alignas(64) float probe[64];
+    const int base = fftwf_alignment_of(probe);
+    uintptr_t floats = 1;
+    while (floats < 32 && fftwf_alignment_of(probe + floats) != base)
+        floats *= 2;
+    return floats * sizeof(float);
+}
+
 } // namespace
 
 struct RealTransform::Impl {
@@ -58,33 +69,16 @@ struct RealTransform::Impl {
     FftwArray<fftwf_complex> spectrum;
     fftwf_plan forwardPlan = nullptr;
     fftwf_plan inversePlan = nullptr;
-    // Whether the plan runs on the callers' arrays depends on those arrays alone, and callers (several
-    // sharing one transform) pass the same few block after block: the answers for the last few are kept,
-    // as asking the library again costs a call for every array.
-    struct KeptAnswers {
-        struct Answer {
-            const float* signal = nullptr;
-            const float* spectrum = nullptr;
-            bool direct = false;
-        };
-        std::array<Answer, 8> answers{};
-        size_t next = 0;
+    // The library runs a plan on other arrays only where they sit as the plan's own do modulo its SIMD
+    // alignment. That modulus is found once, from the library's own answers, so that each call decides
+    // with two masks instead of asking it about every array.
+    uintptr_t alignmentMask = 0;
 
-        /// Whether the plan may run on these arrays, worked out by `decide` only when not kept.
-        template <typename Decide>
-        bool direct(const float* signal, const float* spectrum, Decide&& decide) noexcept
-        {
-            for (const Answer& answer : answers)
-                if (answer.signal == signal && answer.spectrum == spectrum)
-                    return answer.direct;
-            Answer& answer = answers[next];
-            next = (next + 1) % answers.size();
-            answer = {signal, spectrum, decide()};
-            return answer.direct;
-        }
-    };
-    KeptAnswers forwardAnswers;
-    KeptAnswers inverseAnswers;
+    /// Whether an array of the caller's sits as `own` does for the library.
+    bool alignedAs(const void* array, const void* own) const noexcept
+    {
+        return ((reinterpret_cast<uintptr_t>(array) ^ reinterpret_cast<uintptr_t>(own)) & alignmentMask) == 0;
+    }
 
     explicit Impl(uint32_t n) : size(n), signal(n, true), spectrum(n / 2 + 1, true)
     {
@@ -95,6 +89,7 @@ struct RealTransform::Impl {
             destroyPlans();
             throw std::bad_alloc();
         }
+        alignmentMask = alignmentStepBytes() - 1;
     }
     ~Impl()
     {
@@ -122,12 +117,8 @@ void RealTransform::forward(const float* signal, float* spectrum) noexcept
     const size_t spectrumBytes = (size_t{s.size} + 2) * sizeof(float);
     // The plan was made on our own aligned arrays; callers' arrays are used directly when FFTW may run
     // the same plan on them, else the data passes through ours.
-    const bool direct = s.forwardAnswers.direct(signal, spectrum, [&] {
-        return fftwf_alignment_of(const_cast<float*>(signal)) == fftwf_alignment_of(s.signal.data)
-               && fftwf_alignment_of(spectrum) == fftwf_alignment_of(reinterpret_cast<float*>(s.spectrum.data))
-               && !overlaps(signal, signalBytes, spectrum, spectrumBytes);
-    });
-    if (direct) {
+    if (s.alignedAs(signal, s.signal.data) && s.alignedAs(spectrum, s.spectrum.data)
+        && !overlaps(signal, signalBytes, spectrum, spectrumBytes)) {
         fftwf_execute_dft_r2c(s.forwardPlan, const_cast<float*>(signal), reinterpret_cast<fftwf_complex*>(spectrum));
         return;
     }
@@ -153,10 +144,7 @@ const float* RealTransform::inverseOverwriting(float* spectrum) noexcept
     Impl& s = *impl_;
     const uint32_t n = s.size;
     // The plan runs on another array only where that array is aligned as the plan's own.
-    const bool direct = s.inverseAnswers.direct(nullptr, spectrum, [&] {
-        return fftwf_alignment_of(spectrum) == fftwf_alignment_of(reinterpret_cast<float*>(s.spectrum.data));
-    });
-    if (!direct)
+    if (!s.alignedAs(spectrum, s.spectrum.data))
         return inverse(spectrum);
     spectrum[1] = 0.0f;
     spectrum[n + 1] = 0.0f;

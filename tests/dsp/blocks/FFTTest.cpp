@@ -185,8 +185,10 @@ TEST(RealFFT, EachPairOfArraysGetsTheSpectrumOfAnAlignedCopy)
     IPP::FFTInverseAddFloat(spectrumCopy.data(), wantInverse.data(), uint32_t(n), fft.state, nullptr);
 
     // Offsets in floats from a 64-byte boundary of the signal and of the spectrum, in an order that pairs
-    // each with the other's aligned and shifted arrays in turn.
-    const std::pair<size_t, size_t> pairs[] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}, {1, 0}, {0, 1}, {0, 0}};
+    // each with the other's aligned and shifted arrays in turn. Moved by 2 floats, an array is off any
+    // SIMD alignment but that of a float's pair; moved by 4, it is off all but 16 bytes.
+    const std::pair<size_t, size_t> pairs[] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}, {1, 0}, {0, 1}, {0, 0},
+                                               {2, 2}, {0, 2}, {2, 0}, {4, 4}, {4, 0}, {0, 4}, {2, 4}, {0, 0}};
     std::vector<float> signals(n + 32), spectra(n + 32);
     const auto aligned = [](std::vector<float>& v) {
         const auto misalignment = reinterpret_cast<uintptr_t>(v.data()) % 64;
@@ -206,7 +208,11 @@ TEST(RealFFT, EachPairOfArraysGetsTheSpectrumOfAnAlignedCopy)
         for (size_t i = 0; i < n; ++i)
             ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(wantInverse[i]))
                 << "inverse of a spectrum at +" << spectrumOffset << ", sample " << i;
-        EXPECT_EQ(spectrum[1] == 5.0f, spectrumOffset != 0) << "inverse of a spectrum at +" << spectrumOffset;
+        // The transform runs on an aligned spectrum in place, which clears the first bin's imaginary part,
+        // and on a copy of a misaligned one. Whether 16 bytes is aligned enough is the library's choice.
+        if (spectrumOffset != 4) {
+            EXPECT_EQ(spectrum[1] == 5.0f, spectrumOffset != 0) << "inverse of a spectrum at +" << spectrumOffset;
+        }
     }
 }
 
