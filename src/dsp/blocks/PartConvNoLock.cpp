@@ -6,6 +6,7 @@
 #include "dsp/blocks/Vector.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace DSP {
 namespace {
@@ -383,27 +384,29 @@ void PartConvNoLock::processAll(uint32_t frames, const float* const* inputs, flo
 void PartConvNoLock::processChunk(uint32_t chunk, uint32_t readOffset, const float* const* inputs,
                                   float* const* const* outputs)
 {
+    const size_t bytes = size_t{chunk} * sizeof(float);
+    // Every input is in the history before any output is written: an output may be its input's buffer.
     for (uint32_t i = 0; i < inputCount_; ++i)
-        IPP::Copy32(chunk, inputs[i] + readOffset, inputHistory_[i].data() + inputPosition_);
+        std::memcpy(inputHistory_[i].data() + inputPosition_, inputs[i] + readOffset, bytes);
 
     const Transform& fft = transforms_[0];
-    const uint32_t fftSize = 2 * firstSize_;
     float* const time = firstTime_;
     float* const spectrum = spectrum_;
-    // The transform leaves its input as it was, so only what a longer chunk wrote is cleared.
+    // The transform leaves its input as it was, so only what a longer chunk wrote is cleared, and an
+    // input's chunk is copied in once for all its impulses.
     if (firstTimeWritten_ > chunk)
         IPP::Zero32(firstTimeWritten_ - chunk, time + chunk);
     firstTimeWritten_ = chunk;
+    // Past chunk + first size - 1 the product is zero; only what fits the accumulator is added.
+    const uint32_t added = std::min(2 * firstSize_, 2 * largestSize_ - outputPosition_);
     for (uint32_t i = 0; i < inputCount_; ++i) {
+        std::memcpy(time, inputHistory_[i].data() + inputPosition_, bytes);
         for (uint32_t j = 0; j < activeOutputs_; ++j) {
-            IPP::Copy32(chunk, inputHistory_[i].data() + inputPosition_, time);
             IPP::FFTForwardFloat(time, spectrum, fft.state, fft.work);
             IPP::MultiplyComplexInPlace(firstSize_ + 1, impulseSpectra_[j].data(), spectrum);
-            // Past chunk + first size - 1 the product is zero; only what fits the accumulator is added.
-            float* acc = accumulator(i, j);
-            IPP::FFTInverseAddFloat(spectrum, acc + outputPosition_, std::min(fftSize, 2 * largestSize_ - outputPosition_),
-                                    fft.state, fft.work);
-            IPP::Copy32(chunk, acc + outputPosition_, outputs[j][i] + readOffset);
+            float* const acc = accumulator(i, j) + outputPosition_;
+            IPP::FFTInverseAddFloat(spectrum, acc, added, fft.state, fft.work);
+            std::memcpy(outputs[j][i] + readOffset, acc, bytes);
         }
     }
 }
