@@ -59,12 +59,31 @@ __attribute__((target("avx"))) uint32_t addProductComplexAvx(uint32_t n, const f
     return i;
 }
 
+/// complexProduct4 with the sign folded into the last step: subtracting in the real lanes and adding in
+/// the imaginary ones gives what adding the negated product gives, to the bit, one multiply sooner.
+__attribute__((target("avx"))) inline __m256 complexProduct4Signed(__m256 a, __m256 b) noexcept
+{
+    const __m256 bRe = _mm256_moveldup_ps(b);
+    const __m256 bIm = _mm256_movehdup_ps(b);
+    const __m256 aSwapped = _mm256_permute_ps(a, _MM_SHUFFLE(2, 3, 0, 1));
+    return _mm256_addsub_ps(_mm256_mul_ps(a, bRe), _mm256_mul_ps(aSwapped, bIm));
+}
+
 __attribute__((target("avx"))) uint32_t multiplyComplexAvx(uint32_t n, const float* a, const float* b,
                                                            float* dst) noexcept
 {
+    // The convolution multiplies a spectrum for every block that comes in: eight bins a turn.
     uint32_t i = 0;
-    for (; i + 4 <= n; i += 4)
-        _mm256_storeu_ps(dst + 2 * i, complexProduct4(_mm256_loadu_ps(a + 2 * i), _mm256_loadu_ps(b + 2 * i)));
+    for (; i + 8 <= n; i += 8) {
+        const __m256 low = complexProduct4Signed(_mm256_loadu_ps(a + 2 * i), _mm256_loadu_ps(b + 2 * i));
+        const __m256 high = complexProduct4Signed(_mm256_loadu_ps(a + 2 * i + 8), _mm256_loadu_ps(b + 2 * i + 8));
+        _mm256_storeu_ps(dst + 2 * i, low);
+        _mm256_storeu_ps(dst + 2 * i + 8, high);
+    }
+    if (i + 4 <= n) {
+        _mm256_storeu_ps(dst + 2 * i, complexProduct4Signed(_mm256_loadu_ps(a + 2 * i), _mm256_loadu_ps(b + 2 * i)));
+        i += 4;
+    }
     _mm256_zeroupper();
     return i;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <bit>
 #include <random>
 #include <vector>
 #include <xmmintrin.h>
@@ -34,25 +35,38 @@ TEST(VectorArithmetic, ComplexProductsAreNotConjugated)
 
 TEST(VectorArithmetic, ComplexProductsRoundLikeTheScalarFormula)
 {
-    std::mt19937 generator(9);
-    std::uniform_real_distribution<float> dist(-3.0f, 3.0f);
-    const uint32_t n = 7; // pairs and a single tail value
-    std::vector<float> a(2 * n), b(2 * n), sum(2 * n), product(2 * n);
-    for (uint32_t i = 0; i < 2 * n; ++i) {
-        a[i] = dist(generator);
-        b[i] = dist(generator);
-        sum[i] = dist(generator);
-    }
-    std::vector<float> expectedSum = sum;
-    IPP::AddProductComplex(n, a.data(), b.data(), sum.data());
-    IPP::MultiplyComplex(n, a.data(), b.data(), product.data());
-    for (uint32_t i = 0; i < n; ++i) {
-        const float re = a[2 * i] * b[2 * i] - a[2 * i + 1] * b[2 * i + 1];
-        const float im = a[2 * i + 1] * b[2 * i] + a[2 * i] * b[2 * i + 1];
-        EXPECT_EQ(product[2 * i], re) << i;
-        EXPECT_EQ(product[2 * i + 1], im) << i;
-        EXPECT_EQ(sum[2 * i], expectedSum[2 * i] + re) << i;
-        EXPECT_EQ(sum[2 * i + 1], expectedSum[2 * i + 1] + im) << i;
+    const auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
+    // Lengths that end in each of the wide steps, a pair and a single value, and the convolution's bins.
+    for (uint32_t n : {1u, 7u, 8u, 13u, 14u, 129u, 257u}) {
+        std::mt19937 generator(9 + n);
+        std::uniform_real_distribution<float> dist(-3.0f, 3.0f);
+        std::vector<float> a(2 * n), b(2 * n), sum(2 * n), product(2 * n);
+        for (uint32_t i = 0; i < 2 * n; ++i) {
+            a[i] = dist(generator);
+            b[i] = dist(generator);
+            sum[i] = dist(generator);
+        }
+        // Signed zeros and infinities, whose signs the order of the operations decides.
+        const float specials[] = {0.0f, -0.0f, INFINITY, -INFINITY};
+        for (uint32_t i = 0; i < 2 * n; i += 5)
+            (i % 2 ? a : b)[i] = specials[(i / 5) % 4];
+        std::vector<float> expectedSum = sum;
+        std::vector<float> inPlace = b;
+        IPP::AddProductComplex(n, a.data(), b.data(), sum.data());
+        IPP::MultiplyComplex(n, a.data(), b.data(), product.data());
+        IPP::MultiplyComplexInPlace(n, a.data(), inPlace.data());
+        for (uint32_t i = 0; i < n; ++i) {
+            const float re = a[2 * i] * b[2 * i] - a[2 * i + 1] * b[2 * i + 1];
+            const float im = a[2 * i + 1] * b[2 * i] + a[2 * i] * b[2 * i + 1];
+            if (std::isnan(re) || std::isnan(im))
+                continue;
+            EXPECT_EQ(bits(product[2 * i]), bits(re)) << n << " bins, bin " << i;
+            EXPECT_EQ(bits(product[2 * i + 1]), bits(im)) << n << " bins, bin " << i;
+            EXPECT_EQ(bits(inPlace[2 * i]), bits(re)) << n << " bins in place, bin " << i;
+            EXPECT_EQ(bits(inPlace[2 * i + 1]), bits(im)) << n << " bins in place, bin " << i;
+            EXPECT_EQ(bits(sum[2 * i]), bits(expectedSum[2 * i] + re)) << n << " bins, bin " << i;
+            EXPECT_EQ(bits(sum[2 * i + 1]), bits(expectedSum[2 * i + 1] + im)) << n << " bins, bin " << i;
+        }
     }
 }
 
