@@ -7,6 +7,7 @@
 #include "dsp/framework/DSPCommand.h"
 #include "dsp/framework/ElementHost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -63,9 +64,12 @@ struct Convolve::Impl {
     float spreadCoefficient = 1.0f;
     bool spreadJump = true;
     /// The dry copy of the block being processed, which the crossfader fades towards, and the part of it
-    /// handed out last.
-    MultichannelBufferView<float> blockDry;
-    MultichannelBufferView<float> dryPiece;
+    /// handed out last: the pointers are made only when the crossfader asks for them, which it does only
+    /// while an impulse changes.
+    float* const* blockDry = nullptr;
+    unsigned dryChannels = 0;
+    unsigned dryFrames = 0;
+    float* dryPiece[MultichannelBufferView<float>::kMaxChannels] = {};
 };
 
 /// Lives as long as the element: picks up an impulse request on the audio thread and loads it on the UI thread.
@@ -125,8 +129,10 @@ Convolve::Convolve(ElementHost* host, ChannelConfig config, std::shared_ptr<BoxM
     d.crossfader.SetBypassFunction(
         [this](CrossfadeBypass*, std::uint32_t offset, std::uint32_t) -> const float* const* {
             Impl& state = *impl_;
-            state.dryPiece = MultichannelBufferView<float>::Subview(state.blockDry, offset);
-            return state.dryPiece.GetChannelPointers();
+            const unsigned skip = std::min(offset, state.dryFrames);
+            for (unsigned c = 0; c < state.dryChannels; ++c)
+                state.dryPiece[c] = state.blockDry[c] + skip;
+            return state.dryPiece;
         });
     d.impulsesFolder = std::move(impulsesFolder);
     registerParams();
@@ -218,9 +224,10 @@ void Convolve::processInPlace(unsigned int frames, float* const* channels)
     Impl& d = *impl_;
     const unsigned count = GetNumChannels();
     ElementHost& host = *GetHost();
+    // The dry copy and the stereo width's work share one piece of scratch memory.
     const unsigned bytes = count * (4 * frames + 8);
-    auto* dryMemory = static_cast<std::uint8_t*>(host.AllocateScratch(bytes));
-    auto* widthMemory = static_cast<std::uint8_t*>(host.AllocateScratch(bytes));
+    auto* dryMemory = static_cast<std::uint8_t*>(host.AllocateScratch(2 * bytes));
+    std::uint8_t* const widthMemory = dryMemory + bytes;
     auto** dry = reinterpret_cast<float**>(dryMemory);
     auto* drySamples = reinterpret_cast<float*>(dryMemory + count * 8);
     for (unsigned c = 0; c < count; ++c) {
@@ -263,11 +270,12 @@ void Convolve::processInPlace(unsigned int frames, float* const* channels)
             channels[c][i] = dry[c][i] * (1.0f - d.wetCurrent) + channels[c][i] * d.wetCurrent;
     }
 
-    d.blockDry = MultichannelBufferView<float>(count, frames, dry);
+    d.blockDry = dry;
+    d.dryChannels = std::min(count, MultichannelBufferView<float>::kMaxChannels);
+    d.dryFrames = frames;
     d.crossfader.Process(frames, channels);
 
-    host.FreeScratch(widthMemory, bytes);
-    host.FreeScratch(dryMemory, bytes);
+    host.FreeScratch(dryMemory, 2 * bytes);
 }
 
 } // namespace DSP

@@ -13,6 +13,7 @@
 #include <functional>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -462,4 +463,54 @@ TEST(Convolve, LoadsThroughTheUIThreadAndSwapsBehindADryCrossfade)
     }
     EXPECT_NEAR(last, 0.5f, 1e-6) << "the impulse of one half sample";
     EXPECT_GT(lowest, 0.49f) << "the change fades to the dry signal, never through silence";
+}
+
+TEST(Convolve, ASwapFadesThroughEachChannelsOwnDrySignalInBlocksOfAnySize)
+{
+    TestSupport::TestHome home;
+    const std::string folder = home.dataFolder() + "Impulses/";
+    std::filesystem::create_directories(folder + "Convolve");
+    // Impulses of one sample: a half for the first file, a quarter for the second.
+    WriteWav(folder + "Convolve/" + Convolve::ImpulseFileName(0), {std::vector<std::int16_t>(1, 16384)}, 48000);
+    WriteWav(folder + "Convolve/" + Convolve::ImpulseFileName(1), {std::vector<std::int16_t>(1, 8192)}, 48000);
+
+    TestSupport::TestElementHost host;
+    host.SetAudioRunning(true);
+    Convolve convolve(&host, kStereo, nullptr, String(folder), nullptr, kRate);
+    convolve.SetBoolParamValue(DSP::kUIThread, DSP::LoomcraftElement::kEnabled, true);
+    convolve.SetFloatParamValue(DSP::kUIThread, Convolve::kWetDry, 100.0f);
+    convolve.SetFloatParamValue(DSP::kUIThread, Convolve::kSpread, 100.0f);
+
+    // A fade stays between the impulse's output and the channel's input, and a gap is that input exactly,
+    // wherever in a block either begins. Blocks of 77 frames put the states' edges inside blocks.
+    std::mt19937 generator(5);
+    std::uniform_real_distribution<float> magnitude(0.1f, 1.0f);
+    unsigned dryFrames = 0, fadeFrames = 0, quarterFrames = 0;
+    for (unsigned b = 0; b < 2000 && quarterFrames < 2000; ++b) {
+        if (b == 700)
+            convolve.SetEnumParamValue(DSP::kUIThread, Convolve::kImpulse, 1);
+        Block block(2, 77);
+        for (auto& channel : block.samples)
+            for (float& x : channel)
+                x = (generator() % 2 ? 1.0f : -1.0f) * magnitude(generator);
+        const Block input = block;
+        convolve.ProcessBlock(77, block.data());
+        convolve.ProcessUICommands();
+        for (unsigned c = 0; c < 2; ++c)
+            for (unsigned i = 0; i < 77; ++i) {
+                const float x = input.samples[c][i];
+                const float ratio = block.samples[c][i] / x;
+                ASSERT_GE(ratio, 0.25f - 1e-5f) << "block " << b << ", channel " << c << ", frame " << i;
+                ASSERT_LE(ratio, 1.0f + 1e-5f) << "block " << b << ", channel " << c << ", frame " << i;
+                if (block.samples[c][i] == x)
+                    ++dryFrames;
+                else if (std::fabs(ratio - 0.5f) > 1e-4f && std::fabs(ratio - 0.25f) > 1e-4f)
+                    ++fadeFrames;
+                if (b > 700 && std::fabs(ratio - 0.25f) <= 1e-5f)
+                    ++quarterFrames;
+            }
+    }
+    EXPECT_GT(dryFrames, 77u) << "each swap passes the dry signal for a while";
+    EXPECT_GT(fadeFrames, 4000u) << "fades to and from it";
+    EXPECT_GE(quarterFrames, 2000u) << "and the second impulse is heard after its swap";
 }
