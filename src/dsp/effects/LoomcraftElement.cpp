@@ -62,6 +62,9 @@ LoomcraftElement::LoomcraftElement(ElementHost* host, String name, float sampleR
     , global_(std::move(global))
 {
     KeepsChannelsWhileBypassed();
+    // Its switches (enabled, the preset change's hold, the global bypass) are parameters on the audio side,
+    // moved by commands and host calls between blocks.
+    SwitchesOnlyBetweenBlocks();
     if (global_) {
         if (const auto* global = dynamic_cast<const LoomcraftElements::Global*>(global_.get()))
             globalBypass_ = &global->GetBypassStorage();

@@ -133,6 +133,34 @@ void DryDelayLine::process(unsigned frames, float* samples)
     }
 }
 
+void DryDelayLine::TakeIn(unsigned frames, const float* samples)
+{
+    const unsigned length = static_cast<unsigned>(samples_.size());
+    if (length == 1) {
+        if (frames != 0)
+            samples_[0] = samples[frames - 1];
+        writePosition_ = 0;
+        readPosition_ = 0;
+        oldReadPosition_ = 0;
+        return;
+    }
+    if (oldReadPosition_ == length)
+        oldReadPosition_ = readPosition_;
+    // Of a block longer than the ring only the last samples stay, each where it would have been written.
+    const unsigned kept = std::min(frames, length);
+    const unsigned at = static_cast<unsigned>((static_cast<unsigned long long>(writePosition_) + frames - kept) % length);
+    const unsigned first = std::min(kept, length - at);
+    std::memcpy(samples_.data() + at, samples + frames - kept, first * sizeof(float));
+    if (first != kept)
+        std::memcpy(samples_.data(), samples + frames - kept + first, (kept - first) * sizeof(float));
+    const auto advance = [&](unsigned position) {
+        return static_cast<unsigned>((static_cast<unsigned long long>(position) + frames) % length);
+    };
+    writePosition_ = advance(writePosition_);
+    readPosition_ = advance(readPosition_);
+    oldReadPosition_ = advance(oldReadPosition_);
+}
+
 void DryDelayLine::Clear()
 {
     const unsigned delay = GetDelay();

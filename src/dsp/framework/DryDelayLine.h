@@ -34,6 +34,11 @@ public:
         readPosition_ = 0;
         oldReadPosition_ = 0;
     }
+    /// True while no change of delay is pending or being crossfaded: the delay holds through the next block.
+    bool Steady() const { return !pending_ && !crossfading_; }
+    /// Takes a block in as `Process` would, leaving the ring and its positions as `Process` leaves them, but
+    /// gives nothing out: for a block whose delayed signal nobody reads. Steady lines only.
+    void TakeIn(unsigned frames, const float* samples);
     /// Silence, keeping the current delay; the next change of delay applies at once.
     void Clear();
 

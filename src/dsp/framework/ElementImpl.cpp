@@ -154,6 +154,12 @@ struct ElementImpl::Impl {
     // Every dry line holds a single sample (the element has no latency to line up): no line can delay,
     // so a block neither asks for the latency nor tells the lines.
     bool linesHoldOneSample = false;
+    // Whether the element is active moves only between its blocks (`SwitchesOnlyBetweenBlocks`).
+    bool switchesBetweenBlocks = false;
+
+    /// A block resting on the dry signal may leave the element out: it does nothing then, leaves its
+    /// channels as they are, and its lines cannot delay.
+    bool IdlesAtRest() const { return idlesWhileBypassed && keepsChannelsWhileBypassed && linesHoldOneSample; }
 
     void NoteLineLengths()
     {
@@ -569,25 +575,57 @@ void ElementImpl::processChunks(unsigned lane, unsigned frames, bool process, fl
 }
 
 
-bool ElementImpl::RunRestingBlock(unsigned frames, float* const* channels)
+bool ElementImpl::RunSteadyFadeBlock(unsigned frames, float* const* channels)
 {
     Impl& d = *impl_;
     const unsigned maxBlock = host_->GetMaxBlockSize();
     if (frames == 0 || channels == nullptr || (maxBlock != 0 && frames > maxBlock))
         return false;
     Atomic::ScopedLock lock(*host_->GetProcessingLock());
-    // A command waiting anywhere in the tree takes the full way, as does a fade not at rest on the dry signal
-    // or an element coming back in this block.
-    if (processPushes_.load(std::memory_order_acquire) != pushesSeen_ || !d.crossfader->RestsOn()
-        || IsActive(kDSPThread) != d.lastActive)
+    // A command waiting anywhere in the tree takes the full way, as does an element going or coming back in
+    // this block, or a fade on its way.
+    if (processPushes_.load(std::memory_order_acquire) != pushesSeen_ || IsActive(kDSPThread) != d.lastActive)
         return false;
-    // The channels are the dry signal already and the element's processing would return at once: what is
-    // left of the block is its bookkeeping.
-    if (ShouldProcess())
+    FadeSwitch& fade = *d.crossfader;
+    if (fade.RestsOn()) {
+        if (!d.IdlesAtRest())
+            return false;
+        // The channels are the dry signal already and the element's processing would return at once: what
+        // is left of the block is its bookkeeping.
+        if (ShouldProcess())
+            d.resetClean = false;
+        host_->MoveSubBlockOffset(0);
+        d.adapters[0]->MarkDirty();
+        fade.ProcessRestingOnInPlace();
+        return true;
+    }
+    if (!fade.RestsOff() || !d.switchesBetweenBlocks)
+        return false;
+    // Heard, and staying heard to the block's end: the fade reads no dry signal, so none is copied. Lines
+    // that can delay still take the block in, for the fade that a later bypass starts.
+    if (!d.linesHoldOneSample) {
+        auto& lines = d.dryLines[0];
+        const unsigned latency = GetLatency(kDSPThread);
+        const unsigned count = std::min<unsigned>(d.channels, static_cast<unsigned>(lines.size()));
+        for (unsigned i = 0; i < count; ++i)
+            lines[i]->SetDelay(latency);
+        for (unsigned i = 0; i < count; ++i)
+            if (!lines[i]->Steady())
+                return false;
+        for (unsigned i = 0; i < count; ++i)
+            lines[i]->TakeIn(frames, channels[i]);
+    }
+    const bool process = ShouldProcess();
+    if (process)
         d.resetClean = false;
     host_->MoveSubBlockOffset(0);
     d.adapters[0]->MarkDirty();
-    d.crossfader->ProcessRestingOnInPlace();
+    if (process) {
+        PoolMark mark(host_->GetPoolAllocator());
+        ProcessLaneBlock(0, frames, channels);
+    }
+    // Resting off, the fade neither reads nor writes: it only notes that a block went by.
+    fade.Process(frames, channels, channels);
     return true;
 }
 
@@ -617,9 +655,8 @@ void ElementImpl::NoteRestingPath()
     const Impl& d = *impl_;
     plainBlocks_ = !d.bypassFadeEnabled && d.extraInputBuses == 0 && d.extraOutputBuses == 0
                    && d.adapters[0]->PassesThrough();
-    mayRestIdle_ = d.idlesWhileBypassed && d.keepsChannelsWhileBypassed && d.bypassFadeEnabled && d.restShortcuts
-                   && d.linesHoldOneSample && d.extraInputBuses == 0 && d.extraOutputBuses == 0
-                   && d.adapters[0]->PassesThrough();
+    steadyFades_ = d.bypassFadeEnabled && d.restShortcuts && d.extraInputBuses == 0 && d.extraOutputBuses == 0
+                   && d.adapters[0]->PassesThrough() && (d.switchesBetweenBlocks || d.IdlesAtRest());
 }
 
 void ElementImpl::KeepsChannelsWhileBypassed()
@@ -631,6 +668,12 @@ void ElementImpl::KeepsChannelsWhileBypassed()
 void ElementImpl::IdlesWhileBypassed()
 {
     impl_->idlesWhileBypassed = true;
+    NoteRestingPath();
+}
+
+void ElementImpl::SwitchesOnlyBetweenBlocks()
+{
+    impl_->switchesBetweenBlocks = true;
     NoteRestingPath();
 }
 

@@ -63,7 +63,7 @@ public:
     // known element type then go straight to the lane without a virtual hop.
     void ProcessBlock(unsigned frames, float* const* channels) final
     {
-        if (plainBlocks_ ? !RunPlainBlock(frames, channels) : !mayRestIdle_ || !RunRestingBlock(frames, channels))
+        if (plainBlocks_ ? !RunPlainBlock(frames, channels) : !steadyFades_ || !RunSteadyFadeBlock(frames, channels))
             ProcessLane(0, frames, channels);
     }
     void ProcessLane(unsigned lane, unsigned frames, float* const* channels) final;
@@ -167,21 +167,28 @@ protected:
     /// dry signal (it returns at once, reading, writing and keeping nothing), so that such blocks may leave
     /// it out. Constructor only.
     void IdlesWhileBypassed();
+    /// Declares that whether the element is active on the audio side moves only between its blocks (through
+    /// commands, resets and calls made while it does not process), never from within its own processing, so
+    /// that a block may ask before processing what the full block asks after it. Constructor only.
+    void SwitchesOnlyBetweenBlocks();
 
 private:
     struct Impl;
     void ReportFinishedAndDelete(DSPCommand* command);
     static void PushForProcessing(ElementCommandFifo& fifo, DSPCommand* command);
-    /// The block of an element that idles while bypassed, when its fade rests on the dry signal and nothing
-    /// waits to change that: all that the full block would do but the element's own idle processing. False,
-    /// having done nothing, when the full block has to run.
-    bool RunRestingBlock(unsigned frames, float* const* channels);
+    /// The block of an element whose bypass fade rests, when nothing is queued in its tree, the element stays
+    /// as active as it was and the block fits the host's largest: all that the full block does, without the
+    /// dry copy that a resting fade never reads. Resting on the processed signal, the element processes its
+    /// channels in place while its dry lines only take the block in; resting on the dry signal, an element
+    /// that idles while bypassed is left out. False, having changed nothing the full block depends on, when
+    /// the full block has to run.
+    bool RunSteadyFadeBlock(unsigned frames, float* const* channels);
     /// The block of an element without a bypass fade or side buses that takes the host's blocks as they come,
     /// when nothing is queued in its tree and the block fits the host's largest: what the full block does for
     /// such an element, without the look at everything it does not have. False, having done nothing, when the
     /// full block has to run.
     bool RunPlainBlock(unsigned frames, float* const* channels);
-    /// Works out `mayRestIdle_` and `plainBlocks_` again after anything they depend on changed.
+    /// Works out `steadyFades_` and `plainBlocks_` again after anything they depend on changed.
     void NoteRestingPath();
     /// A block through the lane's block adapter, in chunks of at most the host's maximum block size.
     void processChunks(unsigned lane, unsigned frames, bool process, float* const* inputs, float* const* outputs);
@@ -194,9 +201,10 @@ private:
     std::uint64_t pushesSeen_ = ~std::uint64_t{0};
     ElementHost* host_ = nullptr;
     std::uint32_t timeOffset_ = 0;
-    // The element idles while bypassed, fades without delaying its dry signal, takes the host's blocks as
-    // they come and allows the shortcuts: a block that finds its fade resting may then take the short way.
-    bool mayRestIdle_ = false;
+    // The element fades, has no side buses, takes the host's blocks as they come, allows the shortcuts and
+    // either switches only between blocks or idles while bypassed without delaying its dry signal: a block
+    // that finds its fade resting may then take the short way.
+    bool steadyFades_ = false;
     // No bypass fade, no side buses, the host's blocks taken as they come.
     bool plainBlocks_ = false;
     std::unique_ptr<Impl> impl_;

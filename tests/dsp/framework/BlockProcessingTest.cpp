@@ -219,13 +219,15 @@ enum class WhileBypassed { Clears, Reads, Idles };
 
 class BypassRespectingProbe final : public ProbeElement {
 public:
-    BypassRespectingProbe(DSP::ElementHost* host, WhileBypassed bypassed)
+    BypassRespectingProbe(DSP::ElementHost* host, WhileBypassed bypassed, bool switchesBetweenBlocks = false)
         : ProbeElement(host, "Respecting", 44100.0f, kStereo)
     {
         if (bypassed != WhileBypassed::Clears)
             KeepsChannelsWhileBypassed();
         if (bypassed == WhileBypassed::Idles)
             IdlesWhileBypassed();
+        if (switchesBetweenBlocks)
+            SwitchesOnlyBetweenBlocks();
         process = [this, bypassed](unsigned frames, float* const* channels) {
             ++calls;
             if (IsBypassFadeOn()) {
@@ -339,85 +341,187 @@ private:
     bool bypass_;
 };
 
+/// A block of a scripted run: its size, the bypass set directly before it, a command posted before it (none,
+/// one that does nothing, one that brings the element back, one that bypasses it), a reset first, whether
+/// the element asks to process, its latency.
+enum class Post { None, Nothing, Back, Bypass };
+struct ScriptStep {
+    unsigned frames;
+    bool bypass;
+    Post post = Post::None;
+    bool reset = false;
+    bool shouldProcess = true;
+    unsigned latency = 0;
+};
+
+/// What a scripted run leaves to compare, block by block.
+struct ScriptRun {
+    std::vector<float> out;
+    std::vector<int> resets;
+    std::vector<std::size_t> commandsRun;
+    std::vector<bool> heard;
+    std::vector<std::vector<unsigned>> offsets;
+    int calls = 0;
+    // Calls of the element's processing that found no scratch taken.
+    int callsWithoutScratch = 0;
+};
+
+/// Every block of a run with the shortcuts gave what the run without them gave.
+void ExpectTheSameBlocks(const ScriptRun& plain, const ScriptRun& shortcut, unsigned maxLatency)
+{
+    EXPECT_EQ(TestSupport::differingSamples(plain.out, shortcut.out), 0u) << "longest latency " << maxLatency;
+    EXPECT_EQ(shortcut.resets, plain.resets) << "longest latency " << maxLatency;
+    EXPECT_EQ(shortcut.commandsRun, plain.commandsRun) << "longest latency " << maxLatency;
+    EXPECT_EQ(shortcut.heard, plain.heard) << "longest latency " << maxLatency;
+    EXPECT_EQ(shortcut.offsets, plain.offsets) << "longest latency " << maxLatency;
+}
+
+ScriptRun RunScript(const std::vector<ScriptStep>& steps, WhileBypassed bypassed, bool switchesBetweenBlocks,
+    unsigned maxLatency, bool shortcuts)
+{
+    TestElementHost host;
+    host.SetMaxBlockSize(256);
+    host.SetAudioRunning(true);
+    BypassRespectingProbe element(&host, bypassed, switchesBetweenBlocks);
+    element.maxLatency = maxLatency;
+    element.EnableBypassFade(true);
+    element.AllowRestShortcuts(shortcuts);
+    ScriptRun result;
+    const auto inner = element.process;
+    element.process = [&](unsigned frames, float* const* channels) {
+        if (host.GetScratchBytesInUse() == 0)
+            ++result.callsWithoutScratch;
+        inner(frames, channels);
+    };
+    std::vector<int> log;
+    unsigned position = 0;
+    for (const ScriptStep& step : steps) {
+        if (step.reset)
+            element.Reset();
+        element.bypass = step.bypass;
+        element.shouldProcess = step.shouldProcess;
+        element.latency = std::min(step.latency, maxLatency);
+        if (step.post == Post::Nothing)
+            element.PostCommand(new CountingCommand(&log, 1));
+        else if (step.post != Post::None)
+            element.PostCommand(new BypassCommand(element, step.post == Post::Bypass));
+        Block block = TestTones(step.frames, position);
+        element.ProcessBlock(step.frames, block.data());
+        position += step.frames;
+        for (unsigned i = 0; i < step.frames; ++i) {
+            result.out.push_back(block.samples[0][i]);
+            result.out.push_back(block.samples[1][i]);
+        }
+        result.resets.push_back(element.resets);
+        result.commandsRun.push_back(log.size());
+        result.heard.push_back(!element.bypass);
+        result.offsets.push_back(host.TakeSubBlockOffsets());
+    }
+    result.calls = element.calls;
+    return result;
+}
+
 TEST(BlockProcessing, AnElementIdleWhileBypassedIsLeftOutOfItsRestingBlocksAndMissesNothing)
 {
-    // Each step is a block: its size, the bypass set directly before it, a command posted before it (none,
-    // one that does nothing, one that brings the element back), a reset first, whether the element asks
-    // to process, its latency.
-    enum class Post { None, Nothing, Back };
-    struct Step {
-        unsigned frames;
-        bool bypass;
-        Post post = Post::None;
-        bool reset = false;
-        bool shouldProcess = true;
-        unsigned latency = 0;
-    };
-    const std::vector<Step> steps = {
+    const std::vector<ScriptStep> steps = {
         {64, false}, {64, true}, {200, true}, {32, true}, {200, true}, {32, true, Post::Nothing}, {77, true},
         {32, true, Post::Back}, {64, false}, {64, true}, {256, true}, {256, true}, {32, true, Post::Nothing},
         {32, true, Post::None, true}, {32, true},
         {32, true, Post::None, false, false}, {32, true, Post::None, true, false}, {32, true, Post::None, true},
+        {32, true}, {64, false}, {64, true}, {300, true}, {32, true, Post::None, true}, {32, true}, {64, false},
         {300, true}, {64, true}, {32, false}, {100, false}, {32, true}, {128, true}, {32, true, Post::None, false, true, 3},
         {64, true, Post::None, false, true, 3}, {32, true}, {48, false},
     };
-    struct Run {
-        std::vector<float> out;
-        std::vector<int> resets;
-        std::vector<std::size_t> commandsRun;
-        std::vector<bool> heard;
-        std::vector<std::vector<unsigned>> offsets;
-        int calls = 0;
-    };
     for (unsigned maxLatency : {0u, 8u}) {
-        auto run = [&](bool shortcuts) {
-            TestElementHost host;
-            host.SetMaxBlockSize(256);
-            host.SetAudioRunning(true);
-            BypassRespectingProbe element(&host, WhileBypassed::Idles);
-            element.maxLatency = maxLatency;
-            element.EnableBypassFade(true);
-            element.AllowRestShortcuts(shortcuts);
-            Run result;
-            std::vector<int> log;
-            unsigned position = 0;
-            for (const Step& step : steps) {
-                if (step.reset)
-                    element.Reset();
-                element.bypass = step.bypass;
-                element.shouldProcess = step.shouldProcess;
-                element.latency = std::min(step.latency, maxLatency);
-                if (step.post == Post::Nothing)
-                    element.PostCommand(new CountingCommand(&log, 1));
-                else if (step.post == Post::Back)
-                    element.PostCommand(new BypassCommand(element, false));
-                Block block = TestTones(step.frames, position);
-                element.ProcessBlock(step.frames, block.data());
-                position += step.frames;
-                for (unsigned i = 0; i < step.frames; ++i) {
-                    result.out.push_back(block.samples[0][i]);
-                    result.out.push_back(block.samples[1][i]);
-                }
-                result.resets.push_back(element.resets);
-                result.commandsRun.push_back(log.size());
-                result.heard.push_back(!element.bypass);
-                result.offsets.push_back(host.TakeSubBlockOffsets());
-            }
-            result.calls = element.calls;
-            return result;
-        };
-        const Run plain = run(false);
-        const Run shortcut = run(true);
-        EXPECT_EQ(TestSupport::differingSamples(plain.out, shortcut.out), 0u) << "longest latency " << maxLatency;
-        EXPECT_EQ(shortcut.resets, plain.resets) << "longest latency " << maxLatency;
-        EXPECT_EQ(shortcut.commandsRun, plain.commandsRun) << "longest latency " << maxLatency;
-        EXPECT_EQ(shortcut.heard, plain.heard) << "longest latency " << maxLatency;
-        EXPECT_EQ(shortcut.offsets, plain.offsets) << "longest latency " << maxLatency;
+        const ScriptRun plain = RunScript(steps, WhileBypassed::Idles, false, maxLatency, false);
+        const ScriptRun shortcut = RunScript(steps, WhileBypassed::Idles, false, maxLatency, true);
+        ExpectTheSameBlocks(plain, shortcut, maxLatency);
         // Only an element whose lines hold a single sample takes the short way.
         if (maxLatency == 0)
             EXPECT_LT(shortcut.calls, plain.calls) << "the resting blocks were left out";
         else
             EXPECT_EQ(shortcut.calls, plain.calls);
+    }
+}
+
+TEST(BlockProcessing, AnElementHeardThroughARestingFadeCopiesNoDrySignalAndSoundsAsWithoutTheShortcut)
+{
+    // The fade takes 441 frames, so the element rests only after a stretch of blocks in either state.
+    std::vector<ScriptStep> steps;
+    const auto add = [&](unsigned blocks, ScriptStep step) { steps.insert(steps.end(), blocks, step); };
+    add(20, {32, false});
+    add(1, {300, false});
+    add(5, {64, false});
+    add(1, {32, false, Post::Nothing});
+    add(8, {77, false});
+    add(1, {32, false, Post::Bypass});
+    add(3, {256, true});
+    add(20, {32, false});
+    add(1, {32, false, Post::None, true});
+    add(3, {32, false});
+    add(1, {32, false, Post::None, true});
+    add(10, {32, false});
+    add(1, {600, true});
+    add(1, {32, false, Post::None, true});
+    add(20, {32, false});
+    add(2, {64, false, Post::None, false, false});
+    add(1, {32, false, Post::None, true, false});
+    add(20, {32, false});
+    add(12, {32, false, Post::None, false, true, 5});
+    add(1, {48, true});
+    add(2, {300, true});
+    add(20, {32, false});
+    add(1, {200, false, Post::None, false, true, 12});
+    add(1, {41, false, Post::None, false, true, 12});
+    add(10, {50, false, Post::None, false, true, 12});
+    add(1, {32, true});
+    add(2, {256, true});
+    add(20, {32, false});
+    add(1, {77, true});
+    // Lines of one sample, and lines of 41 samples that blocks fill more than once over.
+    for (unsigned maxLatency : {0u, 40u}) {
+        const ScriptRun plain = RunScript(steps, WhileBypassed::Reads, true, maxLatency, false);
+        const ScriptRun shortcut = RunScript(steps, WhileBypassed::Reads, true, maxLatency, true);
+        ExpectTheSameBlocks(plain, shortcut, maxLatency);
+        EXPECT_EQ(shortcut.calls, plain.calls) << "longest latency " << maxLatency;
+        // The full way copies the dry signal into scratch before a heard element processes; resting heard
+        // blocks of the short way take none.
+        EXPECT_GT(shortcut.callsWithoutScratch, plain.callsWithoutScratch + 100) << "longest latency " << maxLatency;
+    }
+}
+
+TEST(DryDelayLine, TakingBlocksInLeavesTheLineAsProcessingThemWould)
+{
+    // Blocks taken in without their output, then processed: whatever the line reads afterwards, through a
+    // steady delay and then through a change of delay, must be what a line that processed every block reads.
+    // The first block fills the ring of 17 exactly.
+    for (unsigned delay : {0u, 3u, 16u}) {
+        DSP::DryDelayLine processed(16);
+        DSP::DryDelayLine taken(16);
+        processed.SetDelay(delay);
+        taken.SetDelay(delay);
+        unsigned position = 0;
+        for (unsigned frames : {17u, 5u, 1u, 40u, 16u, 3u, 33u, 0u, 12u}) {
+            std::vector<float> a(frames);
+            for (unsigned i = 0; i < frames; ++i)
+                a[i] = static_cast<float>(++position);
+            const std::vector<float> b = a;
+            processed.Process(frames, a.data());
+            ASSERT_TRUE(taken.Steady());
+            taken.TakeIn(frames, b.data());
+        }
+        for (unsigned frames : {7u, 20u, 150u}) {
+            if (frames == 150) {
+                processed.SetDelay(delay / 2 + 1);
+                taken.SetDelay(delay / 2 + 1);
+            }
+            std::vector<float> a(frames, 0.5f);
+            std::vector<float> b = a;
+            processed.Process(frames, a.data());
+            taken.Process(frames, b.data());
+            EXPECT_EQ(a, b) << "delay " << delay << ", " << frames << " frames";
+        }
+        EXPECT_EQ(taken.GetDelay(), processed.GetDelay()) << "delay " << delay;
     }
 }
 
