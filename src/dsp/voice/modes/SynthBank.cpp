@@ -467,6 +467,50 @@ TESSALY_AVX2_CLONES void WavetableOscillator::Render(float* sum, uint32_t frames
     current_ = current;
 }
 
+[[gnu::always_inline]] inline WavetableOscillator::Prepared WavetableOscillator::prepareReads(uint32_t frames,
+    const float* frequency, const float* amplitude, const float* lfo, const float* level, float ratio,
+    const SynthBankSettings::Oscillator& s, double* positions, const float** starts) noexcept
+{
+    const Instrument::Wavetable* pending = nullptr;
+    float step = 0.0f;
+    if (!startBlock(frames, frequency, ratio, s, pending, step))
+        return Prepared::Nothing;
+    // Within one chunk render never looks the table up again, and a wrap that keeps the table changes
+    // nothing but the phase.
+    static_assert(kChunkFrames < kTableRecheckSamples);
+    const Instrument::Wavetable* current = current_;
+    const float pitchLfoAmount = s.pitchLfoAmount;
+    float phase = phase_;
+    float phases[kChunkFrames];
+    float modulated[kChunkFrames];
+    const float* f = frequency;
+    if (pitchLfoAmount > 0.0f) {
+        for (uint32_t k = 0; k < frames; ++k) {
+            const float g = FastExp(FastLog(frequency[k]) + pitchLfoAmount * (2.0f * lfo[k] - 1.0f));
+            modulated[k] = g;
+            phase += step * g;
+            if (WrapPhase(phase) && current != pending)
+                return Prepared::Render;
+            phases[k] = phase;
+        }
+        f = modulated;
+    } else {
+#pragma GCC unroll 4
+        for (uint32_t k = 0; k < frames; ++k) {
+            phase += step * frequency[k];
+            if (WrapPhase(phase) && current != pending)
+                return Prepared::Render;
+            phases[k] = phase;
+        }
+    }
+    const Instrument::Wavetable::ShapeIndex& shapes = current->firstChannelShapes();
+    if (!WholeChunkReads(ChunkShaping{s.waveshapeFollow, s.waveshapeLfoAmount, s.waveshape}, shapes, shapes.stride,
+            frames, f, amplitude, level, lfo, phases, positions, starts))
+        return Prepared::Render;
+    phase_ = phase;
+    return Prepared::Reads;
+}
+
 NoiseOscillator::NoiseOscillator(float sampleRate)
     : samplePeriod_(1.0f / sampleRate)
     , generator_(std::make_shared<NoiseGenerator>(NoiseGenerator::Type::Gaussian, kNoiseSeed))
@@ -753,7 +797,56 @@ namespace {
         std::fill(sum, sum + frames, 0.0f);
     // An oscillator turned down below silence neither reads nor moves on (its own first test): the
     // call is left out here.
-    if (audible) {
+    if (audible && frames <= kChunkFrames) {
+        // A block of one chunk: the oscillators' reads that share an interpolator and a table length are
+        // taken in one call, and each oscillator's terms are still added in turn.
+        double positions[3 * kChunkFrames];
+        const float* starts[3 * kChunkFrames];
+        float values[3 * kChunkFrames];
+        uint32_t base = 0;
+        uint32_t waiting = 0;
+        std::array<uint32_t, 3> waitingIndex{};
+        const Resampler* interpolator = nullptr;
+        uint32_t length = 0;
+        auto readWaiting = [&]() __attribute__((always_inline))
+        {
+            if (waiting == 0)
+                return;
+            interpolator->InterpolateEach(starts + base, length, positions + base, waiting * frames, values + base);
+            for (uint32_t w = 0; w < waiting; ++w)
+                AddTerms(sum, amplitude, values + base + w * frames, settings.oscillators[waitingIndex[w]].gain,
+                    frames, Terms::GainFirst);
+            base += waiting * frames;
+            waiting = 0;
+        };
+        for (uint32_t i = 0; i < oscillators_.size(); ++i) {
+            const SynthBankSettings::Oscillator& s = settings.oscillators[i];
+            if (s.gain < kSilent)
+                continue;
+            WavetableOscillator& oscillator = oscillators_[i];
+            const uint32_t at = base + waiting * frames;
+            switch (oscillator.prepareReads(
+                frames, frequency, amplitude, lfo, level, ratios_[i], s, positions + at, starts + at)) {
+            case WavetableOscillator::Prepared::Nothing:
+                break;
+            case WavetableOscillator::Prepared::Reads: {
+                const Instrument::Wavetable& table = *oscillator.current_;
+                const Resampler* used = table.interpolator().get();
+                if (waiting != 0 && (used != interpolator || table.length() != length))
+                    readWaiting();
+                interpolator = used;
+                length = table.length();
+                waitingIndex[waiting++] = i;
+                break;
+            }
+            case WavetableOscillator::Prepared::Render:
+                readWaiting();
+                oscillator.render(sum, frames, frequency, amplitude, lfo, level, ratios_[i], s);
+                break;
+            }
+        }
+        readWaiting();
+    } else if (audible) {
         for (size_t i = 0; i < oscillators_.size(); ++i)
             if (!(settings.oscillators[i].gain < kSilent))
                 oscillators_[i].render(sum, frames, frequency, amplitude, lfo, level, ratios_[i],

@@ -91,6 +91,19 @@ private:
         const float* level, float ratio, const SynthBankSettings::Oscillator& settings) noexcept;
     inline void advance(uint32_t frames, const float* frequency, const float* lfo, float ratio,
         const SynthBankSettings::Oscillator& settings) noexcept;
+    /// What prepareReads made of a block.
+    enum class Prepared {
+        Nothing, ///< the oscillator is off or has no tables: it neither reads nor moves on
+        Reads, ///< the reads are worked out, and the phase and table have moved on
+        Render, ///< nothing changed: render has to take the block itself
+    };
+    /// For a block of at most one chunk whose frames are all heard and read inside one table: runs the
+    /// phases and works out each frame's read into `positions` and `starts` as render would, leaving the
+    /// reading to the caller, so that a voice's oscillators can be read in one go. A hand-over to
+    /// another table within the block, or a frame that is not heard or reads outside, leaves it to render.
+    inline Prepared prepareReads(uint32_t frames, const float* frequency, const float* amplitude, const float* lfo,
+        const float* level, float ratio, const SynthBankSettings::Oscillator& settings, double* positions,
+        const float** starts) noexcept;
     /// What advance does over blocks each of one frequency without a pitch LFO: `frames[i]` frames at
     /// `frequencyHz[i]`, `step` being the step per hertz (a gain above silence is for the caller to check).
     void advanceSteady(const uint32_t* frames, const float* frequencyHz, uint32_t blocks, float step) noexcept;

@@ -1146,3 +1146,83 @@ TEST(WavetableOscillator, ASwappedSetIsReadFromItsFirstFrame)
     }
     EXPECT_EQ(oscillator.GetCurrentTable(), after.at(200.0f).get());
 }
+
+TEST(SynthBank, EachVoiceSoundsAsItsOscillatorsRenderedOneByOne)
+{
+    // The bank reads a short block's oscillators together where their tables allow: every block must
+    // still be the voice's oscillators rendered one after another into its sum, and the sums added
+    // voice by voice. Blocks of one chunk and longer, tables that share a length and one that does not,
+    // hand-overs while the pitch sweeps across a key, a pitch LFO, and frames that are not heard.
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> blocks;
+        unsigned thirdLength; ///< the third oscillator's table length; the others read 512
+        float pitchLfo; ///< on the first oscillator
+        bool gaps; ///< the first voice has frames that are not heard
+    };
+    const Case cases[] = {
+        {"blocks of 32", {32}, 512, 0.0f, false},
+        {"blocks of 64 and 1", {64, 64, 1, 64}, 512, 0.0f, false},
+        {"a table of another length", {32, 17, 64}, 256, 0.0f, false},
+        {"pitch lfo", {32, 48}, 512, 0.3f, false},
+        {"frames not heard", {32, 7, 64}, 256, 0.2f, true},
+        {"longer blocks", {65, 100, 256}, 256, 0.2f, true},
+    };
+    constexpr uint32_t kVoices = 2;
+    constexpr uint32_t kFrames = 4000;
+    for (const Case& c : cases) {
+        std::array<std::shared_ptr<const WavetableSet>, 3> sets{
+            SetOf({{0.0f, ShapedTable(4, kRate, kRate)}, {330.0f, ShapedTable(2, kRate, kRate)}}),
+            SetOf({{0.0f, ShapedTable(3, kRate, kRate)}}),
+            SetOf({{0.0f, ShapedTable(2, kRate, kRate, c.thirdLength)}, {300.0f, ShapedTable(1, kRate, kRate, 512)}}),
+        };
+        TestSupport::TestElementHost host;
+        SynthBank bank(kVoices, kRate);
+        std::array<SynthBankSettings::Oscillator, 3> oscillators{};
+        const float gains[] = {0.7f, 0.45f, 0.3f};
+        for (uint32_t i = 0; i < 3; ++i) {
+            Install(bank, i, sets[i]);
+            oscillators[i].gain = gains[i];
+            oscillators[i].octave = static_cast<float>(i) - 1.0f;
+            oscillators[i].waveshapeFollow = 0.3f * static_cast<float>(i + 1);
+            oscillators[i].waveshape = 0.1f;
+        }
+        oscillators[0].pitchLfoAmount = c.pitchLfo;
+        bank.Settings().oscillators = oscillators;
+        std::vector<std::array<WavetableOscillator, 3>> reference(
+            kVoices, {WavetableOscillator(kRate), WavetableOscillator(kRate), WavetableOscillator(kRate)});
+        for (auto& voice : reference)
+            for (uint32_t i = 0; i < 3; ++i)
+                voice[i].SetSet(sets[i]);
+        uint32_t frame = 0;
+        for (size_t b = 0; frame < kFrames; ++b) {
+            const uint32_t n = std::min(c.blocks[b % c.blocks.size()], kFrames - frame);
+            Controls controls(kVoices, n, 0.0f, 0.0f);
+            for (uint32_t k = 0; k < n; ++k) {
+                const auto t = static_cast<float>(frame + k);
+                controls.levels[k] = 0.5f + 0.5f * std::sin(0.002f * t);
+                for (uint32_t v = 0; v < kVoices; ++v) {
+                    // Rising and falling across the first and third sets' keys.
+                    controls.pitch[v][k] = 320.0f + 70.0f * std::sin(0.004f * t + static_cast<float>(v));
+                    const bool heard = !(c.gaps && v == 0 && (frame + k) % 90 < 20);
+                    controls.gain[v][k] = heard ? 0.5f + 0.1f * static_cast<float>(v) : 0.0f;
+                }
+            }
+            const std::vector<float> got = Render(bank, controls, host);
+            std::vector<float> want(n, 0.0f);
+            const std::vector<float> lfo(n, 0.0f);
+            for (uint32_t v = 0; v < kVoices; ++v) {
+                std::vector<float> sum(n, 0.0f);
+                for (uint32_t i = 0; i < 3; ++i)
+                    reference[v][i].Render(sum.data(), n, controls.pitch[v].data(), controls.gain[v].data(), lfo.data(),
+                        controls.levels.data(), 1.0f, oscillators[i]);
+                for (uint32_t k = 0; k < n; ++k)
+                    want[k] += sum[k];
+            }
+            for (uint32_t k = 0; k < n; ++k)
+                ASSERT_EQ(std::bit_cast<uint32_t>(got[k]), std::bit_cast<uint32_t>(want[k]))
+                    << c.name << ", frame " << frame + k << ": " << got[k] << " against " << want[k];
+            frame += n;
+        }
+    }
+}
