@@ -387,7 +387,9 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
             carrierPointers_[i] = samples + static_cast<std::size_t>(i) * frames;
         carrierSamples_ = samples;
         carrierFrames_ = frames;
+        ++carrierLayout_;
     }
+    scratch.carrierLayout = carrierLayout_;
     for (unsigned s = 0; s < kSynthModeCount; ++s)
         scratch.carrierHz[s] = carrierPointers_.data() + static_cast<std::size_t>(s) * n;
     // Only the modes that derive carriers this block are read; theirs start at zero, in case the block

@@ -49,6 +49,9 @@ public:
         float* pitchHistory = nullptr;
         float* levelHistory = nullptr;
         float** carrierHz[kSynthModeCount] = {};
+        /// Moves on whenever the carriers' tables are laid out afresh: blocks with the same number and
+        /// length find the same pointers in them.
+        unsigned carrierLayout = 0;
         const MultichannelBufferView<float>* midiPitch = nullptr;
         unsigned midiPitchCount = 0;
         /// The caller's word that the pitch views hold the pointers and frames they held at the last call.
@@ -199,6 +202,7 @@ private:
     std::vector<float*> carrierPointers_;
     float* carrierSamples_ = nullptr;
     unsigned carrierFrames_ = 0;
+    unsigned carrierLayout_ = 0;
     std::optional<BlockScratch> scratch_;
 };
 

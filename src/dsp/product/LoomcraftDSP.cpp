@@ -7,6 +7,7 @@
 #include "dsp/effects/Convolve.h"
 #include "dsp/framework/ElementHost.h"
 #include "dsp/product/LoomcraftDSPImpl.h"
+#include "dsp/product/WeightedVoiceSum.h"
 #include "dsp/voice/Synapse.h"
 #include "dsp/voice/SynthVoiceController.h"
 #include "dsp/voice/modes/CompuSpeakModeProcessor.h"
@@ -374,70 +375,45 @@ void LoomcraftDSP::EndTransformBlock()
 // ---------------------------------------------------------------------------------------------------
 // Block processing
 
-/// One mode slot of every note voice's envelope, as channel pointers and the frames all of them hold.
-/// (Their pitch reaches the correction through the voices' frequency views, and the modes through its
-/// carriers.) Only the block's voices have a pointer.
-struct NoteVoiceSlots {
-    std::array<float*, LoomcraftDSP::kMaxVoicesPerMode> amplitude;
-    uint32_t amplitudeFrames;
-};
+static_assert(kHarmonyModeSlot < NoteVoiceBlock::kSlots);
 
-/// The harmony's slot and each synthesizer mode's.
-constexpr unsigned kNoteVoiceSlots = LoomcraftDSP::kCompuSpeakMode + 1;
-static_assert(kHarmonyModeSlot < kNoteVoiceSlots);
-
-/// Every note voice's signals for the block, taken once (the first look writes what slices at rest left
-/// pending), and every mode slot's envelopes read from them in the same pass.
-struct NoteVoiceBlock {
-    std::array<SynthNoteVoice::Signals, LoomcraftDSP::kMaxVoicesPerMode> voices{};
-    std::array<NoteVoiceSlots, kNoteVoiceSlots> slots;
-    unsigned count = 0;
-    uint32_t frames = 0;
-};
-
-static_assert(std::is_trivially_destructible_v<NoteVoiceBlock>, "a gathered block is left without being destroyed");
-
-/// The note voices' block, built in `storage` (null outside MIDI mode, where there is none to read).
-static const NoteVoiceBlock* GatherNoteVoices(LoomcraftDSP::Impl& d, void* storage)
+/// The note voices gathered for the block (null outside MIDI mode, where there is none to read), and
+/// whether any voice's frequency view was built again.
+static const NoteVoiceBlock* GatherNoteVoices(LoomcraftDSP::Impl& d, bool& frequencyViewsMoved)
 {
+    frequencyViewsMoved = false;
     if (!d.global.midiMode || !d.context)
         return nullptr;
-    // Not value-initialised: the slot tables past the block's voices are never read, and clearing them
-    // would cost as much as filling them.
-    NoteVoiceBlock& notes = *new (storage) NoteVoiceBlock;
+    NoteVoiceBlock& notes = d.noteBlock;
+    // Every voice is asked every block, as the asking writes what its slices at rest left pending; a voice
+    // whose answer is the one it gave last time names the same channels, so its part of the block stands.
+    const bool afresh = !d.restShortcuts || notes.count != d.voices;
     notes.count = d.voices;
     notes.frames = d.context->frames;
     // Every slot of a voice holds the same frames, so all slots hold as many as the shortest voice.
     uint32_t amplitudeFrames = notes.frames;
     for (unsigned v = 0; v < d.voices; ++v) {
         const SynthNoteVoice::Signals signals = d.noteVoices.Voice(v).AllSlots();
-        notes.voices[v] = signals;
-        for (unsigned slot = 0; slot < kNoteVoiceSlots; ++slot)
-            notes.slots[slot].amplitude[v] = signals.Slot(slot).envelope;
         amplitudeFrames = std::min(amplitudeFrames, signals.envelopeFrames);
+        if (!afresh && signals == notes.voices[v])
+            continue;
+        notes.voices[v] = signals;
+        for (unsigned slot = 0; slot < NoteVoiceBlock::kSlots; ++slot)
+            notes.slots[slot].amplitude[v] = signals.Slot(slot).envelope;
+        d.noteFrequencyViews[v] = MultichannelBufferView<float>(signals.slots, signals.frequencyFrames, signals.frequency);
+        frequencyViewsMoved = true;
     }
-    for (NoteVoiceSlots& slot : notes.slots)
+    bool moved = afresh || frequencyViewsMoved;
+    for (NoteVoiceSlots& slot : notes.slots) {
+        moved = moved || slot.amplitudeFrames != amplitudeFrames;
         slot.amplitudeFrames = amplitudeFrames;
+    }
+    if (moved)
+        ++notes.layout;
     return &notes;
 }
 
 static const NoteVoiceSlots& SlotOf(const NoteVoiceBlock& notes, unsigned slot) { return notes.slots[slot]; }
-
-/// True when `view` is what a view made of these channels would be: the same count, length and pointers
-/// (a view so made holds nothing past its channels).
-static bool ViewsExactly(const MultichannelBufferView<float>& view, uint32_t channels, uint32_t frames,
-                         float* const* pointers)
-{
-    if (view.GetNumChannels() != std::min(channels, MultichannelBufferView<float>::kMaxChannels) ||
-        view.GetNumFrames() != frames)
-        return false;
-    for (uint32_t c = 0; c < view.GetNumChannels(); ++c) {
-        const ChannelRecord<float>& record = view.GetRecord(c);
-        if (record.data != pointers[c] || record.frames != frames || view.GetChannelPointers()[c] != pointers[c])
-            return false;
-    }
-    return true;
-}
 
 /// `kept`, made to view `channels` of `pointers` with `frames` frames each. A view is a few hundred bytes
 /// to build, and the element's own views nearly always see the same memory as in the block before, so
@@ -457,28 +433,36 @@ template <typename T>
     return kept;
 }
 
-static ModeVoiceBlock BuildModeVoiceBlock(LoomcraftDSP::Impl& d, const NoteVoiceBlock* notes, unsigned mode,
-                                          unsigned frames,
-                                          const std::array<float, LoomcraftDSP::kMaxVoicesPerMode>& gains)
+/// What synthesizer mode `mode` is handed for the block: the block it was handed last time, with what
+/// changed made again.
+static ModeVoiceBlock& ModeVoiceBlockFor(LoomcraftDSP::Impl& d, const NoteVoiceBlock* notes, unsigned mode,
+                                         unsigned frames)
 {
-    // The views are built where they stay: a view is hundreds of bytes, and one assigned from a
-    // temporary is cleared, filled and then copied. Every member is made from its own value, for a
-    // block that starts from defaults is cleared whole before they are written.
-    using View = MultichannelBufferView<float>;
-    const auto& scratch = d.correctionDelegate.GetBlockScratch();
-    const auto amplitude = [&] {
+    LoomcraftDSP::Impl::KeptModeVoiceBlock& kept = d.modeVoiceBlocks[mode - 1];
+    ModeVoiceBlock& block = kept.block;
+    if (!notes) {
+        if (block.noteAmplitude)
+            block.noteAmplitude.reset();
+    } else if (!d.restShortcuts || !block.noteAmplitude || kept.noteLayout != notes->layout) {
         const NoteVoiceSlots& slots = SlotOf(*notes, mode);
-        return std::optional<View>(std::in_place, d.voices, slots.amplitudeFrames, slots.amplitude.data());
-    };
-    // A view of no channels is the empty view.
-    return ModeVoiceBlock{
-        .noteAmplitude = notes ? amplitude() : std::nullopt,
-        .pitch = View(scratch ? d.voices : 0u, scratch ? frames : 0u, scratch ? scratch->carrierHz[mode - 1] : nullptr),
-        .level = scratch ? scratch->levelHistory : nullptr,
-        .levelFrames = scratch ? frames : 0u,
-        .voiceGains = gains.data(),
-        .voiceCount = d.voices,
-    };
+        block.noteAmplitude.emplace(d.voices, slots.amplitudeFrames, slots.amplitude.data());
+        kept.noteLayout = notes->layout;
+    }
+    const auto& scratch = d.correctionDelegate.GetBlockScratch();
+    if (!scratch) {
+        // A view of no channels is the empty view.
+        KeptView(block.pitch, 0u, 0u, static_cast<float* const*>(nullptr));
+        kept.carrierLayout = 0;
+    } else if (!d.restShortcuts || kept.carrierLayout != scratch->carrierLayout || block.pitch.GetNumFrames() != frames ||
+               block.pitch.GetNumChannels() != d.voices) {
+        block.pitch = MultichannelBufferView<float>(d.voices, frames, scratch->carrierHz[mode - 1]);
+        kept.carrierLayout = scratch->carrierLayout;
+    }
+    block.level = scratch ? scratch->levelHistory : nullptr;
+    block.levelFrames = scratch ? frames : 0u;
+    block.voiceGains = d.voiceGains.data();
+    block.voiceCount = d.voices;
+    return block;
 }
 
 static uint16_t SynthFlags(const SynthModeSettings& settings)
@@ -561,28 +545,19 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     }
     d.sidechainFedLastBlock = sidechain != nullptr;
 
-    // Lead and harmonies.
-    // Only MIDI mode has note voices to read, and only then are their tables built.
-    // The tables are built in place: an empty optional of them would be cleared, hundreds of bytes, every block.
-    alignas(NoteVoiceBlock) unsigned char noteStorage[sizeof(NoteVoiceBlock)];
-    const NoteVoiceBlock* notes = GatherNoteVoices(d, noteStorage);
+    // Lead and harmonies. Only MIDI mode has note voices to read.
+    bool frequencyViewsMoved = false;
+    const NoteVoiceBlock* notes = GatherNoteVoices(d, frequencyViewsMoved);
     const MultichannelBufferView<float>* harmonyAmplitude = nullptr;
     if (notes) {
-        const NoteVoiceSlots& slots = SlotOf(*notes, kHarmonyModeSlot);
-        d.harmonyAmplitudeView = MultichannelBufferView<float>(d.voices, slots.amplitudeFrames, slots.amplitude.data());
-        harmonyAmplitude = &d.harmonyAmplitudeView;
-        bool viewsMoved = false;
-        for (unsigned v = 0; v < d.voices; ++v) {
-            const SynthNoteVoice::Signals& voice = notes->voices[v];
-            // The voices keep their signals in their own memory, so the view of a block is nearly always
-            // the view of the block before: it is built again only when a channel or the length moved.
-            if (!ViewsExactly(d.noteFrequencyViews[v], voice.slots, voice.frequencyFrames, voice.frequency)) {
-                d.noteFrequencyViews[v] = MultichannelBufferView<float>(voice.slots, voice.frequencyFrames, voice.frequency);
-                viewsMoved = true;
-            }
+        if (!d.restShortcuts || d.harmonyAmplitudeLayout != notes->layout) {
+            const NoteVoiceSlots& slots = SlotOf(*notes, kHarmonyModeSlot);
+            d.harmonyAmplitudeView = MultichannelBufferView<float>(d.voices, slots.amplitudeFrames, slots.amplitude.data());
+            d.harmonyAmplitudeLayout = notes->layout;
         }
+        harmonyAmplitude = &d.harmonyAmplitudeView;
         d.correctionDelegate.SetMidiVoiceInputs(d.noteFrequencyViews.data(), d.voices, *harmonyAmplitude,
-                                                d.restShortcuts && !viewsMoved);
+                                                !frequencyViewsMoved);
     }
     // A voice the pitch element does not deliver this block stays silent rather than replaying old memory;
     // when it delivers, it writes every voice whole, and nothing is cleared first.
@@ -617,10 +592,8 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
             if (d.restShortcuts && !amplitude && std::isfinite(g) && IPP::AllZero(voiceFrames, voice))
                 continue;
             harmonySilent = false;
-            if (amplitude)
-                IPP::MultiplyInPlace(std::min(voiceFrames, harmonyAmplitude->GetNumFrames()), amplitude, voice);
-            IPP::ScaleInPlace(voiceFrames, voice, g);
-            IPP::AddInPlace(voiceFrames, voice, channels[0]);
+            const uint32_t enveloped = amplitude ? std::min(voiceFrames, harmonyAmplitude->GetNumFrames()) : 0u;
+            AddWeightedVoice(voiceFrames, voice, amplitude, enveloped, g, channels[0]);
         }
         const float* modulator[1] = {analysis};
         const auto& modulatorView = KeptView(d.modulatorView, 1, F, modulator);
@@ -640,17 +613,17 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     const auto& busView = KeptView(d.modeBusView, C, F, modeBus.Channels());
     const auto heard = [&d](unsigned mode) { return !d.CarrierStage(mode).SkipsBlock(); };
     if (heard(kVocoderMode)) {
-        ModeVoiceBlock block = BuildModeVoiceBlock(d, notes, kVocoderMode, F, d.voiceGains);
+        ModeVoiceBlock& block = ModeVoiceBlockFor(d, notes, kVocoderMode, F);
         d.vocoder->Process(busView, block, level, F, singer, F, analysis, F, sidechain, pool,
                            SynthFlags(d.vocoderSettings));
     }
     if (heard(kTalkboxMode)) {
-        ModeVoiceBlock block = BuildModeVoiceBlock(d, notes, kTalkboxMode, F, d.voiceGains);
+        ModeVoiceBlock& block = ModeVoiceBlockFor(d, notes, kTalkboxMode, F);
         d.talkbox->Process(busView, block, level, F, singer, F, analysis, F, sidechain, pool,
                            SynthFlags(d.talkboxSettings), d.talkboxSettings.soloCarrier);
     }
     if (heard(kCompuSpeakMode)) {
-        ModeVoiceBlock block = BuildModeVoiceBlock(d, notes, kCompuSpeakMode, F, d.voiceGains);
+        ModeVoiceBlock& block = ModeVoiceBlockFor(d, notes, kCompuSpeakMode, F);
         d.compuSpeak->Process(busView, block, level, F, singer, F, analysis, F, sidechain, pool,
                               SynthFlags(d.compuSpeakSettings));
     }

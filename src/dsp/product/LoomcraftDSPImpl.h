@@ -11,6 +11,7 @@
 #include "dsp/product/PendingPatch.h"
 #include "dsp/product/VocalLatency.h"
 #include "dsp/voice/ScaleHolder.h"
+#include "dsp/voice/modes/ModeCarrierStage.h"
 #include "dsp/voice/modes/ModeUtilityProcessor.h"
 #include "dsp/voice/modes/ScratchBlocks.h"
 
@@ -33,7 +34,6 @@ class EnvelopeMatcher;
 class ModeCarrierStage;
 class TalkboxModeProcessor;
 class VocoderModeProcessor;
-struct ModeVoiceBlock;
 
 namespace Synapse {
 class Synapse;
@@ -153,6 +153,29 @@ struct TransformBlockContext {
     unsigned voicesWithScratch = 0;
 };
 
+/// One mode slot of every note voice's envelope, as channel pointers and the frames all of them hold.
+/// (Their pitch reaches the correction through the voices' frequency views, and the modes through its
+/// carriers.) Only the block's voices have a pointer.
+struct NoteVoiceSlots {
+    std::array<float*, LoomcraftDSP::kMaxVoicesPerMode> amplitude{};
+    uint32_t amplitudeFrames = 0;
+};
+
+/// Every note voice's signals for the block, gathered every block in MIDI mode (the first look writes
+/// what slices at rest left pending), with every mode slot's envelopes read from them. A voice's part is
+/// laid out again only when its signals come out otherwise than at the last gathering.
+struct NoteVoiceBlock {
+    /// The harmony's slot and each synthesizer mode's.
+    static constexpr unsigned kSlots = LoomcraftDSP::kCompuSpeakMode + 1;
+
+    std::array<SynthNoteVoice::Signals, LoomcraftDSP::kMaxVoicesPerMode> voices{};
+    std::array<NoteVoiceSlots, kSlots> slots{};
+    unsigned count = 0;
+    uint32_t frames = 0;
+    /// Moves on with every gathering that changed anything above, for the views built from it.
+    unsigned layout = 0;
+};
+
 /// The vocal element's private state: every processor of the vocal path and the settings the parameter
 /// setters write. Built by the element before it registers its parameters; afterwards used on the audio
 /// thread, except the patch titles and table names, which only the UI thread touches.
@@ -203,10 +226,23 @@ struct LoomcraftDSP::Impl {
     std::array<float, kMaxVoicesPerMode> voiceGains{};
     /// Each note voice's frequency signals of the current block, handed to the correction in MIDI mode.
     std::array<MultichannelBufferView<float>, kMaxVoicesPerMode> noteFrequencyViews{};
+    /// The note voices as last gathered, in MIDI mode.
+    NoteVoiceBlock noteBlock;
+    /// What a synthesizer mode was handed at its last heard block, with the layouts of the note voices'
+    /// block and of the correction's carriers its views were built from: kept, as a view is hundreds of
+    /// bytes to build and nearly always comes out the same.
+    struct KeptModeVoiceBlock {
+        ModeVoiceBlock block;
+        unsigned noteLayout = 0;
+        unsigned carrierLayout = 0;
+    };
+    /// Synthesizer modes 1 to 3 at 0 to 2.
+    std::array<KeptModeVoiceBlock, 3> modeVoiceBlocks;
     /// The guarded side chain and the note voices' harmony envelopes, viewed for the block that reads
     /// them (the correction keeps the envelopes' view by its address for the block).
     MultichannelBufferView<const float> sidechainView;
     MultichannelBufferView<float> harmonyAmplitudeView;
+    unsigned harmonyAmplitudeLayout = 0;
     /// Views of the block's own buses and of the host's first channel, kept while they see the same memory.
     MultichannelBufferView<float> dryView;
     MultichannelBufferView<const float> modulatorView;

@@ -93,6 +93,7 @@ void SynthNoteVoice::ReserveBlocks(unsigned maxFrames)
         scratch_.reset();
     ownFrames_ = maxFrames;
     restIntact_ = 0;
+    ++layout_;
     ownSamples_.assign(static_cast<std::size_t>(2) * slotCount_ * maxFrames, 0.0f);
     ownFrequency_.resize(slotCount_);
     ownEnvelope_.resize(slotCount_);
@@ -293,15 +294,6 @@ void SynthNoteVoice::applyFade(unsigned offset, unsigned count) noexcept
     }
 }
 
-void SynthNoteVoice::writePendingRest() const noexcept
-{
-    // To the block's end: later slices at rest with the same values then have nothing left to write.
-    if (scratch_->restFrom < scratch_->frames && !scratch_->restWritten) {
-        writeRest(scratch_->frames);
-        scratch_->restWritten = true;
-    }
-}
-
 MultichannelBufferView<float> SynthNoteVoice::FrequencyView() const noexcept
 {
     if (!scratchHeld_)
@@ -310,26 +302,12 @@ MultichannelBufferView<float> SynthNoteVoice::FrequencyView() const noexcept
     return MultichannelBufferView<float>(slotCount_, scratch_->frames, scratch_->frequency);
 }
 
-unsigned SynthNoteVoice::visibleEnvelopeFrames() const noexcept
-{
-    const unsigned frames = scratch_->frames;
-    return frames - scratch_->writeOffset > 1 ? scratch_->writeOffset + 1 : frames;
-}
-
 MultichannelBufferView<float> SynthNoteVoice::EnvelopeView() const noexcept
 {
     if (!scratchHeld_)
         return {};
     writePendingRest();
     return MultichannelBufferView<float>(slotCount_, visibleEnvelopeFrames(), scratch_->envelope);
-}
-
-SynthNoteVoice::Signals SynthNoteVoice::AllSlots() const noexcept
-{
-    if (!scratchHeld_)
-        return {};
-    writePendingRest();
-    return {scratch_->frequency, scratch_->envelope, scratch_->frames, visibleEnvelopeFrames(), slotCount_};
 }
 
 SynthNoteVoice::SlotSignals SynthNoteVoice::Slot(unsigned slot) const noexcept { return AllSlots().Slot(slot); }

@@ -87,6 +87,11 @@ public:
         unsigned frequencyFrames = 0;
         unsigned envelopeFrames = 0;
         unsigned slots = 0;
+        /// Moves on whenever the voice's own memory is laid out afresh, whose tables stay where they are
+        /// but then point elsewhere: signals equal to an earlier answer name the same channels.
+        unsigned layout = 0;
+
+        bool operator==(const Signals&) const noexcept = default;
 
         /// A view reads a channel of no frames, or one past its channels, as null.
         SlotSignals Slot(unsigned slot) const noexcept
@@ -101,7 +106,14 @@ public:
             return signals;
         }
     };
-    Signals AllSlots() const noexcept;
+    /// Inline: in MIDI mode the element gathers every voice every block.
+    Signals AllSlots() const noexcept
+    {
+        if (!scratchHeld_)
+            return {};
+        writePendingRest();
+        return {scratch_->frequency, scratch_->envelope, scratch_->frames, visibleEnvelopeFrames(), slotCount_, layout_};
+    }
     void ReleaseScratch() noexcept
     {
         scratchHeld_ = false;
@@ -170,9 +182,20 @@ private:
     /// Writes the rest frames from `restFrom` up to `end`.
     void writeRest(unsigned end) const noexcept;
     /// Writes what slices at rest left unwritten, to the block's end, before a view shows the block.
-    void writePendingRest() const noexcept;
+    void writePendingRest() const noexcept
+    {
+        // To the block's end: later slices at rest with the same values then have nothing left to write.
+        if (scratch_->restFrom < scratch_->frames && !scratch_->restWritten) {
+            writeRest(scratch_->frames);
+            scratch_->restWritten = true;
+        }
+    }
     /// The frames of the envelope view: what is rendered (plus one) while more than one frame is to come.
-    unsigned visibleEnvelopeFrames() const noexcept;
+    unsigned visibleEnvelopeFrames() const noexcept
+    {
+        const unsigned frames = scratch_->frames;
+        return frames - scratch_->writeOffset > 1 ? scratch_->writeOffset + 1 : frames;
+    }
 
     unsigned slotCount_ = 4;
     float sampleRate_ = 44100.0f;
@@ -188,6 +211,8 @@ private:
     /// only starts its bookkeeping afresh; `scratchHeld_` says whether a block is held.
     std::optional<Scratch> scratch_;
     bool scratchHeld_ = false;
+    /// Counts the times the own memory was laid out (see `Signals::layout`).
+    unsigned layout_ = 0;
     // The voice's own block memory: a channel per slot of each signal, `ownFrames_` long.
     unsigned ownFrames_ = 0;
     std::vector<float> ownSamples_;

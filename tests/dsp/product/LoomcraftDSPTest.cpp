@@ -94,11 +94,16 @@ struct VocalRig {
     /// Handed to the element as the block's side chain when set (channels are read from its start).
     std::optional<DSP::MultichannelBufferView<const float>> sidechain;
 
-    explicit VocalRig(float sampleRate, DSP::ChannelConfig config = kStereo, bool content = true)
+    /// `maxBlockFrames` (0: the host's default) is the longest block the element processes in one piece,
+    /// and the length its own memory is laid out for.
+    explicit VocalRig(float sampleRate, DSP::ChannelConfig config = kStereo, bool content = true,
+                      unsigned maxBlockFrames = 0)
         : rate(sampleRate), channels(DSP::GetChannelCount(config))
     {
         // Scratch starts out as NaN, so any block read before it is written shows in the output.
         host.SetPoisonScratch(true);
+        if (maxBlockFrames != 0)
+            host.SetMaxBlockSize(maxBlockFrames);
         LoomcraftDSP::Options options;
         if (content) {
             const std::string root = contentFolder();
@@ -962,6 +967,77 @@ TEST(VocalElementBlocks, HostChannelsThatMoveFromBlockToBlockSoundAsChannelsThat
             differing += std::memcmp(&staying[i], &moving[i], sizeof(float)) != 0;
         EXPECT_EQ(differing, 0u) << (vocoder ? "with the vocoder" : "lead and harmony");
     }
+}
+
+TEST(VocalElementBlocks, NoteVoicesAndModeBlocksKeptFromBlockToBlockSoundAsBuiltAfresh)
+{
+    // In MIDI mode the element keeps the note voices' gathered signals and each mode's voice block while
+    // they would come out the same. Notes that start, move and stop, blocks of other lengths, blocks longer
+    // than the element's own memory (the note voices then lie in scratch) and blocks with scratch held
+    // around them (the correction's carriers then lie elsewhere) must sound as when all is built afresh.
+    constexpr unsigned kOwnFrames = 64;
+    const unsigned lengths[] = {64, 64, 30, 30, 64, 200, 200, 64, 64, 1, 17, 64, 64, 128};
+    const auto input = sawtooth(196.0, 44100.0, 26460);
+    struct Note {
+        std::size_t at;
+        unsigned note;
+        bool on;
+    };
+    // Most fall inside the blocks of 200 frames, which start 252 frames into every round of lengths.
+    constexpr std::size_t kRound = 1054;
+    const Note notes[] = {{300, 57, true},           {300, 61, true},           {2 * kRound + 300, 64, true},
+                          {6 * kRound + 400, 61, false}, {6 * kRound + 400, 62, true}, {11 * kRound + 350, 57, false},
+                          {11 * kRound + 350, 62, false}, {11 * kRound + 700, 64, false}, {15 * kRound + 300, 69, true},
+                          {20 * kRound + 400, 69, false}};
+    auto render = [&](bool kept) {
+        VocalRig rig(44100.0f, kStereo, true, kOwnFrames);
+        rig.element->GetImpl().restShortcuts = kept;
+        rig.set("MIDI Mode", 1);
+        for (const auto& m : kModes) {
+            rig.set(m.enabled, 1);
+            rig.set(m.gain, 100);
+        }
+        auto& controller = rig.element->GetVoiceController();
+        rig.beforeSlice = [&](std::size_t at, unsigned slice) {
+            for (const Note& n : notes)
+                if (at <= n.at && n.at < at + slice) {
+                    if (n.on)
+                        controller.noteOn({n.note, 100}, unsigned(n.at - at));
+                    else
+                        controller.noteOff({n.note, 0}, unsigned(n.at - at));
+                }
+        };
+        std::vector<float> left(256), right(256), out;
+        float* io[2] = {left.data(), right.data()};
+        std::size_t at = 0;
+        for (unsigned b = 0; at < input.size(); ++b) {
+            const unsigned n = unsigned(std::min<std::size_t>(lengths[b % std::size(lengths)], input.size() - at));
+            std::copy_n(input.begin() + long(at), n, left.begin());
+            std::copy_n(input.begin() + long(at), n, right.begin());
+            std::optional<DSP::ScratchFloats> held;
+            if (b % 3 == 1)
+                held.emplace(rig.host, 12 + 4 * (b % 4), 0, false);
+            rig.block(io, n);
+            held.reset();
+            rig.element->ProcessUICommands();
+            rig.element->UpdateParamsUIThread();
+            out.insert(out.end(), left.begin(), left.begin() + n);
+            out.insert(out.end(), right.begin(), right.begin() + n);
+            at += n;
+        }
+        return out;
+    };
+    const auto afresh = render(false);
+    const auto kept = render(true);
+    ASSERT_EQ(afresh.size(), kept.size());
+    EXPECT_GT(dbfs(afresh, 0), -40.0);
+    std::size_t differing = 0, first = afresh.size();
+    for (std::size_t i = 0; i < afresh.size(); ++i)
+        if (std::memcmp(&afresh[i], &kept[i], sizeof(float)) != 0) {
+            ++differing;
+            first = std::min(first, i);
+        }
+    EXPECT_EQ(differing, 0u) << "first at " << first;
 }
 
 TEST(VocalElementBlocks, EachChannelCarriesTheHarmonyAndTheLeadOnce)

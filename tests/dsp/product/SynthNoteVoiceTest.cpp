@@ -276,6 +276,50 @@ TEST(SynthNoteVoice, ASlotReadsAsTheViewsRead)
     }
 }
 
+TEST(SynthNoteVoice, SignalsThatCompareEqualNameTheSameChannels)
+{
+    // A reader keeps what it built from an answer while the next answer compares equal. Blocks in the
+    // voice's own memory, in scratch and back, of other lengths, and memory reserved again (before a block
+    // or while one is held), which leaves the channel tables where they were but fills them with others.
+    struct Step {
+        unsigned reserveBefore; // 0: none
+        unsigned frames;
+        unsigned reserveWhileHeld;
+    };
+    const Step steps[] = {{64, 64, 0}, {0, 64, 0},   {0, 32, 0}, {0, 100, 0}, {0, 100, 0}, {0, 64, 0},
+                          {128, 64, 0}, {0, 64, 256}, {0, 64, 0}, {0, 128, 0}};
+    VoiceRig rig;
+    rig.voice.NoteOn(60, 0);
+    struct Answer {
+        DSP::SynthNoteVoice::Signals signals;
+        std::vector<float*> channels;
+    };
+    std::vector<Answer> answers;
+    for (const Step& step : steps) {
+        if (step.reserveBefore != 0)
+            rig.voice.ReserveBlocks(step.reserveBefore);
+        rig.voice.AllocateScratch(rig.host, step.frames);
+        rig.voice.Render(step.frames);
+        Answer answer{rig.voice.AllSlots(), {}};
+        for (unsigned slot = 0; slot < kSlots; ++slot) {
+            answer.channels.push_back(answer.signals.frequency[slot]);
+            answer.channels.push_back(answer.signals.envelope[slot]);
+        }
+        answers.push_back(answer);
+        if (step.reserveWhileHeld != 0)
+            rig.voice.ReserveBlocks(step.reserveWhileHeld);
+        rig.voice.ReleaseScratch();
+    }
+    for (std::size_t a = 0; a < answers.size(); ++a) {
+        for (std::size_t b = 0; b < a; ++b) {
+            if (answers[a].signals == answers[b].signals) {
+                EXPECT_EQ(answers[a].channels, answers[b].channels) << "steps " << b << " and " << a;
+            }
+        }
+    }
+    EXPECT_TRUE(answers[1].signals == answers[0].signals) << "a block like the one before in the same memory";
+}
+
 TEST(SynthNoteVoice, RenderingWithoutScratchIsRefused)
 {
     // Before any block, and after a block given back, whether it lay in scratch or in the voice's memory;
