@@ -415,6 +415,10 @@ void LoomcraftCorrectionDelegate::SetMidiVoiceInputs(const MultichannelBufferVie
     if (!scratch_)
         return;
     scratch_->midiPitchViewsAsBefore = viewsAsBefore;
+    // What the first sample worked out from other views must not serve a later block said to hold these,
+    // also when no sample of this block is corrected.
+    if (!viewsAsBefore)
+        noteSources_.valid = false;
     scratch_->midiPitch = pitch;
     scratch_->midiPitchCount = count;
     scratch_->midiGate = &gate;

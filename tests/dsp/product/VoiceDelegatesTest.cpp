@@ -221,7 +221,8 @@ TEST(VoiceDelegates, HeldNotePitchesGiveTheCarriersOfASampleBySampleRun)
 // notes hold, change at a block's edge, thin out, stop and come back, at any block length. A caller that
 // says when its views are those of its last call (the same memory and length), letting the first sample
 // read them through what it worked out then, must sound the same, also when fewer voices read the same
-// views and when the views move to other memory and back.
+// views, when the views move to other memory and back, and when they move in a block that ends before
+// its first sample is corrected.
 TEST(VoiceDelegates, NoteOverridesKeptAcrossBlocksSoundAsIfEachBlockSetThemAnew)
 {
     struct Block {
@@ -231,6 +232,7 @@ TEST(VoiceDelegates, NoteOverridesKeptAcrossBlocksSoundAsIfEachBlockSetThemAnew)
         unsigned movedVoice; // this voice plays 40 Hz higher (kVoices: none)
         float sungHz;
         unsigned viewShortBy = 0; // the views end this many frames before the block
+        bool sung = true;         // false: no sample of the block is corrected
     };
     const Block blocks[] = {
         {32, kVoices, 262.0f, kVoices, 440.0f}, {32, kVoices, 262.0f, kVoices, 440.0f},
@@ -242,9 +244,11 @@ TEST(VoiceDelegates, NoteOverridesKeptAcrossBlocksSoundAsIfEachBlockSetThemAnew)
         {16, kVoices, 294.0f, kVoices, 330.0f}, {16, kVoices, 0.0f, kVoices, 330.0f},
         {16, kVoices, 294.0f, kVoices, 330.0f}, {16, kVoices, 262.0f, kVoices, 330.0f},
         {32, kVoices, 294.0f, kVoices, 440.0f, 5}, {32, kVoices, 294.0f, kVoices, 440.0f, 5},
+        {32, kVoices, 262.0f, kVoices, 440.0f}, {32, kVoices, 330.0f, kVoices, 440.0f, 0, false},
+        {32, kVoices, 349.0f, kVoices, 440.0f},
     };
     // Blocks whose notes lie in other memory.
-    auto elsewhere = [](std::size_t block) { return block == 4 || block == 13 || block == 14; };
+    auto elsewhere = [](std::size_t block) { return block == 4 || block == 13 || block == 14 || block >= 19; };
     // Carriers of every mode and the harmonizer voices' ratios, sample by sample.
     auto run = [&](bool releaseEachBlock, bool saysViewsAsBefore) {
         DelegateRig rig;
@@ -277,7 +281,7 @@ TEST(VoiceDelegates, NoteOverridesKeptAcrossBlocksSoundAsIfEachBlockSetThemAnew)
                 lastMemory = memory;
                 lastFrames = viewFrames;
             }
-            for (unsigned k = 0; k < b.frames; ++k) {
+            for (unsigned k = 0; k < (b.sung ? b.frames : 0u); ++k) {
                 rig.sing(b.sungHz, 1);
                 for (unsigned v = 1; v <= kVoices; ++v)
                     heard.push_back(rig.delegate.voicePitchRatio(v));
