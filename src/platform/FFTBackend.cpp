@@ -80,6 +80,24 @@ struct RealTransform::Impl {
         return ((reinterpret_cast<uintptr_t>(array) ^ reinterpret_cast<uintptr_t>(own)) & alignmentMask) == 0;
     }
 
+    // The roads through our own arrays are kept out of line, so that a call on arrays the plan takes as
+    // they are goes straight on to the library.
+    [[gnu::noinline]] void forwardThroughOwnArrays(const float* callerSignal, float* callerSpectrum) noexcept
+    {
+        std::memcpy(signal.data, callerSignal, size_t{size} * sizeof(float));
+        fftwf_execute_dft_r2c(forwardPlan, signal.data, spectrum.data);
+        std::memcpy(callerSpectrum, spectrum.data, (size_t{size} + 2) * sizeof(float));
+    }
+    /// The complex-to-real transform overwrites its input, so this runs it on a copy.
+    [[gnu::noinline]] const float* inverseThroughOwnArrays(const float* callerSpectrum) noexcept
+    {
+        std::memcpy(spectrum.data, callerSpectrum, (size_t{size} + 2) * sizeof(float));
+        spectrum.data[0][1] = 0.0f;
+        spectrum.data[size / 2][1] = 0.0f;
+        fftwf_execute_dft_c2r(inversePlan, spectrum.data, signal.data);
+        return signal.data;
+    }
+
     explicit Impl(uint32_t n) : size(n), signal(n, true), spectrum(n / 2 + 1, true)
     {
         std::lock_guard<std::mutex> lock(plannerLock());
@@ -113,41 +131,25 @@ uint32_t RealTransform::size() const noexcept { return impl_->size; }
 void RealTransform::forward(const float* signal, float* spectrum) noexcept
 {
     Impl& s = *impl_;
-    const size_t signalBytes = size_t{s.size} * sizeof(float);
-    const size_t spectrumBytes = (size_t{s.size} + 2) * sizeof(float);
     // The plan was made on our own aligned arrays; callers' arrays are used directly when FFTW may run
     // the same plan on them, else the data passes through ours.
     if (s.alignedAs(signal, s.signal.data) && s.alignedAs(spectrum, s.spectrum.data)
-        && !overlaps(signal, signalBytes, spectrum, spectrumBytes)) {
+        && !overlaps(signal, size_t{s.size} * sizeof(float), spectrum, (size_t{s.size} + 2) * sizeof(float)))
         fftwf_execute_dft_r2c(s.forwardPlan, const_cast<float*>(signal), reinterpret_cast<fftwf_complex*>(spectrum));
-        return;
-    }
-    std::memcpy(s.signal.data, signal, signalBytes);
-    fftwf_execute_dft_r2c(s.forwardPlan, s.signal.data, s.spectrum.data);
-    std::memcpy(spectrum, s.spectrum.data, spectrumBytes);
+    else
+        s.forwardThroughOwnArrays(signal, spectrum);
 }
 
-const float* RealTransform::inverse(const float* spectrum) noexcept
-{
-    Impl& s = *impl_;
-    const uint32_t n = s.size;
-    // The complex-to-real transform overwrites its input, so it always runs on our copy.
-    std::memcpy(s.spectrum.data, spectrum, (size_t{n} + 2) * sizeof(float));
-    s.spectrum.data[0][1] = 0.0f;
-    s.spectrum.data[n / 2][1] = 0.0f;
-    fftwf_execute_dft_c2r(s.inversePlan, s.spectrum.data, s.signal.data);
-    return s.signal.data;
-}
+const float* RealTransform::inverse(const float* spectrum) noexcept { return impl_->inverseThroughOwnArrays(spectrum); }
 
 const float* RealTransform::inverseOverwriting(float* spectrum) noexcept
 {
     Impl& s = *impl_;
-    const uint32_t n = s.size;
     // The plan runs on another array only where that array is aligned as the plan's own.
     if (!s.alignedAs(spectrum, s.spectrum.data))
-        return inverse(spectrum);
+        return s.inverseThroughOwnArrays(spectrum);
     spectrum[1] = 0.0f;
-    spectrum[n + 1] = 0.0f;
+    spectrum[s.size + 1] = 0.0f;
     fftwf_execute_dft_c2r(s.inversePlan, reinterpret_cast<fftwf_complex*>(spectrum), s.signal.data);
     return s.signal.data;
 }

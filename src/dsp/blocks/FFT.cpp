@@ -17,6 +17,7 @@ void FFTInitFloat(FFTState_Float** state, uint32_t order)
     auto made = std::make_unique<FFTState_Float>();
     made->order = order;
     made->size = 1u << order;
+    made->inverseScale = 1.0f / static_cast<float>(made->size);
     made->transform = std::make_unique<Platform::FFTBackend::RealTransform>(made->size);
     *state = made.release();
 }
@@ -34,13 +35,12 @@ void FFTForwardFloat(const float* src, float* dst, FFTState_Float* state, uint8_
 
 void FFTInverseFloat(const float* src, float* dst, FFTState_Float* state, uint8_t*) noexcept
 {
-    Scale(state->size, state->transform->inverse(src), dst, 1.0f / static_cast<float>(state->size));
+    Scale(state->size, state->transform->inverse(src), dst, state->inverseScale);
 }
 
 void FFTInverseAddFloat(float* src, float* srcDst, uint32_t count, FFTState_Float* state, uint8_t*) noexcept
 {
-    AddScaled(std::min(count, state->size), state->transform->inverseOverwriting(src),
-              1.0f / static_cast<float>(state->size), srcDst);
+    AddScaled(std::min(count, state->size), state->transform->inverseOverwriting(src), state->inverseScale, srcDst);
 }
 
 void FFTFreeFloat(FFTState_Float* state) noexcept { delete state; }

@@ -25,6 +25,8 @@ constexpr uint32_t kMaxFFTOrder = 30;
 struct FFTState_Float {
     uint32_t order = 0;
     uint32_t size = 0;
+    /// 1 / size, which scales an inverse back.
+    float inverseScale = 1.0f;
     std::unique_ptr<Platform::FFTBackend::RealTransform> transform;
     ~FFTState_Float();
 };
