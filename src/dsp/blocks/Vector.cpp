@@ -69,8 +69,8 @@ __attribute__((target("avx"))) inline __m256 complexProduct4Signed(__m256 a, __m
     return _mm256_addsub_ps(_mm256_mul_ps(a, bRe), _mm256_mul_ps(aSwapped, bIm));
 }
 
-__attribute__((target("avx"))) uint32_t multiplyComplexAvx(uint32_t n, const float* a, const float* b,
-                                                           float* dst) noexcept
+/// All n products, for processors with AVX.
+__attribute__((target("avx"))) void multiplyComplexAvx(uint32_t n, const float* a, const float* b, float* dst) noexcept
 {
     // The convolution multiplies a spectrum for every block that comes in: eight bins a turn.
     uint32_t i = 0;
@@ -84,8 +84,18 @@ __attribute__((target("avx"))) uint32_t multiplyComplexAvx(uint32_t n, const flo
         _mm256_storeu_ps(dst + 2 * i, complexProduct4Signed(_mm256_loadu_ps(a + 2 * i), _mm256_loadu_ps(b + 2 * i)));
         i += 4;
     }
+    // The spectrum of a real transform has an odd number of bins: the last one or three are done here
+    // too, each lane as complexProduct2 rounds it.
+    if (i + 2 <= n) {
+        _mm_storeu_ps(dst + 2 * i, complexProduct2(_mm_loadu_ps(a + 2 * i), _mm_loadu_ps(b + 2 * i)));
+        i += 2;
+    }
+    if (i < n) {
+        const __m128 one = complexProduct2(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(a + 2 * i)),
+                                           _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(b + 2 * i)));
+        _mm_storel_pi(reinterpret_cast<__m64*>(dst + 2 * i), one);
+    }
     _mm256_zeroupper();
-    return i;
 }
 
 /// The magnitudes that fit whole AVX registers, each as the four-wide loop rounds it; returns how many it did.
@@ -283,7 +293,11 @@ void MultiplyComplexInPlace(uint32_t n, const float* src, float* srcDst) noexcep
 
 void MultiplyComplex(uint32_t n, const float* a, const float* b, float* dst) noexcept
 {
-    uint32_t i = kHasAvx ? multiplyComplexAvx(n, a, b, dst) : 0;
+    if (kHasAvx) {
+        multiplyComplexAvx(n, a, b, dst);
+        return;
+    }
+    uint32_t i = 0;
     for (; i + 2 <= n; i += 2)
         _mm_storeu_ps(dst + 2 * i, complexProduct2(_mm_loadu_ps(a + 2 * i), _mm_loadu_ps(b + 2 * i)));
     for (; i < n; ++i) {
