@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace DSP {
 
@@ -181,6 +182,9 @@ VocoderBandBank::VocoderBandBank(
         bands_.push_back(std::move(band));
     }
     activeBands_ = std::min(activeBands_, bands);
+    // Voice, sibilance, gate and envelope runs of a block, the envelope's spare floats, and the carrier,
+    // sum and band runs of every channel.
+    ownRuns_.assign(size_t{4} * maxBlock + 2 + size_t{3} * maxBlock * channels, 0.0f);
     carrierPeak_.SetDecay(sampleRate, kPeakFallSeconds, kPeakFallLevel);
     SetSibilanceFrequency(kDefaultSibilanceHz);
     host.ReserveScratch(GetScratchSize());
@@ -210,12 +214,35 @@ void VocoderBandBank::Process(const MultichannelBufferView<float>& output,
     ProcessingMemoryPool& pool = *host_;
 
     const uint32_t wide = frames * channels;
-    // The block's seven runs in one pool call: voice, sibilance, gate, carrier, sum, band, envelope. Only
-    // the voice and the sum are added to and start cleared; the others are written whole before any read.
-    const ScratchRuns::Run layout[] = {{frames}, {frames, 0, false}, {frames, 0, false}, {wide, 0, false}, {wide},
-        {wide, 0, false}, {frames, 8, false}};
-    ScratchRuns runs(pool, layout);
-    float* v = runs.Data(0);
+    // The block's seven runs: voice, sibilance, gate, carrier, sum, band, envelope. Only the voice and the
+    // sum are added to and start cleared; the others are written whole before any read. They lie in the
+    // bank's own memory where the block fits (a pool call a block cost more than carving them), else in
+    // one pool call.
+    std::optional<ScratchRuns> runs;
+    float* v = nullptr;
+    float *s = nullptr, *e = nullptr, *x = nullptr, *y = nullptr, *b = nullptr, *envelope = nullptr;
+    if (frames <= maxBlock_) {
+        v = ownRuns_.data();
+        s = v + frames;
+        e = s + frames;
+        x = e + frames;
+        y = x + wide;
+        b = y + wide;
+        envelope = b + wide;
+        std::memset(v, 0, sizeof(float) * frames);
+        std::memset(y, 0, sizeof(float) * wide);
+    } else {
+        const ScratchRuns::Run layout[] = {{frames}, {frames, 0, false}, {frames, 0, false}, {wide, 0, false},
+            {wide}, {wide, 0, false}, {frames, 8, false}};
+        runs.emplace(pool, layout);
+        v = runs->Data(0);
+        s = runs->Data(1);
+        e = runs->Data(2);
+        x = runs->Data(3);
+        y = runs->Data(4);
+        b = runs->Data(5);
+        envelope = runs->Data(6);
+    }
     const uint32_t voiceChannels = voice.GetNumChannels();
     const uint32_t voiceFrames = std::min(frames, voice.GetNumFrames());
     for (uint32_t c = 0; c < voiceChannels; ++c) {
@@ -229,8 +256,6 @@ void VocoderBandBank::Process(const MultichannelBufferView<float>& output,
             v[i] *= scale;
     }
 
-    float* s = runs.Data(1);
-    float* e = runs.Data(2);
     const bool sibilance = sibilanceGain_ > 0.0f;
     if (sibilance) {
         const double g = sibilanceCoefficient_;
@@ -245,16 +270,12 @@ void VocoderBandBank::Process(const MultichannelBufferView<float>& output,
         Flush(sibilance2_);
     }
 
-    float* x = runs.Data(3);
-    float* y = runs.Data(4);
-    float* b = runs.Data(5);
     for (uint32_t c = 0; c < channels; ++c) {
         const float* in = carrier.GetChannel(c);
         for (uint32_t i = 0; i < frames; ++i)
             x[i * channels + c] = in[i];
     }
     // One envelope run serves every band in turn: a pool call per band would cost a lock each.
-    float* envelope = runs.Data(6);
     if (!processSideBySide(y, v, x, envelope, b, frames)) {
         releaseStates();
         for (uint32_t j = 0; j < activeBands_; ++j) {
@@ -285,15 +306,15 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
     constexpr uint32_t kMaxLanes = kMaxSideBySideLanes;
     constexpr uint32_t kStretch = 32;
     const uint32_t lanes = channels_;
-    const uint32_t active = activeBands_;
-    if (lanes == 0 || lanes > kMaxLanes || active == 0)
+    // Checked again here, though the arrangement holds it, so that the loops know how few lanes there are.
+    if (lanes == 0 || lanes > kMaxLanes)
         return false;
-    VocoderBand* last = bands_[active - 1].get();
-    VocoderBand* highPass = last->highPass_ ? last : nullptr;
-    const uint32_t count = highPass ? active - 1 : active;
-    for (uint32_t j = 0; j < count; ++j)
-        if (bands_[j]->highPass_ || !bands_[j]->secondCarrierFilter_)
-            return false;
+    if (!tuning_.valid)
+        tuneSideBySide();
+    if (!tuning_.sideBySide)
+        return false;
+    const uint32_t count = tuning_.bands;
+    VocoderBand* const highPass = tuning_.highPass;
     if (held_.bands != count)
         holdStates(count);
     if (highPass)
@@ -311,8 +332,6 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
     // pay a loop step per quad.
     const uint32_t quads = (count + kWidth - 1) / kWidth;
     static_assert(kWidth * kMaxQuads == kPaddedBands && kMaxQuads * kWidth >= kMaxBands);
-    if (!tuning_.valid || tuning_.bands != count)
-        tuneSideBySide(count);
     using Coefficients = QuadFilter;
     const Coefficients* const voiceFilter = tuning_.voice.data();
     const Coefficients* const firstFilter = tuning_.firstCarrier.data();
@@ -455,8 +474,11 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
     // its level. A band run side by side never touches its high-pass states: the last call that did, a
     // high-pass band's own Process, flushed them, and a flushed state stays as it is under Flush. Each
     // goes back to where it is held as it is flushed.
+    using Longs4 = int64_t __attribute__((vector_size(32)));
     auto flush = [](Quad& to, const Quad& state) {
-        to = ((state < kFlushBelow) & (state > -kFlushBelow)) ? Quad{} : state;
+        // A vector cast keeps the bits: the sign bit cleared is the magnitude.
+        const Quad magnitude = (Quad)((Longs4)state & 0x7fffffffffffffff);
+        to = magnitude < kFlushBelow ? Quad{} : state;
     };
     for (uint32_t q = 0; q < quads; ++q) {
         flush(held_.voiceA[q], va[q]);
@@ -513,8 +535,22 @@ void VocoderBandBank::releaseStates() noexcept
     held_.bands = 0;
 }
 
-void VocoderBandBank::tuneSideBySide(uint32_t bands) noexcept
+void VocoderBandBank::tuneSideBySide() noexcept
 {
+    // Side by side takes every active band but a high-pass last one, each a band-pass with its second
+    // carrier filter, on one or two channels.
+    tuning_.valid = true;
+    tuning_.sideBySide = false;
+    const uint32_t active = activeBands_;
+    if (channels_ == 0 || channels_ > kMaxSideBySideLanes || active == 0)
+        return;
+    VocoderBand* last = bands_[active - 1].get();
+    tuning_.highPass = last->highPass_ ? last : nullptr;
+    const uint32_t bands = tuning_.highPass ? active - 1 : active;
+    for (uint32_t j = 0; j < bands; ++j)
+        if (bands_[j]->highPass_ || !bands_[j]->secondCarrierFilter_)
+            return;
+    tuning_.sideBySide = true;
     auto set = [](SideBySideFilter& f, uint32_t j, double g, double k) {
         QuadFilter& quad = f[j / 4];
         quad.g[j % 4] = g;
@@ -543,7 +579,6 @@ void VocoderBandBank::tuneSideBySide(uint32_t bands) noexcept
         tuning_.gain[j] = band.gain_;
     }
     tuning_.bands = bands;
-    tuning_.valid = true;
 }
 
 void VocoderBandBank::updateFrequencies() noexcept

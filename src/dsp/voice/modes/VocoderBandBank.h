@@ -135,16 +135,20 @@ private:
     };
     /// One filter's coefficients for each band run side by side, in the bands' order, four to a quad.
     using SideBySideFilter = std::array<QuadFilter, kQuads>;
-    /// What the side-by-side bands read of their bands' settings, worked out again only after a setter
-    /// has moved one: at a few dozen frames a block, working it out afresh cost more than the filters.
-    /// The loops read it where it lies.
+    /// Whether the bands can run side by side, and what they read of their bands' settings there, worked
+    /// out again only after a setter has moved one: at a few dozen frames a block, working it out afresh
+    /// cost more than the filters. The loops read it where it lies.
     struct SideBySideTuning {
         SideBySideFilter voice{}, firstCarrier{}, secondCarrier{};
         alignas(16) std::array<float, kPaddedBands> speed{}, curve{}, curveTop{}, gain{};
+        /// The bands run side by side, and the high-pass last band run on its own, if any.
         uint32_t bands = 0;
+        VocoderBand* highPass = nullptr;
+        bool sideBySide = false;
         bool valid = false;
     };
-    void tuneSideBySide(uint32_t bands) noexcept;
+    /// Works out the arrangement of the active bands and, where they can run side by side, their tuning.
+    void tuneSideBySide() noexcept;
     static constexpr uint32_t kMaxSideBySideLanes = 2;
     /// The side-by-side bands' filter states and envelope levels, kept in the layout their loops use from
     /// one block to the next: moving them in and out of every band cost more than the filters at a few
@@ -187,6 +191,8 @@ private:
     bool lastBandHighPass_ = false;
     SideBySideTuning tuning_;
     SideBySideState held_;
+    /// The runs of a block of up to `maxBlock_` frames.
+    std::vector<float> ownRuns_;
 };
 
 /// The highest frequency a voice-mode filter may be tuned to at `sampleRate`: the tangent behind the

@@ -431,12 +431,13 @@ TEST(VocoderBandBank, OneAndTwoChannelsGiveWhatABandByBandBankGivesThem)
     // odd block sizes, a curved envelope, a high-pass last band coming and going, changes of band count
     // and all fifteen bands, every band setting moved between blocks, a reset, and a silence long enough
     // for every state to fall below the flush threshold. The sibilance gate reads every channel at once,
-    // so it is off here. Scratch comes filled with NaN, so that a run read before it is written shows.
+    // so it is off here. Blocks up to 512 frames lie in the banks' own memory, longer ones in scratch,
+    // which comes filled with NaN, so that a run read before it is written shows.
     TestSupport::TestElementHost host;
     host.SetPoisonScratch(true);
     std::unique_ptr<VocoderBandBank> banks[3];
     for (uint32_t c = 0; c < 3; ++c) {
-        VocoderBandBank::Create(banks[c], host, c + 1, 4096, 15, kRate);
+        VocoderBandBank::Create(banks[c], host, c + 1, 512, 15, kRate);
         VocoderBandBank& bank = *banks[c];
         bank.SetSibilanceGain(-60.0f);
         bank.SetBandCount(10);
