@@ -116,7 +116,7 @@ CompuSpeak::CompuSpeak(uint32_t channels, uint32_t maxBlockFrames, float sampleR
 CompuSpeak::~CompuSpeak() = default;
 
 void CompuSpeak::Process(const MultichannelBufferView<const float>& voice, const MultichannelBufferView<float>& io,
-                         ProcessingMemoryPool& host)
+                         const MultichannelBufferView<const float>& ioRead, ProcessingMemoryPool& host)
 {
     Impl& m = *impl_;
     m.analysers[analyserIndex(m.currentMode)]->process(voice, io, host);
@@ -131,7 +131,7 @@ void CompuSpeak::Process(const MultichannelBufferView<const float>& voice, const
         Filter::ProcessSvfHighShelf(frames, x, x, m.highShelf.gainRoot, shelf.first.data(), shelf.second.data(),
                                     uint32_t(shelf.first.size()), m.highShelf.g, m.highShelf.k);
     }
-    EnvelopeMatcher::Process(*m.envelopeMatcher, voice, MultichannelBufferView<const float>(io), io, host);
+    EnvelopeMatcher::Process(*m.envelopeMatcher, voice, ioRead, io, host);
     m.modeFader->Process(io.GetNumFrames(), io.GetChannelPointers());
 }
 

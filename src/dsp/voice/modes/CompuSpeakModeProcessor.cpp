@@ -42,7 +42,7 @@ void CompuSpeakModeProcessor::Process(const MultichannelBufferView<float>& modeB
     const uint32_t frames = modeBus.GetNumFrames();
     const uint32_t channels = std::min(modeBus.GetNumChannels(), channels_);
     ModeWorkBlock carrier(carrier_, host, channels, frames, true);
-    const MultichannelBufferView<float> k = carrier.View();
+    const MultichannelBufferView<float>& k = carrier.View();
 
     const bool ownCarrier = !sidechain || sidechain->GetNumChannels() != channels;
     if (!sidechain) {
@@ -58,8 +58,7 @@ void CompuSpeakModeProcessor::Process(const MultichannelBufferView<float>& modeB
         if (!ownCarrier && channels > 0 && sidechain->GetNumFrames() == frames)
             for (uint32_t c = 0; c < channels; ++c)
                 IPP::Copy32(frames, sidechain->GetChannelPointers()[c], carrier.Channel(c));
-        const float* analysis[1] = {voice};
-        core_.Process(MultichannelBufferView<const float>(1, std::min(voiceFrames, frames), analysis), k, host);
+        core_.Process(carrier_.OneChannelView(voice, std::min(voiceFrames, frames)), k, carrier.ConstView(), host);
     }
 
     if ((flags & ModeSynthFlags::kSoloAnalysis) != 0)

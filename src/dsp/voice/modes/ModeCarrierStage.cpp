@@ -24,6 +24,9 @@ void ModeCarrierStage::Init(uint32_t voices, uint32_t channels, float sampleRate
 {
     follow_.assign(maxBlockFrames, 0.0f);
     work_.assign(size_t{std::min(channels, MultichannelBufferView<float>::kMaxChannels)} * maxBlockFrames, 0.0f);
+    // The kept views looked at the memory just given back.
+    workView_ = {};
+    workRead_ = {};
     output_.Init(channels, sampleRate);
     synth_ = std::make_unique<SynthBank>(voices, sampleRate);
     levelFollower_.Configure(sampleRate, kFollowAttackMs, kFollowReleaseMs, kFollowHoldMs);
@@ -37,27 +40,21 @@ void ModeCarrierStage::Init(uint32_t voices, uint32_t channels, float sampleRate
     pitchDecimationThreshold_ = 0.2f;
 }
 
-float* const* ModeCarrierStage::WorkChannels(uint32_t channels, uint32_t frames, bool zero) noexcept
+bool ModeCarrierStage::HoldsWork(uint32_t channels, uint32_t frames, bool zero) noexcept
 {
-    if (channels > MultichannelBufferView<float>::kMaxChannels || size_t{channels} * frames > work_.size())
-        return nullptr;
-    for (uint32_t c = 0; c < channels; ++c)
-        workChannels_[c] = work_.data() + size_t{c} * frames;
+    if (channels != workView_.GetNumChannels() || frames != workView_.GetNumFrames()) {
+        constexpr uint32_t kMaxChannels = MultichannelBufferView<float>::kMaxChannels;
+        if (channels > kMaxChannels || size_t{channels} * frames > work_.size())
+            return false;
+        float* channelStarts[kMaxChannels] = {};
+        for (uint32_t c = 0; c < channels; ++c)
+            channelStarts[c] = work_.data() + size_t{c} * frames;
+        workView_ = MultichannelBufferView<float>(channels, frames, channelStarts);
+        workRead_ = MultichannelBufferView<const float>(channels, frames, channelStarts);
+    }
     if (zero && channels > 0)
         std::memset(work_.data(), 0, sizeof(float) * channels * frames);
-    return workChannels_;
-}
-
-ModeWorkBlock::ModeWorkBlock(ModeCarrierStage& stage, ProcessingMemoryPool& pool, uint32_t channels, uint32_t frames,
-    bool zero)
-    : channels_(stage.WorkChannels(channels, frames, zero))
-    , count_(channels)
-    , frames_(frames)
-{
-    if (!channels_) {
-        scratch_.emplace(pool, channels, frames, zero);
-        channels_ = scratch_->Channels();
-    }
+    return true;
 }
 
 void ModeCarrierStage::Reset()
@@ -76,9 +73,9 @@ void ModeCarrierStage::clearSignal()
         h.valid = false;
 }
 
-bool ModeCarrierStage::ResumesFromRest()
+bool ModeCarrierStage::resumeFromRest()
 {
-    if (!skipped_ || output_.IsSilent())
+    if (output_.IsSilent())
         return false;
     // As a reset would leave it, except that the gain keeps rising from zero and a mute fade stays.
     skipped_ = false;

@@ -62,16 +62,26 @@ public:
     ModeWorkBlock(const ModeWorkBlock&) = delete;
     ModeWorkBlock& operator=(const ModeWorkBlock&) = delete;
 
-    float* const* Channels() const noexcept { return channels_; }
-    float* Channel(uint32_t c) const noexcept { return channels_[c]; }
-    MultichannelBufferView<float> View() const noexcept { return {count_, frames_, channels_}; }
-    MultichannelBufferView<const float> ConstView() const noexcept { return {count_, frames_, channels_}; }
+    float* const* Channels() const noexcept { return view_->GetChannelPointers(); }
+    float* Channel(uint32_t c) const noexcept { return view_->GetChannelPointers()[c]; }
+    const MultichannelBufferView<float>& View() const noexcept { return *view_; }
+    const MultichannelBufferView<const float>& ConstView() const noexcept { return *read_; }
 
 private:
-    std::optional<ScratchChannels> scratch_;
-    float* const* channels_ = nullptr;
-    uint32_t count_ = 0;
-    uint32_t frames_ = 0;
+    struct Scratch {
+        Scratch(ProcessingMemoryPool& pool, uint32_t channels, uint32_t frames, bool zero)
+            : block(pool, channels, frames, zero)
+            , view(block.View())
+            , read(block.ConstView())
+        {
+        }
+        ScratchChannels block;
+        MultichannelBufferView<float> view;
+        MultichannelBufferView<const float> read;
+    };
+    std::optional<Scratch> scratch_;
+    const MultichannelBufferView<float>* view_ = nullptr;
+    const MultichannelBufferView<const float>* read_ = nullptr;
 };
 
 /// The first member of every synthesizer-driven voice mode: its output stage, its synthesizer bank,
@@ -92,18 +102,30 @@ public:
     /// Whoever skips the mode's block asks this first, so that the stage knows it rested.
     bool SkipsBlock() noexcept
     {
-        skipped_ = skipped_ || output_.IsSilent();
-        return output_.IsSilent();
+        const bool silent = output_.IsSilent();
+        skipped_ = skipped_ || silent;
+        return silent;
     }
     /// True for the first block heard after skipped ones, with the stage cleared of what it held from
     /// before the rest (latency lines, synthesizer, followers); the mode then clears its own history too.
     /// A skipped block would have moved all of it on, so none of it may come back stale.
-    bool ResumesFromRest();
+    bool ResumesFromRest() { return skipped_ && resumeFromRest(); }
 
     ModeUtilityProcessor& GetModeUtility() noexcept { return output_; }
-    /// `channels` runs of `frames` floats for the mode's own work on a block, in memory the stage took
-    /// in Init, cleared if asked; null where they do not fit, and then the mode takes scratch.
-    float* const* WorkChannels(uint32_t channels, uint32_t frames, bool zero) noexcept;
+    /// Views of `channels` runs of `frames` floats for the mode's own work on a block, in memory the stage
+    /// took in Init, cleared if asked; false where they do not fit, and then the mode takes scratch. The
+    /// views are kept from block to block while the shape stays: a view is hundreds of bytes to build.
+    bool HoldsWork(uint32_t channels, uint32_t frames, bool zero) noexcept;
+    const MultichannelBufferView<float>& WorkView() const noexcept { return workView_; }
+    const MultichannelBufferView<const float>& WorkReadView() const noexcept { return workRead_; }
+    /// A view of the one channel of `frames` floats at `samples`, kept while both stay, as the work views.
+    const MultichannelBufferView<const float>& OneChannelView(const float* samples, uint32_t frames) noexcept
+    {
+        if (oneChannel_.GetNumChannels() != 1 || oneChannel_.GetNumFrames() != frames
+            || oneChannel_.GetChannelPointers()[0] != samples)
+            oneChannel_ = MultichannelBufferView<const float>(1, frames, &samples);
+        return oneChannel_;
+    }
     SynthBank& GetSynth() noexcept { return *synth_; }
 
     void SetPitchDecimation(bool on) noexcept { pitchDecimation_ = on; }
@@ -141,6 +163,7 @@ private:
         ScratchChannels& amplitudes, const ModeVoiceBlock& block, uint16_t flags, const float* follow) noexcept;
     /// The synthesizer, the level follower and the held pitches as a reset leaves them.
     void clearSignal();
+    bool resumeFromRest();
 
     ModeUtilityProcessor output_;
     std::unique_ptr<SynthBank> synth_;
@@ -150,7 +173,9 @@ private:
     // A scratch take and its return cost more than following the singer at a few dozen frames.
     std::vector<float> follow_;
     std::vector<float> work_;
-    float* workChannels_[MultichannelBufferView<float>::kMaxChannels] = {};
+    MultichannelBufferView<float> workView_;
+    MultichannelBufferView<const float> workRead_;
+    MultichannelBufferView<const float> oneChannel_;
     float sampleRate_ = 44100.0f;
     uint32_t voices_ = 0;
     uint32_t channels_ = 0;
@@ -159,5 +184,18 @@ private:
     float pitchDecimationThreshold_ = 0.2f;
     bool skipped_ = false;
 };
+
+inline ModeWorkBlock::ModeWorkBlock(
+    ModeCarrierStage& stage, ProcessingMemoryPool& pool, uint32_t channels, uint32_t frames, bool zero)
+{
+    if (stage.HoldsWork(channels, frames, zero)) {
+        view_ = &stage.WorkView();
+        read_ = &stage.WorkReadView();
+        return;
+    }
+    scratch_.emplace(pool, channels, frames, zero);
+    view_ = &scratch_->view;
+    read_ = &scratch_->read;
+}
 
 } // namespace DSP

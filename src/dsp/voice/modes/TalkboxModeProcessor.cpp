@@ -237,8 +237,8 @@ void TalkboxModeProcessor::Process(const MultichannelBufferView<float>& modeBus,
     const uint32_t frames = modeBus.GetNumFrames();
     const uint32_t channels = std::min(modeBus.GetNumChannels(), channels_);
     ModeWorkBlock work(carrier_, scratch, channels, frames, true);
-    const MultichannelBufferView<float> w = work.View();
-    const MultichannelBufferView<const float> wRead = work.ConstView();
+    const MultichannelBufferView<float>& w = work.View();
+    const MultichannelBufferView<const float>& wRead = work.ConstView();
 
     const MultichannelBufferView<const float>* source = &wRead;
     if (sidechain && sidechain->GetNumChannels() == channels) {
@@ -255,8 +255,7 @@ void TalkboxModeProcessor::Process(const MultichannelBufferView<float>& modeBus,
     if ((flags & ModeSynthFlags::kKazoo) == 0) {
         speaker_->Process(*source, w, scratch);
         if (!soloCarrier) {
-            const float* voice[1] = {analysis};
-            dct_.process(w, MultichannelBufferView<const float>(1, std::min(analysisFrames, frames), voice), wRead);
+            dct_.process(w, carrier_.OneChannelView(analysis, std::min(analysisFrames, frames)), wRead);
         }
         latencyFader_->Process(frames, work.Channels());
     }

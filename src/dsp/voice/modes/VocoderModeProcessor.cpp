@@ -197,8 +197,8 @@ void VocoderModeProcessor::Process(const MultichannelBufferView<float>& bus, Mod
     const uint32_t frames = bus.GetNumFrames();
     const uint32_t channels = channels_;
     ModeWorkBlock k(carrier_, pool, channels, frames);
-    const MultichannelBufferView<float> kView = k.View();
-    const MultichannelBufferView<const float> kRead = k.ConstView();
+    const MultichannelBufferView<float>& kView = k.View();
+    const MultichannelBufferView<const float>& kRead = k.ConstView();
     const MultichannelBufferView<const float>* carrierView = &kRead;
     if (sidechain && sidechain->GetNumChannels() == channels) {
         carrierView = sidechain;
@@ -211,8 +211,7 @@ void VocoderModeProcessor::Process(const MultichannelBufferView<float>& bus, Mod
             std::memcpy(k.Channel(c), k.Channel(0), sizeof(float) * frames);
     }
 
-    const float* voiceChannels[1] = {voice};
-    const MultichannelBufferView<const float> voiceView(1, std::min(voiceFrames, frames), voiceChannels);
+    const MultichannelBufferView<const float>& voiceView = carrier_.OneChannelView(voice, std::min(voiceFrames, frames));
     if ((flags & ModeSynthFlags::kKazoo) == 0) {
         bands_->Process(kView, voiceView, *carrierView);
         EnvelopeMatcher::Process(*matcher_, voiceView, kRead, kView, pool);
