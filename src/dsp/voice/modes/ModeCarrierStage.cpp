@@ -40,20 +40,16 @@ void ModeCarrierStage::Init(uint32_t voices, uint32_t channels, float sampleRate
     pitchDecimationThreshold_ = 0.2f;
 }
 
-bool ModeCarrierStage::HoldsWork(uint32_t channels, uint32_t frames, bool zero) noexcept
+bool ModeCarrierStage::shapeWork(uint32_t channels, uint32_t frames) noexcept
 {
-    if (channels != workView_.GetNumChannels() || frames != workView_.GetNumFrames()) {
-        constexpr uint32_t kMaxChannels = MultichannelBufferView<float>::kMaxChannels;
-        if (channels > kMaxChannels || size_t{channels} * frames > work_.size())
-            return false;
-        float* channelStarts[kMaxChannels] = {};
-        for (uint32_t c = 0; c < channels; ++c)
-            channelStarts[c] = work_.data() + size_t{c} * frames;
-        workView_ = MultichannelBufferView<float>(channels, frames, channelStarts);
-        workRead_ = MultichannelBufferView<const float>(channels, frames, channelStarts);
-    }
-    if (zero && channels > 0)
-        std::memset(work_.data(), 0, sizeof(float) * channels * frames);
+    constexpr uint32_t kMaxChannels = MultichannelBufferView<float>::kMaxChannels;
+    if (channels > kMaxChannels || size_t{channels} * frames > work_.size())
+        return false;
+    float* channelStarts[kMaxChannels] = {};
+    for (uint32_t c = 0; c < channels; ++c)
+        channelStarts[c] = work_.data() + size_t{c} * frames;
+    workView_ = MultichannelBufferView<float>(channels, frames, channelStarts);
+    workRead_ = MultichannelBufferView<const float>(channels, frames, channelStarts);
     return true;
 }
 

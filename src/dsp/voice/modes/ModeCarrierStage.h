@@ -6,6 +6,7 @@
 #include "dsp/voice/modes/ScratchBlocks.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -115,7 +116,15 @@ public:
     /// Views of `channels` runs of `frames` floats for the mode's own work on a block, in memory the stage
     /// took in Init, cleared if asked; false where they do not fit, and then the mode takes scratch. The
     /// views are kept from block to block while the shape stays: a view is hundreds of bytes to build.
-    bool HoldsWork(uint32_t channels, uint32_t frames, bool zero) noexcept;
+    bool HoldsWork(uint32_t channels, uint32_t frames, bool zero) noexcept
+    {
+        if ((channels != workView_.GetNumChannels() || frames != workView_.GetNumFrames())
+            && !shapeWork(channels, frames))
+            return false;
+        if (zero && channels > 0)
+            std::memset(work_.data(), 0, sizeof(float) * channels * frames);
+        return true;
+    }
     const MultichannelBufferView<float>& WorkView() const noexcept { return workView_; }
     const MultichannelBufferView<const float>& WorkReadView() const noexcept { return workRead_; }
     /// A view of the one channel of `frames` floats at `samples`, kept while both stay, as the work views.
@@ -164,6 +173,8 @@ private:
     /// The synthesizer, the level follower and the held pitches as a reset leaves them.
     void clearSignal();
     bool resumeFromRest();
+    /// Builds the work views for blocks of `channels` by `frames`; false where they do not fit.
+    bool shapeWork(uint32_t channels, uint32_t frames) noexcept;
 
     ModeUtilityProcessor output_;
     std::unique_ptr<SynthBank> synth_;

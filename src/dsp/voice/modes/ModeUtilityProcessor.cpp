@@ -74,6 +74,35 @@ void ModeUtilityProcessor::ClearHistory()
     }
 }
 
+// Inline in Process: a call of its own cost more a block than the trade of a block that fits.
+[[gnu::always_inline]] inline void ModeUtilityProcessor::delay(const MultichannelBufferView<float>& buffers) noexcept
+{
+    const uint32_t frames = buffers.GetNumFrames();
+    const uint32_t channels = std::min<uint32_t>(buffers.GetNumChannels(), static_cast<uint32_t>(delayLines_.size()));
+    for (uint32_t c = 0; c < channels; ++c) {
+        DelayRing& line = delayLines_[c];
+        const auto length = static_cast<uint32_t>(line.ring.size());
+        if (length == 0)
+            continue;
+        float* x = buffers.GetChannelPointers()[c];
+        // Most blocks fit before the ring's end.
+        if (frames < length - line.position) {
+            SwapRuns(x, line.ring.data() + line.position, frames);
+            line.position += frames;
+            continue;
+        }
+        uint32_t done = 0;
+        while (done < frames) {
+            const uint32_t run = std::min(frames - done, length - line.position);
+            SwapRuns(x + done, line.ring.data() + line.position, run);
+            done += run;
+            line.position += run;
+            if (line.position == length)
+                line.position = 0;
+        }
+    }
+}
+
 void ModeUtilityProcessor::Process(const MultichannelBufferView<float>& buffers, ProcessingMemoryPool& pool)
 {
     const uint32_t frames = buffers.GetNumFrames();
@@ -118,34 +147,6 @@ void ModeUtilityProcessor::Process(const MultichannelBufferView<float>& buffers,
         currentGain_ = g;
 
     muteFade_.Process(frames, silence ? silence->Channels() : nullptr, buffers.GetChannelPointers());
-}
-
-void ModeUtilityProcessor::delay(const MultichannelBufferView<float>& buffers) noexcept
-{
-    const uint32_t frames = buffers.GetNumFrames();
-    const uint32_t channels = std::min<uint32_t>(buffers.GetNumChannels(), static_cast<uint32_t>(delayLines_.size()));
-    for (uint32_t c = 0; c < channels; ++c) {
-        DelayRing& line = delayLines_[c];
-        const auto length = static_cast<uint32_t>(line.ring.size());
-        if (length == 0)
-            continue;
-        float* x = buffers.GetChannelPointers()[c];
-        // Most blocks fit before the ring's end.
-        if (frames < length - line.position) {
-            SwapRuns(x, line.ring.data() + line.position, frames);
-            line.position += frames;
-            continue;
-        }
-        uint32_t done = 0;
-        while (done < frames) {
-            const uint32_t run = std::min(frames - done, length - line.position);
-            SwapRuns(x + done, line.ring.data() + line.position, run);
-            done += run;
-            line.position += run;
-            if (line.position == length)
-                line.position = 0;
-        }
-    }
 }
 
 void ModeUtilityProcessor::SetOutputGain(float linearGain) noexcept
