@@ -587,9 +587,8 @@ bool ElementImpl::RunSteadyFadeBlock(unsigned frames, float* const* channels)
     if (processPushes_.load(std::memory_order_acquire) != pushesSeen_ || IsActive(kDSPThread) != d.lastActive)
         return false;
     FadeSwitch& fade = *d.crossfader;
-    if (fade.RestsOn()) {
-        if (!d.IdlesAtRest())
-            return false;
+    const bool restsOn = fade.RestsOn();
+    if (restsOn && d.IdlesAtRest()) {
         // The channels are the dry signal already and the element's processing would return at once: what
         // is left of the block is its bookkeeping.
         if (ShouldProcess())
@@ -599,18 +598,20 @@ bool ElementImpl::RunSteadyFadeBlock(unsigned frames, float* const* channels)
         fade.ProcessRestingOnInPlace();
         return true;
     }
-    if (!fade.RestsOff() || !d.switchesBetweenBlocks)
+    // Heard and staying heard, or bypassed and leaving its channels as they come, to the block's end: the
+    // fade reads no dry signal, or reads the channels themselves, so none is copied. Lines that can delay
+    // still take the block in, for a fade to come.
+    if (!d.switchesBetweenBlocks || !(restsOn ? d.keepsChannelsWhileBypassed : fade.RestsOff()))
         return false;
-    // Heard, and staying heard to the block's end: the fade reads no dry signal, so none is copied. Lines
-    // that can delay still take the block in, for the fade that a later bypass starts.
     if (!d.linesHoldOneSample) {
         auto& lines = d.dryLines[0];
         const unsigned latency = GetLatency(kDSPThread);
         const unsigned count = std::min<unsigned>(d.channels, static_cast<unsigned>(lines.size()));
         for (unsigned i = 0; i < count; ++i)
             lines[i]->SetDelay(latency);
+        // Resting on the dry signal, the channels are that signal only while the lines delay nothing.
         for (unsigned i = 0; i < count; ++i)
-            if (!lines[i]->Steady())
+            if (restsOn ? !lines[i]->DelaysNothing() : !lines[i]->Steady())
                 return false;
         for (unsigned i = 0; i < count; ++i)
             lines[i]->TakeIn(frames, channels[i]);
@@ -624,8 +625,11 @@ bool ElementImpl::RunSteadyFadeBlock(unsigned frames, float* const* channels)
         PoolMark mark(host_->GetPoolAllocator());
         ProcessLaneBlock(0, frames, channels);
     }
-    // Resting off, the fade neither reads nor writes: it only notes that a block went by.
-    fade.Process(frames, channels, channels);
+    // A resting fade has nothing to write: it only notes that a block went by.
+    if (restsOn)
+        fade.ProcessRestingOnInPlace();
+    else
+        fade.Process(frames, channels, channels);
     return true;
 }
 

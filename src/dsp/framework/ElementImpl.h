@@ -178,10 +178,10 @@ private:
     static void PushForProcessing(ElementCommandFifo& fifo, DSPCommand* command);
     /// The block of an element whose bypass fade rests, when nothing is queued in its tree, the element stays
     /// as active as it was and the block fits the host's largest: all that the full block does, without the
-    /// dry copy that a resting fade never reads. Resting on the processed signal, the element processes its
-    /// channels in place while its dry lines only take the block in; resting on the dry signal, an element
-    /// that idles while bypassed is left out. False, having changed nothing the full block depends on, when
-    /// the full block has to run.
+    /// dry copy. Heard, the element processes its channels in place and its dry lines only take the block
+    /// in, for no resting fade reads them; bypassed, an element that idles then is left out, and one that
+    /// leaves its channels as they come processes them in place. False, having changed nothing the full
+    /// block depends on, when the full block has to run.
     bool RunSteadyFadeBlock(unsigned frames, float* const* channels);
     /// The block of an element without a bypass fade or side buses that takes the host's blocks as they come,
     /// when nothing is queued in its tree and the block fits the host's largest: what the full block does for

@@ -476,12 +476,22 @@ TEST(BlockProcessing, AnElementHeardThroughARestingFadeCopiesNoDrySignalAndSound
     add(10, {50, false, Post::None, false, true, 12});
     add(1, {32, true});
     add(2, {256, true});
+    add(1, {32, true, Post::None, true});
+    add(3, {32, true});
     add(20, {32, false});
     add(1, {77, true});
-    // Lines of one sample, and lines of 41 samples that blocks fill more than once over.
-    for (unsigned maxLatency : {0u, 40u}) {
-        const ScriptRun plain = RunScript(steps, WhileBypassed::Reads, true, maxLatency, false);
-        const ScriptRun shortcut = RunScript(steps, WhileBypassed::Reads, true, maxLatency, true);
+    add(15, {32, true});
+    add(6, {32, true, Post::None, false, true, 5});
+    add(10, {32, true});
+    add(2, {64, true, Post::None, false, false});
+    add(20, {32, false});
+    // Lines of one sample, and lines of 41 samples that blocks fill more than once over; an element that
+    // writes its channels while bypassed.
+    for (auto [bypassed, maxLatency] : {std::pair{WhileBypassed::Reads, 0u}, {WhileBypassed::Reads, 40u},
+             {WhileBypassed::Clears, 0u}}) {
+        SCOPED_TRACE(bypassed == WhileBypassed::Clears ? "clearing while bypassed" : "reading while bypassed");
+        const ScriptRun plain = RunScript(steps, bypassed, true, maxLatency, false);
+        const ScriptRun shortcut = RunScript(steps, bypassed, true, maxLatency, true);
         ExpectTheSameBlocks(plain, shortcut, maxLatency);
         EXPECT_EQ(shortcut.calls, plain.calls) << "longest latency " << maxLatency;
         // The full way copies the dry signal into scratch before a heard element processes; resting heard
