@@ -849,14 +849,8 @@ void Plugin::process(std::uint32_t frames, float** channels, const TessalyTimeIn
         // this thread; holding both sections for the block turns each of those calls into a re-entry.
         Atomic::ScopedLock scratchSection(scratch_->GetSection());
         Atomic::ScopedLock arenaSection(GetPoolAllocator().GetSection());
-        DSP::DSPSetImpl* set = getDSPSet();
-        if (set)
-            for (const DSP::DSPSetImpl::BlockEntry& entry : set->GetBlockOrder()) {
-                if (entry.impl != nullptr)
-                    entry.impl->RunWaitingCommands();
-                else
-                    entry.element->ProcessBlock(0, nullptr);
-            }
+        if (DSP::DSPSetImpl* set = getDSPSet())
+            set->RunWaitingCommands();
         if (transform_)
             transform_->beginHostBlock(frames);
 

@@ -7,6 +7,8 @@
 #include "dsp/framework/MeterSet.h"
 #include "dsp/framework/SharedDataLink.h"
 
+#include <algorithm>
+
 namespace DSP {
 
 namespace {
@@ -128,8 +130,36 @@ void DSPSetImpl::ReleasePersistentParams(const String& key, const std::shared_pt
 void DSPSetImpl::RebuildBlockOrder()
 {
     blockOrder_.clear();
-    for (const auto& [key, element] : elements_)
+    otherKinds_.clear();
+    for (const auto& [key, element] : elements_) {
         blockOrder_.push_back({element.get(), dynamic_cast<ElementImpl*>(element.get())});
+        if (blockOrder_.back().impl == nullptr)
+            otherKinds_.push_back(element.get());
+    }
+    // A new element has not seen its tree yet, whatever the count.
+    quietAtPushes_ = ~std::uint64_t{0};
+}
+
+void DSPSetImpl::RunWaitingCommands()
+{
+    const std::uint64_t pushes = ElementImpl::PushCount();
+    if (pushes == quietAtPushes_) {
+        for (Element* other : otherKinds_)
+            other->ProcessBlock(0, nullptr);
+        return;
+    }
+    for (const BlockEntry& entry : blockOrder_) {
+        if (entry.impl != nullptr)
+            entry.impl->RunWaitingCommands();
+        else
+            entry.element->ProcessBlock(0, nullptr);
+    }
+    // Each element that saw its tree at this count answers every round the same while the count stays: it
+    // runs nothing. One that still waits for its commands keeps the rounds going; a push during this round
+    // moved the count past the one noted.
+    if (std::all_of(blockOrder_.begin(), blockOrder_.end(),
+            [pushes](const BlockEntry& entry) { return entry.impl == nullptr || entry.impl->HasSeenPushes(pushes); }))
+        quietAtPushes_ = pushes;
 }
 
 void DSPSetImpl::AddElement(const String& key, std::shared_ptr<Element> element)

@@ -4,6 +4,7 @@
 #include "controller/KeyValueCoding.h"
 #include "dsp/blocks/ChannelConfig.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -66,6 +67,12 @@ public:
         ElementImpl* impl = nullptr;
     };
     const std::vector<BlockEntry>& GetBlockOrder() const { return blockOrder_; }
+    /// That round: the commands waiting anywhere in each element's tree run, element by element in the
+    /// block order (`ProcessBlock(0, nullptr)` for an element of another kind). A round that found every
+    /// element's tree seen empty at the count of commands pushed so far is the answer of every later round
+    /// until the count moves or the elements change: those rounds ask only the elements of another kind.
+    /// Audio thread, holding the processing section.
+    void RunWaitingCommands();
     virtual void BeforeUICommands() { }
     virtual void AfterUICommands() { }
 
@@ -97,6 +104,10 @@ private:
     std::unique_ptr<ElementSignal> addedSignal_;
     ElementMap elements_;
     std::vector<BlockEntry> blockOrder_;
+    // The entries without a framework side, which every round asks.
+    std::vector<Element*> otherKinds_;
+    // The push count at which a round last found every framework element's tree seen empty; none at first.
+    std::uint64_t quietAtPushes_ = ~std::uint64_t{0};
     ElementHost* host_ = nullptr;
     std::shared_ptr<SharedDataLink> sharedData_;
     std::map<String, std::shared_ptr<Controller::PersistentParamsHolder>> holders_;

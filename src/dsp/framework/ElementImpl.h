@@ -107,6 +107,10 @@ public:
         if (processPushes_.load(std::memory_order_acquire) != pushesSeen_)
             ProcessLane(0, 0, nullptr);
     }
+    /// The count of commands pushed for processing so far, into any element of any instance.
+    static std::uint64_t PushCount() noexcept { return processPushes_.load(std::memory_order_acquire); }
+    /// True when the element last saw every queue of its tree empty, or drained them, at this push count.
+    bool HasSeenPushes(std::uint64_t count) const noexcept { return pushesSeen_ == count; }
     /// False makes every block take the paths that shortcuts for states at rest stand for, so that a test
     /// can hold one against the other. UI thread, while no block runs.
     void AllowRestShortcuts(bool allow);

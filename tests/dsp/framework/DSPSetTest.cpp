@@ -179,3 +179,48 @@ TEST(DSPSet, TheBlockOrderFollowsTheElementsThroughRebuildsAndRemovals)
     set.RemoveElement("A");
     EXPECT_EQ(order(), expected({"B", "C"}));
 }
+
+TEST(DSPSet, TheRoundBeforeEachBlockRunsWhatWaitsAnywhereInTheSet)
+{
+    // Rounds with nothing new to run may be left out; none of these may be.
+    TestElementHost host;
+    host.SetAudioRunning(true);
+    TestSet set(&host, {{"A", MakeProbe}, {"B", MakeProbe}});
+    set.SetAudioConfiguration(44100.0f, 1);
+    auto& a = static_cast<ProbeElement&>(*set.GetElement("A"));
+    auto& b = static_cast<ProbeElement&>(*set.GetElement("B"));
+    ProbeElement child(&host, "Child");
+    b.AddChild(&child);
+    std::vector<int> log;
+    const auto rounds = [&set](int count) {
+        for (int i = 0; i < count; ++i)
+            set.RunWaitingCommands();
+    };
+    rounds(3);
+    a.PostCommand(new CountingCommand(&log, 1));
+    rounds(1);
+    EXPECT_EQ(log, (std::vector<int>{1}));
+    rounds(3);
+    child.PostCommand(new CountingCommand(&log, 2));
+    rounds(1);
+    EXPECT_EQ(log, (std::vector<int>{1, 2})) << "a child's command";
+
+    // An element that leaves its commands for later still has them run by the first round that takes them.
+    a.skipCommands = true;
+    a.PostCommand(new CountingCommand(&log, 3));
+    rounds(3);
+    EXPECT_EQ(log, (std::vector<int>{1, 2}));
+    a.skipCommands = false;
+    rounds(1);
+    EXPECT_EQ(log, (std::vector<int>{1, 2, 3})) << "a command left for later";
+
+    // An element that joins the set after quiet rounds brings what waits in it.
+    auto late = std::make_shared<ProbeElement>(&host, "Late");
+    late->PostCommand(new CountingCommand(&log, 4));
+    rounds(3);
+    set.AddElement("Late", late);
+    rounds(1);
+    EXPECT_EQ(log, (std::vector<int>{1, 2, 3, 4})) << "a command of an element added later";
+    rounds(2);
+    EXPECT_EQ(log.size(), 4u);
+}

@@ -32,6 +32,7 @@ public:
         }
     }
 
+    using DSP::DSPSetImpl::AddElement;
     using DSP::DSPSetImpl::RemoveElement;
 
 private:
