@@ -14,6 +14,16 @@
 namespace DSP {
 
 namespace {
+/// A block's scratch memory is one piece: the dry copy (its channel pointers, then its samples), the
+/// cutoffs and the resonances, each part starting on 16 bytes as a piece of its own would.
+unsigned Rounded(unsigned bytes) { return (bytes + 15u) & ~15u; }
+unsigned DryBytes(unsigned channels, unsigned frames) { return channels * (4 * frames + 8); }
+unsigned ArrayBytes(unsigned frames) { return frames * unsigned(sizeof(float)); }
+unsigned BlockScratchBytes(unsigned channels, unsigned frames)
+{
+    return Rounded(DryBytes(channels, frames)) + Rounded(ArrayBytes(frames)) + ArrayBytes(frames);
+}
+
 constexpr float kMinCutoffHz = 20.0f;
 constexpr float kMaxCutoffHz = 18000.0f;
 constexpr float kGlideSeconds = 0.02f;
@@ -106,10 +116,7 @@ unsigned LCFilter::GetAppliedType() const { return impl_->appliedType; }
 float LCFilter::GetCurrentCutoff() const { return impl_->currentCutoff; }
 
 // The dry copy, plus the per-frame cutoff and resonance arrays, which come from the pool as well.
-unsigned LCFilter::GetOwnScratchBytes() const
-{
-    return GetNumChannels() * (4 * GetMaxBlockSize() + 8) + 2 * 4 * GetMaxBlockSize();
-}
+unsigned LCFilter::GetOwnScratchBytes() const { return BlockScratchBytes(GetNumChannels(), GetMaxBlockSize()); }
 
 void LCFilter::OnReset()
 {
@@ -134,17 +141,16 @@ void LCFilter::processInPlace(unsigned int frames, float* const* channels)
     Impl& d = *impl_;
     const unsigned count = GetNumChannels();
     ElementHost& host = *GetHost();
-    const unsigned dryBytes = count * (4 * frames + 8);
-    auto* memory = static_cast<std::uint8_t*>(host.AllocateScratch(dryBytes));
+    const unsigned bytes = BlockScratchBytes(count, frames);
+    auto* memory = static_cast<std::uint8_t*>(host.AllocateScratch(bytes));
     auto** dry = reinterpret_cast<float**>(memory);
     auto* drySamples = reinterpret_cast<float*>(memory + count * 8);
     for (unsigned c = 0; c < count; ++c) {
         dry[c] = drySamples + c * frames;
         std::memcpy(dry[c], channels[c], frames * sizeof(float));
     }
-    const unsigned arrayBytes = frames * static_cast<unsigned>(sizeof(float));
-    auto* cutoffs = static_cast<float*>(host.AllocateScratch(arrayBytes));
-    auto* resonances = static_cast<float*>(host.AllocateScratch(arrayBytes));
+    auto* cutoffs = reinterpret_cast<float*>(memory + Rounded(DryBytes(count, frames)));
+    auto* resonances = cutoffs + Rounded(ArrayBytes(frames)) / sizeof(float);
 
     const auto type = static_cast<Type>(d.appliedType);
     const float resonanceHigh
@@ -187,16 +193,13 @@ void LCFilter::processInPlace(unsigned int frames, float* const* channels)
         }
         break;
     }
-    host.FreeScratch(resonances, arrayBytes);
-    host.FreeScratch(cutoffs, arrayBytes);
-
     d.crossfader.Process(frames, channels);
     const float wet = d.wetDry / 100.0f;
     const float dryShare = (100.0f - d.wetDry) / 100.0f;
     for (unsigned c = 0; c < count; ++c)
         for (unsigned i = 0; i < frames; ++i)
             channels[c][i] = channels[c][i] * wet + dry[c][i] * dryShare;
-    host.FreeScratch(memory, dryBytes);
+    host.FreeScratch(memory, bytes);
 }
 
 } // namespace DSP
