@@ -128,6 +128,7 @@ GranularSynthLent::GranularSynthLent(std::span<const float> inputRing, uint32_t 
     const uint32_t perVoice = (minLag > 0 ? 8 * maxLag / minLag : 8 * maxLag) + 16;
     grains_.reserve(size_t{voices} * perVoice * 8);
     voices_.resize(voices);
+    lastEnded_.resize(voices);
     activeVoices_.resize(voices);
     window_.resize(GrainWindow::kTableLength);
     for (uint32_t i = 0; i < GrainWindow::kTableLength; ++i)
@@ -192,6 +193,7 @@ void GranularSynthLent::reset() noexcept
     clarity_ = 0;
     ticks_ = 0;
     blockIndex_ = 0;
+    rendered_ = 0;
     hasFixedMark_ = false;
     marker_.reset(minLag_, maxLag_);
     for (auto& v : voices_) {
@@ -204,6 +206,8 @@ void GranularSynthLent::reset() noexcept
         v.hasLastDelay = false;
         v.hasLastNormalGrain = false;
     }
+    for (auto& ended : lastEnded_)
+        ended.valid = false;
 }
 
 namespace {
@@ -356,6 +360,7 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
         const float K = v.passThroughPeriod;
         double start = v.continuing ? double(v.lastSourceStart) : wrap(double(o) - K - 1.0 - v.delay);
         const Grain* previous = nullptr;
+        bool continues = false;
         if (!v.lastWasPassThrough && v.hasRun && v.hasLastNormalGrain && v.lastNormalGrain < activeGrains_) {
             const Grain& candidate = grains_[v.lastNormalGrain];
             if (candidate.active && candidate.voice == k)
@@ -365,7 +370,15 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
             // Continue the normal grain that is fading out, from where it reads now.
             grain.rise = previous->fall;
             start = previous->sourcePosition + (counter - previous->startIndex) * previous->rate;
-        } else {
+            continues = true;
+        } else if (!v.lastWasPassThrough && v.hasRun && lastEnded_[k].valid && lastEnded_[k].endsAt > rendered_) {
+            // Its window has ended, so it has been rendered at least once and reads from the block's start.
+            const EndedGrain& ended = lastEnded_[k];
+            grain.rise = ended.fall;
+            start = ended.sourcePosition + counter * ended.rate;
+            continues = true;
+        }
+        if (!continues) {
             grain.rise = K;
             start += K;
         }
@@ -420,6 +433,7 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
     if (!passThrough) {
         v.lastNormalGrain = index;
         v.hasLastNormalGrain = true;
+        lastEnded_[k].valid = false;
     }
     v.continuing = true;
     v.hasRun = true;
@@ -430,7 +444,7 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
     const double tail = std::max(grain.rise, grain.fall);
     grain.windowEnd = int(std::ceil(std::max(0.0, (grain.length + tail - read) / grain.rate + grain.startIndex)));
     grain.lifetimeEnd =
-        int(std::ceil(std::max(0.0, (tail + 2.0 * maxLag_ - read) / grain.rate + grain.startIndex)));
+        rendered_ + int(std::ceil(std::max(0.0, (tail + 2.0 * maxLag_ - read) / grain.rate + grain.startIndex)));
 }
 
 void GranularSynthLent::render(uint32_t frames, float* const* voiceBuffers) noexcept
@@ -453,34 +467,35 @@ void GranularSynthLent::render(uint32_t frames, float* const* voiceBuffers) noex
         Grain& grain = grains_[i];
         if (!grain.active)
             continue;
-        // Most grains in a short block have played their window and only wait out their lifetime; a
-        // window that has ended stays ended.
-        if (grain.windowEnd > 0) {
-            const int end = std::min(int(frames), grain.windowEnd);
-            const int n = end - int(grain.startIndex);
-            if (n > 0) {
-                readBlock(grain.sourcePosition, grain.rate, uint32_t(n), scratch_.data());
-                float* out = voiceBuffers[grain.voice] + grain.startIndex;
-                const GrainWindow window{window_.data(), grain.length, grain.rise, grain.fall};
-                addWindowed(window, grain.sourcePosition - grain.sourceStart, grain.rate, grain.gain, scratch_.data(),
-                            out, uint32_t(n), true);
-                grain.sourcePosition += double(n) * grain.rate;
-            }
-            grain.windowEnd -= int(frames);
+        const int end = std::min(int(frames), grain.windowEnd);
+        const int n = end - int(grain.startIndex);
+        if (n > 0) {
+            readBlock(grain.sourcePosition, grain.rate, uint32_t(n), scratch_.data());
+            float* out = voiceBuffers[grain.voice] + grain.startIndex;
+            const GrainWindow window{window_.data(), grain.length, grain.rise, grain.fall};
+            addWindowed(window, grain.sourcePosition - grain.sourceStart, grain.rate, grain.gain, scratch_.data(),
+                        out, uint32_t(n), true);
+            grain.sourcePosition += double(n) * grain.rate;
         }
+        grain.windowEnd -= int(frames);
         grain.startIndex = 0;
-        grain.lifetimeEnd -= int(frames);
-        if (grain.lifetimeEnd < 1) {
+        if (grain.windowEnd <= 0) {
+            // A grain whose window has ended adds nothing more, and only its voice's last shifted grain
+            // can still be continued: the voice keeps what that needs until the grain's lifetime ends.
             // The slot stays where it is until enough have ended to make moving the rest worth it; the
             // voice forgets it now, so nothing finds it meanwhile.
             grain.active = false;
             Voice& owner = voices_[grain.voice];
-            if (owner.hasLastNormalGrain && owner.lastNormalGrain == i)
+            if (owner.hasLastNormalGrain && owner.lastNormalGrain == i) {
                 owner.hasLastNormalGrain = false;
+                if (grain.lifetimeEnd > rendered_ + int64_t(frames))
+                    lastEnded_[grain.voice] = {true, grain.fall, grain.rate, grain.sourcePosition, grain.lifetimeEnd};
+            }
             firstEnded_ = std::min(firstEnded_, i);
             ++endedGrains_;
         }
     }
+    rendered_ += frames;
 
     if (endedGrains_ == activeGrains_) {
         activeGrains_ = 0;

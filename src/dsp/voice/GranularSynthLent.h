@@ -112,7 +112,8 @@ public:
     /// Off: marks fall every period whatever the waveform.
     void setDetectPeaks(bool enabled) noexcept;
 
-    /// The pool's slots in use: the live grains and up to a few that have ended since it was last compacted.
+    /// The pool's slots in use: the grains still in their windows and up to a few whose windows have ended
+    /// since it was last compacted.
     size_t activeGrainCount() const noexcept { return activeGrains_; }
 
 private:
@@ -126,8 +127,10 @@ private:
         float gain = 1;
         uint32_t voice = 0;
         uint32_t startIndex = 0;
+        /// Block-relative: counted down as blocks are rendered.
         int windowEnd = 0;
-        int lifetimeEnd = 0;
+        /// In frames rendered since the reset: the grain can be continued while fewer have been rendered.
+        int64_t lifetimeEnd = 0;
         double sourcePosition = 0;
     };
     struct Voice {
@@ -152,6 +155,16 @@ private:
         bool hasLastDelay = false;
         uint32_t lastNormalGrain = 0;
         bool hasLastNormalGrain = false;
+    };
+    /// A voice's last shifted grain once its window has ended: a copy grain may still continue it until
+    /// its lifetime ends, at `endsAt` frames rendered, so what a continuation reads is kept. Apart from
+    /// the voices, which the element sets on every sample.
+    struct EndedGrain {
+        bool valid = false;
+        float fall = 0;
+        float rate = 1;
+        double sourcePosition = 0;
+        int64_t endsAt = 0;
     };
     struct Mark {
         int index = 0;
@@ -195,6 +208,7 @@ private:
     size_t endedGrains_ = 0;
     size_t firstEnded_ = SIZE_MAX;
     std::vector<Voice> voices_;
+    std::vector<EndedGrain> lastEnded_;
     /// The active voices' indices, in order, as the first activeCount_ entries.
     std::vector<uint32_t> activeVoices_;
     uint32_t activeCount_ = 0;
@@ -202,6 +216,8 @@ private:
     std::vector<float> scratch_;
     uint32_t ticks_ = 0;
     uint32_t blockIndex_ = 0;
+    /// Frames rendered since the last reset.
+    int64_t rendered_ = 0;
 };
 
 } // namespace DSP::Synapse

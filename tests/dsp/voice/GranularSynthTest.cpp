@@ -418,6 +418,50 @@ TEST(GranularSynthLent, EachVoiceSoundsAsItDoesAloneWhileOthersComeAndGo)
     }
 }
 
+// A voice switched off while shifted and back on at unity continues its last shifted grain for as long
+// as that grain lives, also once its window has played out, two longest lags and a fall past its start;
+// after that the copy grains start afresh and pass the voice through, delayed by the voice delay plus one.
+TEST(GranularSynthLent, AVoiceBackAtUnityContinuesItsLastShiftedGrainOnlyWhileThatGrainLives)
+{
+    constexpr float kDelay = 100.0f;
+    const auto input = vowel(170, 36000);
+    struct Case {
+        uint32_t gap; // samples the voice is off
+        bool continues;
+    };
+    // The last shifted grain (a 1.25 shift of a 282-sample period) starts up to 226 samples before the
+    // voice goes off; its window is about 450 samples long and it lives about 2 330.
+    for (const auto c : {Case{100, true}, Case{1200, true}, Case{4000, false}}) {
+        EngineRun host;
+        host.block = 32;
+        GranularSynthLent engine(host.ring, 1, kMinLag, kMaxLag, 4800.0f);
+        prepareVoice(engine, 1.25f, kDelay);
+        const std::vector<float> sung(input.begin(), input.begin() + 12000);
+        std::vector<float> output = host.run(engine, sung, kRate / 170);
+        engine.setVoiceActive(0, false);
+        const std::vector<float> off(input.begin() + 12000, input.begin() + 12000 + c.gap);
+        const auto during = host.run(engine, off, kRate / 170);
+        output.insert(output.end(), during.begin(), during.end());
+        engine.setVoicePitchRatio(0, 1.0f);
+        engine.setVoiceActive(0, true);
+        const size_t back = output.size();
+        const std::vector<float> rest(input.begin() + ptrdiff_t(back), input.end());
+        const auto after = host.run(engine, rest, kRate / 170);
+        output.insert(output.end(), after.begin(), after.end());
+        double error = 0, energy = 0;
+        for (size_t i = back + 4000; i < output.size(); ++i) {
+            const double wanted = input[i - size_t(kDelay) - 1];
+            error += std::pow(output[i] - wanted, 2);
+            energy += wanted * wanted;
+        }
+        if (c.continues) {
+            EXPECT_GT(error / energy, 1e-2) << "off for " << c.gap << " samples";
+        } else {
+            EXPECT_LT(error / energy, 1e-4) << "off for " << c.gap << " samples";
+        }
+    }
+}
+
 // Grains that end leave the pool within a few blocks of the one they end in, whatever the block size:
 // while voices shifted and at unity come and go the pool stays small, and once every voice is off and
 // the last grains have run out it is empty.
