@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace DSP::Synapse {
 namespace {
@@ -27,6 +28,7 @@ constexpr float kNoiseLevel = 1e-10f;
 constexpr unsigned kNoisePeriod = 256;
 constexpr float kFlushBelow = 1e-12f;
 constexpr unsigned kLatencyContext = 0;
+constexpr size_t kVerdictAlignment = 64;
 
 // Range limits per vocal range: (lowest, highest) Hz.
 constexpr float kRangeLowestHz[3] = {45.0f, 100.0f, 170.0f};
@@ -86,6 +88,11 @@ private:
     std::function<void()> changed_;
 };
 
+void Synapse::VerdictsFree::operator()(bool* verdicts) const noexcept
+{
+    ::operator delete(verdicts, std::align_val_t{kVerdictAlignment});
+}
+
 Synapse::Synapse(ElementHost* host, float sampleRate, ChannelConfig config, unsigned voices,
                  CorrectionAmountDelegate* correction, unsigned depth, float maxDelay,
                  std::function<void(unsigned)> hook)
@@ -115,8 +122,11 @@ Synapse::Synapse(ElementHost* host, float sampleRate, ChannelConfig config, unsi
         voicePointers_.push_back(buffer.data());
     mono_.assign(maxBlock, 0.0f);
     aliasInput_.assign(maxBlock + decimation_, 0.0f);
-    voiceActive_ = std::make_unique<bool[]>(voices_);
-    engineActive_ = std::make_unique<bool[]>(voices_);
+    const size_t verdictStride = (size_t{voices_} + kVerdictAlignment - 1) / kVerdictAlignment * kVerdictAlignment;
+    verdicts_.reset(static_cast<bool*>(::operator new(2 * verdictStride, std::align_val_t{kVerdictAlignment})));
+    std::fill_n(verdicts_.get(), 2 * verdictStride, false);
+    voiceActive_ = verdicts_.get();
+    engineActive_ = verdicts_.get() + verdictStride;
     sounding_ = std::make_unique<unsigned[]>(voices_);
 
     BiquadCoefficients sections[(kInputHighPassOrder + 1) / 2];
@@ -444,7 +454,7 @@ void Synapse::processChunk(unsigned frames, float* const* channels)
         }
         if (correction_) {
             correction_->computeCorrection(pitchHz_, clarity_);
-            bool* active = voiceActive_.get();
+            bool* active = voiceActive_;
             bool changed = false;
             if (!verdictsTaken) {
                 // The mixer may silence a voice first; the correction is asked only about the rest.
@@ -454,7 +464,7 @@ void Synapse::processChunk(unsigned frames, float* const* channels)
                     std::fill_n(active, voices_, true);
                 correction_->voicesActive(voices_, active);
                 verdictsTaken = verdictsHeld;
-                changed = !engineActiveKnown_ || !std::equal(active, active + voices_, engineActive_.get());
+                changed = !engineActiveKnown_ || !std::equal(active, active + voices_, engineActive_);
             }
             if (changed) {
                 soundingCount_ = 0;
@@ -473,7 +483,7 @@ void Synapse::processChunk(unsigned frames, float* const* channels)
             }
             if (changed) {
                 engine_->setVoicesActive(voices_, active);
-                std::copy(active, active + voices_, engineActive_.get());
+                std::copy(active, active + voices_, engineActive_);
                 engineActiveKnown_ = true;
             }
         }

@@ -131,12 +131,19 @@ private:
     std::function<void(unsigned)> hook_;
     std::vector<std::vector<float>> voiceBuffers_;
     std::vector<float*> voicePointers_;
+    /// Both runs of verdicts below in one piece, each run on a cache line's boundary: they are compared
+    /// on every sample, and the C library's comparison takes a longer way for a run that nears the end of
+    /// a page, so where the allocator happened to put them would change the cost.
+    struct VerdictsFree {
+        void operator()(bool* verdicts) const noexcept;
+    };
+    std::unique_ptr<bool, VerdictsFree> verdicts_;
     /// Each sample's verdict of the mixer and the correction, one entry per voice.
-    std::unique_ptr<bool[]> voiceActive_;
+    bool* voiceActive_ = nullptr;
     /// The verdicts the current engine last received, and the voices they switch on, in order. The
     /// verdicts rarely change from one sample to the next, so the engine hears of them only when they do;
     /// anything else that sets the engines' voices on or off, or swaps the engine, forgets them.
-    std::unique_ptr<bool[]> engineActive_;
+    bool* engineActive_ = nullptr;
     std::unique_ptr<unsigned[]> sounding_;
     unsigned soundingCount_ = 0;
     bool engineActiveKnown_ = false;
