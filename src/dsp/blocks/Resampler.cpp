@@ -183,8 +183,8 @@ __attribute__((target("avx"), always_inline)) inline const double* groupPosition
 
 template <bool Run>
 __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const* buffers, uint32_t length,
-                                                             const double* positions, double position, double step,
-                                                             uint32_t count, float* out) const noexcept
+                                                             const double* positions, const ResamplerRun* runs,
+                                                             uint32_t runCount, float* out) const noexcept
 {
     // Four reads at a time: their phases and whole indices are found together (floor, scale and
     // truncation are exact, so each matches locate), two reads share each vector step of the taps,
@@ -195,13 +195,8 @@ __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const*
     constexpr double kGroupLimit = 1073741824.0; // whole indices stay well inside 32 bits
     constexpr uint32_t kGroup = 4;
     constexpr uint32_t kBufferStep = Run ? 0 : 1;
-    // A run's positions four at a time: position + k step, less the span where that reaches it, as
-    // runPosition works out each (k counts exactly in a double, and subtracting zero changes nothing).
-    const __m256d runStart = _mm256_set1_pd(position);
-    const __m256d runStep = _mm256_set1_pd(step);
     const __m256d runSpan = _mm256_set1_pd(static_cast<double>(length));
     const __m256d runFour = _mm256_set1_pd(4.0);
-    __m256d runIndex = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
     alignas(16) double runPositions[4];
     const __m256d lowest = _mm256_setzero_pd();
     const __m256d highest = _mm256_set1_pd(kGroupLimit);
@@ -216,108 +211,121 @@ __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const*
     const __m128i last = _mm_set1_epi32(static_cast<int32_t>(std::min<int64_t>(lastWhole, INT32_MAX)));
     const PolyphaseBranch* branches = table_.GetBranches().data();
     const BranchSpan* spans = spans_.data();
-    uint32_t k = 0;
-    for (; anyInside && k + kGroup <= count; k += kGroup) {
-        __m256d p;
+    for (uint32_t r = 0; r < (Run ? runCount : 1); ++r) {
+        const double position = runs[r].position;
+        const double step = runs[r].step;
+        const uint32_t count = runs[r].count;
+        // A run's positions four at a time: position + k step, less the span where that reaches it, as
+        // runPosition works out each (k counts exactly in a double, and subtracting zero changes nothing).
+        const __m256d runStart = _mm256_set1_pd(position);
+        const __m256d runStep = _mm256_set1_pd(step);
+        __m256d runIndex = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+        uint32_t k = 0;
+        for (; anyInside && k + kGroup <= count; k += kGroup) {
+            __m256d p;
+            if constexpr (Run) {
+                p = _mm256_add_pd(runStart, _mm256_mul_pd(runIndex, runStep));
+                p = _mm256_sub_pd(p, _mm256_and_pd(_mm256_cmp_pd(p, runSpan, _CMP_GE_OQ), runSpan));
+                runIndex = _mm256_add_pd(runIndex, runFour);
+            } else {
+                p = _mm256_loadu_pd(positions + k);
+            }
+            const __m256d inRange =
+                _mm256_and_pd(_mm256_cmp_pd(p, lowest, _CMP_GE_OQ), _mm256_cmp_pd(p, highest, _CMP_LT_OQ));
+            bool grouped = _mm256_movemask_pd(inRange) == 0xF;
+            alignas(16) int32_t phases[kGroup];
+            alignas(16) int32_t indices[kGroup];
+            if (grouped) {
+                const __m256d u = _mm256_add_pd(p, half);
+                const __m256d whole = _mm256_floor_pd(u);
+                const __m128i index = _mm256_cvttpd_epi32(whole);
+                const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(first, index), _mm_cmpgt_epi32(index, last));
+                grouped = _mm_testz_si128(outside, outside) != 0;
+                _mm_store_si128(reinterpret_cast<__m128i*>(indices), index);
+                _mm_store_si128(reinterpret_cast<__m128i*>(phases),
+                                _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(u, whole), phaseScale)),
+                                              lastPhase));
+            }
+            if (!grouped) {
+                readSingly(buffers + k * kBufferStep, kBufferStep, length,
+                           groupPositions<Run>(p, positions, k, runPositions), kGroup, out + k);
+                continue;
+            }
+            const BranchSpan s0 = spans[phases[0]];
+            const BranchSpan s1 = spans[phases[1]];
+            const BranchSpan s2 = spans[phases[2]];
+            const BranchSpan s3 = spans[phases[3]];
+            const uint32_t n = s0.taps;
+            if (s1.taps != n || s2.taps != n || s3.taps != n) {
+                readSingly(buffers + k * kBufferStep, kBufferStep, length,
+                           groupPositions<Run>(p, positions, k, runPositions), kGroup, out + k);
+                continue;
+            }
+            const float* t0 = branches[phases[0]].taps.data();
+            const float* t1 = branches[phases[1]].taps.data();
+            const float* t2 = branches[phases[2]].taps.data();
+            const float* t3 = branches[phases[3]].taps.data();
+            const float* x0 = buffers[k * kBufferStep] + (indices[0] - s0.offset);
+            const float* x1 = buffers[(k + 1) * kBufferStep] + (indices[1] - s1.offset);
+            const float* x2 = buffers[(k + 2) * kBufferStep] + (indices[2] - s2.offset);
+            const float* x3 = buffers[(k + 3) * kBufferStep] + (indices[3] - s3.offset);
+            __m256 sum01 = _mm256_setzero_ps();
+            __m256 sum23 = _mm256_setzero_ps();
+            uint32_t j = 0;
+            for (; j + 4 <= n; j += 4) {
+                const __m256 p01 = _mm256_mul_ps(
+                    _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(t0 + j)), _mm_loadu_ps(t1 + j), 1),
+                    _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(x0 + j)), _mm_loadu_ps(x1 + j), 1));
+                const __m256 p23 = _mm256_mul_ps(
+                    _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(t2 + j)), _mm_loadu_ps(t3 + j), 1),
+                    _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(x2 + j)), _mm_loadu_ps(x3 + j), 1));
+                sum01 = _mm256_add_ps(sum01, p01);
+                sum23 = _mm256_add_ps(sum23, p23);
+            }
+            if (j == n) {
+                // Lanes (l0 + l1, l2 + l3) of reads 0 and 2 in the low half, of 1 and 3 in the high half;
+                // the second pass adds those pairs, and the halves interleave into read order.
+                const __m256 pairs = _mm256_hadd_ps(sum01, sum23);
+                const __m256 totals = _mm256_hadd_ps(pairs, pairs);
+                _mm_storeu_ps(out + k,
+                              _mm_unpacklo_ps(_mm256_castps256_ps128(totals), _mm256_extractf128_ps(totals, 1)));
+                continue;
+            }
+            // Taps left after the fours join lane 0 of their read, one after another.
+            alignas(16) float lanes[2 * 8];
+            _mm256_storeu_ps(lanes, sum01);
+            _mm256_storeu_ps(lanes + 8, sum23);
+            auto finish = [&](const float* t, const float* x, const float* l) {
+                float head = l[0];
+                for (uint32_t r = j; r < n; ++r)
+                    head += t[r] * x[r];
+                return (head + l[1]) + (l[2] + l[3]);
+            };
+            out[k] = finish(t0, x0, lanes);
+            out[k + 1] = finish(t1, x1, lanes + 4);
+            out[k + 2] = finish(t2, x2, lanes + 8);
+            out[k + 3] = finish(t3, x3, lanes + 12);
+        }
+        // Most runs end on a whole group; the call for single reads is not made for none.
         if constexpr (Run) {
-            p = _mm256_add_pd(runStart, _mm256_mul_pd(runIndex, runStep));
-            p = _mm256_sub_pd(p, _mm256_and_pd(_mm256_cmp_pd(p, runSpan, _CMP_GE_OQ), runSpan));
-            runIndex = _mm256_add_pd(runIndex, runFour);
-        } else {
-            p = _mm256_loadu_pd(positions + k);
+            for (; k < count; k += kGroup) {
+                const uint32_t n = std::min(kGroup, count - k);
+                for (uint32_t q = 0; q < n; ++q)
+                    runPositions[q] = runPosition(position, step, k + q, static_cast<double>(length));
+                readSingly(buffers, 0, length, runPositions, n, out + k);
+            }
+            out += count;
+        } else if (k < count) {
+            readSingly(buffers + k * kBufferStep, kBufferStep, length, positions + k, count - k, out + k);
         }
-        const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(p, lowest, _CMP_GE_OQ), _mm256_cmp_pd(p, highest, _CMP_LT_OQ));
-        bool grouped = _mm256_movemask_pd(inRange) == 0xF;
-        alignas(16) int32_t phases[kGroup];
-        alignas(16) int32_t indices[kGroup];
-        if (grouped) {
-            const __m256d u = _mm256_add_pd(p, half);
-            const __m256d whole = _mm256_floor_pd(u);
-            const __m128i index = _mm256_cvttpd_epi32(whole);
-            const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(first, index), _mm_cmpgt_epi32(index, last));
-            grouped = _mm_testz_si128(outside, outside) != 0;
-            _mm_store_si128(reinterpret_cast<__m128i*>(indices), index);
-            _mm_store_si128(reinterpret_cast<__m128i*>(phases),
-                            _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(u, whole), phaseScale)),
-                                          lastPhase));
-        }
-        if (!grouped) {
-            readSingly(buffers + k * kBufferStep, kBufferStep, length, groupPositions<Run>(p, positions, k, runPositions),
-                       kGroup, out + k);
-            continue;
-        }
-        const BranchSpan s0 = spans[phases[0]];
-        const BranchSpan s1 = spans[phases[1]];
-        const BranchSpan s2 = spans[phases[2]];
-        const BranchSpan s3 = spans[phases[3]];
-        const uint32_t n = s0.taps;
-        if (s1.taps != n || s2.taps != n || s3.taps != n) {
-            readSingly(buffers + k * kBufferStep, kBufferStep, length, groupPositions<Run>(p, positions, k, runPositions),
-                       kGroup, out + k);
-            continue;
-        }
-        const float* t0 = branches[phases[0]].taps.data();
-        const float* t1 = branches[phases[1]].taps.data();
-        const float* t2 = branches[phases[2]].taps.data();
-        const float* t3 = branches[phases[3]].taps.data();
-        const float* x0 = buffers[k * kBufferStep] + (indices[0] - s0.offset);
-        const float* x1 = buffers[(k + 1) * kBufferStep] + (indices[1] - s1.offset);
-        const float* x2 = buffers[(k + 2) * kBufferStep] + (indices[2] - s2.offset);
-        const float* x3 = buffers[(k + 3) * kBufferStep] + (indices[3] - s3.offset);
-        __m256 sum01 = _mm256_setzero_ps();
-        __m256 sum23 = _mm256_setzero_ps();
-        uint32_t j = 0;
-        for (; j + 4 <= n; j += 4) {
-            const __m256 p01 = _mm256_mul_ps(
-                _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(t0 + j)), _mm_loadu_ps(t1 + j), 1),
-                _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(x0 + j)), _mm_loadu_ps(x1 + j), 1));
-            const __m256 p23 = _mm256_mul_ps(
-                _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(t2 + j)), _mm_loadu_ps(t3 + j), 1),
-                _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(x2 + j)), _mm_loadu_ps(x3 + j), 1));
-            sum01 = _mm256_add_ps(sum01, p01);
-            sum23 = _mm256_add_ps(sum23, p23);
-        }
-        if (j == n) {
-            // Lanes (l0 + l1, l2 + l3) of reads 0 and 2 in the low half, of 1 and 3 in the high half;
-            // the second pass adds those pairs, and the halves interleave into read order.
-            const __m256 pairs = _mm256_hadd_ps(sum01, sum23);
-            const __m256 totals = _mm256_hadd_ps(pairs, pairs);
-            _mm_storeu_ps(out + k, _mm_unpacklo_ps(_mm256_castps256_ps128(totals), _mm256_extractf128_ps(totals, 1)));
-            continue;
-        }
-        // Taps left after the fours join lane 0 of their read, one after another.
-        alignas(16) float lanes[2 * 8];
-        _mm256_storeu_ps(lanes, sum01);
-        _mm256_storeu_ps(lanes + 8, sum23);
-        auto finish = [&](const float* t, const float* x, const float* l) {
-            float head = l[0];
-            for (uint32_t r = j; r < n; ++r)
-                head += t[r] * x[r];
-            return (head + l[1]) + (l[2] + l[3]);
-        };
-        out[k] = finish(t0, x0, lanes);
-        out[k + 1] = finish(t1, x1, lanes + 4);
-        out[k + 2] = finish(t2, x2, lanes + 8);
-        out[k + 3] = finish(t3, x3, lanes + 12);
     }
     _mm256_zeroupper();
-    // Most calls end on a whole group; the call for single reads is not made for none.
-    if constexpr (Run) {
-        for (; k < count; k += kGroup) {
-            const uint32_t n = std::min(kGroup, count - k);
-            for (uint32_t q = 0; q < n; ++q)
-                runPositions[q] = runPosition(position, step, k + q, static_cast<double>(length));
-            readSingly(buffers, 0, length, runPositions, n, out + k);
-        }
-    } else if (k < count) {
-        readSingly(buffers + k * kBufferStep, kBufferStep, length, positions + k, count - k, out + k);
-    }
 }
 
-template void Resampler::readGroupsAvx<true>(const float* const*, uint32_t, const double*, double, double, uint32_t,
-                                             float*) const noexcept;
-template void Resampler::readGroupsAvx<false>(const float* const*, uint32_t, const double*, double, double, uint32_t,
-                                              float*) const noexcept;
+template void Resampler::readGroupsAvx<true>(const float* const*, uint32_t, const double*, const ResamplerRun*,
+                                             uint32_t, float*) const noexcept;
+template void Resampler::readGroupsAvx<false>(const float* const*, uint32_t, const double*, const ResamplerRun*,
+                                              uint32_t, float*) const noexcept;
 
 __attribute__((noinline)) void Resampler::readSingly(const float* const* buffers, uint32_t bufferStep,
                                                      uint32_t length, const double* positions, uint32_t count,

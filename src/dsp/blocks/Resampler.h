@@ -39,6 +39,13 @@ inline float Dot(const float* taps, const float* x, size_t n) noexcept
 
 } // namespace resampler_detail
 
+/// A run of reads for Resampler::InterpolateRuns: `count` values from `position` on, `step` apart.
+struct ResamplerRun {
+    double position = 0.0;
+    double step = 0.0;
+    uint32_t count = 0;
+};
+
 /// Reads signals at fractional positions through a polyphase windowed-sinc table: pitch-shifted grains
 /// and wavetables, decimated waveform views, converted impulses. Inputs are circular buffers. Init
 /// builds the table (allocates, off the audio path); reads never allocate. The owner sets the phase
@@ -62,16 +69,27 @@ public:
     /// `InterpolateAt` of position + k * step for k below `count`, each position wrapped once into the
     /// buffer, into out[k]. Four reads share one pass over their taps, each summed as `InterpolateAt`
     /// sums it, so the values are the same and their additions overlap.
-    /// Inline, and on processors with AVX straight to the grouped reads, which work out the positions
-    /// themselves: the grains make one run for every block they span.
+    /// On processors with AVX the grouped reads work out the positions themselves.
     void InterpolateRun(const float* buffer, uint32_t length, double position, double step, uint32_t count,
                         float* out) const noexcept
     {
+        const ResamplerRun run{position, step, count};
+        InterpolateRuns(buffer, length, &run, 1, out);
+    }
+    /// InterpolateRun of each run in turn, each run's values right after the last one's. Inline, and on
+    /// processors with AVX straight to the grouped reads, which are set up once for all the runs: the
+    /// grains read every run of a block in one call.
+    void InterpolateRuns(const float* buffer, uint32_t length, const ResamplerRun* runs, uint32_t runCount,
+                         float* out) const noexcept
+    {
         if (hasAvx_ && length != 0 && !table_.IsEmpty()) {
-            readGroupsAvx<true>(&buffer, length, nullptr, position, step, count, out);
+            readGroupsAvx<true>(&buffer, length, nullptr, runs, runCount, out);
             return;
         }
-        interpolateRunPlain(buffer, length, position, step, count, out);
+        for (uint32_t r = 0; r < runCount; ++r) {
+            interpolateRunPlain(buffer, length, runs[r].position, runs[r].step, runs[r].count, out);
+            out += runs[r].count;
+        }
     }
     /// One value of a circular buffer. Inline: oscillators call it once per voice and sample.
     float InterpolateAt(const float* buffer, uint32_t length, double position) const noexcept
@@ -94,7 +112,8 @@ public:
                          float* out) const noexcept
     {
         if (hasAvx_ && length != 0 && !table_.IsEmpty()) {
-            readGroupsAvx<false>(buffers, length, positions, 0.0, 0.0, count, out);
+            const ResamplerRun all{0.0, 0.0, count};
+            readGroupsAvx<false>(buffers, length, positions, &all, 1, out);
             return;
         }
         readSingly(buffers, 1, length, positions, count, out);
@@ -131,12 +150,13 @@ private:
     /// inline run stays a test and a call.
     [[gnu::noinline]] void interpolateRunPlain(const float* buffer, uint32_t length, double position, double step,
                                                uint32_t count, float* out) const noexcept;
-    /// The reads of InterpolateEach, or with `Run` those of InterpolateRun: then every read takes
-    /// buffers[0] and the k-th position is position + k step wrapped once, `positions` unused.
+    /// The reads of InterpolateEach (one run, whose count is taken), or with `Run` those of
+    /// InterpolateRuns: then every read takes buffers[0] and the k-th position of a run is its position +
+    /// k step wrapped once, `positions` unused.
     template <bool Run>
     __attribute__((target("avx"))) void readGroupsAvx(const float* const* buffers, uint32_t length,
-                                                      const double* positions, double position, double step,
-                                                      uint32_t count, float* out) const noexcept;
+                                                      const double* positions, const ResamplerRun* runs,
+                                                      uint32_t runCount, float* out) const noexcept;
     /// Whether the processor has AVX, asked once when the library loads.
     static const bool hasAvx_;
     /// out[k] = InterpolateAt(buffers[k * bufferStep], length, positions[k]) for k below count; kept out

@@ -21,20 +21,38 @@ __attribute__((target("avx2"))) inline __m128 narrow(__m256d mask) noexcept
     return _mm_shuffle_ps(_mm256_castps256_ps128(m), _mm256_extractf128_ps(m, 1), _MM_SHUFFLE(2, 0, 2, 0));
 }
 
+/// One run's window, rate, start and gain in the lanes of the wide steps.
+struct WideWindow {
+    __m256d rateLanes, startLanes, lengthLanes, riseLanes, fallLanes, endLanes, steps;
+    __m128 zero, one, top, gainLanes;
+};
+
+__attribute__((target("avx2"), always_inline)) inline WideWindow wideWindow(const GrainWindow& shape, double h0,
+                                                                           double rate, float gain) noexcept
+{
+    const float length = shape.length, rise = shape.rise, fall = shape.fall;
+    return {_mm256_set1_pd(rate),
+            _mm256_set1_pd(h0),
+            _mm256_set1_pd(double(length)),
+            _mm256_set1_pd(double(rise)),
+            _mm256_set1_pd(double(fall)),
+            _mm256_set1_pd(double(length) + fall),
+            _mm256_set1_pd(1023.0),
+            _mm_setzero_ps(),
+            _mm_set1_ps(1.0f),
+            _mm_set1_ps(GrainWindow::kTableTop),
+            _mm_set1_ps(gain)};
+}
+
 /// addWindowed four samples at a time, every lane rounding as GrainWindow::at and the plain loop do (no
 /// fused multiply-add); returns how many samples it did.
-__attribute__((target("avx2"))) uint32_t addWindowedAvx2(const GrainWindow& shape, double h0, double rate, float gain,
-                                                        const float* in, float* out, uint32_t n) noexcept
+__attribute__((target("avx2"), always_inline)) inline uint32_t addWideSteps(const WideWindow& c, const float* window,
+                                                                          const float* in, float* out,
+                                                                          uint32_t n) noexcept
 {
-    const float* window = shape.falling;
-    const float length = shape.length, rise = shape.rise, fall = shape.fall;
-    const __m256d rateLanes = _mm256_set1_pd(rate), startLanes = _mm256_set1_pd(h0);
-    const __m256d lengthLanes = _mm256_set1_pd(double(length)), riseLanes = _mm256_set1_pd(double(rise));
-    const __m256d fallLanes = _mm256_set1_pd(double(fall));
-    const __m256d endLanes = _mm256_set1_pd(double(length) + fall);
-    const __m256d steps = _mm256_set1_pd(1023.0);
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), top = _mm_set1_ps(GrainWindow::kTableTop);
-    const __m128 gainLanes = _mm_set1_ps(gain);
+    const __m256d rateLanes = c.rateLanes, startLanes = c.startLanes, lengthLanes = c.lengthLanes;
+    const __m256d riseLanes = c.riseLanes, fallLanes = c.fallLanes, endLanes = c.endLanes, steps = c.steps;
+    const __m128 zero = c.zero, one = c.one, top = c.top, gainLanes = c.gainLanes;
     uint32_t j = 0;
     for (; j + 4 <= n; j += 4) {
         const __m128i index = _mm_add_epi32(_mm_set1_epi32(int32_t(j)), _mm_setr_epi32(0, 1, 2, 3));
@@ -61,6 +79,13 @@ __attribute__((target("avx2"))) uint32_t addWindowedAvx2(const GrainWindow& shap
         const __m128 y = _mm_add_ps(_mm_loadu_ps(out + j), _mm_mul_ps(_mm_mul_ps(w, _mm_loadu_ps(in + j)), gainLanes));
         _mm_storeu_ps(out + j, y);
     }
+    return j;
+}
+
+__attribute__((target("avx2"))) uint32_t addWindowedAvx2(const GrainWindow& shape, double h0, double rate, float gain,
+                                                        const float* in, float* out, uint32_t n) noexcept
+{
+    const uint32_t j = addWideSteps(wideWindow(shape, h0, rate, gain), shape.falling, in, out, n);
     _mm256_zeroupper();
     return j;
 }
@@ -91,6 +116,37 @@ void addWindowed(const GrainWindow& window, double h0, double rate, float gain, 
     (void)wide;
 #endif
     addWindowedFrom(0, window, h0, rate, gain, in, out, n);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+
+/// addWindowedRuns with the wide steps, the samples after a run's last four one at a time.
+__attribute__((target("avx2"))) void addWindowedRunsAvx2(const WindowedRun* runs, uint32_t count) noexcept
+{
+    for (uint32_t r = 0; r < count; ++r) {
+        const WindowedRun& run = runs[r];
+        const WideWindow lanes = wideWindow(run.window, run.h0, run.rate, run.gain);
+        const uint32_t j = addWideSteps(lanes, run.window.falling, run.in, run.out, run.n);
+        if (j < run.n)
+            addWindowedFrom(j, run.window, run.h0, run.rate, run.gain, run.in, run.out, run.n);
+    }
+    _mm256_zeroupper();
+}
+
+} // namespace
+#endif
+
+void addWindowedRuns(const WindowedRun* runs, uint32_t count) noexcept
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kGrainsHaveAvx2) {
+        addWindowedRunsAvx2(runs, count);
+        return;
+    }
+#endif
+    for (uint32_t r = 0; r < count; ++r)
+        addWindowedFrom(0, runs[r].window, runs[r].h0, runs[r].rate, runs[r].gain, runs[r].in, runs[r].out, runs[r].n);
 }
 
 } // namespace DSP::Synapse

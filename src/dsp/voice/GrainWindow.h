@@ -42,4 +42,18 @@ struct GrainWindow {
 void addWindowed(const GrainWindow& window, double h0, double rate, float gain, const float* in, float* out,
                  uint32_t n, bool wide) noexcept;
 
+/// One grain's share of a block for addWindowedRuns.
+struct WindowedRun {
+    GrainWindow window;
+    double h0 = 0;
+    double rate = 1;
+    float gain = 1;
+    uint32_t n = 0;
+    const float* in = nullptr;
+    float* out = nullptr;
+};
+
+/// addWindowed of each run in turn, as wide: the grains add every run of a block in one call.
+void addWindowedRuns(const WindowedRun* runs, uint32_t count) noexcept;
+
 } // namespace DSP::Synapse

@@ -53,19 +53,20 @@ public:
 protected:
     /// One value of the ring at a fractional position in [0, L).
     float readSample(double position) const noexcept;
-    /// n values from `position` on, `step` apart; each position is wrapped once into the ring.
-    void readBlock(double position, double step, uint32_t n, float* out) const noexcept
+    /// For each run, its count of values from its position (in [0, L)) on, its step apart, each position
+    /// wrapped once into the ring; each run's values right after the last one's. Inline: the grains read
+    /// every run of a block in one call.
+    void readBlocks(const ResamplerRun* runs, uint32_t count, float* out) const noexcept
     {
-        // Inline: a grain reads a run in every block it spans, and nearly every run goes to a windowed-sinc
-        // reader as one run.
         const uint32_t length = ringLength();
         if (quality_ == 0 || length == 0) {
-            readLinearBlock(position, step, n, out);
+            for (uint32_t r = 0; r < count; ++r) {
+                readLinearBlock(runs[r].position, runs[r].step, runs[r].count, out);
+                out += runs[r].count;
+            }
             return;
         }
-        if (position >= double(length))
-            position -= double(length);
-        reader().InterpolateRun(ring_.data(), length, position, step, n, out);
+        reader().InterpolateRuns(ring_.data(), length, runs, count, out);
     }
     /// How far around a read position the reader reaches: 1 for linear reads.
     uint32_t interpolatorLength() const noexcept;

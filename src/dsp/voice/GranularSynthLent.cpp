@@ -447,6 +447,14 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
         rendered_ + int(std::ceil(std::max(0.0, (tail + 2.0 * maxLag_ - read) / grain.rate + grain.startIndex)));
 }
 
+void GranularSynthLent::renderRuns(uint32_t count) noexcept
+{
+    if (count == 0)
+        return;
+    readBlocks(reads_.data(), count, scratch_.data());
+    addWindowedRuns(windowed_.data(), count);
+}
+
 void GranularSynthLent::render(uint32_t frames, float* const* voiceBuffers) noexcept
 {
     frames = std::min(frames, kMaxBlockFrames);
@@ -463,6 +471,11 @@ void GranularSynthLent::render(uint32_t frames, float* const* voiceBuffers) noex
         for (size_t v = 0; v < voices; ++v)
             std::fill(voiceBuffers[v], voiceBuffers[v] + frames, 0.0f);
 
+    // The grains' runs are read and windowed in the grains' order, as many at a time as fit the scratch.
+    // A grain's position passes the ring's end as it reads on: each run starts wrapped once.
+    const double span = double(ringLength());
+    uint32_t runs = 0;
+    size_t taken = 0;
     for (size_t i = 0; i < activeGrains_; ++i) {
         Grain& grain = grains_[i];
         if (!grain.active)
@@ -470,11 +483,22 @@ void GranularSynthLent::render(uint32_t frames, float* const* voiceBuffers) noex
         const int end = std::min(int(frames), grain.windowEnd);
         const int n = end - int(grain.startIndex);
         if (n > 0) {
-            readBlock(grain.sourcePosition, grain.rate, uint32_t(n), scratch_.data());
-            float* out = voiceBuffers[grain.voice] + grain.startIndex;
-            const GrainWindow window{window_.data(), grain.length, grain.rise, grain.fall};
-            addWindowed(window, grain.sourcePosition - grain.sourceStart, grain.rate, grain.gain, scratch_.data(),
-                        out, uint32_t(n), true);
+            if (runs == kRunsAtOnce || taken + size_t(n) > scratch_.size()) {
+                renderRuns(runs);
+                runs = 0;
+                taken = 0;
+            }
+            const double position = grain.sourcePosition >= span ? grain.sourcePosition - span : grain.sourcePosition;
+            reads_[runs] = {position, grain.rate, uint32_t(n)};
+            windowed_[runs] = {GrainWindow{window_.data(), grain.length, grain.rise, grain.fall},
+                               grain.sourcePosition - grain.sourceStart,
+                               grain.rate,
+                               grain.gain,
+                               uint32_t(n),
+                               scratch_.data() + taken,
+                               voiceBuffers[grain.voice] + grain.startIndex};
+            ++runs;
+            taken += size_t(n);
             grain.sourcePosition += double(n) * grain.rate;
         }
         grain.windowEnd -= int(frames);
@@ -495,6 +519,7 @@ void GranularSynthLent::render(uint32_t frames, float* const* voiceBuffers) noex
             ++endedGrains_;
         }
     }
+    renderRuns(runs);
     rendered_ += frames;
 
     if (endedGrains_ == activeGrains_) {

@@ -3,6 +3,7 @@
 #include "dsp/voice/GranularSynth.h"
 #include "dsp/voice/GrainWindow.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -184,6 +185,8 @@ private:
     int ageOf(int index, uint32_t o) const noexcept;
     float wrap(double position) const noexcept;
     void clearMarks() noexcept;
+    /// Reads the first `count` runs gathered for the block and adds them, windowed, to their voices.
+    void renderRuns(uint32_t count) noexcept;
 
     float maxDelay_ = 0;
     float period_ = 0;
@@ -214,6 +217,11 @@ private:
     uint32_t activeCount_ = 0;
     std::vector<float> window_;
     std::vector<float> scratch_;
+    /// The block's grain runs, gathered so that the reads and the windows are each set up once for many:
+    /// what each reads, and how it is windowed into which voice.
+    static constexpr uint32_t kRunsAtOnce = 32;
+    std::array<ResamplerRun, kRunsAtOnce> reads_{};
+    std::array<WindowedRun, kRunsAtOnce> windowed_{};
     uint32_t ticks_ = 0;
     uint32_t blockIndex_ = 0;
     /// Frames rendered since the last reset.

@@ -146,19 +146,43 @@ TEST(Resampler, ARunOfReadsGivesEachSingleReadExactly)
         double start, step;
         uint32_t count;
     };
-    for (const Case& c : {Case{256, 20.3, 0.77, 37}, Case{256, 230.1, 1.31, 29}, Case{256, 255.9, 1.0, 6},
-                          Case{256, 3.0, 2.5, 3}, Case{256, 10.7, 1.6, 150}, Case{256, 0.0, 0.93, 256},
-                          Case{256, 250.0, 1.0, 12}, Case{256, 249.5, 0.5, 16}, Case{256, 100.4, 0.0, 9},
-                          Case{12, 0.3, 0.7, 11}, Case{12, 5.0, 1.0, 8}}) {
-        std::vector<float> run(c.count);
-        r.InterpolateRun(x.data(), c.length, c.start, c.step, c.count, run.data());
+    const Case cases[] = {{256, 20.3, 0.77, 37}, {256, 230.1, 1.31, 29}, {256, 255.9, 1.0, 6}, {256, 3.0, 2.5, 3},
+                          {256, 10.7, 1.6, 150}, {256, 0.0, 0.93, 256}, {256, 250.0, 1.0, 12}, {256, 249.5, 0.5, 16},
+                          {256, 100.4, 0.0, 9},   {12, 0.3, 0.7, 11},      {12, 5.0, 1.0, 8}};
+    const auto expectSingleReads = [&](const Case& c, const float* run, const char* how) {
         for (uint32_t k = 0; k < c.count; ++k) {
             double p = c.start + k * c.step;
             if (p >= c.length)
                 p -= c.length;
             ASSERT_EQ(run[k], r.InterpolateAt(x.data(), c.length, p))
-                << c.length << " long, from " << c.start << ", read " << k;
+                << how << ", " << c.length << " long, from " << c.start << ", read " << k;
         }
+    };
+    for (const Case& c : cases) {
+        std::vector<float> run(c.count);
+        r.InterpolateRun(x.data(), c.length, c.start, c.step, c.count, run.data());
+        expectSingleReads(c, run.data(), "one run");
+    }
+    // The runs of one buffer's length in one call, each from where the last one's values end; and a call
+    // of no runs, which writes nothing.
+    for (const uint32_t length : {256u, 12u}) {
+        std::vector<DSP::ResamplerRun> runs;
+        std::vector<const Case*> from;
+        uint32_t total = 0;
+        for (const Case& c : cases) {
+            if (c.length == length) {
+                runs.push_back({c.start, c.step, c.count});
+                from.push_back(&c);
+                total += c.count;
+            }
+        }
+        std::vector<float> out(total + 1, 7.0f);
+        r.InterpolateRuns(x.data(), length, runs.data(), uint32_t(runs.size()), out.data());
+        for (size_t q = 0, at = 0; q < runs.size(); at += runs[q++].count)
+            expectSingleReads(*from[q], out.data() + at, "runs together");
+        EXPECT_EQ(out[total], 7.0f);
+        r.InterpolateRuns(x.data(), length, runs.data(), 0, out.data() + total);
+        EXPECT_EQ(out[total], 7.0f);
     }
 }
 

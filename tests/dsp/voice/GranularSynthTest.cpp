@@ -278,6 +278,14 @@ TEST(GrainWindow, WideStepsAddThePlainLoopsSamples)
         {90.0f, 63.0f, 63.0f, 17.5, 0.75, 101},       // a grain read slower than real time, a remainder after the fours
         {40.0f, 28.0f, 28.0f, 0.0, 2.6, 3},           // fewer samples than one wide step
     };
+    // Each case alone, and all of them as the runs of one call, two of them into the same samples.
+    std::vector<std::vector<float>> ins, plains;
+    std::vector<float> together(1200);
+    for (uint32_t j = 0; j < together.size(); ++j)
+        together[j] = 0.01f * float(j % 7);
+    std::vector<float> apart = together;
+    std::vector<WindowedRun> runs;
+    uint32_t at = 0;
     for (const auto& c : cases) {
         const GrainWindow window{table.data(), c.length, c.rise, c.fall};
         std::vector<float> in(c.n), plain(c.n), wide(c.n);
@@ -288,7 +296,15 @@ TEST(GrainWindow, WideStepsAddThePlainLoopsSamples)
         DSP::Synapse::addWindowed(window, c.h0, c.rate, 0.8f, in.data(), plain.data(), c.n, false);
         DSP::Synapse::addWindowed(window, c.h0, c.rate, 0.8f, in.data(), wide.data(), c.n, true);
         EXPECT_EQ(plain, wide) << "length " << c.length << ", rise " << c.rise << ", fall " << c.fall;
+        ins.push_back(in);
+        runs.push_back({window, c.h0, c.rate, 0.8f, c.n, nullptr, together.data() + at});
+        DSP::Synapse::addWindowed(window, c.h0, c.rate, 0.8f, in.data(), apart.data() + at, c.n, false);
+        at = (at + c.n) % 700;
     }
+    for (size_t q = 0; q < runs.size(); ++q)
+        runs[q].in = ins[q].data();
+    DSP::Synapse::addWindowedRuns(runs.data(), uint32_t(runs.size()));
+    EXPECT_EQ(together, apart);
 }
 
 TEST(GranularSynthLent, SilentVoicesAndNoHeapUseInSmallRanges)
@@ -511,6 +527,46 @@ TEST(GranularSynthLent, EndedGrainsLeaveThePoolInBlocksOfAnySize)
         // about 3300 samples; a voice starts one a shifted period apart (190 to 315 samples here).
         EXPECT_LE(most, 64u) << "blocks of " << block;
         EXPECT_EQ(engine.activeGrainCount(), 0u) << "blocks of " << block;
+    }
+}
+
+// Many voices in long blocks make more grain runs in one block than are read and windowed at a time, and
+// more samples than the scratch holds: each voice still sounds as it does alone.
+TEST(GranularSynthLent, ManyVoicesInLongBlocksSoundAsEachVoiceAlone)
+{
+    constexpr uint32_t kVoices = 16;
+    const auto input = vowel(185, 20000);
+    for (const uint32_t block : {1024u, GranularSynth::kMaxBlockFrames}) {
+        const auto render = [&](int alone) {
+            std::vector<float> ring(kRingLength, 0.0f);
+            GranularSynthLent engine(ring, kVoices, kMinLag, kMaxLag, 4800.0f);
+            for (uint32_t v = 0; v < kVoices; ++v) {
+                engine.setVoiceGain(v, 1.0f);
+                engine.setVoicePitchRatio(v, 0.7f + 0.05f * float(v));
+                engine.setVoiceActive(v, alone < 0 || int(v) == alone);
+            }
+            std::vector<std::vector<float>> out(kVoices, std::vector<float>(input.size()));
+            std::vector<float*> pointers(kVoices);
+            for (size_t start = 0; start < input.size(); start += block) {
+                const uint32_t frames = uint32_t(std::min<size_t>(block, input.size() - start));
+                for (uint32_t v = 0; v < kVoices; ++v)
+                    pointers[v] = out[v].data() + start;
+                for (uint32_t i = 0; i < frames; ++i) {
+                    ring[start + i] = input[start + i];
+                    engine.setPeriod(kRate / 185);
+                    engine.setClarity(1.0f);
+                    engine.tick(uint32_t(start + i));
+                }
+                engine.render(frames, pointers.data());
+            }
+            return out;
+        };
+        const auto together = render(-1);
+        for (uint32_t v = 0; v < kVoices; v += 5) {
+            const auto alone = render(int(v));
+            EXPECT_EQ(together[v], alone[v]) << "voice " << v << ", blocks of " << block;
+            EXPECT_TRUE(std::any_of(alone[v].begin(), alone[v].end(), [](float x) { return x != 0.0f; })) << v;
+        }
     }
 }
 
