@@ -108,6 +108,23 @@ bool pitchesHeld(const float* const* channels, unsigned count, unsigned frames) 
 
 } // namespace
 
+bool LoomcraftCorrectionDelegate::notesHeld(unsigned frames) const noexcept
+{
+    const NoteSources& sources = noteSources_;
+    if (sources.shortestFrames < frames)
+        return false;
+    const uint32_t held = scratch_->midiPitchHeldVoices;
+    if (held == 0)
+        return pitchesHeld(sources.noted.data(), sources.notedCount, frames);
+    std::array<const float*, kMaxNoteOverrides> moving;
+    unsigned count = 0;
+    for (unsigned i = 0; i < sources.count; ++i)
+        if ((held >> i & 1u) == 0)
+            for (unsigned j = sources.notedFrom[i]; j < sources.notedFrom[i + 1]; ++j)
+                moving[count++] = sources.noted[j];
+    return count == 0 || pitchesHeld(moving.data(), count, frames);
+}
+
 void LoomcraftCorrectionDelegate::setNoteOverrides() noexcept
 {
     if (!scratch_ || !scratch_->midiPitch) {
@@ -129,7 +146,7 @@ void LoomcraftCorrectionDelegate::setNoteOverrides() noexcept
         && sources.count == count && sources.voices == n) {
         for (unsigned k = 0; k < (kModeCount - 1) * n; ++k)
             hz[k] = *sources.value[k];
-        scratch_->midiPitchHeld = sources.shortestFrames >= frames && pitchesHeld(sources.noted.data(), sources.notedCount, frames);
+        scratch_->midiPitchHeld = notesHeld(frames);
     } else {
         // The block's first sample also gathers every channel with a note, to find whether all of them
         // hold, and keeps what it found for the blocks after.
@@ -137,6 +154,8 @@ void LoomcraftCorrectionDelegate::setNoteOverrides() noexcept
         unsigned found = 0;
         unsigned shortest = UINT_MAX;
         for (unsigned i = 0; i < count; ++i) {
+            if (first)
+                sources.notedFrom[i] = static_cast<uint8_t>(found);
             const auto& view = scratch_->midiPitch[i];
             // Past its frames or its channels a view reads as no note.
             const unsigned slots = frame < view.GetNumFrames() ? std::min(view.GetNumChannels(), kModeCount - 1) : 0;
@@ -157,13 +176,14 @@ void LoomcraftCorrectionDelegate::setNoteOverrides() noexcept
             for (unsigned i = count; i < n; ++i)
                 for (unsigned c = 0; c < kModeCount - 1; ++c)
                     sources.value[c * n + i] = &kNoNote;
+            sources.notedFrom[count] = static_cast<uint8_t>(found);
             sources.notedCount = found;
             sources.shortestFrames = shortest;
             sources.views = scratch_->midiPitch;
             sources.count = count;
             sources.voices = n;
             sources.valid = true;
-            scratch_->midiPitchHeld = shortest >= frames && pitchesHeld(sources.noted.data(), found, frames);
+            scratch_->midiPitchHeld = notesHeld(frames);
         }
     }
     overridesDue_ = !scratch_->midiPitchHeld;
@@ -410,11 +430,13 @@ void LoomcraftCorrectionDelegate::ReleaseBlockScratch() noexcept
 }
 
 void LoomcraftCorrectionDelegate::SetMidiVoiceInputs(const MultichannelBufferView<float>* pitch, unsigned count,
-                                                     const MultichannelBufferView<float>& gate, bool viewsAsBefore) noexcept
+                                                     const MultichannelBufferView<float>& gate, bool viewsAsBefore,
+                                                     uint32_t heldVoices) noexcept
 {
     if (!scratch_)
         return;
     scratch_->midiPitchViewsAsBefore = viewsAsBefore;
+    scratch_->midiPitchHeldVoices = heldVoices;
     // What the first sample worked out from other views must not serve a later block said to hold these,
     // also when no sample of this block is corrected.
     if (!viewsAsBefore)

@@ -56,6 +56,8 @@ public:
         unsigned midiPitchCount = 0;
         /// The caller's word that the pitch views hold the pointers and frames they held at the last call.
         bool midiPitchViewsAsBefore = false;
+        /// The caller's word that in pitch view v (bit v) every channel holds its first value over the block.
+        uint32_t midiPitchHeldVoices = 0;
         /// The caller's view, which lasts the block.
         const MultichannelBufferView<float>* midiGate = nullptr;
     };
@@ -128,10 +130,14 @@ public:
     /// gate view with a channel per harmonizer voice. Neither is copied: both must last the current block.
     /// `viewsAsBefore` says that the pitch views are the ones of the last call, holding the same pointers
     /// and frames: the block's first sample then reads them through what it worked out from them then.
+    /// Bit v of `heldVoices` says that every channel of pitch view v holds its first value over the block,
+    /// so that the first sample need not look whether it does.
     void SetMidiVoiceInputs(const MultichannelBufferView<float>* pitch, unsigned count,
-                            const MultichannelBufferView<float>& gate, bool viewsAsBefore = false) noexcept;
+                            const MultichannelBufferView<float>& gate, bool viewsAsBefore = false,
+                            uint32_t heldVoices = 0) noexcept;
     void SetMidiVoiceInputs(const MultichannelBufferView<float>* pitch, unsigned count,
-                            MultichannelBufferView<float>&& gate, bool viewsAsBefore = false) = delete;
+                            MultichannelBufferView<float>&& gate, bool viewsAsBefore = false,
+                            uint32_t heldVoices = 0) = delete;
 
     /// The harmony-delegate index of voice `voice` of `mode`.
     unsigned HarmonyVoice(unsigned mode, unsigned voice) const noexcept;
@@ -177,6 +183,8 @@ private:
     struct NoteSources {
         std::array<const float*, kMaxNoteOverrides> value{};
         std::array<const float*, kMaxNoteOverrides> noted{};
+        /// Voice i's channels in `noted` run from `notedFrom[i]` to `notedFrom[i + 1]`.
+        std::array<uint8_t, kMaxNoteOverrides + 1> notedFrom{};
         unsigned notedCount = 0;
         unsigned shortestFrames = 0;
         const MultichannelBufferView<float>* views = nullptr;
@@ -185,6 +193,9 @@ private:
         bool valid = false;
     };
     NoteSources noteSources_;
+    /// Whether every channel with a note holds its first value over the block's `frames`, looking only at
+    /// the voices the caller has not said hold.
+    bool notesHeld(unsigned frames) const noexcept;
     /// Every enabled synthesizer mode's carrier frequencies at sample `k` of the block.
     [[gnu::noinline]] void deriveCarriers(unsigned k, float pitchHz) noexcept;
     template <typename Fn>

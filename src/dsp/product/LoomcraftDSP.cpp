@@ -377,11 +377,12 @@ void LoomcraftDSP::EndTransformBlock()
 
 static_assert(kHarmonyModeSlot < NoteVoiceBlock::kSlots);
 
-/// The note voices gathered for the block (null outside MIDI mode, where there is none to read), and
-/// whether any voice's frequency view was built again.
-static const NoteVoiceBlock* GatherNoteVoices(LoomcraftDSP::Impl& d, bool& frequencyViewsMoved)
+/// The note voices gathered for the block (null outside MIDI mode, where there is none to read), whether
+/// any voice's frequency view was built again, and which voices' frequencies hold over the block.
+static const NoteVoiceBlock* GatherNoteVoices(LoomcraftDSP::Impl& d, bool& frequencyViewsMoved, uint32_t& heldVoices)
 {
     frequencyViewsMoved = false;
+    heldVoices = 0;
     if (!d.global.midiMode || !d.context)
         return nullptr;
     NoteVoiceBlock& notes = d.noteBlock;
@@ -393,8 +394,11 @@ static const NoteVoiceBlock* GatherNoteVoices(LoomcraftDSP::Impl& d, bool& frequ
     // Every slot of a voice holds the same frames, so all slots hold as many as the shortest voice.
     uint32_t amplitudeFrames = notes.frames;
     for (unsigned v = 0; v < d.voices; ++v) {
-        const SynthNoteVoice::Signals signals = d.noteVoices.Voice(v).AllSlots();
+        const SynthNoteVoice& voice = d.noteVoices.Voice(v);
+        const SynthNoteVoice::Signals signals = voice.AllSlots();
         amplitudeFrames = std::min(amplitudeFrames, signals.envelopeFrames);
+        if (d.restShortcuts && voice.FrequencyHeld())
+            heldVoices |= 1u << v;
         if (!afresh && signals == notes.voices[v])
             continue;
         notes.voices[v] = signals;
@@ -547,7 +551,8 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
 
     // Lead and harmonies. Only MIDI mode has note voices to read.
     bool frequencyViewsMoved = false;
-    const NoteVoiceBlock* notes = GatherNoteVoices(d, frequencyViewsMoved);
+    uint32_t heldVoices = 0;
+    const NoteVoiceBlock* notes = GatherNoteVoices(d, frequencyViewsMoved, heldVoices);
     const MultichannelBufferView<float>* harmonyAmplitude = nullptr;
     if (notes) {
         if (!d.restShortcuts || d.harmonyAmplitudeLayout != notes->layout) {
@@ -557,7 +562,7 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
         }
         harmonyAmplitude = &d.harmonyAmplitudeView;
         d.correctionDelegate.SetMidiVoiceInputs(d.noteFrequencyViews.data(), d.voices, *harmonyAmplitude,
-                                                !frequencyViewsMoved);
+                                                !frequencyViewsMoved, heldVoices);
     }
     // A voice the pitch element does not deliver this block stays silent rather than replaying old memory;
     // when it delivers, it writes every voice whole, and nothing is cleared first.

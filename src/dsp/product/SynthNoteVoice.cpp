@@ -140,7 +140,9 @@ void SynthNoteVoice::Render(unsigned count)
         writeRest(offset);
     scratch_->restFrom = ~0u;
     restIntact_ = 0;
-    renderFrequency(offset, count);
+    const bool arrived = renderFrequency(offset, count);
+    if (count > 0)
+        scratch_->frequencyHeld = scratch_->frequencyHeld && offset == 0 && arrived;
     renderEnvelope(offset, count);
     applyFade(offset, count);
     scratch_->writeOffset += count;
@@ -148,8 +150,9 @@ void SynthNoteVoice::Render(unsigned count)
         Reset();
 }
 
-void SynthNoteVoice::renderFrequency(unsigned offset, unsigned count) noexcept
+bool SynthNoteVoice::renderFrequency(unsigned offset, unsigned count) noexcept
 {
+    bool arrived = true;
     for (unsigned s = 0; s < slotCount_; ++s) {
         Glide& glide = glides_[s];
         glide.jump = false;
@@ -167,7 +170,9 @@ void SynthNoteVoice::renderFrequency(unsigned offset, unsigned count) noexcept
         // Arrived: the rest of the block holds the note.
         std::fill(out + j, out + count, current * bend);
         glide.currentHz = current;
+        arrived = arrived && j == 0;
     }
+    return arrived;
 }
 
 bool SynthNoteVoice::atRest() const noexcept
@@ -200,6 +205,9 @@ void SynthNoteVoice::renderRest(unsigned offset) noexcept
     }
     scratch.restFrom = offset;
     scratch.restWritten = false;
+    // Frames before these were rendered with other values.
+    if (offset != 0)
+        scratch.frequencyHeld = false;
 }
 
 void SynthNoteVoice::writeRest(unsigned end) const noexcept

@@ -114,6 +114,13 @@ public:
         writePendingRest();
         return {scratch_->frequency, scratch_->envelope, scratch_->frames, visibleEnvelopeFrames(), slotCount_, layout_};
     }
+    /// Whether the block is rendered whole and every slot's frequency holds one value over all of it: a
+    /// block whose slices all rest from its first frame with the same held values, or one rendered in a
+    /// single slice with every glide arrived before it. False where that would take a look at the samples.
+    bool FrequencyHeld() const noexcept
+    {
+        return scratchHeld_ && scratch_->frequencyHeld && scratch_->writeOffset == scratch_->frames;
+    }
     void ReleaseScratch() noexcept
     {
         scratchHeld_ = false;
@@ -148,6 +155,7 @@ private:
             writeOffset = 0;
             restFrom = ~0u;
             restWritten = false;
+            frequencyHeld = true;
         }
         // Only for a block longer than the voice's own memory. Taken frequency first, so the envelope
         // block goes back first.
@@ -161,6 +169,8 @@ private:
         /// `restWritten`, else still to be written.
         unsigned restFrom = ~0u;
         mutable bool restWritten = false;
+        /// Every slot's frequency holds its first frame's value over the frames rendered so far.
+        bool frequencyHeld = true;
     };
     enum class Fade : unsigned { None = 0, Fading = 1, FadedOut = 2 };
 
@@ -172,7 +182,8 @@ private:
 
     /// AllocateScratch for a first block, a block in scratch, or one after a block in scratch.
     void allocateScratch(ProcessingMemoryPool& pool, unsigned frames);
-    void renderFrequency(unsigned offset, unsigned count) noexcept;
+    /// Returns whether every slot's glide had arrived before the slice.
+    bool renderFrequency(unsigned offset, unsigned count) noexcept;
     void renderEnvelope(unsigned offset, unsigned count) noexcept;
     void applyFade(unsigned offset, unsigned count) noexcept;
     bool allEnvelopesFinished() const noexcept;

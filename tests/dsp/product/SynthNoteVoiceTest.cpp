@@ -12,6 +12,8 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -318,6 +320,91 @@ TEST(SynthNoteVoice, SignalsThatCompareEqualNameTheSameChannels)
         }
     }
     EXPECT_TRUE(answers[1].signals == answers[0].signals) << "a block like the one before in the same memory";
+}
+
+TEST(SynthNoteVoice, AFrequencySaidToHoldHoldsOverTheWholeBlock)
+{
+    // Said to hold, every slot's frequency must hold its first value over the block; the cases a reader
+    // counts on (a voice at rest, a note held or just started in a block of one slice) must be said to.
+    constexpr unsigned kFrames = 64;
+    struct Case {
+        const char* what;
+        std::function<void(VoiceRig&)> before;                        // ahead of the block
+        std::vector<unsigned> slices;                                   // the block's slices
+        std::function<void(DSP::SynthNoteVoice&)> between;            // ahead of each slice after the first
+        std::optional<bool> held;                                       // unset: either answer will do
+    };
+    const auto playing = [](VoiceRig& rig) {
+        std::vector<float> hz, env;
+        rig.voice.NoteOn(60, 0);
+        rig.block(hz, env);
+    };
+    // Idle after a note, holding its pitch.
+    const auto resting = [&](VoiceRig& rig) {
+        std::vector<float> hz, env;
+        playing(rig);
+        rig.voice.NoteOff(0);
+        while (rig.voice.GetState() != DSP::SynthNoteVoice::State::Idle)
+            rig.block(hz, env);
+        rig.block(hz, env);
+    };
+    const auto bend = [](DSP::SynthNoteVoice& v) { v.SetPitchBend(1.0f); };
+    const Case cases[] = {
+        {"at rest", resting, {32, 32}, nullptr, true},
+        {"at rest, bent before the block", [&](VoiceRig& r) { resting(r); r.voice.SetPitchBend(-1.0f); }, {32, 32},
+         nullptr, true},
+        {"at rest, bent between slices", resting, {32, 32}, bend, false},
+        {"at rest, rendered in part", resting, {32}, nullptr, false},
+        {"held note, one slice", playing, {kFrames}, nullptr, true},
+        {"held note, two slices", playing, {32, 32}, nullptr, std::nullopt},
+        {"held note, bent between slices", playing, {32, 32}, bend, false},
+        {"held note, rendered in part", playing, {32}, nullptr, false},
+        {"held note after a block bent between slices",
+         [&](VoiceRig& r) {
+             std::vector<float> hz, env;
+             playing(r);
+             r.voice.SetPitchBend(-1.0f);
+             r.block(hz, env, {32, kBlock - 32});
+         },
+         {kFrames}, nullptr, true},
+        {"note starting inside the block", [](VoiceRig& r) { r.voice.NoteOn(64, 9); }, {kFrames}, nullptr, true},
+        {"released, one slice", [&](VoiceRig& r) { playing(r); r.voice.NoteOff(3); }, {kFrames}, nullptr, true},
+        {"gliding",
+         [&](VoiceRig& r) {
+             playing(r);
+             r.voice.SetPortamentoMode(2, 2);
+             r.voice.SetPortamentoTime(2, 0.05f);
+             r.voice.NoteOn(67, 0);
+         },
+         {kFrames}, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        VoiceRig rig;
+        rig.voice.ReserveBlocks(kBlock);
+        std::vector<float> hz, env;
+        rig.block(hz, env);
+        if (c.before)
+            c.before(rig);
+        rig.voice.AllocateScratch(rig.host, kFrames);
+        for (std::size_t i = 0; i < c.slices.size(); ++i) {
+            if (i > 0 && c.between)
+                c.between(rig.voice);
+            rig.voice.Render(c.slices[i]);
+        }
+        const bool said = rig.voice.FrequencyHeld();
+        const auto view = rig.voice.FrequencyView();
+        bool holds = true;
+        for (unsigned slot = 0; slot < kSlots; ++slot)
+            for (unsigned k = 0; k < kFrames; ++k)
+                holds = holds && view.GetChannel(slot)[k] == view.GetChannel(slot)[0];
+        if (said) {
+            EXPECT_TRUE(holds) << c.what;
+        }
+        if (c.held) {
+            EXPECT_EQ(said, *c.held) << c.what;
+        }
+        rig.voice.ReleaseScratch();
+    }
 }
 
 TEST(SynthNoteVoice, RenderingWithoutScratchIsRefused)

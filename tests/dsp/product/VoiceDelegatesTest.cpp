@@ -139,7 +139,8 @@ TEST(VoiceDelegates, NoteOverridesEndWithTheirBlock)
 
 // A block whose note pitches hold still sets the overrides once; the carriers come out exactly as when
 // every sample is a block of its own, whether the notes hold, glide, jump at one sample (also the last of
-// a block whose length is no multiple of the vector widths, or of a block shorter than four) or end early.
+// a block whose length is no multiple of the vector widths, or of a block shorter than four) or end early,
+// and also when the caller says which voices' pitches hold over the block.
 TEST(VoiceDelegates, HeldNotePitchesGiveTheCarriersOfASampleBySampleRun)
 {
     constexpr unsigned kBlocks = 4;
@@ -171,7 +172,7 @@ TEST(VoiceDelegates, HeldNotePitchesGiveTheCarriersOfASampleBySampleRun)
             for (unsigned m = 0; m < 3; ++m)
                 for (unsigned v = 0; v < kVoices; ++v)
                     at(k, m, v) = c.hz(v, m, k);
-        auto run = [&](unsigned blockFrames) {
+        auto run = [&](unsigned blockFrames, bool saysWhichHold) {
             DelegateRig rig;
             std::vector<float> carriers;
             for (unsigned start = 0; start < kBlocks * kFrames; start += blockFrames) {
@@ -189,8 +190,17 @@ TEST(VoiceDelegates, HeldNotePitchesGiveTheCarriersOfASampleBySampleRun)
                     }
                     pitch[v] = DSP::MultichannelBufferView<float>(3, frames, pointers.data() + v * 3);
                 }
+                // Bit v: every channel of voice v holds its first value over the view's frames.
+                uint32_t held = 0;
+                for (unsigned v = 0; v < kVoices && saysWhichHold; ++v) {
+                    bool holds = true;
+                    for (unsigned m = 0; m < 3; ++m)
+                        for (unsigned k = 0; k < frames; ++k)
+                            holds = holds && pointers[v * 3 + m][k] == pointers[v * 3 + m][0];
+                    held |= holds ? 1u << v : 0u;
+                }
                 auto scope = rig.delegate.PrepareBlock(rig.host, blockFrames);
-                rig.delegate.SetMidiVoiceInputs(pitch.data(), kVoices, rig.noGate);
+                rig.delegate.SetMidiVoiceInputs(pitch.data(), kVoices, rig.noGate, false, held);
                 rig.sing(440.0f, blockFrames);
                 const auto& scratch = *rig.delegate.GetBlockScratch();
                 for (unsigned k = 0; k < blockFrames; ++k)
@@ -200,12 +210,16 @@ TEST(VoiceDelegates, HeldNotePitchesGiveTheCarriersOfASampleBySampleRun)
             }
             return carriers;
         };
-        const auto blocks = run(c.blockFrames);
-        const auto samples = c.viewFrames == kFrames ? run(1) : std::vector<float>{};
+        const auto blocks = run(c.blockFrames, false);
+        const auto samples = c.viewFrames == kFrames ? run(1, false) : std::vector<float>{};
         if (c.viewFrames == kFrames) {
+            const auto told = run(c.blockFrames, true);
             ASSERT_EQ(blocks.size(), samples.size());
-            for (size_t i = 0; i < blocks.size(); ++i)
+            ASSERT_EQ(told.size(), samples.size());
+            for (size_t i = 0; i < blocks.size(); ++i) {
                 ASSERT_EQ(blocks[i], samples[i]) << c.what << " at " << i;
+                ASSERT_EQ(told[i], samples[i]) << c.what << " at " << i << ", told which voices hold";
+            }
         } else {
             // Past the end of the view a voice has no note, and sings its interval again.
             const float inside = blocks[(kFrames - 10) * 3 * kVoices];
