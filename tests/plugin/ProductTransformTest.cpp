@@ -52,6 +52,42 @@ TEST(ProductTransform, ASideBusCountsOnlyWhenEveryChannelHasSamples)
         EXPECT_EQ(DSP::Transform::HasSideChain(c.channels, c.pointers), c.present) << c.what;
 }
 
+TEST(ProductTransform, TheSideChainFlagSaysAfterEveryBlockWhetherItHadASideChain)
+{
+    InstanceTest::Instance instance(48000.0f, TESSALY_CHANNELS_STEREO, true);
+    DSP::LoomcraftElements::Global& global = *productTransform(instance).getProductSet().getGlobal();
+    const auto flag = [&global] {
+        return global.GetBoolParamValue(DSP::kDSPThread, DSP::LoomcraftElements::Global::kMayHaveSideChain);
+    };
+    std::vector<float> l(64), r(64), sideL(64), sideR(64);
+    float* channels[2] = {l.data(), r.data()};
+    float* side[2] = {sideL.data(), sideR.data()};
+    // Each block: whether the host gives a side chain, and a value the flag is set to on the audio side
+    // before it (as anything else could), if any.
+    enum class Before { Left, True, False };
+    struct Case {
+        bool sideChain;
+        Before before;
+    };
+    for (const Case& c : {Case{false, Before::Left}, {false, Before::Left}, {true, Before::Left}, {true, Before::Left},
+             {true, Before::False}, {false, Before::Left}, {false, Before::True}, {false, Before::True},
+             {true, Before::True}, {true, Before::False}}) {
+        if (c.before != Before::Left)
+            global.SetBoolParamValue(DSP::kDSPThread, DSP::LoomcraftElements::Global::kMayHaveSideChain,
+                c.before == Before::True);
+        TessalyProcessBlock block{};
+        block.frames = 64;
+        block.channels = channels;
+        if (c.sideChain) {
+            block.sideBusCount = 1;
+            block.sideBuses[0] = side;
+            block.sideBusChannels[0] = 2;
+        }
+        ASSERT_EQ(instance.call(TESSALY_OP_PROCESS, 0, &block), TESSALY_OK);
+        EXPECT_EQ(flag(), c.sideChain) << "side chain " << c.sideChain << ", set before " << int(c.before);
+    }
+}
+
 TEST(ProductTransform, ReconfiguringRebuildsEveryElementButThePresetState)
 {
     InstanceTest::Instance instance(48000.0f, TESSALY_CHANNELS_STEREO, true);

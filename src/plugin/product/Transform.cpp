@@ -121,7 +121,10 @@ void Transform::process(std::uint32_t frames, float* const* channels)
     if (plugin.getBusCount() > 0)
         side = plugin.getChannelBufferView(0);
     const bool sideChain = HasSideChain(side.channels, side.pointers);
-    set.getGlobal()->SetBoolParamValue(kDSPThread, LoomcraftElements::Global::kMayHaveSideChain, sideChain);
+    // The flag nearly always holds from the block before: a read of it is cheaper than a write of the same.
+    LoomcraftElements::Global& global = *set.getGlobal();
+    if (global.GetBoolParamValue(kDSPThread, LoomcraftElements::Global::kMayHaveSideChain) != sideChain)
+        global.SetBoolParamValue(kDSPThread, LoomcraftElements::Global::kMayHaveSideChain, sideChain);
     plugin.requestElementRefresh();
     if (sideChain)
         vocal.SetSidechainInput(MultichannelBufferView<const float>(side.channels, side.frames, side.pointers));
