@@ -19,6 +19,9 @@ namespace DSP {
 
 namespace {
 
+// Room in each carrier buffer for the kept stretch to move along before it goes back to the start.
+constexpr uint32_t kSlideFrames = 2048;
+
 constexpr uint32_t kPhases = 256;
 constexpr uint32_t kUpTaps = 2049;
 constexpr float kKaiserBeta = 12.0f;
@@ -109,8 +112,10 @@ void CompuSpeak::LpcAnalyzer::configure(const LpcSettings& settings)
             s.keepIn = s.downFilter.GetReachBefore() + s.downFilter.GetReachAfter() + 4;
             s.keepOut = int32_t(std::ceil(double(s.latency) / s.ratio)) + s.upFilter.GetReachBefore() +
                         s.upFilter.GetReachAfter() + 4;
-            s.carrierIn.resize(uint32_t(s.keepIn) + s.maxBlockFrames);
-            s.carrierOut.resize(uint32_t(s.keepOut) + uint32_t(std::ceil(s.maxBlockFrames / s.ratio)) + 4);
+            s.mostMade = uint32_t(std::ceil(s.maxBlockFrames / s.ratio)) + 4;
+            s.carrierIn.resize(uint32_t(s.keepIn) + s.maxBlockFrames + kSlideFrames);
+            s.carrierOut.resize(uint32_t(s.keepOut) + s.mostMade + kSlideFrames);
+            s.inStart = s.outStart = 0;
             const auto voiceCapacity = uint32_t(std::ceil(double(n) * s.ratio)) + uint32_t(s.downFilter.GetReachBefore()) +
                                        uint32_t(s.downFilter.GetReachAfter()) + 8;
             s.voiceQueue.Init(1, voiceCapacity);
@@ -347,8 +352,25 @@ TESSALY_AVX2_CLONES void CompuSpeak::LpcAnalyzer::feedConverted(const float* voi
     State& s = *state_;
     const uint32_t count = std::min(io.GetNumChannels(), s.channels);
     const auto keepIn = uint32_t(s.keepIn), keepOut = uint32_t(s.keepOut);
-    for (uint32_t c = 0; c < count; ++c)
-        IPP::Copy32(n, io.GetChannelPointers()[c] + offset, s.carrierIn.GetChannel(c) + keepIn);
+    // Each buffer is read and written from the start of its kept stretch on, so every position below is
+    // worked out from that start as it would be from the buffer's own.
+    if (s.inStart + keepIn + n > s.carrierIn.GetNumFrames()) {
+        for (uint32_t c = 0; c < count; ++c)
+            IPP::Move32(keepIn, s.carrierIn.GetChannel(c) + s.inStart, s.carrierIn.GetChannel(c));
+        s.inStart = 0;
+    }
+    if (s.outStart + keepOut + s.mostMade > s.carrierOut.GetNumFrames()) {
+        for (uint32_t c = 0; c < count; ++c)
+            IPP::Move32(keepOut, s.carrierOut.GetChannel(c) + s.outStart, s.carrierOut.GetChannel(c));
+        s.outStart = 0;
+    }
+    float* in[MultichannelBufferView<float>::kMaxChannels];
+    float* out[MultichannelBufferView<float>::kMaxChannels];
+    for (uint32_t c = 0; c < count; ++c) {
+        in[c] = s.carrierIn.GetChannel(c) + s.inStart;
+        out[c] = s.carrierOut.GetChannel(c) + s.outStart;
+        IPP::Copy32(n, io.GetChannelPointers()[c] + offset, in[c] + keepIn);
+    }
 
     // Down to the processing rate: every sample whose taps are all here.
     const int64_t lastIn = int64_t(keepIn + n) - 1;
@@ -358,16 +380,16 @@ TESSALY_AVX2_CLONES void CompuSpeak::LpcAnalyzer::feedConverted(const float* voi
         if (int64_t(std::floor(x)) + s.downFilter.GetReachAfter() > lastIn)
             break;
         for (uint32_t c = 0; c < count; ++c)
-            s.carrierOut.GetChannel(c)[keepOut + made] = readAt(s.downFilter, s.carrierIn.GetChannel(c), x);
+            out[c][keepOut + made] = readAt(s.downFilter, in[c], x);
         ++s.fpMade;
         ++made;
     }
 
     if (made > 0) {
-        float* channels[MultichannelBufferView<float>::kMaxChannels] = {};
+        float* channels[MultichannelBufferView<float>::kMaxChannels];
         for (uint32_t c = 0; c < count; ++c)
-            channels[c] = s.carrierOut.GetChannel(c) + keepOut;
-        synthesize(MultichannelBufferView<float>(count, made, channels), host);
+            channels[c] = out[c] + keepOut;
+        synthesize(channels, count, made, host);
     }
 
     // Back up to the host rate, the latency behind.
@@ -375,16 +397,14 @@ TESSALY_AVX2_CLONES void CompuSpeak::LpcAnalyzer::feedConverted(const float* voi
         const double u = (double(s.hostCount + k) - double(s.latency)) / s.ratio;
         const double y = u - double(s.fpOutBase) + double(keepOut);
         for (uint32_t c = 0; c < count; ++c)
-            io.GetChannelPointers()[c][offset + k] = readAt(s.upFilter, s.carrierOut.GetChannel(c), y);
+            io.GetChannelPointers()[c][offset + k] = readAt(s.upFilter, out[c], y);
     }
 
     IPP::Copy32(n, voice + offset, s.voiceQueue.GetInput()->GetChannel(0) + s.voiceQueue.position);
     s.voiceQueue.position += n;
     s.hostCount += n;
-    for (uint32_t c = 0; c < count; ++c) {
-        IPP::Move32(keepIn, s.carrierIn.GetChannel(c) + n, s.carrierIn.GetChannel(c));
-        IPP::Move32(keepOut, s.carrierOut.GetChannel(c) + made, s.carrierOut.GetChannel(c));
-    }
+    s.inStart += n;
+    s.outStart += made;
     s.fpOutBase += made;
 }
 

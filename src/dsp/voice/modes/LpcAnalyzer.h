@@ -115,7 +115,12 @@ public:
     void setBatsAmount(float amount);
 
     /// Resynthesises n frames of io at the analysis rate in place (the second half of process).
-    void synthesize(const MultichannelBufferView<float>& io, ProcessingMemoryPool& host) noexcept;
+    void synthesize(const MultichannelBufferView<float>& io, ProcessingMemoryPool& host) noexcept
+    {
+        synthesize(io.GetChannelPointers(), io.GetNumChannels(), io.GetNumFrames(), host);
+    }
+    /// The same on `n` frames of each of `channels` runs.
+    void synthesize(float* const* io, uint32_t channels, uint32_t n, ProcessingMemoryPool& host) noexcept;
 
     const LpcSettings& getSettings() const noexcept;
     const LpcFrameResult& getResult() const noexcept;

@@ -59,6 +59,13 @@ struct CompuSpeak::LpcAnalyzer::State {
     int32_t keepOut = 0;
     MultichannelBuffer<float> carrierIn;
     MultichannelBuffer<float> carrierOut;
+    // The kept stretch of each carrier buffer starts here, a block's new samples following it. It moves
+    // back to the buffer's start only when a block would not fit behind it: moving it every block cost
+    // more than the block's own conversion at a few dozen frames.
+    uint32_t inStart = 0;
+    uint32_t outStart = 0;
+    /// The most processing-rate samples one call converts.
+    uint32_t mostMade = 0;
     FrameQueue voiceQueue;
     uint64_t hostCount = 0;
     uint64_t fpMade = 0;

@@ -105,11 +105,11 @@ float CompuSpeak::LpcAnalyzer::gauss() noexcept
     return x * t;
 }
 
-void CompuSpeak::LpcAnalyzer::synthesize(const MultichannelBufferView<float>& io, ProcessingMemoryPool& host) noexcept
+void CompuSpeak::LpcAnalyzer::synthesize(float* const* io, uint32_t ioChannels, uint32_t n,
+                                         ProcessingMemoryPool& host) noexcept
 {
     State& s = *state_;
-    const uint32_t n = io.GetNumFrames();
-    const uint32_t channels = std::min(io.GetNumChannels(), s.channels);
+    const uint32_t channels = std::min(ioChannels, s.channels);
     if (n == 0 || channels == 0)
         return;
     const auto p = uint32_t(s.result.coefficients.size());
@@ -125,9 +125,9 @@ void CompuSpeak::LpcAnalyzer::synthesize(const MultichannelBufferView<float>& io
     s.voicingSmoother.Run(mix, n);
 
     // Noise follows the carrier's peak envelope, so a silent carrier stays silent when unvoiced.
-    IPP::Copy32(n, io.GetChannelPointers()[0], env);
+    IPP::Copy32(n, io[0], env);
     for (uint32_t c = 1; c < channels; ++c)
-        IPP::AddInPlace(n, io.GetChannelPointers()[c], env);
+        IPP::AddInPlace(n, io[c], env);
     s.envelopeFollower.Process(n, env);
     IPP::ScaleInPlace(n, env, s.noiseLevel);
 
@@ -155,7 +155,7 @@ void CompuSpeak::LpcAnalyzer::synthesize(const MultichannelBufferView<float>& io
         }
         const uint32_t segment = std::min(s.samplesToUpdate, n - pos);
         for (uint32_t c = 0; c < channels; ++c) {
-            float* x = io.GetChannelPointers()[c] + pos;
+            float* x = io[c] + pos;
             for (uint32_t i = 0; i < segment; ++i) {
                 const float m = mix[pos + i];
                 x[i] = gauss() * (m * env[pos + i]) + (1.0f - m) * x[i];

@@ -128,7 +128,9 @@ TEST(LpcAnalyzer, BlockSizeDoesNotChangeTheOutput)
     const std::vector<float> carrier = whiteNoise(frames, 4);
     std::vector<float> reference;
     // One channel: with several, the noise of a segment is drawn channel after channel, so the split of
-    // segments decides which channel gets which draws.
+    // segments decides which channel gets which draws. Blocks of the largest size move the converter's
+    // kept carrier back to the start of its buffers every block; smaller ones let it move along and go
+    // back only now and then, at points that differ with the size.
     for (const uint32_t block : {8192u, 37u, 1u}) {
         TestSupport::TestElementHost host;
         CompuSpeak::LpcAnalyzer analyzer(1, 8192, Settings::Spell(), 44100.0f);
