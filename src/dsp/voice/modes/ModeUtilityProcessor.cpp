@@ -78,10 +78,12 @@ void ModeUtilityProcessor::ClearHistory()
 [[gnu::always_inline]] inline void ModeUtilityProcessor::delay(const MultichannelBufferView<float>& buffers) noexcept
 {
     const uint32_t frames = buffers.GetNumFrames();
-    const uint32_t channels = std::min<uint32_t>(buffers.GetNumChannels(), static_cast<uint32_t>(delayLines_.size()));
+    // Init gives every channel its line.
+    const uint32_t channels = std::min(buffers.GetNumChannels(), channels_);
+    DelayRing* const lines = delayLines_.data();
     for (uint32_t c = 0; c < channels; ++c) {
-        DelayRing& line = delayLines_[c];
-        const auto length = static_cast<uint32_t>(line.ring.size());
+        DelayRing& line = lines[c];
+        const uint32_t length = line.length;
         if (length == 0)
             continue;
         float* x = buffers.GetChannelPointers()[c];
@@ -166,6 +168,7 @@ void ModeUtilityProcessor::SetLatencyComp(uint32_t samples)
         return;
     for (DelayRing& line : delayLines_) {
         line.ring.assign(samples, 0.0f);
+        line.length = samples;
         line.position = 0;
     }
 }

@@ -53,6 +53,8 @@ public:
 private:
     struct DelayRing {
         std::vector<float> ring;
+        /// The ring's length, kept beside it for the blocks: set wherever the ring is sized.
+        uint32_t length = 0;
         uint32_t position = 0;
     };
     void delay(const MultichannelBufferView<float>& buffers) noexcept;
