@@ -121,16 +121,11 @@ void CompuSpeak::Process(const MultichannelBufferView<const float>& voice, const
     Impl& m = *impl_;
     m.analysers[analyserIndex(m.currentMode)]->process(voice, io, host);
     const uint32_t channels = std::min<uint32_t>(io.GetNumChannels(), uint32_t(m.highPass.states.size()));
-    for (uint32_t c = 0; c < channels; ++c) {
-        float* x = io.GetChannelPointers()[c];
-        const uint32_t frames = io.GetRecord(c).frames;
-        auto& hp = m.highPass.states[c].state;
-        Filter::ProcessSvfHighPass(frames, x, x, hp.first.data(), hp.second.data(), uint32_t(hp.first.size()),
-                                   m.highPass.g, m.highPass.k);
-        auto& shelf = m.highShelf.states[c].state;
-        Filter::ProcessSvfHighShelf(frames, x, x, m.highShelf.gainRoot, shelf.first.data(), shelf.second.data(),
-                                    uint32_t(shelf.first.size()), m.highShelf.g, m.highShelf.k);
-    }
+    // Each channel's states hold one lane.
+    for (uint32_t c = 0; c < channels; ++c)
+        Filter::ProcessSvfHighPassThenHighShelf(io.GetRecord(c).frames, io.GetChannelPointers()[c],
+                                                m.highPass.states[c].state, m.highPass, m.highShelf.states[c].state,
+                                                m.highShelf);
     EnvelopeMatcher::Process(*m.envelopeMatcher, voice, ioRead, io, host);
     m.modeFader->Process(io.GetNumFrames(), io.GetChannelPointers());
 }

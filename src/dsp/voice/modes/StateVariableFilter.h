@@ -45,6 +45,11 @@ void ProcessSvfHighPass(uint32_t frames, const float* input, float* output, doub
 void ProcessSvfHighShelf(uint32_t frames, const float* input, float* output, double gainRoot, double* s1, double* s2,
     uint32_t lanes, double g, double k) noexcept;
 
+/// One channel in place through a high-pass stage and then a high-shelf stage (both one lane), as the
+/// two calls one after the other would give it, in one pass.
+void ProcessSvfHighPassThenHighShelf(uint32_t frames, float* x, FilterStatePair& highPass,
+    const SvfHighPassStage& pass, FilterStatePair& shelf, const SvfHighShelfStage& shelfStage) noexcept;
+
 /// The lane count is that of `state`.
 void ProcessSvfBandPass(
     uint32_t frames, const float* input, float* output, FilterStatePair& state, double g, double k) noexcept;

@@ -7,6 +7,7 @@
 #include "support/TestElementHost.h"
 
 #include "ModeTestTables.h"
+#include "VoiceModeSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,45 @@ TEST(StateVariableFilter, InterleavedLanesMatchSeparateRuns)
             }
             EXPECT_DOUBLE_EQ(wide.first[j], one.first[0]);
         }
+    }
+}
+
+TEST(StateVariableFilter, AHighPassThenAHighShelfInOnePassGiveWhatTheTwoPassesGive)
+{
+    // The computer voice's output filters in one pass must round and carry their states exactly as a
+    // high-pass pass followed by a shelf pass over the same calls does: calls of odd lengths (and none),
+    // a loud noisy input that exercises every rounding, a shelf of gain and a cut.
+    Filter::SvfHighPassStage pass;
+    pass.g = Filter::FastTan(kPi * 60.0 / kRate);
+    pass.k = 5.0 / 3.0;
+    const std::vector<float> noise = VoiceModeSignals::whiteNoise(4000, 11, 0.9f);
+    for (const double gainRoot : {1.4125375446227544, 0.7}) {
+        Filter::SvfHighShelfStage shelf;
+        shelf.gainRoot = gainRoot;
+        shelf.g = Filter::FastTan(kPi * 1600.0 / kRate) * gainRoot;
+        shelf.k = 5.0 / 6.0;
+        FilterStatePair fusedPass, fusedShelf, plainPass, plainShelf;
+        for (FilterStatePair* state : {&fusedPass, &fusedShelf, &plainPass, &plainShelf})
+            state->Resize(1);
+        std::vector<float> fused = noise, plain = noise;
+        size_t at = 0;
+        for (const uint32_t frames : {1u, 0u, 37u, 256u, 3u, 1000u, 2703u}) {
+            Filter::ProcessSvfHighPassThenHighShelf(frames, fused.data() + at, fusedPass, pass, fusedShelf, shelf);
+            float* x = plain.data() + at;
+            Filter::ProcessSvfHighPass(
+                frames, x, x, plainPass.first.data(), plainPass.second.data(), 1, pass.g, pass.k);
+            Filter::ProcessSvfHighShelf(frames, x, x, shelf.gainRoot, plainShelf.first.data(),
+                plainShelf.second.data(), 1, shelf.g, shelf.k);
+            at += frames;
+        }
+        ASSERT_EQ(at, noise.size());
+        const auto differs = std::mismatch(fused.begin(), fused.end(), plain.begin());
+        EXPECT_EQ(differs.first, fused.end()) << "root " << gainRoot << ", first differs at "
+                                              << (differs.first - fused.begin());
+        EXPECT_EQ(fusedPass.first, plainPass.first);
+        EXPECT_EQ(fusedPass.second, plainPass.second);
+        EXPECT_EQ(fusedShelf.first, plainShelf.first);
+        EXPECT_EQ(fusedShelf.second, plainShelf.second);
     }
 }
 
