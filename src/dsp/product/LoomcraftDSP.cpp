@@ -377,12 +377,20 @@ void LoomcraftDSP::EndTransformBlock()
 
 static_assert(kHarmonyModeSlot < NoteVoiceBlock::kSlots);
 
-/// The note voices gathered for the block (null outside MIDI mode, where there is none to read), whether
-/// any voice's frequency view was built again, and which voices' frequencies hold over the block.
-static const NoteVoiceBlock* GatherNoteVoices(LoomcraftDSP::Impl& d, bool& frequencyViewsMoved, uint32_t& heldVoices)
+/// What the block's gathering found beside the note voices' block.
+struct NoteVoiceFindings {
+    /// Some voice's frequency view was built again.
+    bool frequencyViewsMoved = false;
+    /// Bit v: voice v's frequency holds over the block.
+    uint32_t heldVoices = 0;
+    /// Bit v: voice v's envelopes are +0 over the block.
+    uint32_t silentVoices = 0;
+};
+
+/// The note voices gathered for the block (null outside MIDI mode, where there is none to read).
+static const NoteVoiceBlock* GatherNoteVoices(LoomcraftDSP::Impl& d, NoteVoiceFindings& found)
 {
-    frequencyViewsMoved = false;
-    heldVoices = 0;
+    found = {};
     if (!d.global.midiMode || !d.context)
         return nullptr;
     NoteVoiceBlock& notes = d.noteBlock;
@@ -397,17 +405,19 @@ static const NoteVoiceBlock* GatherNoteVoices(LoomcraftDSP::Impl& d, bool& frequ
         const SynthNoteVoice& voice = d.noteVoices.Voice(v);
         const SynthNoteVoice::Signals signals = voice.AllSlots();
         amplitudeFrames = std::min(amplitudeFrames, signals.envelopeFrames);
-        if (d.restShortcuts && voice.FrequencyHeld())
-            heldVoices |= 1u << v;
+        if (d.restShortcuts) {
+            found.heldVoices |= voice.FrequencyHeld() ? 1u << v : 0u;
+            found.silentVoices |= voice.EnvelopeSilent() ? 1u << v : 0u;
+        }
         if (!afresh && signals == notes.voices[v])
             continue;
         notes.voices[v] = signals;
         for (unsigned slot = 0; slot < NoteVoiceBlock::kSlots; ++slot)
             notes.slots[slot].amplitude[v] = signals.Slot(slot).envelope;
         d.noteFrequencyViews[v] = MultichannelBufferView<float>(signals.slots, signals.frequencyFrames, signals.frequency);
-        frequencyViewsMoved = true;
+        found.frequencyViewsMoved = true;
     }
-    bool moved = afresh || frequencyViewsMoved;
+    bool moved = afresh || found.frequencyViewsMoved;
     for (NoteVoiceSlots& slot : notes.slots) {
         moved = moved || slot.amplitudeFrames != amplitudeFrames;
         slot.amplitudeFrames = amplitudeFrames;
@@ -550,9 +560,8 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     d.sidechainFedLastBlock = sidechain != nullptr;
 
     // Lead and harmonies. Only MIDI mode has note voices to read.
-    bool frequencyViewsMoved = false;
-    uint32_t heldVoices = 0;
-    const NoteVoiceBlock* notes = GatherNoteVoices(d, frequencyViewsMoved, heldVoices);
+    NoteVoiceFindings found;
+    const NoteVoiceBlock* notes = GatherNoteVoices(d, found);
     const MultichannelBufferView<float>* harmonyAmplitude = nullptr;
     if (notes) {
         if (!d.restShortcuts || d.harmonyAmplitudeLayout != notes->layout) {
@@ -562,7 +571,7 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
         }
         harmonyAmplitude = &d.harmonyAmplitudeView;
         d.correctionDelegate.SetMidiVoiceInputs(d.noteFrequencyViews.data(), d.voices, *harmonyAmplitude,
-                                                !frequencyViewsMoved, heldVoices);
+                                                !found.frequencyViewsMoved, found.heldVoices);
     }
     // A voice the pitch element does not deliver this block stays silent rather than replaying old memory;
     // when it delivers, it writes every voice whole, and nothing is cleared first.
@@ -592,9 +601,10 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
             float* voice = voiceBlock.Channel(n);
             const float g = d.global.midiMode ? 1.0f : d.perVoiceSettings[n - 1].linearGain;
             const float* amplitude = harmonyAmplitude ? harmonyAmplitude->GetChannel(n - 1) : nullptr;
-            // A silent voice times a gain that is a number adds +0 or -0 to the harmony, which leaves it
-            // as it was: a sum that starts at +0 never becomes -0.
-            if (d.restShortcuts && !amplitude && std::isfinite(g) && IPP::AllZero(voiceFrames, voice))
+            // A silent voice, under no envelope or one at +0, times a gain that is a number adds +0 or -0
+            // to the harmony, which leaves it as it was: a sum that starts at +0 never becomes -0.
+            const bool unweighted = !amplitude || (found.silentVoices >> (n - 1) & 1u) != 0;
+            if (d.restShortcuts && unweighted && std::isfinite(g) && IPP::AllZero(voiceFrames, voice))
                 continue;
             harmonySilent = false;
             const uint32_t enveloped = amplitude ? std::min(voiceFrames, harmonyAmplitude->GetNumFrames()) : 0u;

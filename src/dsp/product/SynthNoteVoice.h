@@ -121,6 +121,12 @@ public:
     {
         return scratchHeld_ && scratch_->frequencyHeld && scratch_->writeOffset == scratch_->frames;
     }
+    /// Whether the block is rendered whole and every slot's envelope is +0 over all of it: a block whose
+    /// slices all rest from its first frame.
+    bool EnvelopeSilent() const noexcept
+    {
+        return scratchHeld_ && scratch_->restFrom == 0 && scratch_->writeOffset == scratch_->frames;
+    }
     void ReleaseScratch() noexcept
     {
         scratchHeld_ = false;

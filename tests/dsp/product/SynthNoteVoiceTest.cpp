@@ -322,10 +322,11 @@ TEST(SynthNoteVoice, SignalsThatCompareEqualNameTheSameChannels)
     EXPECT_TRUE(answers[1].signals == answers[0].signals) << "a block like the one before in the same memory";
 }
 
-TEST(SynthNoteVoice, AFrequencySaidToHoldHoldsOverTheWholeBlock)
+TEST(SynthNoteVoice, WhatAVoiceSaysOfItsBlockHoldsOverTheWholeBlock)
 {
-    // Said to hold, every slot's frequency must hold its first value over the block; the cases a reader
-    // counts on (a voice at rest, a note held or just started in a block of one slice) must be said to.
+    // Said to hold, every slot's frequency must hold its first value over the block, and said to be
+    // silent, every envelope must be +0 throughout; the cases a reader counts on (a voice at rest, a note
+    // held or just started in a block of one slice) must be said so.
     constexpr unsigned kFrames = 64;
     struct Case {
         const char* what;
@@ -333,6 +334,7 @@ TEST(SynthNoteVoice, AFrequencySaidToHoldHoldsOverTheWholeBlock)
         std::vector<unsigned> slices;                                   // the block's slices
         std::function<void(DSP::SynthNoteVoice&)> between;            // ahead of each slice after the first
         std::optional<bool> held;                                       // unset: either answer will do
+        std::optional<bool> silent = false;
     };
     const auto playing = [](VoiceRig& rig) {
         std::vector<float> hz, env;
@@ -350,11 +352,23 @@ TEST(SynthNoteVoice, AFrequencySaidToHoldHoldsOverTheWholeBlock)
     };
     const auto bend = [](DSP::SynthNoteVoice& v) { v.SetPitchBend(1.0f); };
     const Case cases[] = {
-        {"at rest", resting, {32, 32}, nullptr, true},
+        {"at rest", resting, {32, 32}, nullptr, true, true},
         {"at rest, bent before the block", [&](VoiceRig& r) { resting(r); r.voice.SetPitchBend(-1.0f); }, {32, 32},
-         nullptr, true},
-        {"at rest, bent between slices", resting, {32, 32}, bend, false},
-        {"at rest, rendered in part", resting, {32}, nullptr, false},
+         nullptr, true, true},
+        {"at rest, bent between slices", resting, {32, 32}, bend, false, std::nullopt},
+        {"at rest, rendered in part", resting, {32}, nullptr, false, false},
+        {"faded out to rest inside the block",
+         [&](VoiceRig& r) {
+             // The fade's 441 frames end 57 frames into the block.
+             playing(r);
+             r.voice.FadeOut();
+             for (int b = 0; b < 6; ++b) {
+                 r.voice.AllocateScratch(r.host, kFrames);
+                 r.voice.Render(kFrames);
+                 r.voice.ReleaseScratch();
+             }
+         },
+         {32, 32}, nullptr, std::nullopt, false},
         {"held note, one slice", playing, {kFrames}, nullptr, true},
         {"held note, two slices", playing, {32, 32}, nullptr, std::nullopt},
         {"held note, bent between slices", playing, {32, 32}, bend, false},
@@ -392,16 +406,26 @@ TEST(SynthNoteVoice, AFrequencySaidToHoldHoldsOverTheWholeBlock)
             rig.voice.Render(c.slices[i]);
         }
         const bool said = rig.voice.FrequencyHeld();
+        const bool saidSilent = rig.voice.EnvelopeSilent();
         const auto view = rig.voice.FrequencyView();
-        bool holds = true;
+        const auto envelope = rig.voice.EnvelopeView();
+        bool holds = true, silent = envelope.GetNumFrames() == kFrames;
         for (unsigned slot = 0; slot < kSlots; ++slot)
-            for (unsigned k = 0; k < kFrames; ++k)
+            for (unsigned k = 0; k < kFrames; ++k) {
                 holds = holds && view.GetChannel(slot)[k] == view.GetChannel(slot)[0];
+                silent = silent && std::bit_cast<uint32_t>(envelope.GetChannel(slot)[k]) == 0u;
+            }
         if (said) {
             EXPECT_TRUE(holds) << c.what;
         }
+        if (saidSilent) {
+            EXPECT_TRUE(silent) << c.what;
+        }
         if (c.held) {
             EXPECT_EQ(said, *c.held) << c.what;
+        }
+        if (c.silent) {
+            EXPECT_EQ(saidSilent, *c.silent) << c.what;
         }
         rig.voice.ReleaseScratch();
     }
