@@ -194,6 +194,7 @@ void GranularSynthLent::reset() noexcept
     ticks_ = 0;
     blockIndex_ = 0;
     rendered_ = 0;
+    fadingVoices_ = 0;
     hasFixedMark_ = false;
     marker_.reset(minLag_, maxLag_);
     for (auto& v : voices_) {
@@ -402,6 +403,8 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
             // shifted voice in over one pass-through period, while the last copy grain fades out.
             const float K = v.passThroughPeriod;
             v.fadeEnd = float(t + K);
+            if (!v.fading)
+                ++fadingVoices_;
             v.fading = true;
             v.fadePeriod = K;
             double h = t - K + std::fmod(0.5f * p + mark.position - v.lastSourceStart, p) - 0.5f * u;
@@ -419,6 +422,7 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
                 grain.gain *= float(0.5 + 0.5 * std::cos(phase));
             } else {
                 v.fading = false;
+                --fadingVoices_;
             }
         }
         grain.sourcePosition = mark.position + (counter - t) * rate;
@@ -545,10 +549,20 @@ void GranularSynthLent::render(uint32_t frames, float* const* voiceBuffers) noex
         firstEnded_ = kNoneEnded;
     }
 
-    for (auto& v : voices_) {
-        if (v.scheduled)
-            v.nextGrainTime = std::max(0.0, v.nextGrainTime - ticks_);
-        v.fadeEnd -= float(ticks_);
+    // The times count from the block's start. Only the active voices' grain times are read (a voice that
+    // comes on is scheduled afresh), and a fade's end only while its voice fades, on or off.
+    if (fadingVoices_ == 0) {
+        for (uint32_t n = 0; n < activeCount_; ++n) {
+            Voice& v = voices_[activeVoices_[n]];
+            if (v.scheduled)
+                v.nextGrainTime = std::max(0.0, v.nextGrainTime - ticks_);
+        }
+    } else {
+        for (auto& v : voices_) {
+            if (v.scheduled)
+                v.nextGrainTime = std::max(0.0, v.nextGrainTime - ticks_);
+            v.fadeEnd -= float(ticks_);
+        }
     }
     ticks_ = 0;
     blockIndex_ = 0;

@@ -226,6 +226,8 @@ private:
     uint32_t blockIndex_ = 0;
     /// Frames rendered since the last reset.
     int64_t rendered_ = 0;
+    /// The voices fading in a shifted voice after pass-through, whether on or off.
+    uint32_t fadingVoices_ = 0;
 };
 
 } // namespace DSP::Synapse

@@ -530,6 +530,55 @@ TEST(GranularSynthLent, EndedGrainsLeaveThePoolInBlocksOfAnySize)
     }
 }
 
+// Leaving unity fades the shifted grains in over one pass-through period (a longest lag here), from the
+// first copy grain due after the ratio moves: copy grains start a longest lag apart from the first sample,
+// so the twelfth after sample 12 000 starts it at about 12 790. A voice switched off early in that fade
+// and back on after it has run out plays at once at full level, while one back on within the fade is
+// still faded in: the fade keeps time while its voice is off.
+TEST(GranularSynthLent, AFadeIntoAShiftKeepsTimeWhileItsVoiceIsOff)
+{
+    const auto input = vowel(180, 30000);
+    const auto rms = [](const std::vector<float>& x, size_t from, size_t count) {
+        double sum = 0;
+        for (size_t i = from; i < from + count; ++i)
+            sum += double(x[i]) * x[i];
+        return std::sqrt(sum / double(count));
+    };
+    struct Case {
+        uint32_t gap; // samples off
+        bool faded;
+    };
+    for (const auto c : {Case{3000, false}, Case{150, true}}) {
+        EngineRun host;
+        host.block = 32;
+        GranularSynthLent engine(host.ring, 1, kMinLag, kMaxLag, 4800.0f);
+        prepareVoice(engine, 1.0f, 0.0f);
+        const auto part = [&](size_t from, size_t count) {
+            return host.run(engine, std::vector<float>(input.begin() + ptrdiff_t(from),
+                                                       input.begin() + ptrdiff_t(from + count)), kRate / 180);
+        };
+        std::vector<float> output = part(0, 12000);
+        engine.setVoicePitchRatio(0, 1.25f);
+        for (const auto& x : part(12000, 850))
+            output.push_back(x);
+        engine.setVoiceActive(0, false);
+        for (const auto& x : part(12850, c.gap))
+            output.push_back(x);
+        const size_t back = output.size();
+        engine.setVoiceActive(0, true);
+        for (const auto& x : part(back, input.size() - back))
+            output.push_back(x);
+        // The first few hundred samples back on against the steady level well after.
+        const double early = rms(output, back + 200, 400);
+        const double steady = rms(output, back + 6000, 4000);
+        if (c.faded) {
+            EXPECT_LT(early / steady, 0.6) << "off for " << c.gap;
+        } else {
+            EXPECT_GT(early / steady, 0.8) << "off for " << c.gap;
+        }
+    }
+}
+
 // Many voices in long blocks make more grain runs in one block than are read and windowed at a time, and
 // more samples than the scratch holds: each voice still sounds as it does alone.
 TEST(GranularSynthLent, ManyVoicesInLongBlocksSoundAsEachVoiceAlone)
