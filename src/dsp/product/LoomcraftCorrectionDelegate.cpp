@@ -407,7 +407,9 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
             carrierPointers_[i] = samples + static_cast<std::size_t>(i) * frames;
         carrierSamples_ = samples;
         carrierFrames_ = frames;
-        ++carrierLayout_;
+        // Never 0, which a reader may take for no carriers.
+        if (++carrierLayout_ == 0)
+            ++carrierLayout_;
     }
     scratch.carrierLayout = carrierLayout_;
     for (unsigned s = 0; s < kSynthModeCount; ++s)

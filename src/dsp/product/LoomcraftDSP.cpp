@@ -422,7 +422,8 @@ static const NoteVoiceBlock* GatherNoteVoices(LoomcraftDSP::Impl& d, NoteVoiceFi
         moved = moved || slot.amplitudeFrames != amplitudeFrames;
         slot.amplitudeFrames = amplitudeFrames;
     }
-    if (moved)
+    // Never 0, which stands for no block.
+    if (moved && ++notes.layout == 0)
         ++notes.layout;
     return &notes;
 }
@@ -447,36 +448,44 @@ template <typename T>
     return kept;
 }
 
-/// What synthesizer mode `mode` is handed for the block: the block it was handed last time, with what
-/// changed made again.
-static ModeVoiceBlock& ModeVoiceBlockFor(LoomcraftDSP::Impl& d, const NoteVoiceBlock* notes, unsigned mode,
-                                         unsigned frames)
+/// Builds synthesizer mode `mode`'s voice block afresh, for the layouts given.
+[[gnu::noinline]] static void BuildModeVoiceBlock(LoomcraftDSP::Impl& d, const NoteVoiceBlock* notes, unsigned mode,
+                                                  unsigned frames, unsigned noteLayout, unsigned carrierLayout)
 {
     LoomcraftDSP::Impl::KeptModeVoiceBlock& kept = d.modeVoiceBlocks[mode - 1];
     ModeVoiceBlock& block = kept.block;
-    if (!notes) {
-        if (block.noteAmplitude)
-            block.noteAmplitude.reset();
-    } else if (!d.restShortcuts || !block.noteAmplitude || kept.noteLayout != notes->layout) {
+    const auto& scratch = d.correctionDelegate.GetBlockScratch();
+    if (notes) {
         const NoteVoiceSlots& slots = SlotOf(*notes, mode);
         block.noteAmplitude.emplace(d.voices, slots.amplitudeFrames, slots.amplitude.data());
-        kept.noteLayout = notes->layout;
+    } else {
+        block.noteAmplitude.reset();
     }
-    const auto& scratch = d.correctionDelegate.GetBlockScratch();
-    if (!scratch) {
-        // A view of no channels is the empty view.
-        KeptView(block.pitch, 0u, 0u, static_cast<float* const*>(nullptr));
-        kept.carrierLayout = 0;
-    } else if (!d.restShortcuts || kept.carrierLayout != scratch->carrierLayout || block.pitch.GetNumFrames() != frames ||
-               block.pitch.GetNumChannels() != d.voices) {
-        block.pitch = MultichannelBufferView<float>(d.voices, frames, scratch->carrierHz[mode - 1]);
-        kept.carrierLayout = scratch->carrierLayout;
-    }
-    block.level = scratch ? scratch->levelHistory : nullptr;
+    // A view of no channels is the empty view.
+    block.pitch = scratch ? MultichannelBufferView<float>(d.voices, frames, scratch->carrierHz[mode - 1])
+                          : MultichannelBufferView<float>();
     block.levelFrames = scratch ? frames : 0u;
     block.voiceGains = d.voiceGains.data();
     block.voiceCount = d.voices;
-    return block;
+    kept.noteLayout = noteLayout;
+    kept.carrierLayout = carrierLayout;
+    kept.built = true;
+}
+
+/// What synthesizer mode `mode` is handed for the block: the block it was handed last time, built again
+/// when it would come out otherwise. Inline, as that is seldom.
+[[gnu::always_inline]] static inline ModeVoiceBlock& ModeVoiceBlockFor(LoomcraftDSP::Impl& d, const NoteVoiceBlock* notes,
+                                                                       unsigned mode, unsigned frames)
+{
+    LoomcraftDSP::Impl::KeptModeVoiceBlock& kept = d.modeVoiceBlocks[mode - 1];
+    const auto& scratch = d.correctionDelegate.GetBlockScratch();
+    const unsigned noteLayout = notes ? notes->layout : 0u;
+    const unsigned carrierLayout = scratch ? scratch->carrierLayout : 0u;
+    kept.block.level = scratch ? scratch->levelHistory : nullptr;
+    // The carriers' layout moves on with their length too.
+    if (!d.restShortcuts || !kept.built || kept.noteLayout != noteLayout || kept.carrierLayout != carrierLayout)
+        BuildModeVoiceBlock(d, notes, mode, frames, noteLayout, carrierLayout);
+    return kept.block;
 }
 
 static uint16_t SynthFlags(const SynthModeSettings& settings)

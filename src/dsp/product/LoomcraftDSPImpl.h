@@ -233,8 +233,10 @@ struct LoomcraftDSP::Impl {
     /// bytes to build and nearly always comes out the same.
     struct KeptModeVoiceBlock {
         ModeVoiceBlock block;
+        /// 0 for none (a layout is never 0): the block of none is not built before the first use.
         unsigned noteLayout = 0;
         unsigned carrierLayout = 0;
+        bool built = false;
     };
     /// Synthesizer modes 1 to 3 at 0 to 2.
     std::array<KeptModeVoiceBlock, 3> modeVoiceBlocks;
