@@ -854,8 +854,15 @@ void Plugin::process(std::uint32_t frames, float** channels, const TessalyTimeIn
         if (transform_)
             transform_->beginHostBlock(frames);
 
-        // The sub-block tables live here, on the audio thread's stack: nothing is allocated per block.
-        std::array<float*, kMaxMainChannels> main{};
+        // The main table is kept from block to block: only the entries of the host's channels change, and
+        // those past them are cleared again only when the count of channels moves.
+        const std::uint32_t mainCount = channels ? mainChannels_ : 0;
+        std::array<float*, kMaxMainChannels>& main = mainTable_;
+        if (mainCount != mainTableCount_) {
+            main.fill(nullptr);
+            mainTableCount_ = mainCount;
+        }
+        // The bus tables live here, on the audio thread's stack: nothing is allocated per block.
         // Three kilobytes of bus pointers: each bus the host gives is cleared before every sub-block, and
         // the rest is never read, so the table is not cleared as a whole first.
         std::array<std::array<float*, TESSALY_MAX_BUS_CHANNELS>, TESSALY_MAX_SIDE_BUSES> buses;
@@ -864,7 +871,6 @@ void Plugin::process(std::uint32_t frames, float** channels, const TessalyTimeIn
         std::array<float* const*, TESSALY_MAX_SIDE_BUSES> busTable;
         std::array<std::uint32_t, TESSALY_MAX_SIDE_BUSES> counts;
         const std::uint32_t maxSubBlock = std::max<std::uint32_t>(1, getMaxSubBlockSize());
-        const std::uint32_t mainCount = channels ? mainChannels_ : 0;
 
         std::uint32_t offset = 0;
         std::uint32_t remaining = frames;

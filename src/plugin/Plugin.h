@@ -8,6 +8,7 @@
 #include "base/HistoryDelegate.h"
 #include "base/Trackable.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -370,6 +371,10 @@ private:
     float sampleRate_ = 0.0f;
     std::uint32_t channelConfig_ = 0;
     std::uint32_t mainChannels_ = 0;
+    // The main bus's pointer table that every sub-block hands the transform: the first `mainTableCount_`
+    // entries are written for each sub-block, the rest stay null. Audio thread.
+    std::array<float*, TESSALY_MAX_BUS_CHANNELS> mainTable_{};
+    std::uint32_t mainTableCount_ = 0;
     bool delayCompensation_ = true;
     std::uint32_t latencyUI_ = 0;
     std::uint32_t latencyProcessing_ = 0;

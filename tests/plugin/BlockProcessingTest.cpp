@@ -47,6 +47,35 @@ TEST(BlockProcessing, ALongHostBlockRunsAsSubBlocksOfAtMost8192WithoutAllocating
     EXPECT_TRUE(instance.plugin().IsNotProcessingThread()) << "outside a block";
 }
 
+TEST(BlockProcessing, TheTransformSeesTheHostsChannelsAndNothingPastThemWhateverTheLayoutWas)
+{
+    Instance instance;
+    auto& transform = static_cast<TestSupport::TestTransform&>(*instance.plugin().getTransform());
+    transform.recordChannelTable = true;
+    std::vector<std::vector<float>> buffers(4, std::vector<float>(96));
+    std::vector<float*> pointers;
+    for (auto& buffer : buffers)
+        pointers.push_back(buffer.data());
+    // Each round: the layout configured, then two blocks; the second block starts 64 frames in.
+    // Layout 12 is four discrete channels.
+    for (auto [config, count] : {std::pair<std::uint32_t, std::uint32_t>{TESSALY_CHANNELS_STEREO, 2},
+             {TESSALY_CHANNELS_MONO, 1}, {TESSALY_CHANNELS_STEREO, 2}, {12, 4}, {TESSALY_CHANNELS_MONO, 1}}) {
+        instance.configure(48000.0f, config);
+        for (std::uint32_t offset : {0u, 64u}) {
+            std::vector<float*> channels;
+            for (std::uint32_t c = 0; c < count; ++c)
+                channels.push_back(pointers[c] + offset);
+            TessalyProcessBlock block{};
+            block.frames = 32;
+            block.channels = channels.data();
+            ASSERT_EQ(instance.call(TESSALY_OP_PROCESS, 0, &block), TESSALY_OK);
+            for (std::uint32_t c = 0; c < transform.lastChannelTable.size(); ++c)
+                EXPECT_EQ(transform.lastChannelTable[c], c < count ? channels[c] : nullptr)
+                    << count << " channels, entry " << c << ", offset " << offset;
+        }
+    }
+}
+
 TEST(BlockProcessing, ElementsSeeTheBlockAndAFrameCountOfZeroReachesNothing)
 {
     Instance instance;

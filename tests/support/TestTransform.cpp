@@ -1,5 +1,7 @@
 #include "support/TestTransform.h"
 
+#include <algorithm>
+
 #include "plugin/ParamSetImpl.h"
 #include "plugin/Plugin.h"
 #include "plugin/PluginFactoryImpl.h"
@@ -85,6 +87,8 @@ void TestTransform::applyAudioConfiguration(DSP::ChannelConfig config, float sam
 
 void TestTransform::process(std::uint32_t frames, float* const* channels)
 {
+    if (recordChannelTable)
+        std::copy(channels, channels + lastChannelTable.size(), lastChannelTable.begin());
     set_.amp()->ProcessBlock(frames, channels);
     set_.tone()->ProcessBlock(frames, channels);
 }

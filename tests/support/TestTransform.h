@@ -2,6 +2,7 @@
 
 #include "dsp/framework/DSPSetImpl.h"
 #include "dsp/framework/ElementDispatcher.h"
+#include "TessalyPlugin.h"
 #include "plugin/TransformBase.h"
 
 #include <array>
@@ -80,6 +81,10 @@ public:
     bool isGlobalBypassed() override { return false; }
     void process(std::uint32_t frames, float* const* channels) override;
     std::unique_ptr<Preset::PresetFileFactoryBase> createPresetFileFactory() override;
+    /// While set, each sub-block keeps a copy of the whole main channel table it was handed, which only the
+    /// instance's own table is long enough for.
+    bool recordChannelTable = false;
+    std::array<const float*, TESSALY_MAX_BUS_CHANNELS> lastChannelTable{};
     std::unique_ptr<Preset::PresetHubBase> createPresetHub() override;
 
 protected:
