@@ -478,6 +478,9 @@ void GranularSynthLent::render(uint32_t frames, float* const* voiceBuffers) noex
     // The grains' runs are read and windowed in the grains' order, as many at a time as fit the scratch.
     // A grain's position passes the ring's end as it reads on: each run starts wrapped once.
     const double span = double(ringLength());
+    // When the grains cannot make more runs than are gathered at a time nor fill the scratch (nearly every
+    // short block), no run needs to ask.
+    const bool oneGo = activeGrains_ <= kRunsAtOnce && activeGrains_ * size_t(frames) <= scratch_.size();
     uint32_t runs = 0;
     size_t taken = 0;
     for (size_t i = 0; i < activeGrains_; ++i) {
@@ -487,7 +490,7 @@ void GranularSynthLent::render(uint32_t frames, float* const* voiceBuffers) noex
         const int end = std::min(int(frames), grain.windowEnd);
         const int n = end - int(grain.startIndex);
         if (n > 0) {
-            if (runs == kRunsAtOnce || taken + size_t(n) > scratch_.size()) {
+            if (!oneGo && (runs == kRunsAtOnce || taken + size_t(n) > scratch_.size())) {
                 renderRuns(runs);
                 runs = 0;
                 taken = 0;
