@@ -77,6 +77,7 @@ void SynthNoteVoice::FadeOut() noexcept
 void SynthNoteVoice::SetPitchBend(float semitones) noexcept
 {
     pitchBendRatio_ = static_cast<float>(std::exp2(static_cast<double>(semitones) / 12.0));
+    restHeld_ = false;
 }
 
 void SynthNoteVoice::SetPortamentoTime(unsigned slot, float seconds) noexcept
@@ -140,6 +141,7 @@ void SynthNoteVoice::Render(unsigned count)
         writeRest(offset);
     scratch_->restFrom = ~0u;
     restIntact_ = 0;
+    restHeld_ = false;
     const bool arrived = renderFrequency(offset, count);
     if (count > 0)
         scratch_->frequencyHeld = scratch_->frequencyHeld && offset == 0 && arrived;
@@ -179,6 +181,8 @@ bool SynthNoteVoice::atRest() const noexcept
 {
     if (state_ != State::Idle || noteOnPending_ || fadeState_ != Fade::None)
         return false;
+    if (restHeld_)
+        return true;
     return std::all_of(glides_.begin(), glides_.end(), [](const Glide& g) { return g.currentHz == g.targetHz; });
 }
 
@@ -187,11 +191,22 @@ void SynthNoteVoice::renderRest(unsigned offset) noexcept
     // What renderFrequency, renderEnvelope and applyFade do for a voice at rest, but for the writes: held
     // frequencies, silent envelopes, and no state but the glides' jump flags moves.
     Scratch& scratch = *scratch_;
+    if (restHeld_) {
+        // The held values stand: a slice that starts the rest only marks where it starts.
+        if (scratch.restFrom > offset) {
+            scratch.restFrom = offset;
+            scratch.restWritten = false;
+            if (offset != 0)
+                scratch.frequencyHeld = false;
+        }
+        return;
+    }
     bool held = scratch.restFrom <= offset;
     for (unsigned s = 0; s < slotCount_; ++s) {
         glides_[s].jump = false;
         held = held && std::bit_cast<uint32_t>(restHz_[s]) == std::bit_cast<uint32_t>(glides_[s].currentHz * pitchBendRatio_);
     }
+    restHeld_ = true;
     if (held)
         return;
     // New held values (a bend while resting): the frames rendered with the old ones keep them.
@@ -323,6 +338,7 @@ SynthNoteVoice::SlotSignals SynthNoteVoice::Slot(unsigned slot) const noexcept {
 void SynthNoteVoice::Reset() noexcept
 {
     jumpNext_ = true;
+    restHeld_ = false;
     for (Glide& glide : glides_) {
         glide.currentHz = glide.targetHz;
         glide.jump = true;

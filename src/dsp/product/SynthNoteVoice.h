@@ -247,6 +247,9 @@ private:
     bool skipsRest_ = true;
     /// The held frequency of each slot that the rest frames were written with.
     std::vector<float> restHz_;
+    /// `restHz_` is every slot's arrived glide times the bend, and no glide is flagged to jump: until a
+    /// note, a bend, a slice not at rest or a reset, a slice at rest has nothing to work out.
+    bool restHeld_ = false;
     /// How many frames of the voice's own memory, from its first, hold `restHz_` and a silent envelope in
     /// every slot. Only the voice writes that memory (its readers take the views as they are), and any
     /// slice not at rest or a new held value sets this back to 0.

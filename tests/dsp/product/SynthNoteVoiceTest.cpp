@@ -480,7 +480,7 @@ TEST(SynthNoteVoice, BlocksTouchNoHeap)
 TEST(SynthNoteVoice, RestingAndResumingGivesTheSignalsOfEverySliceWritten)
 {
     constexpr unsigned kSlice = 8;
-    constexpr unsigned kBlocks = 40;
+    constexpr unsigned kBlocks = 44;
     // Each way is run in scratch from the pool and in the voice's own memory, which keeps the last
     // block's signals where scratch would hold anything.
     auto run = [](bool skip, bool ownMemory) {
@@ -522,6 +522,11 @@ TEST(SynthNoteVoice, RestingAndResumingGivesTheSignalsOfEverySliceWritten)
                 case 1040:
                     voice.NoteOff(3);
                     break;
+                // A reset while resting, then a note that glides from the pitch held.
+                case 1100: voice.Reset(); break;
+                case 1130: voice.NoteOn(62, 1); break;
+                case 1136: voice.NoteOn(57, 0); break;
+                case 1180: voice.NoteOff(0); break;
                 default: break;
                 }
                 voice.Render(kSlice);
