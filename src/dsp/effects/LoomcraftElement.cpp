@@ -92,19 +92,26 @@ LoomcraftElement::~LoomcraftElement()
 
 bool LoomcraftElement::IsActive(ElementThreadID side) const
 {
-    // Every block asks on the audio side, whose values are the registered storage itself.
+    // Every block asks on the audio side, whose values are the registered storage itself: that answer is a
+    // few loads, and every other one goes out of line, so the usual one needs no frame of its own.
+    if (side != kDSPThread)
+        return IsActiveFromParams(side);
     const auto audioSide = [](const bool& storage) {
         return std::atomic_ref<bool>(const_cast<bool&>(storage)).load(std::memory_order_relaxed);
     };
-    if (!(side == kDSPThread ? audioSide(enabled_) : GetBoolParamValue(side, kEnabled)))
+    if (!audioSide(enabled_) || audioSide(presetChangingBypass_))
         return false;
-    if (side == kDSPThread ? audioSide(presetChangingBypass_) : GetBoolParamValue(side, kPresetChangingBypass))
+    // The bypass storage is known only for the set's global element, and then `global_` is that element.
+    if (globalBypass_ != nullptr)
+        return !audioSide(*globalBypass_);
+    return global_ == nullptr || IsActiveFromParams(side);
+}
+
+bool LoomcraftElement::IsActiveFromParams(ElementThreadID side) const
+{
+    if (!GetBoolParamValue(side, kEnabled) || GetBoolParamValue(side, kPresetChangingBypass))
         return false;
-    if (global_
-        && (side == kDSPThread && globalBypass_ ? audioSide(*globalBypass_)
-                                                : global_->GetBoolParamValue(side, kGlobalBypassIndex)))
-        return false;
-    return true;
+    return !(global_ && global_->GetBoolParamValue(side, kGlobalBypassIndex));
 }
 
 bool LoomcraftElement::IsFullyBypassed(bool fromUI) const

@@ -57,6 +57,9 @@ private:
     class UpdateProcessingStateCommand;
 
     void FollowGlobalTrueBypass(bool value);
+    /// Whether the element is heard, from the parameter values of the side: the UI side's answer, and the
+    /// audio side's with a global element whose bypass storage is not known.
+    bool IsActiveFromParams(ElementThreadID side) const;
 
     std::function<void(bool)> trueBypassCallback_;
     bool enabled_ = false;
