@@ -384,23 +384,34 @@ void LoomcraftCorrectionDelegate::SetVoiceEnabled(unsigned voice, bool enabled) 
         voiceEnabled_[voice] = enabled ? 1 : 0;
 }
 
+void LoomcraftCorrectionDelegate::ReserveBlocks(unsigned maxFrames)
+{
+    const std::size_t n = voicesPerMode_;
+    ownMemory_.assign((2 + kSynthModeCount * n) * maxFrames + 2 * kSynthModeCount * (n + 1), 0.0f);
+    ownFrames_ = maxFrames;
+}
+
 LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBlock(ProcessingMemoryPool& pool,
                                                                                     unsigned frames)
 {
     ReleaseBlockScratch();
     const unsigned n = voicesPerMode_;
-    // A failing allocation gives back what was already taken as the partly built memory unwinds.
-    memory_.emplace(pool, frames, n);
+    // Every block takes this memory: a block that fits lies in the delegate's own. A failing allocation
+    // gives back what was already taken as the partly built memory unwinds.
+    float* history = ownMemory_.data();
+    if (frames > ownFrames_ || ownMemory_.empty()) {
+        memory_.emplace(pool, frames, n);
+        history = memory_->memory.Data();
+    }
 
     BlockScratch& scratch = scratch_.emplace();
     scratch.frames = frames;
-    float* history = memory_->memory.Data();
     std::fill_n(history, 2 * static_cast<std::size_t>(frames), 0.0f);
     scratch.pitchHistory = history;
     scratch.levelHistory = history + frames;
     // Room for three table pointers and the 3N voice pointers, then the 3N sample arrays. The pointers
     // themselves are kept here, and worked out again only when the arrays lie elsewhere or grow: the
-    // pool hands out the same place block after block.
+    // memory is nearly always the same place block after block.
     auto* samples = reinterpret_cast<float*>(history + 2 * static_cast<std::size_t>(frames) + 2 * kSynthModeCount * (n + 1));
     if (samples != carrierSamples_ || frames != carrierFrames_) {
         for (unsigned i = 0; i < kSynthModeCount * n; ++i)

@@ -117,6 +117,9 @@ public:
     void SetVoiceEnabled(unsigned voice, bool enabled) noexcept;
 
     // Block operations.
+    /// Memory of the delegate's own for blocks of up to `maxFrames`, which then take no scratch. Where the
+    /// delegate is set up; allocates.
+    void ReserveBlocks(unsigned maxFrames);
     /// The carriers of a synthesizer mode that is off when the block is prepared are not written: set
     /// the mode flags first.
     [[nodiscard]] BlockScope PrepareBlock(ProcessingMemoryPool& pool, unsigned frames);
@@ -209,6 +212,9 @@ private:
     /// those of an earlier one), and every one of a block whose notes move.
     bool overridesDue_ = false;
     std::optional<BlockMemory> memory_;
+    /// The own memory, laid out as the pool's would be, and the longest block it holds.
+    std::vector<float> ownMemory_;
+    unsigned ownFrames_ = 0;
     // Each synthesizer mode's voices' carrier arrays, mode by mode, for the arrays at `carrierSamples_`.
     std::vector<float*> carrierPointers_;
     float* carrierSamples_ = nullptr;

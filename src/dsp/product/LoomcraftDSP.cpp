@@ -123,6 +123,7 @@ LoomcraftDSP::Impl::Impl(LoomcraftDSP& owner, ElementHost* elementHost, ChannelC
     // Blocks up to the host's largest take the sets of channels every block readies from memory of
     // their own, not from scratch.
     mixerDelegate.ReserveBlocks(maxBlockFrames);
+    correctionDelegate.ReserveBlocks(maxBlockFrames);
     dryBus.Reserve(channelCount, maxBlockFrames);
     singerSignals.Reserve(kSingerSignals, maxBlockFrames);
     modeBus.Reserve(channelCount, maxBlockFrames);
@@ -702,9 +703,9 @@ unsigned LoomcraftDSP::GetOwnScratchBytes() const
     const unsigned dryStage = d.dryStage.GetScratchSize(F);
     const unsigned leadStage = d.leadStage.GetScratchSize(F);
     const unsigned sidechainCopy = ScratchChannels::Bytes(MultichannelBufferView<const float>::kMaxChannels, F);
-    // The dry bus, the singer's signals, the mode bus and the voice block lie in the element's own memory.
-    return modes + std::max(dryStage, leadStage) + sidechainCopy + 4 * F +
-           d.correctionDelegate.BlockScratchBytes(F) + kScratchRounding * kScratchBlocksPerBlock;
+    // The dry bus, the singer's signals, the mode bus, the voice block and the correction's block memory
+    // lie in the element's own memory.
+    return modes + std::max(dryStage, leadStage) + sidechainCopy + 4 * F + kScratchRounding * kScratchBlocksPerBlock;
 }
 
 // ---------------------------------------------------------------------------------------------------

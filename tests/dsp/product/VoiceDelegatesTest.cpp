@@ -264,8 +264,11 @@ TEST(VoiceDelegates, NoteOverridesKeptAcrossBlocksSoundAsIfEachBlockSetThemAnew)
     // Blocks whose notes lie in other memory.
     auto elsewhere = [](std::size_t block) { return block == 4 || block == 13 || block == 14 || block >= 19; };
     // Carriers of every mode and the harmonizer voices' ratios, sample by sample.
-    auto run = [&](bool releaseEachBlock, bool saysViewsAsBefore) {
+    // `ownFrames`: the delegate's own memory holds blocks of up to this many frames (0: none).
+    auto run = [&](bool releaseEachBlock, bool saysViewsAsBefore, unsigned ownFrames = 0) {
         DelegateRig rig;
+        if (ownFrames != 0)
+            rig.delegate.ReserveBlocks(ownFrames);
         std::vector<float> heard;
         std::vector<float> storage[2] = {std::vector<float>(kVoices * 4 * kFrames), std::vector<float>(kVoices * 4 * kFrames)};
         std::vector<float*> pointers(kVoices * 4);
@@ -308,11 +311,13 @@ TEST(VoiceDelegates, NoteOverridesKeptAcrossBlocksSoundAsIfEachBlockSetThemAnew)
         return heard;
     };
     const auto setAnew = run(true, false);
-    for (bool saysViewsAsBefore : {false, true}) {
-        const auto kept = run(false, saysViewsAsBefore);
+    // In own memory for blocks of up to 16 frames, in scratch for longer ones.
+    for (auto [saysViewsAsBefore, ownFrames] : {std::pair{false, 0u}, {true, 0u}, {true, 16u}}) {
+        const auto kept = run(false, saysViewsAsBefore, ownFrames);
         ASSERT_EQ(kept.size(), setAnew.size());
         for (std::size_t i = 0; i < kept.size(); ++i)
-            ASSERT_EQ(kept[i], setAnew[i]) << "value " << i << (saysViewsAsBefore ? ", views said as before" : "");
+            ASSERT_EQ(kept[i], setAnew[i]) << "value " << i << (saysViewsAsBefore ? ", views said as before" : "")
+                                           << (ownFrames != 0 ? ", short blocks in own memory" : "");
     }
 }
 
