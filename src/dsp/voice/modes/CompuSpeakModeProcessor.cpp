@@ -41,7 +41,9 @@ void CompuSpeakModeProcessor::Process(const MultichannelBufferView<float>& modeB
         clearHistory();
     const uint32_t frames = modeBus.GetNumFrames();
     const uint32_t channels = std::min(modeBus.GetNumChannels(), channels_);
-    ModeWorkBlock carrier(carrier_, host, channels, frames, true);
+    // Cleared only for a sidechain, which may be mixed down into it or leave it untouched: the
+    // synthesizer overwrites the first channel and the others are copies of it.
+    ModeWorkBlock carrier(carrier_, host, channels, frames, sidechain != nullptr);
     const MultichannelBufferView<float>& k = carrier.View();
 
     const bool ownCarrier = !sidechain || sidechain->GetNumChannels() != channels;

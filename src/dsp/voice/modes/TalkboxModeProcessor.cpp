@@ -236,7 +236,9 @@ void TalkboxModeProcessor::Process(const MultichannelBufferView<float>& modeBus,
         clearHistory();
     const uint32_t frames = modeBus.GetNumFrames();
     const uint32_t channels = std::min(modeBus.GetNumChannels(), channels_);
-    ModeWorkBlock work(carrier_, scratch, channels, frames, true);
+    // Cleared only for a sidechain, which may be mixed down into it or, in kazoo mode, leave it
+    // untouched: the synthesizer overwrites the first channel and the others are copies of it.
+    ModeWorkBlock work(carrier_, scratch, channels, frames, sidechain != nullptr);
     const MultichannelBufferView<float>& w = work.View();
     const MultichannelBufferView<const float>& wRead = work.ConstView();
 

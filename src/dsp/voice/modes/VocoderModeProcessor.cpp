@@ -196,7 +196,9 @@ void VocoderModeProcessor::Process(const MultichannelBufferView<float>& bus, Mod
         clearHistory();
     const uint32_t frames = bus.GetNumFrames();
     const uint32_t channels = channels_;
-    ModeWorkBlock k(carrier_, pool, channels, frames);
+    // Cleared only for a sidechain, which may be mixed down into it or, in kazoo mode, leave it
+    // untouched: the synthesizer overwrites the first channel and the others are copies of it.
+    ModeWorkBlock k(carrier_, pool, channels, frames, sidechain != nullptr);
     const MultichannelBufferView<float>& kView = k.View();
     const MultichannelBufferView<const float>& kRead = k.ConstView();
     const MultichannelBufferView<const float>* carrierView = &kRead;

@@ -88,7 +88,7 @@ TEST(ModeCarrierStage, AModeWorkingInItsOwnMemorySoundsAsOneThatTakesScratchForE
     // work views afresh every block, and whose voice lies somewhere new every block, it must give the same
     // samples through blocks that change their length, a voice that moves between two buffers (the
     // element hands a mode its voice from its own memory) independently of the length, and a sidechain
-    // now and then in place of the synthesizer.
+    // now and then in place of the synthesizer, of the mode's channels or of one, which is mixed down.
     const uint32_t blocks[] = {32, 32, 17, 64, 64, 1, 100, 32, 256, 77, 32, 32, 5, 512, 31, 32};
     constexpr uint32_t kRounds = 6;
     uint32_t total = 0;
@@ -103,6 +103,8 @@ TEST(ModeCarrierStage, AModeWorkingInItsOwnMemorySoundsAsOneThatTakesScratchForE
 
     for (const ModeCase& mode : kModes) {
         TestSupport::TestElementHost ownHost, scratchHost;
+        // Scratch comes filled with NaN, so that a run read before it is written shows.
+        scratchHost.SetPoisonScratch(true);
         const ModeBlock modes[2] = {mode.make(ownHost, kMaxBlock), mode.make(scratchHost, 0)};
         TestSupport::TestElementHost* hosts[2] = {&ownHost, &scratchHost};
         std::vector<float> heldVoice[2] = {std::vector<float>(kMaxBlock), std::vector<float>(kMaxBlock)};
@@ -117,7 +119,7 @@ TEST(ModeCarrierStage, AModeWorkingInItsOwnMemorySoundsAsOneThatTakesScratchForE
             std::copy(voice.begin() + at, voice.begin() + at + frames, held.begin());
             const float* voices[2] = {held.data(), voice.data() + at};
             const float* side[kChannels] = {carrier.data() + at, carrier.data() + at};
-            const MultichannelBufferView<const float> sidechain(kChannels, frames, side);
+            const MultichannelBufferView<const float> sidechain(k % 10 == 9 ? 1 : kChannels, frames, side);
             const bool sidechained = k % 5 == 4;
             for (uint32_t r = 0; r < 2; ++r) {
                 float* pitchChannels[kVoices] = {pitch[0].data(), pitch[1].data()};
