@@ -47,6 +47,13 @@ public:
         ReleaseSlowly(block, bytes);
     }
 
+    /// What a request of `bytes` takes from the buffer, the padding to the next block included. A
+    /// reservation is the sum of these for the requests a block can hold at once, not of the bytes asked.
+    static constexpr std::uint32_t BytesTaken(std::uint32_t bytes) noexcept
+    {
+        return static_cast<std::uint32_t>(RoundedSize(bytes));
+    }
+
     std::uint32_t GetCapacity() const;
     std::uint32_t GetBytesInUse() const;
     const String& GetName() const { return name_; }
@@ -58,7 +65,7 @@ private:
     // Blocks are handed out at multiples of 16 bytes, so a block of an odd number of floats cannot leave
     // the next block (often an array of channel pointers, or vectors read with SIMD loads) misaligned.
     static constexpr std::uint64_t kBlockAlignmentBytes = 16;
-    static std::uint64_t RoundedSize(std::uint32_t bytes)
+    static constexpr std::uint64_t RoundedSize(std::uint32_t bytes) noexcept
     {
         return (std::uint64_t(bytes) + kBlockAlignmentBytes - 1) / kBlockAlignmentBytes * kBlockAlignmentBytes;
     }

@@ -2,6 +2,7 @@
 
 #include "base/CriticalSection.h"
 #include "base/PoolAllocator.h"
+#include "base/ScratchAllocator.h"
 #include "dsp/blocks/FadeSwitch.h"
 #include "dsp/framework/BlockAdapter.h"
 #include "dsp/framework/DryDelayLine.h"
@@ -21,23 +22,17 @@ namespace {
 
 constexpr std::uint32_t kFifoSlots = 512;
 constexpr float kBypassFadeSeconds = 0.01f;
-constexpr unsigned kScratchAlignment = 16;
 
-// Scratch blocks are rounded up so that the block after them stays aligned: an odd mono dry copy
-// would otherwise misalign the pointer array taken behind it.
-constexpr unsigned RoundUpToAlignment(unsigned bytes)
-{
-    return (bytes + kScratchAlignment - 1) / kScratchAlignment * kScratchAlignment;
-}
-
+// Each part is counted as the scratch stack pads it, so that the pointer array behind an odd mono dry
+// copy stays aligned and the reservation holds both.
 unsigned DryCopyBytes(unsigned channels, unsigned frames)
 {
-    return RoundUpToAlignment(channels * frames * static_cast<unsigned>(sizeof(float)));
+    return Util::ScratchAllocator::BytesTaken(channels * frames * static_cast<unsigned>(sizeof(float)));
 }
 
 unsigned DryPointerBytes(unsigned channels)
 {
-    return RoundUpToAlignment(channels * static_cast<unsigned>(sizeof(float*)));
+    return Util::ScratchAllocator::BytesTaken(channels * static_cast<unsigned>(sizeof(float*)));
 }
 
 unsigned FadeLengthRounded(float fadeSeconds, float sampleRate)

@@ -5,12 +5,6 @@
 
 namespace DSP {
 
-namespace {
-// The scratch memory hands out blocks at multiples of this.
-constexpr uint32_t kRunAlignmentBytes = 16;
-uint32_t RoundedRun(uint32_t bytes) noexcept { return (bytes + kRunAlignmentBytes - 1) / kRunAlignmentBytes * kRunAlignmentBytes; }
-} // namespace
-
 ScratchRuns::ScratchRuns(ProcessingMemoryPool& pool, std::span<const Run> runs)
     : pool_(&pool)
 {
@@ -37,7 +31,8 @@ ScratchRuns::ScratchRuns(ProcessingMemoryPool& pool, std::span<const Run> runs)
 
 uint32_t ScratchRuns::RunBytes(uint32_t count, uint32_t extraBytes) noexcept
 {
-    return RoundedRun(4 * count + extraBytes);
+    // The scratch stack pads every block to its next boundary; the next run starts there.
+    return Util::ScratchAllocator::BytesTaken(4 * count + extraBytes);
 }
 
 } // namespace DSP
