@@ -1,6 +1,7 @@
 #include "dsp/effects/Convolve.h"
 
 #include "base/Path.h"
+#include "base/ScratchAllocator.h"
 #include "dsp/blocks/CrossfadeBypass.h"
 #include "dsp/blocks/MultichannelBufferView.h"
 #include "dsp/blocks/PartConvNoLock.h"
@@ -164,7 +165,7 @@ bool Convolve::AreConvolversReady() const { return impl_->convolversReady; }
 unsigned Convolve::GetOwnScratchBytes() const
 {
     const unsigned block = GetNumChannels() * (4 * GetMaxBlockSize() + 8);
-    return 2 * block;
+    return Util::ScratchAllocator::BytesTaken(2 * block);
 }
 
 void Convolve::setImpulseUIThread(unsigned index)

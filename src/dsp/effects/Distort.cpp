@@ -1,6 +1,7 @@
 #include "dsp/effects/Distort.h"
 
 #include "base/Base64.h"
+#include "base/ScratchAllocator.h"
 #include "dsp/blocks/ToneControl.h"
 #include "dsp/effects/waveshaper/Waveshaper.h"
 #include "dsp/framework/DSPCommand.h"
@@ -149,7 +150,10 @@ void Distort::UpdateParamsUIThread()
     waveshaper_->UpdateParamsUIThread();
 }
 
-unsigned Distort::GetOwnScratchBytes() const { return GetNumChannels() * (GetMaxBlockSize() * 4 + 8); }
+unsigned Distort::GetOwnScratchBytes() const
+{
+    return Util::ScratchAllocator::BytesTaken(GetNumChannels() * (GetMaxBlockSize() * 4 + 8));
+}
 
 void Distort::OnReset()
 {

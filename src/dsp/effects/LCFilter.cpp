@@ -1,5 +1,6 @@
 #include "dsp/effects/LCFilter.h"
 
+#include "base/ScratchAllocator.h"
 #include "dsp/blocks/CrossfadeBypass.h"
 #include "dsp/blocks/NonlinearLadder.h"
 #include "dsp/blocks/NonlinearSVF.h"
@@ -16,12 +17,12 @@ namespace DSP {
 namespace {
 /// A block's scratch memory is one piece: the dry copy (its channel pointers, then its samples), the
 /// cutoffs and the resonances, each part starting on 16 bytes as a piece of its own would.
-unsigned Rounded(unsigned bytes) { return (bytes + 15u) & ~15u; }
+unsigned Rounded(unsigned bytes) { return Util::ScratchAllocator::BytesTaken(bytes); }
 unsigned DryBytes(unsigned channels, unsigned frames) { return channels * (4 * frames + 8); }
 unsigned ArrayBytes(unsigned frames) { return frames * unsigned(sizeof(float)); }
 unsigned BlockScratchBytes(unsigned channels, unsigned frames)
 {
-    return Rounded(DryBytes(channels, frames)) + Rounded(ArrayBytes(frames)) + ArrayBytes(frames);
+    return Rounded(DryBytes(channels, frames)) + Rounded(ArrayBytes(frames)) + Rounded(ArrayBytes(frames));
 }
 
 constexpr float kMinCutoffHz = 20.0f;

@@ -1,5 +1,6 @@
 #include "dsp/meter/Level.h"
 
+#include "base/ScratchAllocator.h"
 #include "dsp/blocks/IIRFilter.h"
 #include "dsp/blocks/ResampleInt.h"
 #include "dsp/blocks/TimeConstant.h"
@@ -276,7 +277,10 @@ void Level::setupStream(StreamState& s)
         s.statistics.configure(channels, roundToUnsigned(0.05 * rate), 0.0f);
 }
 
-unsigned Level::GetOwnScratchBytes() const { return GetNumChannels() * GetMaxBlockSize() * 4u; }
+unsigned Level::GetOwnScratchBytes() const
+{
+    return Util::ScratchAllocator::BytesTaken(GetNumChannels() * GetMaxBlockSize() * 4u);
+}
 
 bool Level::ShouldProcess() const
 {

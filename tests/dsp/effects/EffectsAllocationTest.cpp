@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -197,4 +198,53 @@ TEST(Effects, EachEffectBackFromARestSoundsAsWithoutTheRestShortcuts)
         differing += std::bit_cast<std::uint32_t>(plain[i]) != std::bit_cast<std::uint32_t>(shortcut[i]);
     EXPECT_EQ(differing, 0u);
     EXPECT_EQ(render(false), plain) << "the plain render repeats itself";
+}
+
+TEST(Effects, AnyLargestBlockFitsInTheScratchReservedForIt)
+{
+    // The scratch stack hands out whole multiples of 16 bytes, so an effect's reservation must count each
+    // request as it is padded: a largest block that is not a multiple of four frames shows a shortfall.
+    TestSupport::TestHome home;
+    const std::string folder = WriteTwoImpulses(home);
+    using Maker = std::function<std::unique_ptr<DSP::LoomcraftElement>(DSP::ElementHost&, DSP::ChannelConfig)>;
+    const struct {
+        const char* name;
+        Maker make;
+    } effects[] = {
+        {"distort", [](DSP::ElementHost& h, DSP::ChannelConfig c) { return std::make_unique<DSP::Distort>(&h, c, nullptr, kRate); }},
+        {"filter", [](DSP::ElementHost& h, DSP::ChannelConfig c) { return std::make_unique<DSP::LCFilter>(&h, c, nullptr, kRate); }},
+        {"convolve",
+            [&folder](DSP::ElementHost& h, DSP::ChannelConfig c) {
+                return std::make_unique<DSP::Convolve>(&h, c, nullptr, String(folder), nullptr, kRate);
+            }},
+        {"shred", [](DSP::ElementHost& h, DSP::ChannelConfig c) { return std::make_unique<DSP::Shred>(&h, c, nullptr, kRate); }},
+    };
+    for (const auto& effect : effects)
+        for (const unsigned channels : {1u, 2u})
+            for (const unsigned largest : {1u, 7u, 77u, 78u, 80u, 513u}) {
+                TestSupport::TestElementHost host;
+                host.SetMaxBlockSize(largest);
+                const auto element = effect.make(host, DSP::ChannelConfigForCount(channels));
+                host.SetAudioRunning(true);
+                element->SetBoolParamValue(DSP::kUIThread, DSP::LoomcraftElement::kEnabled, true);
+                // The largest block and shorter ones, each with its own padding.
+                const unsigned sizes[] = {largest, std::max(1u, largest - 1), (largest + 1) / 2, 1u};
+                std::size_t allocations = 0, releases = 0;
+                for (unsigned b = 0; b < 48; ++b) {
+                    const unsigned frames = sizes[b % 4];
+                    Block block(channels, frames, 0.25f);
+                    {
+                        TestSupport::AllocationCounter counter;
+                        element->ProcessBlock(frames, block.data());
+                        if (b >= 8) {
+                            allocations += counter.allocations();
+                            releases += counter.releases();
+                        }
+                    }
+                    element->ProcessUICommands();
+                }
+                EXPECT_FALSE(element->IsFullyBypassed(false)) << effect.name;
+                EXPECT_EQ(allocations + releases, 0u)
+                    << effect.name << ", " << channels << " channels, largest block " << largest;
+            }
 }

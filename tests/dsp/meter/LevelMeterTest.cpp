@@ -27,9 +27,12 @@ double lufs(float rootPower) { return 20.0 * std::log10(rootPower); }
 
 /// A level meter at 48 kHz on a host with an open editor, fed in blocks of 512 frames.
 struct LevelRig {
-    explicit LevelRig(LevelOptions options = {}, unsigned channels = 2)
+    /// `maxBlockFrames` (0: the host's default) is the longest block the meter is built for.
+    explicit LevelRig(LevelOptions options = {}, unsigned channels = 2, unsigned maxBlockFrames = 0)
         : channelCount(channels)
     {
+        if (maxBlockFrames != 0)
+            host.SetMaxBlockSize(maxBlockFrames);
         host.SetAudioRunning(true);
         host.SetHasEditor(true);
         meter = std::make_unique<LevelMeter>(
@@ -257,6 +260,27 @@ TEST(LevelMeter, ResetRequestsIgnoreChannelsOutOfRange)
     rig.silentBlock();
     EXPECT_LT(rig.read(0).peakMax, max) << "only the falling current peak is left";
     EXPECT_EQ(rig.read(1).peakMax, max);
+}
+
+TEST(LevelMeter, AnyLargestBlockFitsInTheScratchReservedForIt)
+{
+    // The scratch stack pads each request to 16 bytes; a largest block of an odd length must still fit.
+    for (const unsigned channels : {1u, 2u})
+        for (const unsigned largest : {1u, 7u, 77u, 78u, 513u}) {
+            LevelRig rig(loudnessOptions(), channels, largest);
+            rig.silentBlock();
+            const std::function<float(unsigned, std::uint64_t)> signal = [](unsigned, std::uint64_t n) {
+                return 0.1f * float(n % 7);
+            };
+            std::size_t allocations = 0, releases = 0;
+            for (const unsigned frames : {largest, std::max(1u, largest - 1), (largest + 1) / 2, 1u, largest}) {
+                TestSupport::AllocationCounter counter;
+                rig.feed(frames, signal, frames);
+                allocations += counter.allocations();
+                releases += counter.releases();
+            }
+            EXPECT_EQ(allocations + releases, 0u) << channels << " channels, largest block " << largest;
+        }
 }
 
 TEST(LevelMeter, NothingIsMeasuredWithoutAnEditorOrWithNineChannels)

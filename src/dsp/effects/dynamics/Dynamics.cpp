@@ -1,5 +1,6 @@
 #include "dsp/effects/dynamics/Dynamics.h"
 
+#include "base/ScratchAllocator.h"
 #include "dsp/blocks/IIRDesign.h"
 #include "dsp/framework/ElementHost.h"
 
@@ -703,7 +704,7 @@ unsigned Dynamics::GetOwnScratchBytes() const
     // Three level buffers and up to five gain buffers, plus the interleaved block.
     constexpr size_t kBlockBuffers = 8;
     const size_t bytes = scratchBytesFor(m) * std::max(kBlockBuffers, c + 6) + scratchBytesFor(c * m)
-        + (meteringDelegate_ ? meteringDelegate_->scratchBytes() : 0);
+        + (meteringDelegate_ ? Util::ScratchAllocator::BytesTaken(meteringDelegate_->scratchBytes()) : 0);
     return unsigned(bytes);
 }
 
