@@ -54,12 +54,13 @@ std::vector<Setting> operator+(std::vector<Setting> a, const std::vector<Setting
     return a;
 }
 
-std::unique_ptr<HostedInstance> makeInstance(float sampleRate, const std::vector<Setting>& settings)
+std::unique_ptr<HostedInstance> makeInstance(
+    float sampleRate, const std::vector<Setting>& settings, std::uint32_t channelConfig = TESSALY_CHANNELS_MONO)
 {
     TestSystem::installProductContent();
     InstanceOptions options;
     options.sampleRate = sampleRate;
-    options.channelConfig = TESSALY_CHANNELS_MONO;
+    options.channelConfig = channelConfig;
     auto hosted = std::make_unique<HostedInstance>(productModule(), options);
     const Adapter::ParamTable& params = hosted->refreshParams();
     for (const Setting& setting : settings) {
@@ -440,4 +441,45 @@ TEST(ProductSound, BlocksAllocateNothingWhilePresetsPatchesImpulsesAndLatencyCha
     hosted->pump(50);
     EXPECT_EQ(patchTitlesOf(hosted->saveState()), "glass choir|funk lead|pocket calculator");
     EXPECT_EQ(patchTitlesOf(first), "classic bahns|bass grater|basic syntax");
+}
+
+TEST(ProductSound, EverythingOnAllocatesNothingInHostBlocksOfAnyLengthMonoAndStereo)
+{
+    const std::vector<Setting> everything = {
+        {"Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100.0f}, {"Harmonizer Mode Enabled", 1.0f},
+        {"Vocoder Mode Enabled", 1.0f}, {"Talkbox Mode Enabled", 1.0f}, {"CompuSpeak Mode Enabled", 1.0f},
+        {"MIDI Mode", 1.0f}, {"Vocoder Mode Gain", 100.0f}, {"Talkbox Mode Gain", 100.0f},
+        {"CompuSpeak Mode Gain", 100.0f}, {"Scale Type", 1.0f}, {"Auto-Harmony Voice 2 Gain", 100.0f},
+        {"Auto-Harmony Voice 3 Gain", 100.0f}, {"Convolve Enabled", 1.0f}, {"Delay Enabled", 1.0f},
+        {"Shred Enabled", 1.0f}, {"Distort Enabled", 1.0f}, {"Filter Enabled", 1.0f}};
+    const std::vector<float> voice = soxSawtooth(150.0, 1.0, 48000);
+    TessalyTimeInfo time{};
+    time.tempo = 120.0;
+    const std::int32_t chord[3] = {TESSALY_MIDI_MESSAGE(0x90, 57, 100), TESSALY_MIDI_MESSAGE(0x90, 60, 100),
+        TESSALY_MIDI_MESSAGE(0x90, 64, 100)};
+    const std::int32_t offsets[3] = {0, 0, 0};
+    // The longest blocks a host gives, each followed by shorter ones; the last ones are cut into sub-blocks.
+    for (const std::uint32_t config : {TESSALY_CHANNELS_MONO, TESSALY_CHANNELS_STEREO})
+        for (const std::uint32_t largest : {1u, 7u, 77u, 78u, 513u, 8191u, 8192u, 8195u}) {
+            auto hosted = makeInstance(48000.0f, everything, config);
+            const std::uint32_t sizes[] = {largest, std::max(1u, largest - 1), (largest + 1) / 2, 1u};
+            std::vector<std::vector<float>> buffers(hosted->channelCount(), std::vector<float>(largest));
+            std::vector<float*> channels;
+            for (auto& buffer : buffers)
+                channels.push_back(buffer.data());
+            std::size_t allocations = 0, releases = 0;
+            for (int b = 0; b < 24; ++b) {
+                const std::uint32_t frames = sizes[b % 4];
+                for (auto& buffer : buffers)
+                    for (std::uint32_t f = 0; f < frames; ++f)
+                        buffer[f] = voice[(std::size_t(b) * largest + f) % voice.size()];
+                TestSupport::AllocationCounter counter;
+                hosted->processInPlace(frames, channels.data(), nullptr, 0, time, chord, offsets, b == 0 ? 3 : 0);
+                if (b >= 8) {
+                    allocations += counter.allocations();
+                    releases += counter.releases();
+                }
+            }
+            EXPECT_EQ(allocations + releases, 0u) << hosted->channelCount() << " channels, largest block " << largest;
+        }
 }

@@ -1250,3 +1250,51 @@ TEST(VocalElementPatches, PatchForAModeThatIsOffAppliesAtOnceAndTheLastOfTwoWins
 }
 
 } // namespace
+
+TEST(VocalElementModes, EverythingOnFitsInTheScratchReservedForAnyLargestBlock)
+{
+    // The lead, a harmony and the three modes from a held chord: every block of the largest length or
+    // shorter is served from the reserved scratch, whatever padding its requests take.
+    for (const DSP::ChannelConfig config : {kMono, kStereo})
+        for (const unsigned largest : {1u, 7u, 77u, 78u, 513u}) {
+            VocalRig rig(48000.0f, config, true, largest);
+            rig.run(std::vector<float>(largest, 0.0f), largest);
+            rig.set("Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100);
+            rig.set("Harmonizer Mode Enabled", 1);
+            rig.set("Auto-Harmony Voice Major/Minor 1 Interval", 5);
+            for (const auto& m : kModes) {
+                rig.set(m.enabled, 1);
+                rig.set(m.gain, 100);
+            }
+            rig.set("MIDI Mode", 1);
+            auto& controller = rig.element->GetVoiceController();
+            rig.beforeSlice = [&](std::size_t at, unsigned) {
+                if (at == largest)
+                    for (const unsigned note : {57u, 60u, 64u})
+                        controller.noteOn({note, 100}, 0);
+            };
+            const unsigned sizes[] = {largest, std::max(1u, largest - 1), (largest + 1) / 2, 1u};
+            const std::vector<float> voice = sawtooth(150.0, 48000.0, 4 * largest, 0.4f);
+            std::vector<std::vector<float>> buffers(rig.channels, std::vector<float>(largest));
+            std::vector<float*> pointers(rig.channels);
+            std::size_t allocations = 0, releases = 0;
+            for (unsigned b = 0; b < 64; ++b) {
+                const unsigned frames = sizes[b % 4];
+                for (unsigned c = 0; c < rig.channels; ++c) {
+                    std::copy_n(voice.begin() + (b % 4) * largest, frames, buffers[c].begin());
+                    pointers[c] = buffers[c].data();
+                }
+                {
+                    TestSupport::AllocationCounter counter;
+                    rig.block(pointers.data(), frames);
+                    if (b >= 16) {
+                        allocations += counter.allocations();
+                        releases += counter.releases();
+                    }
+                }
+                rig.element->ProcessUICommands();
+                rig.element->UpdateParamsUIThread();
+            }
+            EXPECT_EQ(allocations + releases, 0u) << rig.channels << " channels, largest block " << largest;
+        }
+}
