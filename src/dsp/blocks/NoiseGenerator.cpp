@@ -136,8 +136,9 @@ const KeptDraws& Kept() noexcept
 }
 
 /// How many of the `count` words from `words` on are, tempered, draws the distribution keeps at once,
-/// counted up to the first that it does not keep.
-uint32_t KeptRunPlain(const uint32_t* words, uint32_t count, const KeptDraws& kept) noexcept
+/// counted up to the first that it does not keep. Always inlined, so the AVX2 count's tail costs no call.
+[[gnu::always_inline]] inline uint32_t KeptRunPlain(
+    const uint32_t* words, uint32_t count, const KeptDraws& kept) noexcept
 {
     uint32_t k = 0;
     while (k < count && kept.keeps(Twister::Temper(words[k])))
@@ -189,6 +190,16 @@ NoiseGenerator::~NoiseGenerator() = default;
 bool NoiseGenerator::KeepsFirstDraw(uint32_t draw) noexcept
 {
     return Kept().keeps(draw);
+}
+
+bool NoiseGenerator::CanCount(Counting counting) noexcept
+{
+    return counting == Counting::Plain || kHasAvx2;
+}
+
+uint32_t NoiseGenerator::KeptRun(Counting counting, const uint32_t* words, uint32_t count) noexcept
+{
+    return counting == Counting::Avx2 ? KeptRunAvx2(words, count, Kept()) : KeptRunPlain(words, count, Kept());
 }
 
 float NoiseGenerator::Next() noexcept

@@ -24,6 +24,15 @@ public:
     /// Whether the distribution takes `draw`, one output of the engine, as its value without drawing
     /// again: Skip counts such draws without working out their values.
     static bool KeepsFirstDraw(uint32_t draw) noexcept;
+
+    /// The ways Skip can count the draws kept at once; it takes AVX2 where the processor has it.
+    enum class Counting : uint32_t { Plain = 0, Avx2 = 1 };
+    static bool CanCount(Counting counting) noexcept;
+    /// How many of the `count` twister state words from `words` on give, tempered, draws that
+    /// KeepsFirstDraw accepts, up to the first it does not: the run Skip moves over without drawing.
+    /// Every way gives the same count; Avx2 only where CanCount says so.
+    static uint32_t KeptRun(Counting counting, const uint32_t* words, uint32_t count) noexcept;
+
     /// The sequence runs on: the engine is never reseeded.
     void Reset() noexcept {}
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <iostream>
 #include <vector>
 
 namespace {
@@ -45,6 +47,42 @@ bool BoostKeeps(uint32_t draw)
     return engine.draws == 1;
 }
 
+constexpr uint32_t kHighValues = 1u << 24;
+
+/// Per low byte of a draw (layer in bits 1 to 7, sign in bit 0), the first upper 24 bits the
+/// distribution does not keep at once: 0 for a layer that keeps nothing.
+const std::array<uint32_t, 256>& BoostEdges()
+{
+    static const std::array<uint32_t, 256> edges = [] {
+        std::array<uint32_t, 256> found{};
+        for (uint32_t low = 0; low < 256; ++low) {
+            uint32_t kept = 0, dropped = kHighValues;
+            while (dropped - kept > 1) {
+                const uint32_t middle = kept + (dropped - kept) / 2;
+                (BoostKeeps((middle << 8) | low) ? kept : dropped) = middle;
+            }
+            found[low] = BoostKeeps(low) ? dropped : 0;
+        }
+        return found;
+    }();
+    return edges;
+}
+
+/// The state word that the twister's tempering turns into `draw`: each of its four steps undone, last first.
+uint32_t Untempered(uint32_t draw)
+{
+    uint32_t y = draw;
+    y ^= y >> 18;
+    y ^= (y << 15) & 0xefc60000u;
+    uint32_t x = y;
+    for (int step = 0; step < 5; ++step) // seven more bits are right after each step
+        x = y ^ ((x << 7) & 0x9d2c5680u);
+    y = x;
+    for (int step = 0; step < 3; ++step) // eleven more bits each
+        x = y ^ (x >> 11);
+    return x;
+}
+
 } // namespace
 
 TEST(NoiseGenerator, GivesTheSequenceOfBoostsTwisterAndNormalDistribution)
@@ -63,20 +101,54 @@ TEST(NoiseGenerator, TakesADrawAtOnceExactlyWhereTheDistributionDoes)
     // Per layer (bits 1 to 7) and sign (bit 0), the distribution keeps the draws whose upper 24 bits lie
     // below an edge; the edge is found from the distribution itself, and both sides of it are checked.
     for (uint32_t low = 0; low < 256; ++low) {
-        uint32_t kept = 0, dropped = 1u << 24;
-        while (dropped - kept > 1) {
-            const uint32_t middle = kept + (dropped - kept) / 2;
-            (BoostKeeps((middle << 8) | low) ? kept : dropped) = middle;
-        }
-        if (!BoostKeeps(low))
-            dropped = 0; // a layer that keeps nothing
-        for (uint32_t high : {dropped - 1, dropped, dropped + 1, 0u, (1u << 24) - 1, 1u << 23}) {
-            if (high >= 1u << 24)
+        const uint32_t dropped = BoostEdges()[low];
+        for (uint32_t high : {dropped - 1, dropped, dropped + 1, 0u, kHighValues - 1, 1u << 23}) {
+            if (high >= kHighValues)
                 continue;
             const uint32_t draw = (high << 8) | low;
             ASSERT_EQ(NoiseGenerator::KeepsFirstDraw(draw), BoostKeeps(draw)) << std::hex << draw;
         }
     }
+}
+
+TEST(NoiseGenerator, CountsTheDrawsKeptAtOnceUpToTheFirstAtEveryLayersEdgeInEveryLane)
+{
+    // A probe at, just below or just above one layer's edge (or at either end of the range) sits in
+    // each place of a run that spans two groups of eight and a tail; the other words are each just inside
+    // some layer's edge, so every lane compares against a different layer. A kept probe lets the count
+    // run to the end, a dropped one stops it there. The buffer runs on past the count with kept words.
+    constexpr uint32_t kCount = 19, kBuffer = 24;
+    std::vector<uint32_t> justInside;
+    for (uint32_t low = 0; low < 256; ++low)
+        if (BoostEdges()[low] != 0)
+            justInside.push_back(((BoostEdges()[low] - 1) << 8) | low);
+
+    using Counting = NoiseGenerator::Counting;
+    uint32_t probes = 0;
+    for (uint32_t low = 0; low < 256; ++low) {
+        const uint32_t edge = BoostEdges()[low];
+        for (uint32_t high : {edge - 1, edge, edge + 1, 0u, kHighValues - 1}) {
+            if (high >= kHighValues)
+                continue;
+            const uint32_t probe = (high << 8) | low;
+            const bool kept = BoostKeeps(probe);
+            for (uint32_t at = 0; at < kCount; ++at) {
+                std::vector<uint32_t> words(kBuffer);
+                for (uint32_t i = 0; i < kBuffer; ++i)
+                    words[i] = Untempered(i == at ? probe : justInside[(probes + i * 11) % justInside.size()]);
+                ++probes;
+                for (Counting counting : {Counting::Plain, Counting::Avx2}) {
+                    if (!NoiseGenerator::CanCount(counting))
+                        continue;
+                    ASSERT_EQ(NoiseGenerator::KeptRun(counting, words.data(), kCount), kept ? kCount : at)
+                        << (counting == Counting::Avx2 ? "AVX2" : "plain") << ", draw " << std::hex << probe << std::dec
+                        << " at " << at;
+                }
+            }
+        }
+    }
+    if (!NoiseGenerator::CanCount(Counting::Avx2))
+        std::cout << "This processor lacks AVX2: only the plain count was checked.\n";
 }
 
 TEST(NoiseGenerator, SkippedRunsLeaveTheSequenceWhereDrawingWouldAcrossRefills)
