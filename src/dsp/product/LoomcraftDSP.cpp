@@ -342,9 +342,12 @@ void LoomcraftDSP::ApplyWetGain(const MultichannelBufferView<float>& output)
         float* x = output.GetChannel(c);
         if (x == nullptr)
             continue;
-        // Settled on its target, the gain is one number for the whole block.
+        // Settled on its target, the gain is one number for the whole block. At unity it leaves every
+        // sample as it is: x * 1 is x for all but a signalling NaN, and none reaches here (the voice is
+        // guarded where it enters, and every element's output is worked out).
         if (impl_->restShortcuts && g == w.target) {
-            IPP::ScaleInPlace(output.GetNumFrames(), x, g);
+            if (g != 1.0f)
+                IPP::ScaleInPlace(output.GetNumFrames(), x, g);
             continue;
         }
         for (uint32_t i = 0; i < output.GetNumFrames(); ++i) {

@@ -547,18 +547,19 @@ TEST(VocalElementVoices, AHarmonizerBroughtBackFromRestSoundsAsWithoutTheShortcu
     }
 }
 
-// The wet share, once settled, scales whole blocks by one number; moved, it glides sample by sample
-// again, exactly as when it is worked out at every sample throughout.
+// The wet share, once settled, scales whole blocks by one number (at unity, none); moved, it glides
+// sample by sample again, exactly as when it is worked out at every sample throughout.
 TEST(VocalElementVoices, AWetShareSettlingAndMovingAgainSoundsAsWithoutTheShortcut)
 {
-    const auto input = sawtooth(220.0, 44100.0, 30870);
+    const auto input = sawtooth(220.0, 44100.0, 83790);
     std::vector<float> out[2];
     for (int shortcuts = 0; shortcuts < 2; ++shortcuts) {
         VocalRig rig(44100.0f, kStereo, false);
         rig.element->GetImpl().restShortcuts = shortcuts == 1;
         rig.set("CompuSpeak Mode Enabled", 0);
         rig.set("Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100);
-        for (const auto& [from, to, wet] : {std::tuple{0, 4410, 100}, {4410, 13230, 40}, {13230, 30870, 70}}) {
+        for (const auto& [from, to, wet] :
+             {std::tuple{0, 4410, 100}, {4410, 13230, 40}, {13230, 30870, 70}, {30870, 83790, 100}}) {
             rig.set("Lead Voice Wet/Dry (Lead Voice Gain In TDSP)", float(wet));
             const auto y = rig.run(std::vector<float>(input.begin() + from, input.begin() + to), 256);
             out[shortcuts].insert(out[shortcuts].end(), y.begin(), y.end());
