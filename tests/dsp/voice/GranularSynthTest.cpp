@@ -446,8 +446,9 @@ TEST(GranularSynthLent, AVoiceBackAtUnityContinuesItsLastShiftedGrainOnlyWhileTh
         bool continues;
     };
     // The last shifted grain (a 1.25 shift of a 282-sample period) starts up to 226 samples before the
-    // voice goes off; its window is about 450 samples long and it lives about 2 330.
-    for (const auto c : {Case{100, true}, Case{1200, true}, Case{4000, false}}) {
+    // voice goes off; its window is about 450 samples long and it lives about 2 330. Here its life runs
+    // out once the voice has been off 2 290 samples: back one sample sooner, it is still there to continue.
+    for (const auto c : {Case{100, true}, Case{1200, true}, Case{2289, true}, Case{2290, false}, Case{4000, false}}) {
         EngineRun host;
         host.block = 32;
         GranularSynthLent engine(host.ring, 1, kMinLag, kMaxLag, 4800.0f);
