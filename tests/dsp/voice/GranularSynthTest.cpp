@@ -580,13 +580,14 @@ TEST(GranularSynthLent, AFadeIntoAShiftKeepsTimeWhileItsVoiceIsOff)
     }
 }
 
-// Many voices in long blocks make more grain runs in one block than are read and windowed at a time, and
-// more samples than the scratch holds: each voice still sounds as it does alone.
-TEST(GranularSynthLent, ManyVoicesInLongBlocksSoundAsEachVoiceAlone)
+// Many voices make more grain runs in one block than are read and windowed at a time: in long blocks also
+// more samples than the scratch holds, in short ones well within it, so only the count of runs decides
+// when a batch is full. Each voice still sounds as it does alone.
+TEST(GranularSynthLent, ManyVoicesSoundAsEachVoiceAloneInLongAndShortBlocks)
 {
     constexpr uint32_t kVoices = 16;
     const auto input = vowel(185, 20000);
-    for (const uint32_t block : {1024u, GranularSynth::kMaxBlockFrames}) {
+    for (const uint32_t block : {1u, 32u, 1024u, GranularSynth::kMaxBlockFrames}) {
         const auto render = [&](int alone) {
             std::vector<float> ring(kRingLength, 0.0f);
             GranularSynthLent engine(ring, kVoices, kMinLag, kMaxLag, 4800.0f);
