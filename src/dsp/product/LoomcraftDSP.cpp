@@ -343,8 +343,10 @@ void LoomcraftDSP::ApplyWetGain(const MultichannelBufferView<float>& output)
         if (x == nullptr)
             continue;
         // Settled on its target, the gain is one number for the whole block. At unity it leaves every
-        // sample as it is: x * 1 is x for all but a signalling NaN, and none reaches here (the voice is
-        // guarded where it enters, and every element's output is worked out).
+        // sample as it is: x * 1 is x for all but a signalling NaN and, with denormals read as zero on the
+        // audio thread, a denormal; neither reaches here (the voice is guarded where it enters, every
+        // element's output is worked out, and these channels are sums begun from cleared ones with
+        // flush-to-zero on).
         if (impl_->restShortcuts && g == w.target) {
             if (g != 1.0f)
                 IPP::ScaleInPlace(output.GetNumFrames(), x, g);
