@@ -53,6 +53,9 @@ void DryDelayLine::process(unsigned frames, float* samples)
     const unsigned length = static_cast<unsigned>(samples_.size());
     if (oldReadPosition_ == length)
         oldReadPosition_ = readPosition_;
+    // An empty block moves nothing on, and its pointer may be null, which no copy may be handed.
+    if (frames == 0)
+        return;
     if (!pending_ && !crossfading_) {
         // Steady delay, the usual case.
         float* ring = samples_.data();
@@ -146,6 +149,8 @@ void DryDelayLine::TakeIn(unsigned frames, const float* samples)
     }
     if (oldReadPosition_ == length)
         oldReadPosition_ = readPosition_;
+    if (frames == 0)
+        return;
     // Of a block longer than the ring only the last samples stay, each where it would have been written.
     const unsigned kept = std::min(frames, length);
     const unsigned at = static_cast<unsigned>((static_cast<unsigned long long>(writePosition_) + frames - kept) % length);
