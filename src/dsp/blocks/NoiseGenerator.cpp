@@ -146,7 +146,7 @@ const KeptDraws& Kept() noexcept
     return k;
 }
 
-__attribute__((target("avx2"))) uint32_t KeptRunAvx2(
+__attribute__((target("avx2"), noinline)) uint32_t KeptRunAvx2(
     const uint32_t* words, uint32_t count, const KeptDraws& kept) noexcept
 {
     const __m256i second = _mm256_set1_epi32(static_cast<int32_t>(0x9d2c5680u));
