@@ -15,14 +15,15 @@
 #include <jack/midiport.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -343,12 +344,19 @@ bool askToClose(const std::string& displayName, unsigned long window)
 }
 
 /// The test's singer and listener: a JACK client that sends a sawtooth voice and, when asked, MIDI messages,
-/// and records Tessaly's left output, all counted in frames from `start`.
+/// and records Tessaly's left output, all counted in frames from `start`. On a loaded machine Tessaly may not
+/// finish a cycle in time and leave us its last block again; that splices the recording, and a splice inside a
+/// window shifts the strongest partial found there by several cents. So the singer marks where its recording
+/// does not go on from the frame before.
 class SingerClient {
 public:
+    /// A level that only a playing note reaches at the output.
+    static constexpr float kSoundingLevel = 1e-3f;
+
     SingerClient(double voiceHz, double recordSeconds)
         : voiceStep_(voiceHz / kSampleRate)
         , recorded_(std::size_t(recordSeconds * kSampleRate), 0.0f)
+        , spliced_(recorded_.size(), 0)
     {
         client_ = jack_client_open("singer", JackNoStartServer, nullptr);
         if (!client_)
@@ -415,6 +423,25 @@ public:
     }
     /// What was recorded; read only up to `frame`.
     const std::vector<float>& recorded() const { return recorded_; }
+    /// The first `length` frames from `from` on that hold no splice, once they have been recorded within
+    /// `seconds`.
+    std::optional<std::uint64_t> waitForWholeStretch(std::uint64_t from, std::uint64_t length, double seconds) const
+    {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        std::uint64_t start = from;
+        for (std::uint64_t i = from + 1; from + length <= recorded_.size() && Clock::now() < deadline;) {
+            const std::uint64_t end = std::min<std::uint64_t>(frame(), recorded_.size());
+            for (; i < end && i < start + length; ++i)
+                if (spliced_[i])
+                    start = i;
+            if (i == start + length)
+                return start;
+            if (start + length > recorded_.size())
+                return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    }
 
 private:
     static constexpr std::size_t kMaxMessages = 2;
@@ -431,6 +458,16 @@ private:
             return 0;
         }
         const std::uint64_t first = singer.frame_.load(std::memory_order_relaxed);
+        // The same sounding block from Tessaly as in the cycle before: it did not finish this cycle in time and
+        // we hear its last block again (a voice never repeats a whole block; the faint alternating guard signal
+        // of a quiet output does, and splices nothing). The recording breaks at this cycle's first frame and at
+        // the next cycle's.
+        const bool staleBlock = first >= frames && first + frames <= singer.recorded_.size()
+            && std::any_of(left, left + frames, [](float sample) { return std::abs(sample) >= kSoundingLevel; })
+            && std::equal(left, left + frames, singer.recorded_.begin() + std::ptrdiff_t(first - frames));
+        if (first < singer.spliced_.size())
+            singer.spliced_[first] = std::uint8_t(staleBlock || singer.splicesNext_);
+        singer.splicesNext_ = staleBlock;
         if (singer.pending_.load(std::memory_order_acquire)) {
             for (std::size_t m = 0; m < singer.outgoingCount_; ++m)
                 jack_midi_event_write(midi, 0, singer.outgoing_[m].data(), 3);
@@ -456,6 +493,8 @@ private:
     double voiceStep_;
     double phase_ = 0.0;
     std::vector<float> recorded_;
+    std::vector<std::uint8_t> spliced_;
+    bool splicesNext_ = false;
     std::array<std::array<std::uint8_t, 3>, kMaxMessages> outgoing_{};
     std::size_t outgoingCount_ = 0;
     std::uint64_t sentFrame_ = 0;
@@ -659,14 +698,21 @@ TEST(TessalyEdit, AsAJackClientItVocodesTheVoiceAtThePitchOfEachNoteAndOutlivesT
     const std::uint64_t firstOn = sendThrice({{0x90, kFirstNote, 100}});
     std::optional<std::uint64_t> sounding;
     for (int tries = 0; tries < 30 && !sounding; ++tries)
-        if (!(sounding = singer.waitForSound(firstOn, 1e-3f, 1.0)))
+        if (!(sounding = singer.waitForSound(firstOn, SingerClient::kSoundingLevel, 1.0)))
             sendThrice({{0x90, kFirstNote, 100}});
     ASSERT_TRUE(sounding.has_value()) << "the first note never sounded";
-    const std::uint64_t firstFrom = *sounding + kSecond / 2, firstLength = 7 * kSecond / 10;
-    ASSERT_TRUE(singer.waitForFrame(firstFrom + firstLength, 30.0));
+    // Each note is measured from half a second after it went out, over the first stretch the recording holds
+    // whole (a loaded machine may take a few seconds to give one).
+    constexpr std::uint64_t firstLength = kSecond / 2, secondLength = kSecond / 2;
+    const std::optional<std::uint64_t> firstWhole
+        = singer.waitForWholeStretch(*sounding + kSecond / 2, firstLength, 30.0);
+    ASSERT_TRUE(firstWhole.has_value()) << "the session never played the first note for long without a missed cycle";
+    const std::uint64_t firstFrom = *firstWhole;
     const std::uint64_t secondOn = sendThrice({{0x80, kFirstNote, 0}, {0x90, kSecondNote, 100}});
-    const std::uint64_t secondFrom = secondOn + kSecond / 2, secondLength = 8 * kSecond / 10;
-    ASSERT_TRUE(singer.waitForFrame(secondFrom + secondLength, 30.0));
+    const std::optional<std::uint64_t> secondWhole
+        = singer.waitForWholeStretch(secondOn + kSecond / 2, secondLength, 30.0);
+    ASSERT_TRUE(secondWhole.has_value()) << "the session never played the second note for long without a missed cycle";
+    const std::uint64_t secondFrom = *secondWhole;
 
     const std::vector<float>& out = singer.recorded();
     EXPECT_LT(rmsDb(out, 0, firstOn), -100.0) << "no note, no carrier";
