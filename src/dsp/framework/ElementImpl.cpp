@@ -570,6 +570,22 @@ void ElementImpl::processChunks(unsigned lane, unsigned frames, bool process, fl
 }
 
 
+// The element's own block on the short ways: its processing when it should, with the duties that go with
+// it; the lane's bookkeeping of offsets and the adapter's dirty mark either way.
+inline void ElementImpl::RunOwnBlock(unsigned frames, float* const* channels)
+{
+    Impl& d = *impl_;
+    const bool process = ShouldProcess();
+    if (process)
+        d.resetClean = false;
+    host_->MoveSubBlockOffset(0);
+    d.adapters[0]->MarkDirty();
+    if (process) {
+        PoolMark mark(host_->GetPoolAllocator());
+        ProcessLaneBlock(0, frames, channels);
+    }
+}
+
 bool ElementImpl::RunSteadyFadeBlock(unsigned frames, float* const* channels)
 {
     Impl& d = *impl_;
@@ -611,15 +627,7 @@ bool ElementImpl::RunSteadyFadeBlock(unsigned frames, float* const* channels)
         for (unsigned i = 0; i < count; ++i)
             lines[i]->TakeIn(frames, channels[i]);
     }
-    const bool process = ShouldProcess();
-    if (process)
-        d.resetClean = false;
-    host_->MoveSubBlockOffset(0);
-    d.adapters[0]->MarkDirty();
-    if (process) {
-        PoolMark mark(host_->GetPoolAllocator());
-        ProcessLaneBlock(0, frames, channels);
-    }
+    RunOwnBlock(frames, channels);
     // A resting fade has nothing to write: it only notes that a block went by.
     if (restsOn)
         fade.ProcessRestingOnInPlace();
@@ -633,19 +641,10 @@ bool ElementImpl::RunPlainBlock(unsigned frames, float* const* channels)
     const unsigned maxBlock = host_->GetMaxBlockSize();
     if (frames == 0 || channels == nullptr || (maxBlock != 0 && frames > maxBlock))
         return false;
-    Impl& d = *impl_;
     Atomic::ScopedLock lock(*host_->GetProcessingLock());
     if (processPushes_.load(std::memory_order_acquire) != pushesSeen_)
         return false;
-    const bool process = ShouldProcess();
-    if (process)
-        d.resetClean = false;
-    host_->MoveSubBlockOffset(0);
-    d.adapters[0]->MarkDirty();
-    if (process) {
-        PoolMark mark(host_->GetPoolAllocator());
-        ProcessLaneBlock(0, frames, channels);
-    }
+    RunOwnBlock(frames, channels);
     return true;
 }
 

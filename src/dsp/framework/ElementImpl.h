@@ -192,6 +192,7 @@ private:
     /// such an element, without the look at everything it does not have. False, having done nothing, when the
     /// full block has to run.
     bool RunPlainBlock(unsigned frames, float* const* channels);
+    void RunOwnBlock(unsigned frames, float* const* channels);
     /// Works out `steadyFades_` and `plainBlocks_` again after anything they depend on changed.
     void NoteRestingPath();
     /// A block through the lane's block adapter, in chunks of at most the host's maximum block size.
