@@ -703,14 +703,19 @@ TEST(TessalyEdit, AsAJackClientItVocodesTheVoiceAtThePitchOfEachNoteAndOutlivesT
     ASSERT_TRUE(sounding.has_value()) << "the first note never sounded";
     // Each note is measured from half a second after it went out, over the first stretch the recording holds
     // whole (a loaded machine may take a few seconds to give one).
+    // A build too slow to play in real time (the sanitizers') misses cycles all along and measures no pitch:
+    // it only waits for the frames.
     constexpr std::uint64_t firstLength = kSecond / 2, secondLength = kSecond / 2;
-    const std::optional<std::uint64_t> firstWhole
-        = singer.waitForWholeStretch(*sounding + kSecond / 2, firstLength, 30.0);
+    const auto stretchFrom = [&singer](std::uint64_t from, std::uint64_t length) -> std::optional<std::uint64_t> {
+        if (!kPlaysInRealTime)
+            return singer.waitForFrame(from + length, 30.0) ? std::optional<std::uint64_t>(from) : std::nullopt;
+        return singer.waitForWholeStretch(from, length, 30.0);
+    };
+    const std::optional<std::uint64_t> firstWhole = stretchFrom(*sounding + kSecond / 2, firstLength);
     ASSERT_TRUE(firstWhole.has_value()) << "the session never played the first note for long without a missed cycle";
     const std::uint64_t firstFrom = *firstWhole;
     const std::uint64_t secondOn = sendThrice({{0x80, kFirstNote, 0}, {0x90, kSecondNote, 100}});
-    const std::optional<std::uint64_t> secondWhole
-        = singer.waitForWholeStretch(secondOn + kSecond / 2, secondLength, 30.0);
+    const std::optional<std::uint64_t> secondWhole = stretchFrom(secondOn + kSecond / 2, secondLength);
     ASSERT_TRUE(secondWhole.has_value()) << "the session never played the second note for long without a missed cycle";
     const std::uint64_t secondFrom = *secondWhole;
 
