@@ -10,12 +10,12 @@
 #include "HostedInstance.h"
 #include "Module.h"
 #include "OpenEditor.h"
+#include "ProductCases.h"
 #include "dsp/blocks/FFT.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <poll.h>
-#include <sndfile.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,31 +32,13 @@
 
 namespace {
 
-constexpr float kSampleRate = 48000.0f;
-constexpr double kReferenceFFTMicroseconds = 1.2;
+using Bench::everything;
+using Bench::kSampleRate;
+using Bench::productModule;
+using Bench::Setting;
+using Bench::speech;
 
-/// The module, loaded once. The settings and the content live in a scratch home, which gets the factory
-/// content as a user's first run would.
-const Adapter::Module& productModule()
-{
-    static const std::string home = [] {
-        const std::string folder = std::filesystem::temp_directory_path().string() + "/tessaly-bench-home";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
-        return folder;
-    }();
-    static const Adapter::Module module(TESSALY_PRODUCT_MODULE);
-    static const bool installed = [] {
-        // The presets go beside the content in the scratch home, never into the real documents folder.
-        Adapter::ContentInstaller::InstallMissing(module.folder() + "Content", Adapter::ContentInstaller::UserContentFolder(),
-                                                  std::string(std::getenv("XDG_DATA_HOME")) + "/Global Presets/");
-        return true;
-    }();
-    (void)installed;
-    return module;
-}
+constexpr double kReferenceFFTMicroseconds = 1.2;
 
 /// Microseconds of one forward 2048-point real transform on this machine, the best of several runs.
 double fftMicroseconds()
@@ -87,47 +69,6 @@ double fftMicroseconds()
     return measured;
 }
 
-/// Ten seconds of spoken words at 48 kHz, made once with espeak-ng; a swept tone when it is missing.
-const std::vector<float>& speech()
-{
-    static const std::vector<float> samples = [] {
-        const std::string folder = std::filesystem::temp_directory_path().string();
-        const std::string spoken = folder + "/tessaly-bench-speech.wav";
-        const std::string command = "espeak-ng -s 130 -w '" + folder + "/tessaly-bench-raw.wav' "
-            "'Every voice can sing a different song tonight, and the band plays on until the morning light' "
-            "&& sox -q '" + folder + "/tessaly-bench-raw.wav' -r 48000 -c 1 '" + spoken + "' norm -3 repeat 3 trim 0 10";
-        std::vector<float> result;
-        if (std::system(command.c_str()) == 0) {
-            SF_INFO info{};
-            if (SNDFILE* file = sf_open(spoken.c_str(), SFM_READ, &info)) {
-                result.resize(static_cast<std::size_t>(info.frames));
-                sf_readf_float(file, result.data(), info.frames);
-                sf_close(file);
-            }
-        }
-        if (result.empty()) {
-            result.resize(480000);
-            for (std::size_t i = 0; i < result.size(); ++i)
-                result[i] = 0.3f * float(std::sin(2.0 * M_PI * (150.0 + 100.0 * double(i) / 480000.0) * double(i) / 48000.0));
-        }
-        return result;
-    }();
-    return samples;
-}
-
-struct Setting {
-    const char* name;
-    float value;
-};
-
-const std::vector<Setting> kLeadOnly = {{"Loomcraft Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100},
-    {"Loomcraft Harmonizer Mode Enabled", 0}, {"Loomcraft Vocoder Mode Enabled", 0}, {"Loomcraft Talkbox Mode Enabled", 0},
-    {"Loomcraft CompuSpeak Mode Enabled", 0}, {"Loomcraft Scale Type", 1}};
-const std::vector<Setting> kLeadAndHarmony = {{"Loomcraft Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100},
-    {"Loomcraft Harmonizer Mode Enabled", 1}, {"Loomcraft Vocoder Mode Enabled", 0}, {"Loomcraft Talkbox Mode Enabled", 0},
-    {"Loomcraft CompuSpeak Mode Enabled", 0}, {"Loomcraft Scale Type", 1}, {"Loomcraft Auto-Harmony Voice 2 Gain", 100},
-    {"Loomcraft Auto-Harmony Voice 3 Gain", 100}};
-
 std::vector<Setting> oneMode(const char* mode)
 {
     static std::vector<std::string> names;
@@ -143,80 +84,29 @@ std::vector<Setting> oneMode(const char* mode)
     return settings;
 }
 
-std::vector<Setting> everything()
-{
-    return {{"Loomcraft Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100},
-        {"Loomcraft Harmonizer Mode Enabled", 1}, {"Loomcraft Vocoder Mode Enabled", 1},
-        {"Loomcraft Talkbox Mode Enabled", 1}, {"Loomcraft CompuSpeak Mode Enabled", 1},
-        {"Loomcraft Vocoder Mode Gain", 100}, {"Loomcraft Talkbox Mode Gain", 100}, {"Loomcraft CompuSpeak Mode Gain", 100},
-        {"Loomcraft MIDI Mode", 1}, {"Loomcraft Scale Type", 1}, {"Loomcraft Auto-Harmony Voice 2 Gain", 100},
-        {"Loomcraft Auto-Harmony Voice 3 Gain", 100}, {"Convolve Enabled", 1}, {"Delay Enabled", 1}, {"Shred Enabled", 1},
-        {"Distort Enabled", 1}, {"Filter Enabled", 1}};
-}
-
 // How many instances this process has made, so that the case for the first one knows whether it is.
 int instancesMade = 0;
 
 /// An instance with its settings, started, with names that the module does not list reported and skipped.
 std::unique_ptr<Adapter::HostedInstance> makeInstance(const std::vector<Setting>& settings, benchmark::State& state)
 {
-    Adapter::InstanceOptions options;
-    options.sampleRate = kSampleRate;
-    options.channelConfig = TESSALY_CHANNELS_STEREO;
-    auto hosted = std::make_unique<Adapter::HostedInstance>(productModule(), options);
+    std::string missing;
+    auto hosted = Bench::makeInstance(settings, missing);
     ++instancesMade;
-    const Adapter::ParamTable& params = hosted->refreshParams();
-    for (const Setting& setting : settings) {
-        if (const Adapter::ParamInfo* param = params.find(setting.name))
-            hosted->setParam(param->index, setting.value);
-        else
-            state.SkipWithError((std::string("no parameter ") + setting.name).c_str());
-    }
-    hosted->start();
+    if (!missing.empty())
+        state.SkipWithError(("no parameter " + missing).c_str());
     return hosted;
 }
 
-/// Feeds blocks of speech (or silence) and plays a chord that is struck once and held.
-class Player {
+/// The shared player, with its output kept from the optimiser.
+class Player : public Bench::Player {
 public:
-    Player(Adapter::HostedInstance& hosted, std::uint32_t blockFrames)
-        : hosted_(&hosted)
-        , left_(blockFrames)
-        , right_(blockFrames)
-    {
-        time_.tempo = 120.0;
-    }
-
-    /// One block; `silent` feeds zeros.
+    using Bench::Player::Player;
     void block(bool silent)
     {
-        const std::vector<float>& voice = speech();
-        const auto frames = static_cast<std::uint32_t>(left_.size());
-        for (std::uint32_t i = 0; i < frames; ++i) {
-            const float sample = silent ? 0.0f : voice[(position_ + i) % voice.size()];
-            left_[i] = sample;
-            right_[i] = sample;
-        }
-        position_ += frames;
-        float* channels[2] = {left_.data(), right_.data()};
-        if (!chordStruck_) {
-            const std::int32_t messages[3] = {TESSALY_MIDI_MESSAGE(0x90, 57, 100), TESSALY_MIDI_MESSAGE(0x90, 60, 100),
-                TESSALY_MIDI_MESSAGE(0x90, 64, 100)};
-            const std::int32_t offsets[3] = {0, 0, 0};
-            hosted_->process(frames, channels, nullptr, 0, time_, messages, offsets, 3);
-            chordStruck_ = true;
-        } else {
-            hosted_->process(frames, channels, nullptr, 0, time_);
-        }
-        benchmark::DoNotOptimize(left_.data());
+        Bench::Player::block(silent);
+        benchmark::DoNotOptimize(output());
     }
-
-private:
-    Adapter::HostedInstance* hosted_;
-    std::vector<float> left_, right_;
-    TessalyTimeInfo time_{};
-    std::size_t position_ = 0;
-    bool chordStruck_ = false;
 };
 
 /// A figure of this machine scaled to the reference machine by the transform's time.
@@ -291,10 +181,10 @@ void ComparedWithEverything(benchmark::State& state, std::uint32_t blockFrames, 
         state.counters["x everything"] = share / everythingOnReference;
 }
 
-void LeadAlone(benchmark::State& state) { Processing(state, kLeadOnly, 256, Feed::Voice, kLeadAloneBudget); }
+void LeadAlone(benchmark::State& state) { Processing(state, Bench::leadOnly(), 256, Feed::Voice, kLeadAloneBudget); }
 void LeadAndThreeHarmonies(benchmark::State& state)
 {
-    Processing(state, kLeadAndHarmony, 256, Feed::Voice, kLeadAndHarmonyBudget);
+    Processing(state, Bench::leadAndHarmony(), 256, Feed::Voice, kLeadAndHarmonyBudget);
 }
 void VocoderFromMIDI(benchmark::State& state) { Processing(state, oneMode("Vocoder"), 256, Feed::Voice, kOneModeBudget); }
 void TalkboxFromMIDI(benchmark::State& state) { Processing(state, oneMode("Talkbox"), 256, Feed::Voice, kOneModeBudget); }

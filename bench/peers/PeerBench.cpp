@@ -1,0 +1,480 @@
+// The product beside the plug-ins a Linux musician would chain in its place, timed round by round in one
+// process on the same ten seconds of speech at 48 kHz in blocks of 256, so that whatever else loads the
+// machine falls on both sides alike:
+//   lead        our corrected lead (three MIDI notes held, every voice mode off) against x42 fat1;
+//   everything  every mode and effect of ours against x42 fat1 four times (the lead and a voice on each note
+//               of the chord), Calf Vocoder, mda TalkBox, Calf Saturator, Calf Filter and Calf Vintage Delay.
+// The peers' carriers are a sawtooth chord worked out before timing starts; ours make their own.
+// Each round plays ten seconds of every case, ours and the peer's in turn (which goes first alternates);
+// the figure of a case is the median over the rounds of ours divided by the peer's time.
+//   tessaly-peer-bench [--rounds N] [--case lead|everything] [--side ours|peer --seconds S]
+// `--side` plays S seconds of one side alone, untimed, for counting its instructions with callgrind
+// (collecting inside `playOurs` or `playPeer`).
+
+#include "HostedInstance.h"
+#include "ProductCases.h"
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/midi/midi.h>
+#include <lv2/urid/urid.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kBlockFrames = 256;
+constexpr double kLeadLimit = 1.5;
+constexpr double kEverythingLimit = 1.0;
+
+/// Names to numbers for the plug-ins' URID feature.
+class UridMap {
+public:
+    LV2_URID map(const char* uri)
+    {
+        for (std::size_t i = 0; i < uris_.size(); ++i)
+            if (uris_[i] == uri)
+                return LV2_URID(i + 1);
+        uris_.emplace_back(uri);
+        return LV2_URID(uris_.size());
+    }
+    static LV2_URID mapCallback(LV2_URID_Map_Handle handle, const char* uri) { return static_cast<UridMap*>(handle)->map(uri); }
+
+private:
+    std::vector<std::string> uris_;
+};
+
+UridMap uridMap;
+LV2_URID_Map uridFeature{&uridMap, &UridMap::mapCallback};
+LV2_Feature mapFeature{LV2_URID__map, &uridFeature};
+const LV2_Feature* features[] = {&mapFeature, nullptr};
+
+LilvWorld* world()
+{
+    static LilvWorld* loaded = [] {
+        LilvWorld* made = lilv_world_new();
+        lilv_world_load_all(made);
+        return made;
+    }();
+    return loaded;
+}
+
+/// One plug-in instance: every control port at its default until set, every audio port on a buffer of its
+/// own unless the chain joins it to another, atom inputs empty sequences (MIDI for those that take notes).
+class Peer {
+public:
+    explicit Peer(const char* uri)
+    {
+        LilvNode* node = lilv_new_uri(world(), uri);
+        plugin_ = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world()), node);
+        lilv_node_free(node);
+        if (plugin_ == nullptr)
+            throw std::runtime_error(std::string("the plug-in ") + uri + " is not installed (x42-plugins, calf-plugins, mda-lv2)");
+        instance_ = lilv_plugin_instantiate(plugin_, Bench::kSampleRate, features);
+        if (instance_ == nullptr)
+            throw std::runtime_error(std::string("the plug-in ") + uri + " would not start");
+        LilvNode* audio = lilv_new_uri(world(), LV2_CORE__AudioPort);
+        LilvNode* cv = lilv_new_uri(world(), LV2_CORE__CVPort);
+        LilvNode* control = lilv_new_uri(world(), LV2_CORE__ControlPort);
+        LilvNode* atom = lilv_new_uri(world(), LV2_ATOM__AtomPort);
+        LilvNode* input = lilv_new_uri(world(), LV2_CORE__InputPort);
+        const std::uint32_t count = lilv_plugin_get_num_ports(plugin_);
+        std::vector<float> defaults(count, 0.0f), minimums(count, 0.0f);
+        lilv_plugin_get_port_ranges_float(plugin_, minimums.data(), nullptr, defaults.data());
+        controls_.resize(count, 0.0f);
+        buffers_.resize(count);
+        atoms_.resize(count);
+        for (std::uint32_t index = 0; index < count; ++index) {
+            const LilvPort* port = lilv_plugin_get_port_by_index(plugin_, index);
+            const bool isInput = lilv_port_is_a(plugin_, port, input);
+            symbols_.emplace_back(lilv_node_as_string(lilv_port_get_symbol(plugin_, port)));
+            if (lilv_port_is_a(plugin_, port, audio) || lilv_port_is_a(plugin_, port, cv)) {
+                buffers_[index].assign(kBlockFrames, 0.0f);
+                lilv_instance_connect_port(instance_, index, buffers_[index].data());
+            } else if (lilv_port_is_a(plugin_, port, control)) {
+                controls_[index] = std::isnan(defaults[index]) ? (std::isnan(minimums[index]) ? 0.0f : minimums[index]) : defaults[index];
+                lilv_instance_connect_port(instance_, index, &controls_[index]);
+            } else if (lilv_port_is_a(plugin_, port, atom)) {
+                atoms_[index] = std::make_unique<AtomBuffer>();
+                atoms_[index]->output = !isInput;
+                lilv_instance_connect_port(instance_, index, &atoms_[index]->sequence);
+            }
+        }
+        for (LilvNode* made : {audio, cv, control, atom, input})
+            lilv_node_free(made);
+        lilv_instance_activate(instance_);
+    }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+    ~Peer()
+    {
+        lilv_instance_deactivate(instance_);
+        lilv_instance_free(instance_);
+    }
+
+    void set(const char* symbol, float value) { controls_[portIndex(symbol)] = value; }
+    /// Joins an audio port to the caller's buffer of at least a block.
+    void connect(const char* symbol, float* buffer) { lilv_instance_connect_port(instance_, portIndex(symbol), buffer); }
+    float* buffer(const char* symbol) { return buffers_[portIndex(symbol)].data(); }
+    /// Notes to go in with the next block, on every atom input.
+    void noteOn(std::uint8_t note) { notes_.push_back(note); }
+
+    void run(std::uint32_t frames)
+    {
+        for (std::size_t index = 0; index < atoms_.size(); ++index)
+            if (atoms_[index])
+                atoms_[index]->reset(notes_);
+        notes_.clear();
+        lilv_instance_run(instance_, frames);
+    }
+
+private:
+    struct AtomBuffer {
+        static constexpr std::uint32_t kCapacity = 4096;
+        union {
+            LV2_Atom_Sequence sequence;
+            std::uint8_t bytes[kCapacity];
+        };
+        bool output = false;
+
+        AtomBuffer() { std::memset(bytes, 0, sizeof(bytes)); }
+        void reset(const std::vector<std::uint8_t>& notes)
+        {
+            if (output) {
+                sequence.atom.size = kCapacity - sizeof(LV2_Atom);
+                sequence.atom.type = uridMap.map(LV2_ATOM__Chunk);
+                return;
+            }
+            sequence.atom.type = uridMap.map(LV2_ATOM__Sequence);
+            sequence.atom.size = sizeof(LV2_Atom_Sequence_Body);
+            sequence.body.unit = 0;
+            sequence.body.pad = 0;
+            for (std::uint8_t note : notes) {
+                struct {
+                    LV2_Atom_Event event;
+                    std::uint8_t message[3];
+                } midi{};
+                midi.event.time.frames = 0;
+                midi.event.body.type = uridMap.map(LV2_MIDI__MidiEvent);
+                midi.event.body.size = 3;
+                midi.message[0] = 0x90;
+                midi.message[1] = note;
+                midi.message[2] = 100;
+                lv2_atom_sequence_append_event(&sequence, kCapacity - sizeof(LV2_Atom), &midi.event);
+            }
+        }
+    };
+
+    std::uint32_t portIndex(const char* symbol) const
+    {
+        for (std::size_t i = 0; i < symbols_.size(); ++i)
+            if (symbols_[i] == symbol)
+                return std::uint32_t(i);
+        throw std::runtime_error(std::string("no port ") + symbol);
+    }
+
+    const LilvPlugin* plugin_ = nullptr;
+    LilvInstance* instance_ = nullptr;
+    std::vector<std::string> symbols_;
+    std::vector<float> controls_;
+    std::vector<std::vector<float>> buffers_;
+    std::vector<std::unique_ptr<AtomBuffer>> atoms_;
+    std::vector<std::uint8_t> notes_;
+};
+
+const char* const kFat1 = "http://gareus.org/oss/lv2/fat1";
+
+/// The speech, block by block, looping.
+class SpeechFeed {
+public:
+    const float* next()
+    {
+        const std::vector<float>& voice = Bench::speech();
+        for (std::uint32_t i = 0; i < kBlockFrames; ++i)
+            block_[i] = voice[(position_ + i) % voice.size()];
+        position_ += kBlockFrames;
+        return block_.data();
+    }
+
+private:
+    std::vector<float> block_ = std::vector<float>(kBlockFrames);
+    std::size_t position_ = 0;
+};
+
+/// A side of a case: a block at a time of the speech in, the left channel of its output out.
+class Side {
+public:
+    virtual ~Side() = default;
+    virtual const float* block() = 0;
+    /// The output's level since the last call, in dB of full scale: a side that fell silent would be cheap.
+    double levelDb()
+    {
+        const double db = 10.0 * std::log10(std::max(energy_ / std::max(frames_, 1.0), 1e-20));
+        energy_ = frames_ = 0.0;
+        return db;
+    }
+    void add(const float* output)
+    {
+        for (std::uint32_t i = 0; i < kBlockFrames; ++i)
+            energy_ += double(output[i]) * double(output[i]);
+        frames_ += kBlockFrames;
+    }
+
+private:
+    double energy_ = 0.0, frames_ = 0.0;
+};
+
+class Ours final : public Side {
+public:
+    explicit Ours(const std::vector<Bench::Setting>& settings)
+    {
+        std::string missing;
+        hosted_ = Bench::makeInstance(settings, missing);
+        if (!missing.empty())
+            throw std::runtime_error("the module has no parameter " + missing);
+        player_ = std::make_unique<Bench::Player>(*hosted_, kBlockFrames);
+    }
+    const float* block() override
+    {
+        player_->block(false);
+        return player_->output();
+    }
+
+private:
+    std::unique_ptr<Adapter::HostedInstance> hosted_;
+    std::unique_ptr<Bench::Player> player_;
+};
+
+/// fat1 alone on the speech, the chord's notes held.
+class Fat1Lead final : public Side {
+public:
+    Fat1Lead()
+    {
+        for (std::uint8_t note : Bench::kChordNotes)
+            fat1_.noteOn(note);
+    }
+    const float* block() override
+    {
+        std::memcpy(fat1_.buffer("in"), speech_.next(), kBlockFrames * sizeof(float));
+        fat1_.run(kBlockFrames);
+        return fat1_.buffer("out");
+    }
+
+private:
+    Peer fat1_{kFat1};
+    SpeechFeed speech_;
+};
+
+/// The chain: four fat1 (the lead in its automatic mode, and one held to each note of the chord), the Calf
+/// vocoder and the mda talkbox on the sawtooth chord, mixed, then Calf Saturator, Filter and Vintage Delay.
+class PeerChain final : public Side {
+public:
+    PeerChain()
+    {
+        for (int i = 0; i < 4; ++i) {
+            fat1_.push_back(std::make_unique<Peer>(kFat1));
+            fat1_[i]->connect("in", input_.data());
+            if (i > 0) {
+                fat1_[i]->set("mode", 1.0f);
+                fat1_[i]->noteOn(Bench::kChordNotes[i - 1]);
+            }
+        }
+        vocoder_.connect("in_l", carrierLeft_.data());
+        vocoder_.connect("in_r", carrierRight_.data());
+        vocoder_.connect("sidechain", input_.data());
+        vocoder_.connect("sidechain2", input_.data());
+        talkbox_.connect("left_in", carrierLeft_.data());
+        talkbox_.connect("right_in", input_.data());
+        saturator_.connect("in_l", mixLeft_.data());
+        saturator_.connect("in_r", mixRight_.data());
+        filter_.connect("in_l", saturator_.buffer("out_l"));
+        filter_.connect("in_r", saturator_.buffer("out_r"));
+        delay_.connect("in_l", filter_.buffer("out_l"));
+        delay_.connect("in_r", filter_.buffer("out_r"));
+        // A sawtooth on each note of the chord, ten seconds so that it loops with the speech.
+        const std::size_t length = Bench::speech().size();
+        chord_.resize(length);
+        for (std::size_t i = 0; i < length; ++i) {
+            double sum = 0.0;
+            for (std::uint8_t note : Bench::kChordNotes) {
+                const double hz = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+                const double phase = std::fmod(hz * double(i) / Bench::kSampleRate, 1.0);
+                sum += 2.0 * phase - 1.0;
+            }
+            chord_[i] = float(0.2 * sum);
+        }
+    }
+    const float* block() override
+    {
+        std::memcpy(input_.data(), speech_.next(), kBlockFrames * sizeof(float));
+        for (std::uint32_t i = 0; i < kBlockFrames; ++i)
+            carrierLeft_[i] = carrierRight_[i] = chord_[(position_ + i) % chord_.size()];
+        position_ += kBlockFrames;
+        for (auto& fat1 : fat1_)
+            fat1->run(kBlockFrames);
+        vocoder_.run(kBlockFrames);
+        talkbox_.run(kBlockFrames);
+        for (std::uint32_t i = 0; i < kBlockFrames; ++i) {
+            float voices = 0.0f;
+            for (auto& fat1 : fat1_)
+                voices += fat1->buffer("out")[i];
+            mixLeft_[i] = voices + vocoder_.buffer("out_l")[i] + talkbox_.buffer("left_out")[i];
+            mixRight_[i] = voices + vocoder_.buffer("out_r")[i] + talkbox_.buffer("right_out")[i];
+        }
+        saturator_.run(kBlockFrames);
+        filter_.run(kBlockFrames);
+        delay_.run(kBlockFrames);
+        return delay_.buffer("out_l");
+    }
+
+private:
+    std::vector<std::unique_ptr<Peer>> fat1_;
+    Peer vocoder_{"http://calf.sourceforge.net/plugins/Vocoder"};
+    Peer talkbox_{"http://drobilla.net/plugins/mda/TalkBox"};
+    Peer saturator_{"http://calf.sourceforge.net/plugins/Saturator"};
+    Peer filter_{"http://calf.sourceforge.net/plugins/Filter"};
+    Peer delay_{"http://calf.sourceforge.net/plugins/VintageDelay"};
+    std::vector<float> input_ = std::vector<float>(kBlockFrames);
+    std::vector<float> carrierLeft_ = std::vector<float>(kBlockFrames), carrierRight_ = std::vector<float>(kBlockFrames);
+    std::vector<float> mixLeft_ = std::vector<float>(kBlockFrames), mixRight_ = std::vector<float>(kBlockFrames);
+    std::vector<float> chord_;
+    SpeechFeed speech_;
+    std::size_t position_ = 0;
+};
+
+// Kept out of line, so that a count of instructions can collect inside these two alone.
+[[gnu::noinline]] void playOurs(Side& side, std::uint32_t blocks)
+{
+    for (std::uint32_t i = 0; i < blocks; ++i)
+        side.add(side.block());
+}
+[[gnu::noinline]] void playPeer(Side& side, std::uint32_t blocks)
+{
+    for (std::uint32_t i = 0; i < blocks; ++i)
+        side.add(side.block());
+}
+
+/// Milliseconds of a core for each second of audio.
+double timed(void (*play)(Side&, std::uint32_t), Side& side, std::uint32_t blocks)
+{
+    const auto start = std::chrono::steady_clock::now();
+    play(side, blocks);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return 1000.0 * seconds / (double(blocks) * kBlockFrames / Bench::kSampleRate);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+struct Case {
+    const char* name;
+    const char* peerName;
+    double limit;
+    std::unique_ptr<Side> ours, peer;
+    std::vector<double> oursMs, peerMs, ratios;
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: tessaly-peer-bench [--rounds N] [--case lead|everything] [--side ours|peer --seconds S]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int rounds = 5;
+    double seconds = 1.0;
+    std::string only, side;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--rounds" && i + 1 < argc)
+            rounds = std::atoi(argv[++i]);
+        else if (arg == "--case" && i + 1 < argc)
+            only = argv[++i];
+        else if (arg == "--side" && i + 1 < argc)
+            side = argv[++i];
+        else if (arg == "--seconds" && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
+        else
+            return usage();
+    }
+    if (rounds < 1 || !(only.empty() || only == "lead" || only == "everything") || !(side.empty() || side == "ours" || side == "peer"))
+        return usage();
+    const auto blocksPerRound = std::uint32_t(Bench::speech().size() / kBlockFrames);
+    std::vector<Case> cases;
+    try {
+        if (only.empty() || only == "lead")
+            cases.push_back({"corrected lead, three notes held", "fat1", kLeadLimit,
+                side == "peer" ? nullptr : std::make_unique<Ours>(Bench::leadOnly()),
+                side == "ours" ? nullptr : std::make_unique<Fat1Lead>(), {}, {}, {}});
+        if (only.empty() || only == "everything")
+            cases.push_back({"everything", "the chain", kEverythingLimit,
+                side == "peer" ? nullptr : std::make_unique<Ours>(Bench::everything()),
+                side == "ours" ? nullptr : std::make_unique<PeerChain>(), {}, {}, {}});
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tessaly-peer-bench: %s\n", error.what());
+        return 1;
+    }
+    if (!side.empty()) {
+        const auto blocks = std::uint32_t(seconds * Bench::kSampleRate / kBlockFrames);
+        for (Case& c : cases)
+            (side == "ours" ? playOurs : playPeer)(side == "ours" ? *c.ours : *c.peer, blocks);
+        return 0;
+    }
+    // A second of each first, so that fades settle and the caches hold what they will hold.
+    for (Case& c : cases) {
+        playOurs(*c.ours, 188);
+        playPeer(*c.peer, 188);
+        c.ours->levelDb();
+        c.peer->levelDb();
+    }
+    std::printf("%d rounds of %.1f s of speech at 48 kHz in blocks of %u; ms of a core for each second of audio\n", rounds,
+                double(blocksPerRound) * kBlockFrames / Bench::kSampleRate, kBlockFrames);
+    std::printf("%-6s", "round");
+    for (const Case& c : cases)
+        std::printf("  %-39s", (std::string(c.name) + ": ours / " + c.peerName).c_str());
+    std::printf("\n");
+    for (int round = 0; round < rounds; ++round) {
+        std::printf("%-6d", round + 1);
+        for (Case& c : cases) {
+            double ours = 0.0, peer = 0.0;
+            if (round % 2 == 0) {
+                ours = timed(playOurs, *c.ours, blocksPerRound);
+                peer = timed(playPeer, *c.peer, blocksPerRound);
+            } else {
+                peer = timed(playPeer, *c.peer, blocksPerRound);
+                ours = timed(playOurs, *c.ours, blocksPerRound);
+            }
+            c.oursMs.push_back(ours);
+            c.peerMs.push_back(peer);
+            c.ratios.push_back(ours / peer);
+            std::printf("  %7.2f / %7.2f = %5.2f x%12s", ours, peer, ours / peer, "");
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    for (Case& c : cases) {
+        const double ratio = median(c.ratios);
+        std::printf("%s: ours %.2f ms/s, %s %.2f ms/s (medians); median of the rounds' ratios %.2f x, at most %.2f x: %s\n"
+                    "  output level over the rounds, left channel: ours %.1f dBFS, %s %.1f dBFS\n",
+                    c.name, median(c.oursMs), c.peerName, median(c.peerMs), ratio, c.limit, ratio <= c.limit ? "met" : "not met",
+                    c.ours->levelDb(), c.peerName, c.peer->levelDb());
+    }
+    return 0;
+}

@@ -1,0 +1,141 @@
+#include "ProductCases.h"
+
+#include "ContentInstaller.h"
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+namespace Bench {
+
+const Adapter::Module& productModule()
+{
+    static const std::string home = [] {
+        const std::string folder = std::filesystem::temp_directory_path().string() + "/tessaly-bench-home";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+        return folder;
+    }();
+    static const Adapter::Module module(TESSALY_PRODUCT_MODULE);
+    static const bool installed = [] {
+        // The presets go beside the content in the scratch home, never into the real documents folder.
+        Adapter::ContentInstaller::InstallMissing(module.folder() + "Content", Adapter::ContentInstaller::UserContentFolder(),
+                                                  std::string(std::getenv("XDG_DATA_HOME")) + "/Global Presets/");
+        return true;
+    }();
+    (void)installed;
+    return module;
+}
+
+const std::vector<float>& speech()
+{
+    static const std::vector<float> samples = [] {
+        const std::string folder = std::filesystem::temp_directory_path().string();
+        const std::string spoken = folder + "/tessaly-bench-speech.wav";
+        const std::string command = "espeak-ng -s 130 -w '" + folder + "/tessaly-bench-raw.wav' "
+            "'Every voice can sing a different song tonight, and the band plays on until the morning light' "
+            "&& sox -q '" + folder + "/tessaly-bench-raw.wav' -r 48000 -c 1 '" + spoken + "' norm -3 repeat 3 trim 0 10";
+        std::vector<float> result;
+        if (std::system(command.c_str()) == 0) {
+            SF_INFO info{};
+            if (SNDFILE* file = sf_open(spoken.c_str(), SFM_READ, &info)) {
+                result.resize(static_cast<std::size_t>(info.frames));
+                sf_readf_float(file, result.data(), info.frames);
+                sf_close(file);
+            }
+        }
+        if (result.empty()) {
+            result.resize(480000);
+            for (std::size_t i = 0; i < result.size(); ++i)
+                result[i] = 0.3f * float(std::sin(2.0 * M_PI * (150.0 + 100.0 * double(i) / 480000.0) * double(i) / 48000.0));
+        }
+        return result;
+    }();
+    return samples;
+}
+
+const std::vector<Setting>& leadOnly()
+{
+    static const std::vector<Setting> settings = {
+        {"Loomcraft Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100},
+        {"Loomcraft Harmonizer Mode Enabled", 0}, {"Loomcraft Vocoder Mode Enabled", 0}, {"Loomcraft Talkbox Mode Enabled", 0},
+        {"Loomcraft CompuSpeak Mode Enabled", 0}, {"Loomcraft Scale Type", 1}};
+    return settings;
+}
+
+const std::vector<Setting>& leadAndHarmony()
+{
+    static const std::vector<Setting> settings = {
+        {"Loomcraft Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100},
+        {"Loomcraft Harmonizer Mode Enabled", 1}, {"Loomcraft Vocoder Mode Enabled", 0}, {"Loomcraft Talkbox Mode Enabled", 0},
+        {"Loomcraft CompuSpeak Mode Enabled", 0}, {"Loomcraft Scale Type", 1}, {"Loomcraft Auto-Harmony Voice 2 Gain", 100},
+        {"Loomcraft Auto-Harmony Voice 3 Gain", 100}};
+    return settings;
+}
+
+const std::vector<Setting>& everything()
+{
+    static const std::vector<Setting> settings = {
+        {"Loomcraft Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100},
+        {"Loomcraft Harmonizer Mode Enabled", 1}, {"Loomcraft Vocoder Mode Enabled", 1},
+        {"Loomcraft Talkbox Mode Enabled", 1}, {"Loomcraft CompuSpeak Mode Enabled", 1},
+        {"Loomcraft Vocoder Mode Gain", 100}, {"Loomcraft Talkbox Mode Gain", 100}, {"Loomcraft CompuSpeak Mode Gain", 100},
+        {"Loomcraft MIDI Mode", 1}, {"Loomcraft Scale Type", 1}, {"Loomcraft Auto-Harmony Voice 2 Gain", 100},
+        {"Loomcraft Auto-Harmony Voice 3 Gain", 100}, {"Convolve Enabled", 1}, {"Delay Enabled", 1}, {"Shred Enabled", 1},
+        {"Distort Enabled", 1}, {"Filter Enabled", 1}};
+    return settings;
+}
+
+std::unique_ptr<Adapter::HostedInstance> makeInstance(const std::vector<Setting>& settings, std::string& missing)
+{
+    Adapter::InstanceOptions options;
+    options.sampleRate = kSampleRate;
+    options.channelConfig = TESSALY_CHANNELS_STEREO;
+    auto hosted = std::make_unique<Adapter::HostedInstance>(productModule(), options);
+    const Adapter::ParamTable& params = hosted->refreshParams();
+    for (const Setting& setting : settings) {
+        if (const Adapter::ParamInfo* param = params.find(setting.name))
+            hosted->setParam(param->index, setting.value);
+        else
+            missing += std::string(missing.empty() ? "" : ", ") + setting.name;
+    }
+    hosted->start();
+    return hosted;
+}
+
+Player::Player(Adapter::HostedInstance& hosted, std::uint32_t blockFrames)
+    : hosted_(&hosted)
+    , left_(blockFrames)
+    , right_(blockFrames)
+{
+    time_.tempo = 120.0;
+}
+
+void Player::block(bool silent)
+{
+    const std::vector<float>& voice = speech();
+    const auto frames = static_cast<std::uint32_t>(left_.size());
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const float sample = silent ? 0.0f : voice[(position_ + i) % voice.size()];
+        left_[i] = sample;
+        right_[i] = sample;
+    }
+    position_ += frames;
+    float* channels[2] = {left_.data(), right_.data()};
+    if (!chordStruck_) {
+        std::int32_t messages[3];
+        for (int i = 0; i < 3; ++i)
+            messages[i] = TESSALY_MIDI_MESSAGE(0x90, kChordNotes[i], 100);
+        const std::int32_t offsets[3] = {0, 0, 0};
+        hosted_->process(frames, channels, nullptr, 0, time_, messages, offsets, 3);
+        chordStruck_ = true;
+    } else {
+        hosted_->process(frames, channels, nullptr, 0, time_);
+    }
+}
+
+} // namespace Bench

@@ -1,0 +1,63 @@
+#pragma once
+
+// The product as the benchmarks play it: the module loaded once into a scratch home with the factory
+// content, ten seconds of spoken words at 48 kHz, and the settings of each case. Main thread only.
+
+#include "HostedInstance.h"
+#include "Module.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Bench {
+
+constexpr float kSampleRate = 48000.0f;
+
+/// The notes of the chord that the cases strike at the start and hold: A3, C4, E4.
+constexpr std::uint8_t kChordNotes[3] = {57, 60, 64};
+
+/// The module, loaded once. The settings and the content live in a scratch home, which gets the factory
+/// content as a user's first run would.
+const Adapter::Module& productModule();
+
+/// Ten seconds of spoken words at 48 kHz, made once with espeak-ng; a swept tone when it is missing.
+const std::vector<float>& speech();
+
+struct Setting {
+    const char* name;
+    float value;
+};
+
+/// The corrected lead alone: its wet share at full, every voice mode off, a chromatic scale.
+const std::vector<Setting>& leadOnly();
+/// The lead and two harmony voices at full, the other modes off.
+const std::vector<Setting>& leadAndHarmony();
+/// Every mode and effect on, the modes played from MIDI.
+const std::vector<Setting>& everything();
+
+/// A started stereo instance at 48 kHz with `settings`; the names the module does not list are added to
+/// `missing` (and skipped).
+std::unique_ptr<Adapter::HostedInstance> makeInstance(const std::vector<Setting>& settings, std::string& missing);
+
+/// Feeds an instance blocks of the speech (or silence) on both channels, and strikes the chord in the first
+/// block and holds it.
+class Player {
+public:
+    Player(Adapter::HostedInstance& hosted, std::uint32_t blockFrames);
+
+    /// One block; `silent` feeds zeros.
+    void block(bool silent);
+    /// The left channel of the last block played.
+    const float* output() const { return left_.data(); }
+
+private:
+    Adapter::HostedInstance* hosted_;
+    std::vector<float> left_, right_;
+    TessalyTimeInfo time_{};
+    std::size_t position_ = 0;
+    bool chordStruck_ = false;
+};
+
+} // namespace Bench
