@@ -309,8 +309,28 @@ std::optional<std::vector<std::uint8_t>> HeadlessWindowSystem::getClipboard(cons
     return std::nullopt;
 }
 
-std::uint32_t HeadlessWindowSystem::runDrag(NativeWindow&, std::vector<ClipboardEntry>, std::uint32_t allowedOperations)
+std::uint32_t HeadlessWindowSystem::runDrag(NativeWindow&, std::vector<ClipboardEntry> entries,
+                                            std::uint32_t allowedOperations, const DragFeedback& feedback)
 {
+    Drag drag;
+    drag.entries = std::move(entries);
+    drag.allowedOperations = allowedOperations;
+    const PixelBlock& image = feedback.image;
+    if (image.pixels && image.width > 0 && image.height > 0) {
+        drag.imageWidth = image.width;
+        drag.imageHeight = image.height;
+        for (int y = 0; y < image.height; ++y) {
+            const std::uint32_t* row = image.pixels + static_cast<std::ptrdiff_t>(y) * image.strideWords;
+            drag.image.insert(drag.image.end(), row, row + image.width);
+        }
+    }
+    drag.hotSpot = feedback.hotSpot;
+    lastDrag_ = std::move(drag);
+    for (const WindowPoint point : dragPath_) {
+        pointer_ = point;
+        if (feedback.moved)
+            feedback.moved(point);
+    }
     return dragResult_ & allowedOperations;
 }
 

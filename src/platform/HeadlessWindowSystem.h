@@ -4,6 +4,7 @@
 #include "platform/WindowSystem.h"
 
 #include <deque>
+#include <optional>
 #include <map>
 
 namespace Platform {
@@ -40,8 +41,10 @@ public:
                                               int hotY) override;
     bool setClipboard(std::vector<ClipboardEntry> entries) override;
     std::optional<std::vector<std::uint8_t>> getClipboard(const std::string& type) override;
-    std::uint32_t runDrag(NativeWindow& source, std::vector<ClipboardEntry> entries,
-                          std::uint32_t allowedOperations) override;
+    /// Moves the pointer along the drag path, telling the caller of each point, keeps what was dragged
+    /// and answers the drag result.
+    std::uint32_t runDrag(NativeWindow& source, std::vector<ClipboardEntry> entries, std::uint32_t allowedOperations,
+                          const DragFeedback& feedback) override;
     bool answerModal(const ModalRequest& request, ModalAnswer& answer) override;
     /// Moves the loop's time ahead to the next timer, by at most `timeoutMs`, and runs what is due.
     void processEvents(int timeoutMs) override;
@@ -80,6 +83,18 @@ public:
     const std::vector<ModalRequest>& getAskedQuestions() const { return asked_; }
     /// What `runDrag` reports.
     void setDragResult(std::uint32_t operation) { dragResult_ = operation; }
+    /// The screen points the pointer passes through during each drag, in order.
+    void setDragPath(std::vector<WindowPoint> points) { dragPath_ = std::move(points); }
+    /// The last drag that ran: its data, allowed operations, picture (a copy, stride = width) and hot spot.
+    struct Drag {
+        std::vector<ClipboardEntry> entries;
+        std::uint32_t allowedOperations = 0;
+        std::vector<std::uint32_t> image;
+        int imageWidth = 0;
+        int imageHeight = 0;
+        WindowPoint hotSpot;
+    };
+    const std::optional<Drag>& getLastDrag() const { return lastDrag_; }
 
     /// The window with a handle, if it is still there.
     HeadlessWindow* findWindow(std::uintptr_t handle) const;
@@ -115,6 +130,8 @@ private:
     std::deque<ModalAnswer> script_;
     std::vector<ModalRequest> asked_;
     std::uint32_t dragResult_ = 0;
+    std::vector<WindowPoint> dragPath_;
+    std::optional<Drag> lastDrag_;
     int cursorsMade_ = 0;
     struct LastPress {
         std::uintptr_t window = 0;

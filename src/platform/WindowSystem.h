@@ -362,10 +362,20 @@ public:
     /// What the clipboard holds as `type`, from whoever owns it; nothing when it holds no such type.
     virtual std::optional<std::vector<std::uint8_t>> getClipboard(const std::string& type) = 0;
 
+    /// What a drag shows and tells while it runs. The picture is read once, as the drag starts.
+    struct DragFeedback {
+        /// Device pixels, straight alpha, drawn under the pointer; none when `image.pixels` is null. Pixels
+        /// less than half opaque are left out: nothing composites the picture with what lies below.
+        PixelBlock image;
+        /// The pointer's place in the picture, from its top-left corner, in logical units.
+        WindowPoint hotSpot;
+        /// Called with the pointer's screen point at each move while the button is held.
+        std::function<void(WindowPoint)> moved;
+    };
     /// Drags `entries` out of `source` until the button is released, running the loop meanwhile; the
     /// operation the target chose, 0 when nobody took the drop.
     virtual std::uint32_t runDrag(NativeWindow& source, std::vector<ClipboardEntry> entries,
-                                  std::uint32_t allowedOperations) = 0;
+                                  std::uint32_t allowedOperations, const DragFeedback& feedback) = 0;
 
     /// A headless window system answers a modal question at once (from its script, or by cancelling)
     /// and returns true; a real one returns false and the caller shows its own modal window.

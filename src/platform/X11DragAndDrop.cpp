@@ -1,6 +1,7 @@
 #include "platform/X11DragAndDrop.h"
 
 #include "platform/RunLoop.h"
+#include "platform/X11DragImage.h"
 #include "platform/X11ErrorTrap.h"
 #include "platform/X11Messages.h"
 #include "platform/X11Properties.h"
@@ -124,7 +125,17 @@ bool X11DragAndDrop::handle(const XEvent& event)
         Outgoing& drag = *outgoing_;
         // While our drag runs, the pointer is the drag's, not the windows'.
         if (event.type == MotionNotify) {
-            move(event.xmotion.x_root, event.xmotion.y_root, event.xmotion.time);
+            // A motion read before the drag began may name the point it started at: that is no move.
+            const int rootX = event.xmotion.x_root, rootY = event.xmotion.y_root;
+            if (rootX == drag.pointerX && rootY == drag.pointerY)
+                return true;
+            drag.pointerX = rootX;
+            drag.pointerY = rootY;
+            if (drag.image)
+                drag.image->follow(rootX, rootY);
+            move(rootX, rootY, event.xmotion.time);
+            if (drag.moved && *drag.moved)
+                (*drag.moved)({system_.toLogical(rootX), system_.toLogical(rootY)});
             return true;
         }
         if (event.type == ButtonRelease) {
@@ -411,8 +422,8 @@ void X11DragAndDrop::serveSelection(const XSelectionRequestEvent& request)
     trap.failed();
 }
 
-std::uint32_t X11DragAndDrop::run(
-    X11Window& source, std::vector<WindowSystem::ClipboardEntry> entries, std::uint32_t allowedOperations)
+std::uint32_t X11DragAndDrop::run(X11Window& source, std::vector<WindowSystem::ClipboardEntry> entries,
+    std::uint32_t allowedOperations, const WindowSystem::DragFeedback& feedback)
 {
     if (outgoing_ || source.isGone() || entries.empty() || allowedOperations == 0)
         return 0;
@@ -431,6 +442,9 @@ std::uint32_t X11DragAndDrop::run(
     drag.source = &source;
     drag.entries = std::move(entries);
     drag.allowed = allowedOperations;
+    X11DragImage image(system_, feedback.image, feedback.hotSpot);
+    drag.image = &image;
+    drag.moved = &feedback.moved;
     outgoing_ = &drag;
     std::weak_ptr<Display*> connection = system_.connectionToken();
 
@@ -438,8 +452,12 @@ std::uint32_t X11DragAndDrop::run(
     int rootX = 0, rootY = 0, x = 0, y = 0;
     unsigned mask = 0;
     XQueryPointer(display, system_.root(), &root, &child, &rootX, &rootY, &x, &y, &mask);
-    if (mask & (Button1Mask | Button2Mask | Button3Mask))
+    drag.pointerX = rootX;
+    drag.pointerY = rootY;
+    if (mask & (Button1Mask | Button2Mask | Button3Mask)) {
+        image.follow(rootX, rootY);
         move(rootX, rootY, system_.lastEventTime());
+    }
     else
         drag.released = true;
     // A host that is closing down asks nested loops to end: the drag is then abandoned as though the target

@@ -3,15 +3,19 @@
 // For the platform's X11 sources only: drags between windows of any program over the X11 drag-and-drop
 // protocol (XDND, version 5). As a target, a window that names drop types is marked aware, hears of
 // drags as window events and answers each; as a source, `runDrag` follows the pointer until the button
-// is released, talking to whichever aware window lies under it (ours too) and serving the data.
+// is released, talking to whichever aware window lies under it (ours too), serving the data, carrying
+// the drag's picture along and telling the caller of each move.
 // Main thread.
 
 #include "platform/X11WindowSystem.h"
 
+#include <functional>
 #include <map>
 #include <vector>
 
 namespace Platform {
+
+class X11DragImage;
 
 class X11DragAndDrop {
 public:
@@ -27,8 +31,8 @@ public:
     void windowGone(Window id);
 
     // Source side.
-    std::uint32_t run(
-        X11Window& source, std::vector<WindowSystem::ClipboardEntry> entries, std::uint32_t allowedOperations);
+    std::uint32_t run(X11Window& source, std::vector<WindowSystem::ClipboardEntry> entries,
+        std::uint32_t allowedOperations, const WindowSystem::DragFeedback& feedback);
 
 private:
     /// A drag coming in to one of our windows.
@@ -48,6 +52,8 @@ private:
     struct Outgoing {
         X11Window* source = nullptr;
         std::vector<WindowSystem::ClipboardEntry> entries;
+        X11DragImage* image = nullptr;
+        const std::function<void(WindowPoint)>* moved = nullptr;
         std::uint32_t allowed = 0;
         Window target = 0;
         int targetVersion = 0;
@@ -60,6 +66,9 @@ private:
         int rootX = 0;
         int rootY = 0;
         Time time = CurrentTime;
+        /// Where the pointer was last seen, moved or not (device pixels).
+        int pointerX = 0;
+        int pointerY = 0;
     };
 
     void receive(X11Window& window, const XClientMessageEvent& message);

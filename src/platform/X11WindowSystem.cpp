@@ -1120,13 +1120,13 @@ std::optional<std::vector<std::uint8_t>> X11WindowSystem::getClipboard(const std
     return clipboard_->fetch(type, kClipboardTimeoutMs);
 }
 
-std::uint32_t X11WindowSystem::runDrag(
-    NativeWindow& source, std::vector<ClipboardEntry> entries, std::uint32_t allowedOperations)
+std::uint32_t X11WindowSystem::runDrag(NativeWindow& source, std::vector<ClipboardEntry> entries,
+    std::uint32_t allowedOperations, const DragFeedback& feedback)
 {
     if (connectionLost_)
         return 0;
     X11Window* window = findWindow(static_cast<Window>(source.getHandle()));
-    return window ? dragAndDrop_->run(*window, std::move(entries), allowedOperations) : 0;
+    return window ? dragAndDrop_->run(*window, std::move(entries), allowedOperations, feedback) : 0;
 }
 
 } // namespace Platform

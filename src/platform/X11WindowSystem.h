@@ -84,8 +84,8 @@ public:
         const std::uint32_t* argb, int width, int height, int hotX, int hotY) override;
     bool setClipboard(std::vector<ClipboardEntry> entries) override;
     std::optional<std::vector<std::uint8_t>> getClipboard(const std::string& type) override;
-    std::uint32_t runDrag(
-        NativeWindow& source, std::vector<ClipboardEntry> entries, std::uint32_t allowedOperations) override;
+    std::uint32_t runDrag(NativeWindow& source, std::vector<ClipboardEntry> entries, std::uint32_t allowedOperations,
+        const DragFeedback& feedback) override;
     bool answerModal(const ModalRequest&, ModalAnswer&) override { return false; }
     void processEvents(int timeoutMs) override;
 

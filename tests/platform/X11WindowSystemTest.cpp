@@ -662,7 +662,7 @@ TEST_F(X11WindowSystemTest, DragsCarryTypedDataBetweenWindowsOverTheDropProtocol
     entries.push_back({colourType, {'0', 'x', 'F', 'F', '3', '3', '6', '6', '9', '9'}});
     entries.push_back({"text/plain;charset=utf-8", {'b', 'l', 'u', 'e'}});
     const std::uint32_t performed
-        = system->runDrag(*source, std::move(entries), Platform::DragCopy | Platform::DragMove);
+        = system->runDrag(*source, std::move(entries), Platform::DragCopy | Platform::DragMove, {});
     gesture.wait();
     EXPECT_EQ(performed, Platform::DragMove);
     EXPECT_EQ(dropped, "0xFF336699");
@@ -681,8 +681,92 @@ TEST_F(X11WindowSystemTest, DragsCarryTypedDataBetweenWindowsOverTheDropProtocol
         [] { commandOutput("sleep 0.2; xdotool mousemove --sync 900 700; sleep 0.2; xdotool mouseup 1"); });
     std::vector<Platform::WindowSystem::ClipboardEntry> again;
     again.push_back({colourType, {'1'}});
-    EXPECT_EQ(system->runDrag(*source, std::move(again), Platform::DragCopy), 0u);
+    EXPECT_EQ(system->runDrag(*source, std::move(again), Platform::DragCopy, {}), 0u);
     nowhere.wait();
+}
+
+TEST_F(X11WindowSystemTest, ADragCarriesItsPictureUnderThePointerAndTellsOfEachMove)
+{
+    std::vector<WindowEvent> sourceHeard, targetHeard;
+    const std::string type = "text/plain;charset=utf-8";
+    auto [source, target] = showDragWindows(sourceHeard, targetHeard, type);
+    ASSERT_TRUE(source && target);
+    NativeWindow* targetWindow = target.get();
+    target->setEventHandler([&](const WindowEvent& e) {
+        targetHeard.push_back(e);
+        if (e.type == Type::DragEnter || e.type == Type::DragMotion || e.type == Type::Drop)
+            targetWindow->answerDrag(Platform::DragCopy);
+    });
+    // A green picture whose top-right corner is clear: the clear pixels are red underneath, so a window
+    // that showed them would show red.
+    constexpr int kWidth = 40, kHeight = 30, kClear = 10;
+    constexpr std::uint32_t kGreen = 0xFF20C040u;
+    std::vector<std::uint32_t> picture(kWidth * kHeight, kGreen);
+    for (int y = 0; y < kClear; ++y)
+        for (int x = kWidth - kClear; x < kWidth; ++x)
+            picture[y * kWidth + x] = 0x00FF0000u;
+    Platform::WindowSystem::DragFeedback feedback;
+    feedback.image = {picture.data(), kWidth, kWidth, kHeight};
+    feedback.hotSpot = {12, 8};
+    std::vector<Platform::WindowPoint> moves;
+    feedback.moved = [&](Platform::WindowPoint at) { moves.push_back(at); };
+
+    // What the screen shows around the picture's place, read from outside as a user's screenshot would be
+    // (xwd of the root leaves out what lies over windows of a colour map not installed).
+    constexpr int kMargin = 4;
+    struct Shot {
+        int left = 0;
+        int top = 0;
+        std::string rgb;
+        std::uint32_t at(int x, int y) const
+        {
+            const std::size_t i = static_cast<std::size_t>(((y - top) * (kWidth + 2 * kMargin) + (x - left)) * 3);
+            if (i + 3 > rgb.size())
+                return 0xDEADu;
+            const auto* p = reinterpret_cast<const unsigned char*>(rgb.data() + i);
+            return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+        }
+    };
+    auto shoot = [](int pointerX, int pointerY) {
+        Shot shot{pointerX - 12 - kMargin, pointerY - 8 - kMargin, {}};
+        shot.rgb = commandOutput("import -window root -crop " + std::to_string(kWidth + 2 * kMargin) + "x"
+            + std::to_string(kHeight + 2 * kMargin) + "+" + std::to_string(shot.left) + "+" + std::to_string(shot.top)
+            + " +repage -depth 8 rgb:-");
+        return shot;
+    };
+    Shot midway, overTarget, after;
+    commandOutput("xdotool mousemove --sync 150 150 mousedown 1");
+    auto gesture = std::async(std::launch::async, [&] {
+        commandOutput("sleep 0.2; xdotool mousemove --sync 300 160; sleep 0.3");
+        midway = shoot(300, 160);
+        commandOutput("xdotool mousemove --sync 480 170; sleep 0.3");
+        overTarget = shoot(480, 170);
+        commandOutput("xdotool mousemove --sync 482 171; sleep 0.2; xdotool mouseup 1");
+    });
+    std::vector<Platform::WindowSystem::ClipboardEntry> entries;
+    entries.push_back({type, {'b', 'l', 'u', 'e'}});
+    const std::uint32_t performed = system->runDrag(*source, std::move(entries), Platform::DragCopy, feedback);
+    gesture.wait();
+    system->processEvents(50);
+    after = shoot(482, 171);
+
+    // The picture takes no input: the target under it heard the drag and took the drop.
+    EXPECT_EQ(performed, Platform::DragCopy);
+    EXPECT_EQ(moves, (std::vector<Platform::WindowPoint>{{300, 160}, {480, 170}, {482, 171}}));
+    // Its top-left corner lies at the pointer less the hot spot; the clear corner shows what is below.
+    const std::uint32_t green = kGreen & 0xFFFFFFu;
+    for (const Shot* shot : {&midway, &overTarget}) {
+        const int left = shot->left + kMargin, top = shot->top + kMargin;
+        EXPECT_EQ(shot->at(left, top), green) << left;
+        EXPECT_EQ(shot->at(left + kWidth - 1, top + kHeight - 1), green) << left;
+        EXPECT_EQ(shot->at(left + kWidth - kClear - 1, top), green) << left;
+        EXPECT_NE(shot->at(left - 1, top), green) << left;
+        EXPECT_NE(shot->at(left + kWidth, top + kHeight - 1), green) << left;
+        EXPECT_NE(shot->at(left + kWidth - 1, top), 0xFF0000u) << left;
+        EXPECT_NE(shot->at(left + kWidth - 1, top), green) << left;
+    }
+    // Where it was last, the picture went with the drag.
+    EXPECT_NE(after.at(after.left + kMargin, after.top + kMargin), green);
 }
 
 TEST_F(X11WindowSystemTest, ADragIsAbandonedWithoutADropWhenTheHostAsksNestedLoopsToEnd)
@@ -707,7 +791,7 @@ TEST_F(X11WindowSystemTest, ADragIsAbandonedWithoutADropWhenTheHostAsksNestedLoo
     });
     std::vector<Platform::WindowSystem::ClipboardEntry> entries;
     entries.push_back({type, {'b', 'l', 'u', 'e'}});
-    const std::uint32_t performed = system->runDrag(*source, std::move(entries), Platform::DragCopy);
+    const std::uint32_t performed = system->runDrag(*source, std::move(entries), Platform::DragCopy, {});
     gesture.wait();
     pumpUntil([&] { return !ofType(targetHeard, Type::DragLeave).empty(); });
     EXPECT_EQ(performed, 0u);

@@ -31,6 +31,8 @@ class DragSource;
 
 namespace UI::Native {
 
+class DIBSection;
+
 /// The native home of one window tree, as far as it needs no window system: it owns the frame, the draw
 /// context and the timer that drives the canvas, keeps the rectangles, style, size limits, flags, signals
 /// and callbacks, opens with saved geometry and saves it again when the window goes. The window-system
@@ -112,7 +114,9 @@ public:
     virtual void setCustomEventHandler(CustomEventHandler handler, std::vector<unsigned> eventIds);
     virtual void setCustomEventCallback(CustomEventCallback callback, void* userData, std::vector<unsigned> eventIds);
     virtual void acceptFileDrops() { acceptsFileDrops_ = true; }
-    virtual void dragFile(const String& path, Point dragStart, void* image, Point offset) {}
+    /// Drags the file out with `image` (may be null) under the pointer, `offset` being the pointer's place
+    /// in it from its top-left corner; `dragStart` is the screen point the drag began at.
+    virtual void dragFile(const String& path, Point dragStart, const DIBSection* image, Point offset) {}
     virtual void setDragTypes(const std::set<String>& typeNames) {}
     virtual void startDrag(::DragSource& source) {}
     virtual bool isAccessible() const { return accessible_; }

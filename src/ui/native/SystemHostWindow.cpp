@@ -5,6 +5,7 @@
 #include "platform/RunLoop.h"
 #include "platform/WindowSystem.h"
 #include "ui/core/Frame.h"
+#include "ui/draw/DIBSection.h"
 #include "ui/draw/DragSource.h"
 #include "ui/draw/MemoryDrawContext.h"
 #include "ui/native/DragAndDrop.h"
@@ -522,15 +523,23 @@ void SystemHostWindow::startDrag(::DragSource& source)
         }
         entries.push_back(std::move(entry));
     }
+    // The picture's pointer offset is where the pointer grips it, as for a file drag.
+    const std::shared_ptr<DIBits> image = source.getImage();
+    Platform::WindowSystem::DragFeedback feedback;
+    if (image && image->pixels)
+        feedback.image = {image->pixels, image->stride, image->width, image->height};
+    const Point offset = source.getImageOffset();
+    feedback.hotSpot = {offset.x, offset.y};
+    feedback.moved = [&source](Platform::WindowPoint at) { source.dragMoved.emit(Point(at.x, at.y)); };
     const Platform::WindowPoint start = system->getPointerPosition();
     source.dragBegan.emit(Point(start.x, start.y));
-    const std::uint32_t performed =
-        system->runDrag(*native, std::move(entries), platformDragOperations(source.getOperations()));
+    const std::uint32_t performed = system->runDrag(
+        *native, std::move(entries), platformDragOperations(source.getOperations()), feedback);
     const Platform::WindowPoint end = system->getPointerPosition();
     source.dragEnded.emit(Point(end.x, end.y), toolkitDragOperations(performed));
 }
 
-void SystemHostWindow::dragFile(const String& path, Point, void*, Point)
+void SystemHostWindow::dragFile(const String& path, Point dragStart, const DIBSection* image, Point offset)
 {
     Platform::NativeWindow* native = getNativeWindow();
     Platform::WindowSystem* system = Platform::WindowSystem::get();
@@ -540,7 +549,14 @@ void SystemHostWindow::dragFile(const String& path, Point, void*, Point)
     std::vector<Platform::WindowSystem::ClipboardEntry> entries(1);
     entries[0].type = kFileListType;
     entries[0].bytes.assign(list.begin(), list.end());
-    system->runDrag(*native, std::move(entries), Platform::DragCopy);
+    Platform::WindowSystem::DragFeedback feedback;
+    if (image)
+        feedback.image = image->getPixelBlock();
+    // The picture starts with its offset point on the drag's start and then moves with the pointer, so a
+    // pointer that has already left the start keeps that distance from it.
+    const Platform::WindowPoint pointer = system->getPointerPosition();
+    feedback.hotSpot = {offset.x + pointer.x - dragStart.x, offset.y + pointer.y - dragStart.y};
+    system->runDrag(*native, std::move(entries), Platform::DragCopy, feedback);
 }
 
 } // namespace UI::Native

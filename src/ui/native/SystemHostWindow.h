@@ -63,7 +63,7 @@ public:
     void acceptFileDrops() override;
     void setDragTypes(const std::set<String>& typeNames) override;
     void startDrag(::DragSource& source) override;
-    void dragFile(const String& path, Point dragStart, void* image, Point offset) override;
+    void dragFile(const String& path, Point dragStart, const DIBSection* image, Point offset) override;
     void create(void* ownerView, void* parentView, const String& title) override;
     void destroy(bool closeWindow) override;
     void updateGeometry() override;

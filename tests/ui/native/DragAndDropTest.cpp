@@ -2,6 +2,9 @@
 
 #include "ui/core/Frame.h"
 #include "ui/core/Window.h"
+#include "ui/draw/DIBSection.h"
+#include "ui/draw/DIBits.h"
+#include "ui/draw/DragSource.h"
 #include "ui/native/DragAndDrop.h"
 
 using NativeTest::HeadlessEditor;
@@ -178,3 +181,58 @@ TEST_F(DragAndDrop, AWindowThatTakesTheDragAnswersAndReadsItsData)
 }
 
 } // namespace
+
+TEST_F(DragAndDrop, ADragCarriesItsPictureAndTellsItsSourceOfEachMove)
+{
+    auto window = embed();
+    // Distinct words, so that a picture read with the wrong stride or corner shows.
+    auto picture = UI::DIBits::create(UI::Size(3, 2), checked_value<unsigned>());
+    for (int i = 0; i < 6; ++i)
+        picture->pixels[i] = 0xFF000000u | static_cast<unsigned>(0x111111 * (i + 1));
+    DragSource source;
+    source.setImage(picture, UI::Point(2, 1));
+    source.setTextProvider(String("String"), [] { return String("blue"); });
+    std::vector<UI::Point> began, moved, ended;
+    std::vector<unsigned> endedWith;
+    source.dragBegan.connect([&](const UI::Point& p) { began.push_back(p); });
+    source.dragMoved.connect([&](const UI::Point& p) { moved.push_back(p); });
+    source.dragEnded.connect([&](const UI::Point& p, unsigned operation) {
+        ended.push_back(p);
+        endedWith.push_back(operation);
+    });
+    system.setPointerPosition({30, 40});
+    system.setDragPath({{35, 42}, {60, 80}});
+    system.setDragResult(Platform::DragCopy);
+    window->startDrag(source);
+
+    EXPECT_EQ(began, (std::vector<UI::Point>{UI::Point(30, 40)}));
+    EXPECT_EQ(moved, (std::vector<UI::Point>{UI::Point(35, 42), UI::Point(60, 80)}));
+    EXPECT_EQ(ended, (std::vector<UI::Point>{UI::Point(60, 80)}));
+    EXPECT_EQ(endedWith, (std::vector<unsigned>{DragSource::kCopy}));
+    const auto& drag = system.getLastDrag();
+    ASSERT_TRUE(drag);
+    EXPECT_EQ(drag->image, std::vector<std::uint32_t>(picture->pixels, picture->pixels + 6));
+    EXPECT_EQ(drag->imageWidth, 3);
+    EXPECT_EQ(drag->imageHeight, 2);
+    EXPECT_EQ(drag->hotSpot, (Platform::WindowPoint{2, 1}));
+    ASSERT_EQ(drag->entries.size(), 1u);
+    EXPECT_EQ(drag->entries[0].type, "text/plain;charset=utf-8");
+
+    // A file's picture starts with its offset point on the drag's start and keeps its distance from the
+    // pointer, which has already moved on.
+    UI::Native::DIBSection filePicture(UI::Size(4, 3), 1.0f);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            filePicture.getPixels()[y * filePicture.getStride() + x] = 0xFF000000u | static_cast<unsigned>(y * 4 + x);
+    system.setPointerPosition({100, 100});
+    system.setDragPath({});
+    window->dragFile(String("/tmp/take.wav"), UI::Point(98, 97), &filePicture, UI::Point(1, 2));
+    ASSERT_TRUE(drag);
+    EXPECT_EQ(drag->hotSpot, (Platform::WindowPoint{3, 5}));
+    ASSERT_EQ(drag->image.size(), 12u);
+    for (std::uint32_t i = 0; i < 12; ++i)
+        EXPECT_EQ(drag->image[i], 0xFF000000u | i) << i;
+    ASSERT_EQ(drag->entries.size(), 1u);
+    EXPECT_EQ(drag->entries[0].type, "text/uri-list");
+    window->destroy(true);
+}
