@@ -116,6 +116,16 @@ protected:
         return windows;
     }
 
+    /// The target answers copy to every drag and drop, and records what it hears.
+    static void takeEveryDragAsCopy(NativeWindow& target, std::vector<WindowEvent>& heard)
+    {
+        target.setEventHandler([&target, &heard](const WindowEvent& e) {
+            heard.push_back(e);
+            if (e.type == Type::DragEnter || e.type == Type::DragMotion || e.type == Type::Drop)
+                target.answerDrag(Platform::DragCopy);
+        });
+    }
+
     static std::vector<WindowEvent> ofType(const std::vector<WindowEvent>& heard, Type type)
     {
         std::vector<WindowEvent> found;
@@ -691,12 +701,7 @@ TEST_F(X11WindowSystemTest, ADragCarriesItsPictureUnderThePointerAndTellsOfEachM
     const std::string type = "text/plain;charset=utf-8";
     auto [source, target] = showDragWindows(sourceHeard, targetHeard, type);
     ASSERT_TRUE(source && target);
-    NativeWindow* targetWindow = target.get();
-    target->setEventHandler([&](const WindowEvent& e) {
-        targetHeard.push_back(e);
-        if (e.type == Type::DragEnter || e.type == Type::DragMotion || e.type == Type::Drop)
-            targetWindow->answerDrag(Platform::DragCopy);
-    });
+    takeEveryDragAsCopy(*target, targetHeard);
     // A green picture whose top-right corner is clear: the clear pixels are red underneath, so a window
     // that showed them would show red.
     constexpr int kWidth = 40, kHeight = 30, kClear = 10;
@@ -776,12 +781,7 @@ TEST_F(X11WindowSystemTest, ADragIsAbandonedWithoutADropWhenTheHostAsksNestedLoo
     const std::string type = "text/plain;charset=utf-8";
     auto [source, target] = showDragWindows(sourceHeard, targetHeard, type);
     ASSERT_TRUE(source && target);
-    NativeWindow* targetWindow = target.get();
-    target->setEventHandler([&](const WindowEvent& e) {
-        targetHeard.push_back(e);
-        if (e.type == Type::DragEnter || e.type == Type::DragMotion || e.type == Type::Drop)
-            targetWindow->answerDrag(Platform::DragCopy);
-    });
+    takeEveryDragAsCopy(*target, targetHeard);
     commandOutput("xdotool mousemove --sync 150 150 mousedown 1");
     // The button comes up a second after the request: a drag that waited for it would drop.
     auto gesture = std::async(std::launch::async, [this] {
