@@ -227,7 +227,7 @@ ModeUtilityProcessor& LoomcraftDSP::Impl::ModeStage(unsigned modeIndex) noexcept
 bool LoomcraftDSP::Impl::BankRendered(unsigned mode) const noexcept
 {
     auto& self = *const_cast<Impl*>(this);
-    return !self.CarrierStage(mode).GetModeUtility().IsSilent() && !sidechainFedLastBlock;
+    return !self.CarrierStage(mode).GetModeUtility().IsMuted() && !sidechainFedLastBlock;
 }
 
 LatencySwitches LoomcraftDSP::Impl::CurrentSwitches() const noexcept
@@ -521,10 +521,10 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
 
     d.correctionDelegate.SetModeEnabled(0, d.leadFadeSwitch.GetState() != FadeSwitch::State::On);
     d.correctionDelegate.SetModeEnabled(1, !d.harmonyStage.IsMuted());
-    // A mode that has faded out, or whose gain rests at zero, skips its block without reading its
-    // carriers, so they are neither cleared nor computed.
+    // A mode that has faded out skips its block without reading its carriers, so they are neither
+    // cleared nor computed.
     for (unsigned mode = kVocoderMode; mode <= kCompuSpeakMode; ++mode)
-        d.correctionDelegate.SetModeEnabled(mode + 1, !d.CarrierStage(mode).GetModeUtility().IsSilent());
+        d.correctionDelegate.SetModeEnabled(mode + 1, !d.CarrierStage(mode).GetModeUtility().IsMuted());
 
     // Given back when the call ends, in the reverse order of taking, as scratch would be.
     struct ReleasedOnReturn {

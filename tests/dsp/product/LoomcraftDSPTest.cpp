@@ -785,6 +785,71 @@ TEST(VocalElementModes, AModeBackFromAZeroGainPlaysNothingStaleAndLeftNoPatchWai
     }
 }
 
+// A mode whose gain falls to zero and rises again while the voice and the note go on sounds, once back, as
+// one that played throughout. The reference keeps its gain a hair above zero (about -400 dB), where nothing
+// may be passed over: the two may part by no more than that hair.
+TEST(VocalElementModes, AModeBackFromZeroGainWhileTheVoiceGoesOnSoundsAsIfItHadPlayedThroughout)
+{
+    Util::ScopedFloatingPointGuard guard; // as in the product, so that the falling gain reaches zero
+    constexpr std::size_t kRate = 44100;
+    struct Case {
+        const char* what;
+        unsigned stage; // 0 the harmony, 1 to 3 the synthesizer modes
+        const ModeCase* mode;
+    };
+    const Case cases[] = {
+        {"harmonizer", 0, nullptr},
+        {"vocoder", 1, &kModes[0]},
+        {"talkbox", 2, &kModes[1]},
+        {"computer voice", 3, &kModes[2]},
+    };
+    // A voice that swells and fades three times a second, so that every follower keeps moving.
+    auto voice = sawtooth(150.0, 44100.0, 7 * kRate, 0.4f);
+    for (std::size_t i = 0; i < voice.size(); ++i)
+        voice[i] *= float(0.6 + 0.4 * std::sin(2 * std::numbers::pi * 3.0 * double(i) / 44100.0));
+    for (const Case& c : cases) {
+        auto render = [&](float restingGain) {
+            VocalRig rig(44100.0f, kStereo);
+            rig.run(std::vector<float>(64, 0.0f), 64);
+            if (c.mode) {
+                playOnly(rig, *c.mode);
+            } else {
+                for (const auto& m : kModes)
+                    rig.set(m.enabled, 0);
+                rig.set("Auto-Harmony Voice Major/Minor 1 Interval", 5);
+            }
+            auto& controller = rig.element->GetVoiceController();
+            rig.beforeSlice = [&](std::size_t at, unsigned) {
+                if (at == 1024)
+                    controller.noteOn({57, 100}, 0);
+            };
+            DSP::ModeUtilityProcessor& stage = rig.element->GetImpl().ModeStage(c.stage);
+            std::vector<float> out;
+            auto part = [&](std::size_t from, std::size_t to, float gain) {
+                stage.SetOutputGain(gain);
+                const auto y = rig.run(std::vector<float>(voice.begin() + long(from), voice.begin() + long(to)), 256);
+                out.insert(out.end(), y.begin(), y.end());
+            };
+            part(0, kRate / 2, 1.0f);
+            // Five seconds: the 50 ms glide takes over four to sink below the smallest normal float.
+            part(kRate / 2, 5 * kRate + kRate / 2, restingGain);
+            EXPECT_EQ(stage.GetCurrentGain(), restingGain) << c.what << ": the gain settled";
+            part(5 * kRate + kRate / 2, voice.size(), 1.0f);
+            return out;
+        };
+        const auto rested = render(0.0f);
+        const auto throughout = render(1e-20f);
+        ASSERT_EQ(rested.size(), throughout.size());
+        double difference = 0, signal = 0;
+        for (std::size_t i = 0; i < rested.size(); ++i) {
+            difference += (double(rested[i]) - throughout[i]) * (double(rested[i]) - throughout[i]);
+            signal += double(throughout[i]) * throughout[i];
+        }
+        EXPECT_GT(dbfs(throughout, 6 * kRate), -40.0) << c.what << " is heard again";
+        EXPECT_LT(10 * std::log10(difference / signal + 1e-300), -100.0) << c.what;
+    }
+}
+
 TEST(VocalElementModes, VoiceResonanceOnANoiseCarrierMovesUpAnOctaveWithTheShift)
 {
     struct Case {

@@ -71,9 +71,9 @@ void ModeCarrierStage::clearSignal()
 
 bool ModeCarrierStage::resumeFromRest()
 {
-    if (output_.IsSilent())
+    if (output_.IsMuted())
         return false;
-    // As a reset would leave it, except that the gain keeps rising from zero and a mute fade stays.
+    // As a reset would leave it, except for the gain and the mute fade, which brings the mode back in.
     skipped_ = false;
     output_.ClearHistory();
     clearSignal();

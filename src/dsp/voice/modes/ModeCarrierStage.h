@@ -99,13 +99,14 @@ public:
     /// the stage takes here; longer ones take scratch.
     void Init(uint32_t voices, uint32_t channels, float sampleRate, uint32_t maxBlockFrames = 0);
     void Reset();
-    /// Whether the mode skips this block: its output is silence (muted, or its gain settled at zero).
+    /// Whether the mode skips this block: only once it has faded out. A gain resting at zero is no rest:
+    /// the mode goes on, so that raising the gain finds it where a mode heard throughout would be.
     /// Whoever skips the mode's block asks this first, so that the stage knows it rested.
     bool SkipsBlock() noexcept
     {
-        const bool silent = output_.IsSilent();
-        skipped_ = skipped_ || silent;
-        return silent;
+        const bool muted = output_.IsMuted();
+        skipped_ = skipped_ || muted;
+        return muted;
     }
     /// True for the first block heard after skipped ones, with the stage cleared of what it held from
     /// before the rest (latency lines, synthesizer, followers); the mode then clears its own history too.

@@ -34,9 +34,6 @@ public:
     void SetMuted(bool muted) noexcept;
     /// True once the fade to silence has finished.
     bool IsMuted() const noexcept { return muteFade_.GetState() == FadeSwitch::State::On; }
-    /// Muted, or with its gain settled at zero: the stage's output is silence, so the work that feeds it
-    /// can be skipped. It is heard again from the first block after the gain is raised, fading in.
-    bool IsSilent() const noexcept { return IsMuted() || (targetGain_ == 0.0f && currentGain_ == 0.0f); }
 
     /// Within the reserved length this does not allocate.
     void SetLatencyComp(uint32_t samples);
