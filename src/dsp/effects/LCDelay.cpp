@@ -81,7 +81,8 @@ void LCDelay::registerParams()
     Settings& s = *settings_;
     Delay::PingPongDelay& d = s.delay;
     auto time = [this](auto) { UpdateDelayTime(); };
-    RegisterFloatParamFn(kDelayTime, String("Delay Time"), {0.1f, 1000.0f}, 145.0f, &s.delayTime, time);
+    RegisterFloatParamFn(kDelayTime, String("Delay Time"), {0.1f, 1000.0f}, 145.0f, &s.delayTime, time)
+        .Units(String("ms"));
     RegisterEnumParamFn(kDelaySyncRate, String("Delay Sync Rate"), {0, kLastSyncRate}, 9, kSyncRateLabels,
         &s.syncRate, time);
     RegisterBoolParamFn(kUseHostSyncRate, String("Use Host Sync Rate"), false, &s.useHostSyncRate, time);
@@ -92,17 +93,21 @@ void LCDelay::registerParams()
     RegisterFloatParamFn(kDelayWetDry, String("Delay Wet Dry"), {0.0f, 100.0f}, 50.0f, &s.delayWetDry,
         [this](float) { UpdateWetDry(); });
     RegisterFloatParamFn(kModulationRate, String("Delay Modulation Rate"), {0.1f, 10.0f}, 2.0f, &s.modulationRate,
-        [&d](float v) { d.SetModulationRate(v); });
+        [&d](float v) { d.SetModulationRate(v); })
+        .Units(String("Hz"));
     RegisterFloatParamFn(kModulationDepth, String("Modulation Depth"), {0.0f, 100.0f}, 0.0f, &s.modulationDepth,
         [&d](float v) { d.SetModulationDepth(v); });
     RegisterFloatParamFn(kLowpassCutoff, String("Lowpass Cutoff"), {2000.0f, 20000.0f}, 20000.0f, &s.lowpassCutoff,
-        [&d](float v) { d.SetLowpassCutoff(v); });
+        [&d](float v) { d.SetLowpassCutoff(v); })
+        .Units(String("Hz"));
     RegisterFloatParamFn(kHighpassCutoff, String("Highpass Cutoff"), {20.0f, 10000.0f}, 80.0f, &s.highpassCutoff,
-        [&d](float v) { d.SetHighpassCutoff(v); });
+        [&d](float v) { d.SetHighpassCutoff(v); })
+        .Units(String("Hz"));
     RegisterBoolParamFn(kBandpassEnable, String("Bandpass Enable"), false, &s.bandpassEnable,
         [&d](bool v) { d.SetBandpassBypassed(!v); });
     RegisterFloatParamFn(kBandpassFrequency, String("Bandpass Frequency"), {90.0f, 12000.0f}, 5000.0f,
-        &s.bandpassFrequency, [&d](float v) { d.SetBandpassFrequency(v); });
+        &s.bandpassFrequency, [&d](float v) { d.SetBandpassFrequency(v); })
+        .Units(String("Hz"));
     RegisterFloatParamFn(kBandpassQ, String("Bandpass Q"), {0.1f, 2.0f}, 1.0f, &s.bandpassQ,
         [&d](float v) { d.SetBandpassQ(v); });
     RegisterBoolParamFn(kBandpassHardEnable, String("Bandpass Hard Enable"), false, &s.bandpassHardEnable,

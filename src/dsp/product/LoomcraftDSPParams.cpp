@@ -181,7 +181,8 @@ void LoomcraftDSP::registerParams()
                                 std::span<const char* const>(kVocalRangeLabels));
     }
     floatParam(20, "Reference Pitch", 400.0f, 480.0f, 440.0f, &g.referencePitchHz,
-               [impl](float) { impl->UpdateScale(); });
+               [impl](float) { impl->UpdateScale(); })
+        .Units("Hz");
     floatParam(21, "Formant Scaling", -100.0f, 100.0f, 10.0f, &g.formantScalingPercent, [impl](float value) {
         impl->synapse->SetFloatParamValue(kDSPThread, kFormantScalingChildParam, value / 100.0f);
     });
@@ -222,7 +223,8 @@ void LoomcraftDSP::registerParams()
     });
     // The pitch wheel reads the range where it bends the voices.
     floatParam(29, "Pitchbend Range", 1.0f, 12.0f, 2.0f, &g.pitchBendRangeSemitones,
-               [impl](float value) { impl->noteVoices.SetPitchBendRangeSemitones(value); });
+               [impl](float value) { impl->noteVoices.SetPitchBendRangeSemitones(value); })
+        .Units("semitones");
     boolParam(30, "Sidechain Enabled", false, &g.sidechainEnabled, [impl](bool) { impl->UpdateModeCorrection(); });
     SetTrueBypassCallback([impl](bool value) {
         impl->global.trueBypass = value;
