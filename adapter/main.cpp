@@ -2,12 +2,14 @@
 // speaking only its C protocol.
 
 #include "AdapterError.h"
+#include "CommandLine.h"
 #include "ContentInstaller.h"
 #include "Module.h"
 #include "OfflineRender.h"
 #include "ParamTable.h"
 #include "HostedInstance.h"
 #include "LiveEdit.h"
+#include "Nearest.h"
 
 #include <CLI/CLI.hpp>
 
@@ -29,11 +31,34 @@ const char* kindName(std::uint32_t kind)
     }
 }
 
-void listParams(const Adapter::Module& module, const std::string& text)
+void listParams(const Adapter::Module& module, const std::vector<std::string>& words, bool everything)
 {
     Adapter::ContentInstaller::InstallForUser(module.folder() + "Content");
     Adapter::HostedInstance hosted(module, Adapter::InstanceOptions{});
-    for (const Adapter::ParamInfo* param : hosted.params().filter(text)) {
+    const Adapter::ParamTable& params = hosted.params();
+    const std::vector<const Adapter::ParamInfo*> found = params.filter(words, everything);
+    if (found.empty()) {
+        std::string text;
+        for (const std::string& word : words)
+            text += (text.empty() ? "" : " ") + word;
+        if (!everything && !params.filter(words, true).empty())
+            throw Adapter::AdapterError("only settings of meters, displays and the module's own match \"" + text +
+                                        "\"; tessaly params --all lists them");
+        if (words.size() == 1)
+            throw Adapter::AdapterError("no parameter matches \"" + text + "\"; nearest: " +
+                                        Adapter::Nearest::QuotedList(params.nearest(text)));
+        // Each word on its own shows which of them narrowed the list to nothing.
+        std::string alone;
+        for (const std::string& word : words) {
+            const auto matches = params.filter({word}, everything);
+            alone += (alone.empty() ? "" : "; ") + ("\"" + word + "\"") +
+                     (matches.empty() ? " matches none"
+                                      : " alone matches " + std::to_string(matches.size()) + ", such as \"" +
+                                            matches.front()->name + "\"");
+        }
+        throw Adapter::AdapterError("no parameter matches every word of \"" + text + "\": " + alone);
+    }
+    for (const Adapter::ParamInfo* param : found) {
         std::cout << param->name << "\t" << kindName(param->kind);
         if (param->kind == TESSALY_PARAM_CHOICE) {
             std::cout << " of";
@@ -60,6 +85,14 @@ public:
         if (shown_)
             std::fputs("\r\033[K", stderr);
     }
+    /// Takes the line away, so that a message can be printed in its place.
+    void clear()
+    {
+        if (shown_)
+            std::fputs("\r\033[K", stderr);
+        shown_ = false;
+        lastPercent_ = -1;
+    }
     void operator()(double fraction)
     {
         const int percent = int(fraction * 100.0);
@@ -83,6 +116,17 @@ int main(int argc, char** argv)
 {
     CLI::App app{"Tessaly's standalone host: render files through the module, play it live, list its parameters."};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("tessaly ") + TESSALY_VERSION_TEXT);
+
+    // Mistakes that the parser would report in its own terms are caught first, in ours.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    for (const std::string& mistake : {Adapter::CommandLine::UnknownCommand(arguments, {"render", "params", "edit"}),
+                                       Adapter::CommandLine::UnquotedSetting(arguments)}) {
+        if (!mistake.empty()) {
+            std::cerr << "tessaly: " << mistake << "\n";
+            return 2;
+        }
+    }
 
     Adapter::RenderOptions render;
     CLI::App* renderCommand = app.add_subcommand("render", "Render IN through Tessaly into OUT");
@@ -92,10 +136,12 @@ int main(int argc, char** argv)
     renderCommand->add_option("--sidechain", render.sidechainFile, "Side-chain file");
     renderCommand->add_option("--set", render.assignments, "NAME=VALUE: a parameter (see tessaly params)");
     renderCommand->add_option("--state", render.stateFile, "State file to start from");
+    renderCommand->add_option("--preset", render.preset, "Preset to start from: a factory or user preset's name, or a file");
     renderCommand->add_option("--save-state", render.saveStateFile, "Where to save the state afterwards");
     renderCommand->add_option("--tempo", render.tempoBpm, "Tempo in beats per minute (default 120)");
     renderCommand->add_option("--block", render.blockFrames, "Frames per block (default 512)");
     renderCommand->add_option("--tail", render.tailSeconds, "Seconds rendered after the input ends (default 0)");
+    renderCommand->add_flag("--mono", render.mono, "Render in mono (a stereo input gives its left channel); stereo otherwise");
 
     Adapter::EditOptions edit;
     CLI::App* editCommand = app.add_subcommand("edit", "Play Tessaly live with its editor (a JACK client when a server runs)");
@@ -104,9 +150,11 @@ int main(int argc, char** argv)
     editCommand->add_option("--state", edit.stateFile, "State file to start from");
     editCommand->add_option("--save-state", edit.saveStateFile, "Where to save the state on closing");
 
-    std::string filter;
+    std::vector<std::string> words;
+    bool everything = false;
     CLI::App* paramsCommand = app.add_subcommand("params", "List parameters: names, ranges, defaults, units, labels");
-    paramsCommand->add_option("TEXT", filter, "Show only parameters mentioning TEXT");
+    paramsCommand->add_option("WORD", words, "Show only the parameters that mention every WORD");
+    paramsCommand->add_flag("--all", everything, "Also list the meters', displays' and the module's own settings");
 
     try {
         app.parse(argc, argv);
@@ -114,6 +162,9 @@ int main(int argc, char** argv)
         return app.exit(help);
     } catch (const CLI::CallForAllHelp& help) {
         return app.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        std::cout << version.what() << "\n";
+        return 0;
     } catch (const CLI::ParseError& error) {
         std::cerr << "tessaly: " << error.what() << "; see tessaly --help\n";
         return 2;
@@ -123,11 +174,16 @@ int main(int argc, char** argv)
         const Adapter::Module module(Adapter::Module::defaultPath());
         if (*renderCommand) {
             ProgressLine progress;
-            Adapter::OfflineRender::Run(module, render, [&progress](double fraction) { progress(fraction); });
+            Adapter::OfflineRender::Run(
+                module, render, [&progress](double fraction) { progress(fraction); },
+                [&progress](const std::string& line) {
+                    progress.clear();
+                    std::cerr << "tessaly: " << line << "\n";
+                });
         } else if (*editCommand) {
             Adapter::LiveEdit::Run(module, edit);
         } else if (*paramsCommand) {
-            listParams(module, filter);
+            listParams(module, words, everything);
         }
     } catch (const Adapter::AdapterError& error) {
         std::cerr << "tessaly: " << error.what() << "\n";

@@ -5,6 +5,8 @@
 #include "FileBeside.h"
 #include "ParamTable.h"
 #include "HostedInstance.h"
+#include "PresetFile.h"
+#include "RenderAdvice.h"
 
 #include <sndfile.h>
 #include <smf.h>
@@ -14,6 +16,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
+#include <unistd.h>
 
 namespace Adapter {
 
@@ -61,13 +65,26 @@ std::string lowerExtension(const std::string& path)
     return extension;
 }
 
+/// Why a file that was to be read cannot be, in words that say what to check.
+std::string whyUnreadable(const std::string& path)
+{
+    std::error_code error;
+    if (!fs::exists(path, error))
+        return "does not exist";
+    if (fs::is_directory(path, error))
+        return "is a folder";
+    if (::access(path.c_str(), R_OK) != 0)
+        return "cannot be opened (no permission to read it)";
+    return "is not a sound file this build reads";
+}
+
 SF_INFO openForReading(const std::string& path, const char* role, std::unique_ptr<SoundFile>& file)
 {
     SF_INFO info{};
     file = std::make_unique<SoundFile>(path, SFM_READ, info);
     if (!*file)
-        throw AdapterError("cannot read the " + std::string(role) + " " + path + " (" + sf_strerror(nullptr) +
-                           "); give a WAV, AIFF, FLAC or Ogg file");
+        throw AdapterError("the " + std::string(role) + " " + path + " " + whyUnreadable(path) +
+                           "; give a WAV, AIFF, FLAC or Ogg file");
     if (info.channels < 1 || info.channels > 2)
         throw AdapterError("the " + std::string(role) + " " + path + " has " + std::to_string(info.channels) +
                            " channels; give a mono or stereo file");
@@ -83,7 +100,7 @@ std::uint32_t readBlock(SoundFile* file, int fileChannels, std::uint32_t frames,
         interleaved.resize(std::size_t(frames) * std::size_t(fileChannels));
         const sf_count_t read = sf_readf_float(file->get(), interleaved.data(), frames);
         if (read < 0 || sf_error(file->get()) != SF_ERR_NO_ERROR)
-            throw AdapterError("reading " + path + " failed (" + sf_strerror(file->get()) + "); nothing was written");
+            throw AdapterError("reading " + path + " failed partway: it may be damaged or cut short; nothing was written");
         got = std::uint32_t(read);
     }
     for (std::size_t c = 0; c < channels.size(); ++c) {
@@ -163,7 +180,8 @@ int OfflineRender::OutputFormat(const std::string& path, int inputFormat, int ch
                        " Hz; try a .wav name");
 }
 
-void OfflineRender::Run(const Module& module, const RenderOptions& options, const RenderProgress& progress)
+void OfflineRender::Run(const Module& module, const RenderOptions& options, const RenderProgress& progress,
+                        const RenderNotice& notice)
 {
     if (options.blockFrames < 1 || options.blockFrames > kMaxBlockFrames)
         throw AdapterError("--block takes 1 to " + std::to_string(kMaxBlockFrames) + " frames");
@@ -187,32 +205,60 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
     }
 
     std::vector<TimedEvent> events;
-    if (!options.midiFile.empty())
+    if (!options.midiFile.empty()) {
+        std::error_code error;
+        if (!fs::exists(options.midiFile, error))
+            throw AdapterError("the MIDI file " + options.midiFile + " does not exist");
         events = ReadMidiFile(options.midiFile, sampleRate);
+    }
 
-    const int outputFormat = OutputFormat(options.output, inputInfo.format, inputInfo.channels, sampleRate);
+    const int outputChannels = options.mono ? 1 : 2;
+    const int outputFormat = OutputFormat(options.output, inputInfo.format, outputChannels, sampleRate);
     std::vector<std::uint8_t> state;
     if (!options.stateFile.empty())
         state = FileBeside::ReadAll(options.stateFile, "state file");
 
     ContentInstaller::InstallForUser(module.folder() + "Content");
+    std::unique_ptr<PresetFile> preset;
+    if (!options.preset.empty())
+        preset = std::make_unique<PresetFile>(PresetFile::Read(PresetFile::Locate(
+            options.preset, {ContentInstaller::UserPresetFolder(),
+                             module.folder() + "Content/" + ContentInstaller::kFactoryPresetFolderName})));
 
     InstanceOptions instanceOptions;
     instanceOptions.sampleRate = float(sampleRate);
-    instanceOptions.channelConfig = inputInfo.channels == 1 ? TESSALY_CHANNELS_MONO : TESSALY_CHANNELS_STEREO;
+    instanceOptions.channelConfig = options.mono ? TESSALY_CHANNELS_MONO : TESSALY_CHANNELS_STEREO;
     HostedInstance hosted(module, instanceOptions);
-    hosted.startWith(state, options.stateFile, options.assignments);
+    const ParamTable& params = hosted.params();
+    // The preset's values go first, so that what was given with --set wins.
+    std::vector<std::string> assignments = preset ? preset->assignments(params) : std::vector<std::string>{};
+    assignments.insert(assignments.end(), options.assignments.begin(), options.assignments.end());
+    hosted.startWith(state, options.stateFile, assignments);
     hosted.pump(0);
     const std::uint64_t latency = hosted.latency();
+
+    const RenderAdvice::ValueOf valueOf = [&hosted](const ParamInfo& param) { return hosted.getParam(param.index); };
+    if (notice) {
+        std::vector<const ParamInfo*> given;
+        for (const auto& [param, value] : params.resolveAssignments(options.assignments))
+            given.push_back(param);
+        const bool notes = std::any_of(events.begin(), events.end(), [](const TimedEvent& event) {
+            return (std::uint32_t(event.message) >> 28) == 0x9; // a note on
+        });
+        for (const std::string& line : RenderAdvice::Unheard(params, valueOf, given, notes ? options.midiFile : ""))
+            notice(line);
+        if (preset && preset->hasChoicesBeyondParameters())
+            notice("the preset's patch and curve choices are not applied by render, only its values; the defaults play");
+    }
 
     FileBeside output(options.output);
     SF_INFO outputInfo{};
     outputInfo.samplerate = sampleRate;
-    outputInfo.channels = inputInfo.channels;
+    outputInfo.channels = outputChannels;
     outputInfo.format = outputFormat;
     SoundFile writer(output.path(), SFM_WRITE, outputInfo);
     if (!writer)
-        throw AdapterError("cannot write " + options.output + " (" + sf_strerror(nullptr) + "); check its folder");
+        throw AdapterError("cannot write " + options.output + "; check that its folder exists and may be written");
     sf_command(writer.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
     const std::uint64_t inputFrames = std::uint64_t(std::max<sf_count_t>(inputInfo.frames, 0));
@@ -239,6 +285,7 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
     time.timeSigDenominator = 4;
     time.samplePositionValid = 1;
 
+    ClipCount clips;
     std::size_t nextEvent = 0;
     std::uint64_t fed = 0, written = 0;
     double pendingMilliseconds = 0.0;
@@ -270,6 +317,7 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
         for (std::uint64_t i = 0; i < keep; ++i)
             for (std::uint32_t c = 0; c < channelCount; ++c)
                 outInterleaved[i * channelCount + c] = channels[c][skip + i];
+        clips.add(outInterleaved.data(), std::size_t(keep) * channelCount);
         if (keep > 0 && sf_writef_float(writer.get(), outInterleaved.data(), sf_count_t(keep)) != sf_count_t(keep))
             throw AdapterError("writing " + options.output + " failed; check the free space and try again");
         written += keep;
@@ -295,6 +343,8 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
     output.keep();
     if (savedState)
         savedState->keep();
+    if (const std::string warning = RenderAdvice::ClipWarning(options.output, clips, params, valueOf); notice && !warning.empty())
+        notice(warning);
 }
 
 } // namespace Adapter

@@ -17,14 +17,20 @@ struct RenderOptions {
     std::string sidechainFile;
     std::vector<std::string> assignments; // "NAME=VALUE"
     std::string stateFile;
+    std::string preset; // a preset file's path, or a factory or user preset's name
     std::string saveStateFile;
     double tempoBpm = 120.0;
     std::uint32_t blockFrames = 512;
     double tailSeconds = 0.0;
+    /// A mono instance and a mono OUT; otherwise the instance and OUT are stereo, whatever the input.
+    bool mono = false;
 };
 
 /// What a render reports as it goes: the fraction done, 0 to 1.
 using RenderProgress = std::function<void(double fraction)>;
+/// A one-line notice for the user, without an ending: settings that cannot be heard, before the render
+/// starts, and an output beyond full scale, once it is written.
+using RenderNotice = std::function<void(const std::string& line)>;
 
 /// Renders a voice file through one instance, offline and streaming: a block is read, its MIDI events
 /// are sent, it is processed in place and written, and the module's timers move on by the block's audio
@@ -34,7 +40,9 @@ using RenderProgress = std::function<void(double fraction)>;
 /// a failure leaves every file as it was. Failures are AdapterErrors with a one-line message.
 class OfflineRender {
 public:
-    static void Run(const Module& module, const RenderOptions& options, const RenderProgress& progress = {});
+    /// A preset is applied over the state (or the defaults), and the `--set` values over both.
+    static void Run(const Module& module, const RenderOptions& options, const RenderProgress& progress = {},
+                    const RenderNotice& notice = {});
 
     /// The MIDI channel messages of a standard MIDI file, at their frames for `sampleRate`, in time order.
     struct TimedEvent {

@@ -1,12 +1,14 @@
 #include "ParamTable.h"
 
 #include "AdapterError.h"
+#include "Nearest.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace Adapter {
@@ -27,23 +29,6 @@ std::string trimmed(const std::string& text)
         return {};
     const auto last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
-}
-
-std::size_t editDistance(const std::string& a, const std::string& b)
-{
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
 }
 
 template <std::size_t N>
@@ -111,43 +96,78 @@ ParamTable ParamTable::FromRecords(const std::vector<TessalyElementParamInfo>& r
     return ParamTable(std::move(params));
 }
 
-const ParamInfo* ParamTable::find(const std::string& name) const
+std::vector<const ParamInfo*> ParamTable::matching(const std::string& name) const
 {
     const std::string wanted = lower(trimmed(name));
+    std::vector<const ParamInfo*> found;
+    if (wanted.empty())
+        return found;
     for (const ParamInfo& param : params_)
         if (lower(param.name) == wanted)
-            return &param;
-    return nullptr;
+            return {&param};
+    for (const ParamInfo& param : params_)
+        if (lower(WithoutNote(param.name)) == wanted)
+            found.push_back(&param);
+    if (!found.empty())
+        return found;
+    for (const ParamInfo& param : params_)
+        if (lower(param.name).compare(0, wanted.size(), wanted) == 0)
+            found.push_back(&param);
+    return found;
+}
+
+const ParamInfo* ParamTable::find(const std::string& name) const
+{
+    const std::vector<const ParamInfo*> found = matching(name);
+    return found.size() == 1 ? found.front() : nullptr;
+}
+
+std::string ParamTable::WithoutNote(const std::string& name)
+{
+    const auto open = name.rfind(" (");
+    if (open == std::string::npos || name.empty() || name.back() != ')')
+        return name;
+    return name.substr(0, open);
+}
+
+bool ParamTable::IsEverydaySetting(const ParamInfo& param)
+{
+    if (param.storage == kSettingsFileStorage)
+        return false;
+    if (param.name.find(kDebuggingMark) != std::string::npos)
+        return false;
+    for (const char* element : kInspectionElements)
+        if (param.name.compare(0, std::strlen(element), element) == 0)
+            return false;
+    for (const char* ending : kBookkeepingEndings) {
+        const std::size_t length = std::strlen(ending);
+        if (param.name.size() >= length && param.name.compare(param.name.size() - length, length, ending) == 0)
+            return false;
+    }
+    return true;
 }
 
 std::vector<std::string> ParamTable::nearest(const std::string& name, std::size_t count) const
 {
-    const std::string wanted = lower(trimmed(name));
-    std::vector<std::pair<std::size_t, const ParamInfo*>> ranked;
-    for (const ParamInfo& param : params_) {
-        const std::string candidate = lower(param.name);
-        // A name that contains what was typed is nearer than any misspelling.
-        const bool contains = !wanted.empty() && candidate.find(wanted) != std::string::npos;
-        ranked.emplace_back(contains ? candidate.size() - wanted.size() : 1000 + editDistance(wanted, candidate), &param);
-    }
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < ranked.size() && names.size() < count; ++i)
-        names.push_back(ranked[i].second->name);
-    return names;
+    names.reserve(params_.size());
+    for (const ParamInfo& param : params_)
+        names.push_back(param.name);
+    return Nearest::Names(trimmed(name), names, count);
 }
 
-std::vector<const ParamInfo*> ParamTable::filter(const std::string& text) const
+std::vector<const ParamInfo*> ParamTable::filter(const std::vector<std::string>& words, bool everything) const
 {
-    const std::string wanted = lower(text);
     std::vector<const ParamInfo*> found;
     for (const ParamInfo& param : params_) {
-        bool match = wanted.empty() || lower(param.name).find(wanted) != std::string::npos ||
-                     lower(param.units).find(wanted) != std::string::npos;
+        if (!everything && !IsEverydaySetting(param))
+            continue;
+        std::string text = lower(param.name) + "\t" + lower(param.units);
         for (const std::string& label : param.labels)
-            match = match || lower(label).find(wanted) != std::string::npos;
-        if (match)
+            text += "\t" + lower(label);
+        const bool all = std::all_of(words.begin(), words.end(),
+                                     [&text](const std::string& word) { return text.find(lower(word)) != std::string::npos; });
+        if (all)
             found.push_back(&param);
     }
     return found;
@@ -167,8 +187,9 @@ float ParamTable::ParseValue(const ParamInfo& param, const std::string& text)
     }
 
     if (param.kind == TESSALY_PARAM_CHOICE) {
+        const std::string sharp = SharpForFlat(lowered);
         for (std::size_t i = 0; i < param.labels.size(); ++i)
-            if (lower(param.labels[i]) == lowered)
+            if (lower(param.labels[i]) == lowered || (!sharp.empty() && lower(param.labels[i]) == sharp))
                 return float(i);
         char* end = nullptr;
         errno = 0;
@@ -186,12 +207,57 @@ float ParamTable::ParseValue(const ParamInfo& param, const std::string& text)
     char* end = nullptr;
     errno = 0;
     const double parsed = std::strtod(value.c_str(), &end);
-    if (value.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(parsed))
+    if (value.empty() || end == value.c_str() || errno == ERANGE || !std::isfinite(parsed))
         throw AdapterError(quoted(param.name) + " takes " + range + "; " + quoted(value) + " is not a number");
-    const float plain = float(parsed);
+    const std::string unit = trimmed(end);
+    double scale = 1.0;
+    if (!unit.empty()) {
+        const std::optional<double> factor = UnitFactor(unit, param.units);
+        if (!factor)
+            throw AdapterError(quoted(param.name) + " takes " + range + "; " +
+                               (param.units.empty() ? "it has no unit, so give " + quoted(value.substr(0, std::size_t(end - value.c_str())))
+                                                    : "give it in " + param.units + ", not " + quoted(unit)));
+        scale = *factor;
+    }
+    const float plain = float(parsed * scale);
     if (plain < param.minimum || plain > param.maximum)
         throw AdapterError(quoted(param.name) + " takes " + range + "; " + value + " is outside");
     return plain;
+}
+
+std::string ParamTable::SharpForFlat(const std::string& note)
+{
+    // The note choices are named with sharps; a flat is the sharp of the note below it.
+    static constexpr const char* kFlats[][2] = {
+        {"db", "c#"}, {"eb", "d#"}, {"gb", "f#"}, {"ab", "g#"}, {"bb", "a#"}, {"cb", "b"}, {"fb", "e"}};
+    const std::string wanted = lower(note);
+    for (const auto& [flat, sharp] : kFlats)
+        if (wanted == flat)
+            return sharp;
+    return {};
+}
+
+std::optional<double> ParamTable::UnitFactor(const std::string& typed, const std::string& units)
+{
+    const std::string given = lower(typed);
+    const std::string own = lower(units);
+    if (own.empty())
+        return std::nullopt;
+    if (given == own)
+        return 1.0;
+    // The few spellings a user types for the same quantity on another scale.
+    struct Alias {
+        const char* own;
+        const char* typed;
+        double factor;
+    };
+    static constexpr Alias kAliases[] = {{"hz", "khz", 1000.0}, {"ms", "s", 1000.0},       {"ms", "sec", 1000.0},
+                                         {"seconds", "s", 1.0},  {"seconds", "ms", 0.001}, {"seconds", "sec", 1.0},
+                                         {"semitones", "st", 1.0}, {"cents", "ct", 1.0},  {"%", "percent", 1.0}};
+    for (const Alias& alias : kAliases)
+        if (own == alias.own && given == alias.typed)
+            return alias.factor;
+    return std::nullopt;
 }
 
 std::string ParamTable::FormatValue(const ParamInfo& param, float value)
@@ -221,14 +287,18 @@ std::vector<std::pair<const ParamInfo*, float>> ParamTable::resolveAssignments(
     std::vector<std::pair<const ParamInfo*, float>> settings;
     for (const std::string& assignment : assignments) {
         const auto [name, value] = SplitAssignment(assignment);
-        const ParamInfo* param = find(name);
-        if (!param) {
-            std::string hint;
-            for (const std::string& near : nearest(name))
-                hint += (hint.empty() ? "" : ", ") + ("\"" + near + "\"");
-            throw AdapterError("no parameter is named \"" + name + "\"" + (hint.empty() ? "" : "; nearest: " + hint) +
-                               " (tessaly params lists them)");
+        const std::vector<const ParamInfo*> found = matching(name);
+        if (found.size() > 1) {
+            std::vector<std::string> names;
+            for (std::size_t i = 0; i < found.size() && i < 3; ++i)
+                names.push_back(found[i]->name);
+            throw AdapterError("\"" + name + "\" begins " + std::to_string(found.size()) + " names, such as " +
+                               Nearest::QuotedList(names) + "; give more of the name (tessaly params lists them)");
         }
+        if (found.empty())
+            throw AdapterError("no parameter is named \"" + name + "\"; nearest: " + Nearest::QuotedList(nearest(name)) +
+                               " (tessaly params lists them)");
+        const ParamInfo* param = found.front();
         settings.emplace_back(param, ParseValue(*param, value));
     }
     return settings;

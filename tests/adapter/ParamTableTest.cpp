@@ -17,7 +17,17 @@ ParamTable sampleTable()
     ParamInfo bypass{1, "Delay Bypass", "", {}, TESSALY_PARAM_SWITCH, 0, 0.0f, 1.0f, 0.0f};
     ParamInfo mode{2, "Vocal Mode", "", {"Vocoder", "Talkbox", "Computer"}, TESSALY_PARAM_CHOICE, 0, 0.0f, 2.0f, 0.0f};
     ParamInfo mix{3, "Delay Mix", "%", {}, TESSALY_PARAM_FLOAT, 0, 0.0f, 100.0f, 25.0f};
-    return ParamTable({gain, bypass, mode, mix});
+    ParamInfo time{4, "Delay Time", "ms", {}, TESSALY_PARAM_FLOAT, 0, 0.1f, 1000.0f, 145.0f};
+    ParamInfo cutoff{5, "Filter Cutoff", "Hz", {}, TESSALY_PARAM_FLOAT, 0, 20.0f, 20000.0f, 1000.0f};
+    ParamInfo root{6, "Voice Root Note", "", {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"},
+                   TESSALY_PARAM_CHOICE, 0, 0.0f, 11.0f, 0.0f};
+    ParamInfo wet{7, "Voice Wet Gain (how much goes to the effects)", "%", {}, TESSALY_PARAM_FLOAT, 0, 0.0f, 100.0f, 0.0f};
+    ParamInfo peak{8, "Level Meter Output Peak Hold Time", "", {}, TESSALY_PARAM_FLOAT, 0, 0.0f, 10.0f, 2.0f};
+    ParamInfo width{9, "Global Main Window Width", "", {}, TESSALY_PARAM_FLOAT, 1, 0.0f, 4000.0f, 821.0f};
+    ParamInfo busy{10, "Delay Is Processing", "", {}, TESSALY_PARAM_SWITCH, 0, 0.0f, 1.0f, 0.0f};
+    ParamInfo solo{11, "Vocal Solo Carrier For Debugging", "", {}, TESSALY_PARAM_SWITCH, 2, 0.0f, 1.0f, 0.0f};
+    ParamInfo attack{12, "Vocal Attack Time", "ms", {}, TESSALY_PARAM_FLOAT, 2, 0.01f, 500.0f, 10.0f};
+    return ParamTable({gain, bypass, mode, mix, time, cutoff, root, wet, peak, width, busy, solo, attack});
 }
 
 std::string failureOf(const ParamInfo& param, const std::string& text)
@@ -46,6 +56,14 @@ TEST(ParamTable, ReadsValuesAsUsersTypeThem)
     const Case cases[] = {
         {gain, "-6.5", -6.5f}, {gain, " 12 ", 12.0f}, {gain, "-60", -60.0f}, {bypass, "on", 1.0f},
         {bypass, "OFF", 0.0f}, {bypass, "true", 1.0f}, {mode, "talkbox", 1.0f}, {mode, "2", 2.0f},
+        // A unit may follow the number, the parameter's own or a larger one of the same kind.
+        {gain, "-6 dB", -6.0f}, {gain, "-6dB", -6.0f}, {gain, "3 db", 3.0f},
+        {table.params()[4], "300 ms", 300.0f}, {table.params()[4], "0.3 s", 300.0f},
+        {table.params()[5], "2250 Hz", 2250.0f}, {table.params()[5], "2.25 kHz", 2250.0f},
+        {table.params()[3], "40 %", 40.0f},
+        // Notes are named with sharps; a flat names the same key.
+        {table.params()[6], "Bb", 10.0f}, {table.params()[6], "eb", 3.0f}, {table.params()[6], "A#", 10.0f},
+        {table.params()[6], "Cb", 11.0f},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParamTable::ParseValue(c.param, c.text), c.value) << c.param.name << " = " << c.text;
@@ -66,6 +84,9 @@ TEST(ParamTable, RefusesValuesWithAMessageThatSaysWhatIsTaken)
         {gain, "inf", "not a number"},      {gain, "", "not a number"},  {gain, "1e999", "not a number"},
         {mode, "Choir", "Vocoder, Talkbox, Computer"}, {mode, "3", "one of"},
         {table.params()[1], "maybe", "on or off"},
+        {table.params()[4], "300 Hz", "give it in ms, not \"Hz\""}, {table.params()[4], "1.5 s", "outside"},
+        {table.params()[6], "Hb", "one of: C, C#"}, {table.params()[6], "B#b", "one of"},
+        {mode, "1 x", "one of"}, {gain, "6 dB dB", "not \"dB dB\""},
     };
     for (const Case& c : cases) {
         const std::string message = failureOf(c.param, c.text);
@@ -74,17 +95,60 @@ TEST(ParamTable, RefusesValuesWithAMessageThatSaysWhatIsTaken)
     }
 }
 
-TEST(ParamTable, FindsNamesIgnoringCaseAndSuggestsTheNearest)
+TEST(ParamTable, FindsANameByItsStartOrWithoutItsNoteIgnoringCase)
 {
     const ParamTable table = sampleTable();
-    ASSERT_NE(table.find("gain output gain"), nullptr);
-    EXPECT_EQ(table.find("Gain Output"), nullptr);
+    struct Case {
+        const char* typed;
+        const char* found; // null: none, or more than one
+    };
+    const Case cases[] = {
+        {"gain output gain", "Gain Output Gain"},
+        {"Gain Output", "Gain Output Gain"},     // the only name that begins so
+        {"Delay Time", "Delay Time"},
+        {"Delay", nullptr},                     // four names begin so
+        {"voice wet gain", "Voice Wet Gain (how much goes to the effects)"},
+        {"Voice Wet Gain (how much goes to the effects)", "Voice Wet Gain (how much goes to the effects)"},
+        {"Output Gain", nullptr},               // inside a name is no start
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        const Adapter::ParamInfo* found = table.find(c.typed);
+        if (c.found) {
+            ASSERT_NE(found, nullptr) << c.typed;
+            EXPECT_EQ(found->name, c.found) << c.typed;
+        } else {
+            EXPECT_EQ(found, nullptr) << c.typed;
+        }
+    }
+    EXPECT_EQ(table.matching("Delay").size(), 4u);
     EXPECT_EQ(table.nearest("Delay").front().substr(0, 5), "Delay");
     EXPECT_EQ(table.nearest("Vocal Mdoe").front(), "Vocal Mode");
     EXPECT_EQ(table.nearest("x", 2).size(), 2u);
-    EXPECT_EQ(table.filter("delay").size(), 2u);
-    EXPECT_EQ(table.filter("talk").size(), 1u) << "labels count";
-    EXPECT_EQ(table.filter("").size(), 4u);
+}
+
+TEST(ParamTable, ListsWhatMatchesEveryWordAndLeavesOutDisplaysAndBookkeepingUnlessAskedForAll)
+{
+    const ParamTable table = sampleTable();
+    auto names = [&table](const std::vector<std::string>& words, bool everything) {
+        std::vector<std::string> found;
+        for (const Adapter::ParamInfo* param : table.filter(words, everything))
+            found.push_back(param->name);
+        return found;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(names({"delay"}, false), (Names{"Delay Bypass", "Delay Mix", "Delay Time"}));
+    EXPECT_EQ(names({"delay"}, true), (Names{"Delay Bypass", "Delay Mix", "Delay Time", "Delay Is Processing"}));
+    EXPECT_EQ(names({"DELAY", "ms"}, false), (Names{"Delay Time"})) << "units count, every word must match";
+    EXPECT_EQ(names({"talk"}, false), (Names{"Vocal Mode"})) << "labels count";
+    EXPECT_EQ(names({"delay", "gain"}, true), Names{});
+    EXPECT_EQ(names({"peak"}, false), Names{}) << "a meter's setting";
+    EXPECT_EQ(names({"window"}, false), Names{}) << "a setting of the settings file";
+    EXPECT_EQ(names({"window"}, true), (Names{"Global Main Window Width"}));
+    EXPECT_EQ(names({"vocal"}, false), (Names{"Vocal Mode", "Vocal Attack Time"})) << "not stored, yet set by users";
+    EXPECT_EQ(names({"vocal", "solo"}, true), (Names{"Vocal Solo Carrier For Debugging"}));
+    EXPECT_EQ(table.filter({}, false).size(), 9u);
+    EXPECT_EQ(table.filter({}, true).size(), 13u);
 }
 
 TEST(ParamTable, SplitsAssignmentsAtTheFirstEquals)

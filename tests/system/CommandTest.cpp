@@ -21,11 +21,12 @@ struct CommandRun {
     std::string errors; // standard error
 };
 
-/// Runs the `tessaly` command over the testing module.
-CommandRun tessaly(const TestSupport::TestHome& home, const std::string& arguments)
+/// Runs the `tessaly` command over the testing module, or another.
+CommandRun tessaly(const TestSupport::TestHome& home, const std::string& arguments,
+                   const std::string& module = TESSALY_TESTING_MODULE)
 {
     const std::string errorFile = home.root() + "stderr.txt";
-    const std::string command = "TESSALY_MODULE=" + TestSupport::shellQuoted(TESSALY_TESTING_MODULE) + " " +
+    const std::string command = "TESSALY_MODULE=" + TestSupport::shellQuoted(module) + " " +
                                 TestSupport::shellQuoted(TESSALY_ADAPTER_COMMAND) + " " + arguments + " 2>" +
                                 TestSupport::shellQuoted(errorFile);
     CommandRun run;
@@ -108,15 +109,26 @@ TEST(TessalyCommand, RendersAFileThroughTheModuleWithTheValuesGiven)
     EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 2) << "voice and out";
 }
 
-TEST(TessalyCommand, RendersAMonoFileThroughAMonoInstance)
+TEST(TessalyCommand, RendersAMonoVoiceInStereoUnlessAskedForMono)
 {
     TestSupport::TestHome home;
     const std::string work = workFolder(home);
     const std::string voice = writeVoice(work + "mono.wav", 5000, 48000, 1);
-    const CommandRun run = tessaly(home, "render " + voice + " " + work + "mono-out.flac --set 'Amp Mute=on'");
-    ASSERT_EQ(run.status, 0) << run.errors;
     int channels = 0;
     sf_count_t frames = 0;
+    const std::vector<float> in = readSamples(voice, channels, frames);
+
+    CommandRun run = tessaly(home, "render " + voice + " " + work + "stereo.wav --set 'Amp Gain=2'");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::vector<float> stereo = readSamples(work + "stereo.wav", channels, frames);
+    ASSERT_EQ(channels, 2) << "the effects' stereo is kept";
+    ASSERT_EQ(frames, 5000);
+    for (std::size_t i : {std::size_t(7), std::size_t(1234), std::size_t(4999)})
+        for (std::size_t c = 0; c < 2; ++c)
+            EXPECT_NEAR(stereo[2 * i + c], 2.0f * in[i], 1e-6f) << "the voice feeds both channels, frame " << i;
+
+    run = tessaly(home, "render " + voice + " " + work + "mono-out.flac --mono --set 'Amp Mute=on'");
+    ASSERT_EQ(run.status, 0) << run.errors;
     const std::vector<float> rendered = readSamples(work + "mono-out.flac", channels, frames);
     EXPECT_EQ(channels, 1);
     EXPECT_EQ(frames, 5000);
@@ -187,13 +199,174 @@ TEST(TessalyCommand, RefusesBadInputWithOneLineAndChangesNoFile)
         << "voice, slow, out and the two states: nothing was left beside them";
 }
 
-TEST(TessalyCommand, ListsParametersFilteredByText)
+TEST(TessalyCommand, ListsTheParametersThatMatchEveryWord)
 {
     TestSupport::TestHome home;
-    const CommandRun run = tessaly(home, "params gain");
+    CommandRun run = tessaly(home, "params gain");
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.output, "Amp Gain\tnumber from 0 to 4 x, default 1\nTone Gain\tnumber from 0 to 4 x, default 1\n");
+    run = tessaly(home, "params TONE gain");
+    EXPECT_EQ(run.output, "Tone Gain\tnumber from 0 to 4 x, default 1\n");
     const CommandRun all = tessaly(home, "params");
     EXPECT_NE(all.output.find("Amp Mute\tswitch, default off\n"), std::string::npos) << all.output;
     EXPECT_NE(all.output.find("Amp Shape\tchoice of"), std::string::npos) << all.output;
+    EXPECT_EQ(all.output.find("Amp Remembered"), std::string::npos) << "a setting of the settings file";
+    EXPECT_NE(tessaly(home, "params --all").output.find("Amp Remembered"), std::string::npos);
+
+    for (const char* words : {"mute gain", "remembered"}) {
+        run = tessaly(home, std::string("params ") + words);
+        EXPECT_NE(run.status, 0) << words;
+        EXPECT_EQ(run.output, "") << words;
+        EXPECT_TRUE(oneLine(run.errors)) << words << ": " << run.errors;
+    }
+    EXPECT_NE(tessaly(home, "params mute gain").errors.find("no parameter matches every word of \"mute gain\""), std::string::npos);
+    EXPECT_NE(tessaly(home, "params remembered").errors.find("--all"), std::string::npos);
+}
+
+TEST(TessalyCommand, ReportsCommandLineMistakesInOneLineThatSaysWhatToTypeInstead)
+{
+    TestSupport::TestHome home;
+    const std::string work = workFolder(home);
+    const std::string voice = writeVoice(work + "voice.wav", 4800);
+    const std::string out = work + "out.wav";
+    TestSupport::writeFile(work + "text.wav", "not a sound");
+    struct Case {
+        std::string arguments;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"rendr " + voice + " " + out, "there is no command \"rendr\"; did you mean \"render\"?"},
+        {"Render " + voice + " " + out, "did you mean \"render\"?"},
+        {"param gain", "did you mean \"params\"?"},
+        {"render " + voice + " " + out + " --set Amp Gain=2", "quote it, as in --set \"Amp Gain=2\""},
+        {"render " + voice + " " + out + " --midi " + work + "chords.mid", "the MIDI file " + work + "chords.mid does not exist"},
+        {"render " + work + "nothing.wav " + out, "the input " + work + "nothing.wav does not exist"},
+        {"render " + work + "text.wav " + out, "is not a sound file this build reads; give a WAV"},
+        {"render " + work + " " + out, "is a folder"},
+        {"render " + voice + " " + out + " --sidechain " + work + "none.wav", "the side-chain " + work + "none.wav does not exist"},
+        {"render " + voice + " " + out + " --set 'Amp Gain=2 dB'", "give it in x, not \"dB\""},
+    };
+    for (const Case& c : cases) {
+        const CommandRun run = tessaly(home, c.arguments);
+        EXPECT_NE(run.status, 0) << c.arguments;
+        EXPECT_TRUE(oneLine(run.errors)) << c.arguments << ": " << run.errors;
+        EXPECT_NE(run.errors.find(c.says), std::string::npos) << c.arguments << ": " << run.errors;
+        EXPECT_EQ(run.errors.find("Error : "), std::string::npos) << "no library's words: " << run.errors;
+        EXPECT_FALSE(fs::exists(out)) << c.arguments;
+    }
+    const CommandRun version = tessaly(home, "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("tessaly 1.", 0), 0u) << version.output;
+}
+
+TEST(TessalyCommand, WarnsInOneLineWhenTheOutputWentBeyondFullScale)
+{
+    TestSupport::TestHome home;
+    const std::string work = workFolder(home);
+    // Left at 0.5, right at 0.25: four times louder the left peaks at +6 dBFS, the right at full scale.
+    const std::string voice = writeVoice(work + "voice.wav", 4800);
+    const CommandRun loud = tessaly(home, "render " + voice + " " + work + "loud.wav --set 'Amp Gain=4'");
+    ASSERT_EQ(loud.status, 0) << loud.errors;
+    EXPECT_TRUE(oneLine(loud.errors)) << loud.errors;
+    EXPECT_EQ(loud.errors.rfind("tessaly: " + work + "loud.wav clipped: ", 0), 0u) << loud.errors;
+    EXPECT_NE(loud.errors.find("samples beyond full scale, peak +6.0 dBFS; 6.2 dB less level"), std::string::npos)
+        << loud.errors;
+    int channels = 0;
+    sf_count_t frames = 0;
+    const std::vector<float> rendered = readSamples(work + "loud.wav", channels, frames);
+    const auto beyond = std::count_if(rendered.begin(), rendered.end(), [](float x) { return std::fabs(x) > 1.0f; });
+    EXPECT_NE(loud.errors.find(" " + std::to_string(beyond) + " samples"), std::string::npos) << loud.errors;
+
+    const CommandRun under = tessaly(home, "render " + voice + " " + work + "under.wav --set 'Amp Gain=1.99'");
+    ASSERT_EQ(under.status, 0);
+    EXPECT_EQ(under.errors, "");
+}
+
+TEST(TessalyCommand, StartsFromAPresetFoundByItsNameOrPath)
+{
+    TestSupport::TestHome home;
+    const std::string work = workFolder(home);
+    const std::string voice = writeVoice(work + "voice.wav", 4800);
+    const std::string preset = R"(<?xml version="1.0" standalone="yes" ?>
+<Tessaly PresetVer="1" PluginVer="1000" PluginBuild="14">
+    <Amp Enabled="1">
+        <Param ElementID="Amp" ParamID="Gain" Value="0.5" />
+    </Amp>
+    <Tone Enabled="1">
+        <Param ElementID="Tone" ParamID="Gain" Value="3" />
+    </Tone>
+</Tessaly>
+)";
+    const std::string userPresets = home.documentsFolder() + "Halvorn/Tessaly/Global Presets/";
+    ASSERT_TRUE(TestSupport::writeFile(userPresets + "Mine/Louder.xml", preset));
+    ASSERT_TRUE(TestSupport::writeFile(work + "loose.xml", preset));
+    int channels = 0;
+    sf_count_t frames = 0;
+    const std::vector<float> in = readSamples(voice, channels, frames);
+    struct Case {
+        std::string arguments;
+        float gain;
+    };
+    const Case cases[] = {
+        {"--preset louder", 1.5f},
+        {"--preset " + work + "loose.xml", 1.5f},
+        {"--preset Louder --set 'Tone Gain=1'", 0.5f}, // what --set gives wins
+    };
+    for (const Case& c : cases) {
+        const CommandRun run = tessaly(home, "render " + voice + " " + work + "out.wav " + c.arguments);
+        ASSERT_EQ(run.status, 0) << c.arguments << ": " << run.errors;
+        const std::vector<float> out = readSamples(work + "out.wav", channels, frames);
+        ASSERT_EQ(out.size(), in.size());
+        EXPECT_NEAR(out[301], c.gain * in[301], 1e-6f) << c.arguments;
+    }
+    for (const auto& [arguments, says] : {std::pair<std::string, std::string>{"--preset Lowder", "no preset is named \"Lowder\"; nearest: \"Louder\""},
+             {"--preset " + work + "gone.xml", "the preset file " + work + "gone.xml does not exist"},
+             {"--preset " + voice, "cannot read the preset"}}) {
+        const CommandRun run = tessaly(home, "render " + voice + " " + work + "refused.wav " + arguments);
+        EXPECT_NE(run.status, 0) << arguments;
+        EXPECT_TRUE(oneLine(run.errors)) << run.errors;
+        EXPECT_NE(run.errors.find(says), std::string::npos) << run.errors;
+        EXPECT_FALSE(fs::exists(work + "refused.wav"));
+    }
+}
+
+TEST(TessalyCommand, SaysWhenTheProductIsGivenSettingsThatCannotBeHeard)
+{
+    TestSupport::TestHome home;
+    const std::string work = workFolder(home);
+    const std::string voice = writeVoice(work + "voice.wav", 12000, 48000, 1);
+    // One note, held from the start for a quarter of a second.
+    const unsigned char notes[] = {
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
+        'M', 'T', 'r', 'k', 0, 0, 0, 13,
+        0x00, 0x90, 57, 100,
+        0x81, 0x70, 0x80, 57, 0,
+        0x00, 0xFF, 0x2F, 0x00,
+    };
+    ASSERT_TRUE(TestSupport::writeFile(work + "notes.mid", std::string(reinterpret_cast<const char*>(notes), sizeof notes)));
+    const std::string off = " --set 'Loomcraft Harmonizer Mode Enabled=0' --set 'Loomcraft Vocoder Mode Enabled=0'"
+                            " --set 'Loomcraft CompuSpeak Mode Enabled=0'";
+    struct Case {
+        std::string arguments;
+        const char* says; // null: nothing to say
+    };
+    const Case cases[] = {
+        {off + " --set 'Loomcraft Lead Voice Wet/Dry=0' --set 'Distort Enabled=1'",
+         "\"Distort Enabled\" is on, but the effects take only the wet voices"},
+        {off + " --set 'Loomcraft Talkbox Mode Enabled=1'", "\"Loomcraft Talkbox Mode Gain\" is 0, so the mode is silent"},
+        {off + " --midi " + work + "notes.mid --set 'Loomcraft Talkbox Mode Enabled=1' --set 'Loomcraft Talkbox Mode Gain=100'",
+         "are not played while \"Loomcraft MIDI Mode\" is off"},
+        {" --preset Vocoder --midi " + work + "notes.mid --set 'Loomcraft MIDI Mode=1'", nullptr},
+        {off + " --set 'Loomcraft Lead Voice Wet Gain=100' --set 'Distort Enabled=1' --set 'Gain Output Gain=-12 dB'", nullptr},
+    };
+    for (const Case& c : cases) {
+        const CommandRun run = tessaly(home, "render " + voice + " " + work + "out.wav" + c.arguments, TESSALY_PRODUCT_MODULE);
+        ASSERT_EQ(run.status, 0) << c.arguments << ": " << run.errors;
+        if (!c.says) {
+            EXPECT_EQ(run.errors, "") << c.arguments;
+            continue;
+        }
+        EXPECT_TRUE(oneLine(run.errors)) << c.arguments << ": " << run.errors;
+        EXPECT_NE(run.errors.find(c.says), std::string::npos) << c.arguments << ": " << run.errors;
+    }
 }

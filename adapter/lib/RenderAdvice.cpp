@@ -1,0 +1,150 @@
+#include "RenderAdvice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace Adapter {
+
+void ClipCount::add(const float* x, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const float magnitude = std::fabs(x[i]);
+        if (magnitude > 1.0f)
+            ++samples;
+        // A NaN is no level; it fails this comparison and leaves the peak alone.
+        if (magnitude > peak)
+            peak = magnitude;
+    }
+}
+
+namespace RenderAdvice {
+
+namespace {
+
+constexpr const char* kVoiceElement = "Loomcraft ";
+constexpr const char* kModes[] = {"Harmonizer", "Vocoder", "Talkbox", "CompuSpeak"};
+constexpr const char* kEffects[] = {"Delay", "Distort", "Filter", "Shred", "Convolve"};
+constexpr const char* kOutputGain = "Gain Output Gain";
+// What a mode's gain is raised to in the advice: full, as the factory presets have it.
+constexpr const char* kFullModeGain = "100";
+// The headroom that the advised output gain leaves under full scale, in dB.
+constexpr double kHeadroomDb = 0.1;
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+bool wasGiven(const std::vector<const ParamInfo*>& given, const ParamInfo* param)
+{
+    return param && std::find(given.begin(), given.end(), param) != given.end();
+}
+
+/// The plain values of the voice element's parameters by their short names; absent ones read as `absent`.
+struct VoiceValues {
+    const ParamTable& params;
+    const ValueOf& valueOf;
+
+    const ParamInfo* param(const std::string& shortName) const
+    {
+        const std::string name = kVoiceElement + shortName;
+        const ParamInfo* found = params.find(name);
+        return found && found->name == name ? found : nullptr;
+    }
+    float value(const std::string& shortName, float absent) const
+    {
+        const ParamInfo* found = param(shortName);
+        return found ? valueOf(*found) : absent;
+    }
+    bool modeHeard(const std::string& mode) const
+    {
+        return value(mode + " Mode Enabled", 0.0f) >= 0.5f && value(mode + " Mode Gain", 0.0f) > 0.0f;
+    }
+};
+
+std::string number(double value, const char* format)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+} // namespace
+
+std::vector<std::string> Unheard(const ParamTable& params, const ValueOf& valueOf,
+                                 const std::vector<const ParamInfo*>& given, const std::string& midiFile)
+{
+    std::vector<std::string> notices;
+    const VoiceValues voice{params, valueOf};
+
+    if (const ParamInfo* midiMode = voice.param("MIDI Mode"); !midiFile.empty() && midiMode && valueOf(*midiMode) < 0.5f)
+        notices.push_back("the notes of " + midiFile + " are not played while " + quoted(midiMode->name) +
+                          " is off; add --set " + quoted(midiMode->name + "=1"));
+
+    for (const std::string mode : kModes) {
+        const ParamInfo* enabled = voice.param(mode + " Mode Enabled");
+        const ParamInfo* gain = voice.param(mode + " Mode Gain");
+        if (!enabled || !gain || !(wasGiven(given, enabled) || wasGiven(given, gain)))
+            continue;
+        const bool on = valueOf(*enabled) >= 0.5f;
+        if (on && valueOf(*gain) <= 0.0f)
+            notices.push_back(quoted(enabled->name) + " is on, but " + quoted(gain->name) + " is 0, so the mode is silent; add --set " +
+                              quoted(gain->name + "=" + kFullModeGain));
+        else if (!on && wasGiven(given, gain) && valueOf(*gain) > 0.0f)
+            notices.push_back(quoted(gain->name) + " is set, but the mode is off; add --set " + quoted(enabled->name + "=1"));
+    }
+
+    std::vector<std::string> effectsOn;
+    for (const std::string effect : kEffects) {
+        const ParamInfo* enabled = params.find(effect + " Enabled");
+        if (enabled && enabled->name == effect + " Enabled" && wasGiven(given, enabled) && valueOf(*enabled) >= 0.5f)
+            effectsOn.push_back(enabled->name);
+    }
+    const ParamInfo* wetDry = voice.param("Lead Voice Wet/Dry (Lead Voice Gain In TDSP)");
+    const ParamInfo* leadWet = voice.param("Lead Voice Wet Gain (how much of lead voice goes to wet signal)");
+    if (!effectsOn.empty() && wetDry && leadWet) {
+        const bool anyMode = std::any_of(std::begin(kModes), std::end(kModes),
+                                         [&voice](const char* mode) { return voice.modeHeard(mode); });
+        std::string why;
+        if (voice.value("Enabled", 1.0f) < 0.5f)
+            why = quoted(std::string(kVoiceElement) + "Enabled") + " is off";
+        else if (valueOf(*wetDry) <= 0.0f)
+            why = quoted(ParamTable::WithoutNote(wetDry->name)) + " is 0, all dry";
+        else if (valueOf(*leadWet) <= 0.0f && !anyMode)
+            why = quoted(ParamTable::WithoutNote(leadWet->name)) + " is 0 and no voice mode is heard";
+        if (!why.empty()) {
+            std::string names;
+            for (const std::string& name : effectsOn)
+                names += (names.empty() ? "" : ", ") + quoted(name);
+            notices.push_back(names + (effectsOn.size() > 1 ? " are" : " is") +
+                              " on, but the effects take only the wet voices, and nothing wet is heard (" + why +
+                              "); the dry voice joins after the effects, untouched");
+        }
+    }
+    return notices;
+}
+
+std::string ClipWarning(const std::string& output, const ClipCount& clips, const ParamTable& params,
+                        const ValueOf& valueOf)
+{
+    if (clips.samples == 0)
+        return {};
+    const double peakDb = 20.0 * std::log10(double(clips.peak));
+    std::string advice;
+    const ParamInfo* gain = params.find(kOutputGain);
+    // One decimal, rounded down: the advised value must itself keep the peak under full scale.
+    const double lowerBy = std::ceil((peakDb + kHeadroomDb) * 10.0) / 10.0;
+    if (gain && gain->name == kOutputGain && std::isfinite(peakDb)) {
+        const double wanted = std::floor((double(valueOf(*gain)) - lowerBy) * 10.0 + 1e-9) / 10.0;
+        if (wanted >= double(gain->minimum))
+            advice = "; --set " + quoted(gain->name + "=" + number(wanted, "%.1f")) + " would have kept it under full scale";
+        else
+            advice = "; lower the input: even " + quoted(gain->name + "=" + number(gain->minimum, "%g")) + " is not enough";
+    } else if (std::isfinite(peakDb)) {
+        advice = "; " + number(lowerBy, "%.1f") + " dB less level would have kept it under full scale";
+    }
+    return output + " clipped: " + std::to_string(clips.samples) + " samples beyond full scale, peak " +
+           (std::isfinite(peakDb) ? number(peakDb, "%+.1f") + " dBFS" : std::string("not a number")) + advice;
+}
+
+} // namespace RenderAdvice
+
+} // namespace Adapter

@@ -1,0 +1,117 @@
+#include "AdapterError.h"
+#include "PresetFile.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+using Adapter::AdapterError;
+using Adapter::ParamInfo;
+using Adapter::ParamTable;
+using Adapter::PresetFile;
+
+namespace {
+
+// As the preset browser saves it: a category per element, Enabled="0" where the category is not stored.
+const char* const kPreset = R"(<?xml version="1.0" standalone="yes" ?>
+<Tessaly PresetVer="1" PluginVer="1000" PluginBuild="14" Comments="A test&apos;s preset">
+    <Delay Enabled="1">
+        <Param ElementID="Delay" ParamID="Time" Value="250.00000000" />
+        <Param ElementID="Delay" ParamID="Mix" Value="140" />
+        <Param ElementID="Delay" ParamID="Gone Since" Value="1" />
+        <Param ElementID="Delay" ParamID="Sync" Value="fast" />
+    </Delay>
+    <Filter Enabled="0">
+        <Param ElementID="Filter" ParamID="Cutoff" Value="300" />
+    </Filter>
+    <Loomcraft Enabled="1">
+        <Param ElementID="Loomcraft" ParamID="Scale Type" Value="1" />
+        <ExtraBytes ElementID="Loomcraft" Data="e30A" />
+    </Loomcraft>
+</Tessaly>
+)";
+
+ParamTable sampleTable()
+{
+    return ParamTable({ParamInfo{0, "Delay Time", "ms", {}, TESSALY_PARAM_FLOAT, 0, 0.1f, 1000.0f, 145.0f},
+                       ParamInfo{1, "Delay Mix", "%", {}, TESSALY_PARAM_FLOAT, 0, 0.0f, 100.0f, 25.0f},
+                       ParamInfo{2, "Delay Sync", "", {}, TESSALY_PARAM_SWITCH, 0, 0.0f, 1.0f, 0.0f},
+                       ParamInfo{3, "Filter Cutoff", "Hz", {}, TESSALY_PARAM_FLOAT, 0, 20.0f, 20000.0f, 1000.0f},
+                       ParamInfo{4, "Loomcraft Scale Type", "", {"chromatic", "major"}, TESSALY_PARAM_CHOICE, 0, 0.0f, 1.0f, 0.0f},
+                       ParamInfo{5, "Loomcraft Scale Type Extra", "", {}, TESSALY_PARAM_FLOAT, 0, 0.0f, 1.0f, 0.0f}});
+}
+
+std::string failureOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const AdapterError& error) {
+        return error.what();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(PresetFile, GivesTheStoredValuesThatTheModuleHasInsideTheirRanges)
+{
+    TestSupport::TestHome home;
+    const std::string path = home.root() + "Echo.xml";
+    TestSupport::writeFile(path, kPreset);
+    const PresetFile preset = PresetFile::Read(path);
+    EXPECT_FALSE(preset.hasChoicesBeyondParameters()) << "an empty dictionary chooses nothing";
+    // The filter's category is not stored; a value the module lacks, or that is no number, is passed over.
+    EXPECT_EQ(preset.assignments(sampleTable()),
+              (std::vector<std::string>{"Delay Time=250", "Delay Mix=100", "Loomcraft Scale Type=1"}));
+
+    std::string withPatch = kPreset;
+    // {"Vocoder Patch":"Choir"}
+    withPatch.replace(withPatch.find("e30A"), 4, "eyJWb2NvZGVyIFBhdGNoIjoiQ2hvaXIifQ==");
+    TestSupport::writeFile(path, withPatch);
+    EXPECT_TRUE(PresetFile::Read(path).hasChoicesBeyondParameters());
+}
+
+TEST(PresetFile, RefusesWhatIsNoPresetInOneLine)
+{
+    TestSupport::TestHome home;
+    TestSupport::writeFile(home.root() + "broken.xml", "<Tessaly><Delay Enabled=\"1\">");
+    TestSupport::writeFile(home.root() + "other.xml", "<?xml version=\"1.0\" ?><Layout />");
+    struct Case {
+        std::string path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {home.root() + "missing.xml", "does not exist"},
+        {home.root() + "broken.xml", "cannot read the preset"},
+        {home.root() + "other.xml", "is not a Tessaly preset"},
+        {home.root(), "cannot read the preset"},
+    };
+    for (const Case& c : cases) {
+        const std::string message = failureOf([&c] { PresetFile::Read(c.path); });
+        EXPECT_NE(message.find(c.says), std::string::npos) << c.path << ": " << message;
+    }
+}
+
+TEST(PresetFile, FindsAPresetByItsNameInTheFirstFolderThatHasItOrNamesTheNearest)
+{
+    TestSupport::TestHome home;
+    const std::string user = home.root() + "user/";
+    const std::string factory = home.root() + "factory/";
+    TestSupport::writeFile(user + "Mine/Vocoder.xml", kPreset);
+    TestSupport::writeFile(user + "Warm Lead.xml", kPreset);
+    TestSupport::writeFile(factory + "Vocoder.xml", kPreset);
+    TestSupport::writeFile(factory + "Talkbox.xml", kPreset);
+    TestSupport::writeFile(factory + "Notes.txt", "not a preset");
+    const std::vector<std::string> folders = {user, factory};
+
+    EXPECT_EQ(PresetFile::Locate("vocoder", folders), user + "Mine/Vocoder.xml") << "the user's own, in a subfolder";
+    EXPECT_EQ(PresetFile::Locate("Talkbox", folders), factory + "Talkbox.xml");
+    EXPECT_EQ(PresetFile::Locate(factory + "Vocoder.xml", folders), factory + "Vocoder.xml") << "a path as it is";
+
+    const std::string misspelled = failureOf([&folders] { PresetFile::Locate("Vocodr", folders); });
+    EXPECT_EQ(misspelled.find("no preset is named \"Vocodr\"; nearest: \"Vocoder\""), 0u) << misspelled;
+    EXPECT_EQ(misspelled.find("Notes"), std::string::npos) << misspelled;
+    EXPECT_NE(failureOf([&folders] { PresetFile::Locate("gone/Vocoder.xml", folders); }).find("does not exist"),
+              std::string::npos);
+    EXPECT_NE(failureOf([&home] { PresetFile::Locate("Vocoder", {home.root() + "none/"}); }).find("there are no presets"),
+              std::string::npos);
+}
