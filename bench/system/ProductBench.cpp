@@ -177,8 +177,10 @@ double Processing(benchmark::State& state, const std::vector<Setting>& settings,
 void ComparedWithEverything(benchmark::State& state, std::uint32_t blockFrames, Feed feed, double budget)
 {
     const double share = Processing(state, everything(), blockFrames, feed, budget);
-    if (everythingOnReference > 0.0)
+    if (everythingOnReference > 0.0) {
         state.counters["x everything"] = share / everythingOnReference;
+        state.counters["at most x everything"] = budget / kEverythingBudget;
+    }
 }
 
 void LeadAlone(benchmark::State& state) { Processing(state, Bench::leadOnly(), 256, Feed::Voice, kLeadAloneBudget); }
