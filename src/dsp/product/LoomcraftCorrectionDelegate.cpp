@@ -196,6 +196,13 @@ void LoomcraftCorrectionDelegate::deriveCarriers(unsigned k, float pitchHz) noex
         const unsigned mode = s + static_cast<unsigned>(VoiceMode::Vocoder);
         if (!modes_[mode].enabled)
             continue;
+        float* const* carriers = scratch_->carrierHz[s];
+        if (readsNewest_[s]) {
+            const float* ratios = harmony_->newestRatios() + HarmonyVoice(mode, 0);
+            for (unsigned i = 0; i < voicesPerMode_; ++i)
+                carriers[i][k] = ratios[i] * pitchHz;
+            continue;
+        }
         std::array<float, AutoHarmonize::HarmonyDelegate::kMaxVoices> ratios;
         harmony_->voicePitchRatios(HarmonyVoice(mode, 0), voicesPerMode_, ratios.data());
         for (unsigned i = 0; i < voicesPerMode_; ++i)
@@ -430,6 +437,15 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
     for (unsigned s = 0; s < kSynthModeCount; ++s)
         if (modes_[s + static_cast<unsigned>(VoiceMode::Vocoder)].enabled)
             std::fill_n(samples + static_cast<std::size_t>(s) * n * frames, static_cast<std::size_t>(n) * frames, 0.0f);
+    // The settings stand through the block, so whether a mode's voices read the newest ratios is asked
+    // once here rather than at every sample.
+    for (unsigned s = 0; s < kSynthModeCount; ++s) {
+        const unsigned mode = s + static_cast<unsigned>(VoiceMode::Vocoder);
+        bool newest = true;
+        for (unsigned i = 0; i < n && newest; ++i)
+            newest = harmony_->readsNewestRatio(HarmonyVoice(mode, i));
+        readsNewest_[s] = newest;
+    }
     // A block starts with none of the mode voices overridden. They are released, or set from the
     // block's notes, at its first sample, so that a note held from block to block leaves them as they are.
     overridesDue_ = true;

@@ -544,6 +544,20 @@ void HarmonyDelegate::voicePitchRatios(unsigned firstVoice, unsigned count, floa
     }
 }
 
+bool HarmonyDelegate::readsNewestRatio(unsigned voice) const noexcept
+{
+    // The time LFO's cosine stays within [-1, 1], so with no depth the delay is the follow delay itself.
+    const Impl& d = *impl_;
+    return VoiceLanes::at(d.lanes.timeLfoDepth, voice) == 0.0f && roundToSample(d.voices[voice].followDelay) == 0;
+}
+
+const float* HarmonyDelegate::newestRatios() const noexcept
+{
+    const Impl& d = *impl_;
+    const size_t last = d.historyWrite == 0 ? d.historyLength - 1 : d.historyWrite - 1;
+    return d.history.data() + last * kRowFloats;
+}
+
 void HarmonyDelegate::setVoiceFollowDelay(unsigned voice, float samples) noexcept
 {
     impl_->voices[voice].followDelay = samples;

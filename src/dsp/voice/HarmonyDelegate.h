@@ -53,6 +53,11 @@ public:
     void releaseVoicePitchOverrides(unsigned firstVoice, unsigned count) noexcept;
     /// `voicePitchRatio` of `count` consecutive voices from `firstVoice`, into `ratios`.
     void voicePitchRatios(unsigned firstVoice, unsigned count, float* ratios) noexcept;
+    /// Whether the voice's delayed ratio is, for as long as its settings stand, the newest one: no time
+    /// LFO depth and a follow delay that rounds to no sample.
+    bool readsNewestRatio(unsigned voice) const noexcept;
+    /// The newest row of ratios, one a voice; good until the next corrected sample.
+    const float* newestRatios() const noexcept;
     void setVoiceFollowDelay(unsigned voice, float samples) noexcept;
     /// The smoothing coefficient per sample: 1 follows at once.
     void setVoiceCorrectionSpeed(unsigned voice, float coefficient) noexcept;

@@ -99,6 +99,52 @@ TEST(VoiceDelegates, CarriersFollowTheHarmonyOfEachSynthesizerMode)
     EXPECT_EQ(rig.host.GetScratchBytesInUse(), 0u);
 }
 
+// Each carrier is, sample by sample, its voice's delayed ratio times the pitch, whether the mode's
+// voices read the newest ratio (no time LFO, a follow delay that rounds to none) or one from the past.
+TEST(VoiceDelegates, EachCarrierIsItsVoicesDelayedRatioTimesThePitchWhateverTheDelays)
+{
+    struct Case {
+        const char* what;
+        float followDelay, timeLfoAmount;
+    };
+    const Case cases[] = {
+        {"no delay", 0.0f, 0.0f},          {"a delay that rounds to none", 0.49f, 0.0f},
+        {"half a sample", 0.5f, 0.0f},     {"a delay that rounds to one", 0.6f, 0.0f},
+        {"three samples", 3.0f, 0.0f},     {"a time LFO", 0.0f, 12.0f},
+        {"both", 2.0f, 7.0f},
+    };
+    for (const Case& c : cases) {
+        DelegateRig rig;
+        rig.delegate.SetVoiceInterval(0, 9);
+        rig.delegate.SetVoiceInterval(3, 5);
+        rig.delegate.SetDetuneSpread(kTalkbox, 20.0f);
+        for (unsigned mode : {kVocoder, kTalkbox, kCompuSpeak}) {
+            rig.delegate.ResizeDelayLines(mode, 4.0f, 16.0f);
+            // The talkbox keeps the plain settings, so that one mode of the block reads the newest ratio.
+            rig.delegate.SetFollowDelay(mode, mode == kTalkbox ? 0.0f : c.followDelay);
+            rig.delegate.SetTimeLfoAmount(mode, mode == kTalkbox ? 0.0f : c.timeLfoAmount);
+            rig.delegate.SetTimeLfoRate(mode, 30.0f);
+        }
+        std::size_t differing = 0, compared = 0;
+        for (unsigned block = 0; block < 3; ++block) {
+            auto scope = rig.delegate.PrepareBlock(rig.host, kFrames);
+            const auto& scratch = *rig.delegate.GetBlockScratch();
+            for (unsigned k = 0; k < kFrames; ++k) {
+                // A glide, so that the ratios move from sample to sample.
+                const float hz = 300.0f + 2.5f * float(block * kFrames + k);
+                rig.delegate.computeCorrection(hz, 0.5f);
+                for (unsigned mode : {kVocoder, kTalkbox, kCompuSpeak})
+                    for (unsigned i = 0; i < kVoices; ++i) {
+                        const float wanted = rig.delegate.voicePitchRatio(rig.delegate.HarmonyVoice(mode, i)) * hz;
+                        differing += scratch.carrierHz[mode - 2][i][k] != wanted;
+                        ++compared;
+                    }
+            }
+        }
+        EXPECT_EQ(differing, 0u) << c.what << " (of " << compared << ")";
+    }
+}
+
 TEST(VoiceDelegates, MidiNotesOverrideTheIntervalSampleBySample)
 {
     DelegateRig rig;
