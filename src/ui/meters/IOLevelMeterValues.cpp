@@ -280,8 +280,9 @@ bool IOLevelMeter::updateChannelState(
     auxFlags_[j] = aux;
     if (IOPanelGlyphText* text = getClipText(j)) {
         char digits[16] = "";
+        // Past two digits the counter only says that there were more than it can show.
         if (shown > kClipCountLimit)
-            std::snprintf(digits, sizeof digits, "%d+", kClipCountLimit);
+            std::snprintf(digits, sizeof digits, "...");
         else if (shown != 0)
             std::snprintf(digits, sizeof digits, "%d", shown);
         // Only a new count makes a new text.

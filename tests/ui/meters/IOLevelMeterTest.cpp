@@ -255,7 +255,7 @@ TEST_F(LevelMeterTest, ClipCountersShowUpToNinetyNine)
         bool shown;
         int count;
         const char* text;
-    } cases[] = {{true, 120, "99+"}, {true, 7, "7"}, {true, 0, ""}, {false, 7, ""}};
+    } cases[] = {{true, 120, "..."}, {true, 100, "..."}, {true, 99, "99"}, {true, 7, "7"}, {true, 0, ""}, {false, 7, ""}};
     for (const auto& c : cases) {
         m->SetValue<bool>(String("Show Clip Counters"), c.shown);
         ChannelLevels record;
@@ -463,7 +463,7 @@ TEST_F(LevelMeterTest, AWideLayoutBarIsLitAcrossItsClipLightWithItsCountReadable
     ChannelLevels clipped;
     clipped.peak = 0.9f;
     clipped.over = true;
-    clipped.overCount = 120;
+    clipped.overCount = 88;
     deliver(clipped);
     m->drawMeters();
     UI::MemoryDrawContext context(String("paint"));
@@ -482,7 +482,7 @@ TEST_F(LevelMeterTest, AWideLayoutBarIsLitAcrossItsClipLightWithItsCountReadable
     EXPECT_EQ(lightColumns, barColumns) << "the clip light is as wide as the bar under it";
 
     const UI::Window& count = *m->getClipText(0);
-    EXPECT_EQ(std::string(m->getClipText(0)->getReadout().c_str()), "99+");
+    EXPECT_EQ(std::string(m->getClipText(0)->getReadout().c_str()), "88");
     EXPECT_EQ(count.getRect().left, 6);
     EXPECT_EQ(count.getWidth(), 32);
     EXPECT_GE(count.getRect().top, 0);
