@@ -215,8 +215,12 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
     const int outputChannels = options.mono ? 1 : 2;
     const int outputFormat = OutputFormat(options.output, inputInfo.format, outputChannels, sampleRate);
     std::vector<std::uint8_t> state;
-    if (!options.stateFile.empty())
+    if (!options.stateFile.empty()) {
         state = FileBeside::ReadAll(options.stateFile, "state file");
+        // A state begins with its length; a preset is XML text.
+        if (!state.empty() && state.front() == '<')
+            throw AdapterError(options.stateFile + " is a preset, not a state; give it with --preset");
+    }
 
     ContentInstaller::InstallForUser(module.folder() + "Content");
     std::unique_ptr<PresetFile> preset;

@@ -230,6 +230,7 @@ TEST(TessalyCommand, ReportsCommandLineMistakesInOneLineThatSaysWhatToTypeInstea
     const std::string voice = writeVoice(work + "voice.wav", 4800);
     const std::string out = work + "out.wav";
     TestSupport::writeFile(work + "text.wav", "not a sound");
+    TestSupport::writeFile(work + "preset.xml", "<?xml version=\"1.0\" ?>\n<Tessaly PresetVer=\"1\" />\n");
     struct Case {
         std::string arguments;
         std::string says;
@@ -245,6 +246,7 @@ TEST(TessalyCommand, ReportsCommandLineMistakesInOneLineThatSaysWhatToTypeInstea
         {"render " + work + " " + out, "is a folder"},
         {"render " + voice + " " + out + " --sidechain " + work + "none.wav", "the side-chain " + work + "none.wav does not exist"},
         {"render " + voice + " " + out + " --set 'Amp Gain=2 dB'", "give it in x, not \"dB\""},
+        {"render " + voice + " " + out + " --state " + work + "preset.xml", "is a preset, not a state; give it with --preset"},
     };
     for (const Case& c : cases) {
         const CommandRun run = tessaly(home, c.arguments);
