@@ -169,6 +169,69 @@ __attribute__((target("avx2"), noinline)) uint32_t KeptRunAvx2(
     return k + KeptRunPlain(words + k, count - k, kept);
 }
 
+/// The arithmetic of a value after its draw: the distribution's mean and deviation, then the generator's
+/// scale and offset, each a multiply and an add in turn.
+struct Affine {
+    float sigma, mean, scale, offset;
+};
+
+/// Values of the draws from `words` on, eight at a time, as long as the distribution keeps every draw of
+/// the eight at once, into `out`: at most `count` of them, up to the first draw it does not keep. Each is
+/// worked out as the distribution works out a draw it keeps (the upper 24 bits as a fraction times the
+/// layer's width, signed by the lowest bit) and then as Generate goes on with it.
+__attribute__((target("avx2"), noinline)) uint32_t KeptValuesAvx2(
+    const uint32_t* words, uint32_t count, const KeptDraws& kept, const float* widths, Affine a, float* out) noexcept
+{
+    const __m256i second = _mm256_set1_epi32(static_cast<int32_t>(0x9d2c5680u));
+    const __m256i third = _mm256_set1_epi32(static_cast<int32_t>(0xefc60000u));
+    const __m256i layerBits = _mm256_set1_epi32(0x7f);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256 unit = _mm256_set1_ps(1.0f / static_cast<float>(1u << 24));
+    const __m256 plus = _mm256_set1_ps(1.0f), minus = _mm256_set1_ps(-1.0f);
+    const __m256 sigma = _mm256_set1_ps(a.sigma), mean = _mm256_set1_ps(a.mean);
+    const __m256 scale = _mm256_set1_ps(a.scale), offset = _mm256_set1_ps(a.offset);
+    uint32_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + k));
+        y = _mm256_xor_si256(y, _mm256_srli_epi32(y, 11));
+        y = _mm256_xor_si256(y, _mm256_and_si256(_mm256_slli_epi32(y, 7), second));
+        y = _mm256_xor_si256(y, _mm256_and_si256(_mm256_slli_epi32(y, 15), third));
+        y = _mm256_xor_si256(y, _mm256_srli_epi32(y, 18));
+        const __m256i layer = _mm256_and_si256(_mm256_srli_epi32(y, 1), layerBits);
+        const __m256i high = _mm256_srli_epi32(y, 8);
+        const __m256i edge = _mm256_i32gather_epi32(kept.below.data(), layer, 4);
+        const __m256i inside = _mm256_cmpgt_epi32(edge, high);
+        const auto mask = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(inside)));
+        const __m256 fraction = _mm256_mul_ps(_mm256_cvtepi32_ps(high), unit);
+        const __m256 x = _mm256_mul_ps(fraction, _mm256_i32gather_ps(widths, layer, 4));
+        const __m256i odd = _mm256_cmpeq_epi32(_mm256_and_si256(y, one), one);
+        const __m256 signedX = _mm256_mul_ps(x, _mm256_blendv_ps(minus, plus, _mm256_castsi256_ps(odd)));
+        const __m256 value = _mm256_add_ps(_mm256_mul_ps(signedX, sigma), mean);
+        const __m256 result = _mm256_add_ps(_mm256_mul_ps(value, scale), offset);
+        if (mask == 0xffu) {
+            _mm256_storeu_ps(out + k, result);
+            continue;
+        }
+        const uint32_t run = static_cast<uint32_t>(std::countr_one(mask));
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        _mm256_maskstore_ps(out + k, _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(run)), lanes), result);
+        return k + run;
+    }
+    return k;
+}
+
+/// Each layer's width as the distribution multiplies by it.
+const std::array<float, KeptDraws::kLayers>& LayerWidths() noexcept
+{
+    static const std::array<float, KeptDraws::kLayers> widths = [] {
+        std::array<float, KeptDraws::kLayers> w{};
+        for (uint32_t layer = 0; layer < KeptDraws::kLayers; ++layer)
+            w[layer] = static_cast<float>(boost::random::detail::normal_table<double>::table_x[layer]);
+        return w;
+    }();
+    return widths;
+}
+
 const bool kHasAvx2 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
@@ -216,8 +279,30 @@ float NoiseGenerator::Next() noexcept
     Engine& engine = *engine_;
     const float scale = gaussianScale_;
     const float offset = gaussianOffset_;
-    for (uint32_t i = 0; i < count; ++i)
-        output[i] = engine.normal(engine.twister) * scale + offset;
+    if (!kHasAvx2) {
+        for (uint32_t i = 0; i < count; ++i)
+            output[i] = engine.normal(engine.twister) * scale + offset;
+        return;
+    }
+    // Nearly every value is one draw kept at once: those are worked out eight at a time straight from the
+    // state words, and the distribution draws in full from a word it does not keep and near the ends.
+    Twister& twister = engine.twister;
+    const Affine affine{engine.normal.sigma(), engine.normal.mean(), scale, offset};
+    const float* widths = LayerWidths().data();
+    uint32_t i = 0;
+    while (i < count) {
+        if (twister.next == Twister::kWords)
+            twister.refill();
+        const uint32_t ready = std::min(count - i, Twister::kWords - twister.next);
+        const uint32_t made
+            = KeptValuesAvx2(twister.words.data() + twister.next, ready, engine.kept, widths, affine, output + i);
+        twister.next += made;
+        i += made;
+        if (made < ready) {
+            output[i] = engine.normal(twister) * scale + offset;
+            ++i;
+        }
+    }
 }
 
 [[gnu::flatten]] void NoiseGenerator::Skip(uint32_t count) noexcept

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -173,4 +175,26 @@ TEST(NoiseGenerator, SkippedRunsLeaveTheSequenceWhereDrawingWouldAcrossRefills)
         }
     }
     EXPECT_GT(at, 200000u);
+}
+
+TEST(NoiseGenerator, GeneratedRunsOfAnyLengthGiveBoostsValuesToTheBit)
+{
+    // Runs that end anywhere in a group of eight and in the twister's 624 words, over enough values that
+    // several hundred take more than one draw; compared bit for bit, so that a zero keeps its sign.
+    for (uint32_t seed : {kSeed, 99u}) {
+        const std::vector<float> expected = BoostSequence(seed, 300000);
+        NoiseGenerator generator(NoiseGenerator::Type::Gaussian, seed);
+        std::vector<float> drawn(expected.size());
+        size_t at = 0;
+        for (uint32_t repeat = 0; at < drawn.size(); ++repeat)
+            for (uint32_t run : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 256u, 623u, 624u, 625u, 4096u}) {
+                const auto n = static_cast<uint32_t>(std::min<size_t>(run + repeat % 3, drawn.size() - at));
+                generator.Generate(n, drawn.data() + at);
+                at += n;
+            }
+        size_t differing = 0;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            differing += std::memcmp(&drawn[i], &expected[i], sizeof(float)) != 0;
+        EXPECT_EQ(differing, 0u) << "seed " << seed;
+    }
 }
