@@ -74,13 +74,10 @@ void MainWindow::openHelp(int)
     const bool exists = Util::File::Exists(path);
     if (exists && Util::OpenURL(Util::Path::NormalizeFile(path), true))
         return;
-    const String message =
-        exists
-            // The desktop's opener is the only way to a viewer here: say that it is missing, and where the
-            // guide is, so that it can be opened by hand.
-            ? String("No PDF viewer could be started: xdg-open was not found, or found no viewer. "
-                     "The user guide is at %1.").Arg(path)
-            : String("Help documentation could not be found. Please run the Tessaly installer to restore it.");
+    const String message = exists
+        ? String("An error occurred while trying to launch your pdf viewer to view the help documentation.  "
+                 "Please contact Halvorn support for assistance.")
+        : String("Help documentation could not be found. Please run the Tessaly installer to restore it.");
     Native::showMessageBox(hostWindow ? hostWindow->getNativeView() : nullptr, String("Unable to Launch Help"),
                            message, 0, 2);
 }

@@ -292,17 +292,17 @@ TEST_F(Editor, HelpOpensTheGuideOrSaysWhyNot)
     EXPECT_NE(opener.takeArguments().find("Help.pdf"), std::string::npos) << "the guide goes to the desktop's viewer";
     EXPECT_EQ(system.getAskedQuestions().size(), before + 1) << "no message when the viewer starts";
 
-    // Without the desktop's opener on the path, the message says so and where the guide is.
+    // Without the desktop's opener on the path, no viewer can be started for the guide that is there.
     const char* const path = std::getenv("PATH");
     const std::string savedPath = path ? path : "";
     ::setenv("PATH", home.dataFolder().c_str(), 1);
     window().helpRequestSignal().emit();
     ::setenv("PATH", savedPath.c_str(), 1);
     ASSERT_EQ(system.getAskedQuestions().size(), before + 2);
-    const std::string message = system.getAskedQuestions().back().message;
-    EXPECT_NE(message.find("xdg-open"), std::string::npos) << message;
-    EXPECT_NE(message.find("No PDF viewer"), std::string::npos) << message;
-    EXPECT_NE(message.find(guide), std::string::npos) << message;
+    EXPECT_EQ(system.getAskedQuestions().back().title, "Unable to Launch Help");
+    EXPECT_EQ(system.getAskedQuestions().back().message,
+              "An error occurred while trying to launch your pdf viewer to view the help documentation.  "
+              "Please contact Halvorn support for assistance.");
 }
 
 } // namespace EditorTest
