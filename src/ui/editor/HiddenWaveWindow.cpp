@@ -21,9 +21,9 @@ void HiddenWaveWindow::resized()
         return;
     const int w = getWidth();
     const int h = getHeight();
-    // The largest rectangle twice as wide as high that fits: a wide window gets a wide meter.
-    const int width = std::min(w, 2 * h);
-    meter_->setRect(0, 0, width, width / 2);
+    // Twice as wide as high on the window's smaller side, centred.
+    const int side = std::min(w, h);
+    meter_->setRect(0, 0, side, side / 2);
     meter_->setRect(w / 2 - meter_->getWidth() / 2, h / 2 - meter_->getHeight() / 2, meter_->getWidth(),
                     meter_->getHeight());
 }

@@ -380,9 +380,8 @@ void MainWindow::togglePresetWindow()
         return;
     }
     presetWindow->updatePresetList();
-    // The browser and the options each have a side of the editor, so that neither hides the other.
     openPopupHostWindow(getRootFrame(), presetHostWindow.get(), String("Presets"),
-                        popupContentBesideEditor(Size(presetWindow->getWidth(), presetWindow->getHeight()), false),
+                        popupContentAtEditorCorner(Size(presetWindow->getWidth(), presetWindow->getHeight())),
                         popupOptions);
 }
 
@@ -404,7 +403,7 @@ void MainWindow::toggleOptionsWindow()
         return;
     }
     openPopupHostWindow(root, optionsHostWindow.get(), String("Options"),
-                        popupContentBesideEditor(Size(optionsWindow->getWidth(), optionsWindow->getHeight()), true),
+                        popupContentAtEditorCorner(Size(optionsWindow->getWidth(), optionsWindow->getHeight())),
                         popupOptions);
     optionsWindow->showTab({});
 }

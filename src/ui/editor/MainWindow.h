@@ -87,6 +87,8 @@ public:
     /// the editor's screen, else on the other; when neither fits, on the roomier side and slid onto the
     /// screen.
     Rect popupContentBesideEditor(Size size, bool leftFirst) const;
+    /// A popup's content of `size` with its top-left corner on the editor's.
+    Rect popupContentAtEditorCorner(Size size) const;
     /// The press of a popup's button while it is open: a popup in front closes; one that another of
     /// our windows covers comes to the front with the keys instead. True when it stays open.
     static bool bringForwardIfCovered(Native::HostWindowBase& host);

@@ -181,8 +181,7 @@ void MainWindow::openHiddenWaveWindow()
     const std::shared_ptr<DSP::Element> spectrum = set->GetElement(String("Spectrum"));
     Frame* root = getRootFrame();
     auto* window = new HiddenWaveWindow(root, nullptr, HiddenWaveWindow::kName, set->getSpectrum());
-    // As wide as the meter inside keeps it, twice its height, so that no black band lies above or below.
-    const Size size(kHiddenWaveSize, kHiddenWaveSize / 2);
+    const Size size(kHiddenWaveSize, kHiddenWaveSize);
     window->setRect(0, 0, size.width, size.height);
     std::unique_ptr<Native::HostWindowBase> host =
         createChildHostWindow(root, HiddenWaveWindow::kHostName, getPluginConfigFile(), window);
@@ -221,6 +220,12 @@ std::unique_ptr<Native::HostWindowBase> MainWindow::createChildHostWindow(Frame*
     if (Frame* own = host->getFrame())
         own->setPaintEnabled(true);
     return host;
+}
+
+Rect MainWindow::popupContentAtEditorCorner(Size size) const
+{
+    const Point origin = getRootFrame()->getScreenOrigin();
+    return Rect(origin.x, origin.x + size.width - 1, origin.y, origin.y + size.height - 1);
 }
 
 Rect MainWindow::popupContentBesideEditor(Size size, bool leftFirst) const

@@ -82,11 +82,10 @@ WaveMeter::Look WaveMeter::lookFor(bool wide)
     if (!wide)
         return look;
     look.layerCount = 60;
-    // The traces and their flat ends take the view's width: the large window is there to show the
-    // spectrum large, not as a narrow column in its middle.
-    look.halfWidth = 0.9f;
+    // A narrow column of many flat, unshaded traces, drawn out to either side by a flat end.
+    look.halfWidth = 0.2f;
     look.edgeVertices = 1;
-    look.edgeX = 0.95f;
+    look.edgeX = 0.35f;
     look.stepX = 0.0f;
     look.stepY = 0.028333334f;
     look.baseX = 0.0f;
@@ -94,7 +93,7 @@ WaveMeter::Look WaveMeter::lookFor(bool wide)
     look.heightScale = 0.17f;
     look.clearColour = {0.0f, 0.0f, 0.0f};
     look.background = false;
-    look.shaded = true;
+    look.shaded = false;
     look.silenceTop = true;
     return look;
 }

@@ -185,15 +185,15 @@ TEST_F(Editor, TheLargeSpectrumStaysTwiceAsWideAsHighAndCentred)
 {
     ASSERT_TRUE(open());
     UI::HiddenWaveWindow wave(&frame(), nullptr, String("wave"), set().getSpectrum());
-    // The largest such rectangle that fits, whether the window is wide or tall.
-    for (auto [w, h, rect] : {std::tuple{300, 200, UI::Rect(0, 299, 25, 174)}, {512, 512, UI::Rect(0, 511, 128, 383)},
-             {512, 256, UI::Rect(0, 511, 0, 255)}, {600, 200, UI::Rect(100, 499, 0, 199)}}) {
+    // As wide as the window's smaller side, half as high.
+    for (auto [w, h, rect] : {std::tuple{300, 200, UI::Rect(50, 249, 50, 149)}, {512, 512, UI::Rect(0, 511, 128, 383)},
+             {512, 256, UI::Rect(128, 383, 64, 191)}, {600, 200, UI::Rect(200, 399, 50, 149)}}) {
         wave.setRect(0, 0, w, h);
         EXPECT_EQ(wave.getMeter()->getRect(), rect) << w << " x " << h;
     }
 }
 
-TEST_F(Editor, TheLargeSpectrumOpensTitledOnScreenBesideTheEditorAndFilledByItsMeter)
+TEST_F(Editor, TheLargeSpectrumOpensTitledOnScreenBesideTheEditor)
 {
     Platform::ScreenInfo screen;
     screen.bounds = screen.workArea = {0, 0, 2400, 1200};
@@ -211,13 +211,12 @@ TEST_F(Editor, TheLargeSpectrumOpensTitledOnScreenBesideTheEditorAndFilledByItsM
     EXPECT_LE(outer.right, 2399);
     const UI::Rect editorRect(frame().getScreenOrigin(), frame().getSize());
     EXPECT_TRUE(UI::Rect::intersect(outer, editorRect).isEmpty()) << "beside the editor, not over it";
-    // The meter fills the window, and the traces its width.
+    // A square window with its meter across the middle.
     auto* wave = dynamic_cast<UI::HiddenWaveWindow*>(host->getFrame()->getRootWindow());
     ASSERT_NE(wave, nullptr);
-    EXPECT_EQ(wave->getMeter()->getRect(), UI::Rect(0, wave->getWidth() - 1, 0, wave->getHeight() - 1));
-    const std::vector<float>& x = wave->getMeter()->trace(0).vertices();
-    EXPECT_LE(x.front(), -0.9f);
-    EXPECT_GE(x[3 * (wave->getMeter()->trace(0).vertexCount() - 1)], 0.9f);
+    EXPECT_EQ(wave->getWidth(), 512);
+    EXPECT_EQ(wave->getHeight(), 512);
+    EXPECT_EQ(wave->getMeter()->getRect(), UI::Rect(0, 511, 128, 383));
 }
 
 TEST_F(Editor, TheSelectorSwapsTheSpectrumAndThePadAndGivesTheSpectrumItsPlaceBack)
@@ -445,9 +444,8 @@ TEST_F(Editor, KeysTypedInThePresetBrowserReachItsList)
     }
 }
 
-TEST_F(Editor, PresetsAndOptionsOpenBesideTheEditorAndAPressBringsACoveredOneForward)
+TEST_F(Editor, PresetsAndOptionsOpenAtTheEditorsCornerAndAPressBringsACoveredOneForward)
 {
-    // A screen with room on both sides of the editor.
     Platform::ScreenInfo wide;
     wide.bounds = wide.workArea = {-1200, 0, 3900, 1200};
     system.setScreens({wide});
@@ -458,19 +456,17 @@ TEST_F(Editor, PresetsAndOptionsOpenBesideTheEditorAndAPressBringsACoveredOneFor
     click(frame(), frame().findTopWindow(String("Options Button")));
     pump();
     ASSERT_TRUE(presets->isShowing() && options->isShowing());
+    // Each one's content starts at the editor's own top-left corner, at its own size.
     const UI::Point origin = frame().getScreenOrigin();
-    const UI::Rect editorRect(origin, frame().getSize());
-    const UI::Rect presetsRect = presets->getFrameRect(), optionsRect = options->getFrameRect();
-    const auto apart = [](const UI::Rect& a, const UI::Rect& b) { return UI::Rect::intersect(a, b).isEmpty(); };
-    EXPECT_TRUE(apart(presetsRect, editorRect) && apart(optionsRect, editorRect) && apart(presetsRect, optionsRect));
-    EXPECT_GT(presetsRect.left, editorRect.right);
-    EXPECT_LT(optionsRect.right, editorRect.left);
+    for (UI::Native::HostWindowBase* popup : {presets, options}) {
+        EXPECT_EQ(popup->getFrame()->getScreenOrigin(), origin);
+        const UI::Window* content = popup->getFrame()->getRootWindow();
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(popup->getFrame()->getSize(), UI::Size(content->getWidth(), content->getHeight()));
+    }
 
-    // Options dragged over the browser: the browser's button brings it back with the keys, and a second
-    // press, now that it is in front, closes it.
-    options->setFrameRect(presetsRect.left, presetsRect.top, optionsRect.width(), optionsRect.height());
-    options->bringToFront(false, true);
-    pump();
+    // The options opened last and lie over the browser: the browser's button brings it back with the
+    // keys, and a second press, now that it is in front, closes it.
     ASSERT_TRUE(presets->isCovered());
     click(frame(), frame().findTopWindow(String("Presets Button")));
     advance(1000);

@@ -52,11 +52,19 @@ TEST_F(WaveMeterHost, VerticesLieEvenlyAcrossTheTraceAndTheWideLookAddsFlatEnds)
     UI::WaveMeter& wide = makeMeter(44100.0f, true);
     const std::vector<float>& w = wide.trace(0).vertices();
     const int n = wide.trace(0).vertexCount();
-    // The large window's traces take the view's width, their flat ends nearly to its edges.
-    EXPECT_FLOAT_EQ(w[0], -0.95f);
-    EXPECT_FLOAT_EQ(w[3 * (n - 1)], 0.95f);
+    EXPECT_FLOAT_EQ(w[0], -0.35f);
+    EXPECT_FLOAT_EQ(w[3 * (n - 1)], 0.35f);
     // The first bin's vertex is the second of the trace: 9900 / (n - 1) Hz above 100 Hz on the axis.
-    EXPECT_NEAR(w[3], 1.8 * (99.9998 / (n - 1) + 0.0001) / 101 - 0.9, 1e-6);
+    EXPECT_NEAR(w[3], 0.4 * (99.9998 / (n - 1) + 0.0001) / 101 - 0.2, 1e-6);
+    // Its traces are flat: the same colour at every vertex and depth.
+    for (unsigned layer : {0u, 59u}) {
+        const std::vector<float>& colours = wide.trace(layer).colours();
+        for (int v : {0, n / 2, n - 1}) {
+            EXPECT_FLOAT_EQ(colours[4 * v], 0.8735f) << layer << " " << v;
+            EXPECT_FLOAT_EQ(colours[4 * v + 1], 0.872f) << layer << " " << v;
+            EXPECT_FLOAT_EQ(colours[4 * v + 2], 0.8784f) << layer << " " << v;
+        }
+    }
 }
 
 TEST_F(WaveMeterHost, ShadedTracesDarkenToTheRightAndWithDepth)
