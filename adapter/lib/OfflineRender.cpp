@@ -7,6 +7,7 @@
 #include "HostedInstance.h"
 #include "PresetFile.h"
 #include "RenderAdvice.h"
+#include "Unreadable.h"
 
 #include <sndfile.h>
 #include <smf.h>
@@ -17,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
-#include <unistd.h>
 
 namespace Adapter {
 
@@ -65,25 +65,12 @@ std::string lowerExtension(const std::string& path)
     return extension;
 }
 
-/// Why a file that was to be read cannot be, in words that say what to check.
-std::string whyUnreadable(const std::string& path)
-{
-    std::error_code error;
-    if (!fs::exists(path, error))
-        return "does not exist";
-    if (fs::is_directory(path, error))
-        return "is a folder";
-    if (::access(path.c_str(), R_OK) != 0)
-        return "cannot be opened (no permission to read it)";
-    return "is not a sound file this build reads";
-}
-
 SF_INFO openForReading(const std::string& path, const char* role, std::unique_ptr<SoundFile>& file)
 {
     SF_INFO info{};
     file = std::make_unique<SoundFile>(path, SFM_READ, info);
     if (!*file)
-        throw AdapterError("the " + std::string(role) + " " + path + " " + whyUnreadable(path) +
+        throw AdapterError("the " + std::string(role) + " " + path + " " + WhyUnreadable(path) +
                            "; give a WAV, AIFF, FLAC or Ogg file");
     if (info.channels < 1 || info.channels > 2)
         throw AdapterError("the " + std::string(role) + " " + path + " has " + std::to_string(info.channels) +

@@ -1,6 +1,7 @@
 #include "VoiceLoop.h"
 
 #include "AdapterError.h"
+#include "Unreadable.h"
 
 #include <sndfile.h>
 
@@ -26,8 +27,7 @@ VoiceLoop::VoiceLoop(const std::string& path, double sampleRate)
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file)
-        throw AdapterError("cannot read the voice " + path + " (" + sf_strerror(nullptr) +
-                           "); give a WAV, AIFF, FLAC or Ogg file");
+        throw AdapterError("the voice " + path + " " + WhyUnreadable(path) + "; give a WAV, AIFF, FLAC or Ogg file");
     if (info.channels < 1 || info.channels > 2 || info.frames <= 0) {
         sf_close(file);
         throw AdapterError("the voice " + path + (info.frames <= 0 ? " holds no sound" : " has more than two channels") +

@@ -79,6 +79,18 @@ TEST(VoiceLoop, RefusesFilesItCannotPlay)
     TestSupport::writeFile(home.root() + "text.wav", "not a sound");
     const std::string empty = writeFile(home.root() + "empty.wav", 48000, 1, {});
     const std::string wide = writeFile(home.root() + "wide.wav", 48000, 3, {0.0f, 0.0f, 0.0f});
-    for (const std::string& path : {home.root() + "text.wav", home.root() + "missing.wav", empty, wide})
-        EXPECT_THROW(VoiceLoop(path, 48000.0), AdapterError) << path;
+    struct Case {
+        std::string path;
+        const char* says;
+    };
+    for (const Case& c : {Case{home.root() + "text.wav", "is not a sound file this build reads; give a WAV"},
+             Case{home.root() + "missing.wav", "missing.wav does not exist"}, Case{home.root(), "is a folder"},
+             Case{empty, "holds no sound"}, Case{wide, "has more than two channels"}}) {
+        try {
+            VoiceLoop loop(c.path, 48000.0);
+            ADD_FAILURE() << c.path << " was played";
+        } catch (const AdapterError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+        }
+    }
 }

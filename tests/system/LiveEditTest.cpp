@@ -598,8 +598,8 @@ TEST(TessalyEdit, RefusesBadInputWithOneLineBeforePlayingAndChangesNoFile)
         {{"--set", "Amp Gain"}, "NAME=VALUE"},
         {{"--state", work + "bad.state"}, "not a state"},
         {{"--state", work + "missing.state"}, "cannot read the state file"},
-        {{work + "notes.txt"}, "cannot read the voice"},
-        {{work + "missing.wav"}, "cannot read the voice"},
+        {{work + "notes.txt"}, "is not a sound file this build reads"},
+        {{work + "missing.wav"}, "missing.wav does not exist"},
         {{"--save-state", work + "no/such/folder/s.state"}, "not writable"},
     };
     for (const Case& c : cases) {
