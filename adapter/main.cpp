@@ -13,7 +13,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <sstream>
 #include <iostream>
 #include <unistd.h>
 
@@ -44,9 +47,21 @@ void listParams(const Adapter::Module& module, const std::vector<std::string>& w
         if (!everything && !params.filter(words, true).empty())
             throw Adapter::AdapterError("only settings of meters, displays and the module's own match \"" + text +
                                         "\"; tessaly params --all lists them");
-        if (words.size() == 1)
-            throw Adapter::AdapterError("no parameter matches \"" + text + "\"; nearest: " +
-                                        Adapter::Nearest::QuotedList(params.nearest(text)));
+        if (words.size() == 1) {
+            // A search word is most often a misspelled word of the names, not a whole name.
+            std::vector<std::string> nameWords;
+            for (const Adapter::ParamInfo* param : params.filter({}, everything)) {
+                std::string spaced = param->name;
+                for (char& c : spaced)
+                    c = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '#' ? char(std::tolower(c)) : ' ';
+                std::istringstream split(spaced);
+                for (std::string word; split >> word;)
+                    if (std::find(nameWords.begin(), nameWords.end(), word) == nameWords.end())
+                        nameWords.push_back(word);
+            }
+            throw Adapter::AdapterError("no parameter matches \"" + text + "\"; did you mean " +
+                                        Adapter::Nearest::QuotedList(Adapter::Nearest::Names(text, nameWords, 3)) + "?");
+        }
         // Each word on its own shows which of them narrowed the list to nothing.
         std::string alone;
         for (const std::string& word : words) {

@@ -221,6 +221,8 @@ TEST(TessalyCommand, ListsTheParametersThatMatchEveryWord)
     }
     EXPECT_NE(tessaly(home, "params mute gain").errors.find("no parameter matches every word of \"mute gain\""), std::string::npos);
     EXPECT_NE(tessaly(home, "params remembered").errors.find("--all"), std::string::npos);
+    EXPECT_NE(tessaly(home, "params gian").errors.find("no parameter matches \"gian\"; did you mean \"gain\""),
+              std::string::npos);
 }
 
 TEST(TessalyCommand, ReportsCommandLineMistakesInOneLineThatSaysWhatToTypeInstead)
