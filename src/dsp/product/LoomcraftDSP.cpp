@@ -309,8 +309,16 @@ void LoomcraftDSP::AdvanceNoteVoices(unsigned frames)
     Impl& d = *impl_;
     if (!d.context)
         return;
-    for (unsigned v = 0; v < d.context->voicesWithScratch; ++v)
-        d.noteVoices.Voice(v).Render(frames);
+    // Outside MIDI mode nothing reads the note voices' signals (see GatherNoteVoices): they only move on,
+    // so that they sound as if rendered throughout once the mode is back.
+    d.noteVoicesHeard = !d.restShortcuts || d.global.midiMode;
+    for (unsigned v = 0; v < d.context->voicesWithScratch; ++v) {
+        SynthNoteVoice& voice = d.noteVoices.Voice(v);
+        if (d.noteVoicesHeard)
+            voice.Render(frames);
+        else
+            voice.Pass(frames);
+    }
 }
 
 void LoomcraftDSP::SetSidechainInput(const MultichannelBufferView<const float>& view)
@@ -397,7 +405,9 @@ struct NoteVoiceFindings {
 static const NoteVoiceBlock* GatherNoteVoices(LoomcraftDSP::Impl& d, NoteVoiceFindings& found)
 {
     found = {};
-    if (!d.global.midiMode || !d.context)
+    // A block whose note voices only moved on has nothing of them to read: MIDI mode switched on after
+    // they were advanced (a command that came in between) is heard from the next block.
+    if (!d.global.midiMode || !d.context || !d.noteVoicesHeard)
         return nullptr;
     NoteVoiceBlock& notes = d.noteBlock;
     // Every voice is asked every block, as the asking writes what its slices at rest left pending; a voice

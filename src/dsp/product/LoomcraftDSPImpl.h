@@ -283,6 +283,8 @@ struct LoomcraftDSP::Impl {
     bool sidechainFedLastBlock = false;
     /// Paths at rest take their shortcuts; off only where a test compares them with the full work.
     bool restShortcuts = true;
+    /// Whether the note voices rendered this block's signals, or only moved on (outside MIDI mode).
+    bool noteVoicesHeard = true;
 
     /// What registration learnt of each parameter, for the patch conversions.
     struct ParamRecord {

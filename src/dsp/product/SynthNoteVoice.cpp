@@ -10,6 +10,13 @@
 
 namespace DSP {
 
+/// A glide's next value: once a step no longer moves it, it has arrived.
+static inline float GlideStep(float current, float target, float coefficient) noexcept
+{
+    const float next = current + (target - current) * coefficient;
+    return next != current ? next : target;
+}
+
 SynthNoteVoice::SynthNoteVoice(unsigned slots, float sampleRate)
     : slotCount_(slots), sampleRate_(sampleRate), glides_(slots), portamentoModes_(slots, 0), restHz_(slots, 0.0f)
 {
@@ -145,9 +152,36 @@ void SynthNoteVoice::Render(unsigned count)
     const bool arrived = renderFrequency(offset, count);
     if (count > 0)
         scratch_->frequencyHeld = scratch_->frequencyHeld && offset == 0 && arrived;
-    renderEnvelope(offset, count);
+    renderEnvelope<true>(offset, count);
     applyFade(offset, count);
     scratch_->writeOffset += count;
+    if (fadeState_ == Fade::FadedOut)
+        Reset();
+}
+
+void SynthNoteVoice::Pass(unsigned count)
+{
+    if (!scratchHeld_)
+        TESSALY_THROW(Exception::Base, "Attempted to access the value of an uninitialized optional object.");
+    const unsigned offset = scratch_->writeOffset;
+    count = std::min(count, scratch_->frames - offset);
+    scratch_->writeOffset += count;
+    // At rest the slices of `Render` move nothing but the glides' jump flags, whichever way they go.
+    if (atRest()) {
+        for (Glide& glide : glides_)
+            glide.jump = false;
+        return;
+    }
+    // The held values are worked out again once the voice rests; the voice's own memory is not touched,
+    // so what it says of that memory stands.
+    restHeld_ = false;
+    for (Glide& glide : glides_) {
+        glide.jump = false;
+        for (unsigned j = 0; j < count && glide.currentHz != glide.targetHz; ++j)
+            glide.currentHz = GlideStep(glide.currentHz, glide.targetHz, glide.coefficient);
+    }
+    renderEnvelope<false>(offset, count);
+    passFade(count);
     if (fadeState_ == Fade::FadedOut)
         Reset();
 }
@@ -164,9 +198,7 @@ bool SynthNoteVoice::renderFrequency(unsigned offset, unsigned count) noexcept
         float current = glide.currentHz;
         unsigned j = 0;
         for (; j < count && current != target; ++j) {
-            const float next = current + (target - current) * glide.coefficient;
-            // Once a step no longer moves the value, it has arrived.
-            current = next != current ? next : target;
+            current = GlideStep(current, target, glide.coefficient);
             out[j] = current * bend;
         }
         // Arrived: the rest of the block holds the note.
@@ -247,10 +279,19 @@ bool SynthNoteVoice::allEnvelopesFinished() const noexcept
     return std::all_of(envelopes_.begin(), envelopes_.end(), [](const auto& e) { return e->isFinished(); });
 }
 
+template <bool kHeard>
 void SynthNoteVoice::renderEnvelope(unsigned offset, unsigned count) noexcept
 {
-    for (unsigned s = 0; s < slotCount_; ++s)
-        std::fill_n(scratch_->envelope[s] + offset, count, 0.0f);
+    // Each slot's slice, `length` frames from `at` within it.
+    const auto run = [&](unsigned s, unsigned at, unsigned length) {
+        if constexpr (kHeard)
+            envelopes_[s]->process(length, scratch_->envelope[s] + offset + at);
+        else
+            envelopes_[s]->skip(length);
+    };
+    if constexpr (kHeard)
+        for (unsigned s = 0; s < slotCount_; ++s)
+            std::fill_n(scratch_->envelope[s] + offset, count, 0.0f);
     unsigned start = 0;
     if (noteOnPending_) {
         noteOnPending_ = false;
@@ -262,7 +303,7 @@ void SynthNoteVoice::renderEnvelope(unsigned offset, unsigned count) noexcept
     case State::Releasing:
         noteOffPending_ = false;
         for (unsigned s = 0; s < slotCount_; ++s)
-            envelopes_[s]->process(count, scratch_->envelope[s] + offset);
+            run(s, 0, count);
         if (allEnvelopesFinished()) {
             state_ = State::Idle;
             gate_ = false;
@@ -273,12 +314,12 @@ void SynthNoteVoice::renderEnvelope(unsigned offset, unsigned count) noexcept
         const unsigned released = noteOffPending_ ? count - offOffset : 0;
         const unsigned held = count - start > released ? count - start - released : 0;
         for (unsigned s = 0; s < slotCount_; ++s)
-            envelopes_[s]->process(held, scratch_->envelope[s] + offset + start);
+            run(s, start, held);
         if (noteOffPending_) {
             state_ = State::Releasing;
             for (unsigned s = 0; s < slotCount_; ++s) {
                 envelopes_[s]->noteOff();
-                envelopes_[s]->process(released, scratch_->envelope[s] + offset + offOffset);
+                run(s, offOffset, released);
             }
             noteOffPending_ = false;
             if (allEnvelopesFinished()) {
@@ -315,6 +356,16 @@ void SynthNoteVoice::applyFade(unsigned offset, unsigned count) noexcept
             std::fill_n(scratch_->envelope[s] + offset + n, count - n, 0.0f);
         fadeState_ = Fade::FadedOut;
     }
+}
+
+void SynthNoteVoice::passFade(unsigned count) noexcept
+{
+    if (fadeState_ != Fade::Fading || !fadeActive_)
+        return;
+    const auto length = static_cast<unsigned>(fadeTable_.size());
+    fadePosition_ += std::min(count, length - fadePosition_);
+    if (fadePosition_ >= length)
+        fadeState_ = Fade::FadedOut;
 }
 
 MultichannelBufferView<float> SynthNoteVoice::FrequencyView() const noexcept

@@ -67,6 +67,9 @@ public:
     unsigned ScratchBytes(unsigned frames) const noexcept { return (8 * frames + 16) * slotCount_; }
     /// Renders the next `count` frames; throws when no scratch is held.
     void Render(unsigned count);
+    /// Moves on by the next `count` frames exactly as `Render` would, writing none of them: for a block
+    /// whose signals nobody reads. The voice sounds afterwards as if it had rendered them.
+    void Pass(unsigned count);
     MultichannelBufferView<float> FrequencyView() const noexcept;
     /// Cut to what is rendered (plus one frame) while more than one frame of the block is still to come.
     MultichannelBufferView<float> EnvelopeView() const noexcept;
@@ -190,8 +193,12 @@ private:
     void allocateScratch(ProcessingMemoryPool& pool, unsigned frames);
     /// Returns whether every slot's glide had arrived before the slice.
     bool renderFrequency(unsigned offset, unsigned count) noexcept;
+    /// The envelopes' slice; unheard, their state moves on and nothing is written.
+    template <bool kHeard>
     void renderEnvelope(unsigned offset, unsigned count) noexcept;
     void applyFade(unsigned offset, unsigned count) noexcept;
+    /// The fade's position and state after `count` frames, for frames nobody hears.
+    void passFade(unsigned count) noexcept;
     bool allEnvelopesFinished() const noexcept;
     bool atRest() const noexcept;
     /// Renders a voice at rest: its frames are only marked, while the held values stay.

@@ -20,6 +20,8 @@ public:
     void noteOff() { gate_ = false; }
     /// Writes `count` envelope values (it overwrites, it does not multiply).
     void process(unsigned count, float* out) { eg_.processBlock(gate_, count, out); }
+    /// Moves on as `process` would, writing nothing.
+    void skip(unsigned count) { eg_.skipBlock(gate_, count); }
     bool isFinished() const { return eg_.isFinished(); }
     void reset();
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace DSP::Envelope {
 
@@ -179,6 +180,54 @@ void PerSampleEG::processBlock(bool gate, unsigned count, float* out)
     }
     for (unsigned i = 0; i < count; ++i)
         out[i] = tick(gate);
+}
+
+std::uint32_t PerSampleEG::heldPositionAfter(unsigned count) const
+{
+    // Each tick moves the position on by one unless its time lies in the sustain, where it stays. Times
+    // grow with the position, so the positions that wait form one run; the answer is its first position
+    // when the ticks reach it, else the position after them.
+    const auto waits = [this](std::uint32_t p) {
+        return sequence_.inRange(kSustainStart, kSustainEnd, static_cast<float>(p));
+    };
+    if (count == 0 || waits(position_))
+        return position_;
+    if (count > std::numeric_limits<std::uint32_t>::max() - position_) {
+        // Where the position would wrap the times no longer grow: tick by tick.
+        std::uint32_t p = position_;
+        for (unsigned i = 0; i < count && !waits(p); ++i)
+            ++p;
+        return p;
+    }
+    const std::uint32_t last = position_ + (count - 1);
+    const float sustainStart = sequence_.getPoint(kSustainStart).time;
+    // Past the sustain's end (or with no sustain to compare with), no later time waits either; short of
+    // its start by the last tick, none reaches it.
+    if (!(static_cast<float>(position_) <= sequence_.getPoint(kSustainEnd).time)
+        || !(static_cast<float>(last) >= sustainStart))
+        return last + 1;
+    // The first position whose time reaches the sustain's start lies in (position_, last].
+    std::uint32_t below = position_, at = last;
+    while (at - below > 1) {
+        const std::uint32_t middle = below + (at - below) / 2;
+        if (static_cast<float>(middle) >= sustainStart)
+            at = middle;
+        else
+            below = middle;
+    }
+    return waits(at) ? at : last + 1;
+}
+
+void PerSampleEG::skipBlock(bool gate, unsigned count)
+{
+    // A held gate in attack, decay or sustain only moves the position (the curve's look-up hint aside,
+    // which changes no value).
+    if (gate && lastGate_ && inAttackDecay_) {
+        position_ = heldPositionAfter(count);
+        return;
+    }
+    for (unsigned i = 0; i < count; ++i)
+        tick(gate);
 }
 
 } // namespace DSP::Envelope

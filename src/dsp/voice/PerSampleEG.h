@@ -17,6 +17,8 @@ public:
 
     float tick(bool gate);
     void processBlock(bool gate, unsigned count, float* out);
+    /// Moves on as `processBlock` would, writing nothing: for a block that nobody hears.
+    void skipBlock(bool gate, unsigned count);
 
     void setAttackLength(float samples);
     void setHoldLength(float samples);
@@ -45,6 +47,8 @@ private:
     /// decay curve (writing that level), so that they can be written without evaluating the curve.
     unsigned levelRun(unsigned limit, float& level) const;
     float ReleaseValue();
+    /// The position after `count` ticks of a held gate in the attack and decay, which waits in the sustain.
+    std::uint32_t heldPositionAfter(unsigned count) const;
 
     float sustain_ = 1.0f;
     std::uint32_t position_ = 0;

@@ -1035,6 +1035,24 @@ TEST(VocalElementBlocks, HostChannelsThatMoveFromBlockToBlockSoundAsChannelsThat
     }
 }
 
+/// Plays `frames` (at most 256) of `input` on both channels of a stereo rig, then the editor's round, and
+/// appends both output channels to `out`. With `heldScratch`, that many floats of scratch are held around
+/// the block, so that what the element takes lies elsewhere.
+void playStereoBlock(VocalRig& rig, const float* input, unsigned frames, std::vector<float>& out, unsigned heldScratch = 0)
+{
+    std::vector<float> left(input, input + frames), right(input, input + frames);
+    float* io[2] = {left.data(), right.data()};
+    std::optional<DSP::ScratchFloats> held;
+    if (heldScratch != 0)
+        held.emplace(rig.host, heldScratch, 0, false);
+    rig.block(io, frames);
+    held.reset();
+    rig.element->ProcessUICommands();
+    rig.element->UpdateParamsUIThread();
+    out.insert(out.end(), left.begin(), left.end());
+    out.insert(out.end(), right.begin(), right.end());
+}
+
 TEST(VocalElementBlocks, NoteVoicesAndModeBlocksKeptFromBlockToBlockSoundAsBuiltAfresh)
 {
     // In MIDI mode the element keeps the note voices' gathered signals and each mode's voice block while
@@ -1073,22 +1091,11 @@ TEST(VocalElementBlocks, NoteVoicesAndModeBlocksKeptFromBlockToBlockSoundAsBuilt
                         controller.noteOff({n.note, 0}, unsigned(n.at - at));
                 }
         };
-        std::vector<float> left(256), right(256), out;
-        float* io[2] = {left.data(), right.data()};
+        std::vector<float> out;
         std::size_t at = 0;
         for (unsigned b = 0; at < input.size(); ++b) {
             const unsigned n = unsigned(std::min<std::size_t>(lengths[b % std::size(lengths)], input.size() - at));
-            std::copy_n(input.begin() + long(at), n, left.begin());
-            std::copy_n(input.begin() + long(at), n, right.begin());
-            std::optional<DSP::ScratchFloats> held;
-            if (b % 3 == 1)
-                held.emplace(rig.host, 12 + 4 * (b % 4), 0, false);
-            rig.block(io, n);
-            held.reset();
-            rig.element->ProcessUICommands();
-            rig.element->UpdateParamsUIThread();
-            out.insert(out.end(), left.begin(), left.begin() + n);
-            out.insert(out.end(), right.begin(), right.begin() + n);
+            playStereoBlock(rig, input.data() + at, n, out, b % 3 == 1 ? 12 + 4 * (b % 4) : 0);
             at += n;
         }
         return out;
@@ -1104,6 +1111,88 @@ TEST(VocalElementBlocks, NoteVoicesAndModeBlocksKeptFromBlockToBlockSoundAsBuilt
             first = std::min(first, i);
         }
     EXPECT_EQ(differing, 0u) << "first at " << first;
+}
+
+TEST(VocalElementBlocks, NoteVoicesThatOnlyMoveOnOutsideMIDIModeSoundAsIfRenderedThroughout)
+{
+    // Outside MIDI mode nobody reads the note voices, which then only move on. Notes struck, gliding,
+    // bent, released, cut off by all-notes-off and struck again while the mode is off, through attack,
+    // decay, release and fade, must sound once the mode is back as from voices that rendered every block.
+    const unsigned lengths[] = {64, 64, 30, 200, 64, 1, 17, 128};
+    const auto input = sawtooth(196.0, 44100.0, 48000);
+    enum class Kind { On, Off, AllOff, Bend };
+    struct Event {
+        std::size_t at;
+        Kind kind;
+        unsigned note;
+    };
+    std::vector<Event> events = {{300, Kind::On, 57}, {300, Kind::On, 61}, {3000, Kind::Off, 57}};
+    // Short notes one after another, more than there are voices, so that later ones glide on from the
+    // notes their voices played before.
+    for (unsigned k = 0; k < 12; ++k) {
+        events.push_back({3100 + 400 * k, Kind::On, 62 + k % 5});
+        events.push_back({3400 + 400 * k, Kind::Off, 62 + k % 5});
+    }
+    events.insert(events.end(), {{8000, Kind::On, 64},    {9000, Kind::Off, 61},    {17000, Kind::On, 62},
+                                 {17100, Kind::Off, 57},  {21000, Kind::Bend, 0},   {22000, Kind::AllOff, 0},
+                                 {22300, Kind::On, 69},   {26000, Kind::On, 71},    {31000, Kind::Off, 69},
+                                 {36000, Kind::Off, 71},  {40000, Kind::On, 60},    {43100, Kind::AllOff, 0}});
+    // MIDI mode goes on and off between blocks, at about these frames: most events fall while it is off.
+    const std::size_t switches[] = {12000, 20000, 25000, 30000, 34000, 43000};
+    // Polyphonic, and mono, where the voice glides from note to note.
+    auto render = [&](bool shortcuts, bool mono) {
+        VocalRig rig(44100.0f, kStereo);
+        rig.element->GetImpl().restShortcuts = shortcuts;
+        for (const auto& m : kModes) {
+            rig.set(m.enabled, 1);
+            rig.set(m.gain, 100);
+        }
+        rig.set("Mono Mode", mono ? 1 : 0);
+        rig.set("Vocoder Mode Synthesizer Portamento Mode", 2);
+        rig.set("Vocoder Mode Synthesizer Portamento Time", 0.3f);
+        rig.set("Talkbox Mode Synthesizer Portamento Mode", 1);
+        auto& controller = rig.element->GetVoiceController();
+        rig.beforeSlice = [&](std::size_t at, unsigned slice) {
+            for (const Event& e : events)
+                if (at <= e.at && e.at < at + slice) {
+                    const auto offset = unsigned(e.at - at);
+                    switch (e.kind) {
+                    case Kind::On: controller.noteOn({e.note, 100}, offset); break;
+                    case Kind::Off: controller.noteOff({e.note, 0}, offset); break;
+                    case Kind::AllOff: controller.allNotesOff(); break;
+                    case Kind::Bend: controller.pitchWheel(0.5f, offset); break;
+                    }
+                }
+        };
+        std::vector<float> out;
+        std::size_t at = 0;
+        unsigned switched = 0;
+        for (unsigned b = 0; at < input.size(); ++b) {
+            if (switched < std::size(switches) && at >= switches[switched]) {
+                rig.set("MIDI Mode", float(++switched % 2));
+                // The round before each block runs the commands that wait, as the host's transform makes it.
+                rig.element->RunWaitingCommands();
+            }
+            const unsigned n = unsigned(std::min<std::size_t>(lengths[b % std::size(lengths)], input.size() - at));
+            playStereoBlock(rig, input.data() + at, n, out);
+            at += n;
+        }
+        return out;
+    };
+    for (const bool mono : {false, true}) {
+        const auto throughout = render(false, mono);
+        const auto moved = render(true, mono);
+        ASSERT_EQ(throughout.size(), moved.size());
+        // Stereo, block by block: frame 12500 lies about 25000 values in.
+        EXPECT_GT(dbfs(throughout, 2 * 12500), -40.0);
+        std::size_t differing = 0, first = throughout.size();
+        for (std::size_t i = 0; i < throughout.size(); ++i)
+            if (std::memcmp(&throughout[i], &moved[i], sizeof(float)) != 0) {
+                ++differing;
+                first = std::min(first, i);
+            }
+        EXPECT_EQ(differing, 0u) << (mono ? "mono" : "polyphonic") << ", first at " << first;
+    }
 }
 
 TEST(VocalElementBlocks, EachChannelCarriesTheHarmonyAndTheLeadOnce)

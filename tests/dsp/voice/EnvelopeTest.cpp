@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using DSP::Envelope::LumaraEnvelope;
@@ -138,6 +139,51 @@ TEST(PerSampleEG, BlocksGiveTheSampleBySampleCurveThroughLevelStretches)
             for (unsigned k = 0; k < kTotal; ++k)
                 ASSERT_EQ(out[k], ticked.tick(k < kHeld))
                     << "attack " << c.attack << " decay " << c.decay << " blocks of " << blockFrames << " at " << k;
+        }
+}
+
+TEST(PerSampleEG, BlocksSkippedUnheardLeaveItWhereRenderingThemWould)
+{
+    // An envelope that nobody hears for a while only moves on; every block rendered after such a stretch
+    // must be the block an envelope rendered throughout gives, through attack, decay, the wait in the
+    // sustain (reached inside a skipped stretch or not), release and a new note, and where positions lie
+    // beyond 2^24, whose times are no longer whole floats.
+    struct Case {
+        const char* what;
+        float attack, hold, decay, sustain;
+        unsigned blockFrames, heldBlocks, totalBlocks;
+    };
+    const Case cases[] = {
+        {"short curve", 10.0f, 20.0f, 30.0f, 0.5f, 7, 40, 60},
+        {"level decay", 7.0f, 0.0f, 500.0f, 1.0f, 16, 60, 80},
+        {"no attack", 0.0f, 13.0f, 9.0f, 0.25f, 3, 30, 50},
+        {"a sustain between two floats beyond 2^24", 0.0f, 16777200.0f, 41.5f, 0.25f, 4096, 4100, 4104},
+        {"positions beyond 2^24 in the decay", 4.0f, 16777000.0f, 5000.0f, 0.5f, 4096, 4100, 4104},
+    };
+    for (const Case& c : cases)
+        for (const unsigned skipEvery : {2u, 3u}) {
+            PerSampleEG rendered, skipped;
+            for (PerSampleEG* eg : {&rendered, &skipped}) {
+                eg->setSustainLevel(c.sustain);
+                eg->setAttackLength(c.attack);
+                eg->setHoldLength(c.hold);
+                eg->setDecayLength(c.decay);
+                eg->setReleaseLength(5.0f * float(c.blockFrames) + 0.5f);
+            }
+            std::vector<float> expected(c.blockFrames), got(c.blockFrames, -1.0f);
+            for (unsigned b = 0; b < c.totalBlocks; ++b) {
+                // Held, released, then struck again for the last blocks.
+                const bool gate = b < c.heldBlocks || b + 2 >= c.totalBlocks;
+                rendered.processBlock(gate, c.blockFrames, expected.data());
+                if (b % skipEvery != 0) {
+                    skipped.skipBlock(gate, c.blockFrames);
+                    continue;
+                }
+                skipped.processBlock(gate, c.blockFrames, got.data());
+                ASSERT_EQ(std::memcmp(got.data(), expected.data(), c.blockFrames * sizeof(float)), 0)
+                    << c.what << ", every " << skipEvery << " blocks skipped but one, block " << b;
+                ASSERT_EQ(skipped.isFinished(), rendered.isFinished()) << c.what << ", block " << b;
+            }
         }
 }
 
