@@ -155,6 +155,28 @@ def preset_text(elements):
             'Comments="seed">\n' + body + "</Tessaly>\n").encode()
 
 
+def vlq(value):
+    out = [value & 0x7F]
+    value >>= 7
+    while value:
+        out.insert(0, 0x80 | (value & 0x7F))
+        value >>= 7
+    return bytes(out)
+
+
+def midi_file(fmt, ticks_per_beat, tracks, extra_chunk=b""):
+    """A standard MIDI file; each track is a list of (delta, event bytes), ended here by End-of-Track."""
+    out = b"MThd" + struct.pack(">IHHH", 6, fmt, len(tracks), ticks_per_beat) + extra_chunk
+    for events in tracks:
+        body = b"".join(vlq(delta) + event for delta, event in events) + b"\x00\xff\x2f\x00"
+        out += b"MTrk" + struct.pack(">I", len(body)) + body
+    return out
+
+
+def meta(kind, data):
+    return bytes([0xFF, kind]) + vlq(len(data)) + data
+
+
 def main():
     put("wav", "pcm16-mono.wav", wav(1, 16, 48000, 16))
     put("wav", "pcm24-stereo.wav", wav(2, 24, 44100, 12, extra=cue_and_labels()))
@@ -205,6 +227,17 @@ def main():
     put("preset", "shaper.preset", preset_text([
         '    <Shaper Enabled="1">\n        <Param ElementID="Shaper" ParamID="PreGain" Value="-3.00000000" />\n'
         '    </Shaper>\n', '    <Notes Enabled="0" />\n']))
+
+    tempo = meta(0x51, (500000).to_bytes(3, "big"))
+    put("midi", "melody-format0.mid", midi_file(0, 480, [[
+        (0, tempo), (0, bytes([0x90, 57, 100])), (470, bytes([57, 0])), (10, bytes([60, 90])),  # running status
+        (470, bytes([0x80, 60, 0])), (960, bytes([0xC0, 5])), (0, bytes([0xE0, 0, 64]))]]))
+    put("midi", "tracks-format1.mid", midi_file(1, 96, [
+        [(0, meta(0x58, b"\x03\x02\x18\x08")), (0, tempo), (192, meta(0x51, (400000).to_bytes(3, "big"))),
+         (96, meta(0x01, b"verse"))],
+        [(0, bytes([0xF0]) + vlq(5) + b"\x7e\x7f\x09\x01\xf7"), (0, bytes([0xB0, 7, 100])),
+         (0, bytes([0x91, 64, 80])), (300, bytes([0x81, 64, 40])), (0, bytes([0xD1, 30])), (5, bytes([0xA1, 64, 10]))],
+    ], extra_chunk=b"XFIH" + struct.pack(">I", 3) + b"abc"))
 
     # Wavetables, factory patches and factory presets are kept as the content tools wrote them.
     put("widthcache", "one-entry.dat", struct.pack("<III", 0x34134132, 4, 0) + struct.pack("<I", 1) + entry)

@@ -5,18 +5,17 @@
 #include "FileBeside.h"
 #include "ParamTable.h"
 #include "HostedInstance.h"
+#include "MidiFile.h"
 #include "PresetFile.h"
 #include "RenderAdvice.h"
 #include "Unreadable.h"
 
 #include <sndfile.h>
-#include <smf.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace Adapter {
@@ -103,35 +102,13 @@ std::uint32_t readBlock(SoundFile* file, int fileChannels, std::uint32_t frames,
 
 std::vector<OfflineRender::TimedEvent> OfflineRender::ReadMidiFile(const std::string& path, double sampleRate)
 {
-    // The MIDI library reports bad files on standard error itself; our own one-line message says it better.
-    static const unsigned kQuietMidiLibrary = g_log_set_handler(
-        "libsmf", GLogLevelFlags(G_LOG_LEVEL_MASK), [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
-        nullptr);
-    (void)kQuietMidiLibrary;
-    // Files that are plainly no standard MIDI file are turned away here: the library leaks on them.
-    char signature[4] = {};
-    std::ifstream probe(path, std::ios::binary);
-    const bool looksLikeMidi = probe.read(signature, sizeof signature) && std::string(signature, 4) == "MThd";
-    smf_t* smf = looksLikeMidi ? smf_load(path.c_str()) : nullptr;
-    if (!smf)
-        throw AdapterError("cannot read the MIDI file " + path + "; give a standard MIDI file (.mid)");
-    std::vector<TimedEvent> events;
-    while (smf_event_t* event = smf_get_next_event(smf)) {
-        if (smf_event_is_metadata(event) || smf_event_is_sysex(event) || event->midi_buffer_length < 1)
-            continue;
-        const unsigned char* bytes = event->midi_buffer;
-        if (bytes[0] < 0x80 || bytes[0] >= 0xF0)
-            continue;
-        const int data1 = event->midi_buffer_length > 1 ? bytes[1] : 0;
-        const int data2 = event->midi_buffer_length > 2 ? bytes[2] : 0;
-        TimedEvent timed;
-        timed.frame = std::uint64_t(std::llround(std::max(0.0, event->time_seconds) * sampleRate));
-        timed.message = TESSALY_MIDI_MESSAGE(bytes[0], data1, data2);
-        events.push_back(timed);
+    const std::vector<std::uint8_t> bytes = FileBeside::ReadAll(path, "MIDI file");
+    try {
+        return MidiFile::Parse(bytes, sampleRate);
+    } catch (const MidiFile::Damaged& damage) {
+        throw AdapterError("cannot read the MIDI file " + path + ": " + damage.what() +
+                           "; give a standard MIDI file (.mid)");
     }
-    smf_delete(smf);
-    std::stable_sort(events.begin(), events.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.frame < b.frame; });
-    return events;
 }
 
 int OfflineRender::OutputFormat(const std::string& path, int inputFormat, int channels, int sampleRate)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MidiFile.h"
 #include "Module.h"
 
 #include <cstdint>
@@ -45,10 +46,7 @@ public:
                     const RenderNotice& notice = {});
 
     /// The MIDI channel messages of a standard MIDI file, at their frames for `sampleRate`, in time order.
-    struct TimedEvent {
-        std::uint64_t frame = 0;
-        std::int32_t message = 0;
-    };
+    using TimedEvent = MidiFile::TimedEvent;
     static std::vector<TimedEvent> ReadMidiFile(const std::string& path, double sampleRate);
 
     /// The file format for an output name, from its extension, keeping the input's encoding where the

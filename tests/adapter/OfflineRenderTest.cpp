@@ -1,4 +1,5 @@
 #include "AdapterError.h"
+#include "MidiFile.h"
 #include "OfflineRender.h"
 #include "support/TestHome.h"
 
@@ -6,6 +7,8 @@
 #include <sndfile.h>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 using Adapter::AdapterError;
 using Adapter::OfflineRender;
@@ -55,4 +58,36 @@ TEST(OfflineRender, ReadsChannelMessagesOfAMidiFileAtTheirFrames)
     EXPECT_EQ(std::uint32_t(events[1].message), 0x803C0000u);
 
     EXPECT_THROW(OfflineRender::ReadMidiFile(home.root() + "missing.mid", 48000.0), AdapterError);
+}
+
+TEST(OfflineRender, PlaysAllTracksOfAMidiFileUnderItsTempoChangesInOrder)
+{
+    // 96 ticks a beat. The first track halves the beat's length at beat 1 and plays a note at beat 2; the
+    // second plays at 0, at beat 1 (where the tempo changes), at beat 2 with running status after a system
+    // exclusive message and a controller, and a program change at beat 3.
+    const std::vector<std::uint8_t> file = {
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 96,
+        'M', 'T', 'r', 'k', 0, 0, 0, 22,
+        0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // 500000 us a beat
+        0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90,  // at beat 1: 250000 us a beat
+        0x60, 0x92, 50, 60,                        // at beat 2
+        0x00, 0xFF, 0x2F, 0x00,
+        'M', 'T', 'r', 'k', 0, 0, 0, 28,
+        0x00, 0x91, 60, 100,
+        0x60, 0x91, 62, 100,
+        0x60, 0xF0, 0x03, 0x7E, 0x01, 0xF7,       // at beat 2: a system exclusive message
+        0x00, 0xB1, 7, 90, 0x00, 64, 127,         // a controller twice, the second by running status
+        0x60, 0xC1, 5,                            // at beat 3
+        0x00, 0xFF, 0x2F, 0x00,
+    };
+    const auto events = Adapter::MidiFile::Parse(file, 48000.0);
+    const std::vector<std::pair<std::uint64_t, std::uint32_t>> expected = {
+        {0, 0x913C6400u},     {24000, 0x913E6400u}, {36000, 0x92323C00u},
+        {36000, 0xB1075A00u}, {36000, 0xB1407F00u}, {48000, 0xC1050000u},
+    };
+    ASSERT_EQ(events.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(events[i].frame, expected[i].first) << i;
+        EXPECT_EQ(std::uint32_t(events[i].message), expected[i].second) << i;
+    }
 }

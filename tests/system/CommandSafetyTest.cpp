@@ -1,0 +1,125 @@
+#include "AdapterCommand.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace AdapterCommand;
+
+namespace {
+
+// Files written past 2 MB stop the command (SIGXFSZ): a render that ran when it should have been refused
+// ends at once instead of filling the disk. And a command that waits where it should refuse is stopped.
+const std::string kSmallFiles = "ulimit -f 2048; exec timeout 120 env ";
+
+CommandRun bounded(const TestSupport::TestHome& home, const std::string& arguments)
+{
+    return tessaly(home, arguments, TESSALY_TESTING_MODULE, kSmallFiles);
+}
+
+std::string bigEndian(std::uint32_t value, int bytes)
+{
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out += char((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+std::string header(int format, int tracks, int division)
+{
+    return "MThd" + bigEndian(6, 4) + bigEndian(std::uint32_t(format), 2) + bigEndian(std::uint32_t(tracks), 2) +
+           bigEndian(std::uint32_t(division), 2);
+}
+
+std::string track(const std::string& events, std::uint32_t length)
+{
+    return "MTrk" + bigEndian(length, 4) + events;
+}
+
+std::string track(const std::string& events)
+{
+    return track(events, std::uint32_t(events.size()));
+}
+
+const std::string kNote = std::string("\x00\x90\x3C\x64", 4);
+const std::string kEnd = std::string("\x00\xFF\x2F\x00", 4);
+
+std::size_t entriesIn(const std::string& folder)
+{
+    return std::size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+} // namespace
+
+TEST(TessalyCommandSafety, RefusesEveryDamagedMidiFileWithOneLine)
+{
+    TestSupport::TestHome home;
+    const std::string work = workFolder(home);
+    const std::string voice = writeVoice(work + "voice.wav", 4800);
+    const std::string out = work + "out.wav";
+    TestSupport::writeFile(out, "keep me");
+
+    std::string manyHugeDeltas; // 40 deltas of 2^28 - 1 ticks: beyond any sum a 32-bit count can hold
+    for (int i = 0; i < 40; ++i)
+        manyHugeDeltas += std::string("\xFF\xFF\xFF\x7F\xB0\x07\x64", 7);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a header cut short", "MThd" + bigEndian(6, 4) + std::string("\x00\x00", 2), "ends inside its header"},
+        {"a header of 2 bytes", "MThd" + bigEndian(2, 4) + std::string(6, '\0'), "header has 2 bytes"},
+        {"no End-of-Track", header(0, 1, 480) + track(kNote), "ends without its End-of-Track"},
+        {"a track length short of its events", header(0, 1, 480) + track(kNote + kEnd, 3), "middle of an event"},
+        {"a 4 GB track length", header(0, 1, 480) + track(kNote + kEnd, 0xFFFFFFFF), "bytes where only 8 are left"},
+        {"a track length past the end", header(0, 1, 480) + track(kNote + kEnd, 100), "where only 8 are left"},
+        {"huge deltas", header(0, 1, 480) + track(kNote + manyHugeDeltas + kEnd), "beyond 24 hours"},
+        {"a sysex length past the end", header(0, 1, 480) + track(std::string("\x00\xF0\x8F\x7F\x01", 5) + kEnd),
+         "where only 5 are left"},
+        {"a meta length past the end", header(0, 1, 480) + track(std::string("\x00\xFF\x01\x40", 4) + "ab" + kEnd),
+         "where only 6 are left"},
+        {"a number of 5 bytes", header(0, 1, 480) + track(std::string("\x81\x81\x81\x81\x01\x90\x3C\x64", 8) + kEnd),
+         "longer than 4 bytes"},
+        {"a data byte without a status", header(0, 1, 480) + track(std::string("\x00\x3C\x64", 3) + kEnd),
+         "no status before it"},
+        {"running status across a meta event",
+         header(0, 1, 480) + track(kNote + std::string("\x00\xFF\x01\x01x\x00\x3E\x64", 8) + kEnd), "no status before it"},
+        {"a status byte among the data", header(0, 1, 480) + track(std::string("\x00\x90\x3C\x90", 4) + kEnd),
+         "status byte where"},
+        {"a tempo of 0", header(0, 1, 480) + track(std::string("\x00\xFF\x51\x03\x00\x00\x00", 7) + kEnd),
+         "0 microseconds"},
+        {"a tempo of 2 bytes", header(0, 1, 480) + track(std::string("\x00\xFF\x51\x02\x07\xA1", 6) + kEnd),
+         "tempo change of 2 bytes"},
+        {"fewer tracks than the header gives", header(1, 3, 480) + track(kNote + kEnd), "after 1 of the 3 tracks"},
+        {"no tracks", header(1, 0, 480), "holds no tracks"},
+        {"format 2", header(2, 1, 480) + track(kNote + kEnd), "format 2"},
+        {"SMPTE time", header(0, 1, 0xE728) + track(kNote + kEnd), "SMPTE"},
+        {"0 ticks a beat", header(0, 1, 0) + track(kNote + kEnd), "0 ticks a beat"},
+        {"a system message in a track", header(0, 1, 480) + track(std::string("\x00\xF8", 2) + kEnd), "0xF8"},
+        {"no MIDI file at all", "RIFF....WAVE", "MThd"},
+    };
+    for (const Case& c : cases) {
+        const std::string midi = work + "damaged.mid";
+        TestSupport::writeFile(midi, c.bytes);
+        const CommandRun run = bounded(home, "render " + voice + " " + out + " --midi " + midi);
+        EXPECT_EQ(run.status, 1) << c.what << ": " << run.errors;
+        EXPECT_TRUE(oneLine(run.errors)) << c.what << ": " << run.errors;
+        EXPECT_NE(run.errors.find("cannot read the MIDI file " + midi + ": "), std::string::npos) << c.what << ": " << run.errors;
+        EXPECT_NE(run.errors.find(c.says), std::string::npos) << c.what << ": " << run.errors;
+        EXPECT_EQ(TestSupport::readFile(out), "keep me") << c.what;
+    }
+    EXPECT_EQ(entriesIn(work), 3u) << "voice, out and the MIDI file: nothing was left beside them";
+
+    // Well formed, the same notes play: a track after an unknown chunk, and a note as far on as one delta
+    // reaches (68 minutes at 32767 ticks a beat).
+    TestSupport::writeFile(work + "good.mid", header(1, 1, 32767) + "XTRA" + bigEndian(2, 4) + "ab" +
+                                                  track(kNote + std::string("\xFF\xFF\xFF\x7F\x80\x3C\x00", 7) + kEnd));
+    const CommandRun good = bounded(home, "render " + voice + " " + out + " --midi " + work + "good.mid");
+    EXPECT_EQ(good.status, 0) << good.errors;
+}
