@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <sstream>
 #include <iostream>
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -202,6 +203,15 @@ int main(int argc, char** argv)
         }
     } catch (const Adapter::AdapterError& error) {
         std::cerr << "tessaly: " << error.what() << "\n";
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "tessaly: out of memory; nothing was changed\n";
+        return 1;
+    } catch (const std::exception& error) {
+        std::cerr << "tessaly: " << error.what() << "; nothing was changed\n";
+        return 1;
+    } catch (...) {
+        std::cerr << "tessaly: an unexpected failure; nothing was changed\n";
         return 1;
     }
     return 0;

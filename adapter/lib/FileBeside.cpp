@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -13,7 +14,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,21 +78,62 @@ int noteUnfinished(const std::string& path)
     return -1;
 }
 
-/// A new hidden file ".NAME.XXXXXX" beside `target`, with the mode of the file it will replace, or else the
-/// mode any new file of the user gets (mkstemp's 0600 would hide the output from everyone else).
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t kSuffixLetters = 6;
+constexpr auto kStaleAge = std::chrono::hours(24);
+
+/// A hidden name of ours beside `target`, ".NAME.tessaly-XXXXXX", with a new random suffix each call.
+std::string hiddenNameBeside(const fs::path& target)
+{
+    static std::mt19937 pick{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+    std::string suffix(kSuffixLetters, 'x');
+    for (char& c : suffix)
+        c = kLetters[letter(pick)];
+    return (target.parent_path() / ("." + target.filename().string() + FileBeside::kHiddenMark + suffix)).string();
+}
+
+/// True for the names that hiddenNameBeside gives, of any target.
+bool isHiddenNameOfOurs(const std::string& name)
+{
+    const std::size_t mark = name.rfind(FileBeside::kHiddenMark);
+    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2)
+        return false;
+    const std::string suffix = name.substr(mark + std::strlen(FileBeside::kHiddenMark));
+    return suffix.size() == kSuffixLetters &&
+           suffix.find_first_not_of(kLetters) == std::string::npos;
+}
+
+/// Removes the hidden files of ours in `folder` that are a day old: a render stopped by SIGKILL or a power
+/// cut leaves its file behind, and a later one can tell it from one being written by its age, since a
+/// file being written is changed every moment. Only plain files of this user go.
+void removeStaleBeside(const fs::path& folder)
+{
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    if (error)
+        return;
+    const auto now = std::chrono::system_clock::now();
+    for (const fs::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (!isHiddenNameOfOurs(name))
+            continue;
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid())
+            continue;
+        if (now - std::chrono::system_clock::from_time_t(info.st_mtime) >= kStaleAge)
+            ::unlink(entry.path().c_str());
+    }
+}
+
+/// A new hidden file beside `target`, with the mode of the file it will replace, or else the mode any new
+/// file of the user gets (mkstemp's 0600 would hide the output from everyone else).
 std::string createBeside(const fs::path& target)
 {
     struct stat replaced {};
     const bool replacing = ::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device entropy;
-    std::mt19937 pick(entropy());
-    std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        std::string suffix(6, 'x');
-        for (char& c : suffix)
-            c = kLetters[letter(pick)];
-        const std::string path = (target.parent_path() / ("." + target.filename().string() + "." + suffix)).string();
+        const std::string path = hiddenNameBeside(target);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
         if (fd < 0 && errno == EEXIST)
             continue;
@@ -106,12 +147,31 @@ std::string createBeside(const fs::path& target)
     return {};
 }
 
+/// A second name for the file now at `target`, beside it, so that its contents can come back after it is
+/// replaced; empty when there is no file there or the folder's file system takes no second names.
+std::string linkBeside(const fs::path& target)
+{
+    struct stat existing {};
+    if (::lstat(target.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode))
+        return {};
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        const std::string path = hiddenNameBeside(target);
+        if (::link(target.c_str(), path.c_str()) == 0)
+            return path;
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
 } // namespace
 
 FileBeside::FileBeside(const std::string& target)
     : target_(target)
 {
-    temporary_ = createBeside(fs::absolute(target));
+    const fs::path absolute = fs::absolute(target);
+    removeStaleBeside(absolute.parent_path());
+    temporary_ = createBeside(absolute);
     if (temporary_.empty())
         throw AdapterError("cannot write beside " + target + "; check that its folder exists and is writable");
     unfinished_ = noteUnfinished(temporary_);
@@ -133,16 +193,46 @@ void FileBeside::forget()
 
 void FileBeside::keep()
 {
-    // The contents reach the disk before the name does, and the name before we report success.
-    if (!Platform::syncFile(temporary_))
-        throw AdapterError("cannot write " + target_ + "; check the free space and try again");
-    std::error_code error;
-    fs::rename(temporary_, target_, error);
-    if (error)
-        throw AdapterError("cannot replace " + target_ + " (" + error.message() + "); nothing was changed");
-    kept_ = true;
-    forget();
-    Platform::syncFolderOf(fs::absolute(target_).string());
+    KeepAll({this});
+}
+
+void FileBeside::KeepAll(std::initializer_list<FileBeside*> files)
+{
+    // The contents reach the disk before the names do, and the names before we report success.
+    for (const FileBeside* file : files)
+        if (!Platform::syncFile(file->temporary_))
+            throw AdapterError("cannot write " + file->target_ + "; check the free space and try again");
+    struct Replaced {
+        FileBeside* file;
+        std::string previous; // a second name of the file it replaced; empty where it was new
+    };
+    std::vector<Replaced> replaced;
+    for (FileBeside* file : files) {
+        // The last rename needs no way back: when it fails, its own target is still as it was.
+        const bool last = file == *(files.end() - 1);
+        const std::string previous = last ? std::string() : linkBeside(fs::absolute(file->target_));
+        std::error_code error;
+        fs::rename(file->temporary_, file->target_, error);
+        if (error) {
+            if (!previous.empty())
+                ::unlink(previous.c_str());
+            for (auto undo = replaced.rbegin(); undo != replaced.rend(); ++undo) {
+                if (undo->previous.empty())
+                    ::unlink(undo->file->target_.c_str());
+                else
+                    ::rename(undo->previous.c_str(), undo->file->target_.c_str());
+            }
+            throw AdapterError("cannot replace " + file->target_ + " (" + error.message() + "); nothing was changed");
+        }
+        file->kept_ = true;
+        file->forget();
+        replaced.push_back({file, previous});
+    }
+    for (const Replaced& done : replaced) {
+        if (!done.previous.empty())
+            ::unlink(done.previous.c_str());
+        Platform::syncFolderOf(fs::absolute(done.file->target_).string());
+    }
 }
 
 void FileBeside::write(const std::vector<std::uint8_t>& bytes) const
@@ -161,17 +251,67 @@ void FileBeside::CheckWritable(const std::string& target, const char* role)
     if (!fs::is_directory(folder, error) || ::access(folder.c_str(), W_OK) != 0)
         throw AdapterError("cannot write the " + std::string(role) + " " + target + ": its folder " +
                            folder.string() + " is missing or not writable; give another place");
-    if (fs::is_directory(target, error))
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) != 0)
+        return;
+    if (S_ISDIR(existing.st_mode))
         throw AdapterError("the " + std::string(role) + " " + target + " is a folder; give a file name");
+    if (!S_ISREG(existing.st_mode))
+        throw AdapterError("the " + std::string(role) + " " + target + " is no plain file (a device or a pipe); give a file name");
 }
 
-std::vector<std::uint8_t> FileBeside::ReadAll(const std::string& path, const char* role)
+std::vector<std::uint8_t> FileBeside::ReadAll(const std::string& path, const char* role, std::size_t maxBytes)
 {
-    std::error_code error;
-    std::ifstream file(path, std::ios::binary);
-    if (!file || fs::is_directory(path, error))
-        throw AdapterError("cannot read the " + std::string(role) + " " + path + "; check the name");
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {});
+    // Opened without waiting, so that a pipe with no writer cannot hold us; a pipe is refused anyway.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const bool missing = errno == ENOENT;
+        throw AdapterError("cannot read the " + std::string(role) + " " + path +
+                           (missing ? ": it does not exist; check the name" : "; check the name and its permissions"));
+    }
+    struct stat info {};
+    const bool plain = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!plain || std::uint64_t(info.st_size) > maxBytes) {
+        ::close(fd);
+        if (!plain)
+            throw AdapterError("cannot read the " + std::string(role) + " " + path +
+                               ": it is no plain file (a folder, a device or a pipe); give a file");
+        throw AdapterError("cannot read the " + std::string(role) + " " + path + ": it is larger than " +
+                           std::to_string(maxBytes >> 20) + " MB, more than any " + role + " holds");
+    }
+    // A file that grows while it is read is cut off one byte past the bound, and refused for it.
+    std::vector<std::uint8_t> bytes(std::size_t(info.st_size) + 1);
+    std::size_t got = 0;
+    bool failed = false;
+    while (got < bytes.size()) {
+        const ssize_t read = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (read < 0 && errno == EINTR)
+            continue;
+        failed = read < 0;
+        if (read <= 0)
+            break;
+        got += std::size_t(read);
+    }
+    ::close(fd);
+    if (failed || got > maxBytes)
+        throw AdapterError("cannot read the " + std::string(role) + " " + path + "; check the name and its permissions");
+    bytes.resize(got);
+    return bytes;
+}
+
+bool FileBeside::SameFile(const std::string& first, const std::string& second)
+{
+    struct stat a {}, b {};
+    const bool firstExists = ::stat(first.c_str(), &a) == 0;
+    const bool secondExists = ::stat(second.c_str(), &b) == 0;
+    if (firstExists && secondExists)
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    if (firstExists || secondExists)
+        return false;
+    std::error_code firstError, secondError;
+    const fs::path one = fs::weakly_canonical(fs::absolute(first), firstError);
+    const fs::path other = fs::weakly_canonical(fs::absolute(second), secondError);
+    return !firstError && !secondError && one == other;
 }
 
 } // namespace Adapter

@@ -115,9 +115,13 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
     // Every file, name and value is checked before anything is played, shown or written.
     std::vector<std::uint8_t> state;
     if (!options.stateFile.empty())
-        state = FileBeside::ReadAll(options.stateFile, "state file");
-    if (!options.saveStateFile.empty())
+        state = FileBeside::ReadAll(options.stateFile, "state file", HostedInstance::kMaxStateBytes);
+    if (!options.saveStateFile.empty()) {
         FileBeside::CheckWritable(options.saveStateFile, "state file");
+        if (!options.input.empty() && FileBeside::SameFile(options.saveStateFile, options.input))
+            throw AdapterError("--save-state " + options.saveStateFile +
+                               " is the voice file; save the state under a name of its own");
+    }
 
     std::string noServer;
     std::unique_ptr<JackDriver> jack = JackDriver::Connect(kClientName, noServer);

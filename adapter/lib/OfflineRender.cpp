@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace Adapter {
 
@@ -25,6 +26,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint32_t kMaxBlockFrames = 65536;
+// Ten minutes is far beyond any echo or reverberation; a tail of hours only fills the disk.
+constexpr double kMaxTailSeconds = 600.0;
 constexpr std::uint32_t kPlayingTransport = 2;
 
 /// An open sound file, closed on every way out.
@@ -102,7 +105,7 @@ std::uint32_t readBlock(SoundFile* file, int fileChannels, std::uint32_t frames,
 
 std::vector<OfflineRender::TimedEvent> OfflineRender::ReadMidiFile(const std::string& path, double sampleRate)
 {
-    const std::vector<std::uint8_t> bytes = FileBeside::ReadAll(path, "MIDI file");
+    const std::vector<std::uint8_t> bytes = FileBeside::ReadAll(path, "MIDI file", MidiFile::kMaxBytes);
     try {
         return MidiFile::Parse(bytes, sampleRate);
     } catch (const MidiFile::Damaged& damage) {
@@ -149,8 +152,8 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
 {
     if (options.blockFrames < 1 || options.blockFrames > kMaxBlockFrames)
         throw AdapterError("--block takes 1 to " + std::to_string(kMaxBlockFrames) + " frames");
-    if (!std::isfinite(options.tailSeconds) || options.tailSeconds < 0.0)
-        throw AdapterError("--tail takes a number of seconds, 0 or more");
+    if (!std::isfinite(options.tailSeconds) || options.tailSeconds < 0.0 || options.tailSeconds > kMaxTailSeconds)
+        throw AdapterError("--tail takes 0 to " + std::to_string(int(kMaxTailSeconds)) + " seconds");
     if (!std::isfinite(options.tempoBpm) || options.tempoBpm <= 0.0)
         throw AdapterError("--tempo takes a number of beats per minute above 0");
 
@@ -180,11 +183,27 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
     const int outputFormat = OutputFormat(options.output, inputInfo.format, outputChannels, sampleRate);
     std::vector<std::uint8_t> state;
     if (!options.stateFile.empty()) {
-        state = FileBeside::ReadAll(options.stateFile, "state file");
+        state = FileBeside::ReadAll(options.stateFile, "state file", HostedInstance::kMaxStateBytes);
         // A state begins with its length; a preset is XML text.
         if (!state.empty() && state.front() == '<')
             throw AdapterError(options.stateFile + " is a preset, not a state; give it with --preset");
     }
+
+    // Both targets are checked and their hidden files made before the render, which may take minutes.
+    FileBeside::CheckWritable(options.output, "output");
+    if (!options.saveStateFile.empty()) {
+        FileBeside::CheckWritable(options.saveStateFile, "state file");
+        const std::pair<const std::string*, const char*> kept[] = {{&options.input, "the input"},
+            {&options.sidechainFile, "the side-chain"}, {&options.midiFile, "the MIDI file"}, {&options.output, "OUT"}};
+        for (const auto& [path, role] : kept)
+            if (!path->empty() && FileBeside::SameFile(options.saveStateFile, *path))
+                throw AdapterError("--save-state " + options.saveStateFile + " is " + role +
+                                   "; save the state under a name of its own");
+    }
+    FileBeside output(options.output);
+    std::unique_ptr<FileBeside> savedState;
+    if (!options.saveStateFile.empty())
+        savedState = std::make_unique<FileBeside>(options.saveStateFile);
 
     ContentInstaller::InstallForUser(module.folder() + "Content");
     std::unique_ptr<PresetFile> preset;
@@ -218,8 +237,6 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
         if (preset && preset->hasChoicesBeyondParameters())
             notice("the preset's patch and curve choices are not applied by render, only its values; the defaults play");
     }
-
-    FileBeside output(options.output);
     SF_INFO outputInfo{};
     outputInfo.samplerate = sampleRate;
     outputInfo.channels = outputChannels;
@@ -302,15 +319,12 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
     }
     writer.close();
 
-    std::unique_ptr<FileBeside> savedState;
-    if (!options.saveStateFile.empty()) {
-        const std::vector<std::uint8_t> chunk = hosted.saveState();
-        savedState = std::make_unique<FileBeside>(options.saveStateFile);
-        savedState->write(chunk);
+    if (savedState) {
+        savedState->write(hosted.saveState());
+        FileBeside::KeepAll({&output, savedState.get()});
+    } else {
+        output.keep();
     }
-    output.keep();
-    if (savedState)
-        savedState->keep();
     if (const std::string warning = RenderAdvice::ClipWarning(options.output, clips, params, valueOf); notice && !warning.empty())
         notice(warning);
 }

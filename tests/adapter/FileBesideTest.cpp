@@ -1,8 +1,10 @@
+#include "AdapterError.h"
 #include "FileBeside.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <dlfcn.h>
 #include <filesystem>
@@ -140,4 +142,82 @@ TEST(FileBeside, AnInterruptionRemovesTheHiddenFileAndStillStopsTheProgram)
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "stopped by signal " << signalNumber;
         EXPECT_EQ(hiddenFilesIn(folder), std::vector<std::string>{}) << "signal " << signalNumber;
     }
+}
+
+TEST(FileBeside, KeepingSeveralKeepsAllOrNoneOfThem)
+{
+    for (const bool firstExisted : {true, false}) {
+        TestSupport::TestHome home;
+        const std::string folder = home.root() + "work/";
+        fs::create_directories(folder);
+        if (firstExisted)
+            TestSupport::writeFile(folder + "out.wav", "old output");
+        {
+            FileBeside output(folder + "out.wav");
+            FileBeside state(folder + "out.state");
+            output.write({'n', 'e', 'w'});
+            state.write({'s'});
+            // The state's name is taken by a folder after every check: its rename fails, the output's
+            // already went through.
+            TestSupport::writeFile(folder + "out.state/inside", "x");
+            EXPECT_THROW(FileBeside::KeepAll({&output, &state}), Adapter::AdapterError);
+        }
+        if (firstExisted)
+            EXPECT_EQ(TestSupport::readFile(folder + "out.wav"), "old output");
+        else
+            EXPECT_FALSE(fs::exists(folder + "out.wav"));
+        EXPECT_EQ(hiddenFilesIn(folder), std::vector<std::string>{}) << "no hidden file or second name is left";
+
+        fs::remove_all(folder + "out.state");
+        FileBeside output(folder + "out.wav");
+        FileBeside state(folder + "out.state");
+        output.write({'n', 'e', 'w'});
+        state.write({'s'});
+        FileBeside::KeepAll({&output, &state});
+        EXPECT_EQ(TestSupport::readFile(folder + "out.wav"), "new");
+        EXPECT_EQ(TestSupport::readFile(folder + "out.state"), "s");
+        EXPECT_EQ(hiddenFilesIn(folder), std::vector<std::string>{});
+    }
+}
+
+TEST(FileBeside, RemovesOnlyItsOwnHiddenFilesOnceTheyAreADayOld)
+{
+    TestSupport::TestHome home;
+    const std::string folder = home.root() + "work/";
+    const auto twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    struct Entry {
+        const char* name;
+        bool old;
+        bool stays;
+    };
+    const Entry entries[] = {
+        {".take.wav.tessaly-Ab3xY9", true, false},  // left by a render that was killed
+        {"..notes.tessaly-000000", true, false},     // of a hidden target
+        {".take.wav.tessaly-Zz9yX8", false, true},  // being written, perhaps
+        {".take.wav.Ab3xY9", true, true},           // someone else's
+        {".bashrc.backup", true, true},
+        {".take.wav.tessaly-abc", true, true},      // not six letters
+        {".take.wav.tessaly-ab_cde", true, true},
+        {"take.wav.tessaly-abcdef", true, true},    // not hidden
+    };
+    for (const Entry& e : entries) {
+        TestSupport::writeFile(folder + e.name, "x");
+        fs::last_write_time(folder + e.name, e.old ? twoDaysAgo : anHourAgo);
+    }
+    fs::create_directories(folder + ".old.wav.tessaly-abcdef");
+    fs::last_write_time(folder + ".old.wav.tessaly-abcdef", twoDaysAgo);
+    fs::create_directories(folder + "elsewhere");
+    TestSupport::writeFile(folder + "elsewhere/.take.wav.tessaly-Ab3xY9", "x");
+    fs::last_write_time(folder + "elsewhere/.take.wav.tessaly-Ab3xY9", twoDaysAgo);
+
+    {
+        FileBeside file(folder + "new.wav");
+        file.write({1});
+        file.keep();
+    }
+    for (const Entry& e : entries)
+        EXPECT_EQ(fs::exists(folder + e.name), e.stays) << e.name;
+    EXPECT_TRUE(fs::is_directory(folder + ".old.wav.tessaly-abcdef")) << "only files go";
+    EXPECT_TRUE(fs::exists(folder + "elsewhere/.take.wav.tessaly-Ab3xY9")) << "only in the folder written to";
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -16,11 +18,6 @@ namespace {
 // Files written past 2 MB stop the command (SIGXFSZ): a render that ran when it should have been refused
 // ends at once instead of filling the disk. And a command that waits where it should refuse is stopped.
 const std::string kSmallFiles = "ulimit -f 2048; exec timeout 120 env ";
-
-CommandRun bounded(const TestSupport::TestHome& home, const std::string& arguments)
-{
-    return tessaly(home, arguments, TESSALY_TESTING_MODULE, kSmallFiles);
-}
 
 std::string bigEndian(std::uint32_t value, int bytes)
 {
@@ -107,7 +104,7 @@ TEST(TessalyCommandSafety, RefusesEveryDamagedMidiFileWithOneLine)
     for (const Case& c : cases) {
         const std::string midi = work + "damaged.mid";
         TestSupport::writeFile(midi, c.bytes);
-        const CommandRun run = bounded(home, "render " + voice + " " + out + " --midi " + midi);
+        const CommandRun run = tessaly(home, "render " + voice + " " + out + " --midi " + midi, kSmallFiles);
         EXPECT_EQ(run.status, 1) << c.what << ": " << run.errors;
         EXPECT_TRUE(oneLine(run.errors)) << c.what << ": " << run.errors;
         EXPECT_NE(run.errors.find("cannot read the MIDI file " + midi + ": "), std::string::npos) << c.what << ": " << run.errors;
@@ -120,6 +117,109 @@ TEST(TessalyCommandSafety, RefusesEveryDamagedMidiFileWithOneLine)
     // reaches (68 minutes at 32767 ticks a beat).
     TestSupport::writeFile(work + "good.mid", header(1, 1, 32767) + "XTRA" + bigEndian(2, 4) + "ab" +
                                                   track(kNote + std::string("\xFF\xFF\xFF\x7F\x80\x3C\x00", 7) + kEnd));
-    const CommandRun good = bounded(home, "render " + voice + " " + out + " --midi " + work + "good.mid");
+    const CommandRun good = tessaly(home, "render " + voice + " " + out + " --midi " + work + "good.mid", kSmallFiles);
     EXPECT_EQ(good.status, 0) << good.errors;
+}
+
+TEST(TessalyCommandSafety, RefusesAStateThatIsNoPlainFileOrTooLargeToBeOne)
+{
+    TestSupport::TestHome home;
+    const std::string work = workFolder(home);
+    const std::string voice = writeVoice(work + "voice.wav", 4800);
+    const std::string out = work + "out.wav";
+    TestSupport::writeFile(out, "keep me");
+    TestSupport::writeFile(work + "huge.state", "");
+    fs::resize_file(work + "huge.state", std::uintmax_t(100) << 20); // sparse: no disk is used
+    fs::create_directories(work + "folder.state");
+    ASSERT_EQ(::mkfifo((work + "pipe.state").c_str(), 0600), 0);
+
+    // A device that never ends (/dev/zero) was read until the memory ran out; the tests take devices
+    // that end, and a pipe that no one writes to.
+    struct Case {
+        std::string arguments;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"render " + voice + " " + out + " --state /dev/null", "no plain file"},
+        {"render " + voice + " " + out + " --state " + work + "pipe.state", "no plain file"},
+        {"render " + voice + " " + out + " --state " + work + "folder.state", "no plain file"},
+        {"render " + voice + " " + out + " --state " + work + "huge.state", "larger than 64 MB"},
+        {"render " + voice + " " + out + " --midi /dev/zero", "no plain file"},
+        {"edit --state /dev/null", "no plain file"},
+        {"edit --state " + work + "huge.state", "larger than 64 MB"},
+    };
+    for (const Case& c : cases) {
+        const CommandRun run = tessaly(home, c.arguments, kSmallFiles);
+        EXPECT_EQ(run.status, 1) << c.arguments << ": " << run.errors;
+        EXPECT_TRUE(oneLine(run.errors)) << c.arguments << ": " << run.errors;
+        EXPECT_NE(run.errors.find(c.says), std::string::npos) << c.arguments << ": " << run.errors;
+        EXPECT_EQ(TestSupport::readFile(out), "keep me") << c.arguments;
+    }
+}
+
+TEST(TessalyCommandSafety, ChecksEveryTargetAndBoundBeforeItRendersAndKeepsAllOrNothing)
+{
+    TestSupport::TestHome home;
+    const std::string work = workFolder(home);
+    const std::string voice = writeVoice(work + "voice.wav", 4800);
+    const std::string side = writeVoice(work + "side.wav", 4800);
+    const std::string out = work + "out.wav";
+    TestSupport::writeFile(out, "keep me");
+    TestSupport::writeFile(work + "notes.mid", header(0, 1, 480) + track(kNote + kEnd));
+    fs::create_directories(work + "folder.wav");
+    fs::create_directories(work + "folder.state");
+    // A folder no one but its owner may write to, and for an owner who may write anywhere, one that no
+    // file can be made in at all.
+    fs::create_directories(work + "locked");
+    ::chmod((work + "locked").c_str(), 0500);
+    const std::string locked = ::geteuid() == 0 ? "/proc/" : work + "locked/";
+    fs::create_hard_link(voice, work + "voice-link.wav");
+    fs::create_symlink(side, work + "side-symlink.wav");
+    const std::string voiceBytes = TestSupport::readFile(voice);
+    const std::string sideBytes = TestSupport::readFile(side);
+
+    // A tail of ten minutes renders 28.8 million frames, far beyond the 2 MB that these runs may write: any
+    // of them that rendered before refusing would be stopped by that limit instead.
+    const std::string render = "render " + voice + " " + out + " --sidechain " + side + " --midi " + work +
+                               "notes.mid --tail 600 ";
+    struct Case {
+        std::string arguments;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"render " + voice + " " + work + "folder.wav --tail 600", "is a folder"},
+        {"render " + voice + " " + work + "missing/out.wav --tail 600", "missing or not writable"},
+        {"render " + voice + " " + locked + "out.wav --tail 600", "writable"},
+        {render + "--save-state " + work + "folder.state", "is a folder"},
+        {render + "--save-state " + locked + "s.state", "writable"},
+        {render + "--save-state " + work + "../work/voice.wav", "is the input"},
+        {render + "--save-state " + work + "voice-link.wav", "is the input"},
+        {render + "--save-state " + work + "side-symlink.wav", "is the side-chain"},
+        {render + "--save-state " + work + "./notes.mid", "is the MIDI file"},
+        {render + "--save-state " + out, "is OUT"},
+        {"render " + voice + " " + work + "new.wav --save-state " + work + "./new.wav", "is OUT"},
+        {"render " + voice + " " + out + " --tail 601", "--tail takes 0 to 600 seconds"},
+        {"render " + voice + " " + out + " --tail 1e12", "--tail takes 0 to 600 seconds"},
+        {"edit " + voice + " --save-state " + work + "voice-link.wav", "is the voice file"},
+        {"edit --save-state " + work + "folder.state", "is a folder"},
+    };
+    for (const Case& c : cases) {
+        const CommandRun run = tessaly(home, c.arguments, kSmallFiles);
+        EXPECT_EQ(run.status, 1) << c.arguments << ": " << run.errors;
+        EXPECT_TRUE(oneLine(run.errors)) << c.arguments << ": " << run.errors;
+        EXPECT_NE(run.errors.find(c.says), std::string::npos) << c.arguments << ": " << run.errors;
+        EXPECT_EQ(TestSupport::readFile(out), "keep me") << c.arguments;
+        EXPECT_EQ(TestSupport::readFile(voice), voiceBytes) << c.arguments;
+        EXPECT_EQ(TestSupport::readFile(side), sideBytes) << c.arguments;
+        EXPECT_TRUE(fs::is_directory(work + "folder.state")) << c.arguments;
+    }
+    ::chmod((work + "locked").c_str(), 0700);
+    EXPECT_FALSE(fs::exists(work + "new.wav"));
+    EXPECT_EQ(entriesIn(work), 9u) << "nothing was left beside the files";
+
+    // The same render with a name of its own for the state writes both.
+    const CommandRun run = tessaly(home, "render " + voice + " " + out + " --tail 1 --save-state " + work + "s.state", kSmallFiles);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(TestSupport::readFile(out), "keep me");
+    EXPECT_TRUE(fs::exists(work + "s.state"));
 }
