@@ -19,6 +19,23 @@ namespace {
 // ends at once instead of filling the disk. And a command that waits where it should refuse is stopped.
 const std::string kSmallFiles = "ulimit -f 2048; exec timeout 120 env ";
 
+CommandRun bounded(const TestSupport::TestHome& home, const std::string& arguments)
+{
+    return tessaly(home, arguments, TESSALY_TESTING_MODULE, kSmallFiles);
+}
+
+/// Runs the command, which must refuse: exit status 1, one line that says `says`, and `out` as it was.
+CommandRun expectRefused(const TestSupport::TestHome& home, const std::string& arguments, const std::string& says,
+                   const std::string& out, const std::string& outHeld)
+{
+    const CommandRun run = bounded(home, arguments);
+    EXPECT_EQ(run.status, 1) << arguments << ": " << run.errors;
+    EXPECT_TRUE(oneLine(run.errors)) << arguments << ": " << run.errors;
+    EXPECT_NE(run.errors.find(says), std::string::npos) << arguments << ": " << run.errors;
+    EXPECT_EQ(TestSupport::readFile(out), outHeld) << arguments;
+    return run;
+}
+
 std::string bigEndian(std::uint32_t value, int bytes)
 {
     std::string out;
@@ -104,12 +121,9 @@ TEST(TessalyCommandSafety, RefusesEveryDamagedMidiFileWithOneLine)
     for (const Case& c : cases) {
         const std::string midi = work + "damaged.mid";
         TestSupport::writeFile(midi, c.bytes);
-        const CommandRun run = tessaly(home, "render " + voice + " " + out + " --midi " + midi, kSmallFiles);
-        EXPECT_EQ(run.status, 1) << c.what << ": " << run.errors;
-        EXPECT_TRUE(oneLine(run.errors)) << c.what << ": " << run.errors;
-        EXPECT_NE(run.errors.find("cannot read the MIDI file " + midi + ": "), std::string::npos) << c.what << ": " << run.errors;
-        EXPECT_NE(run.errors.find(c.says), std::string::npos) << c.what << ": " << run.errors;
-        EXPECT_EQ(TestSupport::readFile(out), "keep me") << c.what;
+        SCOPED_TRACE(c.what);
+        const CommandRun run = expectRefused(home, "render " + voice + " " + out + " --midi " + midi, c.says, out, "keep me");
+        EXPECT_NE(run.errors.find("cannot read the MIDI file " + midi + ": "), std::string::npos) << run.errors;
     }
     EXPECT_EQ(entriesIn(work), 3u) << "voice, out and the MIDI file: nothing was left beside them";
 
@@ -117,7 +131,7 @@ TEST(TessalyCommandSafety, RefusesEveryDamagedMidiFileWithOneLine)
     // reaches (68 minutes at 32767 ticks a beat).
     TestSupport::writeFile(work + "good.mid", header(1, 1, 32767) + "XTRA" + bigEndian(2, 4) + "ab" +
                                                   track(kNote + std::string("\xFF\xFF\xFF\x7F\x80\x3C\x00", 7) + kEnd));
-    const CommandRun good = tessaly(home, "render " + voice + " " + out + " --midi " + work + "good.mid", kSmallFiles);
+    const CommandRun good = bounded(home, "render " + voice + " " + out + " --midi " + work + "good.mid");
     EXPECT_EQ(good.status, 0) << good.errors;
 }
 
@@ -148,13 +162,8 @@ TEST(TessalyCommandSafety, RefusesAStateThatIsNoPlainFileOrTooLargeToBeOne)
         {"edit --state /dev/null", "no plain file"},
         {"edit --state " + work + "huge.state", "larger than 64 MB"},
     };
-    for (const Case& c : cases) {
-        const CommandRun run = tessaly(home, c.arguments, kSmallFiles);
-        EXPECT_EQ(run.status, 1) << c.arguments << ": " << run.errors;
-        EXPECT_TRUE(oneLine(run.errors)) << c.arguments << ": " << run.errors;
-        EXPECT_NE(run.errors.find(c.says), std::string::npos) << c.arguments << ": " << run.errors;
-        EXPECT_EQ(TestSupport::readFile(out), "keep me") << c.arguments;
-    }
+    for (const Case& c : cases)
+        expectRefused(home, c.arguments, c.says, out, "keep me");
 }
 
 TEST(TessalyCommandSafety, ChecksEveryTargetAndBoundBeforeItRendersAndKeepsAllOrNothing)
@@ -204,11 +213,7 @@ TEST(TessalyCommandSafety, ChecksEveryTargetAndBoundBeforeItRendersAndKeepsAllOr
         {"edit --save-state " + work + "folder.state", "is a folder"},
     };
     for (const Case& c : cases) {
-        const CommandRun run = tessaly(home, c.arguments, kSmallFiles);
-        EXPECT_EQ(run.status, 1) << c.arguments << ": " << run.errors;
-        EXPECT_TRUE(oneLine(run.errors)) << c.arguments << ": " << run.errors;
-        EXPECT_NE(run.errors.find(c.says), std::string::npos) << c.arguments << ": " << run.errors;
-        EXPECT_EQ(TestSupport::readFile(out), "keep me") << c.arguments;
+        expectRefused(home, c.arguments, c.says, out, "keep me");
         EXPECT_EQ(TestSupport::readFile(voice), voiceBytes) << c.arguments;
         EXPECT_EQ(TestSupport::readFile(side), sideBytes) << c.arguments;
         EXPECT_TRUE(fs::is_directory(work + "folder.state")) << c.arguments;
@@ -218,7 +223,7 @@ TEST(TessalyCommandSafety, ChecksEveryTargetAndBoundBeforeItRendersAndKeepsAllOr
     EXPECT_EQ(entriesIn(work), 9u) << "nothing was left beside the files";
 
     // The same render with a name of its own for the state writes both.
-    const CommandRun run = tessaly(home, "render " + voice + " " + out + " --tail 1 --save-state " + work + "s.state", kSmallFiles);
+    const CommandRun run = bounded(home, "render " + voice + " " + out + " --tail 1 --save-state " + work + "s.state");
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_NE(TestSupport::readFile(out), "keep me");
     EXPECT_TRUE(fs::exists(work + "s.state"));
