@@ -146,19 +146,25 @@ const KeptDraws& Kept() noexcept
     return k;
 }
 
-__attribute__((target("avx2"), noinline)) uint32_t KeptRunAvx2(
-    const uint32_t* words, uint32_t count, const KeptDraws& kept) noexcept
+/// Eight state words from `words` on, tempered as the twister hands them out.
+__attribute__((target("avx2"), always_inline)) inline __m256i TemperedAvx2(const uint32_t* words) noexcept
 {
     const __m256i second = _mm256_set1_epi32(static_cast<int32_t>(0x9d2c5680u));
     const __m256i third = _mm256_set1_epi32(static_cast<int32_t>(0xefc60000u));
+    __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words));
+    y = _mm256_xor_si256(y, _mm256_srli_epi32(y, 11));
+    y = _mm256_xor_si256(y, _mm256_and_si256(_mm256_slli_epi32(y, 7), second));
+    y = _mm256_xor_si256(y, _mm256_and_si256(_mm256_slli_epi32(y, 15), third));
+    return _mm256_xor_si256(y, _mm256_srli_epi32(y, 18));
+}
+
+__attribute__((target("avx2"), noinline)) uint32_t KeptRunAvx2(
+    const uint32_t* words, uint32_t count, const KeptDraws& kept) noexcept
+{
     const __m256i layerBits = _mm256_set1_epi32(0x7f);
     uint32_t k = 0;
     for (; k + 8 <= count; k += 8) {
-        __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + k));
-        y = _mm256_xor_si256(y, _mm256_srli_epi32(y, 11));
-        y = _mm256_xor_si256(y, _mm256_and_si256(_mm256_slli_epi32(y, 7), second));
-        y = _mm256_xor_si256(y, _mm256_and_si256(_mm256_slli_epi32(y, 15), third));
-        y = _mm256_xor_si256(y, _mm256_srli_epi32(y, 18));
+        const __m256i y = TemperedAvx2(words + k);
         const __m256i layer = _mm256_and_si256(_mm256_srli_epi32(y, 1), layerBits);
         const __m256i edge = _mm256_i32gather_epi32(kept.below.data(), layer, 4);
         const __m256i inside = _mm256_cmpgt_epi32(edge, _mm256_srli_epi32(y, 8));
@@ -182,8 +188,6 @@ struct Affine {
 __attribute__((target("avx2"), noinline)) uint32_t KeptValuesAvx2(
     const uint32_t* words, uint32_t count, const KeptDraws& kept, const float* widths, Affine a, float* out) noexcept
 {
-    const __m256i second = _mm256_set1_epi32(static_cast<int32_t>(0x9d2c5680u));
-    const __m256i third = _mm256_set1_epi32(static_cast<int32_t>(0xefc60000u));
     const __m256i layerBits = _mm256_set1_epi32(0x7f);
     const __m256i one = _mm256_set1_epi32(1);
     const __m256 unit = _mm256_set1_ps(1.0f / static_cast<float>(1u << 24));
@@ -192,11 +196,7 @@ __attribute__((target("avx2"), noinline)) uint32_t KeptValuesAvx2(
     const __m256 scale = _mm256_set1_ps(a.scale), offset = _mm256_set1_ps(a.offset);
     uint32_t k = 0;
     for (; k + 8 <= count; k += 8) {
-        __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + k));
-        y = _mm256_xor_si256(y, _mm256_srli_epi32(y, 11));
-        y = _mm256_xor_si256(y, _mm256_and_si256(_mm256_slli_epi32(y, 7), second));
-        y = _mm256_xor_si256(y, _mm256_and_si256(_mm256_slli_epi32(y, 15), third));
-        y = _mm256_xor_si256(y, _mm256_srli_epi32(y, 18));
+        const __m256i y = TemperedAvx2(words + k);
         const __m256i layer = _mm256_and_si256(_mm256_srli_epi32(y, 1), layerBits);
         const __m256i high = _mm256_srli_epi32(y, 8);
         const __m256i edge = _mm256_i32gather_epi32(kept.below.data(), layer, 4);
