@@ -1,6 +1,7 @@
 #include "dsp/blocks/Vector.h"
 
 #include "base/TargetClones.h"
+#include "dsp/blocks/LogExpKernels.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -331,7 +332,7 @@ void SqrtInPlace(uint32_t n, float* x) noexcept { Sqrt(n, x, x); }
 
 void Ln(uint32_t n, const float* src, float* dst) noexcept
 {
-    for (uint32_t i = 0; i < n; ++i)
+    for (uint32_t i = detail::LnFused(n, src, dst); i < n; ++i)
         dst[i] = std::log(src[i]);
 }
 
@@ -345,7 +346,7 @@ void LnDouble(uint32_t n, const double* src, double* dst) noexcept
 
 void ExpInPlace(uint32_t n, float* x) noexcept
 {
-    for (uint32_t i = 0; i < n; ++i)
+    for (uint32_t i = detail::ExpFused(n, x, x); i < n; ++i)
         x[i] = std::exp(x[i]);
 }
 

@@ -1,11 +1,14 @@
 #include "dsp/blocks/FloatingPointGuard.h"
 #include "dsp/blocks/Vector.h"
+#include "dsp/blocks/LogExpKernels.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <bit>
 #include <random>
 #include <vector>
@@ -105,6 +108,51 @@ TEST(VectorArithmetic, ElementWiseOperationsFollowTheirFormulas)
     IPP::ExpInPlace(2, e);
     EXPECT_EQ(e[0], 1.0f);
     EXPECT_NEAR(e[1], std::exp(1.0f), 1e-6f);
+}
+
+// Logarithms and exponentials of whole arrays are the C library's own, bit for bit, for every kind of
+// float (the fused kernels take the common ones four at a time), in place and apart, with denormals as
+// they come and as the audio thread flushes them.
+TEST(VectorArithmetic, LogarithmsAndExponentialsAreTheLibrarysToTheBit)
+{
+    std::vector<float> x;
+    for (uint64_t bits = 0; bits < (1ull << 32); bits += 4093)
+        x.push_back(std::bit_cast<float>(static_cast<uint32_t>(bits)));
+    for (float v : {0.0f, -0.0f, 1.0f, -1.0f, 88.0f, -88.0f, 87.99999f, 88.72283f, 89.0f, -103.9f, 1e-45f,
+                    1.17549435e-38f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), kNaN})
+        x.insert(x.end(), {v, 0.5f, 2.0f, 3.0f}); // each in a group of four with ordinary values
+    // Values of the range the fused kernels take, densely.
+    for (int i = -100000; i < 100000; ++i)
+        x.push_back(static_cast<float>(i) * 0.00088f);
+    x.push_back(0.75f); // a length that is not a multiple of four
+    const auto same = [](const std::vector<float>& got, float (*wanted)(float), const std::vector<float>& from) {
+        size_t differing = 0;
+        for (size_t i = 0; i < from.size(); ++i) {
+            const float w = wanted(from[i]);
+            differing += std::memcmp(&got[i], &w, sizeof(float)) != 0;
+        }
+        return differing;
+    };
+    // Where the library takes its fused path, so do the kernels: they agreed with it when it loaded.
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        EXPECT_TRUE(IPP::detail::FusedInUse());
+    else
+        std::printf("This processor lacks AVX2 or FMA: only the library's own path was checked.\n");
+    for (bool flushing : {false, true}) {
+        std::optional<Util::ScopedFloatingPointGuard> guard;
+        if (flushing)
+            guard.emplace();
+        std::vector<float> out(x.size());
+        IPP::Ln(static_cast<uint32_t>(x.size()), x.data(), out.data());
+        EXPECT_EQ(same(out, [](float v) { return std::log(v); }, x), 0u) << "log, flushing " << flushing;
+        std::vector<float> inPlace = x;
+        IPP::LnInPlace(static_cast<uint32_t>(inPlace.size()), inPlace.data());
+        EXPECT_EQ(same(inPlace, [](float v) { return std::log(v); }, x), 0u) << "log in place, flushing " << flushing;
+        inPlace = x;
+        IPP::ExpInPlace(static_cast<uint32_t>(inPlace.size()), inPlace.data());
+        EXPECT_EQ(same(inPlace, [](float v) { return std::exp(v); }, x), 0u) << "exp, flushing " << flushing;
+    }
 }
 
 TEST(VectorArithmetic, ProductsAreEachElementsOwnAtEveryLengthInPlaceAndApart)
