@@ -176,22 +176,21 @@ def top_bar():
 
 
 def harmony():
-    """Harmony voices: the doubler, then voices 1, 4, 5 and 6 with their intervals. Voices 2 and 3 are the
-    harmonizer's own, so the musician sees the four as harmony voices 1 to 4; "Vox" keeps a row of four
-    labels apart where "Voice" would run them together."""
+    """Harmony voices 1, 4, 5 and 6 with their intervals; voices 2 and 3 are the harmonizer's own. Each
+    control names its parameter's voice, as a host's automation list does, so that a voice set there is found
+    here; "Vox" keeps a row of four labels apart where "Voice" would run them together."""
     controls = []
     for column, voice in enumerate((1, 4, 5, 6)):
         x = 1 + column * WIDE_KNOB_W
-        shown = column + 1
         controls.append(knob("Voice %d Gain Knob" % voice, x, 4, "dsp.Loomcraft.Auto-Harmony Voice %d Gain" % voice,
-                             "Vox %d" % shown, "Level of harmony voice %d, in percent; 0 turns it off" % shown,
+                             "Vox %d" % voice, "Level of harmony voice %d, in percent; 0 turns it off" % voice,
                              WIDE_KNOB_W))
         controls.append(combo("Voice %d Chromatic Interval" % voice, (x + 1, 62, WIDE_KNOB_W - 2, 18),
                               "dsp.Loomcraft.Auto-Harmony Voice Chromatic %d Interval" % voice,
-                              "Interval of harmony voice %d in semitones above or below the lead" % shown))
+                              "Interval of harmony voice %d in semitones above or below the lead" % voice))
         controls.append(combo("Voice %d Major Interval" % voice, (x + 1, 62, WIDE_KNOB_W - 2, 18),
                               "dsp.Loomcraft.Auto-Harmony Voice Major/Minor %d Interval" % voice,
-                              "Interval of harmony voice %d in steps of the scale" % shown))
+                              "Interval of harmony voice %d in steps of the scale" % voice))
     octaver = new("Octaver Controls", "Window", (0, 22, MIDDLE_W, 84), children=controls)
     return panel("Mixer Window", (MIDDLE_X, ROW_A, MIDDLE_W, 110), "HARMONY VOICES", ACCENT["Harmonizer"], [octaver])
 

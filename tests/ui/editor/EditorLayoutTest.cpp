@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,37 @@ TEST_F(Editor, EveryBoundControlReachesItsParameterAndEveryElementHasControls)
     EXPECT_GT(bound, 50);
     for (const char* element : {"Loomcraft", "Distort", "Filter", "Convolve", "Shred", "Delay", "Gain Output"})
         EXPECT_TRUE(elements.count(element)) << element;
+}
+
+} // namespace EditorTest
+
+namespace EditorTest {
+
+TEST_F(Editor, EachHarmonyControlNamesTheVoiceOfItsParameter)
+{
+    // A user who reads "Voice 4" in a host's automation list finds the knob that says so.
+    ASSERT_TRUE(open());
+    const std::regex voiceParameter(R"(Auto-Harmony Voice (?:Chromatic |Major/Minor )?(\d) )");
+    int knobs = 0;
+    std::function<void(UI::Window*)> visit = [&](UI::Window* window) {
+        const std::string path = window->GetValue<String>(String("Controller Key Path")).ValueOr(String()).c_str();
+        if (std::smatch found; std::regex_search(path, found, voiceParameter)) {
+            const std::string voice = found[1];
+            EXPECT_NE(std::string(window->getToolTip().c_str()).find("voice " + voice), std::string::npos)
+                << path << ": " << window->getToolTip().c_str();
+            if (auto* knob = dynamic_cast<UI::Knob*>(window)) {
+                ++knobs;
+                ASSERT_NE(knob->getLabel(), nullptr) << path;
+                EXPECT_EQ(std::string(knob->getLabel()->getText().c_str()).rfind("Vox " + voice, 0), 0u)
+                    << path << ": " << knob->getLabel()->getText().c_str();
+            }
+        }
+        for (UI::Window* inner : window->getChildren())
+            visit(inner);
+    };
+    for (UI::Window* window : frame().getTopWindows())
+        visit(window);
+    EXPECT_EQ(knobs, 4);
 }
 
 } // namespace EditorTest
