@@ -659,6 +659,8 @@ void PresetWindowBase::onDeleteClicked()
     if (usesSpecialEntries()) {
         explorerView_->selectFile(PresetExplorerViewBase::kWorkingSettingsName);
         hub_->onPresetLoaded(PresetExplorerViewBase::kWorkingSettingsName, workingSettings_);
+        // Whoever shows the current preset's name must not go on naming the one that went.
+        presetLoaded_.emit(PresetExplorerViewBase::kWorkingSettingsName);
     }
     explorerView_->setFocus();
     refreshState();

@@ -105,6 +105,8 @@ public:
     Signal<int>& helpRequested() { return helpRequested_; }
     Signal<>& paramChanged() { return paramChanged_; }
     Signal<const String&>& presetRenamed() { return presetRenamed_; }
+    /// The name of the preset that became current: one loaded, or the working settings once the current
+    /// preset was deleted.
     Signal<const String&>& presetLoaded() { return presetLoaded_; }
     Signal<const String&, const String&>& presetLocated() { return presetLocated_; }
     Signal<bool>& modifiedChanged() { return modifiedChanged_; }

@@ -379,6 +379,38 @@ TEST_F(Editor, ThePresetReadoutNamesTheCurrentPresetAndMarksItWhileModified)
     EXPECT_EQ(readout(), "*Take");
 }
 
+TEST_F(Editor, ThePresetReadoutStopsNamingAPresetDeletedInTheBrowser)
+{
+    ASSERT_TRUE(open());
+    const auto readout = [&] { return std::string(window().getPresetReadout()->getText().c_str()); };
+    click(frame(), frame().findTopWindow(String("Presets Button")));
+    pump();
+    UI::LCPresetWindow* presets = window().getPresetWindow();
+    Platform::ModalAnswer named;
+    named.cancelled = false;
+    named.text = "Take";
+    system.scriptAnswer(named);
+    click(*presets->getFrame(), presets->getAddButton());
+    pump();
+    presets->onFileSelected(presets->getExplorerView()->getSelectedFiles().at(0));
+    advance(100);
+    ASSERT_EQ(readout(), "Take");
+
+    // The browser now marks the working settings as current, and so does the readout, as a click on them
+    // in the list would have it.
+    Platform::ModalAnswer sure;
+    sure.cancelled = false;
+    sure.choice = 0;
+    system.scriptAnswer(sure);
+    presets->onDeleteClicked();
+    advance(100);
+    ASSERT_TRUE(presets->getExplorerView()->lastSelected().IsValid());
+    EXPECT_EQ(std::string(presets->getExplorerView()->lastSelected().Value().c_str()), "<Working Settings>");
+    EXPECT_EQ(readout(), "<Working Settings>");
+    EXPECT_EQ(std::string(window().getPresetReadout()->getToolTip().c_str()),
+              "currently selected preset: <Working Settings>");
+}
+
 TEST_F(Editor, OptionsCancelRestoresWhatTheDialogOpenedWithEvenDuringItsShowTransition)
 {
     ASSERT_TRUE(open());
