@@ -351,22 +351,34 @@ TEST_F(Editor, ThePresetCommentReadsInTheListsColour)
     EXPECT_EQ(presets->getCommentEdit()->getColor(), listText.m_val);
 }
 
+namespace {
+
+/// Opens the browser, adds a preset under `name` and loads it, as a musician's clicks do.
+UI::LCPresetWindow* addPresetAndLoadIt(Platform::HeadlessWindowSystem& system, UI::MainWindow& editor, const char* name)
+{
+    UI::Frame& frame = *editor.getRootFrame();
+    click(frame, frame.findTopWindow(String("Presets Button")));
+    Platform::RunLoop::shared().pump();
+    UI::LCPresetWindow* presets = editor.getPresetWindow();
+    Platform::ModalAnswer named;
+    named.cancelled = false;
+    named.text = name;
+    system.scriptAnswer(named);
+    click(*presets->getFrame(), presets->getAddButton());
+    Platform::RunLoop::shared().pump();
+    presets->onFileSelected(presets->getExplorerView()->getSelectedFiles().at(0));
+    Platform::RunLoop::shared().pump(100);
+    return presets;
+}
+
+} // namespace
+
 TEST_F(Editor, ThePresetReadoutNamesTheCurrentPresetAndMarksItWhileModified)
 {
     ASSERT_TRUE(open());
     const auto readout = [&] { return std::string(window().getPresetReadout()->getText().c_str()); };
     EXPECT_EQ(readout(), "Presets");
-    click(frame(), frame().findTopWindow(String("Presets Button")));
-    pump();
-    UI::LCPresetWindow* presets = window().getPresetWindow();
-    Platform::ModalAnswer named;
-    named.cancelled = false;
-    named.text = "Take";
-    system.scriptAnswer(named);
-    click(*presets->getFrame(), presets->getAddButton());
-    pump();
-    presets->onFileSelected(presets->getExplorerView()->getSelectedFiles().at(0));
-    advance(100);
+    addPresetAndLoadIt(system, window(), "Take");
     EXPECT_EQ(readout(), "Take");
 
     setParam(*set().getVocal(), "Harmonizer Mode Gain", 37.0f);
@@ -383,17 +395,7 @@ TEST_F(Editor, ThePresetReadoutStopsNamingAPresetDeletedInTheBrowser)
 {
     ASSERT_TRUE(open());
     const auto readout = [&] { return std::string(window().getPresetReadout()->getText().c_str()); };
-    click(frame(), frame().findTopWindow(String("Presets Button")));
-    pump();
-    UI::LCPresetWindow* presets = window().getPresetWindow();
-    Platform::ModalAnswer named;
-    named.cancelled = false;
-    named.text = "Take";
-    system.scriptAnswer(named);
-    click(*presets->getFrame(), presets->getAddButton());
-    pump();
-    presets->onFileSelected(presets->getExplorerView()->getSelectedFiles().at(0));
-    advance(100);
+    UI::LCPresetWindow* presets = addPresetAndLoadIt(system, window(), "Take");
     ASSERT_EQ(readout(), "Take");
 
     // The browser now marks the working settings as current, and so does the readout, as a click on them
