@@ -132,9 +132,8 @@ checked_value<Dictionary> JSONToDictionary(const char* bytes, size_t length)
         result.m_bValid = true;
         return result;
     }
-    // The final byte is left out: stored texts end with a line feed or a terminating zero.
     Json::Value root;
-    if (!JSONText::Parse(bytes, bytes + length - 1, root))
+    if (!JSONText::Parse(bytes, JSONText::DocumentEnd(bytes, bytes + length), root))
         return result;
     Dictionary dictionary;
     if (!fromJSON(root, dictionary))

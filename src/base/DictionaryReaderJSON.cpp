@@ -64,9 +64,8 @@ DictionaryReaderJSON::~DictionaryReaderJSON() = default;
 void DictionaryReaderJSON::Read(const std::shared_ptr<DictionaryActions>& actions, const char* begin, const char* end)
 {
     m_impl->root = Json::Value();
-    // The final byte is left out: stored texts end with a line feed or a terminating zero.
     if (begin != nullptr && end > begin)
-        JSONText::Parse(begin, end - 1, m_impl->root);
+        JSONText::Parse(begin, JSONText::DocumentEnd(begin, end), m_impl->root);
     // A key that a String cannot hold as it is would be read as another key (cut at a zero) or as text
     // nobody wrote: such a document is damaged, and reads as nothing at all.
     if (!HasWholeKeys(m_impl->root))

@@ -513,6 +513,13 @@ bool Parse(const char* begin, const char* end, Json::Value& root)
     return true;
 }
 
+const char* DocumentEnd(const char* begin, const char* end)
+{
+    if (begin != nullptr && end > begin && end[-1] == '\0')
+        return end - 1;
+    return end;
+}
+
 std::string FormatStyled(const Json::Value& root)
 {
     return Printer().Print(root);

@@ -20,6 +20,10 @@ constexpr int kMaxNesting = 1000;
 /// returns false and leaves `root` null. Never throws for bad text. Any thread.
 bool Parse(const char* begin, const char* end, Json::Value& root);
 
+/// The end of the document held in [begin, end): a caller's buffer may carry one terminating zero,
+/// which is no part of the text; every other byte is, the last one of another writer's text included.
+const char* DocumentEnd(const char* begin, const char* end);
+
 /// The styled layout of stored documents: one member per line, three blanks of indentation per level,
 /// " : " between a name and its value, "{}" for an empty object, a line feed at the end. Reals are
 /// printed with 17 significant digits in the shorter of fixed and exponent form (1.0 gives "1"), NaN as

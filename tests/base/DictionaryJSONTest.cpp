@@ -218,8 +218,12 @@ TEST(DictionaryJSON, StrictAndLenientReadingOfFaultyTexts)
     const Case cases[] = {
         {"no bytes", "", true, {}, {}},
         {"empty document", "{}\n", true, {}, {}},
-        {"last byte is the closing brace", "{" + entryA + "}", false, {}, {}},
+        // Another writer's text may end at its closing brace; a caller's buffer may add a zero, or zeros
+        // where a host padded what it stored.
+        {"last byte is the closing brace", "{" + entryA + "}", true, {"a"}, {"a"}},
         {"zero byte after the brace", std::string("{" + entryA + "}") + '\0', true, {"a"}, {"a"}},
+        {"zeros after the brace", "{" + entryA + "}" + std::string(7, '\0'), true, {"a"}, {"a"}},
+        {"one byte short of the closing brace", "{" + entryA, false, {}, {}},
         {"unknown type name", "{" + entryA + ", \"m\" : { \"Type\" : \"Double\", \"Value\" : 1 }, " + entryZ + "}\n",
             false, {}, {"a", "z"}},
         {"entry without Value", "{" + entryA + ", \"m\" : { \"Type\" : \"Int\" }, " + entryZ + "}\n", false, {},
@@ -402,7 +406,9 @@ TEST(DictionaryJSON, EveryTruncationOfAStoredTextIsRefusedSafely)
 {
     const std::string text = Util::DictionaryToJSON(allSevenTypes());
     Util::DictionaryReaderJSON reader;
-    for (size_t length = 1; length < text.size(); ++length) {
+    // Every cut that loses the closing brace; the line feed after it is no part of the document.
+    ASSERT_EQ(text.substr(text.size() - 2), "}\n");
+    for (size_t length = 1; length < text.size() - 1; ++length) {
         // The copy ends exactly at the cut, so a read past it is caught by the address checker.
         const std::vector<char> cut(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
         EXPECT_FALSE(Util::JSONToDictionary(cut.data(), cut.size()).m_bValid) << length;
