@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -116,6 +117,36 @@ TEST_F(MultiTextTest, WrappingKeepsEveryCharacterAndFitsEveryLine)
         }
     }
     EXPECT_TRUE(TestSupport::iconvReadsUtf8(everything, ::testing::TempDir() + "wrapped.txt"));
+}
+
+TEST_F(MultiTextTest, ALongTextMakesOnlyTheLinesTheViewCanShowAndTheyAreItsFirstLines)
+{
+    // A comment of some hundred thousand words: every line of it used to be wrapped and made a window of
+    // its own, at a cost that grew with the square of the text's length.
+    std::string words;
+    for (int i = 0; words.size() < 400000; ++i)
+        words += "word" + std::to_string(i % 97) + (i % 13 == 12 ? "\n" : " ");
+    auto* m = multi("");
+    m->setRect(0, 0, 120, 40);
+    m->setText(String(words));
+    const int lineHeight = font().getHeight();
+    ASSERT_GT(lineHeight, 0);
+    const std::size_t fit = static_cast<std::size_t>(std::max(frame->getSize().height, 40) / lineHeight);
+    EXPECT_GE(m->getLineCount(), fit);
+    EXPECT_LE(m->getLineCount(), fit + 2);
+
+    // They are the lines of the whole text, cut short.
+    const std::string head = words.substr(0, 4000);
+    const auto all = m->wrapLines(String(head), 120, [&](const String& s) { return width(s); });
+    ASSERT_GT(all.lines.size(), m->getLineCount());
+    for (std::size_t i = 0; i < m->getLineCount(); ++i)
+        EXPECT_EQ(m->getLine(i)->getText(), all.lines[i]) << i;
+    for (const std::size_t most : {std::size_t(0), std::size_t(1), std::size_t(5), all.lines.size()}) {
+        const auto few = m->wrapLines(String(head), 120, [&](const String& s) { return width(s); }, most);
+        ASSERT_EQ(few.lines.size(), most);
+        EXPECT_TRUE(std::equal(few.lines.begin(), few.lines.end(), all.lines.begin())) << most;
+        EXPECT_TRUE(std::equal(few.indents.begin(), few.indents.end(), all.indents.begin())) << most;
+    }
 }
 
 TEST_F(MultiTextTest, LinesStackAndAlignAsJustified)

@@ -8,6 +8,7 @@
 #include "ui/widgets/display/Text.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace UI {
@@ -155,6 +156,18 @@ void MultiText::fitHeightToLineCount(std::size_t count)
     setRect(getRect().left, getRect().top, getWidth(), height);
 }
 
+std::size_t MultiText::visibleLineCount() const
+{
+    // No part of the frame's view shows more lines than fit into it or into this window, whichever is
+    // taller; laying out more would spend time on lines nobody can see.
+    const Frame* frame = getFrame();
+    const int lineHeight = fontHeight() + lineSpacing_;
+    if (frame == nullptr || lineHeight <= 0)
+        return std::numeric_limits<std::size_t>::max();
+    const int tallest = std::max({frame->getSize().height, getHeight(), 0});
+    return static_cast<std::size_t>(tallest / lineHeight) + 2;
+}
+
 // ---- lines -----------------------------------------------------------------------------------------------
 
 Text* MultiText::getLine(std::size_t index) const { return index < lines_.size() ? lines_[index].get() : nullptr; }
@@ -190,8 +203,8 @@ void MultiText::rebuild()
     removeLines();
 
     Text* first = addLine();
-    const WrappedLines wrapped =
-        wrapLines(text_, getWidth(), [first](const String& part) { return first->computeWidth(part); });
+    const WrappedLines wrapped = wrapLines(
+        text_, getWidth(), [first](const String& part) { return first->computeWidth(part); }, visibleLineCount());
     const int width = getWidth();
     for (std::size_t i = 0; i < wrapped.lines.size(); ++i) {
         Text* line = i == 0 ? first : addLine();
@@ -211,7 +224,8 @@ void MultiText::rebuild()
 }
 
 MultiText::WrappedLines MultiText::wrapLines(const String& text, int width,
-                                             const std::function<int(const String&)>& measure) const
+                                             const std::function<int(const String&)>& measure,
+                                             std::size_t maxLines) const
 {
     WrappedLines result;
     if (width <= 0) {
@@ -223,69 +237,92 @@ MultiText::WrappedLines MultiText::wrapLines(const String& text, int width,
         result.lines.emplace_back(trimmed(line));
         result.indents.push_back(indent);
     };
-    auto widthOf = [&](const std::string& bytes, std::size_t count) { return measure(String(bytes.substr(0, count))); };
 
-    std::string rest = text.ToStdString();
+    // One pass over the text. `line` holds the bytes taken for the line being built (tabs left out); a cut
+    // gives the bytes after it back, to be read again ahead of the rest of the text, so that each line
+    // costs what it holds and never what follows it.
+    const std::string source = text.ToStdString();
+    std::size_t unread = 0;
+    std::string givenBack;
+    std::size_t givenBackAt = 0;
+    std::string line;
+    auto atEnd = [&] { return givenBackAt >= givenBack.size() && unread >= source.size(); };
+    auto next = [&] { return static_cast<unsigned char>(givenBackAt < givenBack.size() ? givenBack[givenBackAt] : source[unread]); };
+    auto take = [&] {
+        if (givenBackAt < givenBack.size())
+            ++givenBackAt;
+        else
+            ++unread;
+    };
+    auto giveBack = [&](std::size_t from) {
+        givenBack = line.substr(from) + givenBack.substr(givenBackAt);
+        givenBackAt = 0;
+        line.clear();
+    };
+
     int indent = 0;
     int nextIndent = 0;
     // Set by a cut for the width: a remainder that the cut left empty is no further line.
     bool wrappedLast = false;
-    std::size_t i = 0;
-    while (i <= rest.size()) {
-        const unsigned char byte = i < rest.size() ? static_cast<unsigned char>(rest[i]) : 0;
-        if (i < rest.size() && isContinuationByte(byte)) {
-            ++i;
+    while (result.lines.size() < maxLines) {
+        const bool end = atEnd();
+        const unsigned char byte = end ? 0 : next();
+        if (!end && isContinuationByte(byte)) {
+            line += static_cast<char>(byte);
+            take();
             continue;
         }
-        if (i < rest.size() && byte == '\t') {
-            rest.erase(i, 1);
-            nextIndent = widthOf(rest, i);
+        if (!end && byte == '\t') {
+            take();
+            nextIndent = measure(String(line));
             continue;
         }
         // The width is checked before a newline is taken, so the last word of a line is measured too.
-        if (!sizeToLines_ && i > 0 && widthOf(rest, i) > width) {
+        const std::size_t i = line.size();
+        if (!sizeToLines_ && i > 0 && measure(String(line)) > width) {
             std::size_t blank = i;
-            while (blank > 0 && !isBlank(static_cast<unsigned char>(rest[blank - 1])))
+            while (blank > 0 && !isBlank(static_cast<unsigned char>(line[blank - 1])))
                 --blank;
             if (blank > 1) {
                 const std::size_t at = blank - 1;
-                append(rest.substr(0, at), indent);
+                append(line.substr(0, at), indent);
                 // The blanks at the cut belong to neither line. Kept, they would count against the next
                 // line's width and could leave an empty line before a word too long for any line.
                 std::size_t skip = at;
-                while (skip < i && isBlank(static_cast<unsigned char>(rest[skip])) && rest[skip] != '\n')
+                while (skip < i && isBlank(static_cast<unsigned char>(line[skip])) && line[skip] != '\n')
                     ++skip;
-                rest.erase(0, skip);
+                giveBack(skip);
             } else {
                 std::size_t cut = i - 1;
-                while (cut > 0 && isContinuationByte(static_cast<unsigned char>(rest[cut])))
+                while (cut > 0 && isContinuationByte(static_cast<unsigned char>(line[cut])))
                     --cut;
                 if (cut == 0) {
                     // A line keeps at least its first character, however wide.
                     cut = 1;
-                    while (cut < rest.size() && isContinuationByte(static_cast<unsigned char>(rest[cut])))
+                    while (cut < line.size() && isContinuationByte(static_cast<unsigned char>(line[cut])))
                         ++cut;
                 }
-                append(rest.substr(0, cut), indent);
-                rest.erase(0, cut);
+                append(line.substr(0, cut), indent);
+                giveBack(cut);
             }
             indent = nextIndent;
             wrappedLast = true;
-            i = 0;
             continue;
         }
-        if (i < rest.size() && byte == '\n') {
-            append(rest.substr(0, i), indent);
-            rest.erase(0, i + 1);
+        if (end)
+            break;
+        take();
+        if (byte == '\n') {
+            append(line, indent);
+            line.clear();
             indent = nextIndent = 0;
             wrappedLast = false;
-            i = 0;
             continue;
         }
-        ++i;
+        line += static_cast<char>(byte);
     }
-    if (!(wrappedLast && rest.empty()))
-        append(rest, indent);
+    if (result.lines.size() < maxLines && !(wrappedLast && line.empty()))
+        append(line, indent);
     return result;
 }
 

@@ -6,7 +6,9 @@
 #include "ui/core/EnumPropertyTypes.h"
 #include "ui/core/Window.h"
 
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -17,7 +19,8 @@ class Text;
 /// A text of several lines: button and check-box labels, captions, help and message texts. It breaks its
 /// text at newlines and, unless it sizes itself to its lines, at the last blank before its width (or inside
 /// a word too long for a line). A tab sets a hanging indent for the lines wrapped from its line. Every line
-/// is a child `Text` sized to its text; the lines stack top to bottom, aligned left, centred or right.
+/// is a child `Text` sized to its text; the lines stack top to bottom, aligned left, centred or right. Only
+/// the lines that the frame's view could show are made.
 /// The lines are rebuilt from scratch whenever text, font, justification, spacing or size change. A deferred
 /// MultiText builds its lines only while it is shown. It starts disabled, so clicks pass through it.
 /// UI thread only.
@@ -56,8 +59,10 @@ public:
     std::size_t getLineCount() const { return lines_.size(); }
     /// Null past the end.
     Text* getLine(std::size_t index) const;
-    /// The lines the current text breaks into at `width`, measured in the MultiText's font.
-    WrappedLines wrapLines(const String& text, int width, const std::function<int(const String&)>& measure) const;
+    /// The lines the current text breaks into at `width`, measured in the MultiText's font; at most
+    /// `maxLines` of them (the first ones). The time it takes grows with the length of the lines it gives.
+    WrappedLines wrapLines(const String& text, int width, const std::function<int(const String&)>& measure,
+                           std::size_t maxLines = std::numeric_limits<std::size_t>::max()) const;
 
     Signal<>& mouseDownSignal() { return mouseDownSignal_; }
     Signal<>& doubleClickSignal() { return doubleClickSignal_; }
@@ -75,6 +80,8 @@ private:
     void removeLines();
     Text* addLine();
     int fontHeight() const;
+    /// How many lines can be seen at most, in this window or the frame's view.
+    std::size_t visibleLineCount() const;
     void fitHeightToLineCount(std::size_t count);
     void onTextPropertyChanged();
     void onJustificationPropertyChanged();
