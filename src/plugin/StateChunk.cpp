@@ -41,11 +41,10 @@ std::optional<std::string> Decode(std::span<const std::uint8_t> chunk)
     std::string text(length, '\0');
     uLongf produced = length;
     uLong consumed = static_cast<uLong>(streamBytes);
-    const int result = uncompress2(reinterpret_cast<Bytef*>(text.data()), &produced, chunk.data() + kHeaderBytes,
-                                   &consumed);
-    // Bytes after the end of the stream are no part of any state we write, and neither is a length that
-    // the stream falls short of: either way the chunk was damaged or spliced.
-    if (result != Z_OK || consumed != streamBytes || produced != length)
+    // A host may keep the chunk in a larger buffer, so bytes after the end of the stream are passed over; a
+    // stream that gives less than the stated length leaves zeros, which the state reader takes as the end of
+    // the text. A damaged stream is told apart by zlib itself: its checksum, or an end it never reaches.
+    if (uncompress2(reinterpret_cast<Bytef*>(text.data()), &produced, chunk.data() + kHeaderBytes, &consumed) != Z_OK)
         return std::nullopt;
     return text;
 }

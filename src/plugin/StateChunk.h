@@ -18,8 +18,10 @@ constexpr std::uint32_t kHeaderBytes = 4;
 std::optional<std::vector<std::uint8_t>> Compress(const std::string& text);
 /// The whole chunk: header and compressed text; nothing when compression fails.
 std::optional<std::vector<std::uint8_t>> Encode(const std::string& text);
-/// The state text of a chunk. Nothing for a chunk shorter than its header, a claimed length its stream
-/// cannot yield, or any zlib error. A stream that yields less than it claimed leaves zeros at the end.
+/// The state text of a chunk, `length` bytes long. Nothing for a chunk shorter than its header, a claimed
+/// length beyond what its stream could yield, or any zlib error (a cut or damaged stream, or one that
+/// yields more than it claimed). A stream that yields less leaves zeros at the end; bytes after the end of
+/// the stream are ignored.
 std::optional<std::string> Decode(std::span<const std::uint8_t> chunk);
 
 } // namespace StateChunk

@@ -152,14 +152,6 @@ TEST(StateChunk, DamagedOrForeignChunksSetTheFailureFlagAndChangeNothing)
     for (std::size_t i = 4; i < garbage.size(); ++i)
         garbage[i] ^= 0xA5;
 
-    std::vector<std::uint8_t> trailing = good;
-    trailing.insert(trailing.end(), {0x78, 0x9C, 0x03, 0x00});
-    // A length one byte longer than the text: the reader would find the text whole, padded with a zero.
-    std::vector<std::uint8_t> longClaim = good;
-    std::uint32_t length = 0;
-    std::memcpy(&length, longClaim.data(), 4);
-    ++length;
-    std::memcpy(longClaim.data(), &length, 4);
     // The same state with its first element's key made unreadable as a String: invalid UTF-8, or a zero
     // that would cut it short.
     const std::string text = StateChunk::Decode(good).value();
@@ -182,8 +174,6 @@ TEST(StateChunk, DamagedOrForeignChunksSetTheFailureFlagAndChangeNothing)
         {"not JSON", ChunkOf("this is not json at all\n"), 1000},
         {"an unknown major version", ChunkOf(major2), 1000},
         {"an older state version", good, 0},
-        {"bytes after the stream", trailing, 1000},
-        {"a length beyond the stream's text", longClaim, 1000},
         {"an element key that is not UTF-8", withKeySuffix("\xC3\x28"), 1000},
         {"an element key with a zero", withKeySuffix("\\u0000x"), 1000},
     };
@@ -198,6 +188,40 @@ TEST(StateChunk, DamagedOrForeignChunksSetTheFailureFlagAndChangeNothing)
     instance.setParam(kAmpGain, 0.5f);
     EXPECT_TRUE(instance.restore(good));
     EXPECT_EQ(instance.getParam(kAmpGain), 0.75f);
+}
+
+TEST(StateChunk, APaddedChunkAndAStreamShortOfItsStatedLengthRestoreTheSettings)
+{
+    // A host may keep the chunk in a larger buffer, and another writer may state a length beyond its text
+    // or end the text at its closing brace: the stream's own checksum has told that nothing is damaged, and
+    // refusing would lose the user's settings.
+    Instance instance;
+    instance.setParam(kAmpGain, 0.75f);
+    const std::vector<std::uint8_t> good = instance.save();
+    const std::string text = StateChunk::Decode(good).value();
+    ASSERT_EQ(text.back(), '\n');
+
+    std::vector<std::uint8_t> padded = good;
+    padded.resize(good.size() + 4096, 0);
+    std::vector<std::uint8_t> anotherStream = good;
+    anotherStream.insert(anotherStream.end(), {0x78, 0x9C, 0x03, 0x00});
+    std::vector<std::uint8_t> longClaim = good;
+    std::uint32_t length = 0;
+    std::memcpy(&length, longClaim.data(), 4);
+    length += 100;
+    std::memcpy(longClaim.data(), &length, 4);
+    const std::pair<const char*, std::vector<std::uint8_t>> cases[] = {
+        {"zeros after the stream", padded},
+        {"another stream after it", anotherStream},
+        {"a stated length 100 bytes beyond the text", longClaim},
+        {"a text that ends at its closing brace", ChunkOf(text.substr(0, text.size() - 1))},
+        {"a text with a terminating zero", ChunkOf(text.substr(0, text.size() - 1) + '\0')},
+    };
+    for (const auto& [what, chunk] : cases) {
+        instance.setParam(kAmpGain, 0.5f);
+        EXPECT_TRUE(instance.restore(chunk)) << what;
+        EXPECT_EQ(instance.getParam(kAmpGain), 0.75f) << what;
+    }
 }
 
 TEST(StateChunk, SavesNeedTheExactSizeAndTheFlagIsNeverCleared)

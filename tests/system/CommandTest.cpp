@@ -1,4 +1,6 @@
 #include "AdapterCommand.h"
+#include "support/CommandOutput.h"
+#include "support/SourceTree.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <sys/wait.h>
 #include <vector>
 
@@ -84,6 +87,42 @@ TEST(TessalyCommand, RendersTheTailAndCarriesAStateFromOneRunToTheNext)
     const std::vector<float> second = readSamples(work + "second.wav", channels, frames);
     ASSERT_EQ(second.size(), in.size());
     EXPECT_NEAR(second[101], 0.25f * in[101], 1e-6f);
+}
+
+TEST(TessalyCommand, AStateAnEarlierBuildSavedAndTheSameStatePaddedAsAHostMayKeepItRestoreItsSettings)
+{
+    // Saved by the product as it was built before, with these settings; a host may hand a state back in a
+    // larger buffer than it was given, zeros after it.
+    const std::vector<std::string> settings = {"Gain Output Gain=-12", "Loomcraft Scale Type=major",
+        "Loomcraft Root Note=A", "Loomcraft Harmonizer Mode Enabled=0", "Loomcraft Vocoder Mode Enabled=0",
+        "Loomcraft CompuSpeak Mode Enabled=0"};
+    const std::string earlier = (TestSupport::sourceTree() / "tests/system/fixtures/earlier-build.state").string();
+    TestSupport::TestHome home;
+    const std::string work = workFolder(home);
+    const std::string voice = writeVoice(work + "voice.wav", 24000);
+    const std::string padded = work + "padded.state";
+    ASSERT_TRUE(TestSupport::writeFile(padded, TestSupport::readFile(earlier) + std::string(4096, '\0')));
+
+    auto render = [&](const std::string& options, const std::string& out) {
+        const CommandRun run
+            = tessaly(home, "render " + voice + " " + work + out + " " + options, TESSALY_PRODUCT_MODULE);
+        EXPECT_EQ(run.status, 0) << options << ": " << run.errors;
+        int channels = 0;
+        sf_count_t frames = 0;
+        return readSamples(work + out, channels, frames);
+    };
+    std::string setOptions;
+    for (const std::string& setting : settings)
+        setOptions += "--set " + TestSupport::shellQuoted(setting) + " ";
+    const std::vector<float> set = render(setOptions, "set.wav");
+    const std::vector<float> unset = render("", "unset.wav");
+    ASSERT_FALSE(set.empty());
+    ASSERT_EQ(set.size(), unset.size());
+    EXPECT_NE(set, unset) << "the settings change the sound";
+    for (const std::string& state : {earlier, padded}) {
+        const std::vector<float> restored = render("--state " + TestSupport::shellQuoted(state), "restored.wav");
+        EXPECT_EQ(restored, set) << state;
+    }
 }
 
 TEST(TessalyCommand, RefusesBadInputWithOneLineAndChangesNoFile)
