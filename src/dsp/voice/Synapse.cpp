@@ -232,8 +232,12 @@ unsigned Synapse::OnGetLatency(ElementThreadID side) const
 
 unsigned Synapse::GetMaxLatency() const
 {
-    // The lowest range has the longest analysis window, hence the largest latency the element reports.
-    return halfWindow(unsigned(VocalRange::Bass)) + depth_ * hop_;
+    // The lattice's look-ahead less half the frame of the longest lag the tracker was built for, the
+    // frame being as long as the one the reported latency counts.
+    const unsigned longestLag = unsigned(std::ceil(rate_ / kLowestVoiceHz / float(decimation_)));
+    const unsigned half = decimation_ / 2 * PitchTracker::frameLengthFor(longestLag);
+    const unsigned lookAhead = depth_ * hop_;
+    return lookAhead > half ? lookAhead - half : 0;
 }
 
 void Synapse::applyAnalysisSettings()

@@ -200,7 +200,9 @@ TEST(Synapse, ReportsLatencyFromItsSettings)
         element.SetEnumParamValue(DSP::kDSPThread, Synapse::kVocalRange, c.range);
         EXPECT_EQ(element.GetLatency(DSP::kDSPThread), c.latency) << c.range;
     }
-    EXPECT_EQ(element.GetMaxLatency(), 2u * 3 * 266 + 2048);
+    // The element's own query: the look-ahead less half a frame of the tracker's longest lag,
+    // ceil(48000 / 45 / 4) = 267 samples.
+    EXPECT_EQ(element.GetMaxLatency(), 2048u - 2 * 3 * 267);
     for (unsigned param : {Synapse::kBypass, Synapse::kLowLatency, Synapse::kDisableDynamicProgramming}) {
         element.SetBoolParamValue(DSP::kDSPThread, param, true);
         EXPECT_EQ(element.GetLatency(DSP::kDSPThread), 0u) << param;
@@ -216,6 +218,7 @@ TEST(Synapse, ReportsLatencyFromItsSettings)
     EXPECT_EQ(slow.decimation(), 1u);
     EXPECT_EQ(slow.hop(), 16u);
     EXPECT_EQ(slow.GetLatency(DSP::kDSPThread), 64u * 16);
+    EXPECT_EQ(slow.GetMaxLatency(), 64u * 16);
 }
 
 TEST(Synapse, BypassKeepsTheInputAndMixersDecideTheOutput)
