@@ -9,6 +9,7 @@
 #include "support/CommandOutput.h"
 #include "support/SignalMeasures.h"
 #include "support/TestHome.h"
+#include "support/XwdCapture.h"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -1025,6 +1026,144 @@ TEST(TessalyEdit, TheWindowComesOnScreenWithTheEditorInItSoAClickTheMomentItShow
         "xdotool mousemove --window " + std::to_string(shown->window) + " " + std::to_string(place.knob->first) + " "
             + std::to_string(place.knob->second) + " click 3");
     EXPECT_TRUE(menuOpensAtPointer(place.display, 30.0)) << "the click the moment the window showed was lost";
+
+    edit.signal(SIGTERM);
+    EXPECT_EQ(edit.waitForExit(20.0), 0) << edit.errors();
+}
+
+namespace {
+
+/// Where the main layout places a window of the editor's top level, by its name: left, top, width, height.
+std::optional<std::array<int, 4>> topChildRect(const std::string& layoutFile, const std::string& name)
+{
+    const std::string layout = TestSupport::readFile(layoutFile);
+    const std::size_t at = layout.find("Name=\"" + name + "\"");
+    if (at == std::string::npos)
+        return std::nullopt;
+    const std::string tag = layout.substr(at, layout.find('>', at) - at);
+    auto attribute = [&](const std::string& key) {
+        const std::size_t found = tag.find(" " + key + "=\"");
+        return found == std::string::npos ? -1 : std::atoi(tag.c_str() + found + key.size() + 3);
+    };
+    const std::array<int, 4> rect{attribute("X"), attribute("Y"), attribute("Width"), attribute("Height")};
+    if (rect[0] < 0 || rect[1] < 0 || rect[2] <= 0 || rect[3] <= 0)
+        return std::nullopt;
+    return rect;
+}
+
+/// The pixels of a rectangle of `window` on the private display, as `xwd` reads them; empty when it cannot.
+std::vector<std::uint32_t> windowArea(const PrivateDisplay& display, const std::string& window, const std::array<int, 4>& rect)
+{
+    const char* outer = std::getenv("DISPLAY");
+    const std::string previous = outer ? outer : "";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> pixels = TestSupport::captureWithXwd(std::stoul(window), width, height);
+    if (outer)
+        ::setenv("DISPLAY", previous.c_str(), 1);
+    else
+        ::unsetenv("DISPLAY");
+    std::vector<std::uint32_t> area;
+    if (rect[0] + rect[2] > width || rect[1] + rect[3] > height)
+        return area;
+    for (int y = rect[1]; y < rect[1] + rect[3]; ++y)
+        for (int x = rect[0]; x < rect[0] + rect[2]; ++x)
+            area.push_back(pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]);
+    return area;
+}
+
+/// The browser's window once it is on screen, within `seconds`; empty otherwise.
+std::string presetBrowserWindow(const PrivateDisplay& display, double seconds)
+{
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    std::string window;
+    while (window.empty() && Clock::now() < deadline) {
+        window = onDisplay(display.name(), "xdotool search --onlyvisible --name '^Presets$'");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return window.substr(0, window.find('\n'));
+}
+
+} // namespace
+
+TEST(TessalyEdit, APresetNestedTenThousandsDeepOrWithATenMegabyteCommentIsChosenInTheBrowserAndTheEditorAnswersAtOnce)
+{
+    for (const char* tool : {"Xvfb", "xdotool", "xwd"})
+        if (!toolExists(tool))
+            GTEST_SKIP() << tool << " is missing (see packages.txt): the editor's window cannot be tested";
+    WindowTestPlace place;
+    ASSERT_TRUE(place.ready());
+    const std::optional<std::array<int, 4>> button = topChildRect(TESSALY_MAIN_LAYOUT_FILE, "Presets Button");
+    const std::optional<std::array<int, 4>> readout = topChildRect(TESSALY_MAIN_LAYOUT_FILE, "Preset Readout");
+    ASSERT_TRUE(button.has_value() && readout.has_value());
+
+    // Files a user may be sent, alone in the preset folder: one of 60 000 nested elements, which the parser
+    // would follow down the stack, and one whose comment is 10 MB long.
+    const std::string folder = place.home.documentsFolder() + "Halvorn/Tessaly/Global Presets/";
+    fs::create_directories(folder);
+    const std::string declaration = "<?xml version=\"1.0\" standalone=\"yes\" ?>\n";
+    std::string deep = declaration;
+    for (int i = 0; i < 60000; ++i)
+        deep += "<Tessaly PresetVer=\"1\">";
+    std::string comment;
+    for (int i = 0; comment.size() < 10'000'000; ++i)
+        comment += "word" + std::to_string(i % 89) + (i % 40 == 39 ? "&#10;" : " ");
+    ASSERT_TRUE(TestSupport::writeFile(folder + "Deep.xml", deep));
+    std::string body = declaration + "<Tessaly PresetVer=\"1\" PluginVer=\"1000\" PluginBuild=\"14\" Comments=\"" + comment
+        + "\" LastModified=\"1798633397\">\n";
+    for (const char* category : {"Convolve", "Delay", "Distortion", "Filter", "Global"})
+        body += std::string("    <") + category + " Enabled=\"1\" />\n";
+    body += "    <Loomcraft Enabled=\"1\">\n"
+            "        <Param ElementID=\"Loomcraft\" ParamID=\"Vocoder Mode Gain\" Value=\"40\" />\n"
+            "        <ExtraBytes ElementID=\"Loomcraft\" Data=\"e30A\" />\n    </Loomcraft>\n"
+            "    <OutputGain Enabled=\"1\" />\n    <Shred Enabled=\"1\" />\n</Tessaly>\n";
+    ASSERT_TRUE(TestSupport::writeFile(folder + "Long Comment.xml", body));
+
+    Child edit(editCommand({}), place.work + "stderr.txt",
+        {{"TESSALY_MODULE", ""}, {"JACK_DEFAULT_SERVER", "tessaly-no-such-server"}, {"DISPLAY", place.display.name()},
+            {"LSAN_OPTIONS", leakCheckerOptions(place.work)}});
+    const std::string window = editorWindow(place.display, edit);
+    ASSERT_FALSE(window.empty()) << edit.errors();
+
+    // The browser lists the two special rows, then the presets in their names' order. A click on a row
+    // chooses it; the close asked for after it is only read once the click has been dealt with, so the time
+    // until the browser has gone is the editor's answer to the choice.
+    auto choose = [&](int row) {
+        onDisplay(place.display.name(), "xdotool mousemove --window " + window + " "
+                + std::to_string((*button)[0] + (*button)[2] / 2) + " " + std::to_string((*button)[1] + (*button)[3] / 2)
+                + " click 1");
+        const std::string browser = presetBrowserWindow(place.display, 30.0);
+        if (browser.empty())
+            return -1.0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const int y = 38 + row * 19 + 9;
+        const auto clicked = Clock::now();
+        onDisplay(place.display.name(), "xdotool mousemove --window " + browser + " 120 " + std::to_string(y) + " click 1");
+        if (!askToClose(place.display.name(), std::stoul(browser)))
+            return -1.0;
+        while (edit.running() && Clock::now() < clicked + std::chrono::seconds(60)
+               && !onDisplay(place.display.name(), "xdotool search --onlyvisible --name '^Presets$'").empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return std::chrono::duration<double>(Clock::now() - clicked).count();
+    };
+    const std::vector<std::uint32_t> readoutBefore = windowArea(place.display, window, *readout);
+    ASSERT_FALSE(readoutBefore.empty());
+    const double deepSeconds = choose(2);
+    ASSERT_TRUE(edit.running()) << "choosing the deep preset ended the editor\n" << edit.errors();
+    EXPECT_GE(deepSeconds, 0.0);
+    EXPECT_LT(deepSeconds, 10.0);
+    EXPECT_EQ(windowArea(place.display, window, *readout), readoutBefore) << "a preset that cannot be read was shown as chosen";
+    const double longSeconds = choose(3);
+    ASSERT_TRUE(edit.running()) << edit.errors();
+    EXPECT_GE(longSeconds, 0.0);
+    EXPECT_LT(longSeconds, 10.0) << "the editor did not answer for a long time after the long comment was chosen";
+    // The readout names the preset once the editor has drawn it.
+    const auto drawnBy = Clock::now() + std::chrono::seconds(20);
+    while (windowArea(place.display, window, *readout) == readoutBefore && Clock::now() < drawnBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(windowArea(place.display, window, *readout), readoutBefore) << "the long comment's preset was not chosen";
+    RecordProperty("deep preset answer (s)", std::to_string(deepSeconds));
+    RecordProperty("long comment answer (s)", std::to_string(longSeconds));
 
     edit.signal(SIGTERM);
     EXPECT_EQ(edit.waitForExit(20.0), 0) << edit.errors();

@@ -6,6 +6,7 @@
 #include "ui/widgets/Edit.h"
 #include "ui/widgets/buttons/PushButton.h"
 #include "ui/widgets/display/Menu.h"
+#include "ui/widgets/display/MultiText.h"
 #include "ui/widgets/display/Text.h"
 
 #include <atomic>
@@ -126,6 +127,50 @@ TEST_F(PresetWindowTest, ForeignAndDamagedFilesKeepTheirBytesWhenClickedAndRenam
     view().renameRowAtPath(String(presetPath("Good.xml")), true);
     EXPECT_EQ(renamed, (std::vector<std::string>{presetPath("Good 2.xml")}))
         << "only the product's own preset is stamped";
+}
+
+TEST_F(PresetWindowTest, ADeeplyNestedPresetIsRefusedAndALongCommentShowsOnlyWhatFits)
+{
+    // As a user may be sent them: one of 60 000 nested elements, which the parser would follow down the
+    // stack, and one with a 10 MB comment.
+    writePreset("Good.xml", 0.25f, 0.5f);
+    const std::string good = readBytes(presetPath("Good.xml"));
+    std::string deep = "<?xml version=\"1.0\" standalone=\"yes\" ?>\n";
+    for (int i = 0; i < 60000; ++i)
+        deep += "<Tessaly PresetVer=\"1\">";
+    ASSERT_TRUE(TestSupport::writeFile(presetPath("Deep.xml"), deep));
+    const std::size_t tag = good.find("PresetVer=");
+    ASSERT_NE(tag, std::string::npos);
+    std::string comment;
+    for (int i = 0; comment.size() < 10'000'000; ++i)
+        comment += "word" + std::to_string(i % 89) + (i % 40 == 39 ? "&#10;" : " ");
+    ASSERT_TRUE(TestSupport::writeFile(presetPath("Long.xml"),
+        good.substr(0, tag) + "Comments=\"" + comment + "\" " + good.substr(tag)));
+    open();
+
+    clickRow(presetPath("Deep.xml"));
+    const std::string shown = window->getCommentEdit()->getText().ToStdString();
+    EXPECT_EQ(shown.rfind("Unable to load file " + presetPath("Deep.xml"), 0), 0u) << shown;
+    EXPECT_FALSE(window->getCommentEdit()->isEnabled());
+
+    const auto started = std::chrono::steady_clock::now();
+    clickRow(presetPath("Long.xml"));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    UI::Edit& edit = *window->getCommentEdit();
+    ASSERT_NE(edit.getMultiTextWindow(), nullptr);
+    std::size_t breaks = 0;
+    for (std::size_t at = comment.find("&#10;"); at != std::string::npos; at = comment.find("&#10;", at + 1))
+        ++breaks;
+    EXPECT_EQ(edit.getText().Length(), comment.size() - 4 * breaks) << "the whole comment is kept";
+    const std::size_t lines = edit.getMultiTextWindow()->getLineCount();
+    EXPECT_GE(lines, 3u);
+    EXPECT_LE(lines, 80u) << "lines were made that the browser can never show";
+    EXPECT_LT(seconds, 5.0);
+
+    // The browser goes on as before.
+    clickRow(presetPath("Good.xml"));
+    poll();
+    EXPECT_FLOAT_EQ(gain("Amp"), 0.25f);
 }
 
 TEST_F(PresetWindowTest, AnUpdateThatCannotBeSavedKeepsTheEditsUnsaved)
