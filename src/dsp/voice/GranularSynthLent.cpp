@@ -17,6 +17,10 @@ constexpr float kOverlapShare = 0.7f;
 constexpr float kShortestShiftedPeriod = 4.0f;
 constexpr float kLookBackSpan = 1.5f;
 constexpr float kLookBackFactor = 1.7f;
+// A semitone, as a natural log: shifts smaller than this are not made from a guessed period.
+constexpr float kGuessedShiftLn = 0.05776227f;
+// A shifted grain lined up with a copy still starts at least this share of a period behind the read position.
+constexpr float kLineUpMarginPeriods = 0.2f;
 constexpr size_t kMostClearedInOnePass = 512;
 // Ended grains' slots are given back this many at a time (or all at once when every grain has ended):
 // in short blocks a grain ends in nearly every block, and each compaction moves every grain after it.
@@ -142,7 +146,7 @@ void GranularSynthLent::clearMarks() noexcept
     markFirst_ = 0;
     markCount_ = 0;
     historyWrite_ = 0;
-    std::fill(history_.begin(), history_.end(), Moment{float(minLag_), 0.0f});
+    std::fill(history_.begin(), history_.end(), Moment{float(minLag_), 0.0f, false});
 }
 
 void GranularSynthLent::setLagRange(uint32_t minLag, uint32_t maxLag)
@@ -159,6 +163,8 @@ void GranularSynthLent::setVoiceActive(uint32_t voice, bool active) noexcept
     if (v.active == active)
         return;
     v.active = active;
+    // A copy to line up with has stopped with the voice.
+    v.lineUp = false;
     if (active) {
         v.scheduled = false;
         v.continuing = false;
@@ -191,6 +197,7 @@ void GranularSynthLent::reset() noexcept
     period_ = float(minLag_);
     clearMarks();
     clarity_ = 0;
+    periodHeld_ = false;
     ticks_ = 0;
     blockIndex_ = 0;
     rendered_ = 0;
@@ -206,6 +213,8 @@ void GranularSynthLent::reset() noexcept
         v.hasPassThroughPeriod = false;
         v.hasLastDelay = false;
         v.hasLastNormalGrain = false;
+        v.lineUp = false;
+        v.sourceOffset = 0;
     }
     for (auto& ended : lastEnded_)
         ended.valid = false;
@@ -292,7 +301,7 @@ void GranularSynthLent::tick(uint32_t o) noexcept
     marker_.advance(ring_.data(), length, o, period_, finestReader());
     if (!marksStay(o))
         placeMark(o);
-    history_[historyWrite_] = {period_, clarity_};
+    history_[historyWrite_] = {period_, clarity_, periodHeld_};
     historyWrite_ = below(historyWrite_ + 1, uint32_t(history_.size()));
     ++ticks_;
     // Most ticks start no grain: a voice waiting for its next grain time is passed over here.
@@ -347,7 +356,8 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
         return;
     }
 
-    const bool passThrough = e == 1.0f && v.formantRatio == 1.0f && (!v.hasLastDelay || v.lastDelay == v.delay);
+    const bool unshifted = e == 1.0f || (moment.held && std::fabs(lnE) < kGuessedShiftLn);
+    const bool passThrough = unshifted && v.formantRatio == 1.0f && (!v.hasLastDelay || v.lastDelay == v.delay);
     Grain& grain = takeGrain();
     grain.gain = v.gain;
     grain.voice = k;
@@ -388,12 +398,29 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
         grain.fall = K;
         grain.rate = 1.0f;
         grain.sourcePosition = grain.sourceStart + (counter - t);
+        v.copyDelay = wrap(double(o) - grain.sourcePosition);
         v.nextGrainTime = t + K;
     } else {
         const float s = 4.0f * p / (3.0f * e + 1.0f);
         float u = s + (4.0f * p / (e + 3.0f) - s) * q;
         u = std::clamp(u, float(minLag_), kLookBackSpan * float(maxLag_));
-        grain.sourceStart = mark.position;
+        if (v.lineUp && !v.lastWasPassThrough) {
+            // The first shifted grain after pass-through: the marks were found while the period was
+            // another, so the newest one may lie any share of a period from where the copy reads. Read a
+            // whole number of periods from the copy instead, and keep that offset from the marks, so the
+            // copy fading out and the shifted voice fading in carry the same waveform.
+            const double length = ringLength();
+            const double reads = double(mark.position) + (counter - t) * rate;
+            double d = std::remainder(double(o) - v.copyDelay - reads, length);
+            d -= double(p) * std::round(d / double(p));
+            const double behind = std::remainder(double(o) - reads, length);
+            const double margin = double(kLineUpMarginPeriods * p) + double(finestReader().GetReach());
+            while (behind - d < margin)
+                d -= double(p);
+            v.sourceOffset = float(d);
+            v.lineUp = false;
+        }
+        grain.sourceStart = wrap(double(mark.position) + v.sourceOffset);
         grain.length = u;
         grain.rise = kOverlapShare * u;
         grain.fall = kOverlapShare * u;
@@ -411,6 +438,7 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
             while (h < counter)
                 h += p;
             v.nextGrainTime = h;
+            v.lineUp = true;
             v.hasPassThroughPeriod = false;
             v.lastWasPassThrough = false;
             return;
@@ -425,7 +453,7 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
                 --fadingVoices_;
             }
         }
-        grain.sourcePosition = mark.position + (counter - t) * rate;
+        grain.sourcePosition = grain.sourceStart + (counter - t) * rate;
         v.nextGrainTime = t + p / e;
     }
 

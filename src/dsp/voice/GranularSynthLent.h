@@ -94,6 +94,10 @@ public:
     void render(uint32_t frames, float* const* voiceBuffers) noexcept override;
     void setPeriod(float periodSamples) noexcept override { period_ = periodSamples; }
     void setClarity(float clarity) noexcept override { clarity_ = clarity; }
+    /// Whether the period given last is one the tracker held from an earlier voice rather than found in
+    /// the current one. A voice shifted by less than a semitone plays through unshifted while it is: grains
+    /// laid out from a guessed period garble the start of every vowel.
+    void setPeriodHeld(bool held) noexcept { periodHeld_ = held; }
     void setVoiceGain(uint32_t voice, float gain) noexcept override { voices_[voice].gain = gain; }
     void setVoiceActive(uint32_t voice, bool active) noexcept override;
     void setVoicesActive(uint32_t count, const bool* active) noexcept override
@@ -148,6 +152,13 @@ private:
         bool lastWasPassThrough = false;
         bool hasRun = false;
         float fadeEnd = 0;
+        /// How far the last copy grain read behind the read position.
+        float copyDelay = 0;
+        /// The next shifted grain lines its source up with where the copy reads.
+        bool lineUp = false;
+        /// Added to each mark the voice's shifted grains read from, so that after pass-through they stay in
+        /// step with the copy they took over from.
+        float sourceOffset = 0;
         bool fading = false;
         float fadePeriod = 0;
         float passThroughPeriod = 0;
@@ -174,6 +185,7 @@ private:
     struct Moment {
         float period = 0;
         float clarity = 0;
+        bool held = false;
     };
 
     /// True when placing a mark at tick o would change nothing: no new mark and none to drop. Inlined into
@@ -191,6 +203,7 @@ private:
     float maxDelay_ = 0;
     float period_ = 0;
     float clarity_ = 0;
+    bool periodHeld_ = false;
     GranuleMarker marker_;
 
     // Marks: a ring of fixed capacity, oldest first.

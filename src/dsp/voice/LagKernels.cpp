@@ -140,6 +140,34 @@ TESSALY_AVX2_CLONES uint32_t firstLargest(const float* x, uint32_t begin, uint32
     return uint32_t(at);
 }
 
+TESSALY_AVX2_CLONES void correlateNear(const float* a, const float* b, uint32_t count, float sums[5]) noexcept
+{
+    Lanes lanes[5] = {};
+    uint32_t i = 0;
+    for (; i + kWidth <= count; i += kWidth) {
+        const Lanes x = LOAD(a + i);
+        const Lanes y = LOAD(b + i);
+        lanes[0] += x * x;
+        lanes[1] += y * y;
+        lanes[2] += x * LOAD(b + i - 1);
+        lanes[3] += x * y;
+        lanes[4] += x * LOAD(b + i + 1);
+    }
+    for (int s = 0; s < 5; ++s) {
+        float sum = 0.0f;
+        for (uint32_t k = 0; k < kWidth; ++k)
+            sum += lanes[s][k];
+        sums[s] = sum;
+    }
+    for (; i < count; ++i) {
+        sums[0] += a[i] * a[i];
+        sums[1] += b[i] * b[i];
+        sums[2] += a[i] * b[i - 1];
+        sums[3] += a[i] * b[i];
+        sums[4] += a[i] * b[i + 1];
+    }
+}
+
 #undef LOAD
 #undef STORE
 

@@ -32,4 +32,11 @@ uint32_t firstLargest(const float* x, uint32_t begin, uint32_t end) noexcept;
 void shapeContinuity(float* continuity, int first, int last, float centre, const float* shape, int reach, float scale,
                      bool lower) noexcept;
 
+/// The sums over i < count that compare a stretch a with the stretch b and its neighbours a sample either side
+/// (b[-1] and b[count] are read):
+///     sums[0] = a[i] * a[i], sums[1] = b[i] * b[i], sums[2] = a[i] * b[i - 1], sums[3] = a[i] * b[i],
+///     sums[4] = a[i] * b[i + 1],
+/// each added in eight lanes (lane i % 8) while eight remain, the lanes then added in order, then the rest.
+void correlateNear(const float* a, const float* b, uint32_t count, float sums[5]) noexcept;
+
 } // namespace DSP::Synapse::LagKernels

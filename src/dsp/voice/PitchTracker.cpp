@@ -32,6 +32,16 @@ constexpr float kLatticeSlope = 0.25f;
 constexpr float kHalfOctaveDown = 0.70710678f;
 constexpr float kHalfOctaveUp = 1.41421356f;
 
+// The current period is looked for within this share of the long frame's lag, over a stretch of this many of
+// its periods (and at least this many milliseconds, so that short periods are read over several), and taken
+// where the two stretches correlate at least this well.
+constexpr float kCurrentLagReach = 0.06f;
+constexpr float kCurrentLagPeriods = 1.0f;
+constexpr float kCurrentLagShortestSeconds = 0.006f;
+constexpr float kCurrentLagTrusted = 0.8f;
+constexpr uint32_t kCurrentLagEvery = 2;
+constexpr int kMostCurrentLagSteps = 16;
+
 float positionOf(float rate, float lag) noexcept
 {
     const float ratio = rate / lag;
@@ -50,6 +60,7 @@ PitchTracker::PitchTracker(uint32_t minLag, uint32_t maxLag, bool useDP, uint32_
     const uint32_t n = frameLengthFor(maxLag);
     frame_.reserve(n);
     window_.reserve(n);
+    recent_.reserve(currentLagSpan(maxLag));
     lagWeight_.reserve(size_t{maxLag} + 1);
     continuity_.reserve(maxLag);
     weighted_.reserve(maxLag);
@@ -95,6 +106,7 @@ void PitchTracker::configure(uint32_t minLag, uint32_t maxLag, uint32_t hop)
     silentZeroLag_ = std::max(kSilentZeroLag, kSilentZeroLagPerSample * float(n));
     autocorr_.Configure(n, int(maxLag));
     frame_.assign(n, 0.0f);
+    recent_.resize(currentLagSpan(maxLag));
     window_.resize(n);
     for (uint32_t i = 0; i < n; ++i)
         window_[i] = float(1.0 - std::cos(2.0 * std::numbers::pi * (i + 0.5) / n));
@@ -150,6 +162,9 @@ void PitchTracker::setGatedOutput(bool enabled)
 void PitchTracker::reset()
 {
     lag_ = float(minLag_);
+    lagHeld_ = true;
+    currentValid_ = false;
+    currentCountdown_ = 0;
     clarity_ = 0;
     bestCost_ = kUnreachableCost;
     gatedVoiced_ = false;
@@ -349,6 +364,7 @@ void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end)
     if (take < 1.0f && (ratio > kBlendWithinRatio || ratio * kBlendWithinRatio < 1.0f))
         take = 0.0f;
     lag_ = lag_ + (previousLag - lag_) * (1.0f - take);
+    lagHeld_ = take < 1.0f;
 
     if (!lagHistory_.empty()) {
         lagHistory_[historyPosition_] = lag_;
@@ -358,6 +374,72 @@ void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end)
     }
 
     gate();
+}
+
+uint32_t PitchTracker::currentLagSpan(uint32_t maxLag) const noexcept
+{
+    const float longest = float(maxLag) * (1.0f + kCurrentLagReach) + 3.0f;
+    const float compared = std::max(kCurrentLagPeriods * longest, kCurrentLagShortestSeconds * rate_);
+    return uint32_t(std::ceil(compared + longest)) + 1;
+}
+
+float PitchTracker::currentLag(const float* ring, uint32_t ringLength, uint32_t end) noexcept
+{
+    const float lag = lag_;
+    const bool near = currentValid_ && std::fabs(current_ - lag) <= kCurrentLagReach * lag;
+    // Between two readings the period moves by a few hundredths of a sample: every other analysis does.
+    if (near && ++currentCountdown_ < kCurrentLagEvery)
+        return current_;
+    currentCountdown_ = 0;
+    currentValid_ = false;
+    if (!(lag >= 2.0f))
+        return lag;
+    const int lowest = std::max(2, int(std::floor(lag * (1.0f - kCurrentLagReach))));
+    const int highest = int(std::ceil(lag * (1.0f + kCurrentLagReach)));
+    const int n = int(std::ceil(std::max(kCurrentLagPeriods * lag, kCurrentLagShortestSeconds * rate_)));
+    const int span = n + highest + 1;
+    if (size_t(span) > recent_.size() || uint32_t(span) > ringLength)
+        return lag;
+    // The stretch in time order, unwrapped, the newest n samples at its end.
+    const uint32_t start = uint32_t((int64_t(end) - int64_t(span)) % int64_t(ringLength) + ringLength) % ringLength;
+    const uint32_t head = std::min(uint32_t(span), ringLength - start);
+    float* y = recent_.data();
+    std::copy(ring + start, ring + start + head, y);
+    std::copy(ring, ring + (uint32_t(span) - head), y + head);
+    const float* newest = y + highest + 1;
+    // The newest n samples against the n that many samples earlier, normalised, climbing from the last
+    // reading (or the long frame's lag) to the best lag nearby: each step reads the lags either side.
+    int tau = std::clamp(int(std::lround(near ? current_ : lag)), lowest + 1, highest - 1);
+    float sums[5];
+    float left = 0, middle = 0, right = 0;
+    for (int steps = 0;; ++steps) {
+        LagKernels::correlateNear(newest, newest - tau, uint32_t(n), sums);
+        const float newestEnergy = sums[0];
+        const float energy = sums[1];
+        // The stretches one sample further back and one nearer, from the one at tau.
+        const float further = energy + newest[-tau - 1] * newest[-tau - 1] - newest[n - tau - 1] * newest[n - tau - 1];
+        const float nearer = energy + newest[n - tau] * newest[n - tau] - newest[-tau] * newest[-tau];
+        if (!(newestEnergy > 0.0f) || !(energy > 0.0f) || !(further > 0.0f) || !(nearer > 0.0f))
+            return lag;
+        right = sums[2] / std::sqrt(newestEnergy * further);
+        middle = sums[3] / std::sqrt(newestEnergy * energy);
+        left = sums[4] / std::sqrt(newestEnergy * nearer);
+        if (steps == kMostCurrentLagSteps)
+            break;
+        if (right > middle && tau + 1 < highest)
+            ++tau;
+        else if (left > middle && tau - 1 > lowest)
+            --tau;
+        else
+            break;
+    }
+    if (middle < kCurrentLagTrusted || right > middle || left > middle)
+        return lag;
+    const float d = 2.0f * middle - right - left;
+    const float offset = d > 1e-12f ? (right - left) / (2.0f * d) : 0.0f;
+    current_ = float(tau) + std::clamp(offset, -0.5f, 0.5f);
+    currentValid_ = true;
+    return current_;
 }
 
 void PitchTracker::gate() noexcept

@@ -38,7 +38,16 @@ public:
     void analyze(const float* ring, uint32_t ringLength, uint32_t end) noexcept;
 
     float lag() const noexcept { return lag_; }
+    /// The period the voice has now, near `lag()`: the long frame decides the octave and whether the voice
+    /// is there at all, but its estimate describes the middle of the frame, half a frame back. This one
+    /// compares the newest stretch of `ring` (ending before `end`, as in `analyze`) with the stretch a
+    /// period earlier, over lags within a few per cent of `lag()`, and reads where they match best. Where
+    /// they match poorly (a consonant, a breath) it is `lag()` itself. Call after `analyze`.
+    float currentLag(const float* ring, uint32_t ringLength, uint32_t end) noexcept;
     float clarity() const noexcept { return clarity_; }
+    /// True when the last analysis did not take its frame's lag outright: the frame was too weak, and `lag()`
+    /// is what the voice last had, or a blend of that and the frame's, rather than what the voice has now.
+    bool lagHeld() const noexcept { return lagHeld_; }
     float bestCost() const noexcept { return bestCost_; }
     float gatedLag() const noexcept { return gatedLag_; }
     bool gatedVoiced() const noexcept { return gatedVoiced_; }
@@ -75,6 +84,8 @@ private:
     /// True when every lag in [first, last) meets the window at an offset within cosineReach_.
     bool withinShape(int first, int last, float exact) const noexcept;
     void gate() noexcept;
+    /// The samples `currentLag` reads at the longest lag.
+    uint32_t currentLagSpan(uint32_t maxLag) const noexcept;
     void resizeHistories(uint32_t entries);
 
     uint32_t minLag_ = 0;
@@ -83,6 +94,7 @@ private:
     uint32_t hop_ = 1;
     float lag_ = 0;
     float clarity_ = 0;
+    bool lagHeld_ = true;
     float bestCost_ = kUnreachableCost;
     float rate_ = 0;
     float gatedLag_ = 0;
@@ -94,6 +106,11 @@ private:
     /// At or below this lag-0 value a frame is silent; it grows with the frame.
     float silentZeroLag_ = 0;
     std::vector<float> frame_;
+    /// The newest samples in time order, for `currentLag`.
+    std::vector<float> recent_;
+    float current_ = 0;
+    bool currentValid_ = false;
+    uint32_t currentCountdown_ = 0;
     std::vector<float> window_;
     std::vector<float> lagWeight_;
     std::vector<float> continuity_;

@@ -449,12 +449,14 @@ void Synapse::processChunk(unsigned frames, float* const* channels)
         if (!decimatedAhead && (pos_ & (decimation_ - 1)) == 0)
             decimated_[pos_ / decimation_] = decimate();
         if ((pos_ & (hop_ - 1)) == 0) {
-            tracker_->analyze(decimated_.data(), decimatedLength, (pos_ / decimation_ + 1) % decimatedLength);
-            const float lagFull = tracker_->lag() * float(decimation_);
+            const uint32_t end = (pos_ / decimation_ + 1) % decimatedLength;
+            tracker_->analyze(decimated_.data(), decimatedLength, end);
+            const float lagFull = tracker_->currentLag(decimated_.data(), decimatedLength, end) * float(decimation_);
             pitchHz_ = rate_ / lagFull;
             clarity_ = tracker_->clarity();
             engine_->setPeriod(lagFull);
             engine_->setClarity(clarity_);
+            lent_->setPeriodHeld(tracker_->lagHeld());
         }
         if (correction_) {
             correction_->computeCorrection(pitchHz_, clarity_);

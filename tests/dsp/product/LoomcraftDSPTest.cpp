@@ -368,6 +368,167 @@ TEST(VocalElementVoices, CorrectedLeadHoldsASteadyToneCleanAcrossEveryVocalRange
     }
 }
 
+/// A sawtooth from its first 40 harmonics whose pitch follows `hzAt` (Hz at each sample).
+std::vector<float> gliding(const std::function<double(std::size_t)>& hzAt, double rate, std::size_t frames,
+                           float amplitude = 0.3f)
+{
+    std::vector<float> x(frames, 0.0f);
+    double phase = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double hz = hzAt(i);
+        double sum = 0;
+        for (int k = 1; k <= 40 && k * hz < rate / 2; ++k)
+            sum += std::sin(k * phase) / k;
+        x[i] = float(amplitude * 2 / std::numbers::pi * sum);
+        phase = std::fmod(phase + 2 * std::numbers::pi * hz / rate, 2 * std::numbers::pi);
+    }
+    return x;
+}
+
+/// The lead alone, every mode off and fully wet, in `range`.
+void leadAlone(VocalRig& rig, unsigned range)
+{
+    rig.set("Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100);
+    rig.set("Harmonizer Mode Enabled", 0);
+    rig.set("Vocoder Mode Enabled", 0);
+    rig.set("CompuSpeak Mode Enabled", 0);
+    rig.set("Vocal Range", float(range));
+}
+
+TEST(VocalElementVoices, CorrectedLeadHoldsAVibratoInsideANoteNearlyStill)
+{
+    // A vowel sung 10 cents above a note with a 5.5 Hz vibrato of 30 cents never leaves the note, so the
+    // instant correction should take most of the vibrato out. Were it to correct the voice by a pitch read
+    // from a stretch centred well back, the correction would come too late and push the vibrato out of
+    // phase: wider than sung. The depth is the amplitude of the 5.5 Hz sinusoid fitted (least squares) to
+    // the output's pitch, frame by frame, over the last two seconds.
+    struct Range {
+        unsigned index;
+        const char* name;
+        int note;
+    };
+    constexpr double kRate = 48000, kVibratoHz = 5.5, kDepthCents = 30;
+    constexpr std::size_t kFrames = 144000, kMeasured = 96000;
+    for (const Range range : {Range{0, "low", 45}, Range{1, "mid", 50}, Range{2, "high", 60}}) {
+        const double noteHz = TestSupport::noteHz(range.note);
+        const auto input = gliding(
+            [&](std::size_t i) {
+                const double t = double(i) / kRate;
+                const double cents = 10 + kDepthCents * std::sin(2 * std::numbers::pi * kVibratoHz * t);
+                return noteHz * std::pow(2.0, cents / 1200);
+            },
+            kRate, kFrames);
+        VocalRig rig(float(kRate), kMono, false);
+        leadAlone(rig, range.index);
+        const auto out = rig.run(input, 512);
+        // Frames of 20 ms and a longest period, every 5 ms, read within three semitones of the note.
+        const int minLag = int(kRate / (noteHz * std::pow(2.0, 3.0 / 12)));
+        const int maxLag = int(kRate / (noteHz * std::pow(2.0, -3.0 / 12)));
+        const std::size_t frame = std::size_t(0.02 * kRate), hop = std::size_t(0.005 * kRate);
+        double sums[3][4] = {};
+        for (std::size_t from = kFrames - kMeasured; from + frame + std::size_t(maxLag) + 2 < kFrames; from += hop) {
+            const double period = VoiceTests::periodOf(out, from, frame, minLag, maxLag);
+            const double cents = 1200 * std::log2(kRate / period / noteHz);
+            const double t = (double(from) + 0.5 * double(frame)) / kRate;
+            const double basis[3] = {std::sin(2 * std::numbers::pi * kVibratoHz * t),
+                                     std::cos(2 * std::numbers::pi * kVibratoHz * t), 1.0};
+            for (int r = 0; r < 3; ++r) {
+                for (int c = 0; c < 3; ++c)
+                    sums[r][c] += basis[r] * basis[c];
+                sums[r][3] += basis[r] * cents;
+            }
+        }
+        // The normal equations by Gaussian elimination: the sine, cosine and mean that fit best.
+        for (int r = 0; r < 3; ++r)
+            for (int below = r + 1; below < 3; ++below) {
+                const double f = sums[below][r] / sums[r][r];
+                for (int c = r; c < 4; ++c)
+                    sums[below][c] -= f * sums[r][c];
+            }
+        double fit[3];
+        for (int r = 2; r >= 0; --r) {
+            double v = sums[r][3];
+            for (int c = r + 1; c < 3; ++c)
+                v -= sums[r][c] * fit[c];
+            fit[r] = v / sums[r][r];
+        }
+        const double depthRatio = std::hypot(fit[0], fit[1]) / kDepthCents;
+        std::printf("[ figures  ] vibrato in %s at %.1f Hz: output depth %.2f of the input's, centred %+.1f cents\n",
+                    range.name, noteHz, depthRatio, fit[2]);
+        EXPECT_LE(depthRatio, 0.6) << range.name;
+        EXPECT_NEAR(fit[2], 0.0, 10.0) << range.name << ": the corrected vibrato is centred on the note";
+    }
+}
+
+/// A vowel: a sawtooth through resonances at 700 and 1200 Hz, peaking at 0.4, with 10 ms fades at each end.
+std::vector<float> vowel(double hz, double rate, std::size_t frames)
+{
+    std::vector<float> x = sawtooth(hz, rate, frames);
+    for (const auto& [formantHz, q] : {std::pair{700.0, 5.0}, std::pair{1200.0, 6.0}}) {
+        const double w = 2 * std::numbers::pi * formantHz / rate, radius = std::exp(-w / (2 * q));
+        const double a1 = -2 * radius * std::cos(w), a2 = radius * radius;
+        double y1 = 0, y2 = 0;
+        for (auto& v : x) {
+            const double y = v - a1 * y1 - a2 * y2;
+            y2 = y1;
+            y1 = y;
+            v = float(y);
+        }
+    }
+    float peak = 0;
+    for (const float v : x)
+        peak = std::max(peak, std::abs(v));
+    const double fade = 0.01 * rate;
+    for (std::size_t i = 0; i < frames; ++i)
+        x[i] *= float(0.4 / peak * std::min({1.0, double(i) / fade, double(frames - 1 - i) / fade}));
+    return x;
+}
+
+TEST(VocalElementVoices, CorrectedLeadIsAVoiceFromTheFirstPeriodsOfEveryVowel)
+{
+    // One vowel, then another at another pitch after a pause or after a fricative. The tracker still holds
+    // the first vowel's period when the second begins, and a shifted voice laid out from that guess, or a
+    // shifted voice that takes over from a plain copy out of step with it, garbles the vowel's start.
+    struct Case {
+        unsigned range;
+        double firstHz, secondHz;
+        bool fricative;
+    };
+    constexpr double kRate = 48000;
+    const auto silence = [](double seconds) { return std::vector<float>(std::size_t(seconds * kRate), 0.0f); };
+    for (const Case c : {Case{0, 160, 105, false}, Case{0, 160, 105, true}, Case{0, 90, 130, true},
+                         Case{1, 150, 220, false}, Case{1, 150, 220, true}, Case{1, 260, 180, false}}) {
+        std::vector<float> input = silence(0.2);
+        const auto append = [&](const std::vector<float>& part) {
+            input.insert(input.end(), part.begin(), part.end());
+        };
+        append(vowel(c.firstHz, kRate, std::size_t(0.3 * kRate)));
+        if (c.fricative) {
+            // Differenced white noise, as the hiss of an "s".
+            std::vector<float> hiss = noise(std::size_t(0.12 * kRate), 7);
+            for (std::size_t i = hiss.size() - 1; i > 0; --i)
+                hiss[i] = 0.4f * (hiss[i] - hiss[i - 1]);
+            append(hiss);
+        } else {
+            append(silence(0.15));
+        }
+        append(vowel(c.secondHz, kRate, std::size_t(0.35 * kRate)));
+        append(silence(0.2));
+        VocalRig rig(float(kRate), kMono, false);
+        leadAlone(rig, c.range);
+        const auto out = rig.run(input, 512);
+        const double lowestHz = std::array{45.0, 100.0, 170.0}[c.range];
+        const auto breakup = VoiceTests::voicedBreakup(input, out, kRate, lowestHz);
+        std::ostringstream what;
+        what << c.firstHz << " then " << c.secondHz << " Hz after " << (c.fricative ? "a fricative" : "a pause")
+             << ", range " << c.range << ": " << 100 * breakup.share << " % of " << breakup.voicedFrames
+             << " voiced frames broken";
+        std::printf("[ figures  ] %s\n", what.str().c_str());
+        EXPECT_GT(breakup.voicedFrames, 40u) << what.str();
+        EXPECT_LE(breakup.share, 0.02) << what.str();
+    }
+}
+
 TEST(VocalElementVoices, WithCorrectionOffTheLeadBecomesTheSingerWithinATenthOfASecond)
 {
     VocalRig rig(44100.0f, kMono, false);
@@ -429,10 +590,10 @@ TEST(VocalElementVoices, CorrectedSpeechStaysPeriodicWhereTheSpeakerIsVoiced)
     const auto espeak = [&](const char* voice) {
         return "espeak-ng -v " + std::string(voice) + " -s 140 --stdout " + TestSupport::shellQuoted(sentence);
     };
-    const Speaker speakers[] = {{"espeak-ng en, low", espeak("en"), 0, 0.18},
-                                {"espeak-ng en, mid", espeak("en"), 1, 0.12},
-                                {"espeak-ng en+f3, mid", espeak("en+f3"), 1, 0.06},
-                                {"recorded, mid", announcements, 1, 0.05}};
+    const Speaker speakers[] = {{"espeak-ng en, low", espeak("en"), 0, 0.08},
+                                {"espeak-ng en, mid", espeak("en"), 1, 0.04},
+                                {"espeak-ng en+f3, mid", espeak("en+f3"), 1, 0.015},
+                                {"recorded, mid", announcements, 1, 0.01}};
     for (const Speaker& speaker : speakers) {
         const auto input = speech(speaker.wavCommand, std::to_string(&speaker - speakers));
         // The tools and the recording come from packages.txt, so their absence is a broken set-up, not a pass.

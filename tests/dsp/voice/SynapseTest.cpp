@@ -100,9 +100,10 @@ std::vector<float> thirds(const std::vector<float>& x)
 
 } // namespace
 
-// The tracker reads harmonic-rich voices close to their pitch and pure tones sharp (its lag function
-// comes from the magnitude spectrum). A 110 Hz voice sits near the floor of the Tenor/Alto range, where the
-// frame holds the fewest periods.
+// The element reads harmonic-rich voices and pure tones close to their pitch: the tracker's long frame alone
+// reads a pure tone sharp (its lag function comes from the magnitude spectrum), and the period the element
+// uses is read again from the newest periods of the waveform. A 110 Hz voice sits near the floor of the
+// Tenor/Alto range, where the frame holds the fewest periods.
 TEST(Synapse, TracksTheVoiceInEachRange)
 {
     struct Case {
@@ -113,7 +114,7 @@ TEST(Synapse, TracksTheVoiceInEachRange)
         double toleranceCents;
     };
     for (auto c : {Case{220, false, 1, 0, 10}, Case{440, false, 1, 0, 10}, Case{880, false, 1, 0, 10},
-                   Case{220, true, 1, 14, 10}, Case{110, false, 0, 0, 10}, Case{110, false, 1, 0, 10}}) {
+                   Case{220, true, 1, 0, 2}, Case{110, false, 0, 0, 10}, Case{110, false, 1, 0, 10}}) {
         TestSupport::TestElementHost host;
         FixedCorrection correction;
         Synapse element(&host, kRate, kStereo, 1, &correction, 64, 4800.0f);
