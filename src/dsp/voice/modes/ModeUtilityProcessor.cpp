@@ -3,6 +3,7 @@
 #include "base/TargetClones.h"
 #include "dsp/blocks/CrossfadeBypass.h"
 #include "dsp/blocks/ProcessingPools.h"
+#include "dsp/blocks/Vector.h"
 #include "dsp/voice/modes/ScratchBlocks.h"
 
 #include <algorithm>
@@ -134,6 +135,13 @@ void ModeUtilityProcessor::Process(const MultichannelBufferView<float>& buffers,
 
     const float target = targetGain_;
     float g = currentGain_;
+    // Settled on its target the gain steps no more: the block takes the same multiplies in one pass.
+    if (restShortcuts_ && g == target) {
+        for (uint32_t c = 0; c < channels; ++c)
+            IPP::ScaleInPlace(frames, buffers.GetChannelPointers()[c], g);
+        muteFade_.Process(frames, silence ? silence->Channels() : nullptr, buffers.GetChannelPointers());
+        return;
+    }
     for (uint32_t c = 0; c < channels; ++c) {
         float* x = buffers.GetChannelPointers()[c];
         g = currentGain_;

@@ -267,7 +267,7 @@ TEST(ModeUtilityProcessor, MuteFadesOverATenthOfASecondAndThenReportsMuted)
     EXPECT_EQ(out.back(), 1.0f);
 }
 
-TEST(ModeUtilityProcessor, AMutedStageAtRestAndBroughtBackSoundsAsWithoutTheShortcut)
+TEST(ModeUtilityProcessor, AMutedStageAtRestAndBroughtBackAndAHeardGainAtRestSoundAsWithoutTheShortcuts)
 {
     // Each step is a block: its size, the mute, the gain, the latency (0 for none) and whether the stage
     // is reset first.
@@ -284,6 +284,9 @@ TEST(ModeUtilityProcessor, AMutedStageAtRestAndBroughtBackSoundsAsWithoutTheShor
         {100, true, 0.5f, 0, true}, {64, true, 0.25f}, {2000, false, 0.25f}, {5000, true, 0.5f, 300},
         {700, true, 0.5f, 300}, {2048, true, 0.5f, 300}, {3000, false, 0.5f, 300}, {4000, true, 0.5f, 300},
         {512, true, 0.5f, 0}, {1500, true, 0.5f}, {4000, false, 0.8f},
+        // Heard with the gain settled, moved and settled again within and across blocks.
+        {3000, false, 0.8f}, {256, false, 0.8f}, {64, false, 0.3f}, {2000, false, 0.3f}, {32, false, 1.0f},
+        {4000, false, 1.0f}, {77, false, 1.0f, 300}, {512, false, 0.6f, 300}, {1000, true, 0.6f},
     };
     const auto run = [&](bool shortcuts) {
         TestSupport::TestElementHost host;
