@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <sys/wait.h>
 #include <vector>
 
@@ -122,6 +124,105 @@ TEST(TessalyCommand, AStateAnEarlierBuildSavedAndTheSameStatePaddedAsAHostMayKee
     for (const std::string& state : {earlier, padded}) {
         const std::vector<float> restored = render("--state " + TestSupport::shellQuoted(state), "restored.wav");
         EXPECT_EQ(restored, set) << state;
+    }
+}
+
+namespace {
+
+/// A mono float WAV of `samples` at 48 kHz.
+std::string writeMono(const std::string& path, const std::vector<float>& samples)
+{
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    sf_writef_float(file, samples.data(), sf_count_t(samples.size()));
+    sf_close(file);
+    return path;
+}
+
+} // namespace
+
+TEST(TessalyCommand, AClickComesOutAtItsOwnTimeThroughEveryVoiceModeTheLatencyCounts)
+{
+    // A click sung into a noise carrier on the side chain. The render removes the latency the module
+    // reports, so the mode's answer must be centred on the click: a frame's envelope reaches half a frame
+    // to either side of it, so the first sound comes before the click by that much and the last after it.
+    TestSupport::TestHome home;
+    const std::string work = workFolder(home);
+    constexpr std::size_t kClick = 48000;
+    std::vector<float> click(144000, 0.0f);
+    click[kClick] = 0.9f;
+    std::vector<float> noise(click.size());
+    std::uint32_t seed = 7;
+    for (float& sample : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        sample = 0.3f * (float(seed >> 8) / float(1u << 24) - 0.5f);
+    }
+    const std::string voice = writeMono(work + "click.wav", click);
+    const std::string carrier = writeMono(work + "noise.wav", noise);
+
+    const std::string quiet = "--set 'Loomcraft Harmonizer Mode Enabled=0' --set 'Loomcraft Vocoder Mode Enabled=0' "
+                              "--set 'Loomcraft CompuSpeak Mode Enabled=0' --set 'Loomcraft Talkbox Mode Enabled=0' "
+                              "--set 'Loomcraft Sidechain Enabled=1' --sidechain " + carrier + " ";
+    const std::string noLead = "--set 'Loomcraft Lead Voice Wet/Dry (Lead Voice Gain In TDSP)=100' "
+                               "--set 'Loomcraft Lead Voice Wet Gain (how much of lead voice goes to wet signal)=0' ";
+    const std::string talkbox = "--set 'Loomcraft Talkbox Mode Enabled=1' --set 'Loomcraft Talkbox Mode Gain=100' ";
+    const std::string vocoder = "--set 'Loomcraft Vocoder Mode Enabled=1' --set 'Loomcraft Vocoder Mode Gain=100' ";
+    auto render = [&](const std::string& options) {
+        const CommandRun run
+            = tessaly(home, "render " + voice + " " + work + "out.wav " + quiet + options, TESSALY_PRODUCT_MODULE);
+        EXPECT_EQ(run.status, 0) << options << ": " << run.errors;
+        int channels = 0;
+        sf_count_t frames = 0;
+        std::vector<float> left;
+        const std::vector<float> samples = readSamples(work + "out.wav", channels, frames);
+        for (sf_count_t i = 0; i < frames; ++i)
+            left.push_back(samples[std::size_t(i) * std::size_t(channels)]);
+        return left;
+    };
+
+    // Within a hop of the mode's frames (256 samples in normal latency, 64 in minimal; the vocoder's bands
+    // answer within two milliseconds): far less than the half frame by which a latency reported for the
+    // frame's first reach, not its centre, would move the answer.
+    struct Mode {
+        const char* what;
+        std::string options;
+        double withinSamples;
+    };
+    const Mode modes[] = {
+        {"the talkbox, normal latency", talkbox + "--set 'Loomcraft Talkbox Mode Latency Mode=normal' ", 256.0},
+        {"the talkbox, minimal latency", talkbox + "--set 'Loomcraft Talkbox Mode Latency Mode=minimal' ", 64.0},
+        {"the vocoder", vocoder, 96.0},
+        {"the talkbox, minimal latency, beside the vocoder",
+            vocoder + talkbox + "--set 'Loomcraft Talkbox Mode Latency Mode=minimal' ", 96.0},
+    };
+    for (const auto& [what, options, withinSamples] : modes) {
+        const std::vector<float> out = render(noLead + options);
+        ASSERT_EQ(out.size(), click.size()) << what;
+        double energy = 0.0, moment = 0.0, before = 0.0;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const double power = double(out[i]) * out[i];
+            if (i + 12000 < kClick)
+                before += power;
+            else if (i < kClick + 12000) {
+                energy += power;
+                moment += power * (double(i) - double(kClick));
+            }
+        }
+        ASSERT_GT(energy, 1e-3) << what << " answered nothing";
+        EXPECT_LT(before, 1e-9 * energy) << what << " sounded long before the click";
+        EXPECT_NEAR(moment / energy, 0.0, withinSamples) << what;
+    }
+    // The lead waits for the modes the latency counts, to the sample.
+    for (const std::string& options : {talkbox, talkbox + "--set 'Loomcraft Talkbox Mode Latency Mode=minimal' ", vocoder}) {
+        const std::vector<float> out = render("--set 'Loomcraft Lead Voice Wet/Dry (Lead Voice Gain In TDSP)=0' " + options
+                                              + "--set 'Loomcraft Talkbox Mode Gain=0' --set 'Loomcraft Vocoder Mode Gain=0' ");
+        ASSERT_EQ(out.size(), click.size()) << options;
+        const auto loudest = std::max_element(out.begin(), out.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+        EXPECT_EQ(std::size_t(loudest - out.begin()), kClick) << options;
+        EXPECT_NEAR(*loudest, 0.9f, 0.05f) << options;
     }
 }
 
