@@ -432,11 +432,6 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
     scratch.carrierLayout = carrierLayout_;
     for (unsigned s = 0; s < kSynthModeCount; ++s)
         scratch.carrierHz[s] = carrierPointers_.data() + static_cast<std::size_t>(s) * n;
-    // Only the modes that derive carriers this block are read; theirs start at zero, in case the block
-    // ends before every sample has been corrected.
-    for (unsigned s = 0; s < kSynthModeCount; ++s)
-        if (modes_[s + static_cast<unsigned>(VoiceMode::Vocoder)].enabled)
-            std::fill_n(samples + static_cast<std::size_t>(s) * n * frames, static_cast<std::size_t>(n) * frames, 0.0f);
     // The settings stand through the block, so whether a mode's voices read the newest ratios is asked
     // once here rather than at every sample.
     for (unsigned s = 0; s < kSynthModeCount; ++s) {
@@ -450,6 +445,20 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
     // block's notes, at its first sample, so that a note held from block to block leaves them as they are.
     overridesDue_ = true;
     return BlockScope(*this);
+}
+
+const std::optional<LoomcraftCorrectionDelegate::BlockScratch>& LoomcraftCorrectionDelegate::GetBlockScratch() noexcept
+{
+    // Only the modes that derive carriers this block are read; theirs read zero where the block has not
+    // been corrected yet. Every sample is nearly always corrected by now, and then nothing is cleared.
+    if (scratch_ && scratch_->frameIndex < scratch_->frames) {
+        const unsigned from = scratch_->frameIndex;
+        for (unsigned s = 0; s < kSynthModeCount; ++s)
+            if (modes_[s + static_cast<unsigned>(VoiceMode::Vocoder)].enabled)
+                for (unsigned i = 0; i < voicesPerMode_; ++i)
+                    std::fill(scratch_->carrierHz[s][i] + from, scratch_->carrierHz[s][i] + scratch_->frames, 0.0f);
+    }
+    return scratch_;
 }
 
 void LoomcraftCorrectionDelegate::ReleaseBlockScratch() noexcept

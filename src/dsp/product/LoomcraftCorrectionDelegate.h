@@ -124,7 +124,8 @@ public:
     /// the mode flags first.
     [[nodiscard]] BlockScope PrepareBlock(ProcessingMemoryPool& pool, unsigned frames);
     void ReleaseBlockScratch() noexcept;
-    const std::optional<BlockScratch>& GetBlockScratch() const noexcept { return scratch_; }
+    /// The block's scratch, the carriers of its enabled modes read as zero past the samples corrected so far.
+    const std::optional<BlockScratch>& GetBlockScratch() noexcept;
     unsigned BlockScratchBytes(unsigned frames) const noexcept
     {
         return (12 * frames + 24) * voicesPerMode_ + 8 * frames + 24;

@@ -1,11 +1,14 @@
 #include "base/ByteStream.h"
 #include "base/Exception.h"
+#include "dsp/blocks/WaveshaperConstants.h"
 #include "dsp/effects/waveshaper/CurveTable.h"
 #include "dsp/effects/waveshaper/PiecewiseCurve.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -198,4 +201,36 @@ TEST(WaveshaperTable, SmoothingMirrorsSymmetricShapesThroughZero)
     symmetric.SetSmoothing(-3.0f);
     EXPECT_EQ(symmetric.GetSmoothing(), 0.0f);
     EXPECT_EQ(symmetric.GetSmoothed(), symmetric.GetRaw());
+}
+
+// The logarithmic modes shape a whole block, sample for sample, as the warps worked out one sample at a
+// time give it: at every block length around the vector steps, over magnitudes from silence to far past
+// the table, in both table kinds.
+TEST(WaveshaperTable, LogarithmicShapingOfABlockIsEachSamplesOwnToTheBit)
+{
+    namespace Taper = DSP::Filter::WaveshaperConstants;
+    const auto sign = [](float v) { return v >= 0.0f ? 1.0f : -1.0f; };
+    const auto warpIn = [](float m) { return std::log(1.0f + Taper::kTaperBaseMinusOne * m) * Taper::kTaperInverseLogBase; };
+    const auto warpOut = [&](float w) {
+        return sign(w) * (std::exp(std::min(std::fabs(w) * Taper::kTaperLogBase, 88.37626f)) - 1.0f) * Taper::kTaperStep;
+    };
+    PiecewiseCurve bent;
+    bent.MovePoint(0, {-1.0f, -0.6f});
+    for (bool bipolar : {false, true}) {
+        const CurveTable table(bent, bipolar);
+        for (unsigned frames : {1u, 3u, 4u, 5u, 63u, 64u, 65u, 200u}) {
+            std::vector<float> x(frames);
+            for (unsigned i = 0; i < frames; ++i)
+                x[i] = (i % 2 ? -1.0f : 1.0f) * std::pow(10.0f, -6.0f + 8.0f * float(i) / float(frames)) + (i == 0 ? -0.0f : 0.0f);
+            std::vector<float> want(frames);
+            for (unsigned i = 0; i < frames; ++i)
+                want[i] = bipolar ? warpOut(table.Lookup(sign(x[i]) * warpIn(std::fabs(x[i]))))
+                                  : sign(x[i]) * warpOut(table.Lookup(warpIn(std::fabs(x[i]))));
+            float* p = x.data();
+            (bipolar ? ShapeBipolar : ShapeSymmetric)(1, frames, &p, table, true);
+            for (unsigned i = 0; i < frames; ++i)
+                ASSERT_EQ(std::memcmp(&x[i], &want[i], sizeof(float)), 0)
+                    << (bipolar ? "bipolar" : "symmetric") << ", " << frames << " frames, sample " << i;
+        }
+    }
 }

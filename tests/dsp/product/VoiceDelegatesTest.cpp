@@ -145,6 +145,26 @@ TEST(VoiceDelegates, EachCarrierIsItsVoicesDelayedRatioTimesThePitchWhateverTheD
     }
 }
 
+// A block read before all its samples are corrected gives zero carriers past them, never the last block's.
+TEST(VoiceDelegates, CarriersPastTheSamplesCorrectedSoFarReadZero)
+{
+    DelegateRig rig;
+    for (unsigned corrected : {kFrames, kFrames / 2, 0u, kFrames - 1}) {
+        auto scope = rig.delegate.PrepareBlock(rig.host, kFrames);
+        rig.sing(440.0f, corrected);
+        const auto& scratch = *rig.delegate.GetBlockScratch();
+        for (unsigned mode : {kVocoder, kTalkbox, kCompuSpeak})
+            for (unsigned i = 0; i < kVoices; ++i)
+                for (unsigned k = 0; k < kFrames; ++k) {
+                    const float carrier = scratch.carrierHz[mode - 2][i][k];
+                    if (k < corrected)
+                        ASSERT_GT(carrier, 400.0f) << corrected << " corrected, mode " << mode << ", sample " << k;
+                    else
+                        ASSERT_EQ(carrier, 0.0f) << corrected << " corrected, mode " << mode << ", sample " << k;
+                }
+    }
+}
+
 TEST(VoiceDelegates, MidiNotesOverrideTheIntervalSampleBySample)
 {
     DelegateRig rig;

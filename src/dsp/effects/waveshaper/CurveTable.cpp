@@ -1,5 +1,6 @@
 #include "dsp/effects/waveshaper/CurveTable.h"
 
+#include "dsp/blocks/Vector.h"
 #include "dsp/blocks/WaveshaperConstants.h"
 
 #include <algorithm>
@@ -17,10 +18,33 @@ constexpr float kInverseBase = Taper::kTaperStep;
 constexpr float kLargestExponent = 88.37626f;
 
 inline float Sign(float x) { return x >= 0.0f ? 1.0f : -1.0f; }
-inline float WarpIn(float magnitude) { return std::log(1.0f + kLogBaseMinusOne * magnitude) * kInverseLogOfBase; }
-inline float WarpOut(float w)
+
+/// The logarithmic shaping of `frames` samples in place: a magnitude is warped in as
+/// log(1 + (base - 1) |x|) / log(base), looked up, and warped out as sign (base^|w| - 1) / base. The warps of
+/// a stretch at a time go through the vector layer's logarithm and exponential, each value the C library's.
+template <bool Bipolar>
+void ShapeLogged(unsigned frames, float* x, const CurveTable& table) noexcept
 {
-    return Sign(w) * (std::exp(std::min(std::fabs(w) * kLogOfBase, kLargestExponent)) - 1.0f) * kInverseBase;
+    constexpr unsigned kStretch = 64;
+    float shaped[kStretch];
+    float grown[kStretch];
+    for (unsigned start = 0; start < frames; start += kStretch) {
+        const unsigned n = std::min(kStretch, frames - start);
+        float* v = x + start;
+        for (unsigned i = 0; i < n; ++i)
+            shaped[i] = 1.0f + kLogBaseMinusOne * std::fabs(v[i]);
+        IPP::LnInPlace(n, shaped);
+        for (unsigned i = 0; i < n; ++i) {
+            const float w = shaped[i] * kInverseLogOfBase;
+            shaped[i] = table.Lookup(Bipolar ? Sign(v[i]) * w : w);
+            grown[i] = std::min(std::fabs(shaped[i]) * kLogOfBase, kLargestExponent);
+        }
+        IPP::ExpInPlace(n, grown);
+        for (unsigned i = 0; i < n; ++i) {
+            const float out = Sign(shaped[i]) * (grown[i] - 1.0f) * kInverseBase;
+            v[i] = Bipolar ? out : Sign(v[i]) * out;
+        }
+    }
 }
 } // namespace
 
@@ -120,8 +144,7 @@ void ShapeSymmetric(
     for (unsigned c = 0; c < channels; ++c) {
         float* x = buffers[c];
         if (logMode) {
-            for (unsigned i = 0; i < frames; ++i)
-                x[i] = Sign(x[i]) * WarpOut(table.Lookup(WarpIn(std::fabs(x[i]))));
+            ShapeLogged<false>(frames, x, table);
         } else {
             for (unsigned i = 0; i < frames; ++i)
                 x[i] = Sign(x[i]) * table.Lookup(std::fabs(x[i]));
@@ -135,8 +158,7 @@ void ShapeBipolar(
     for (unsigned c = 0; c < channels; ++c) {
         float* x = buffers[c];
         if (logMode) {
-            for (unsigned i = 0; i < frames; ++i)
-                x[i] = WarpOut(table.Lookup(Sign(x[i]) * WarpIn(std::fabs(x[i]))));
+            ShapeLogged<true>(frames, x, table);
         } else {
             for (unsigned i = 0; i < frames; ++i)
                 x[i] = table.Lookup(x[i]);
