@@ -165,6 +165,8 @@ int main(int argc, char** argv)
     editCommand->add_option("--set", edit.assignments, "NAME=VALUE: a parameter (see tessaly params)");
     editCommand->add_option("--state", edit.stateFile, "State file to start from");
     editCommand->add_option("--save-state", edit.saveStateFile, "Where to save the state on closing");
+    editCommand->add_flag("--block-times", edit.blockTimes,
+                          "On closing, say how long the blocks took against their period (worst, 99.9th percentile, median)");
 
     std::vector<std::string> words;
     bool everything = false;

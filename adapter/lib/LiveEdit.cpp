@@ -140,6 +140,8 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
     hosted.startWith(state, options.stateFile, options.assignments);
 
     LiveProcessor processor(hosted, loop.get());
+    if (options.blockTimes)
+        processor.timeBlocks(sampleRate);
     std::optional<SilentDriver> silent;
     // However the session ends, no block may run once the instance is going.
     struct BlocksStop {
@@ -219,6 +221,8 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
         jack->stop();
     if (silent)
         silent->stop();
+    if (options.blockTimes)
+        note("block times: " + processor.blockTimes().summary());
     if (processor.statusFailures() > 0)
         note("the module refused " + std::to_string(processor.statusFailures()) + " blocks");
     if (!options.saveStateFile.empty()) {

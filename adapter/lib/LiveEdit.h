@@ -13,6 +13,9 @@ struct EditOptions {
     std::vector<std::string> assignments; // "NAME=VALUE"
     std::string stateFile;
     std::string saveStateFile;
+    /// Time every block against its period and say on closing how long the worst, the 99.9th percentile
+    /// and the median took.
+    bool blockTimes = false;
 };
 
 /// A live session: one instance played in real time, its editor in a window titled "Tessaly", until the

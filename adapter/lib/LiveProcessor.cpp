@@ -4,6 +4,7 @@
 #include "VoiceLoop.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace Adapter {
@@ -47,6 +48,8 @@ void LiveProcessor::addMidi(std::uint32_t offset, const std::uint8_t* bytes, std
 void LiveProcessor::process(std::uint32_t frames, const float* voice, const float* side, float* left,
                             float* right) noexcept
 {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point began = timedRate_ > 0.0 ? Clock::now() : Clock::time_point{};
     std::uint32_t nextEvent = 0;
     for (std::uint32_t start = 0; start < frames; start += kMaxPieceFrames) {
         const std::uint32_t piece = std::min(kMaxPieceFrames, frames - start);
@@ -86,6 +89,8 @@ void LiveProcessor::process(std::uint32_t frames, const float* voice, const floa
         position_.fetch_add(piece, std::memory_order_relaxed);
     }
     eventCount_ = 0;
+    if (timedRate_ > 0.0)
+        times_.record(frames, timedRate_, std::chrono::duration<double>(Clock::now() - began).count());
 }
 
 } // namespace Adapter

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockTimes.h"
 #include "TessalyPlugin.h"
 
 #include <atomic>
@@ -38,6 +39,10 @@ public:
     std::uint64_t statusFailures() const { return failures_.load(std::memory_order_relaxed); }
     /// Frames processed so far; any thread.
     std::uint64_t framesProcessed() const { return position_.load(std::memory_order_relaxed); }
+    /// Times every block against its period from now on, at `sampleRate`. Before the blocks start.
+    void timeBlocks(double sampleRate) { timedRate_ = sampleRate; }
+    /// What the timed blocks took; read once the blocks have stopped.
+    const BlockTimes& blockTimes() const { return times_; }
 
 private:
     const HostedInstance& hosted_;
@@ -52,6 +57,8 @@ private:
     TessalyTimeInfo time_{};
     std::atomic<std::uint64_t> position_{0};
     std::atomic<std::uint64_t> failures_{0};
+    double timedRate_ = 0.0;
+    BlockTimes times_;
 };
 
 } // namespace Adapter
