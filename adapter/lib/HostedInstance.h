@@ -59,7 +59,8 @@ public:
     float getParam(std::uint32_t index, std::uint32_t context = 1) const;
     void setParam(std::uint32_t index, float value, std::uint32_t context = 1) const;
 
-    /// A state is a few hundred kilobytes; a file far larger is no state of ours, and is refused unread.
+    /// A state is a few kilobytes of compressed text; a file of more than this bound is no state of ours,
+    /// and is refused unread.
     static constexpr std::size_t kMaxStateBytes = std::size_t(64) << 20;
 
     /// The current state as a chunk: the size first (31, 0), then the chunk of exactly that size (31, 2).

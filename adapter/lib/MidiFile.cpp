@@ -218,8 +218,10 @@ std::vector<MidiFile::TimedEvent> MidiFile::Parse(std::span<const std::uint8_t> 
     const std::uint32_t format = header.bigEndian(2);
     const std::uint32_t trackCount = header.bigEndian(2);
     const std::uint32_t division = header.bigEndian(2);
-    if (format > 1)
-        throw Damaged("it is of format " + std::to_string(format) + ", whose tracks do not play as one piece");
+    if (format == 2)
+        throw Damaged("it is of format 2, whose tracks do not play as one piece");
+    if (format > 2)
+        throw Damaged("it is of an unknown format (" + std::to_string(format) + ")");
     if (trackCount == 0)
         throw Damaged("it holds no tracks");
     if (division & 0x8000u)
