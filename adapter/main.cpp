@@ -148,7 +148,8 @@ int main(int argc, char** argv)
     CLI::App* renderCommand = app.add_subcommand("render", "Render IN through Tessaly into OUT");
     renderCommand->add_option("IN", render.input, "Voice file (mono or stereo)")->required();
     renderCommand->add_option("OUT", render.output, "Output file; written only once complete")->required();
-    renderCommand->add_option("--midi", render.midiFile, "MIDI file that plays the synthesizer and harmonies");
+    renderCommand->add_option("--midi", render.midiFile,
+                              "MIDI file whose notes play the voice modes, with \"Loomcraft MIDI Mode=1\"");
     renderCommand->add_option("--sidechain", render.sidechainFile, "Side-chain file");
     renderCommand->add_option("--set", render.assignments, "NAME=VALUE: a parameter (see tessaly params)");
     renderCommand->add_option("--state", render.stateFile, "State file to start from");

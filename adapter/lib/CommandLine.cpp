@@ -22,8 +22,8 @@ std::string UnknownCommand(const std::vector<std::string>& arguments, const std:
     std::string all;
     for (const std::string& command : commands)
         all += (all.empty() ? "" : ", ") + command;
-    return "there is no command \"" + word + "\"; did you mean " + Nearest::QuotedList(Nearest::Names(word, commands, 1)) +
-           "? (the commands: " + all + "; tessaly --help)";
+    return "there is no command \"" + word + "\"; did you mean "
+        + Nearest::QuotedList(Nearest::Names(word, commands, 1)) + "? (the commands: " + all + "; tessaly --help)";
 }
 
 std::string UnquotedSetting(const std::vector<std::string>& arguments)
@@ -35,8 +35,9 @@ std::string UnquotedSetting(const std::vector<std::string>& arguments)
         for (std::size_t j = i + 2; j < arguments.size() && !isOption(arguments[j]); ++j) {
             setting += " " + arguments[j];
             if (arguments[j].find('=') != std::string::npos)
-                return "--set takes NAME=VALUE as one word, and the shell split it at its spaces: quote it, as in --set \"" +
-                       setting + "\"";
+                return "--set takes NAME=VALUE as one word, and the shell split it at its spaces: quote it, as in "
+                       "--set \""
+                    + setting + "\"";
         }
     }
     return {};

@@ -44,8 +44,8 @@ std::vector<std::string> Names(const std::string& word, const std::vector<std::s
     for (const std::string& name : candidates) {
         const std::string candidate = lower(name);
         const bool contains = !wanted.empty() && candidate.find(wanted) != std::string::npos;
-        ranked.emplace_back(contains ? candidate.size() - wanted.size() : kMisspelledRank + EditDistance(wanted, candidate),
-                            &name);
+        ranked.emplace_back(
+            contains ? candidate.size() - wanted.size() : kMisspelledRank + EditDistance(wanted, candidate), &name);
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> names;

@@ -15,8 +15,8 @@ std::size_t EditDistance(const std::string& a, const std::string& b);
 
 /// Up to `count` of `candidates` closest to `word`, ASCII case ignored: those that contain it first (the
 /// shortest first), then by edit distance; ties keep the candidates' order.
-std::vector<std::string> Names(const std::string& word, const std::vector<std::string>& candidates,
-                               std::size_t count = 3);
+std::vector<std::string> Names(
+    const std::string& word, const std::vector<std::string>& candidates, std::size_t count = 3);
 
 /// `names` quoted and joined with commas: "\"a\", \"b\"".
 std::string QuotedList(const std::vector<std::string>& names);

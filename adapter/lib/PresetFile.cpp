@@ -62,8 +62,8 @@ bool choosesSomething(const std::string& base64)
 {
     std::string text = decodeBase64(base64);
     text.erase(std::remove_if(text.begin(), text.end(),
-                              [](char c) { return c == '\0' || std::isspace(static_cast<unsigned char>(c)); }),
-               text.end());
+                   [](char c) { return c == '\0' || std::isspace(static_cast<unsigned char>(c)); }),
+        text.end());
     return !text.empty() && text != "{}";
 }
 
@@ -93,7 +93,8 @@ PresetFile PresetFile::Read(const std::string& path)
         throw AdapterError(path + " is not a Tessaly preset; give a preset saved by Tessaly's preset browser");
 
     PresetFile preset;
-    for (const TiXmlElement* category = root->FirstChildElement(); category; category = category->NextSiblingElement()) {
+    for (const TiXmlElement* category = root->FirstChildElement(); category;
+         category = category->NextSiblingElement()) {
         // A category the file does not store keeps the values the instance has.
         if (attribute(*category, "Enabled") != "1")
             continue;
@@ -107,7 +108,8 @@ PresetFile PresetFile::Read(const std::string& path)
         }
         for (const TiXmlElement* extra = category->FirstChildElement("ExtraBytes"); extra;
              extra = extra->NextSiblingElement("ExtraBytes"))
-            preset.hasChoicesBeyondParameters_ = preset.hasChoicesBeyondParameters_ || choosesSomething(attribute(*extra, "Data"));
+            preset.hasChoicesBeyondParameters_
+                = preset.hasChoicesBeyondParameters_ || choosesSomething(attribute(*extra, "Data"));
     }
     return preset;
 }
@@ -134,8 +136,8 @@ std::vector<std::string> PresetFile::assignments(const ParamTable& params) const
 std::string PresetFile::Locate(const std::string& nameOrPath, const std::vector<std::string>& folders)
 {
     std::error_code error;
-    const bool looksLikePath = nameOrPath.find('/') != std::string::npos ||
-                               lower(fs::path(nameOrPath).extension().string()) == kPresetExtension;
+    const bool looksLikePath = nameOrPath.find('/') != std::string::npos
+        || lower(fs::path(nameOrPath).extension().string()) == kPresetExtension;
     if (fs::exists(nameOrPath, error) && !fs::is_directory(nameOrPath, error))
         return nameOrPath;
     if (looksLikePath)
@@ -154,9 +156,10 @@ std::string PresetFile::Locate(const std::string& nameOrPath, const std::vector<
         }
     }
     if (names.empty())
-        throw AdapterError("no preset is named \"" + nameOrPath + "\", and there are no presets yet; give a preset file's path");
-    throw AdapterError("no preset is named \"" + nameOrPath + "\"; nearest: " +
-                       Nearest::QuotedList(Nearest::Names(nameOrPath, names)) + " (or give a preset file's path)");
+        throw AdapterError(
+            "no preset is named \"" + nameOrPath + "\", and there are no presets yet; give a preset file's path");
+    throw AdapterError("no preset is named \"" + nameOrPath
+        + "\"; nearest: " + Nearest::QuotedList(Nearest::Names(nameOrPath, names)) + " (or give a preset file's path)");
 }
 
 } // namespace Adapter

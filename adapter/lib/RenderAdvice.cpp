@@ -70,14 +70,15 @@ std::string number(double value, const char* format)
 } // namespace
 
 std::vector<std::string> Unheard(const ParamTable& params, const ValueOf& valueOf,
-                                 const std::vector<const ParamInfo*>& given, const std::string& midiFile)
+    const std::vector<const ParamInfo*>& given, const std::string& midiFile)
 {
     std::vector<std::string> notices;
     const VoiceValues voice{params, valueOf};
 
-    if (const ParamInfo* midiMode = voice.param("MIDI Mode"); !midiFile.empty() && midiMode && valueOf(*midiMode) < 0.5f)
-        notices.push_back("the notes of " + midiFile + " are not played while " + quoted(midiMode->name) +
-                          " is off; add --set " + quoted(midiMode->name + "=1"));
+    if (const ParamInfo* midiMode = voice.param("MIDI Mode");
+        !midiFile.empty() && midiMode && valueOf(*midiMode) < 0.5f)
+        notices.push_back("the notes of " + midiFile + " are not played while " + quoted(midiMode->name)
+            + " is off; add --set " + quoted(midiMode->name + "=1"));
 
     for (const std::string mode : kModes) {
         const ParamInfo* enabled = voice.param(mode + " Mode Enabled");
@@ -86,10 +87,11 @@ std::vector<std::string> Unheard(const ParamTable& params, const ValueOf& valueO
             continue;
         const bool on = valueOf(*enabled) >= 0.5f;
         if (on && valueOf(*gain) <= 0.0f)
-            notices.push_back(quoted(enabled->name) + " is on, but " + quoted(gain->name) + " is 0, so the mode is silent; add --set " +
-                              quoted(gain->name + "=" + kFullModeGain));
+            notices.push_back(quoted(enabled->name) + " is on, but " + quoted(gain->name)
+                + " is 0, so the mode is silent; add --set " + quoted(gain->name + "=" + kFullModeGain));
         else if (!on && wasGiven(given, gain) && valueOf(*gain) > 0.0f)
-            notices.push_back(quoted(gain->name) + " is set, but the mode is off; add --set " + quoted(enabled->name + "=1"));
+            notices.push_back(
+                quoted(gain->name) + " is set, but the mode is off; add --set " + quoted(enabled->name + "=1"));
     }
 
     std::vector<std::string> effectsOn;
@@ -101,8 +103,8 @@ std::vector<std::string> Unheard(const ParamTable& params, const ValueOf& valueO
     const ParamInfo* wetDry = voice.param("Lead Voice Wet/Dry (Lead Voice Gain In TDSP)");
     const ParamInfo* leadWet = voice.param("Lead Voice Wet Gain (how much of lead voice goes to wet signal)");
     if (!effectsOn.empty() && wetDry && leadWet) {
-        const bool anyMode = std::any_of(std::begin(kModes), std::end(kModes),
-                                         [&voice](const char* mode) { return voice.modeHeard(mode); });
+        const bool anyMode = std::any_of(
+            std::begin(kModes), std::end(kModes), [&voice](const char* mode) { return voice.modeHeard(mode); });
         std::string why;
         if (voice.value("Enabled", 1.0f) < 0.5f)
             why = quoted(std::string(kVoiceElement) + "Enabled") + " is off";
@@ -114,16 +116,16 @@ std::vector<std::string> Unheard(const ParamTable& params, const ValueOf& valueO
             std::string names;
             for (const std::string& name : effectsOn)
                 names += (names.empty() ? "" : ", ") + quoted(name);
-            notices.push_back(names + (effectsOn.size() > 1 ? " are" : " is") +
-                              " on, but the effects take only the wet voices, and nothing wet is heard (" + why +
-                              "); the dry voice joins after the effects, untouched");
+            notices.push_back(names + (effectsOn.size() > 1 ? " are" : " is")
+                + " on, but the effects take only the wet voices, and nothing wet is heard (" + why
+                + "); the dry voice joins after the effects, untouched");
         }
     }
     return notices;
 }
 
-std::string ClipWarning(const std::string& output, const ClipCount& clips, const ParamTable& params,
-                        const ValueOf& valueOf)
+std::string ClipWarning(
+    const std::string& output, const ClipCount& clips, const ParamTable& params, const ValueOf& valueOf)
 {
     if (clips.samples == 0)
         return {};
@@ -135,14 +137,16 @@ std::string ClipWarning(const std::string& output, const ClipCount& clips, const
     if (gain && gain->name == kOutputGain && std::isfinite(peakDb)) {
         const double wanted = std::floor((double(valueOf(*gain)) - lowerBy) * 10.0 + 1e-9) / 10.0;
         if (wanted >= double(gain->minimum))
-            advice = "; --set " + quoted(gain->name + "=" + number(wanted, "%.1f")) + " would have kept it under full scale";
+            advice = "; --set " + quoted(gain->name + "=" + number(wanted, "%.1f"))
+                + " would have kept it under full scale";
         else
-            advice = "; lower the input: even " + quoted(gain->name + "=" + number(gain->minimum, "%g")) + " is not enough";
+            advice = "; lower the input: even " + quoted(gain->name + "=" + number(gain->minimum, "%g"))
+                + " is not enough";
     } else if (std::isfinite(peakDb)) {
         advice = "; " + number(lowerBy, "%.1f") + " dB less level would have kept it under full scale";
     }
-    return output + " clipped: " + std::to_string(clips.samples) + " samples beyond full scale, peak " +
-           (std::isfinite(peakDb) ? number(peakDb, "%+.1f") + " dBFS" : std::string("not a number")) + advice;
+    return output + " clipped: " + std::to_string(clips.samples) + " samples beyond full scale, peak "
+        + (std::isfinite(peakDb) ? number(peakDb, "%+.1f") + " dBFS" : std::string("not a number")) + advice;
 }
 
 } // namespace RenderAdvice

@@ -13,7 +13,7 @@ namespace Adapter {
 /// How far a render went beyond full scale. Fed each block as it is written; any thread, one at a time.
 struct ClipCount {
     std::uint64_t samples = 0; // samples beyond full scale, every channel counted
-    float peak = 0.0f;         // the largest magnitude written
+    float peak = 0.0f; // the largest magnitude written
 
     void add(const float* samples, std::size_t count);
 };
@@ -31,12 +31,12 @@ using ValueOf = std::function<float(const ParamInfo&)>;
 /// the wet voices; the dry voice joins after them), and notes of a MIDI file while "MIDI Mode" is off.
 /// `given` holds the parameters the user set; `midiFile` is empty, or a file that holds notes.
 std::vector<std::string> Unheard(const ParamTable& params, const ValueOf& valueOf,
-                                 const std::vector<const ParamInfo*>& given, const std::string& midiFile);
+    const std::vector<const ParamInfo*>& given, const std::string& midiFile);
 
 /// Empty when nothing went beyond full scale; else how many samples did, the peak, and the output gain
 /// that would have kept `output` under full scale.
-std::string ClipWarning(const std::string& output, const ClipCount& clips, const ParamTable& params,
-                        const ValueOf& valueOf);
+std::string ClipWarning(
+    const std::string& output, const ClipCount& clips, const ParamTable& params, const ValueOf& valueOf);
 
 } // namespace RenderAdvice
 

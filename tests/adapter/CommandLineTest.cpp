@@ -35,12 +35,11 @@ TEST(CommandLine, NamesTheNearestCommandForAWordThatIsNone)
 TEST(CommandLine, ShowsHowToQuoteASettingTheShellSplit)
 {
     EXPECT_EQ(UnquotedSetting({"render", "a.wav", "b.wav", "--set", "Loomcraft", "Scale", "Type=major", "--tail", "1"}),
-              "--set takes NAME=VALUE as one word, and the shell split it at its spaces: quote it, as in "
-              "--set \"Loomcraft Scale Type=major\"");
-    for (const std::vector<std::string>& whole : std::vector<std::vector<std::string>>{
-             {"render", "a.wav", "b.wav", "--set", "Loomcraft Scale Type=major"},
-             {"render", "a.wav", "b.wav", "--set", "Gain"}, // no '=' anywhere: the value check says what is missing
-             {"render", "a.wav", "b.wav", "--set", "Gain", "--tail", "x=1"},
-             {"params", "scale", "root"}})
+        "--set takes NAME=VALUE as one word, and the shell split it at its spaces: quote it, as in "
+        "--set \"Loomcraft Scale Type=major\"");
+    for (const std::vector<std::string>& whole :
+        std::vector<std::vector<std::string>>{{"render", "a.wav", "b.wav", "--set", "Loomcraft Scale Type=major"},
+            {"render", "a.wav", "b.wav", "--set", "Gain"}, // no '=' anywhere: the value check says what is missing
+            {"render", "a.wav", "b.wav", "--set", "Gain", "--tail", "x=1"}, {"params", "scale", "root"}})
         EXPECT_EQ(UnquotedSetting(whole), "") << testing::PrintToString(whole);
 }

@@ -1,5 +1,5 @@
-#include "AdapterError.h"
 #include "PresetFile.h"
+#include "AdapterError.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +33,11 @@ const char* const kPreset = R"(<?xml version="1.0" standalone="yes" ?>
 ParamTable sampleTable()
 {
     return ParamTable({ParamInfo{0, "Delay Time", "ms", {}, TESSALY_PARAM_FLOAT, 0, 0.1f, 1000.0f, 145.0f},
-                       ParamInfo{1, "Delay Mix", "%", {}, TESSALY_PARAM_FLOAT, 0, 0.0f, 100.0f, 25.0f},
-                       ParamInfo{2, "Delay Sync", "", {}, TESSALY_PARAM_SWITCH, 0, 0.0f, 1.0f, 0.0f},
-                       ParamInfo{3, "Filter Cutoff", "Hz", {}, TESSALY_PARAM_FLOAT, 0, 20.0f, 20000.0f, 1000.0f},
-                       ParamInfo{4, "Loomcraft Scale Type", "", {"chromatic", "major"}, TESSALY_PARAM_CHOICE, 0, 0.0f, 1.0f, 0.0f},
-                       ParamInfo{5, "Loomcraft Scale Type Extra", "", {}, TESSALY_PARAM_FLOAT, 0, 0.0f, 1.0f, 0.0f}});
+        ParamInfo{1, "Delay Mix", "%", {}, TESSALY_PARAM_FLOAT, 0, 0.0f, 100.0f, 25.0f},
+        ParamInfo{2, "Delay Sync", "", {}, TESSALY_PARAM_SWITCH, 0, 0.0f, 1.0f, 0.0f},
+        ParamInfo{3, "Filter Cutoff", "Hz", {}, TESSALY_PARAM_FLOAT, 0, 20.0f, 20000.0f, 1000.0f},
+        ParamInfo{4, "Loomcraft Scale Type", "", {"chromatic", "major"}, TESSALY_PARAM_CHOICE, 0, 0.0f, 1.0f, 0.0f},
+        ParamInfo{5, "Loomcraft Scale Type Extra", "", {}, TESSALY_PARAM_FLOAT, 0, 0.0f, 1.0f, 0.0f}});
 }
 
 std::string failureOf(const std::function<void()>& action)
@@ -61,7 +61,7 @@ TEST(PresetFile, GivesTheStoredValuesThatTheModuleHasInsideTheirRanges)
     EXPECT_FALSE(preset.hasChoicesBeyondParameters()) << "an empty dictionary chooses nothing";
     // The filter's category is not stored; a value the module lacks, or that is no number, is passed over.
     EXPECT_EQ(preset.assignments(sampleTable()),
-              (std::vector<std::string>{"Delay Time=250", "Delay Mix=100", "Loomcraft Scale Type=1"}));
+        (std::vector<std::string>{"Delay Time=250", "Delay Mix=100", "Loomcraft Scale Type=1"}));
 
     std::string withPatch = kPreset;
     // {"Vocoder Patch":"Choir"}
@@ -111,7 +111,8 @@ TEST(PresetFile, FindsAPresetByItsNameInTheFirstFolderThatHasItOrNamesTheNearest
     EXPECT_EQ(misspelled.find("no preset is named \"Vocodr\"; nearest: \"Vocoder\""), 0u) << misspelled;
     EXPECT_EQ(misspelled.find("Notes"), std::string::npos) << misspelled;
     EXPECT_NE(failureOf([&folders] { PresetFile::Locate("gone/Vocoder.xml", folders); }).find("does not exist"),
-              std::string::npos);
-    EXPECT_NE(failureOf([&home] { PresetFile::Locate("Vocoder", {home.root() + "none/"}); }).find("there are no presets"),
-              std::string::npos);
+        std::string::npos);
+    EXPECT_NE(
+        failureOf([&home] { PresetFile::Locate("Vocoder", {home.root() + "none/"}); }).find("there are no presets"),
+        std::string::npos);
 }

@@ -24,8 +24,8 @@ struct Product {
     {
         std::vector<ParamInfo> params;
         auto add = [&params](const std::string& name, std::uint32_t kind, float maximum, float value) {
-            params.push_back(ParamInfo{std::uint32_t(params.size()), name, "", {}, kind, 0, kind == TESSALY_PARAM_FLOAT && maximum < 20.0f ? -60.0f : 0.0f,
-                                       maximum, value});
+            params.push_back(ParamInfo{std::uint32_t(params.size()), name, "", {}, kind, 0,
+                kind == TESSALY_PARAM_FLOAT && maximum < 20.0f ? -60.0f : 0.0f, maximum, value});
         };
         add("Loomcraft Enabled", TESSALY_PARAM_SWITCH, 1.0f, 1.0f);
         add("Loomcraft MIDI Mode", TESSALY_PARAM_SWITCH, 1.0f, 0.0f);
@@ -33,7 +33,7 @@ struct Product {
         add(kLeadWet, TESSALY_PARAM_FLOAT, 100.0f, 0.0f);
         // The modules' defaults: every mode's gain 0 but the harmonizer's.
         for (const auto& [mode, on, gain] : {std::tuple{"Harmonizer", 1.0f, 100.0f}, {"Vocoder", 1.0f, 0.0f},
-                                            {"Talkbox", 0.0f, 0.0f}, {"CompuSpeak", 1.0f, 0.0f}}) {
+                 {"Talkbox", 0.0f, 0.0f}, {"CompuSpeak", 1.0f, 0.0f}}) {
             add(std::string("Loomcraft ") + mode + " Mode Enabled", TESSALY_PARAM_SWITCH, 1.0f, on);
             add(std::string("Loomcraft ") + mode + " Mode Gain", TESSALY_PARAM_FLOAT, 100.0f, gain);
         }
@@ -81,20 +81,25 @@ TEST(RenderAdvice, SaysWhichGivenSettingsCannotBeHeard)
     const Case cases[] = {
         {"the defaults", {}, "", {}},
         {"the voice alone with distortion", with({{kWetDry, 0.0f}, {"Distort Enabled", 1.0f}}), "",
-         {"\"Distort Enabled\" is on, but the effects take only the wet voices, and nothing wet is heard "
-          "(\"Loomcraft Lead Voice Wet/Dry\" is 0, all dry)"}},
+            {"\"Distort Enabled\" is on, but the effects take only the wet voices, and nothing wet is heard "
+             "(\"Loomcraft Lead Voice Wet/Dry\" is 0, all dry)"}},
         {"two effects, every voice mode off", with({{"Delay Enabled", 1.0f}, {"Filter Enabled", 1.0f}}), "",
-         {"\"Delay Enabled\", \"Filter Enabled\" are on", "\"Loomcraft Lead Voice Wet Gain\" is 0 and no voice mode is heard"}},
+            {"\"Delay Enabled\", \"Filter Enabled\" are on",
+                "\"Loomcraft Lead Voice Wet Gain\" is 0 and no voice mode is heard"}},
         {"an effect on the corrected lead", with({{kLeadWet, 100.0f}, {"Delay Enabled", 1.0f}}), "", {}},
         {"an effect on the harmony", {{"Delay Enabled", 1.0f}}, "", {}},
         {"a mode without its gain", with({{"Loomcraft Vocoder Mode Enabled", 1.0f}}), "",
-         {"\"Loomcraft Vocoder Mode Enabled\" is on, but \"Loomcraft Vocoder Mode Gain\" is 0, so the mode is silent; "
-          "add --set \"Loomcraft Vocoder Mode Gain=100\""}},
-        {"a mode with its gain", with({{"Loomcraft Talkbox Mode Enabled", 1.0f}, {"Loomcraft Talkbox Mode Gain", 80.0f}}), "", {}},
+            {"\"Loomcraft Vocoder Mode Enabled\" is on, but \"Loomcraft Vocoder Mode Gain\" is 0, so the mode is "
+             "silent; "
+             "add --set \"Loomcraft Vocoder Mode Gain=100\""}},
+        {"a mode with its gain",
+            with({{"Loomcraft Talkbox Mode Enabled", 1.0f}, {"Loomcraft Talkbox Mode Gain", 80.0f}}), "", {}},
         {"a gain without its mode", with({{"Loomcraft Talkbox Mode Gain", 80.0f}}), "",
-         {"\"Loomcraft Talkbox Mode Gain\" is set, but the mode is off; add --set \"Loomcraft Talkbox Mode Enabled=1\""}},
+            {"\"Loomcraft Talkbox Mode Gain\" is set, but the mode is off; add --set \"Loomcraft Talkbox Mode "
+             "Enabled=1\""}},
         {"notes while MIDI Mode is off", {}, "chords.mid",
-         {"the notes of chords.mid are not played while \"Loomcraft MIDI Mode\" is off; add --set \"Loomcraft MIDI Mode=1\""}},
+            {"the notes of chords.mid are not played while \"Loomcraft MIDI Mode\" is off; add --set \"Loomcraft MIDI "
+             "Mode=1\""}},
         {"notes in MIDI Mode", {{"Loomcraft MIDI Mode", 1.0f}}, "chords.mid", {}},
     };
     for (const Case& c : cases) {
@@ -118,8 +123,8 @@ TEST(RenderAdvice, CountsWhatWentBeyondFullScaleAndAdvisesAnOutputGainThatKeepsI
     EXPECT_EQ(RenderAdvice::ClipWarning("out.wav", ClipCount{}, product.table, product.valueOf()), "");
     // +6.02 dBFS, from an output gain of 0 and of -3 dB.
     EXPECT_EQ(RenderAdvice::ClipWarning("out.wav", clips, product.table, product.valueOf()),
-              "out.wav clipped: 2 samples beyond full scale, peak +6.0 dBFS; --set \"Gain Output Gain=-6.2\" would have "
-              "kept it under full scale");
+        "out.wav clipped: 2 samples beyond full scale, peak +6.0 dBFS; --set \"Gain Output Gain=-6.2\" would have "
+        "kept it under full scale");
     product.values["Gain Output Gain"] = -3.0f;
     const std::string lower = RenderAdvice::ClipWarning("out.wav", clips, product.table, product.valueOf());
     EXPECT_NE(lower.find("\"Gain Output Gain=-9.2\""), std::string::npos) << lower;
@@ -129,7 +134,9 @@ TEST(RenderAdvice, CountsWhatWentBeyondFullScaleAndAdvisesAnOutputGainThatKeepsI
     ClipCount far;
     const float loud[] = {5000.0f};
     far.add(loud, 1);
-    EXPECT_NE(RenderAdvice::ClipWarning("out.wav", far, product.table, product.valueOf()).find("lower the input"), std::string::npos);
+    EXPECT_NE(RenderAdvice::ClipWarning("out.wav", far, product.table, product.valueOf()).find("lower the input"),
+        std::string::npos);
     EXPECT_EQ(RenderAdvice::ClipWarning("out.wav", clips, ParamTable{}, product.valueOf()),
-              "out.wav clipped: 2 samples beyond full scale, peak +6.0 dBFS; 6.2 dB less level would have kept it under full scale");
+        "out.wav clipped: 2 samples beyond full scale, peak +6.0 dBFS; 6.2 dB less level would have kept it under full "
+        "scale");
 }
