@@ -43,6 +43,14 @@ constexpr const char* kStatusService = "org.a11y.Bus";
 constexpr const char* kStatusPath = "/org/a11y/bus";
 constexpr const char* kStatusInterface = "org.a11y.Status";
 constexpr const char* kRegistryService = "org.a11y.atspi.Registry";
+constexpr const char* kKeyControllerPath = "/org/a11y/atspi/registry/deviceeventcontroller";
+constexpr const char* kKeyController = "org.a11y.atspi.DeviceEventController";
+constexpr const char* kKeyListenerSignals = "org.a11y.atspi.DeviceEventListener";
+// How long a key waits for the screen reader before it is handled anyway; a toolkit waits as long.
+constexpr int kKeyAnswerTimeoutMs = 1000;
+// Key event kinds of the protocol.
+constexpr std::uint32_t kKeyPressed = 0;
+constexpr std::uint32_t kKeyReleased = 1;
 constexpr const char* kRootPath = "/org/a11y/atspi/accessible/root";
 constexpr const char* kObjectPrefix = "/org/a11y/atspi/accessible";
 constexpr const char* kNullPath = "/org/a11y/atspi/null";
@@ -378,7 +386,7 @@ public:
 
     /// Sends a message without waiting; `onReply`, when given, runs with the answer (or an error message)
     /// on a later turn, unless the connection has gone by then.
-    void send(DBusMessage* message, std::function<void(DBusMessage*)> onReply = {})
+    void send(DBusMessage* message, std::function<void(DBusMessage*)> onReply = {}, int timeoutMs = DBUS_TIMEOUT_USE_DEFAULT)
     {
         if (!onReply) {
             dbus_message_set_no_reply(message, TRUE);
@@ -386,7 +394,7 @@ public:
             return;
         }
         DBusPendingCall* pending = nullptr;
-        if (!dbus_connection_send_with_reply(connection_, message, &pending, DBUS_TIMEOUT_USE_DEFAULT) || !pending) {
+        if (!dbus_connection_send_with_reply(connection_, message, &pending, timeoutMs) || !pending) {
             onReply(nullptr);
             return;
         }
@@ -558,6 +566,10 @@ struct AccessibilityBus::State {
     std::string desktopPath = kNullPath;
     std::int32_t applicationId = 0;
     bool embedding = false;
+    /// Key listeners registered with the registry, as it last told; keys are offered only while there are.
+    std::size_t keyListeners = 0;
+    bool askingKeyListeners = false;
+    bool askKeyListenersAgain = false;
 
     // ---- status watch ----
 
@@ -639,6 +651,11 @@ struct AccessibilityBus::State {
             self->rejoin();
             return DBUS_HANDLER_RESULT_HANDLED;
         }
+        if (dbus_message_is_signal(message, kKeyListenerSignals, "KeystrokeListenerRegistered") ||
+            dbus_message_is_signal(message, kKeyListenerSignals, "KeystrokeListenerDeregistered")) {
+            self->askKeyListeners();
+            return DBUS_HANDLER_RESULT_HANDLED;
+        }
         if (dbus_message_is_signal(message, "org.freedesktop.DBus", "NameOwnerChanged")) {
             // A registry that started again knows no applications: tell the new one of ours, as the first.
             Reader in(message);
@@ -703,6 +720,8 @@ struct AccessibilityBus::State {
         accessibility.reset();
         uniqueName.clear();
         embedding = false;
+        keyListeners = 0;
+        askingKeyListeners = askKeyListenersAgain = false;
         desktopBus.clear();
         desktopPath = kNullPath;
         status = session ? Status::Watching : Status::Off;
@@ -735,6 +754,45 @@ struct AccessibilityBus::State {
                            "type='signal',interface='org.freedesktop.DBus',member='NameOwnerChanged',"
                            "arg0='org.a11y.atspi.Registry'",
                            nullptr);
+        dbus_bus_add_match(accessibility->get(), "type='signal',interface='org.a11y.atspi.DeviceEventListener'", nullptr);
+    }
+
+    /// Learns how many key listeners the registry has; one question at a time, asked again when the count
+    /// changed meanwhile.
+    void askKeyListeners()
+    {
+        if (!accessibility || uniqueName.empty())
+            return;
+        if (askingKeyListeners) {
+            askKeyListenersAgain = true;
+            return;
+        }
+        askingKeyListeners = true;
+        MessageRef call(dbus_message_new_method_call(kRegistryService, kKeyControllerPath, kKeyController,
+                                                     "GetKeystrokeListeners"));
+        std::weak_ptr<bool> guard = alive;
+        accessibility->send(call.message, [this, guard](DBusMessage* reply) {
+            if (guard.expired() || !accessibility)
+                return;
+            askingKeyListeners = false;
+            if (reply && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN) {
+                std::size_t count = 0;
+                DBusMessageIter iter;
+                if (dbus_message_iter_init(reply, &iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
+                    DBusMessageIter entries;
+                    dbus_message_iter_recurse(&iter, &entries);
+                    while (dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_STRUCT) {
+                        ++count;
+                        dbus_message_iter_next(&entries);
+                    }
+                }
+                keyListeners = count;
+            }
+            if (askKeyListenersAgain) {
+                askKeyListenersAgain = false;
+                askKeyListeners();
+            }
+        });
     }
 
     /// Asks the registry to take our root among the desktop's applications.
@@ -759,6 +817,7 @@ struct AccessibilityBus::State {
                 desktopPath = in.string();
             }
             status = Status::Registered;
+            askKeyListeners();
         });
     }
 
@@ -1061,11 +1120,20 @@ struct AccessibilityBus::State {
                 words.uint32(static_cast<std::uint32_t>(states >> 32));
             });
         } else if (method == "GetAttributes") {
+            // A value reads as its readout ("2250 Hz"): screen readers speak this attribute before the number.
+            std::string readout;
+            if (object.interfaces & AccessibleBusInterface::Value)
+                readout = tree.value(id).text;
             out.container(DBUS_TYPE_ARRAY, "{ss}", [&](Writer& entries) {
                 entries.container(DBUS_TYPE_DICT_ENTRY, nullptr, [&](Writer& entry) {
                     entry.string("toolkit");
                     entry.string(kToolkitName);
                 });
+                if (!readout.empty())
+                    entries.container(DBUS_TYPE_DICT_ENTRY, nullptr, [&](Writer& entry) {
+                        entry.string("valuetext");
+                        entry.string(readout);
+                    });
             });
         } else if (method == "GetApplication") {
             writeReference(out, 0);
@@ -1325,6 +1393,50 @@ AccessibilityBus::~AccessibilityBus()
 }
 
 AccessibilityBus::Status AccessibilityBus::status() const { return state_->status; }
+
+bool AccessibilityBus::wantsKeys() const
+{
+    return state_->status == Status::Registered && state_->accessibility && state_->keyListeners > 0;
+}
+
+void AccessibilityBus::offerKey(const AccessibleBusKey& key, std::function<void(bool consumed)> answer)
+{
+    State& s = *state_;
+    std::weak_ptr<bool> guard = s.alive;
+    auto answerLater = [&s, guard](std::function<void(bool)> done, bool consumed) {
+        // Never from inside the connection's dispatching: the key's handler may start a loop of its own.
+        s.loop.post([guard, done = std::move(done), consumed] {
+            if (!guard.expired())
+                done(consumed);
+        });
+    };
+    if (!wantsKeys()) {
+        answerLater(std::move(answer), false);
+        return;
+    }
+    MessageRef call(dbus_message_new_method_call(kRegistryService, kKeyControllerPath, kKeyController,
+                                                 "NotifyListenersSync"));
+    Writer(call.message).container(DBUS_TYPE_STRUCT, nullptr, [&](Writer& w) {
+        w.uint32(key.pressed ? kKeyPressed : kKeyReleased);
+        w.int32(static_cast<std::int32_t>(key.symbol));
+        w.uint32(key.code);
+        w.uint32(key.modifiers);
+        w.int32(static_cast<std::int32_t>(key.time));
+        w.string(key.text);
+        w.boolean(key.typesText);
+    });
+    s.accessibility->send(
+        call.message,
+        [guard, answerLater, answer = std::move(answer)](DBusMessage* reply) mutable {
+            if (guard.expired())
+                return;
+            bool consumed = false;
+            if (reply && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN)
+                consumed = Reader(reply).boolean();
+            answerLater(std::move(answer), consumed);
+        },
+        kKeyAnswerTimeoutMs);
+}
 
 void AccessibilityBus::focusChanged(Id id)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,17 @@ struct AccessibleBusValue {
     std::string text;
 };
 
+/// A key as the screen reader's key listeners hear of it, in the window system's own terms (X11's).
+struct AccessibleBusKey {
+    bool pressed = true;
+    std::uint32_t symbol = 0;    ///< keysym
+    std::uint32_t code = 0;      ///< hardware key code
+    std::uint32_t modifiers = 0; ///< modifier state
+    std::uint32_t time = 0;      ///< milliseconds
+    std::string text;            ///< what it types when it types something printable, else its symbol's name
+    bool typesText = false;
+};
+
 /// The objects behind the bus, answered by the layer that owns them. Ids are that layer's own, never 0
 /// (0 stands for the application itself, which the bus answers for). An id that no longer stands for an
 /// object makes `describe` answer false; the other questions may then answer anything harmless.
@@ -148,6 +160,13 @@ public:
     AccessibilityBus& operator=(const AccessibilityBus&) = delete;
 
     Status status() const;
+
+    /// True while a screen reader listens for keys: then every key goes to `offerKey` before it is handled.
+    bool wantsKeys() const;
+    /// Offers a key to the screen reader's listeners, as a toolkit does with each key it receives.
+    /// `answer` runs on a later turn, with true when a listener took the key for itself (it must then not be
+    /// handled) and false when none did, none answered in time or the connection went.
+    void offerKey(const AccessibleBusKey& key, std::function<void(bool consumed)> answer);
 
     // Events; each is dropped unless registered.
     void focusChanged(AccessibleBusTree::Id id);

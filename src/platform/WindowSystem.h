@@ -107,6 +107,8 @@ struct WindowEvent {
         DragMotion,      ///< it moved to (x, y); answer with `NativeWindow::answerDrag`
         DragLeave,
         Drop,            ///< it was dropped at (x, y); fetch the data with `NativeWindow::getDropData`
+        HostFocusIn,     ///< a child window's top-level (the host's window) took the keyboard
+        HostFocusOut,    ///< ... or the keyboard left it
     };
     enum Button : std::uint8_t { NoButton = 0, LeftButton = 1, MiddleButton = 2, RightButton = 3 };
 
@@ -124,6 +126,10 @@ struct WindowEvent {
     std::string text;             ///< what the key types, UTF-8; may be empty
     bool repeat = false;          ///< an auto-repeated key-down (auto-repeat sends no key-ups in between)
     std::uint32_t nativeKey = 0;  ///< the back end's own key code, for forwarding
+    std::uint32_t nativeSymbol = 0;    ///< the back end's symbol for what the key types (an X keysym)
+    std::string nativeSymbolName;      ///< that symbol's name ("KP_Enter", "a")
+    std::uint32_t nativeModifiers = 0; ///< the back end's own modifier state
+    std::uint32_t time = 0;            ///< the back end's time stamp of a key, in milliseconds
     std::vector<std::string> dragTypes; ///< MIME names; files come as "text/uri-list"
     std::uint32_t dragOperations = 0;   ///< `DragOperationBits` the source allows
 

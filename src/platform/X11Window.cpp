@@ -103,6 +103,8 @@ std::unique_ptr<X11Window> X11Window::create(X11WindowSystem& system, const Opti
         if (options.kind != Kind::Popup)
             sendToRoot(system, window, atoms.netRequestFrameExtents, 0, 0, 0, 0);
     }
+    if (child)
+        system.watchHostFocus(*created);
     created->setTitle(options.title);
     system.requestService();
     return created;

@@ -307,9 +307,72 @@ X11Window* X11WindowSystem::findWindow(Window id) const
 
 void X11WindowSystem::windowCreated(X11Window* window) { windows_[window->id()] = window; }
 
+void X11WindowSystem::watchHostFocus(X11Window& child)
+{
+    const Window topLevel = topLevelFor(child.parent_);
+    if (!topLevel || topLevel == child.id() || findWindow(topLevel))
+        return; // in a window of ours, whose own focus events tell
+    X11ErrorTrap trap(display_);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display_, topLevel, &attributes))
+        return;
+    // Our connection's own choice of events on that window; the host's are its own.
+    XSelectInput(display_, topLevel, attributes.your_event_mask | FocusChangeMask);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    const bool focused = focus == topLevel || (focus > PointerRoot && topLevelFor(focus) == topLevel);
+    if (trap.failed())
+        return;
+    hostFocus_[child.id()] = {topLevel, false};
+    if (!focused)
+        return;
+    // Told on a later turn: the window's owner is not listening yet.
+    std::weak_ptr<bool> alive = alive_;
+    loop_.post([this, alive, id = child.id()] {
+        if (alive.expired())
+            return;
+        if (auto found = hostFocus_.find(id); found != hostFocus_.end() && !found->second.focused) {
+            found->second.focused = true;
+            WindowEvent in;
+            in.type = WindowEvent::Type::HostFocusIn;
+            deliver(id, in);
+        }
+    });
+}
+
+bool X11WindowSystem::handleHostFocus(const XEvent& event)
+{
+    if ((event.type != FocusIn && event.type != FocusOut) || hostFocus_.empty() || findWindow(event.xfocus.window))
+        return false;
+    const XFocusChangeEvent& focus = event.xfocus;
+    bool known = false;
+    // A move between the top-level and a window inside it (ours) keeps the keyboard within.
+    const bool ignored = focus.detail == NotifyPointer || focus.detail == NotifyPointerRoot || focus.detail == NotifyDetailNone
+        || focus.mode == NotifyGrab || focus.mode == NotifyUngrab || (event.type == FocusOut && focus.detail == NotifyInferior);
+    const bool in = event.type == FocusIn;
+    std::vector<Window> told;
+    for (auto& [child, host] : hostFocus_) {
+        if (host.topLevel != focus.window)
+            continue;
+        known = true;
+        if (ignored || host.focused == in)
+            continue;
+        host.focused = in;
+        told.push_back(child);
+    }
+    for (Window child : told) {
+        WindowEvent out;
+        out.type = in ? WindowEvent::Type::HostFocusIn : WindowEvent::Type::HostFocusOut;
+        deliver(child, out);
+    }
+    return known;
+}
+
 void X11WindowSystem::windowDestroyed(X11Window* window)
 {
     stopWatchingPresses(*window);
+    hostFocus_.erase(window->id());
     windows_.erase(window->id());
     dragAndDrop_->windowGone(window->id());
     // Its events still queued name a window id that the server may give to someone else.
@@ -453,6 +516,8 @@ void X11WindowSystem::handle(const XEvent& event)
         return;
     }
     if (dragAndDrop_->handle(event))
+        return;
+    if (handleHostFocus(event))
         return;
     XEvent routed = event;
     routeToInputHolder(routed);
@@ -851,6 +916,11 @@ void X11WindowSystem::handleKey(X11Window& window, const XKeyEvent& key)
         pressedCharacters_[code] = keyCharacterForKeysym(static_cast<std::uint32_t>(plain));
     out.character = pressedCharacters_[code];
     out.nativeKey = key.keycode;
+    out.nativeSymbol = static_cast<std::uint32_t>(typed);
+    if (const char* name = typed != NoSymbol ? XKeysymToString(typed) : nullptr)
+        out.nativeSymbolName = name;
+    out.nativeModifiers = key.state;
+    out.time = static_cast<std::uint32_t>(key.time);
     out.repeat = repeat;
     out.x = toLogical(key.x);
     out.y = toLogical(key.y);

@@ -131,6 +131,9 @@ public:
     Window topLevelFor(Window window) const;
 
     X11Window* findWindow(Window id) const;
+    /// A child window in another client's top-level hears when that top-level takes the keyboard or loses
+    /// it (`HostFocusIn`, `HostFocusOut`): the keys typed there reach the child, though the focus is not its.
+    void watchHostFocus(X11Window& child);
     void windowCreated(X11Window* window);
     void windowDestroyed(X11Window* window);
 
@@ -179,6 +182,8 @@ private:
     void resignPopup(X11Window& popup);
     void handleConfigure(X11Window& window, const XConfigureEvent& configure);
     void deliver(Window id, const WindowEvent& event);
+    /// A focus change on a top-level that holds children of ours; false for any other event.
+    bool handleHostFocus(const XEvent& event);
     bool laterEventReplaces(const XEvent& event) const;
     WindowRect mergeExposes(const XEvent& first);
 
@@ -198,6 +203,11 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     std::map<Window, X11Window*> windows_;
+    struct HostFocus {
+        Window topLevel = 0;
+        bool focused = false;
+    };
+    std::map<Window, HostFocus> hostFocus_; ///< by child window
     std::deque<XEvent> queue_;
     Time lastEventTime_ = CurrentTime;
     bool detectableRepeat_ = false;

@@ -21,6 +21,8 @@ public:
     virtual void windowRemoved(Window* window, bool leavesFrame) = 0;
     virtual void focusChanged(Window* window) = 0;
     virtual void frameGoingAway() = 0;
+    /// What the window shows changed: it was asked to draw again.
+    virtual void windowChanged(Window*) {}
 
     using Factory = std::function<std::unique_ptr<AccessibilityServerRoot>(Frame&)>;
     /// The platform installs how roots are made; with none installed, no root is ever made.

@@ -2,6 +2,7 @@
 
 #include "base/AutomationServer.h"
 
+#include "ui/core/AccessibilityServerRoot.h"
 #include "ui/core/DragInfo.h"
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
@@ -589,6 +590,9 @@ void Window::invalidate(checked_value<Rect> rect, bool frameCoordinates, bool ev
         return;
     if (frame_ == nullptr)
         return;
+    // Whatever made the change (a drag, a key, automation, a preset), a screen reader hears of it this way.
+    if (frame_->hasAccessibilityRoot())
+        frame_->getAccessibilityRoot()->windowChanged(this);
     Rect area;
     if (!rect.m_bValid)
         area = getAbsoluteRect();

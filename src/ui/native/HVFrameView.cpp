@@ -316,12 +316,20 @@ void HVFrameView::handleEvent(const WindowEvent& event)
     case WindowEvent::Type::FocusIn:
         if (delegate_)
             delegate_->windowDidBecomeKey();
+        ownsKeyboard_ = true;
         AccessibleBusBridge::viewActivated(*this, true);
         break;
     case WindowEvent::Type::FocusOut:
         if (delegate_)
             delegate_->windowDidResignKey();
-        AccessibleBusBridge::viewActivated(*this, false);
+        ownsKeyboard_ = false;
+        AccessibleBusBridge::viewActivated(*this, hostHasKeyboard_);
+        break;
+    case WindowEvent::Type::HostFocusIn:
+    case WindowEvent::Type::HostFocusOut:
+        // The keys typed into the host's window come to us: to a screen reader we are its active frame.
+        hostHasKeyboard_ = event.type == WindowEvent::Type::HostFocusIn;
+        AccessibleBusBridge::viewActivated(*this, ownsKeyboard_ || hostHasKeyboard_);
         break;
     case WindowEvent::Type::Enter:
         noteCursorView(this);
@@ -358,10 +366,9 @@ void HVFrameView::handleEvent(const WindowEvent& event)
         break;
     case WindowEvent::Type::KeyDown:
     case WindowEvent::Type::KeyUp:
-        noteCurrentEventModifiers(event.modifiers);
-        if (delegate_ && delegate_->forwardKeyEvent(event))
-            break;
-        keyEvent(event, event.type == WindowEvent::Type::KeyDown ? 0 : 1);
+        // A listening screen reader hears each key first, and may keep it for itself.
+        if (!AccessibleBusBridge::holdKey(*this, event))
+            handleKey(event);
         break;
     case WindowEvent::Type::ParentDestroyed:
         windowGone();
@@ -378,6 +385,14 @@ void HVFrameView::handleEvent(const WindowEvent& event)
     default:
         break;
     }
+}
+
+void HVFrameView::handleKey(const WindowEvent& event)
+{
+    noteCurrentEventModifiers(event.modifiers);
+    if (delegate_ && delegate_->forwardKeyEvent(event))
+        return;
+    keyEvent(event, event.type == WindowEvent::Type::KeyDown ? 0 : 1);
 }
 
 void HVFrameView::dispatchMouse(int kind, const WindowEvent& event, std::uint32_t flags, int wheel)

@@ -130,6 +130,8 @@ public:
 
     /// Everything the native window reports comes through here.
     void handleEvent(const Platform::WindowEvent& event);
+    /// A key, as `handleEvent` hands it on once a screen reader has let it through.
+    void handleKey(const Platform::WindowEvent& event);
     /// Hands (id, data) to the host window's custom-event handler, else its callback; writes the answer to
     /// `result` when given and a handler ran.
     void customEvent(unsigned long eventId, void* data, unsigned long* result);
@@ -167,6 +169,8 @@ private:
     bool convertCtrlClick_ = false;
     std::uint8_t heldButton_ = Platform::WindowEvent::NoButton;
     bool hidden_ = false;
+    bool ownsKeyboard_ = false;    ///< our own window has the keyboard
+    bool hostHasKeyboard_ = false; ///< the host's top-level we live in has it
     bool drawPending_ = false;
     Rect pendingRect_;
 };

@@ -253,6 +253,7 @@ public:
     void itemChosen(unsigned index) override { popup_.itemChosen(index); }
     void dismiss() override { popup_.dismiss(); }
     Window* comboWindow() override { return popup_.getComboBox(); }
+    checked_value<unsigned> highlightedIndex() override { return popup_.getHoverIndex(); }
 
 private:
     ComboBoxPopup& popup_;

@@ -36,6 +36,14 @@ Signal<>& AccessibilityServer::treeDropped()
     return signal;
 }
 
+Signal<Window*>& AccessibilityServer::windowsChanged()
+{
+    static Signal<Window*> signal;
+    return signal;
+}
+
+void AccessibilityServer::windowChanged(Window* window) { windowsChanged().emit(window); }
+
 void AccessibilityServer::post(AccessibleNode* node, AccessibleNotification notification)
 {
     if (node)

@@ -26,6 +26,7 @@ public:
     void windowRemoved(Window* window, bool leavesFrame) override;
     void focusChanged(Window* window) override;
     void frameGoingAway() override;
+    void windowChanged(Window* window) override;
     /// Drops the tree after a change nobody else reports.
     void treeChanged();
 
@@ -37,6 +38,8 @@ public:
     static Signal<AccessibleNode*, AccessibleNotification>& notifications();
     /// Emitted after any frame's tree was dropped: the nodes a client saw may have other children now.
     static Signal<>& treeDropped();
+    /// Emitted when a window of a frame with a tree was asked to draw again.
+    static Signal<Window*>& windowsChanged();
     static void post(AccessibleNode* node, AccessibleNotification notification);
 
     /// Makes `AccessibilityServerRoot::create` give frames a server; done once at start-up.

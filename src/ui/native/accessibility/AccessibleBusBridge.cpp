@@ -38,6 +38,8 @@ namespace {
 constexpr const char* kApplicationName = "Tessaly";
 // Knobs and slider groups step by a hundredth of their range, as their own increment actions do.
 constexpr double kStepsPerRange = 100.0;
+// A key that the screen reader has not answered by then is handled as if it had let it through.
+constexpr std::chrono::milliseconds kKeyHoldLimit{1500};
 // Long enough for a window manager's focus change and the press that undoes it to both arrive.
 constexpr std::chrono::milliseconds kDeactivationDelay{150};
 
@@ -223,6 +225,7 @@ AccessibleBusBridge::AccessibleBusBridge()
         onNotification(node, static_cast<int>(kind));
     });
     AccessibilityServer::treeDropped().connect(listening_.get(), [this] { scheduleChildCheck(); });
+    AccessibilityServer::windowsChanged().connect(listening_.get(), [this](Window* window) { windowChanged(window); });
     bus_ = std::make_unique<Platform::AccessibilityBus>(Platform::RunLoop::shared(), *this, kApplicationName);
 }
 
@@ -231,11 +234,72 @@ AccessibleBusBridge::~AccessibleBusBridge()
     *alive_ = false;
     for (const auto& [view, timer] : deactivations_)
         Platform::RunLoop::shared().cancelTimer(timer);
+    for (const HeldKey& key : heldKeys_)
+        Platform::RunLoop::shared().cancelTimer(key.timer);
     bus_.reset();
     listening_.reset();
 }
 
 AccessibleBusBridge* AccessibleBusBridge::current() { return bridge(); }
+
+bool AccessibleBusBridge::holdKey(HVFrameView& view, const Platform::WindowEvent& key)
+{
+    AccessibleBusBridge* self = bridge();
+    // Behind a held key, every key waits its turn, so that none overtakes another.
+    if (!self || (!self->bus_->wantsKeys() && self->heldKeys_.empty()))
+        return false;
+    HeldKey held;
+    held.number = self->nextKeyNumber_++;
+    held.view = view.weak_from_this();
+    held.event = key;
+    const std::uint64_t number = held.number;
+    std::weak_ptr<bool> alive = self->alive_;
+    // The bus gives up on an answer after its own timeout; this one also covers a connection that went.
+    held.timer = Platform::RunLoop::shared().addTimer(kKeyHoldLimit, [self, alive, number] {
+        if (!alive.expired())
+            self->keyAnswered(number, false);
+    });
+    self->heldKeys_.push_back(std::move(held));
+    if (!self->bus_->wantsKeys()) {
+        self->keyAnswered(number, false);
+        return true;
+    }
+    Platform::AccessibleBusKey offered;
+    offered.pressed = key.type == Platform::WindowEvent::Type::KeyDown;
+    offered.symbol = key.nativeSymbol;
+    offered.code = key.nativeKey;
+    offered.modifiers = key.nativeModifiers;
+    offered.time = key.time;
+    // A printable key is told by what it types, any other by its name, as a toolkit tells them.
+    const bool printable = !key.text.empty() && static_cast<unsigned char>(key.text[0]) >= 0x20 && key.text != "\x7f";
+    offered.typesText = printable;
+    offered.text = printable ? key.text : key.nativeSymbolName;
+    self->bus_->offerKey(offered, [self, alive, number](bool consumed) {
+        if (!alive.expired())
+            self->keyAnswered(number, consumed);
+    });
+    return true;
+}
+
+void AccessibleBusBridge::keyAnswered(std::uint64_t number, bool consumed)
+{
+    for (HeldKey& key : heldKeys_)
+        if (key.number == number && !key.answered) {
+            key.answered = true;
+            key.consumed = consumed;
+            Platform::RunLoop::shared().cancelTimer(key.timer);
+        }
+    // Handled in the order they came; a handler may hold a key of its own, or end the bridge.
+    std::weak_ptr<bool> alive = alive_;
+    while (!alive.expired() && !heldKeys_.empty() && heldKeys_.front().answered) {
+        HeldKey key = std::move(heldKeys_.front());
+        heldKeys_.pop_front();
+        if (key.consumed)
+            continue;
+        if (const std::shared_ptr<HVFrameView> view = key.view.lock())
+            view->handleKey(key.event);
+    }
+}
 
 Platform::AccessibilityBus::Status AccessibleBusBridge::status() const { return bus_->status(); }
 
@@ -312,6 +376,56 @@ void AccessibleBusBridge::announceActivation(HVFrameView& view)
     else
         announcedActive_.erase(&view);
     bus_->windowActivated(idFor(Key{&view, nullptr, -1}), active);
+    if (active)
+        announceFocusIn(view);
+}
+
+void AccessibleBusBridge::announceFocusIn(HVFrameView& view)
+{
+    if (bus_->status() != Platform::AccessibilityBus::Status::Registered)
+        return;
+    Resolved shown(view);
+    if (!shown.server)
+        return;
+    AccessibleNode* focused = nullptr;
+    AccessibleNode* firstControl = nullptr;
+    AccessibleNode* firstList = nullptr;
+    std::vector<AccessibleNode*> pending = shown.server->getTopLevelNodes();
+    std::reverse(pending.begin(), pending.end());
+    while (!pending.empty() && !focused) {
+        AccessibleNode* node = pending.back();
+        pending.pop_back();
+        // What is not on the screen (another page's controls) is no place to land.
+        if (!node->uiwindow() || itemIndexOf(node) >= 0 || !node->uiwindow()->isVisibleWithin(nullptr))
+            continue;
+        std::vector<AccessibleNode*> below = node->children();
+        pending.insert(pending.end(), below.rbegin(), below.rend());
+        if (node->isIgnored())
+            continue;
+        const AccessibleBusRole role = roleOf(*node);
+        if (isOn(node->attributeValue(String(A::Focused))) && (isControl(role) || role == AccessibleBusRole::List))
+            focused = node;
+        const AccessibleValue enabled = node->attributeValue(String(A::Enabled));
+        const bool usable = !std::holds_alternative<bool>(enabled) || std::get<bool>(enabled);
+        // A control that only takes the keyboard: giving it to a button or a page tab may press it.
+        const bool plays = role == AccessibleBusRole::Dial || role == AccessibleBusRole::Slider ||
+                           role == AccessibleBusRole::ComboBox || role == AccessibleBusRole::CheckBox;
+        if (usable && !firstControl && plays)
+            firstControl = node;
+        if (usable && !firstList && role == AccessibleBusRole::List && !node->children().empty())
+            firstList = node;
+    }
+    if (focused) {
+        const Id id = idFor(view, focused);
+        if (focused_ != 0 && focused_ != id)
+            bus_->stateChanged(focused_, AccessibleBusState::Focused, false);
+        focused_ = id;
+        bus_->focusChanged(id);
+        return;
+    }
+    // A list is what a window with one is for (the preset browser); else the first control in order.
+    if (AccessibleNode* target = firstList ? firstList : firstControl)
+        target->setAttributeValue(String(A::Focused), AccessibleValue(true)); // announced as the model posts it
 }
 
 void AccessibleBusBridge::forgetView(const HVFrameView& view)
@@ -328,6 +442,7 @@ void AccessibleBusBridge::forgetView(const HVFrameView& view)
             keys_.erase(it->second);
             reportedStates_.erase(it->second);
             reportedNames_.erase(it->second);
+            reportedValues_.erase(it->second);
             if (focused_ == it->second)
                 focused_ = 0;
             it = ids_.erase(it);
@@ -455,6 +570,12 @@ bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
     }
     AccessibleNode& node = *resolved->node;
     out.role = roleOf(node);
+    // A button whose value is a number switches something on and off (an effect's switch): it reads as one.
+    if (out.role == AccessibleBusRole::PushButton) {
+        const AccessibleValue switched = node.attributeValue(String(A::Value));
+        if (!std::holds_alternative<bool>(switched) && number(switched))
+            out.role = AccessibleBusRole::ToggleButton;
+    }
     // The spoken title: a control's own caption or label where it has one, else the window's title.
     std::string name = textOf(node.attributeValue(String(A::Title)));
     if (out.role == AccessibleBusRole::Label)
@@ -481,7 +602,14 @@ bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
         states |= bit(AccessibleBusState::Horizontal);
     else if (orientation == AccessibleOrientation::Vertical)
         states |= bit(AccessibleBusState::Vertical);
+    // The row or menu item that the keys stand on has the focus within its list.
+    if (auto* popupItem = dynamic_cast<AccessibleComboBoxPopupItem*>(&node); popupItem && popupItem->isHighlighted())
+        states |= bit(AccessibleBusState::Focused);
+    if (dynamic_cast<AccessibleFileExplorerRow*>(&node) && isOn(node.attributeValue(String(A::Selected))) && node.parent() &&
+        isOn(node.parent()->attributeValue(String(A::Focused))))
+        states |= bit(AccessibleBusState::Focused);
     switch (out.role) {
+    case AccessibleBusRole::ToggleButton:
     case AccessibleBusRole::CheckBox:
     case AccessibleBusRole::RadioButton:
         states |= bit(AccessibleBusState::Checkable);
@@ -493,9 +621,23 @@ bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
         if (const AccessibleValue pressed = node.attributeValue(String(A::Value)); std::get_if<bool>(&pressed) && isOn(pressed))
             states |= bit(AccessibleBusState::Pressed);
         break;
+    case AccessibleBusRole::MenuItem:
+        // While the keys move in the open list, the item they stand on is the one that Return would choose.
+        if (auto* item = dynamic_cast<AccessibleComboBoxPopupItem*>(&node)) {
+            auto* menu = node.parent();
+            bool highlight = false;
+            if (menu)
+                for (AccessibleNode* sibling : menu->children())
+                    if (auto* other = dynamic_cast<AccessibleComboBoxPopupItem*>(sibling); other && other->isHighlighted())
+                        highlight = true;
+            states |= bit(AccessibleBusState::Selectable);
+            if (highlight ? item->isHighlighted() : isOn(node.attributeValue(String(A::Selected))))
+                states |= bit(AccessibleBusState::Selected);
+            break;
+        }
+        [[fallthrough]];
     case AccessibleBusRole::ListItem:
     case AccessibleBusRole::PageTab:
-    case AccessibleBusRole::MenuItem:
         states |= bit(AccessibleBusState::Selectable);
         if (isOn(node.attributeValue(String(sharesWindow ? A::Selected : A::Value))))
             states |= bit(AccessibleBusState::Selected);
@@ -521,6 +663,10 @@ bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
         out.interfaces |= Text;
     if (hasSelection(node))
         out.interfaces |= Selection;
+    if (hasValue(node) && !reportedValues_.count(id)) {
+        const Platform::AccessibleBusValue now = value(id);
+        reportedValues_.try_emplace(id, now.current, now.text);
+    }
     return true;
 }
 
@@ -646,7 +792,7 @@ bool AccessibleBusBridge::doAction(Id id, std::size_t index)
         resolved->node->performAction(names[index]);
     }
     if (valueBefore && value(id).current != *valueBefore)
-        bus_->valueChanged(id);
+        announceValue(id);
     // Through the tree, it may also have changed other nodes' children (a list that opened).
     announceChanges(id);
     scheduleChildCheck();
@@ -698,7 +844,7 @@ void AccessibleBusBridge::setValue(Id id, double newValue)
         std::snprintf(buffer, sizeof buffer, "%.9g", newValue);
         node.setAttributeValue(String(A::Value), AccessibleValue(String(buffer)));
     }
-    bus_->valueChanged(id);
+    announceValue(id);
 }
 
 std::string AccessibleBusBridge::text(Id id)
@@ -772,23 +918,94 @@ void AccessibleBusBridge::onNotification(AccessibleNode* node, int kind)
     announceChanges(id);
 }
 
+void AccessibleBusBridge::announceValue(Id id)
+{
+    const Platform::AccessibleBusValue now = value(id);
+    reportedValues_[id] = {now.current, now.text};
+    bus_->valueChanged(id);
+}
+
 void AccessibleBusBridge::announceChanges(Id id)
 {
     Platform::AccessibleBusObject object;
     if (!describe(id, object))
         return;
+    const auto focusedBit = accessibleBusStateBit(AccessibleBusState::Focused);
+    const std::optional<Key> key = keyOf(id);
+    const bool item = key && key->item >= 0;
     const auto found = reportedStates_.find(id);
     if (found != reportedStates_.end()) {
-        const Platform::AccessibleBusStates changed = found->second ^ object.states;
+        Platform::AccessibleBusStates changed = found->second ^ object.states;
+        // An item's focus is told as a focus move, below.
+        if (item)
+            changed &= ~focusedBit;
         for (std::uint32_t state = 0; state < 64; ++state)
             if ((changed >> state) & 1u)
                 bus_->stateChanged(id, static_cast<AccessibleBusState>(state), ((object.states >> state) & 1u) != 0);
     }
     reportedStates_[id] = object.states;
+    // The keys moved to another row or menu item: a focus move to a reader, as in any toolkit's lists.
+    if (item && (object.states & focusedBit) && focused_ != id) {
+        if (focused_ != 0) {
+            bus_->stateChanged(focused_, AccessibleBusState::Focused, false);
+            if (auto old = reportedStates_.find(focused_); old != reportedStates_.end())
+                old->second &= ~focusedBit;
+        }
+        focused_ = id;
+        bus_->focusChanged(id);
+    }
+    if (object.interfaces & Platform::AccessibleBusInterface::Value) {
+        const Platform::AccessibleBusValue now = value(id);
+        const std::pair<double, std::string> seen{now.current, now.text};
+        if (auto [told, fresh] = reportedValues_.try_emplace(id, seen); !fresh && told->second != seen) {
+            told->second = seen;
+            bus_->valueChanged(id);
+        }
+    }
     if (std::string& name = reportedNames_[id]; name != object.name) {
         name = object.name;
         bus_->nameChanged(id, name);
     }
+}
+
+void AccessibleBusBridge::windowChanged(const Window* window)
+{
+    if (bus_->status() != Platform::AccessibilityBus::Status::Registered)
+        return;
+    changedWindows_.insert(window);
+    if (changeCheckPosted_)
+        return;
+    changeCheckPosted_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    // A later turn: one change often redraws a window several times, and the look is taken once it settled.
+    Platform::RunLoop::shared().post([this, alive] {
+        if (alive.expired())
+            return;
+        changeCheckPosted_ = false;
+        announceWindowChanges();
+    });
+}
+
+void AccessibleBusBridge::announceWindowChanges()
+{
+    const std::set<const Window*> changed = std::move(changedWindows_);
+    changedWindows_.clear();
+    std::vector<Id> ids;
+    for (const auto& [id, key] : keys_)
+        if (key.window && changed.count(key.window) && reportedStates_.count(id))
+            ids.push_back(id);
+    // A list's rows and a menu's items are looked at even before a client asked for them: the one the keys
+    // moved to is told.
+    const std::size_t known = ids.size();
+    for (std::size_t index = 0; index < known; ++index) {
+        Platform::AccessibleBusObject object;
+        if (describe(ids[index], object) && (object.role == AccessibleBusRole::List || object.role == AccessibleBusRole::Menu))
+            for (Id child : children(ids[index]))
+                if (std::find(ids.begin(), ids.end(), child) == ids.end())
+                    ids.push_back(child);
+    }
+    for (Id id : ids)
+        announceChanges(id);
 }
 
 void AccessibleBusBridge::scheduleChildCheck()
@@ -829,6 +1046,9 @@ void AccessibleBusBridge::announceChildChanges()
         for (std::size_t index = 0; index < now.size(); ++index)
             if (std::find(old.begin(), old.end(), now[index]) == old.end())
                 bus_->childrenChanged(parentId, true, static_cast<std::int32_t>(index), now[index]);
+        // A box whose list opened or closed is expanded or collapsed now.
+        if (parentId != 0 && now != old)
+            announceChanges(parentId);
         reportedChildren_[parentId] = now;
     }
     // Only the root's list is kept for a parent nobody asked about again.

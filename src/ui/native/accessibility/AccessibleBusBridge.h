@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/AccessibilityBus.h"
+#include "platform/WindowSystem.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +30,10 @@ public:
     static void viewChanged(HVFrameView& view, bool open);
     /// The view's window gained or lost the keyboard.
     static void viewActivated(HVFrameView& view, bool active);
+    /// A key reached `view`. While a screen reader listens for keys, the key is held and offered to it first,
+    /// and true is answered: the view gets it back (`HVFrameView::handleKey`) unless the reader kept it for
+    /// itself. Keys keep their order. False (handle it now) while none listens.
+    static bool holdKey(HVFrameView& view, const Platform::WindowEvent& key);
     /// The bridge while any view is open; null otherwise.
     static AccessibleBusBridge* current();
 
@@ -81,6 +87,30 @@ private:
     /// Tells clients that `view`'s window became active, or stopped being so, unless they know already.
     void announceActivation(HVFrameView& view);
     void forgetView(const HVFrameView& view);
+    /// Tells the control that has the keyboard in a window that just became active, first giving the
+    /// keyboard to one when none has it: a reader's user lands on something to read and to play.
+    void announceFocusIn(HVFrameView& view);
+    /// Tells clients a node's new value, unless it is the one they were told last.
+    void announceValue(Id id);
+    /// What a window shows changed (a value, a check, a highlighted row), whoever changed it: every object
+    /// of it that clients know is looked at again on the next turn.
+    void windowChanged(const Window* window);
+    void announceWindowChanges();
+    void keyAnswered(std::uint64_t number, bool consumed);
+
+    struct HeldKey {
+        std::uint64_t number = 0;
+        std::weak_ptr<HVFrameView> view;
+        Platform::WindowEvent event;
+        bool answered = false;
+        bool consumed = false;
+        std::uint64_t timer = 0;
+    };
+    std::deque<HeldKey> heldKeys_;
+    std::uint64_t nextKeyNumber_ = 1;
+    std::set<const Window*> changedWindows_;
+    bool changeCheckPosted_ = false;
+    std::map<Id, std::pair<double, std::string>> reportedValues_;
 
     std::vector<HVFrameView*> views_;
     std::set<const HVFrameView*> activeViews_;

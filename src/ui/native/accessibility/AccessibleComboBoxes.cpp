@@ -105,6 +105,13 @@ Rect AccessibleComboBoxPopupItem::itemScreenRect()
     return Rect(screen.left + item.left, screen.left + item.right, screen.top + item.top, screen.top + item.bottom);
 }
 
+bool AccessibleComboBoxPopupItem::isHighlighted()
+{
+    AccessiblePopupControl* list = popup();
+    const checked_value<unsigned> highlighted = list ? list->highlightedIndex() : checked_value<unsigned>();
+    return highlighted.m_bValid && highlighted.m_val == itemIndex_;
+}
+
 std::vector<String> AccessibleComboBoxPopupItem::names() { return withAccessibleNames(AccessibleNode::names(), {A::Selected}); }
 
 AccessibleValue AccessibleComboBoxPopupItem::value(const String& attribute)

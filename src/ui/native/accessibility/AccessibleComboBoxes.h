@@ -34,6 +34,8 @@ public:
     virtual void dismiss() = 0;
     /// The box's own window, which lives in another frame; null when it has gone or is not known.
     virtual Window* comboWindow() { return nullptr; }
+    /// The item the keys or the pointer stand on, if any.
+    virtual checked_value<unsigned> highlightedIndex() { return {}; }
 };
 
 class AccessibleComboBox final : public AccessibleControlNode<AccessibleComboControl> {
@@ -72,6 +74,8 @@ public:
     unsigned itemIndex() const { return itemIndex_; }
     /// The item's rectangle in screen coordinates.
     Rect itemScreenRect();
+    /// The keys or the pointer stand on this item.
+    bool isHighlighted();
 
 protected:
     std::vector<String> names() override;
