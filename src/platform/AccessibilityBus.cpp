@@ -818,6 +818,7 @@ struct AccessibilityBus::State {
             }
             status = Status::Registered;
             askKeyListeners();
+            tree.registered();
         });
     }
 
@@ -1419,8 +1420,10 @@ void AccessibilityBus::offerKey(const AccessibleBusKey& key, std::function<void(
     Writer(call.message).container(DBUS_TYPE_STRUCT, nullptr, [&](Writer& w) {
         w.uint32(key.pressed ? kKeyPressed : kKeyReleased);
         w.int32(static_cast<std::int32_t>(key.symbol));
-        w.uint32(key.code);
-        w.uint32(key.modifiers);
+        // The registry reads the code and the modifiers as 16-bit numbers, whatever its interface description
+        // says; a toolkit sends them so.
+        w.int16(static_cast<std::int16_t>(key.code & 0xFFFFu));
+        w.int16(static_cast<std::int16_t>(key.modifiers & 0xFFFFu));
         w.int32(static_cast<std::int32_t>(key.time));
         w.string(key.text);
         w.boolean(key.typesText);

@@ -135,6 +135,8 @@ public:
     /// Indices, among `children(id)`, of the selected children.
     virtual std::vector<std::size_t> selectedChildren(Id) { return {}; }
     virtual bool selectChild(Id, std::size_t) { return false; }
+    /// The application is on the desktop now (again): events told before went nowhere.
+    virtual void registered() {}
 };
 
 /// Puts an application's accessible objects on the desktop's accessibility bus, so that screen readers can

@@ -380,6 +380,19 @@ void AccessibleBusBridge::announceActivation(HVFrameView& view)
         announceFocusIn(view);
 }
 
+void AccessibleBusBridge::registered()
+{
+    std::weak_ptr<bool> alive = alive_;
+    // A window that became active before the desktop knew us is told again, with its focus.
+    Platform::RunLoop::shared().post([this, alive] {
+        if (alive.expired())
+            return;
+        announcedActive_.clear();
+        for (HVFrameView* view : views_)
+            announceActivation(*view);
+    });
+}
+
 void AccessibleBusBridge::announceFocusIn(HVFrameView& view)
 {
     if (bus_->status() != Platform::AccessibilityBus::Status::Registered)

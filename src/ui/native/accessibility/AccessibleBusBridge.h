@@ -58,6 +58,7 @@ public:
     std::string text(Id id) override;
     std::vector<std::size_t> selectedChildren(Id id) override;
     bool selectChild(Id id, std::size_t index) override;
+    void registered() override;
 
 private:
     /// What an id stands for: a view, a window of a view's frame, or an item of an open list.
