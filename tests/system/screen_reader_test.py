@@ -526,6 +526,198 @@ class UnderWindowManager(EditorSession):
         self.assertTrue(until(lambda: self.heard("window:activate", "Presets")))
 
 
+class AsAScreenReaderDoes(unittest.TestCase):
+    """The editor played as Orca plays it: a synchronous key listener that keeps its own commands (the keypad's
+    Enter is its where-am-I), the events it listens for, and the keyboard alone once the editor has it. Under a
+    window manager, which gives the editor's host window the keyboard when it opens."""
+
+    LISTENED = ("focus:", "window:activate", "window:deactivate", "object:state-changed",
+                "object:property-change:accessible-value", "object:children-changed")
+    KEPT = ("KP_Enter",)
+
+    @classmethod
+    def setUpClass(cls):
+        set_status(True)
+        cls.events = []
+        cls.keys = []
+        cls.listener = lambda event: cls.events.append(
+            (event.type, event.source.name if event.source else None, event.detail1, event.source))
+        pyatspi.Registry.registerEventListener(cls.listener, *cls.LISTENED)
+        cls.keeping = True
+        cls.key_listener = lambda key: cls.keys.append((key.type, key.event_string)) or (
+            cls.keeping and key.event_string in cls.KEPT)
+        # Every modifier combination, as Orca asks.
+        pyatspi.Registry.registerKeystrokeListener(cls.key_listener, mask=list(range(256)),
+                                                   kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT))
+        cls.manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        pump(1.0)
+        cls.editor = Editor()
+        cls.app = until(find_application)
+        if cls.app is None:
+            cls.tearDownClass()
+            raise AssertionError("Tessaly never appeared on the desktop")
+        cls.frame = until(lambda: [w for w in cls.app if w.name == "Tessaly"])[0]
+
+    @classmethod
+    def tearDownClass(cls):
+        pyatspi.Registry.deregisterEventListener(cls.listener, *cls.LISTENED)
+        pyatspi.Registry.deregisterKeystrokeListener(cls.key_listener, mask=list(range(256)),
+                                                     kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT))
+        try:
+            cls.editor.close()
+        finally:
+            cls.manager.terminate()
+            cls.manager.wait()
+        assert cls.editor.returncode == 0, "the editor ended with %s" % cls.editor.returncode
+
+    def since(self, start, kind, name=None, detail=None):
+        return [e for e in self.events[start:] if e[0] == kind and (name is None or e[1] == name) and
+                (detail is None or e[2] == detail)]
+
+    def click(self, name, role=None):
+        node = descendant(self.frame, name, role)
+        x, y, width, height = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        start = len(self.events)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1"],
+                       check=True)
+        self.assertTrue(until(lambda: self.since(start, "focus:", name)), "%s takes the keyboard" % name)
+        return node
+
+    def key(self, name):
+        start = len(self.keys)
+        subprocess.run(["xdotool", "key", name], check=True)
+        self.assertTrue(until(lambda: (pyatspi.KEY_RELEASED_EVENT, name) in self.keys[start:]),
+                        "the reader heard %s" % name)
+        pump(0.3)
+
+    def fresh_state(self, node):
+        node.clearCache()  # the client library keeps states, and only events bring them up to date
+        return node.getState()
+
+    def readout(self, node):
+        return node.getAttributes() and dict(a.split(":", 1) for a in node.getAttributes()).get("valuetext")
+
+    def test_1_the_window_opens_active_with_a_control_that_has_the_keyboard(self):
+        self.assertTrue(until(lambda: self.since(0, "window:activate", "Tessaly")), "the window is announced")
+        self.assertTrue(self.fresh_state(self.frame).contains(pyatspi.STATE_ACTIVE))
+        first = until(lambda: [e for e in self.since(0, "focus:") if e[1]])
+        self.assertTrue(first, "a control is announced with the keyboard")
+        control = first[0][3]
+        self.assertIn(control.getRole(), (pyatspi.ROLE_DIAL, pyatspi.ROLE_SLIDER, pyatspi.ROLE_CHECK_BOX,
+                                          pyatspi.ROLE_COMBO_BOX))
+        self.assertTrue(self.fresh_state(control).contains(pyatspi.STATE_FOCUSED))
+
+    def test_2_keys_reach_the_reader_first_and_one_it_keeps_is_not_handled(self):
+        box = self.click("Pitch Correction Switch", pyatspi.ROLE_CHECK_BOX)
+        checked = self.fresh_state(box).contains(pyatspi.STATE_CHECKED)
+        self.key("KP_Enter")
+        pump(1.0)
+        self.assertEqual(self.fresh_state(box).contains(pyatspi.STATE_CHECKED), checked,
+                         "the reader's own command does not press the box")
+        start = len(self.events)
+        type(self).keeping = False
+        try:
+            self.key("KP_Enter")
+        finally:
+            type(self).keeping = True
+        self.assertTrue(until(lambda: self.since(start, "object:state-changed:checked", "Pitch Correction Switch",
+                                                 0 if checked else 1)), "the key let through presses it, and is heard")
+        self.assertNotEqual(self.fresh_state(box).contains(pyatspi.STATE_CHECKED), checked)
+        start = len(self.events)
+        box.queryAction().doAction(0)
+        self.assertTrue(until(lambda: self.since(start, "object:state-changed:checked", "Pitch Correction Switch",
+                                                 1 if checked else 0)), "pressed over the bus, heard too")
+
+    def test_3_a_knob_reads_its_readout_and_tells_each_new_one(self):
+        knob = self.click("Filter Cutoff", pyatspi.ROLE_DIAL)
+        self.assertEqual(self.readout(knob), Atspi.Value.get_text(knob))
+        self.assertTrue(self.readout(knob).endswith(" Hz"), self.readout(knob))
+        for gesture in (lambda: self.key("Up"), lambda: self.key("Page_Up"),
+                        lambda: subprocess.run(["xdotool", "click", "5"], check=True)):
+            before = self.readout(knob)
+            start = len(self.events)
+            gesture()
+            self.assertTrue(until(lambda: self.since(start, "object:property-change:accessible-value", "Filter Cutoff")),
+                            "the new value is told")
+            knob.clearCache()
+            self.assertNotEqual(self.readout(knob), before)
+            self.assertEqual(self.readout(knob), Atspi.Value.get_text(knob))
+
+    def test_4_an_effect_switch_reads_as_a_toggle_with_its_state(self):
+        switch = descendant(self.frame, "Delay Enabled Switch")
+        self.assertEqual(switch.getRole(), pyatspi.ROLE_TOGGLE_BUTTON)
+        self.assertTrue(switch.getState().contains(pyatspi.STATE_CHECKABLE))
+        on = switch.getState().contains(pyatspi.STATE_CHECKED)
+        start = len(self.events)
+        self.click("Delay Enabled Switch")
+        self.assertTrue(until(lambda: self.since(start, "object:state-changed:checked", "Delay Enabled Switch",
+                                                 0 if on else 1)), "a click on it is heard")
+        self.assertNotEqual(self.fresh_state(switch).contains(pyatspi.STATE_CHECKED), on)
+
+    def test_5_the_scale_list_tells_opening_the_item_moved_to_the_choice_and_closing(self):
+        choices = parameter_line("Loomcraft Scale Type").split("choice of ")[1].split(", default")[0].split(" | ")
+        combo = descendant(self.frame, "Pitch Scale", pyatspi.ROLE_COMBO_BOX)
+        chosen = combo.queryText().getText(0, -1)
+        start = len(self.events)
+        self.click("Pitch Scale", pyatspi.ROLE_COMBO_BOX)
+        self.assertTrue(until(lambda: self.since(start, "object:state-changed:expanded", "Pitch Scale", 1)), "opening")
+        after = choices[(choices.index(chosen) + 1) % len(choices)]
+        start = len(self.events)
+        self.key("Down")
+        moved = until(lambda: self.since(start, "focus:", after))
+        self.assertTrue(moved, "the item moved to is announced")
+        self.assertEqual(moved[0][3].getRole(), pyatspi.ROLE_MENU_ITEM)
+        self.assertTrue(self.fresh_state(moved[0][3]).contains(pyatspi.STATE_SELECTED))
+        start = len(self.events)
+        self.key("Return")
+        self.assertTrue(until(lambda: self.since(start, "object:state-changed:expanded", "Pitch Scale", 0)), "closing")
+        self.assertTrue(until(lambda: self.since(start, "focus:", "Pitch Scale")), "back on the box")
+        self.assertEqual(combo.queryText().getText(0, -1), after)
+
+    def test_6_a_preset_chosen_in_the_browser_is_heard_and_the_editor_stays_current(self):
+        switches = [n for n in pyatspi.findAllDescendants(self.frame, lambda n: n.getRole() in (
+            pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX) and "Enabled" in n.name)]
+        knobs = pyatspi.findAllDescendants(self.frame, lambda n: n.getRole() == pyatspi.ROLE_DIAL)
+        checks = {n.name: self.fresh_state(n).contains(pyatspi.STATE_CHECKED) for n in switches}
+        values = {n.name: n.queryValue().currentValue for n in knobs}
+        start = len(self.events)
+        self.click("Presets", pyatspi.ROLE_PUSH_BUTTON)
+        self.assertTrue(until(lambda: self.since(start, "window:activate", "Presets")), "the browser is announced")
+        landed = until(lambda: [e for e in self.since(start, "focus:") if e[3].getRole() in (
+            pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_ITEM)])
+        self.assertTrue(landed, "the keyboard lands on the list")
+        start = len(self.events)
+        self.key("Down")
+        row = until(lambda: [e for e in self.since(start, "focus:") if e[3].getRole() == pyatspi.ROLE_LIST_ITEM])
+        self.assertTrue(row, "the row moved to is announced")
+        # The row comes before what its preset changed.
+        self.assertTrue(until(lambda: [e for e in self.since(start, "object:state-changed:checked")
+                                       if e[1] in checks]), "the preset's changes are told")
+        pump(1.0)
+        told = self.events[start:]
+        first_change = min(i for i, e in enumerate(told) if (e[1] in checks or e[1] in values) and e[0] != "focus:")
+        self.assertLess(next(i for i, e in enumerate(told) if e is row[0]), first_change)
+        # What a reader holds of the editor is what the editor shows: every change was told.
+        changed = 0
+        for node in switches:
+            now = self.fresh_state(node).contains(pyatspi.STATE_CHECKED)
+            if now != checks[node.name]:
+                changed += 1
+                self.assertTrue(self.since(start, "object:state-changed:checked", node.name, int(now)), node.name)
+        for node in knobs:
+            now = node.queryValue().currentValue
+            if now != values[node.name]:
+                changed += 1
+                self.assertTrue(self.since(start, "object:property-change:accessible-value", node.name), node.name)
+        self.assertGreater(changed, 0, "the preset changed something")
+        # Back to the editor: its window and a control are told again.
+        start = len(self.events)
+        descendant(self.frame, "Presets", pyatspi.ROLE_PUSH_BUTTON).queryAction().doAction(0)
+        self.assertTrue(until(lambda: self.since(start, "window:activate", "Tessaly")), "the editor is announced")
+        self.assertTrue(until(lambda: [e for e in self.since(start, "focus:") if e[1] and e[3] != self.frame]),
+                        "and the control that has the keyboard")
+
+
 class SavedState(unittest.TestCase):
     """What a screen reader user changed is what the host would store: the parameters moved."""
 

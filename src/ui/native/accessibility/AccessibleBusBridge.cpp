@@ -274,6 +274,11 @@ bool AccessibleBusBridge::holdKey(HVFrameView& view, const Platform::WindowEvent
     const bool printable = !key.text.empty() && static_cast<unsigned char>(key.text[0]) >= 0x20 && key.text != "\x7f";
     offered.typesText = printable;
     offered.text = printable ? key.text : key.nativeSymbolName;
+    // X names two keys by their old names; readers know them by the ones a toolkit gives.
+    if (offered.text == "Prior")
+        offered.text = "Page_Up";
+    else if (offered.text == "Next")
+        offered.text = "Page_Down";
     self->bus_->offerKey(offered, [self, alive, number](bool consumed) {
         if (!alive.expired())
             self->keyAnswered(number, consumed);
@@ -1003,21 +1008,34 @@ void AccessibleBusBridge::announceWindowChanges()
 {
     const std::set<const Window*> changed = std::move(changedWindows_);
     changedWindows_.clear();
-    std::vector<Id> ids;
-    for (const auto& [id, key] : keys_)
-        if (key.window && changed.count(key.window) && reportedStates_.count(id))
-            ids.push_back(id);
+    std::vector<Id> items;
+    std::vector<Id> others;
+    std::vector<Id> lists;
+    for (const auto& [id, key] : keys_) {
+        if (!key.window || !changed.count(key.window))
+            continue;
+        if (key.item < 0 && !reportedStates_.count(id)) {
+            // Not seen by any client, but a list or a menu (an open scale list) still tells where the keys went.
+            lists.push_back(id);
+            continue;
+        }
+        (key.item >= 0 ? items : others).push_back(id);
+    }
     // A list's rows and a menu's items are looked at even before a client asked for them: the one the keys
     // moved to is told.
-    const std::size_t known = ids.size();
-    for (std::size_t index = 0; index < known; ++index) {
+    for (Id id : others)
+        lists.push_back(id);
+    for (Id id : lists) {
         Platform::AccessibleBusObject object;
-        if (describe(ids[index], object) && (object.role == AccessibleBusRole::List || object.role == AccessibleBusRole::Menu))
-            for (Id child : children(ids[index]))
-                if (std::find(ids.begin(), ids.end(), child) == ids.end())
-                    ids.push_back(child);
+        if (describe(id, object) && (object.role == AccessibleBusRole::List || object.role == AccessibleBusRole::Menu))
+            for (Id child : children(id))
+                if (std::find(items.begin(), items.end(), child) == items.end())
+                    items.push_back(child);
     }
-    for (Id id : ids)
+    // The row moved to first, then what choosing it changed (a preset's values): a reader says the row first.
+    for (Id id : items)
+        announceChanges(id);
+    for (Id id : others)
         announceChanges(id);
 }
 
