@@ -228,6 +228,15 @@ class TurnedOff(unittest.TestCase):
         self.assertEqual(editor.returncode, 0, "the connection's coming and going left the editor whole")
 
 
+def heard_event(event):
+    """(type, source name, detail1, source); an event that arrives after its application ended has no name."""
+    try:
+        name = event.source.name if event.source else None
+    except GLib.Error:
+        name = None
+    return (event.type, name, event.detail1, event.source)
+
+
 LISTENED = ("object:state-changed", "focus:", "object:property-change:accessible-value", "object:children-changed",
             "window:activate", "window:deactivate")
 
@@ -239,8 +248,7 @@ class EditorSession(unittest.TestCase):
     def setUpClass(cls):
         set_status(True)
         cls.events = []
-        cls.listener = lambda event: cls.events.append(
-            (event.type, event.source.name if event.source else None, event.detail1, event.source))
+        cls.listener = lambda event: cls.events.append(heard_event(event))
         pyatspi.Registry.registerEventListener(cls.listener, *LISTENED)
         cls.editor = Editor()
         cls.app = until(find_application)
@@ -540,8 +548,7 @@ class AsAScreenReaderDoes(unittest.TestCase):
         set_status(True)
         cls.events = []
         cls.keys = []
-        cls.listener = lambda event: cls.events.append(
-            (event.type, event.source.name if event.source else None, event.detail1, event.source))
+        cls.listener = lambda event: cls.events.append(heard_event(event))
         pyatspi.Registry.registerEventListener(cls.listener, *cls.LISTENED)
         cls.keeping = True
         cls.key_listener = lambda key: cls.keys.append((key.type, key.event_string)) or (
