@@ -991,16 +991,21 @@ void AccessibleBusBridge::windowChanged(const Window* window)
     if (bus_->status() != Platform::AccessibilityBus::Status::Registered)
         return;
     changedWindows_.insert(window);
-    if (changeCheckPosted_)
-        return;
-    changeCheckPosted_ = true;
-    std::weak_ptr<bool> alive = alive_;
     // A later turn: one change often redraws a window several times, and the look is taken once it settled.
-    Platform::RunLoop::shared().post([this, alive] {
+    postOnce(changeCheckPosted_, &AccessibleBusBridge::announceWindowChanges);
+}
+
+void AccessibleBusBridge::postOnce(bool& posted, void (AccessibleBusBridge::*pass)())
+{
+    if (posted)
+        return;
+    posted = true;
+    std::weak_ptr<bool> alive = alive_;
+    Platform::RunLoop::shared().post([this, alive, &posted, pass] {
         if (alive.expired())
             return;
-        changeCheckPosted_ = false;
-        announceWindowChanges();
+        posted = false;
+        (this->*pass)();
     });
 }
 
@@ -1041,17 +1046,8 @@ void AccessibleBusBridge::announceWindowChanges()
 
 void AccessibleBusBridge::scheduleChildCheck()
 {
-    if (childCheckPosted_)
-        return;
-    childCheckPosted_ = true;
-    std::weak_ptr<bool> alive = alive_;
     // A later turn: trees drop while windows are still being added, and are rebuilt only once they settle.
-    Platform::RunLoop::shared().post([this, alive] {
-        if (alive.expired())
-            return;
-        childCheckPosted_ = false;
-        announceChildChanges();
-    });
+    postOnce(childCheckPosted_, &AccessibleBusBridge::announceChildChanges);
 }
 
 void AccessibleBusBridge::announceChildChanges()

@@ -97,6 +97,8 @@ private:
     /// of it that clients know is looked at again on the next turn.
     void windowChanged(const Window* window);
     void announceWindowChanges();
+    /// Runs `pass` on a later turn, once however often it is asked for before then.
+    void postOnce(bool& posted, void (AccessibleBusBridge::*pass)());
     void keyAnswered(std::uint64_t number, bool consumed);
 
     struct HeldKey {
