@@ -1,5 +1,7 @@
 #include "dsp/effects/OutputGain.h"
 
+#include "dsp/blocks/Vector.h"
+
 #include <cmath>
 
 namespace DSP::LoomcraftElements {
@@ -41,6 +43,12 @@ void OutputGain::processInPlace(unsigned int frames, float* const* channels)
     jumpOnSet_ = false;
     if (channelCount == 0 || frames == 0)
         return;
+    // Settled on its target the gain steps no more: each channel takes the same multiplies in one pass.
+    if (RestShortcutsAllowed() && currentGain_ == targetGain_) {
+        for (unsigned c = 0; c < channelCount; ++c)
+            IPP::ScaleInPlace(frames, channels[c], currentGain_);
+        return;
+    }
     float reached = currentGain_;
     // Every channel starts from the same gain, so all of them follow one ramp.
     for (unsigned c = 0; c < channelCount; ++c) {

@@ -681,6 +681,8 @@ void ElementImpl::AllowRestShortcuts(bool allow)
     NoteRestingPath();
 }
 
+bool ElementImpl::RestShortcutsAllowed() const noexcept { return impl_->restShortcuts; }
+
 void ElementImpl::EnableBypassFade(bool enable)
 {
     Impl& d = *impl_;

@@ -114,6 +114,8 @@ public:
     /// False makes every block take the paths that shortcuts for states at rest stand for, so that a test
     /// can hold one against the other. UI thread, while no block runs.
     void AllowRestShortcuts(bool allow);
+    /// Whether the shortcuts for states at rest may be taken (see `AllowRestShortcuts`).
+    bool RestShortcutsAllowed() const noexcept;
 
     /// Renders the job's region offline with this element, holding the processing lock throughout.
     /// Caller's thread. False when the region is missing or empty, the job is cancelled, or reading the

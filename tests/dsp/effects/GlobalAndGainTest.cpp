@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 using DSP::LoomcraftElements::Global;
 using DSP::LoomcraftElements::OutputGain;
@@ -50,6 +52,45 @@ TEST(OutputGain, LaterChangesGlideWithAFiftyMillisecondTimeConstant)
     for (int i = 0; i < 10; ++i)
         gain.ProcessBlock(8192, settle.data());
     EXPECT_EQ(gain.GetCurrentGain(), gain.GetTargetGain()) << "the glide lands exactly on the target";
+}
+
+TEST(OutputGain, AGainAtRestScalesAsTheGlideWould)
+{
+    // Blocks of a settled gain are scaled in one pass; with changes that glide within a block, across
+    // blocks and to unity, every sample must be the one the sample-by-sample glide gives.
+    struct Step {
+        unsigned frames;
+        float db;
+    };
+    const Step steps[] = {{64, 0.0f}, {256, -6.0f}, {4096, -6.0f}, {8192, -6.0f}, {8192, -6.0f}, {32, 10.0f},
+                          {77, 10.0f}, {48000, 10.0f}, {100, 0.0f}, {48000, 0.0f}, {256, 0.0f}, {1, -60.0f}};
+    const auto run = [&](bool shortcuts) {
+        TestSupport::TestElementHost host;
+        OutputGain gain(&host, kRate, kStereo);
+        gain.AllowRestShortcuts(shortcuts);
+        std::vector<float> out;
+        std::size_t position = 0;
+        for (const Step& step : steps) {
+            gain.SetFloatParamValue(DSP::kDSPThread, OutputGain::kGain, step.db);
+            Block block(2, step.frames, 0.0f);
+            for (unsigned i = 0; i < step.frames; ++i) {
+                block.samples[0][i] = float(std::sin(0.01 * double(position + i)));
+                block.samples[1][i] = float(std::cos(0.013 * double(position + i)));
+            }
+            gain.ProcessBlock(step.frames, block.data());
+            position += step.frames;
+            for (const auto& channel : block.samples)
+                out.insert(out.end(), channel.begin(), channel.end());
+        }
+        return out;
+    };
+    const auto plain = run(false);
+    const auto shortcut = run(true);
+    ASSERT_EQ(plain.size(), shortcut.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        differing += std::memcmp(&plain[i], &shortcut[i], sizeof(float)) != 0;
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST(GlobalElement, HoldsSettingsWithoutTouchingAudio)
