@@ -20,7 +20,8 @@ const Adapter::Module& productModule()
         ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
         return folder;
     }();
-    static const Adapter::Module module(TESSALY_PRODUCT_MODULE);
+    // TESSALY_MODULE names another build's module, to measure it beside this one's figures.
+    static const Adapter::Module module(std::getenv("TESSALY_MODULE") ? std::getenv("TESSALY_MODULE") : TESSALY_PRODUCT_MODULE);
     static const bool installed = [] {
         // The presets go beside the content in the scratch home, never into the real documents folder.
         Adapter::ContentInstaller::InstallMissing(module.folder() + "Content", Adapter::ContentInstaller::UserContentFolder(),

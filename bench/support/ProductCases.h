@@ -18,8 +18,8 @@ constexpr float kSampleRate = 48000.0f;
 /// The notes of the chord that the cases strike at the start and hold: A3, C4, E4.
 constexpr std::uint8_t kChordNotes[3] = {57, 60, 64};
 
-/// The module, loaded once. The settings and the content live in a scratch home, which gets the factory
-/// content as a user's first run would.
+/// The module (the build's own, or the one TESSALY_MODULE names), loaded once. The settings and the content
+/// live in a scratch home, which gets the factory content as a user's first run would.
 const Adapter::Module& productModule();
 
 /// Ten seconds of spoken words at 48 kHz, made once with espeak-ng; a swept tone when it is missing.
