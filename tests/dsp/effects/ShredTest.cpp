@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <vector>
 
@@ -136,8 +138,16 @@ TEST(GranularSynth, ARepeatedRowMapsThroughItsFirstRepeatThatHoldsIt)
             }
         for (double x = -1.0; x < 2200.0; x += 0.37)
             positions.push_back(x);
-        for (double x : positions)
-            ASSERT_EQ(source.mapPosition(x), scan(source, x)) << layout.what << " at " << x;
+        // Forward, backward and in a scrambled order: the repeat found last is only a hint to the next.
+        for (int pass = 0; pass < 3; ++pass) {
+            if (pass == 1)
+                std::reverse(positions.begin(), positions.end());
+            if (pass == 2)
+                for (std::size_t i = 0; i < positions.size(); ++i)
+                    std::swap(positions[i], positions[(i * 7919) % positions.size()]);
+            for (double x : positions)
+                ASSERT_EQ(source.mapPosition(x), scan(source, x)) << layout.what << " at " << x << ", pass " << pass;
+        }
     }
 
     RepeaterLoopSource source(samples.data());

@@ -160,10 +160,20 @@ double RepeaterLoopSource::mapPosition(double x) const
         const RepeatSegment& row = segments_[i];
         if (!row.active || !(row.outStart <= x && x <= row.outEnd))
             continue;
+        // The repeat found last time, where it holds x and the one before it does not (repeat j - 1 ends
+        // exactly where repeat j begins, and the ends never fall as j grows), is the first to hold x.
+        const std::uint32_t hint = lastRepeat_;
+        if (hint <= row.repeats) {
+            const double begin = row.outStart + hint * row.segLength;
+            if ((hint == 0 ? begin <= x : begin < x) && x <= row.outStart + (hint + 1) * row.segLength)
+                return x - begin + row.srcStart;
+        }
         for (std::uint32_t j = firstRepeat(row, x); j <= row.repeats; ++j) {
             const double begin = row.outStart + j * row.segLength;
-            if (begin <= x && x <= row.outStart + (j + 1) * row.segLength)
+            if (begin <= x && x <= row.outStart + (j + 1) * row.segLength) {
+                lastRepeat_ = j;
                 return x - begin + row.srcStart;
+            }
         }
     }
     return x;

@@ -139,6 +139,8 @@ private:
     bool outEndsAscending_ = true;
     /// Where the last look-up's row search ended: a hint only, checked against the rows before use.
     mutable std::uint32_t lastFirstRow_ = 0;
+    /// The repeat the last look-up found: a hint only, checked against the row before use.
+    mutable std::uint32_t lastRepeat_ = 0;
 };
 
 struct Grain {
