@@ -265,9 +265,25 @@ void LoomcraftCorrectionDelegate::voicesActive(unsigned count, bool* active) noe
 
 bool LoomcraftCorrectionDelegate::voicesActiveHeldOverBlock() noexcept
 {
-    // Mode flags and voice switches change only between blocks; the gates are read at each sample.
+    // Mode flags and voice switches change only between blocks; the gates are read at each sample, so
+    // they give one verdict for the block only where every gate holds its value over what is left of it.
     const bool gated = scratch_ && scratch_->midiGate && scratch_->midiGate->GetNumChannels() > 0;
-    return !gated || !modes_[static_cast<unsigned>(VoiceMode::Harmonizer)].enabled;
+    if (!gated || !modes_[static_cast<unsigned>(VoiceMode::Harmonizer)].enabled)
+        return true;
+    const MultichannelBufferView<float>& gate = *scratch_->midiGate;
+    const unsigned from = scratch_->frameIndex;
+    const unsigned frames = scratch_->frames;
+    if (gate.GetNumFrames() < frames || gate.GetNumChannels() > kMaxGates)
+        return false;
+    if (from >= frames)
+        return true;
+    std::array<const float*, kMaxGates> rest{};
+    for (unsigned c = 0; c < gate.GetNumChannels(); ++c) {
+        if (gate.GetChannel(c) == nullptr)
+            return false;
+        rest[c] = gate.GetChannel(c) + from;
+    }
+    return pitchesHeld(rest.data(), gate.GetNumChannels(), frames - from);
 }
 
 void LoomcraftCorrectionDelegate::reset() noexcept { harmony_->reset(); }

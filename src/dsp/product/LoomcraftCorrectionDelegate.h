@@ -157,6 +157,8 @@ private:
         float timeLfoSpreadCents = 0.0f;
     };
     static constexpr float kSilentThreshold = 1e-6f;
+    /// The most gate channels whose holding over a block is looked at; with more, they are read sample by sample.
+    static constexpr unsigned kMaxGates = 32;
 
     /// How many voices an operation on `mode` touches.
     unsigned voicesOf(unsigned mode) const noexcept { return mode == 0 ? 1 : voicesPerMode_; }

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 using DSP::LoomcraftCorrectionDelegate;
@@ -162,6 +164,61 @@ TEST(VoiceDelegates, CarriersPastTheSamplesCorrectedSoFarReadZero)
                     else
                         ASSERT_EQ(carrier, 0.0f) << corrected << " corrected, mode " << mode << ", sample " << k;
                 }
+    }
+}
+
+// The note gates give one verdict for a whole block only where every gate holds its value over it; the
+// verdicts asked sample by sample are then each the same as the first.
+TEST(VoiceDelegates, GatesThatHoldOverABlockGiveItOneVerdict)
+{
+    struct Case {
+        const char* what;
+        float level;          // every gate's value
+        unsigned movesAt;     // the sample at which the third gate takes `movedTo` (kFrames: never)
+        float movedTo;
+        unsigned gateFrames;  // the gates' length
+        bool held;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"held notes", 0.7f, kFrames, 0.0f, kFrames, true},
+        {"no notes", 0.0f, kFrames, 0.0f, kFrames, true},
+        {"a note ending within the block", 0.7f, 40, 0.0f, kFrames, false},
+        {"a note starting on the last sample", 0.0f, kFrames - 1, 0.5f, kFrames, false},
+        {"a level that moves but stays heard", 0.7f, 10, 0.6f, kFrames, false},
+        {"a gate that is not a number", 0.7f, 10, nan, kFrames, false},
+        {"gates shorter than the block", 0.7f, kFrames, 0.0f, kFrames - 8, false},
+    };
+    for (const Case& c : cases) {
+        DelegateRig rig;
+        std::vector<float> storage(kVoices * kFrames, c.level);
+        for (unsigned k = c.movesAt; k < kFrames; ++k)
+            storage[2 * kFrames + k] = c.movedTo;
+        std::vector<float*> channels(kVoices);
+        for (unsigned v = 0; v < kVoices; ++v)
+            channels[v] = storage.data() + v * kFrames;
+        const DSP::MultichannelBufferView<float> gate(kVoices, c.gateFrames, channels.data());
+        for (unsigned from : {0u, 20u}) {
+            auto scope = rig.delegate.PrepareBlock(rig.host, kFrames);
+            rig.delegate.SetMidiVoiceInputs(nullptr, 0, gate);
+            rig.sing(440.0f, from);
+            const bool held = rig.delegate.voicesActiveHeldOverBlock();
+            // Past the move the rest holds, unless it holds a value that is not a number, which never equals itself.
+            EXPECT_EQ(held, c.held || (from > c.movesAt && c.gateFrames == kFrames && !std::isnan(c.movedTo)))
+                << c.what << " from " << from;
+            bool first[kVoices + 1] = {};
+            for (unsigned k = from; k < kFrames; ++k) {
+                rig.sing(440.0f, 1);
+                bool active[kVoices + 1];
+                std::fill(std::begin(active), std::end(active), true);
+                rig.delegate.voicesActive(kVoices + 1, active);
+                if (k == from)
+                    std::copy(std::begin(active), std::end(active), first);
+                if (held) {
+                    ASSERT_TRUE(std::equal(std::begin(active), std::end(active), first)) << c.what << ", sample " << k;
+                }
+            }
+        }
     }
 }
 
@@ -413,9 +470,9 @@ TEST(VoiceDelegates, VoiceActivityFollowsModeFlagsGatesAndVoiceSwitches)
         rig.sing(440.0f, 1);
         EXPECT_EQ(rig.delegate.voiceActive(c.voice), c.wanted)
             << "lead " << c.leadOn << " harmonizer " << c.harmonizerOn << " gate " << c.withGate << " voice " << c.voice;
-        // Only gates that reach sounding harmonies can switch a voice within the block.
-        EXPECT_EQ(rig.delegate.voicesActiveHeldOverBlock(), !(c.harmonizerOn && c.withGate))
-            << "harmonizer " << c.harmonizerOn << " gate " << c.withGate;
+        // Only gates that move can switch a voice within the block, and these hold (moving ones are
+        // GatesThatHoldOverABlockGiveItOneVerdict's).
+        EXPECT_TRUE(rig.delegate.voicesActiveHeldOverBlock()) << "harmonizer " << c.harmonizerOn << " gate " << c.withGate;
         // All voices at once: the same answers, and a voice the mixer has silenced stays silent.
         if (c.voice < 3) {
             bool asked[3] = {true, true, true}, silenced[3] = {false, false, false};
