@@ -21,7 +21,8 @@ const Adapter::Module& productModule()
         return folder;
     }();
     // TESSALY_MODULE names another build's module, to measure it beside this one's figures.
-    static const Adapter::Module module(std::getenv("TESSALY_MODULE") ? std::getenv("TESSALY_MODULE") : TESSALY_PRODUCT_MODULE);
+    static const char* const other = std::getenv("TESSALY_MODULE");
+    static const Adapter::Module module(other != nullptr && *other != '\0' ? other : TESSALY_PRODUCT_MODULE);
     static const bool installed = [] {
         // The presets go beside the content in the scratch home, never into the real documents folder.
         Adapter::ContentInstaller::InstallMissing(module.folder() + "Content", Adapter::ContentInstaller::UserContentFolder(),
