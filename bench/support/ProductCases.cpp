@@ -3,6 +3,7 @@
 #include "ContentInstaller.h"
 
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -12,14 +13,25 @@ namespace Bench {
 
 const Adapter::Module& productModule()
 {
-    static const std::string home = [] {
-        const std::string folder = std::filesystem::temp_directory_path().string() + "/tessaly-bench-home";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
-        return folder;
-    }();
+    // One home for each process, so that benchmarks running side by side (one under callgrind, say) do not
+    // clear each other's; it goes when the process ends.
+    struct ScratchHome {
+        std::string folder = std::filesystem::temp_directory_path().string() + "/tessaly-bench-home-" +
+                             std::to_string(::getpid());
+        ScratchHome()
+        {
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directories(folder);
+            ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+            ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+        }
+        ~ScratchHome()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    };
+    static const ScratchHome home;
     // TESSALY_MODULE names another build's module, to measure it beside this one's figures.
     static const char* const other = std::getenv("TESSALY_MODULE");
     static const Adapter::Module module(other != nullptr && *other != '\0' ? other : TESSALY_PRODUCT_MODULE);
