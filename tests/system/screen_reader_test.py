@@ -665,7 +665,7 @@ class AsAScreenReaderDoes(unittest.TestCase):
         choices = parameter_line("Loomcraft Scale Type").split("choice of ")[1].split(", default")[0].split(" | ")
         combo = descendant(self.frame, "Pitch Scale", pyatspi.ROLE_COMBO_BOX)
         chosen = combo.queryText().getText(0, -1)
-        start = len(self.events)
+        start = opened = len(self.events)
         self.click("Pitch Scale", pyatspi.ROLE_COMBO_BOX)
         self.assertTrue(until(lambda: self.since(start, "object:state-changed:expanded", "Pitch Scale", 1)), "opening")
         after = choices[(choices.index(chosen) + 1) % len(choices)]
@@ -675,6 +675,10 @@ class AsAScreenReaderDoes(unittest.TestCase):
         self.assertTrue(moved, "the item moved to is announced")
         self.assertEqual(moved[0][3].getRole(), pyatspi.ROLE_MENU_ITEM)
         self.assertTrue(self.fresh_state(moved[0][3]).contains(pyatspi.STATE_SELECTED))
+        pump(0.5)
+        # The open list has the keyboard, but to a reader the editor is still the active window.
+        self.assertTrue(self.fresh_state(self.frame).contains(pyatspi.STATE_ACTIVE))
+        self.assertFalse(self.since(opened, "window:deactivate", "Tessaly"))
         start = len(self.events)
         self.key("Return")
         self.assertTrue(until(lambda: self.since(start, "object:state-changed:expanded", "Pitch Scale", 0)), "closing")

@@ -339,6 +339,17 @@ void AccessibleBusBridge::viewChanged(HVFrameView& view, bool open)
 void AccessibleBusBridge::viewActivated(HVFrameView& view, bool active)
 {
     AccessibleBusBridge* self = bridge();
+    if (self && view.isPopup() && isAccessibleView(view)) {
+        // An open list takes the keyboard from its window, which stays the active one to a reader, as a
+        // toolkit's menus leave theirs. Once the list lets go, the windows are looked at again a moment later.
+        if (active) {
+            self->activePopups_.insert(&view);
+            return;
+        }
+        if (self->activePopups_.erase(&view))
+            self->popupLetGo();
+        return;
+    }
     if (!self || !self->isWindowView(view))
         return;
     if (active)
@@ -371,9 +382,27 @@ void AccessibleBusBridge::viewActivated(HVFrameView& view, bool active)
     });
 }
 
+void AccessibleBusBridge::popupLetGo()
+{
+    std::weak_ptr<bool> alive = alive_;
+    Platform::RunLoop::shared().addTimer(kDeactivationDelay, [this, alive] {
+        if (alive.expired())
+            return;
+        for (HVFrameView* open : views_) {
+            if (!isWindowView(*open) || deactivations_.count(open))
+                continue;
+            const bool kept = announcedActive_.count(open) != 0;
+            announceActivation(*open);
+            // The keyboard is back from the list: on the box, or wherever the choice put it.
+            if (kept && announcedActive_.count(open))
+                announceFocusIn(*open);
+        }
+    });
+}
+
 void AccessibleBusBridge::announceActivation(HVFrameView& view)
 {
-    const bool active = activeViews_.count(&view) != 0;
+    const bool active = activeViews_.count(&view) != 0 || (!activePopups_.empty() && announcedActive_.count(&view));
     if (active == (announcedActive_.count(&view) != 0))
         return;
     if (active)
@@ -450,6 +479,8 @@ void AccessibleBusBridge::forgetView(const HVFrameView& view)
 {
     views_.erase(std::remove(views_.begin(), views_.end(), &view), views_.end());
     activeViews_.erase(&view);
+    if (activePopups_.erase(&view))
+        popupLetGo(); // a list that closed while it had the keyboard hears no focus leave
     announcedActive_.erase(&view);
     if (auto pending = deactivations_.find(&view); pending != deactivations_.end()) {
         Platform::RunLoop::shared().cancelTimer(pending->second);
@@ -581,7 +612,8 @@ bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
         out.states = bit(AccessibleBusState::Enabled) | bit(AccessibleBusState::Sensitive);
         if (!resolved->view->isHidden())
             out.states |= bit(AccessibleBusState::Visible) | bit(AccessibleBusState::Showing);
-        if (activeViews_.count(resolved->view))
+        // As told: a window whose open list has the keyboard is still the active one.
+        if (announcedActive_.count(resolved->view))
             out.states |= bit(AccessibleBusState::Active);
         out.interfaces = Component;
         return true;
@@ -954,8 +986,8 @@ void AccessibleBusBridge::announceChanges(Id id)
     const auto found = reportedStates_.find(id);
     if (found != reportedStates_.end()) {
         Platform::AccessibleBusStates changed = found->second ^ object.states;
-        // An item's focus is told as a focus move, below.
-        if (item)
+        // An item that gains the focus is told as a focus move, below.
+        if (item && (object.states & focusedBit))
             changed &= ~focusedBit;
         for (std::uint32_t state = 0; state < 64; ++state)
             if ((changed >> state) & 1u)

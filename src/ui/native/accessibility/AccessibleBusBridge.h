@@ -87,6 +87,8 @@ private:
     void onNotification(AccessibleNode* node, int kind);
     /// Tells clients that `view`'s window became active, or stopped being so, unless they know already.
     void announceActivation(HVFrameView& view);
+    /// An open list let go of the keyboard: a moment later, the windows' activity and focus are told anew.
+    void popupLetGo();
     void forgetView(const HVFrameView& view);
     /// Tells the control that has the keyboard in a window that just became active, first giving the
     /// keyboard to one when none has it: a reader's user lands on something to read and to play.
@@ -118,6 +120,8 @@ private:
     std::vector<HVFrameView*> views_;
     std::set<const HVFrameView*> activeViews_;
     std::set<const HVFrameView*> announcedActive_;
+    /// Open lists (a combo box's) that have the keyboard.
+    std::set<const HVFrameView*> activePopups_;
     /// Views that lost the keyboard, each with the timer that tells it if they do not get it back.
     std::map<const HVFrameView*, std::uint64_t> deactivations_;
     std::map<Key, Id> ids_;
