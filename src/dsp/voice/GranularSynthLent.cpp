@@ -163,8 +163,9 @@ void GranularSynthLent::setVoiceActive(uint32_t voice, bool active) noexcept
     if (v.active == active)
         return;
     v.active = active;
-    // A copy to line up with has stopped with the voice.
+    // A copy to line up with, or to glide from, has stopped with the voice.
     v.lineUp = false;
+    v.gliding = false;
     if (active) {
         v.scheduled = false;
         v.continuing = false;
@@ -215,6 +216,8 @@ void GranularSynthLent::reset() noexcept
         v.hasLastNormalGrain = false;
         v.lineUp = false;
         v.sourceOffset = 0;
+        v.gliding = false;
+        v.heldPassThrough = false;
     }
     for (auto& ended : lastEnded_)
         ended.valid = false;
@@ -399,10 +402,25 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
         grain.rate = 1.0f;
         grain.sourcePosition = grain.sourceStart + (counter - t);
         v.copyDelay = wrap(double(o) - grain.sourcePosition);
+        v.heldPassThrough = e != 1.0f;
         v.nextGrainTime = t + K;
     } else {
-        const float s = 4.0f * p / (3.0f * e + 1.0f);
-        float u = s + (4.0f * p / (e + 3.0f) - s) * q;
+        float shift = e;
+        float shiftedRate = rate;
+        if (v.gliding) {
+            // After a vowel played through while its period was a guess, the shift glides in as the copy
+            // fades out, so the two sound at one pitch where they meet.
+            const float K = v.fadePeriod;
+            const double along = v.fading ? std::clamp((t - (double(v.fadeEnd) - K)) / K, 0.0, 1.0) : 1.0;
+            if (along >= 1.0) {
+                v.gliding = false;
+            } else {
+                shift = std::exp(float(along) * lnE);
+                shiftedRate = std::exp(v.formantExponent * float(along) * lnE) * v.formantRatio;
+            }
+        }
+        const float s = 4.0f * p / (3.0f * shift + 1.0f);
+        float u = s + (4.0f * p / (shift + 3.0f) - s) * q;
         u = std::clamp(u, float(minLag_), kLookBackSpan * float(maxLag_));
         if (v.lineUp && !v.lastWasPassThrough) {
             // The first shifted grain after pass-through: the marks were found while the period was
@@ -410,7 +428,7 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
             // whole number of periods from the copy instead, and keep that offset from the marks, so the
             // copy fading out and the shifted voice fading in carry the same waveform.
             const double length = ringLength();
-            const double reads = double(mark.position) + (counter - t) * rate;
+            const double reads = double(mark.position) + (counter - t) * shiftedRate;
             double d = std::remainder(double(o) - v.copyDelay - reads, length);
             d -= double(p) * std::round(d / double(p));
             const double behind = std::remainder(double(o) - reads, length);
@@ -424,7 +442,7 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
         grain.length = u;
         grain.rise = kOverlapShare * u;
         grain.fall = kOverlapShare * u;
-        grain.rate = rate;
+        grain.rate = shiftedRate;
         if (v.lastWasPassThrough) {
             // Leaving pass-through: line the first shifted grain up with the source period and fade the
             // shifted voice in over one pass-through period, while the last copy grain fades out.
@@ -439,6 +457,7 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
                 h += p;
             v.nextGrainTime = h;
             v.lineUp = true;
+            v.gliding = v.heldPassThrough;
             v.hasPassThroughPeriod = false;
             v.lastWasPassThrough = false;
             return;
@@ -453,8 +472,8 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
                 --fadingVoices_;
             }
         }
-        grain.sourcePosition = grain.sourceStart + (counter - t) * rate;
-        v.nextGrainTime = t + p / e;
+        grain.sourcePosition = grain.sourceStart + (counter - t) * shiftedRate;
+        v.nextGrainTime = t + p / shift;
     }
 
     const uint32_t index = uint32_t(activeGrains_);

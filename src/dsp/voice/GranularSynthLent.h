@@ -159,6 +159,10 @@ private:
         /// Added to each mark the voice's shifted grains read from, so that after pass-through they stay in
         /// step with the copy they took over from.
         float sourceOffset = 0;
+        /// The last copy grain played a shift of less than a semitone through, its period a guess; the shift
+        /// then glides in over the fade that ends the copy.
+        bool heldPassThrough = false;
+        bool gliding = false;
         bool fading = false;
         float fadePeriod = 0;
         float passThroughPeriod = 0;

@@ -163,6 +163,7 @@ void PitchTracker::reset()
 {
     lag_ = float(minLag_);
     lagHeld_ = true;
+    takenFor_ = 0;
     currentValid_ = false;
     currentCountdown_ = 0;
     clarity_ = 0;
@@ -364,7 +365,10 @@ void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end)
     if (take < 1.0f && (ratio > kBlendWithinRatio || ratio * kBlendWithinRatio < 1.0f))
         take = 0.0f;
     lag_ = lag_ + (previousLag - lag_) * (1.0f - take);
-    lagHeld_ = take < 1.0f;
+    // Once held, the lag counts as the voice's own only after it has been taken for a while: the first
+    // frames of a vowel still mix it with what came before.
+    takenFor_ = take < 1.0f ? 0 : std::min(takenFor_ + 1, kTrustedAfterAnalyses);
+    lagHeld_ = takenFor_ < kTrustedAfterAnalyses;
 
     if (!lagHistory_.empty()) {
         lagHistory_[historyPosition_] = lag_;

@@ -47,6 +47,7 @@ public:
     float clarity() const noexcept { return clarity_; }
     /// True when the last analysis did not take its frame's lag outright: the frame was too weak, and `lag()`
     /// is what the voice last had, or a blend of that and the frame's, rather than what the voice has now.
+    /// After such a frame it stays true until the lag has been taken in kTrustedAfterAnalyses analyses running.
     bool lagHeld() const noexcept { return lagHeld_; }
     float bestCost() const noexcept { return bestCost_; }
     float gatedLag() const noexcept { return gatedLag_; }
@@ -63,6 +64,8 @@ public:
     /// clarity sinks into the zone where the lag is held or blended, so a steady low voice flips between notes.
     static constexpr uint32_t frameLengthFor(uint32_t maxLag) noexcept { return kFramePeriods * maxLag; }
     static constexpr uint32_t kFramePeriods = 3;
+    /// 16 ms at the pitch element's hop of 32 samples at 48 kHz.
+    static constexpr uint32_t kTrustedAfterAnalyses = 24;
     uint32_t minLag() const noexcept { return minLag_; }
     uint32_t maxLag() const noexcept { return maxLag_; }
     uint32_t depth() const noexcept { return depth_; }
@@ -95,6 +98,7 @@ private:
     float lag_ = 0;
     float clarity_ = 0;
     bool lagHeld_ = true;
+    uint32_t takenFor_ = 0;
     float bestCost_ = kUnreachableCost;
     float rate_ = 0;
     float gatedLag_ = 0;

@@ -590,9 +590,9 @@ TEST(VocalElementVoices, CorrectedSpeechStaysPeriodicWhereTheSpeakerIsVoiced)
     const auto espeak = [&](const char* voice) {
         return "espeak-ng -v " + std::string(voice) + " -s 140 --stdout " + TestSupport::shellQuoted(sentence);
     };
-    const Speaker speakers[] = {{"espeak-ng en, low", espeak("en"), 0, 0.08},
-                                {"espeak-ng en, mid", espeak("en"), 1, 0.04},
-                                {"espeak-ng en+f3, mid", espeak("en+f3"), 1, 0.015},
+    const Speaker speakers[] = {{"espeak-ng en, low", espeak("en"), 0, 0.045},
+                                {"espeak-ng en, mid", espeak("en"), 1, 0.045},
+                                {"espeak-ng en+f3, mid", espeak("en+f3"), 1, 0.01},
                                 {"recorded, mid", announcements, 1, 0.01}};
     for (const Speaker& speaker : speakers) {
         const auto input = speech(speaker.wavCommand, std::to_string(&speaker - speakers));
