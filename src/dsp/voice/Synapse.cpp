@@ -449,9 +449,12 @@ void Synapse::processChunk(unsigned frames, float* const* channels)
         if (!decimatedAhead && (pos_ & (decimation_ - 1)) == 0)
             decimated_[pos_ / decimation_] = decimate();
         if ((pos_ & (hop_ - 1)) == 0) {
-            const uint32_t end = (pos_ / decimation_ + 1) % decimatedLength;
-            tracker_->analyze(decimated_.data(), decimatedLength, end);
-            const float lagFull = tracker_->currentLag(decimated_.data(), decimatedLength, end) * float(decimation_);
+            tracker_->analyze(decimated_.data(), decimatedLength, (pos_ / decimation_ + 1) % decimatedLength);
+            // The period of the voice where the engines read it: the newest input with "Low Latency" on,
+            // the latency before it otherwise.
+            const uint32_t readEnd = (readPos_ / decimation_ + 1) % decimatedLength;
+            const float lagFull =
+                tracker_->currentLag(decimated_.data(), decimatedLength, readEnd) * float(decimation_);
             pitchHz_ = rate_ / lagFull;
             clarity_ = tracker_->clarity();
             engine_->setPeriod(lagFull);

@@ -127,6 +127,28 @@ TEST(Synapse, TracksTheVoiceInEachRange)
     }
 }
 
+// Without "Low Latency" the engines read the voice a latency after it arrives, and the period the element
+// gives them is the one there, not the newest: a small step of pitch in the input reaches the reported pitch
+// only once the read position has passed it.
+TEST(Synapse, WithLatencyThePeriodIsReadWhereTheEnginesRead)
+{
+    TestSupport::TestElementHost host;
+    FixedCorrection correction;
+    Synapse element(&host, kRate, kStereo, 1, &correction, 64, 4800.0f);
+    element.SetEnumParamValue(DSP::kDSPThread, Synapse::kVocalRange, 1);
+    const unsigned latency = element.GetLatency(DSP::kDSPThread);
+    ASSERT_GT(latency, 2000u);
+    // A whole number of blocks each, so that the pitch is read right at the ends of the stretches below.
+    const size_t before = 48 * kBlock, after = 4 * kBlock;
+    ASSERT_LT(after + 256, latency);
+    std::vector<float> input = tone(220.0, before);
+    const std::vector<float> higher = tone(228.0, after);
+    input.insert(input.end(), higher.begin(), higher.end());
+    process(element, input);
+    EXPECT_NEAR(TestSupport::cents(element.currentPitchHz(), 220.0), 0.0, 15.0)
+        << "the read position has not reached the step yet";
+}
+
 // Digital silence still carries the element's denormal guard, a tiny square wave that is perfectly periodic:
 // however long the range's frame, it must not read as a clear voice.
 TEST(Synapse, DigitalSilenceIsNoVoiceInAnyRange)
