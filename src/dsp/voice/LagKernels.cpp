@@ -3,6 +3,7 @@
 #include "base/TargetClones.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -149,7 +150,7 @@ TESSALY_AVX2_CLONES void correlateNear(const float* a, const float* b, uint32_t 
         const Lanes y = LOAD(b + i);
         lanes[0] += x * x;
         lanes[1] += y * y;
-        lanes[2] += x * LOAD(b + i - 1);
+        lanes[2] += x * LOAD(b + ptrdiff_t(i) - 1);
         lanes[3] += x * y;
         lanes[4] += x * LOAD(b + i + 1);
     }
@@ -162,7 +163,7 @@ TESSALY_AVX2_CLONES void correlateNear(const float* a, const float* b, uint32_t 
     for (; i < count; ++i) {
         sums[0] += a[i] * a[i];
         sums[1] += b[i] * b[i];
-        sums[2] += a[i] * b[i - 1];
+        sums[2] += a[i] * b[ptrdiff_t(i) - 1];
         sums[3] += a[i] * b[i];
         sums[4] += a[i] * b[i + 1];
     }

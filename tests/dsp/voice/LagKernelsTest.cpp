@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -144,4 +145,38 @@ TEST(LagKernels, TheLargestIsItsFirstLagAmongEqualValues)
     std::vector<float> zeros(37, -0.0f);
     zeros[20] = 0.0f;
     EXPECT_EQ(LagKernels::firstLargest(zeros.data(), 0, 37), 0u) << "-0 and +0 are equal";
+}
+
+// The sums that compare the newest stretch with an earlier one and its neighbours, against the plain loops in
+// the order the kernel states: eight lanes, the lanes added in order, then the rest.
+TEST(LagKernels, CorrelatingNearALagGivesThePlainSumsBits)
+{
+    for (uint32_t count : {0u, 1u, 7u, 8u, 9u, 23u, 72u, 121u, 267u}) {
+        const auto x = lagValues(2 * count + 8, count + 7);
+        const float* b = x.data() + 1;
+        const float* a = x.data() + count + 4;
+        float plain[5] = {};
+        const auto term = [&](int s, uint32_t i) {
+            switch (s) {
+            case 0: return a[i] * a[i];
+            case 1: return b[i] * b[i];
+            case 2: return a[i] * b[ptrdiff_t(i) - 1];
+            case 3: return a[i] * b[i];
+            default: return a[i] * b[i + 1];
+            }
+        };
+        const uint32_t whole = count / 8 * 8;
+        for (int s = 0; s < 5; ++s) {
+            float lanes[8] = {};
+            for (uint32_t i = 0; i < whole; ++i)
+                lanes[i % 8] += term(s, i);
+            for (const float lane : lanes)
+                plain[s] += lane;
+            for (uint32_t i = whole; i < count; ++i)
+                plain[s] += term(s, i);
+        }
+        float fast[5];
+        LagKernels::correlateNear(a, b, count, fast);
+        EXPECT_EQ(std::memcmp(plain, fast, sizeof plain), 0) << count;
+    }
 }
