@@ -635,7 +635,8 @@ TEST(Dynamics, SilenceAtRestTakesTheShortRoadWithTheSameSamplesAndState)
         }
         fullRoad.dynamics->setSilenceShortcut(false);
 
-        // A burst, a long silence for the tails to die in, a second burst cut off mid-block, silence.
+        // A burst, a long silence for the tails to die in, a second burst that starts late in a block and
+        // is cut off mid-block, silence.
         // For three seconds after each burst the followers are still falling: no block may take the short road.
         constexpr unsigned kFrames = 480;
         constexpr unsigned kBlocks = 2200;
@@ -656,7 +657,7 @@ TEST(Dynamics, SilenceAtRestTakesTheShortRoadWithTheSameSamplesAndState)
                 noise = noise * 1664525u + 1013904223u;
                 const float x = float(int32_t(noise)) * 0x1p-32f;
                 for (unsigned ch = 0; ch < c.channels; ++ch)
-                    a.samples[ch][n] = loud && !(block == 1109 && n > 100) ? x : 0.0f;
+                    a.samples[ch][n] = loud && !(block == 1109 && n > 100) && !(block == 1100 && n < 400) ? x : 0.0f;
             }
             Block b = a;
             b.pointers.clear();

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <numbers>
 
+#if defined(__SSE__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace DSP::Dynamics {
 
 namespace {
@@ -741,6 +745,28 @@ void Dynamics::processInPlace(unsigned int frames, float* const* channels)
 // below accepts exactly those states, for the configurations whose full road it mirrors (digital
 // mode, peak detection, sidechain filters passing through, no solo, no editor reading meters);
 // anything else, or any state still moving, takes the full road.
+/// Whether every one of `n` samples compares equal to zero, as `x == 0.0f` has it (either zero, and with
+/// denormals read as zero whatever reads them so); a NaN does not.
+static bool AllCompareZero(unsigned n, const float* x) noexcept
+{
+    unsigned i = 0;
+#if defined(__SSE__) && defined(__x86_64__)
+    const __m128 zero = _mm_setzero_ps();
+    for (; i + 16 <= n; i += 16) {
+        const __m128 differs = _mm_or_ps(_mm_or_ps(_mm_cmpneq_ps(_mm_loadu_ps(x + i), zero),
+                                                   _mm_cmpneq_ps(_mm_loadu_ps(x + i + 4), zero)),
+                                         _mm_or_ps(_mm_cmpneq_ps(_mm_loadu_ps(x + i + 8), zero),
+                                                   _mm_cmpneq_ps(_mm_loadu_ps(x + i + 12), zero)));
+        if (_mm_movemask_ps(differs) != 0)
+            return false;
+    }
+#endif
+    for (; i < n; ++i)
+        if (x[i] != 0.0f)
+            return false;
+    return true;
+}
+
 bool Dynamics::restsOnSilence(const BandState& b, unsigned frames, const float* const* channels) const
 {
     if (!silenceShortcut_ || currentMode() != Digital || detectionMethod_ != Peak || soloSidechain_
@@ -748,9 +774,8 @@ bool Dynamics::restsOnSilence(const BandState& b, unsigned frames, const float* 
         return false;
     const unsigned nch = GetNumChannels();
     for (unsigned c = 0; c < nch; ++c)
-        for (unsigned n = 0; n < frames; ++n)
-            if (channels[c][n] != 0.0f)
-                return false;
+        if (!AllCompareZero(frames, channels[c]))
+            return false;
     // A sidechain handed in is read on the full road.
     const auto supplied = [](const BandState::Detector& d) { return d.present && d.supplied; };
     if (supplied(b.comp) || supplied(b.gate) || supplied(b.lim))
@@ -822,11 +847,16 @@ void Dynamics::holdAtRest(BandState& b, unsigned frames, float* const* channels)
         }
     }
     if (!analysisOnly_) {
+        // In runs up to the end of the counter's half each run is in.
+        constexpr unsigned kHalfCycle = 128;
         uint8_t counter = b.frameCounter;
-        for (unsigned n = 0; n < frames; ++n, ++counter) {
-            const unsigned half = counter < 128 ? 0 : 1;
+        for (unsigned n = 0; n < frames;) {
+            const unsigned half = counter < kHalfCycle ? 0 : 1;
+            const unsigned run = std::min(frames - n, (half + 1) * kHalfCycle - counter);
             for (unsigned c = 0; c < nch; ++c)
-                channels[c][n] = values[half][c];
+                std::fill_n(channels[c] + n, run, values[half][c]);
+            n += run;
+            counter = uint8_t(counter + run);
         }
     }
     if (b.appliedGainSink != nullptr)
