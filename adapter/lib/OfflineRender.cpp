@@ -147,6 +147,18 @@ int OfflineRender::OutputFormat(const std::string& path, int inputFormat, int ch
                        " Hz; try a .wav name");
 }
 
+void OfflineRender::KeepOutputs(FileBeside& output, FileBeside* savedState,
+                                const std::function<std::vector<std::uint8_t>()>& stateBytes)
+{
+    // OUT is kept only with the state, so that a state that cannot be written leaves OUT as it was too.
+    if (savedState) {
+        savedState->write(stateBytes());
+        FileBeside::KeepAll({&output, savedState});
+    } else {
+        output.keep();
+    }
+}
+
 void OfflineRender::Run(const Module& module, const RenderOptions& options, const RenderProgress& progress,
                         const RenderNotice& notice)
 {
@@ -319,12 +331,7 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
     }
     writer.close();
 
-    if (savedState) {
-        savedState->write(hosted.saveState());
-        FileBeside::KeepAll({&output, savedState.get()});
-    } else {
-        output.keep();
-    }
+    KeepOutputs(output, savedState.get(), [&hosted] { return hosted.saveState(); });
     if (const std::string warning = RenderAdvice::ClipWarning(options.output, clips, params, valueOf); notice && !warning.empty())
         notice(warning);
 }

@@ -39,6 +39,8 @@ using RenderNotice = std::function<void(const std::string& line)>;
 /// after the input ends. Everything the user gave (files, names, values) is checked before the instance
 /// runs; OUT and the saved state are written beside their final names and renamed only once complete, so
 /// a failure leaves every file as it was. Failures are AdapterErrors with a one-line message.
+class FileBeside;
+
 class OfflineRender {
 public:
     /// A preset is applied over the state (or the defaults), and the `--set` values over both.
@@ -52,6 +54,12 @@ public:
     /// The file format for an output name, from its extension, keeping the input's encoding where the
     /// format can hold it. Throws AdapterError for an extension it does not know.
     static int OutputFormat(const std::string& path, int inputFormat, int channels, int sampleRate);
+
+    /// The last step of a render: writes the state (when there is one to save) from `stateBytes`, then keeps
+    /// OUT and the state together. Throws AdapterError, with OUT and the state as they were, when either
+    /// cannot be written or kept.
+    static void KeepOutputs(FileBeside& output, FileBeside* savedState,
+                            const std::function<std::vector<std::uint8_t>()>& stateBytes);
 };
 
 } // namespace Adapter

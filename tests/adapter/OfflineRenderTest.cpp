@@ -1,4 +1,5 @@
 #include "AdapterError.h"
+#include "FileBeside.h"
 #include "MidiFile.h"
 #include "OfflineRender.h"
 #include "support/TestHome.h"
@@ -7,6 +8,8 @@
 #include <sndfile.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -89,5 +92,47 @@ TEST(OfflineRender, PlaysAllTracksOfAMidiFileUnderItsTempoChangesInOrder)
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(events[i].frame, expected[i].first) << i;
         EXPECT_EQ(std::uint32_t(events[i].message), expected[i].second) << i;
+    }
+}
+
+TEST(OfflineRender, AStateThatCannotBeWrittenLeavesOutAsItWasToo)
+{
+    namespace fs = std::filesystem;
+    using Adapter::FileBeside;
+    struct Case {
+        const char* what;
+        bool outExisted;
+        bool bytesFail; // the instance gives no state; otherwise the disk refuses it
+    };
+    for (const Case& c : {Case{"no state from the instance", true, true}, Case{"no state from the instance, new OUT", false, true},
+             Case{"the state refused by the disk", true, false}, Case{"the state refused by the disk, new OUT", false, false}}) {
+        TestSupport::TestHome home;
+        const std::string folder = home.root() + "work/";
+        fs::create_directories(folder);
+        if (c.outExisted)
+            TestSupport::writeFile(folder + "out.wav", "old output");
+        TestSupport::writeFile(folder + "song.state", "old state");
+        {
+            FileBeside output(folder + "out.wav");
+            FileBeside state(folder + "song.state");
+            output.write({'n', 'e', 'w'});
+            if (!c.bytesFail) {
+                // Its hidden file turns into a folder, which no one, root included, can write as a file.
+                fs::remove(state.path());
+                fs::create_directory(state.path());
+            }
+            EXPECT_THROW(OfflineRender::KeepOutputs(output, &state, [&c]() -> std::vector<std::uint8_t> {
+                if (c.bytesFail)
+                    throw AdapterError("the instance could not save its state");
+                return {'s'};
+            }), AdapterError) << c.what;
+        }
+        if (c.outExisted)
+            EXPECT_EQ(TestSupport::readFile(folder + "out.wav"), "old output") << c.what;
+        else
+            EXPECT_FALSE(fs::exists(folder + "out.wav")) << c.what;
+        EXPECT_EQ(TestSupport::readFile(folder + "song.state"), "old state") << c.what;
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << c.what << ": " << entry.path() << " is left";
     }
 }
