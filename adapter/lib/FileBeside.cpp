@@ -78,11 +78,18 @@ int noteUnfinished(const std::string& path)
     return -1;
 }
 
+// The letters mkstemp puts in place of its six X's, so that every hidden name of ours has one shape.
 constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr std::size_t kSuffixLetters = 6;
 constexpr auto kStaleAge = std::chrono::hours(24);
 
-/// A hidden name of ours beside `target`, ".NAME.tessaly-XXXXXX", with a new random suffix each call.
+/// ".NAME" + the mark beside `target`, to which six letters or digits are added.
+std::string hiddenStemBeside(const fs::path& target)
+{
+    return (target.parent_path() / ("." + target.filename().string() + FileBeside::kHiddenMark)).string();
+}
+
+/// A hidden name of ours beside `target`, with a new random suffix each call.
 std::string hiddenNameBeside(const fs::path& target)
 {
     static std::mt19937 pick{std::random_device{}()};
@@ -90,7 +97,7 @@ std::string hiddenNameBeside(const fs::path& target)
     std::string suffix(kSuffixLetters, 'x');
     for (char& c : suffix)
         c = kLetters[letter(pick)];
-    return (target.parent_path() / ("." + target.filename().string() + FileBeside::kHiddenMark + suffix)).string();
+    return hiddenStemBeside(target) + suffix;
 }
 
 /// True for the names that hiddenNameBeside gives, of any target.
@@ -126,25 +133,28 @@ void removeStaleBeside(const fs::path& folder)
     }
 }
 
-/// A new hidden file beside `target`, with the mode of the file it will replace, or else the mode any new
-/// file of the user gets (mkstemp's 0600 would hide the output from everyone else).
+/// A new hidden file beside `target`, made by mkstemp: 0600, so that we can write it whatever mode it
+/// is to have once kept.
 std::string createBeside(const fs::path& target)
 {
+    std::string path = hiddenStemBeside(target) + std::string(kSuffixLetters, 'X');
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return path;
+}
+
+/// The mode the kept file is to have: that of the file it replaces, or else the mode any new file of the
+/// user gets (mkstemp's 0600 would hide the output from everyone else).
+mode_t modeToKeep(const fs::path& target)
+{
     struct stat replaced {};
-    const bool replacing = ::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
-    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        const std::string path = hiddenNameBeside(target);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
-            return {};
-        if (replacing)
-            ::fchmod(fd, replaced.st_mode & 07777);
-        ::close(fd);
-        return path;
-    }
-    return {};
+    if (::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
+        return replaced.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return kNewFileMode & ~mask;
 }
 
 /// A second name for the file now at `target`, beside it, so that its contents can come back after it is
@@ -171,6 +181,7 @@ FileBeside::FileBeside(const std::string& target)
 {
     const fs::path absolute = fs::absolute(target);
     removeStaleBeside(absolute.parent_path());
+    mode_ = modeToKeep(absolute);
     temporary_ = createBeside(absolute);
     if (temporary_.empty())
         throw AdapterError("cannot write beside " + target + "; check that its folder exists and is writable");
@@ -200,7 +211,7 @@ void FileBeside::KeepAll(std::initializer_list<FileBeside*> files)
 {
     // The contents reach the disk before the names do, and the names before we report success.
     for (const FileBeside* file : files)
-        if (!Platform::syncFile(file->temporary_))
+        if (::chmod(file->temporary_.c_str(), file->mode_) != 0 || !Platform::syncFile(file->temporary_))
             throw AdapterError("cannot write " + file->target_ + "; check the free space and try again");
     struct Replaced {
         FileBeside* file;
@@ -258,6 +269,15 @@ void FileBeside::CheckWritable(const std::string& target, const char* role)
         throw AdapterError("the " + std::string(role) + " " + target + " is a folder; give a file name");
     if (!S_ISREG(existing.st_mode))
         throw AdapterError("the " + std::string(role) + " " + target + " is no plain file (a device or a pipe); give a file name");
+    // Replacing by rename would get past a read-only mode; a file the user may not write is left alone.
+    if (::access(target.c_str(), W_OK) != 0)
+        throw AdapterError("the " + std::string(role) + " " + target + " is read-only; make it writable or give another name");
+    // In a sticky folder (like /tmp) only a file's owner, the folder's owner or root may replace it.
+    struct stat inFolder {};
+    const uid_t us = ::geteuid();
+    if (::stat(folder.c_str(), &inFolder) == 0 && (inFolder.st_mode & S_ISVTX) != 0 && us != 0 &&
+        existing.st_uid != us && inFolder.st_uid != us)
+        throw AdapterError("the " + std::string(role) + " " + target + " belongs to another user in a folder where only its owner may replace it; give another name");
 }
 
 std::vector<std::uint8_t> FileBeside::ReadAll(const std::string& path, const char* role, std::size_t maxBytes)

@@ -12,7 +12,8 @@ namespace Adapter {
 /// failure or an interruption leaves the target as it was. Dropped without `keep`, the hidden file goes,
 /// and so it does when SIGINT or SIGTERM stops the program first; hidden files of ours that a harder stop
 /// left behind are removed from a folder once they are a day old, the next time one is written there.
-/// The file gets the mode of the target it replaces, or that of any new file. Main thread.
+/// The hidden file is ours alone (0600) while it is written; kept, it has the mode of the target it
+/// replaces, or that of any new file. Main thread.
 class FileBeside {
 public:
     /// Makes the hidden file; throws AdapterError when the target's folder cannot take it.
@@ -34,8 +35,9 @@ public:
     /// Writes `bytes` to the hidden file, whole; throws AdapterError when the disk refuses them.
     void write(const std::vector<std::uint8_t>& bytes) const;
 
-    /// Throws AdapterError unless a file could later be written beside `target` (its folder exists and is
-    /// writable, and `target` is no folder, device or other file that is not a plain one). Nothing is created.
+    /// Throws AdapterError unless a file could later be written beside `target` and renamed onto it (its
+    /// folder exists and is writable, and `target`, where it exists, is a plain file that we may write and,
+    /// in a sticky folder, may replace). Nothing is created.
     static void CheckWritable(const std::string& target, const char* role);
 
     /// A whole regular file of at most `maxBytes`; throws AdapterError naming `role` when it cannot be
@@ -47,7 +49,7 @@ public:
     static bool SameFile(const std::string& first, const std::string& second);
 
     /// The hidden files of ours beside any target are named ".NAME" + kHiddenMark + six letters or digits.
-    static constexpr const char* kHiddenMark = ".tessaly-";
+    static constexpr const char* kHiddenMark = ".tessaly-partial-";
 
 private:
     /// Takes the hidden file off the list that an interruption removes.
@@ -55,6 +57,7 @@ private:
 
     std::string target_;
     std::string temporary_;
+    unsigned mode_ = 0; ///< the mode the kept file gets
     int unfinished_ = -1; ///< this file's entry on that list, if it has one
     bool kept_ = false;
 };

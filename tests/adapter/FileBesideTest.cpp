@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -94,7 +95,7 @@ TEST(FileBeside, AWrittenFileHasTheModeOfTheOneItReplacesOrOfAnyNewFile)
         mode_t wanted;
     };
     for (const Case& c : {Case{"a new file, umask 022", 0, 0644}, Case{"replacing a 0640 file", 0640, 0640},
-             Case{"replacing a 0604 file", 0604, 0604}}) {
+             Case{"replacing a 0604 file", 0604, 0604}, Case{"replacing a 0444 file", 0444, 0444}}) {
         const std::string target = home.root() + "out.wav";
         fs::remove(target);
         if (c.existing != 0) {
@@ -102,7 +103,7 @@ TEST(FileBeside, AWrittenFileHasTheModeOfTheOneItReplacesOrOfAnyNewFile)
             ::chmod(target.c_str(), c.existing);
         }
         FileBeside file(target);
-        EXPECT_EQ(modeOf(file.path()), c.wanted) << c.what << ": while it is written";
+        EXPECT_EQ(modeOf(file.path()), 0600u) << c.what << ": ours alone while it is written";
         file.write({1, 2, 3});
         file.keep();
         EXPECT_EQ(modeOf(target), c.wanted) << c.what;
@@ -192,24 +193,26 @@ TEST(FileBeside, RemovesOnlyItsOwnHiddenFilesOnceTheyAreADayOld)
         bool stays;
     };
     const Entry entries[] = {
-        {".take.wav.tessaly-Ab3xY9", true, false},  // left by a render that was killed
-        {"..notes.tessaly-000000", true, false},     // of a hidden target
-        {".take.wav.tessaly-Zz9yX8", false, true},  // being written, perhaps
-        {".take.wav.Ab3xY9", true, true},           // someone else's
+        {".take.wav.tessaly-partial-Ab3xY9", true, false}, // left by a render that was killed
+        {"..notes.tessaly-partial-000000", true, false},    // of a hidden target
+        {".take.wav.tessaly-partial-Zz9yX8", false, true}, // being written, perhaps
+        {".take.wav.Ab3xY9", true, true},                  // someone else's
         {".bashrc.backup", true, true},
-        {".take.wav.tessaly-abc", true, true},      // not six letters
-        {".take.wav.tessaly-ab_cde", true, true},
-        {"take.wav.tessaly-abcdef", true, true},    // not hidden
+        {".notes.tessaly-drafts", true, true},             // the user's own
+        {".take.wav.tessaly-Ab3xY9", true, true},
+        {".take.wav.tessaly-partial-abc", true, true},     // not six letters
+        {".take.wav.tessaly-partial-ab_cde", true, true},
+        {"take.wav.tessaly-partial-abcdef", true, true},   // not hidden
     };
     for (const Entry& e : entries) {
         TestSupport::writeFile(folder + e.name, "x");
         fs::last_write_time(folder + e.name, e.old ? twoDaysAgo : anHourAgo);
     }
-    fs::create_directories(folder + ".old.wav.tessaly-abcdef");
-    fs::last_write_time(folder + ".old.wav.tessaly-abcdef", twoDaysAgo);
+    fs::create_directories(folder + ".old.wav.tessaly-partial-abcdef");
+    fs::last_write_time(folder + ".old.wav.tessaly-partial-abcdef", twoDaysAgo);
     fs::create_directories(folder + "elsewhere");
-    TestSupport::writeFile(folder + "elsewhere/.take.wav.tessaly-Ab3xY9", "x");
-    fs::last_write_time(folder + "elsewhere/.take.wav.tessaly-Ab3xY9", twoDaysAgo);
+    TestSupport::writeFile(folder + "elsewhere/.take.wav.tessaly-partial-Ab3xY9", "x");
+    fs::last_write_time(folder + "elsewhere/.take.wav.tessaly-partial-Ab3xY9", twoDaysAgo);
 
     {
         FileBeside file(folder + "new.wav");
@@ -218,6 +221,83 @@ TEST(FileBeside, RemovesOnlyItsOwnHiddenFilesOnceTheyAreADayOld)
     }
     for (const Entry& e : entries)
         EXPECT_EQ(fs::exists(folder + e.name), e.stays) << e.name;
-    EXPECT_TRUE(fs::is_directory(folder + ".old.wav.tessaly-abcdef")) << "only files go";
-    EXPECT_TRUE(fs::exists(folder + "elsewhere/.take.wav.tessaly-Ab3xY9")) << "only in the folder written to";
+    EXPECT_TRUE(fs::is_directory(folder + ".old.wav.tessaly-partial-abcdef")) << "only files go";
+    EXPECT_TRUE(fs::exists(folder + "elsewhere/.take.wav.tessaly-partial-Ab3xY9")) << "only in the folder written to";
+}
+
+// As root every file may be written, so the checks run in a child that has become nobody.
+TEST(FileBeside, RefusesBeforehandATargetTheUserMayNotWriteOrReplace)
+{
+    const uid_t nobody = 65534;
+    const bool root = ::geteuid() == 0;
+    const uid_t user = root ? nobody : ::geteuid();
+    const uid_t other = root ? 0 : nobody; // a file of someone else's can only be made by root
+    // In /tmp itself, which nobody can reach, unlike the test's own home.
+    char made[] = "/tmp/tessaly-shared-XXXXXX";
+    ASSERT_NE(::mkdtemp(made), nullptr);
+    const std::string folder = std::string(made) + "/";
+    struct Removed {
+        std::string folder;
+        ~Removed() { fs::remove_all(folder); }
+    } removed{folder};
+    ::chmod(folder.c_str(), 01777); // sticky, like /tmp
+    struct Case {
+        const char* name;
+        mode_t mode; // 0: no file there
+        bool ours;
+        const char* refusal; // nullptr: may be written
+    };
+    const Case cases[] = {
+        {"new.wav", 0, true, nullptr},
+        {"mine.wav", 0644, true, nullptr},
+        {"readonly.wav", 0444, true, "is read-only"},
+        {"theirs.wav", 0666, false, "belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        if (c.mode == 0 || (!c.ours && !root))
+            continue;
+        TestSupport::writeFile(folder + c.name, "x");
+        ::chmod((folder + c.name).c_str(), c.mode);
+        ASSERT_EQ(::chown((folder + c.name).c_str(), c.ours ? user : other, gid_t(-1)), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+                     ::setresuid(nobody, nobody, nobody) != 0))
+            ::_exit(100);
+        int failures = 0;
+        for (const Case& c : cases) {
+            if (!c.ours && !root)
+                continue;
+            std::string refusal;
+            try {
+                FileBeside::CheckWritable(folder + c.name, "output");
+            } catch (const Adapter::AdapterError& error) {
+                refusal = error.what();
+            }
+            const bool right = c.refusal ? refusal.find(c.refusal) != std::string::npos : refusal.empty();
+            if (!right) {
+                std::fprintf(stderr, "%s: \"%s\"\n", c.name, refusal.c_str());
+                ++failures;
+            }
+        }
+        // Written beside it, a file the user may write gets its old mode back however narrow.
+        try {
+            ::chmod((folder + "mine.wav").c_str(), 0400);
+            FileBeside file(folder + "mine.wav");
+            file.write({1});
+            file.keep();
+            if (modeOf(folder + "mine.wav") != 0400)
+                ++failures;
+        } catch (const Adapter::AdapterError& error) {
+            std::fprintf(stderr, "mine.wav: \"%s\"\n", error.what());
+            ++failures;
+        }
+        ::_exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "cases answered wrongly (see above)";
 }
