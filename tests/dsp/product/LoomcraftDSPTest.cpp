@@ -622,6 +622,43 @@ TEST(VocalElementVoices, CorrectedSpeechStaysPeriodicWhereTheSpeakerIsVoiced)
     }
 }
 
+TEST(VocalElementVoices, CorrectedLeadStaysNearTheInputsLevelWhereAToneBegins)
+{
+    // A tone that begins the stream, and one that begins after silence: the lead is a resynthesis of the
+    // voice, so wherever the tone starts its output keeps to the input's level, give or take the grains'
+    // overlap on a steep waveform. A sawtooth starts on its steepest edge.
+    struct Range {
+        unsigned index;
+        const char* name;
+        double hz;
+    };
+    constexpr double kRate = 48000, kInputPeak = 0.35, kMostGain = 2.0;
+    for (const Range range : {Range{0, "low", 110.0}, Range{1, "mid", 220.0}, Range{2, "high", 262.0}})
+        for (const double silentSeconds : {0.0, 0.3}) {
+            std::vector<float> input(std::size_t(silentSeconds * kRate), 0.0f);
+            std::vector<float> tone = sawtooth(range.hz, kRate, std::size_t(0.5 * kRate));
+            const float tonePeak = std::abs(*std::max_element(tone.begin(), tone.end(), [](float a, float b) {
+                return std::abs(a) < std::abs(b);
+            }));
+            for (auto& v : tone)
+                v *= float(kInputPeak / tonePeak);
+            input.insert(input.end(), tone.begin(), tone.end());
+            VocalRig rig(float(kRate), kStereo, false);
+            leadAlone(rig, range.index);
+            const auto out = rig.run(input, 512);
+            float peak = 0;
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < out.size(); ++i)
+                if (std::abs(out[i]) > peak)
+                    peak = std::abs(out[at = i]);
+            std::printf("[ figures  ] %s, tone after %.1f s of silence: output peak %.3f for an input of %.2f\n",
+                        range.name, silentSeconds, peak, kInputPeak);
+            EXPECT_LE(peak, kMostGain * kInputPeak)
+                << range.name << ", tone after " << silentSeconds << " s of silence: peak " << peak << " at "
+                << 1000.0 * double(at) / kRate << " ms";
+        }
+}
+
 TEST(VocalElementVoices, HarmonyVoiceSingsAThirdAboveInTheScale)
 {
     for (auto [sungHz, wantedHz] : {std::pair{261.63, 329.63}, {329.63, 392.0}}) {
