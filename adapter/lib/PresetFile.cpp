@@ -1,7 +1,10 @@
 #include "PresetFile.h"
 
 #include "AdapterError.h"
+#include "FileBeside.h"
 #include "Nearest.h"
+
+#include "base/HvTiXmlDocument.h"
 
 #include <tinyxml.h>
 
@@ -9,6 +12,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +27,8 @@ namespace {
 
 constexpr const char* kRootElement = "Tessaly";
 constexpr const char* kPresetExtension = ".xml";
+// Far more than any preset holds, with the longest comment a user would write.
+constexpr std::size_t kMaxPresetBytes = std::size_t(256) << 20;
 
 std::string lower(std::string text)
 {
@@ -85,8 +92,13 @@ PresetFile PresetFile::Read(const std::string& path)
     std::error_code error;
     if (!fs::exists(path, error))
         throw AdapterError("the preset file " + path + " does not exist");
+    if (fs::is_directory(path, error))
+        throw AdapterError("cannot read the preset " + path + "; give a Tessaly preset (.xml) or a preset's name");
+    const std::vector<std::uint8_t> bytes = FileBeside::ReadAll(path, "preset", kMaxPresetBytes);
+    // Read as the module reads its presets: a document nested deeper than any preset is refused before
+    // the parser, which descends the stack for every level, could run out of it.
     TiXmlDocument document;
-    if (fs::is_directory(path, error) || !document.LoadFile(path.c_str()))
+    if (!HvTiXmlDocument::Parse(document, reinterpret_cast<const char*>(bytes.data()), bytes.size()))
         throw AdapterError("cannot read the preset " + path + "; give a Tessaly preset (.xml) or a preset's name");
     const TiXmlElement* root = document.RootElement();
     if (!root || std::string(root->Value()) != kRootElement)

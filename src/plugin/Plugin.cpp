@@ -1369,7 +1369,7 @@ std::string Plugin::writeStateText(const Util::Dictionary& state)
     std::unique_ptr<Util::DictionaryWriter> writer = PluginFactoryImpl::getInstance().createDictionaryWriter();
     Util::WriteDictionary(state, *writer);
     std::string text = writer->Finish();
-    // The reader never parses the last byte, so the text must end with its line feed.
+    // Builds before this one dropped the last byte of the text they read, so it still ends with a line feed.
     if (text.empty() || text.back() != '\n')
         text += '\n';
     return text;

@@ -75,6 +75,14 @@ TEST(PresetFile, RefusesWhatIsNoPresetInOneLine)
     TestSupport::TestHome home;
     TestSupport::writeFile(home.root() + "broken.xml", "<Tessaly><Delay Enabled=\"1\">");
     TestSupport::writeFile(home.root() + "other.xml", "<?xml version=\"1.0\" ?><Layout />");
+    // Nested deep enough that the parser, descending a level of the stack for each, would end the process.
+    constexpr int kLevels = 60000;
+    std::string deep = "<?xml version=\"1.0\"?>\n<Tessaly PresetVer=\"1\">";
+    for (int level = 0; level < kLevels; ++level)
+        deep += "<a>";
+    for (int level = 0; level < kLevels; ++level)
+        deep += "</a>";
+    TestSupport::writeFile(home.root() + "deep.xml", deep + "</Tessaly>\n");
     struct Case {
         std::string path;
         const char* says;
@@ -83,6 +91,7 @@ TEST(PresetFile, RefusesWhatIsNoPresetInOneLine)
         {home.root() + "missing.xml", "does not exist"},
         {home.root() + "broken.xml", "cannot read the preset"},
         {home.root() + "other.xml", "is not a Tessaly preset"},
+        {home.root() + "deep.xml", "cannot read the preset"},
         {home.root(), "cannot read the preset"},
     };
     for (const Case& c : cases) {
