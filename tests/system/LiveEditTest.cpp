@@ -1072,6 +1072,22 @@ std::vector<std::uint32_t> windowArea(const PrivateDisplay& display, const std::
     return area;
 }
 
+/// The rectangle's pixels once the editor has drawn them: where another window lay over it, the window
+/// reads black until the editor's repaint of the uncovered part arrives, which a slow build sends late.
+std::vector<std::uint32_t> drawnArea(const PrivateDisplay& display, const std::string& window, const std::array<int, 4>& rect)
+{
+    auto blank = [](const std::vector<std::uint32_t>& area) {
+        return std::all_of(area.begin(), area.end(), [](std::uint32_t pixel) { return (pixel & 0xffffffu) == 0; });
+    };
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    std::vector<std::uint32_t> area = windowArea(display, window, rect);
+    while (blank(area) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        area = windowArea(display, window, rect);
+    }
+    return area;
+}
+
 /// The browser's window once it is on screen, within `seconds`; empty otherwise.
 std::string presetBrowserWindow(const PrivateDisplay& display, double seconds)
 {
@@ -1135,6 +1151,8 @@ TEST(TessalyEdit, APresetNestedTenThousandsDeepOrWithATenMegabyteCommentIsChosen
         const std::string browser = presetBrowserWindow(place.display, 30.0);
         if (browser.empty())
             return -1.0;
+        // The browser opens at the editor's corner, over the readout; aside, it leaves the readout in view.
+        onDisplay(place.display.name(), "xdotool windowmove --sync " + browser + " 1100 0");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const int y = 38 + row * 19 + 9;
         const auto clicked = Clock::now();
@@ -1146,22 +1164,22 @@ TEST(TessalyEdit, APresetNestedTenThousandsDeepOrWithATenMegabyteCommentIsChosen
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return std::chrono::duration<double>(Clock::now() - clicked).count();
     };
-    const std::vector<std::uint32_t> readoutBefore = windowArea(place.display, window, *readout);
+    const std::vector<std::uint32_t> readoutBefore = drawnArea(place.display, window, *readout);
     ASSERT_FALSE(readoutBefore.empty());
     const double deepSeconds = choose(2);
     ASSERT_TRUE(edit.running()) << "choosing the deep preset ended the editor\n" << edit.errors();
     EXPECT_GE(deepSeconds, 0.0);
     EXPECT_LT(deepSeconds, 10.0);
-    EXPECT_EQ(windowArea(place.display, window, *readout), readoutBefore) << "a preset that cannot be read was shown as chosen";
+    EXPECT_EQ(drawnArea(place.display, window, *readout), readoutBefore) << "a preset that cannot be read was shown as chosen";
     const double longSeconds = choose(3);
     ASSERT_TRUE(edit.running()) << edit.errors();
     EXPECT_GE(longSeconds, 0.0);
     EXPECT_LT(longSeconds, 10.0) << "the editor did not answer for a long time after the long comment was chosen";
     // The readout names the preset once the editor has drawn it.
     const auto drawnBy = Clock::now() + std::chrono::seconds(20);
-    while (windowArea(place.display, window, *readout) == readoutBefore && Clock::now() < drawnBy)
+    while (drawnArea(place.display, window, *readout) == readoutBefore && Clock::now() < drawnBy)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_NE(windowArea(place.display, window, *readout), readoutBefore) << "the long comment's preset was not chosen";
+    EXPECT_NE(drawnArea(place.display, window, *readout), readoutBefore) << "the long comment's preset was not chosen";
     RecordProperty("deep preset answer (s)", std::to_string(deepSeconds));
     RecordProperty("long comment answer (s)", std::to_string(longSeconds));
 
