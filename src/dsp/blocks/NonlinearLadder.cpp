@@ -48,7 +48,10 @@ double SaturateLanes(double g, double v) noexcept
     return -2.0 * v / (a - Sqrt(a * a + 2.0 * d * v));
 }
 
-Pair SaturateLanes(Pair g, Pair v) noexcept
+// Inlined into the AVX loop: called there as a function of its own, it ran as SSE code while the loop's
+// 256-bit registers were live, and every call paid the switch between the two (the ladder took 2.7 times
+// as long).
+[[gnu::always_inline]] inline Pair SaturateLanes(Pair g, Pair v) noexcept
 {
     const Pair d = kSaturationShape - 2.0 * g;
     const Pair c = v - g + 1.0;
@@ -62,7 +65,7 @@ Pair SaturateLanes(Pair g, Pair v) noexcept
 /// A stage's step with steps too small to matter made exactly zero.
 double DropTiny(double v) noexcept { return std::abs(v) < kTinyStep ? 0.0 : v; }
 
-Pair DropTiny(Pair v) noexcept
+[[gnu::always_inline]] inline Pair DropTiny(Pair v) noexcept
 {
     // A NaN is not below the limit, so it is kept, as in the scalar form.
     const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), v.v);
