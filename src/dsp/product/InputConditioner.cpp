@@ -132,10 +132,8 @@ void InputConditioner::Process(const float* input, float* output, unsigned frame
 {
     // The compressor child is deliberately not run over this buffer: the filters overwrite it from the
     // input anyway, and running it would only feed it whatever the scratch memory held before.
-    Filter::ProcessSvfHighPass(frames, input, output, highPassChannel_.state.first.data(),
-                               highPassChannel_.state.second.data(), 1, highPassG_, kHighPassK);
-    Filter::ProcessSvfHighShelf(frames, output, output, kShelfGainRoot, shelfChannel_.state.first.data(),
-                                shelfChannel_.state.second.data(), 1, shelfG_, kShelfK);
+    Filter::ProcessSvfHighPassThenHighShelf(frames, input, output, highPassChannel_.state, highPassG_, kHighPassK,
+                                            shelfChannel_.state, kShelfGainRoot, shelfG_, kShelfK);
     // Both filters feed their memory back into itself, and the harmonies follow the analysis signal: a value
     // that is not a number, once in that memory, would silence them for good. The next block starts clean.
     const bool finite = std::isfinite(highPassChannel_.state.first[0]) &&

@@ -116,26 +116,24 @@ void ProcessSvfHighShelf(uint32_t frames, const float* input, float* output, dou
     run<Output::HighShelf>(frames, input, output, s1, s2, lanes, g, k, a * a, a * k);
 }
 
-void ProcessSvfHighPassThenHighShelf(uint32_t frames, float* x, FilterStatePair& highPass,
-    const SvfHighPassStage& pass, FilterStatePair& shelf, const SvfHighShelfStage& shelfStage) noexcept
+void ProcessSvfHighPassThenHighShelf(uint32_t frames, const float* input, float* output, FilterStatePair& highPass,
+    double g1, double k1, FilterStatePair& shelf, double gainRoot, double g2, double k2) noexcept
 {
     // Each stage's arithmetic as in its own loop above, the high-pass output rounded to float as it
     // would be stored between the two passes.
-    const double g1 = pass.g, k1 = pass.k;
     const double d1 = 1.0 / (1.0 + g1 * (g1 + k1));
     const double gk1 = g1 + k1;
     const double twoG1 = 2.0 * g1;
-    const double g2 = shelfStage.g, k2 = shelfStage.k;
     const double d2 = 1.0 / (1.0 + g2 * (g2 + k2));
     const double gk2 = g2 + k2;
     const double twoG2 = 2.0 * g2;
-    const double root = shelfStage.gainRoot * shelfStage.gainRoot;
+    const double root = gainRoot * gainRoot;
     const double highGain = root * root;
     const double bandGain = root * k2;
     double a1 = highPass.first[0], b1 = highPass.second[0];
     double a2 = shelf.first[0], b2 = shelf.second[0];
     for (uint32_t i = 0; i < frames; ++i) {
-        const double hp1 = (static_cast<double>(x[i]) - gk1 * a1 - b1) * d1;
+        const double hp1 = (static_cast<double>(input[i]) - gk1 * a1 - b1) * d1;
         const double bp1 = g1 * hp1 + a1;
         b1 += twoG1 * bp1;
         a1 += twoG1 * hp1;
@@ -145,12 +143,19 @@ void ProcessSvfHighPassThenHighShelf(uint32_t frames, float* x, FilterStatePair&
         const double y = highGain * hp2 + bandGain * bp2 + (g2 * bp2 + b2);
         b2 += twoG2 * bp2;
         a2 += twoG2 * hp2;
-        x[i] = static_cast<float>(y);
+        output[i] = static_cast<float>(y);
     }
     highPass.first[0] = a1;
     highPass.second[0] = b1;
     shelf.first[0] = a2;
     shelf.second[0] = b2;
+}
+
+void ProcessSvfHighPassThenHighShelf(uint32_t frames, float* x, FilterStatePair& highPass,
+    const SvfHighPassStage& pass, FilterStatePair& shelf, const SvfHighShelfStage& shelfStage) noexcept
+{
+    ProcessSvfHighPassThenHighShelf(
+        frames, x, x, highPass, pass.g, pass.k, shelf, shelfStage.gainRoot, shelfStage.g, shelfStage.k);
 }
 
 void ProcessSvfBandPass(

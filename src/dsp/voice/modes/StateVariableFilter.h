@@ -50,6 +50,11 @@ void ProcessSvfHighShelf(uint32_t frames, const float* input, float* output, dou
 void ProcessSvfHighPassThenHighShelf(uint32_t frames, float* x, FilterStatePair& highPass,
     const SvfHighPassStage& pass, FilterStatePair& shelf, const SvfHighShelfStage& shelfStage) noexcept;
 
+/// The same with the stages' coefficients given, from `input` to `output` (which may be the same buffer).
+void ProcessSvfHighPassThenHighShelf(uint32_t frames, const float* input, float* output, FilterStatePair& highPass,
+    double highPassG, double highPassK, FilterStatePair& shelf, double shelfGainRoot, double shelfG,
+    double shelfK) noexcept;
+
 /// The lane count is that of `state`.
 void ProcessSvfBandPass(
     uint32_t frames, const float* input, float* output, FilterStatePair& state, double g, double k) noexcept;
