@@ -405,45 +405,16 @@ void Synapse::processInPlace(unsigned int frames, float* const* channels)
     }
 }
 
-void Synapse::processChunk(unsigned frames, float* const* channels)
+template <class Engine>
+void Synapse::stepSamples(unsigned frames, const float* mono, bool decimatedAhead, bool verdictsHeld)
 {
-    const unsigned channelCount = std::min(GetNumChannels(), kMaxMixerChannels);
-    if (channelCount == 0 || frames == 0)
-        return;
-    float* mono = mono_.data();
-    if (channelCount == 2 && stereoInput_ == unsigned(StereoInput::Right))
-        std::copy(channels[1], channels[1] + frames, mono);
-    else if (channelCount == 2 && stereoInput_ == unsigned(StereoInput::Sum))
-        for (unsigned i = 0; i < frames; ++i)
-            mono[i] = (channels[0][i] + channels[1][i]) * 0.5f;
-    else
-        std::copy(channels[0], channels[0] + frames, mono);
-
-    inputHighPass_.ProcessInPlace(frames, mono);
-    // The square wave's half periods, each added in one run.
-    for (unsigned i = 0; i < frames;) {
-        const unsigned phase = (noisePhase_ + i) % kNoisePeriod;
-        const float level = phase < kNoisePeriod / 2 ? kNoiseLevel : -kNoiseLevel;
-        const unsigned end = std::min(frames, i + kNoisePeriod / 2 - phase % (kNoisePeriod / 2));
-        for (; i < end; ++i)
-            mono[i] += level;
-    }
-    noisePhase_ = (noisePhase_ + frames) % kNoisePeriod;
-
     const unsigned length = ringLength();
     const unsigned decimatedLength = length / decimation_;
-    // A hook may change the filters between samples, so with one each group is decimated as it completes.
-    const bool decimatedAhead = !hook_;
-    if (decimatedAhead)
-        decimateChunk(frames, mono);
-    // Verdicts that hold over the block are taken at its first sample only; a hook may change anything
-    // between samples, so with one they are asked at every sample.
-    const bool verdictsHeld = correction_ && !hook_ && (!mixer_ || mixer_->voicesAudibleHeldOverBlock()) &&
-                              correction_->voicesActiveHeldOverBlock();
     bool verdictsTaken = false;
     for (unsigned j = 0; j < frames; ++j) {
         if (hook_)
             hook_(j);
+        Engine& engine = static_cast<Engine&>(*engine_);
         ring_[pos_] = mono[j];
         // Both are powers of two, and the ring holds whole hops, so a mask finds their boundaries.
         if (!decimatedAhead && (pos_ & (decimation_ - 1)) == 0)
@@ -457,8 +428,8 @@ void Synapse::processChunk(unsigned frames, float* const* channels)
                 tracker_->currentLag(decimated_.data(), decimatedLength, readEnd) * float(decimation_);
             pitchHz_ = rate_ / lagFull;
             clarity_ = tracker_->clarity();
-            engine_->setPeriod(lagFull);
-            engine_->setClarity(clarity_);
+            engine.setPeriod(lagFull);
+            engine.setClarity(clarity_);
             lent_->setPeriodHeld(tracker_->lagHeld());
         }
         if (correction_) {
@@ -486,20 +457,62 @@ void Synapse::processChunk(unsigned frames, float* const* channels)
                 // comes on gets them here before its first tick: a silent voice need not be asked.
                 const unsigned k = sounding_[n];
                 const CorrectionAmountDelegate::VoiceSettings settings = correction_->voiceSettings(k);
-                engine_->setVoicePitchRatio(k, settings.pitchRatio);
+                engine.setVoicePitchRatio(k, settings.pitchRatio);
                 lent_->setVoiceFormantRatio(k, settings.formantRatio);
-                engine_->setVoiceDelay(k, settings.delay);
+                engine.setVoiceDelay(k, settings.delay);
             }
             if (changed) {
-                engine_->setVoicesActive(voices_, active);
+                engine.setVoicesActive(voices_, active);
                 std::copy(active, active + voices_, engineActive_);
                 engineActiveKnown_ = true;
             }
         }
-        engine_->tick(readPos_);
+        engine.tick(readPos_);
         pos_ = pos_ + 1 == length ? 0 : pos_ + 1;
         readPos_ = readPos_ + 1 == length ? 0 : readPos_ + 1;
     }
+}
+
+void Synapse::processChunk(unsigned frames, float* const* channels)
+{
+    const unsigned channelCount = std::min(GetNumChannels(), kMaxMixerChannels);
+    if (channelCount == 0 || frames == 0)
+        return;
+    float* mono = mono_.data();
+    if (channelCount == 2 && stereoInput_ == unsigned(StereoInput::Right))
+        std::copy(channels[1], channels[1] + frames, mono);
+    else if (channelCount == 2 && stereoInput_ == unsigned(StereoInput::Sum))
+        for (unsigned i = 0; i < frames; ++i)
+            mono[i] = (channels[0][i] + channels[1][i]) * 0.5f;
+    else
+        std::copy(channels[0], channels[0] + frames, mono);
+
+    inputHighPass_.ProcessInPlace(frames, mono);
+    // The square wave's half periods, each added in one run.
+    for (unsigned i = 0; i < frames;) {
+        const unsigned phase = (noisePhase_ + i) % kNoisePeriod;
+        const float level = phase < kNoisePeriod / 2 ? kNoiseLevel : -kNoiseLevel;
+        const unsigned end = std::min(frames, i + kNoisePeriod / 2 - phase % (kNoisePeriod / 2));
+        for (; i < end; ++i)
+            mono[i] += level;
+    }
+    noisePhase_ = (noisePhase_ + frames) % kNoisePeriod;
+
+    // A hook may change the filters between samples, so with one each group is decimated as it completes.
+    const bool decimatedAhead = !hook_;
+    if (decimatedAhead)
+        decimateChunk(frames, mono);
+    // Verdicts that hold over the block are taken at its first sample only; a hook may change anything
+    // between samples, so with one they are asked at every sample.
+    const bool verdictsHeld = correction_ && !hook_ && (!mixer_ || mixer_->voicesAudibleHeldOverBlock()) &&
+                              correction_->voicesActiveHeldOverBlock();
+    // The engine stays over the chunk unless a hook switches it: then its calls go through the base class.
+    if (hook_)
+        stepSamples<GranularSynth>(frames, mono, decimatedAhead, verdictsHeld);
+    else if (engine_ == lent_.get())
+        stepSamples<GranularSynthLent>(frames, mono, decimatedAhead, verdictsHeld);
+    else
+        stepSamples<GranularSynthPSOLA>(frames, mono, decimatedAhead, verdictsHeld);
 
     if (mixer_) {
         // Rendered where the mixer takes them when it offers the memory, which spares a copy of every voice.

@@ -94,6 +94,10 @@ private:
     void setAveragingTime(float ms);
     void resetElement();
     void processChunk(unsigned frames, float* const* channels);
+    /// processChunk's steps of each sample. `Engine` is the engine's own class, whose calls are then
+    /// direct, or with a hook, which may switch engines between samples, the base class.
+    template <class Engine>
+    void stepSamples(unsigned frames, const float* mono, bool decimatedAhead, bool verdictsHeld);
     float decimate() noexcept;
     void decimateChunk(unsigned frames, const float* mono) noexcept;
     /// The prefilter and the clipping of one group's filtered sum.
