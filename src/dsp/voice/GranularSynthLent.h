@@ -24,10 +24,14 @@ public:
             const uint32_t u = i + (lastMarkIndex_ >= i ? length : 0u);
             const float c = float(u) - float(lastMarkIndex_);
             if (c <= kSearchEndPeriods * period_) {
-                const float g = weighted(ring, length, i);
-                if (g > bestValue_) {
-                    bestValue_ = g;
-                    bestIndex_ = i;
+                // The weight is at most 1, so a sample no louder than the best cannot beat it: most samples
+                // of a period are passed over without working their weight out.
+                if (!(std::fabs(ring[i]) <= bestValue_)) {
+                    const float g = weighted(ring, length, i);
+                    if (g > bestValue_) {
+                        bestValue_ = g;
+                        bestIndex_ = i;
+                    }
                 }
                 return;
             }
