@@ -79,12 +79,24 @@ TESSALY_AVX2_CLONES void CosineTransform::Run(const float* in, float* fold, floa
 
     constexpr double kSmallestNormal = std::numeric_limits<float>::min();
     const uint32_t end = std::min(lastOut, m);
-    for (uint32_t i = 0; i < m && i <= end; i += 2) {
-        out[i] = fftOut[i];
-        s -= fftOut[i + 1];
-        if (i + 1 <= end)
-            out[i + 1] = (flushTiny && std::fabs(s) < kSmallestNormal) ? 0.0f : float(s);
+    // Whole pairs of outputs, the flushing chosen once for the loop; then an even output left alone
+    // below the end.
+    i = 0;
+    if (flushTiny) {
+        for (; i + 1 <= end; i += 2) {
+            out[i] = fftOut[i];
+            s -= fftOut[i + 1];
+            out[i + 1] = std::fabs(s) < kSmallestNormal ? 0.0f : float(s);
+        }
+    } else {
+        for (; i + 1 <= end; i += 2) {
+            out[i] = fftOut[i];
+            s -= fftOut[i + 1];
+            out[i + 1] = float(s);
+        }
     }
+    if (i < m && i <= end)
+        out[i] = fftOut[i];
     if (end == m)
         out[m] = fftOut[m];
 }
