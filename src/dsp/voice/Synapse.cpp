@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 namespace DSP::Synapse {
 namespace {
@@ -410,20 +411,29 @@ void Synapse::stepSamples(unsigned frames, const float* mono, bool decimatedAhea
 {
     const unsigned length = ringLength();
     const unsigned decimatedLength = length / decimation_;
+    // Without a hook nothing else reads the positions while the chunk is stepped, so they stay in locals;
+    // a hook may reset the element between samples, and then they are the members themselves.
+    constexpr bool kHooked = std::is_same_v<Engine, GranularSynth>;
+    unsigned steppedPos = pos_;
+    unsigned steppedReadPos = readPos_;
+    unsigned& pos = kHooked ? pos_ : steppedPos;
+    unsigned& readPos = kHooked ? readPos_ : steppedReadPos;
+    // The ring is sized once, at construction.
+    float* const ring = ring_.data();
     bool verdictsTaken = false;
     for (unsigned j = 0; j < frames; ++j) {
-        if (hook_)
+        if (kHooked && hook_)
             hook_(j);
         Engine& engine = static_cast<Engine&>(*engine_);
-        ring_[pos_] = mono[j];
+        ring[pos] = mono[j];
         // Both are powers of two, and the ring holds whole hops, so a mask finds their boundaries.
-        if (!decimatedAhead && (pos_ & (decimation_ - 1)) == 0)
-            decimated_[pos_ / decimation_] = decimate();
-        if ((pos_ & (hop_ - 1)) == 0) {
-            tracker_->analyze(decimated_.data(), decimatedLength, (pos_ / decimation_ + 1) % decimatedLength);
+        if (kHooked && !decimatedAhead && (pos & (decimation_ - 1)) == 0)
+            decimated_[pos / decimation_] = decimate();
+        if ((pos & (hop_ - 1)) == 0) {
+            tracker_->analyze(decimated_.data(), decimatedLength, (pos / decimation_ + 1) % decimatedLength);
             // The period of the voice where the engines read it: the newest input with "Low Latency" on,
             // the latency before it otherwise.
-            const uint32_t readEnd = (readPos_ / decimation_ + 1) % decimatedLength;
+            const uint32_t readEnd = (readPos / decimation_ + 1) % decimatedLength;
             const float lagFull =
                 tracker_->currentLag(decimated_.data(), decimatedLength, readEnd) * float(decimation_);
             pitchHz_ = rate_ / lagFull;
@@ -467,10 +477,12 @@ void Synapse::stepSamples(unsigned frames, const float* mono, bool decimatedAhea
                 engineActiveKnown_ = true;
             }
         }
-        engine.tick(readPos_);
-        pos_ = pos_ + 1 == length ? 0 : pos_ + 1;
-        readPos_ = readPos_ + 1 == length ? 0 : readPos_ + 1;
+        engine.tick(readPos);
+        pos = pos + 1 == length ? 0 : pos + 1;
+        readPos = readPos + 1 == length ? 0 : readPos + 1;
     }
+    pos_ = pos;
+    readPos_ = readPos;
 }
 
 void Synapse::processChunk(unsigned frames, float* const* channels)
