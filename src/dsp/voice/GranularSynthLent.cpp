@@ -128,7 +128,9 @@ GranularSynthLent::GranularSynthLent(std::span<const float> inputRing, uint32_t 
     // construction's, and drops its oldest mark rather than grow when it is full.
     const uint32_t spacing = std::max(1u, minLag / 4);
     marks_.resize(historySpan_ / spacing + 4);
+    markCapacity_ = uint32_t(marks_.size());
     history_.resize(size_t{historySpan_} + 1);
+    historyLength_ = uint32_t(history_.size());
     const uint32_t perVoice = (minLag > 0 ? 8 * maxLag / minLag : 8 * maxLag) + 16;
     grains_.reserve(size_t{voices} * perVoice * 8);
     voices_.resize(voices);
@@ -253,7 +255,7 @@ inline bool GranularSynthLent::marksStay(uint32_t o) const noexcept
 {
     // The marker's grain start is still the newest mark, and the oldest mark is younger than the span.
     return detectPeaks_ && markCount_ != 0 &&
-           marks_[below(markFirst_ + markCount_ - 1, uint32_t(marks_.size()))].position == marker_.grainStart() &&
+           marks_[below(markFirst_ + markCount_ - 1, markCapacity_)].position == marker_.grainStart() &&
            uint32_t(ageOf(marks_[markFirst_].index, o)) < historySpan_;
 }
 
@@ -269,7 +271,7 @@ void GranularSynthLent::placeMark(uint32_t o) noexcept
         }
         current = float(lastFixedMark_);
     }
-    const uint32_t capacity = uint32_t(marks_.size());
+    const uint32_t capacity = markCapacity_;
     if (markCount_ == 0 || marks_[below(markFirst_ + markCount_ - 1, capacity)].position != current) {
         if (markCount_ == capacity) {
             markFirst_ = below(markFirst_ + 1, capacity);
@@ -305,7 +307,7 @@ void GranularSynthLent::tick(uint32_t o) noexcept
     if (!marksStay(o))
         placeMark(o);
     history_[historyWrite_] = {period_, clarity_, periodHeld_};
-    historyWrite_ = below(historyWrite_ + 1, uint32_t(history_.size()));
+    historyWrite_ = below(historyWrite_ + 1, historyLength_);
     ++ticks_;
     // Most ticks start no grain: a voice waiting for its next grain time is passed over here.
     const double counter = ticks_;
@@ -337,7 +339,7 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
         lookBack = std::max(lookBack, kLookBackFactor * span - kLookBackFactor * span / rate);
     }
 
-    const uint32_t capacity = uint32_t(marks_.size());
+    const uint32_t capacity = markCapacity_;
     Mark mark = marks_[below(markFirst_, capacity)];
     for (uint32_t n = markCount_; n-- > 0;) {
         const Mark& candidate = marks_[below(markFirst_ + n, capacity)];
@@ -346,7 +348,7 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
             break;
         }
     }
-    const uint32_t historySize = uint32_t(history_.size());
+    const uint32_t historySize = historyLength_;
     const uint32_t age = std::min(uint32_t(ageOf(mark.index, o)), historySize - 1);
     const uint32_t newest = below(historyWrite_ + historySize - 1, historySize);
     const Moment& moment = history_[historySize == 1 ? 0 : below(newest + historySize - age, historySize)];

@@ -216,6 +216,9 @@ private:
 
     // Marks: a ring of fixed capacity, oldest first.
     std::vector<Mark> marks_;
+    /// The sizes of marks_ and history_, fixed at construction: the tick reads them on every sample.
+    uint32_t markCapacity_ = 0;
+    uint32_t historyLength_ = 0;
     uint32_t markFirst_ = 0;
     uint32_t markCount_ = 0;
     uint32_t historySpan_ = 0;
