@@ -361,19 +361,26 @@ void Synapse::decimateChunk(unsigned frames, const float* mono) noexcept
         x[k] = ring_[at];
     std::copy(mono, mono + (groups * r - carried), x + carried);
     antiAlias_.ProcessBlock(groups * r, x, x);
-    unsigned end = first + r - 1 >= length ? first + r - 1 - length : first + r - 1;
+    // Each group's sum goes where its first sample was read (the sums stay behind the groups still to be
+    // added), and the prefilter takes the sums in one pass.
     for (unsigned g = 0; g < groups; ++g) {
         float sum = 0;
         for (unsigned k = 0; k < r; ++k)
             sum += x[g * r + k];
-        decimated_[end / r] = decimatedFrom(sum);
+        x[g] = sum;
+    }
+    prefilterHighPass_.ProcessInPlace(groups, x);
+    unsigned end = first + r - 1 >= length ? first + r - 1 - length : first + r - 1;
+    for (unsigned g = 0; g < groups; ++g) {
+        decimated_[end / r] = clipped(x[g]);
         end = end + r >= length ? end + r - length : end + r;
     }
 }
 
-float Synapse::decimatedFrom(float sum) noexcept
+float Synapse::decimatedFrom(float sum) noexcept { return clipped(prefilterHighPass_.ProcessSample(sum)); }
+
+float Synapse::clipped(float y) noexcept
 {
-    float y = prefilterHighPass_.ProcessSample(sum);
     clipFollower_ += (std::fabs(y) - clipFollower_) * clipCoefficient_;
     if (clipFollower_ < kFlushBelow)
         clipFollower_ = 0;

@@ -102,6 +102,8 @@ private:
     void decimateChunk(unsigned frames, const float* mono) noexcept;
     /// The prefilter and the clipping of one group's filtered sum.
     float decimatedFrom(float sum) noexcept;
+    /// The clipping of one prefiltered sum.
+    float clipped(float y) noexcept;
 
     const float rate_;
     const unsigned decimation_;
