@@ -35,12 +35,17 @@ constexpr float kHalfOctaveUp = 1.41421356f;
 // The current period is looked for within this share of the long frame's lag, over a stretch of this many of
 // its periods (and at least this many milliseconds, so that short periods are read over several), and taken
 // where the two stretches correlate at least this well.
-constexpr float kCurrentLagReach = 0.06f;
+// The reach is wide enough for a glide of speech: the long frame's lag trails the voice by most of its frame,
+// and where the voice falls or rises a few semitones in a tenth of a second the period of now lies a tenth
+// or more from it. Beyond the reach the reading gives up and hands on that stale lag, and the grains' period
+// jumps between the two from one reading to the next. The climb may take a sample a step across the whole
+// reach of the longest lag.
+constexpr float kCurrentLagReach = 0.12f;
 constexpr float kCurrentLagPeriods = 1.0f;
 constexpr float kCurrentLagShortestSeconds = 0.006f;
 constexpr float kCurrentLagTrusted = 0.8f;
 constexpr uint32_t kCurrentLagEvery = 2;
-constexpr int kMostCurrentLagSteps = 16;
+constexpr int kMostCurrentLagSteps = 32;
 
 float positionOf(float rate, float lag) noexcept
 {

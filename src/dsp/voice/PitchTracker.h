@@ -41,7 +41,7 @@ public:
     /// The period the voice has now, near `lag()`: the long frame decides the octave and whether the voice
     /// is there at all, but its estimate describes the middle of the frame, half a frame back. This one
     /// compares the newest stretch of `ring` (ending before `end`, as in `analyze`) with the stretch a
-    /// period earlier, over lags within a few per cent of `lag()`, and reads where they match best. Where
+    /// period earlier, over lags within an eighth of `lag()`, and reads where they match best. Where
     /// they match poorly (a consonant, a breath) it is `lag()` itself. Call after `analyze`.
     float currentLag(const float* ring, uint32_t ringLength, uint32_t end) noexcept;
     float clarity() const noexcept { return clarity_; }

@@ -573,8 +573,9 @@ TEST(VocalElementVoices, CorrectedSpeechStaysPeriodicWhereTheSpeakerIsVoiced)
 {
     // Speech moves between vowels, fricatives, stops and pauses; the corrected lead must keep every vowel a
     // voice rather than break it up, each speaker in a range that holds them. The synthetic sentence has
-    // fricatives next to vowels and pauses of digital silence between its phrases; the recorded speaker is
-    // alsa-utils' channel announcements, one after another.
+    // fricatives next to vowels and pauses of digital silence between its phrases; the recorded speakers are
+    // alsa-utils' channel announcements, one after another, and a woman's voice from the telephony prompts,
+    // the first 30 s of their long demonstration.
     const std::string sentence = "She sells sea shells by the shore. Rain rolls over the hills, and the river runs slow.";
     std::string announcements = "sox";
     for (const char* channel : {"Front_Center", "Front_Left", "Front_Right", "Rear_Center", "Rear_Left", "Rear_Right",
@@ -590,14 +591,16 @@ TEST(VocalElementVoices, CorrectedSpeechStaysPeriodicWhereTheSpeakerIsVoiced)
     const auto espeak = [&](const char* voice) {
         return "espeak-ng -v " + std::string(voice) + " -s 140 --stdout " + TestSupport::shellQuoted(sentence);
     };
-    const Speaker speakers[] = {{"espeak-ng en, low", espeak("en"), 0, 0.045},
-                                {"espeak-ng en, mid", espeak("en"), 1, 0.045},
-                                {"espeak-ng en+f3, mid", espeak("en+f3"), 1, 0.01},
-                                {"recorded, mid", announcements, 1, 0.01}};
+    const std::string prompts = "sox /usr/share/asterisk/sounds/en/demo-instruct.wav -t wav - trim 0 30";
+    const Speaker speakers[] = {{"espeak-ng en, low", espeak("en"), 0, 0.03},
+                                {"espeak-ng en, mid", espeak("en"), 1, 0.03},
+                                {"espeak-ng en+f3, mid", espeak("en+f3"), 1, 0.012},
+                                {"recorded, mid", announcements, 1, 0.003},
+                                {"recorded prompts, mid", prompts, 1, 0.006}};
     for (const Speaker& speaker : speakers) {
         const auto input = speech(speaker.wavCommand, std::to_string(&speaker - speakers));
         // The tools and the recording come from packages.txt, so their absence is a broken set-up, not a pass.
-        ASSERT_GT(input.size(), 96000u) << speaker.name << ": espeak-ng, sox and alsa-utils are needed";
+        ASSERT_GT(input.size(), 96000u) << speaker.name << ": espeak-ng, sox, alsa-utils and asterisk-core-sounds-en-wav are needed";
         VocalRig rig(48000.0f, kMono, false);
         rig.set("Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100);
         rig.set("Harmonizer Mode Enabled", 0);

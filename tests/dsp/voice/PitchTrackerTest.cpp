@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -173,4 +175,56 @@ TEST(PitchTracker, ConfigureRebuildsOnlyOnChange)
     EXPECT_EQ(tracker.frameLength(), 270u) << "three of the longest periods";
     run.feed(tone(220, 8000));
     EXPECT_NEAR(TestSupport::cents(kRate / tracker.lag(), 220), 0.0, 25.0);
+}
+
+TEST(PitchTracker, TheCurrentPeriodFollowsAFastGlideThatTheLongFrameTrails)
+{
+    // Speech falls and rises by several semitones within a few hundredths of a second. The long frame's lag
+    // trails such a glide by most of its frame, further than on any sung note, and a current period looked
+    // for only close to that stale lag gives up and hands it back, two semitones from the voice. A glide over
+    // a few tenths of a second stays close to the sung pitch throughout.
+    struct Glide {
+        double fromHz, toHz, seconds;
+    };
+    for (const Glide g : {Glide{220, 165, 0.04}, Glide{150, 220, 0.04}, Glide{300, 200, 0.05}, Glide{220, 170, 0.03},
+                          Glide{200, 180, 0.2}}) {
+        auto owned = makeTenorAltoTracker(false);
+        PitchTracker& tracker = *owned;
+        TrackerRun run(tracker);
+        // Steady, the glide (even in cents), steady again; twenty harmonics, the phase accumulated.
+        const uint32_t steady = uint32_t(0.25 * kRate), gliding = uint32_t(g.seconds * kRate);
+        std::vector<double> hz(2 * steady + gliding);
+        for (size_t i = 0; i < hz.size(); ++i) {
+            const double along = std::clamp((double(i) - steady) / gliding, 0.0, 1.0);
+            hz[i] = g.fromHz * std::pow(g.toHz / g.fromHz, along);
+        }
+        double phase = 0;
+        std::vector<float> signal(hz.size());
+        for (size_t i = 0; i < hz.size(); ++i) {
+            phase += 2 * std::numbers::pi * hz[i] / kRate;
+            double x = 0;
+            for (int h = 1; h <= 20; ++h)
+                x += std::sin(h * phase) / h;
+            signal[i] = float(0.2 * x);
+        }
+        double worstOff = 0;
+        for (size_t i = 0; i < signal.size(); ++i) {
+            run.ring[run.pos] = signal[i];
+            run.pos = (run.pos + 1) % run.ring.size();
+            if (run.pos % kStep != 0)
+                continue;
+            tracker.analyze(run.ring.data(), uint32_t(run.ring.size()), run.pos);
+            const float current = tracker.currentLag(run.ring.data(), uint32_t(run.ring.size()), run.pos);
+            // From the glide's start to 30 ms after its end; the sung pitch is taken a period and a half back,
+            // the middle of the stretches that the current period compares.
+            if (i >= steady && i <= steady + gliding + uint32_t(0.03 * kRate)) {
+                const double sung = hz[i - size_t(1.5 * kRate / hz[i])];
+                worstOff = std::max(worstOff, std::fabs(TestSupport::cents(kRate / current, sung)));
+            }
+        }
+        std::printf("[ figures  ] %.0f to %.0f Hz in %.2f s: current period at most %.0f cents off\n", g.fromHz,
+                    g.toHz, g.seconds, worstOff);
+        EXPECT_LT(worstOff, g.seconds < 0.1 ? 115.0 : 10.0) << g.fromHz << " to " << g.toHz << " Hz in " << g.seconds
+                                                             << " s";
+    }
 }
