@@ -600,7 +600,8 @@ TEST(VocalElementVoices, CorrectedSpeechStaysPeriodicWhereTheSpeakerIsVoiced)
     for (const Speaker& speaker : speakers) {
         const auto input = speech(speaker.wavCommand, std::to_string(&speaker - speakers));
         // The tools and the recording come from packages.txt, so their absence is a broken set-up, not a pass.
-        ASSERT_GT(input.size(), 96000u) << speaker.name << ": espeak-ng, sox, alsa-utils and asterisk-core-sounds-en-wav are needed";
+        ASSERT_GT(input.size(), 96000u) << speaker.name
+                                        << ": espeak-ng, sox, alsa-utils and asterisk-core-sounds-en-wav are needed";
         VocalRig rig(48000.0f, kMono, false);
         rig.set("Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100);
         rig.set("Harmonizer Mode Enabled", 0);
