@@ -5,6 +5,8 @@
 #include "dsp/blocks/Vector.h"
 #include "dsp/voice/PitchTracker.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -43,6 +45,7 @@ float analysisSeconds(int32_t shift) noexcept
 // Eight floats to a vector; in the AVX2 copy of the frame they are one register, in the baseline
 // copy two. Every lane does what the scalar loop did to its element.
 using Floats8 = float __attribute__((vector_size(32)));
+using Floats4 = float __attribute__((vector_size(16)));
 
 // Taken by reference: wide vectors are not passed by value here.
 inline void load8(Floats8& v, const float* from) noexcept { std::memcpy(&v, from, sizeof(v)); }
@@ -81,9 +84,11 @@ inline void scaleBins(float* spectrum, uint32_t bins, const float* gains) noexce
 {
     uint32_t j = 0;
     for (; j + 4 <= bins; j += 4) {
-        Floats8 g{};
-        std::memcpy(&g, gains + j, 4 * sizeof(float));
-        g = __builtin_shufflevector(g, g, 0, 0, 1, 1, 2, 2, 3, 3);
+        // Four gains widened in registers: written into half of a wide vector in memory and read back
+        // whole, they stalled every step on the store.
+        Floats4 four;
+        std::memcpy(&four, gains + j, sizeof(four));
+        const Floats8 g = __builtin_shufflevector(four, four, 0, 0, 1, 1, 2, 2, 3, 3);
         Floats8 x;
         load8(x, spectrum + 2 * j);
         store8(spectrum + 2 * j, x * g);
@@ -366,7 +371,11 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::processFrame() noexcept
     float* gains = r.gains.data();
     if (!shifted && fullDepth) {
         // The common case on its own: no read shift and the whole envelope, the square root per bin.
-        for (uint32_t j = 0; j < bins; ++j)
+        uint32_t j = 0;
+        // Four roots at a time, each rounded as the scalar root is.
+        for (; j + 4 <= bins; j += 4)
+            _mm_storeu_ps(gains + j, _mm_sqrt_ps(_mm_loadu_ps(cep + j)));
+        for (; j < bins; ++j)
             gains[j] = std::sqrt(cep[j]);
     }
     for (uint32_t j = 0; j < bins && (shifted || !fullDepth); ++j) {
