@@ -27,14 +27,29 @@ constexpr uint32_t kTrackerHistory = 64;
 constexpr uint32_t kTrackerLatticePeriod = 4;
 constexpr int32_t kMinimalShift = 2;
 
-double norm(uint32_t n, const float* x) noexcept
+/// The Euclidean norms of `count` arrays of n values. Each sum adds one square after another; the sums
+/// of a few arrays run side by side, so that each addition waits on its own sum alone.
+template <uint32_t K>
+void normsOf(uint32_t n, const float* const* x, double* out) noexcept
 {
-    // Unrolled, the sum still adds one square after another.
-    double sum = 0.0;
-#pragma GCC unroll 4
+    double sums[K] = {};
     for (uint32_t i = 0; i < n; ++i)
-        sum += double(x[i]) * double(x[i]);
-    return std::sqrt(sum);
+        for (uint32_t k = 0; k < K; ++k)
+            sums[k] += double(x[k][i]) * double(x[k][i]);
+    for (uint32_t k = 0; k < K; ++k)
+        out[k] = std::sqrt(sums[k]);
+}
+
+void norms(uint32_t n, const float* const* x, uint32_t count, double* out) noexcept
+{
+    for (; count >= 4; count -= 4, x += 4, out += 4)
+        normsOf<4>(n, x, out);
+    if (count == 3)
+        normsOf<3>(n, x, out);
+    else if (count == 2)
+        normsOf<2>(n, x, out);
+    else if (count == 1)
+        normsOf<1>(n, x, out);
 }
 
 float analysisSeconds(int32_t shift) noexcept
@@ -402,15 +417,26 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::processFrame() noexcept
     }
     r.carrierBank.Analyze(carrierIn.data(), hop, spectra.data(), 0, 0);
 
-    const double voiceNorm = norm(spectrumFloats, voiceSpectrum);
+    // The carriers' own norms (when their level is kept) before they are shaped, then the voice's and
+    // the shaped carriers' together.
+    std::array<double, kMaxChannels> references{};
+    if (!levelFollowsVoice_)
+        norms(spectrumFloats, spectra.data(), channels, references.data());
+    for (uint32_t c = 0; c < channels; ++c)
+        scaleBins(spectra[c], bins, r.gains.data());
+    std::array<const float*, kMaxChannels + 1> measured{};
+    measured[0] = voiceSpectrum;
+    std::copy(spectra.begin(), spectra.begin() + channels, measured.begin() + 1);
+    std::array<double, kMaxChannels + 1> measures{};
+    norms(spectrumFloats, measured.data(), channels + 1, measures.data());
+    const double voiceNorm = measures[0];
     const float sampleRate = sampleRate_;
     const float lo = 0.7f * sibilanceHz_ * float(r.fftSize) / sampleRate;
     const float hi = 1.5f * sibilanceHz_ * float(r.fftSize) / sampleRate;
     for (uint32_t c = 0; c < channels; ++c) {
         float* s = spectra[c];
-        const double reference = levelFollowsVoice_ ? voiceNorm : norm(spectrumFloats, s);
-        scaleBins(s, bins, r.gains.data());
-        const double shaped = norm(spectrumFloats, s);
+        const double reference = levelFollowsVoice_ ? voiceNorm : references[c];
+        const double shaped = measures[1 + c];
         float gain = float((reference + kTinyLevel) / (shaped + kTinyLevel));
         if (gainFloor_.enabled)
             gain = std::max(gain, gainFloor_.value);
