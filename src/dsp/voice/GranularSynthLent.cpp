@@ -129,8 +129,8 @@ GranularSynthLent::GranularSynthLent(std::span<const float> inputRing, uint32_t 
     const uint32_t spacing = std::max(1u, minLag / 4);
     marks_.resize(historySpan_ / spacing + 4);
     markCapacity_ = uint32_t(marks_.size());
-    history_.resize(size_t{historySpan_} + 1);
-    historyLength_ = uint32_t(history_.size());
+    historyLength_ = historySpan_ + 1;
+    changes_.resize(historyLength_);
     const uint32_t perVoice = (minLag > 0 ? 8 * maxLag / minLag : 8 * maxLag) + 16;
     grains_.reserve(size_t{voices} * perVoice * 8);
     voices_.resize(voices);
@@ -147,8 +147,10 @@ void GranularSynthLent::clearMarks() noexcept
 {
     markFirst_ = 0;
     markCount_ = 0;
-    historyWrite_ = 0;
-    std::fill(history_.begin(), history_.end(), Moment{float(minLag_), 0.0f, false});
+    changeFirst_ = 0;
+    changeCount_ = 0;
+    momentTicks_ = 0;
+    unwritten_ = Moment{float(minLag_), 0.0f, false};
 }
 
 void GranularSynthLent::setLagRange(uint32_t minLag, uint32_t maxLag)
@@ -233,6 +235,24 @@ inline uint32_t below(uint32_t x, uint32_t length) noexcept { return x >= length
 
 } // namespace
 
+GranularSynthLent::Moment GranularSynthLent::momentAt(uint32_t age) const noexcept
+{
+    if (age >= momentTicks_)
+        return unwritten_;
+    // The last change at or before that tick; the ring's ticks rise from its oldest entry.
+    const uint64_t tick = momentTicks_ - 1 - age;
+    uint32_t low = 0;
+    uint32_t high = changeCount_;
+    while (high - low > 1) {
+        const uint32_t middle = low + (high - low) / 2;
+        if (changes_[below(changeFirst_ + middle, historyLength_)].tick <= tick)
+            low = middle;
+        else
+            high = middle;
+    }
+    return changes_[below(changeFirst_ + low, historyLength_)].moment;
+}
+
 int GranularSynthLent::ageOf(int index, uint32_t o) const noexcept
 {
     int age = int(o) - index;
@@ -306,8 +326,18 @@ void GranularSynthLent::tick(uint32_t o) noexcept
     marker_.advance(ring_.data(), length, o, period_, finestReader());
     if (!marksStay(o))
         placeMark(o);
-    history_[historyWrite_] = {period_, clarity_, periodHeld_};
-    historyWrite_ = below(historyWrite_ + 1, historyLength_);
+    if (momentChanged_ || changeCount_ == 0) {
+        // When the ring is full, its oldest change is older than any tick the history reaches back to:
+        // the next oldest is at most the history's length before this tick.
+        momentChanged_ = false;
+        if (changeCount_ == historyLength_) {
+            changeFirst_ = below(changeFirst_ + 1, historyLength_);
+            --changeCount_;
+        }
+        changes_[below(changeFirst_ + changeCount_, historyLength_)] = {momentTicks_, {period_, clarity_, periodHeld_}};
+        ++changeCount_;
+    }
+    ++momentTicks_;
     ++ticks_;
     // Most ticks start no grain: a voice waiting for its next grain time is passed over here.
     const double counter = ticks_;
@@ -348,10 +378,7 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
             break;
         }
     }
-    const uint32_t historySize = historyLength_;
-    const uint32_t age = std::min(uint32_t(ageOf(mark.index, o)), historySize - 1);
-    const uint32_t newest = below(historyWrite_ + historySize - 1, historySize);
-    const Moment& moment = history_[historySize == 1 ? 0 : below(newest + historySize - age, historySize)];
+    const Moment moment = momentAt(std::min(uint32_t(ageOf(mark.index, o)), historyLength_ - 1));
     const float p = moment.period;
     const float q = moment.clarity;
 

@@ -96,12 +96,24 @@ public:
     void setLagRange(uint32_t minLag, uint32_t maxLag) override;
     void tick(uint32_t readPosition) noexcept override;
     void render(uint32_t frames, float* const* voiceBuffers) noexcept override;
-    void setPeriod(float periodSamples) noexcept override { period_ = periodSamples; }
-    void setClarity(float clarity) noexcept override { clarity_ = clarity; }
+    void setPeriod(float periodSamples) noexcept override
+    {
+        period_ = periodSamples;
+        momentChanged_ = true;
+    }
+    void setClarity(float clarity) noexcept override
+    {
+        clarity_ = clarity;
+        momentChanged_ = true;
+    }
     /// Whether the period given last is one the tracker held from an earlier voice rather than found in
     /// the current one. A voice shifted by less than a semitone plays through unshifted while it is: grains
     /// laid out from a guessed period garble the start of every vowel.
-    void setPeriodHeld(bool held) noexcept { periodHeld_ = held; }
+    void setPeriodHeld(bool held) noexcept
+    {
+        periodHeld_ = held;
+        momentChanged_ = true;
+    }
     void setVoiceGain(uint32_t voice, float gain) noexcept override { voices_[voice].gain = gain; }
     void setVoiceActive(uint32_t voice, bool active) noexcept override;
     void setVoicesActive(uint32_t count, const bool* active) noexcept override
@@ -195,6 +207,11 @@ private:
         float clarity = 0;
         bool held = false;
     };
+    /// The moment the tracker's readings took at `tick`, counted from the last clear of the marks.
+    struct MomentChange {
+        uint64_t tick = 0;
+        Moment moment;
+    };
 
     /// True when placing a mark at tick o would change nothing: no new mark and none to drop. Inlined into
     /// the tick, which asks on every sample.
@@ -205,6 +222,9 @@ private:
     int ageOf(int index, uint32_t o) const noexcept;
     float wrap(double position) const noexcept;
     void clearMarks() noexcept;
+    /// The readings of `age` ticks before the newest tick, as of a history written at every tick; the
+    /// readings the history was cleared to where no tick has been written that far back.
+    Moment momentAt(uint32_t age) const noexcept;
     /// Reads the first `count` runs gathered for the block and adds them, windowed, to their voices.
     void renderRuns(uint32_t count) noexcept;
 
@@ -216,14 +236,24 @@ private:
 
     // Marks: a ring of fixed capacity, oldest first.
     std::vector<Mark> marks_;
-    /// The sizes of marks_ and history_, fixed at construction: the tick reads them on every sample.
+    /// The size of marks_ and the ticks the readings are kept for, fixed at construction: the tick reads
+    /// them on every sample.
     uint32_t markCapacity_ = 0;
     uint32_t historyLength_ = 0;
     uint32_t markFirst_ = 0;
     uint32_t markCount_ = 0;
     uint32_t historySpan_ = 0;
-    std::vector<Moment> history_;
-    uint32_t historyWrite_ = 0;
+    // The tracker's readings change once a hop, so only their changes are kept, in a ring oldest first
+    // with room for a change at every tick of the history: writing every tick's readings would stream
+    // through far more memory than the rest of the tick touches.
+    std::vector<MomentChange> changes_;
+    uint32_t changeFirst_ = 0;
+    uint32_t changeCount_ = 0;
+    /// Ticks since the marks were last cleared, and the readings the history was cleared to.
+    uint64_t momentTicks_ = 0;
+    Moment unwritten_;
+    /// A reading has been set since the last change was kept (set again to the same value, or not).
+    bool momentChanged_ = true;
     bool detectPeaks_ = true;
     uint32_t lastFixedMark_ = 0;
     bool hasFixedMark_ = false;

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numbers>
+#include <tuple>
 #include <vector>
 
 using namespace DSP::Synapse;
@@ -212,6 +214,49 @@ TEST(GranularSynthLent, ShiftsThePitchAndKeepsTheFormants)
         const double outputFormant = firstFormantOf(output, 24000, 9600);
         EXPECT_NEAR(outputFormant / inputFormant, 1.0, 0.1) << ratio << ": " << inputFormant << " -> " << outputFormant;
     }
+}
+
+// A delayed voice reads the period, clarity and hold of the time its mark was found, far back in the
+// history. The readings held over each hop and set again at every sample, or set only where they change,
+// give the same voice: the history keeps every sample's readings either way, across many laps of it.
+TEST(GranularSynthLent, ADelayedVoiceReadsTheSameHistoryWhetherReadingsComeEverySampleOrOnlyWhenTheyChange)
+{
+    constexpr uint32_t kHop = 32;
+    const auto input = vowel(180, 48000);
+    auto reading = [](size_t i) {
+        const size_t hop = i / kHop;
+        return std::tuple{float(300.0 - 0.25 * double(hop % 400)), 0.5f + 0.5f * float(hop % 7) / 6.0f,
+                          hop / 10 % 2 == 1};
+    };
+    std::vector<float> outputs[2];
+    for (int everySample = 0; everySample < 2; ++everySample) {
+        std::vector<float> ring(kRingLength, 0.0f);
+        GranularSynthLent engine(ring, 1, kMinLag, kMaxLag, 4800.0f);
+        prepareVoice(engine, 1.12f, 3000.0f);
+        std::vector<float> buffer(kBlock);
+        float* pointers[1] = {buffer.data()};
+        uint32_t pos = 0;
+        for (size_t start = 0; start < input.size(); start += kBlock) {
+            for (size_t i = start; i < start + kBlock; ++i) {
+                ring[pos] = input[i];
+                if (everySample == 1 || i % kHop == 0) {
+                    const auto [period, clarity, held] = reading(i);
+                    engine.setPeriod(period);
+                    engine.setClarity(clarity);
+                    engine.setPeriodHeld(held);
+                }
+                engine.tick(pos);
+                pos = (pos + 1) % kRingLength;
+            }
+            engine.render(kBlock, pointers);
+            outputs[everySample].insert(outputs[everySample].end(), buffer.begin(), buffer.end());
+        }
+    }
+    ASSERT_GT(*std::max_element(outputs[0].begin(), outputs[0].end()), 0.01f);
+    size_t differing = 0;
+    for (size_t i = 0; i < outputs[0].size(); ++i)
+        differing += std::memcmp(&outputs[0][i], &outputs[1][i], sizeof(float)) != 0;
+    EXPECT_EQ(differing, 0u);
 }
 
 // Marks keep coming as the voice goes on, so the grains are cut from what it sings now: once it falls
