@@ -6,24 +6,18 @@
 
 namespace Adapter {
 
-void BlockTimes::record(std::uint32_t frames, double sampleRate, double seconds) noexcept
+void BlockTimes::Histogram::add(double share) noexcept
 {
-    if (frames == 0 || !(sampleRate > 0.0))
-        return;
-    const double share = seconds * sampleRate / double(frames);
     worst_ = std::max(worst_, share);
     const double step = std::ceil(share * kStepsPerPeriod);
     ++steps_[std::size_t(std::clamp(step, 0.0, double(steps_.size() - 1)))];
-    ++blocks_;
-    lastFrames_ = frames;
-    lastRate_ = sampleRate;
 }
 
-double BlockTimes::percentilePercent(double fraction) const
+double BlockTimes::Histogram::percentilePercent(double fraction, std::uint64_t blocks) const
 {
-    if (blocks_ == 0)
+    if (blocks == 0)
         return 0.0;
-    const auto wanted = std::uint64_t(std::ceil(fraction * double(blocks_)));
+    const auto wanted = std::uint64_t(std::ceil(fraction * double(blocks)));
     std::uint64_t seen = 0;
     for (std::size_t step = 0; step < steps_.size(); ++step) {
         seen += steps_[step];
@@ -34,16 +28,62 @@ double BlockTimes::percentilePercent(double fraction) const
     return worstPercent();
 }
 
+void BlockTimes::record(std::uint32_t frames, double sampleRate, const BlockCost& cost) noexcept
+{
+    if (frames == 0 || !(sampleRate > 0.0))
+        return;
+    const double blocksPerSecond = sampleRate / double(frames);
+    wall_.add(cost.wallSeconds * blocksPerSecond);
+    processor_.add(cost.processorSeconds * blocksPerSecond);
+    faulted_ += cost.minorFaults + cost.majorFaults > 0 ? 1 : 0;
+    waited_ += cost.waits > 0 ? 1 : 0;
+    preempted_ += cost.preemptions > 0 ? 1 : 0;
+
+    // The slowest few, kept in order: a block slower than the last kept takes its place and moves up.
+    if (slowestCount_ < kSlowestKept || cost.wallSeconds > slowest_[slowestCount_ - 1].cost.wallSeconds) {
+        std::size_t at = slowestCount_ < kSlowestKept ? slowestCount_++ : kSlowestKept - 1;
+        for (; at > 0 && slowest_[at - 1].cost.wallSeconds < cost.wallSeconds; --at)
+            slowest_[at] = slowest_[at - 1];
+        slowest_[at] = {blocks_, cost};
+    }
+    ++blocks_;
+    lastFrames_ = frames;
+    lastRate_ = sampleRate;
+}
+
 std::string BlockTimes::summary() const
 {
-    char line[256];
+    const double periodSeconds = lastRate_ > 0.0 ? lastFrames_ / lastRate_ : 0.0;
+    char line[512];
     std::snprintf(line, sizeof line,
                   "%llu blocks of %u frames (%.2f ms each): worst %.1f %% of the period, 99.9th percentile %.1f %%, "
-                  "median %.1f %%",
-                  static_cast<unsigned long long>(blocks_), lastFrames_,
-                  lastRate_ > 0.0 ? 1000.0 * lastFrames_ / lastRate_ : 0.0, worstPercent(), percentilePercent(0.999),
-                  percentilePercent(0.5));
+                  "median %.1f %%; in the thread's own processor time worst %.1f %%, 99.9th percentile %.1f %%, "
+                  "median %.1f %%; %llu blocks took page faults, %llu waited, %llu were preempted",
+                  static_cast<unsigned long long>(blocks_), lastFrames_, 1000.0 * periodSeconds, worstPercent(),
+                  percentilePercent(0.999), percentilePercent(0.5), processorWorstPercent(),
+                  processorPercentilePercent(0.999), processorPercentilePercent(0.5),
+                  static_cast<unsigned long long>(faulted_), static_cast<unsigned long long>(waited_),
+                  static_cast<unsigned long long>(preempted_));
     return line;
+}
+
+std::string BlockTimes::slowestSummary() const
+{
+    const double periodSeconds = lastRate_ > 0.0 ? lastFrames_ / lastRate_ : 0.0;
+    const auto percentOfPeriod = [periodSeconds](double seconds) {
+        return periodSeconds > 0.0 ? 100.0 * seconds / periodSeconds : 0.0;
+    };
+    std::string text = "block number: on the clock, in processor time, page faults, waits, preemptions";
+    for (std::size_t i = 0; i < slowestCount_; ++i) {
+        const BlockCost& cost = slowest_[i].cost;
+        char entry[128];
+        std::snprintf(entry, sizeof entry, "; %llu: %.1f %%, %.1f %%, %u, %u, %u",
+                      static_cast<unsigned long long>(slowest_[i].block), percentOfPeriod(cost.wallSeconds),
+                      percentOfPeriod(cost.processorSeconds), cost.minorFaults + cost.majorFaults, cost.waits,
+                      cost.preemptions);
+        text += entry;
+    }
+    return text;
 }
 
 } // namespace Adapter

@@ -221,8 +221,10 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
         jack->stop();
     if (silent)
         silent->stop();
-    if (options.blockTimes)
+    if (options.blockTimes) {
         note("block times: " + processor.blockTimes().summary());
+        note("slowest blocks: " + processor.blockTimes().slowestSummary());
+    }
     if (processor.statusFailures() > 0)
         note("the module refused " + std::to_string(processor.statusFailures()) + " blocks");
     if (!options.saveStateFile.empty()) {

@@ -3,8 +3,10 @@
 #include "HostedInstance.h"
 #include "VoiceLoop.h"
 
+#include <sys/resource.h>
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 namespace Adapter {
@@ -13,6 +15,41 @@ namespace {
 
 constexpr std::uint32_t kPlayingTransport = 2;
 constexpr double kDefaultTempoBpm = 120.0;
+
+/// The clock, the thread's processor time and the system's counts for the thread, taken together.
+struct ThreadReading {
+    timespec wall{};
+    timespec processor{};
+    rusage usage{};
+
+    static ThreadReading now() noexcept
+    {
+        ThreadReading reading;
+        clock_gettime(CLOCK_MONOTONIC, &reading.wall);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &reading.processor);
+        getrusage(RUSAGE_THREAD, &reading.usage);
+        return reading;
+    }
+};
+
+double secondsBetween(const timespec& from, const timespec& to)
+{
+    return double(to.tv_sec - from.tv_sec) + 1e-9 * double(to.tv_nsec - from.tv_nsec);
+}
+
+std::uint32_t countBetween(long from, long to) { return to > from ? std::uint32_t(to - from) : 0u; }
+
+BlockCost costBetween(const ThreadReading& began, const ThreadReading& ended)
+{
+    BlockCost cost;
+    cost.wallSeconds = secondsBetween(began.wall, ended.wall);
+    cost.processorSeconds = secondsBetween(began.processor, ended.processor);
+    cost.minorFaults = countBetween(began.usage.ru_minflt, ended.usage.ru_minflt);
+    cost.majorFaults = countBetween(began.usage.ru_majflt, ended.usage.ru_majflt);
+    cost.waits = countBetween(began.usage.ru_nvcsw, ended.usage.ru_nvcsw);
+    cost.preemptions = countBetween(began.usage.ru_nivcsw, ended.usage.ru_nivcsw);
+    return cost;
+}
 
 } // namespace
 
@@ -48,8 +85,7 @@ void LiveProcessor::addMidi(std::uint32_t offset, const std::uint8_t* bytes, std
 void LiveProcessor::process(std::uint32_t frames, const float* voice, const float* side, float* left,
                             float* right) noexcept
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point began = timedRate_ > 0.0 ? Clock::now() : Clock::time_point{};
+    const ThreadReading began = timedRate_ > 0.0 ? ThreadReading::now() : ThreadReading{};
     std::uint32_t nextEvent = 0;
     for (std::uint32_t start = 0; start < frames; start += kMaxPieceFrames) {
         const std::uint32_t piece = std::min(kMaxPieceFrames, frames - start);
@@ -90,7 +126,7 @@ void LiveProcessor::process(std::uint32_t frames, const float* voice, const floa
     }
     eventCount_ = 0;
     if (timedRate_ > 0.0)
-        times_.record(frames, timedRate_, std::chrono::duration<double>(Clock::now() - began).count());
+        times_.record(frames, timedRate_, costBetween(began, ThreadReading::now()));
 }
 
 } // namespace Adapter

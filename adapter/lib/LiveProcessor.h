@@ -39,7 +39,8 @@ public:
     std::uint64_t statusFailures() const { return failures_.load(std::memory_order_relaxed); }
     /// Frames processed so far; any thread.
     std::uint64_t framesProcessed() const { return position_.load(std::memory_order_relaxed); }
-    /// Times every block against its period from now on, at `sampleRate`. Before the blocks start.
+    /// Times every block against its period from now on, at `sampleRate`, on the clock and in the audio
+    /// thread's own processor time, and counts its page faults and context switches. Before the blocks start.
     void timeBlocks(double sampleRate) { timedRate_ = sampleRate; }
     /// What the timed blocks took; read once the blocks have stopped.
     const BlockTimes& blockTimes() const { return times_; }
