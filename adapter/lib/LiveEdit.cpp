@@ -8,6 +8,7 @@
 #include "JackDriver.h"
 #include "LiveProcessor.h"
 #include "OpenEditor.h"
+#include "ResidentMemory.h"
 #include "SilentDriver.h"
 #include "VoiceLoop.h"
 
@@ -123,6 +124,9 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
                                " is the voice file; save the state under a name of its own");
     }
 
+    // Before anything the blocks touch is mapped: the server's threads, the module's code and the instance.
+    const ResidentMemory resident;
+
     std::string noServer;
     std::unique_ptr<JackDriver> jack = JackDriver::Connect(kClientName, noServer);
     const float sampleRate = jack ? float(jack->sampleRate()) : kRateWithoutServer;
@@ -222,7 +226,8 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
     if (silent)
         silent->stop();
     if (options.blockTimes) {
-        note("block times: " + processor.blockTimes().summary());
+        note("block times: " + processor.blockTimes().summary() + "; " +
+             (resident.locked() ? std::string("memory locked") : "memory not locked: " + resident.whyNot()));
         note("slowest blocks: " + processor.blockTimes().slowestSummary());
     }
     if (processor.statusFailures() > 0)

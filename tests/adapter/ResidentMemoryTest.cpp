@@ -1,0 +1,47 @@
+#include "ResidentMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <vector>
+
+using Adapter::ResidentMemory;
+
+namespace {
+
+/// How many of the pages of a fresh anonymous mapping of `bytes` are in memory before anything writes them.
+std::size_t residentPagesOfAFreshMapping(std::size_t bytes)
+{
+    void* area = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        return 0;
+    const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((bytes + page - 1) / page);
+    std::size_t count = 0;
+    if (::mincore(area, bytes, resident.data()) == 0)
+        for (unsigned char flags : resident)
+            count += flags & 1u;
+    ::munmap(area, bytes);
+    return count;
+}
+
+} // namespace
+
+// A buffer the instance allocates and first writes on the audio thread would take a page fault there for
+// each of its pages; with the session's memory locked its pages are in memory as soon as it is mapped.
+TEST(ResidentMemory, BringsInEveryPageAsItIsMappedAndLetsGoAfterwards)
+{
+    constexpr std::size_t kBytes = 8u << 20;
+    const std::size_t pages = kBytes / std::size_t(::sysconf(_SC_PAGESIZE));
+    {
+        const ResidentMemory resident;
+        if (!resident.locked())
+            GTEST_SKIP() << "the system refused to lock memory: " << resident.whyNot();
+        EXPECT_TRUE(resident.whyNot().empty());
+        EXPECT_EQ(residentPagesOfAFreshMapping(kBytes), pages);
+    }
+    EXPECT_LT(residentPagesOfAFreshMapping(kBytes), pages / 2);
+}
