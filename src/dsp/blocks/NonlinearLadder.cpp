@@ -48,9 +48,9 @@ double SaturateLanes(double g, double v) noexcept
     return -2.0 * v / (a - Sqrt(a * a + 2.0 * d * v));
 }
 
-// Inlined into the AVX loop: called there as a function of its own, it ran as SSE code while the loop's
-// 256-bit registers were live, and every call paid the switch between the two (the ladder took 2.7 times
-// as long).
+// Inlined into the AVX loop. Left a call of its own, as the product's build left it, it was SSE code
+// entered with the loop's 256-bit registers in use, three times a sample, and the ladder took 2.7 times
+// as long.
 [[gnu::always_inline]] inline Pair SaturateLanes(Pair g, Pair v) noexcept
 {
     const Pair d = kSaturationShape - 2.0 * g;
