@@ -2,6 +2,8 @@
 
 #include "dsp/blocks/BiquadDesign.h"
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <numbers>
 
@@ -139,6 +141,84 @@ void ToneControl::ProcessBlock(uint32_t count, float* samples, float tone) noexc
     lowShelf_->state.second[0] = lowIc2;
     highShelf_->state.first[0] = highIc1;
     highShelf_->state.second[0] = highIc2;
+}
+
+namespace {
+
+/// Two channels' doubles, left in the low lane; every operation rounds each lane as the scalar one does.
+struct Lanes {
+    __m128d v;
+};
+
+Lanes operator+(Lanes a, Lanes b) noexcept { return {_mm_add_pd(a.v, b.v)}; }
+Lanes operator-(Lanes a, Lanes b) noexcept { return {_mm_sub_pd(a.v, b.v)}; }
+Lanes operator*(Lanes a, Lanes b) noexcept { return {_mm_mul_pd(a.v, b.v)}; }
+Lanes operator/(Lanes a, Lanes b) noexcept { return {_mm_div_pd(a.v, b.v)}; }
+Lanes both(double x) noexcept { return {_mm_set1_pd(x)}; }
+
+/// svfStep in both lanes, term for term.
+inline void svfStepLanes(Lanes x, double g, double k, Lanes& ic1, Lanes& ic2, Lanes& hp, Lanes& bp,
+                         Lanes& lp) noexcept
+{
+    hp = (x - both(g + k) * ic1 - ic2) / both(1.0 + g * (g + k));
+    bp = both(g) * hp + ic1;
+    ic1 = both(2.0 * g) * hp + ic1;
+    lp = both(g) * bp + ic2;
+    ic2 = both(2.0 * g) * bp + ic2;
+}
+
+} // namespace
+
+void ToneControl::ProcessPair(ToneControl& left, ToneControl& right, uint32_t count, float* leftSamples,
+                              float* rightSamples, float tone) noexcept
+{
+    if (!(tone == left.coefficientsTone_))
+        left.updateCoefficients(tone);
+    if (!(tone == right.coefficientsTone_))
+        right.updateCoefficients(tone);
+    const Coefficients& c = left.coefficients_;
+    const Coefficients& d = right.coefficients_;
+    if (c.lowK != d.lowK || c.lowG != d.lowG || c.lowA != d.lowA || c.highK != d.highK || c.highG != d.highG
+        || c.highA != d.highA) {
+        left.ProcessBlock(count, leftSamples, tone);
+        right.ProcessBlock(count, rightSamples, tone);
+        return;
+    }
+    const auto lanesOf = [](const FilterStatePair& l, const FilterStatePair& r, bool second) {
+        return Lanes{_mm_set_pd(second ? r.second[0] : r.first[0], second ? l.second[0] : l.first[0])};
+    };
+    Lanes lowIc1 = lanesOf(left.lowShelf_->state, right.lowShelf_->state, false);
+    Lanes lowIc2 = lanesOf(left.lowShelf_->state, right.lowShelf_->state, true);
+    Lanes highIc1 = lanesOf(left.highShelf_->state, right.highShelf_->state, false);
+    Lanes highIc2 = lanesOf(left.highShelf_->state, right.highShelf_->state, true);
+    // The products of coefficients are formed as the scalar expressions form them, left to right.
+    const Lanes lowBp = both(c.lowK * c.lowA), lowLp = both(c.lowA * c.lowA);
+    const Lanes highHp = both(c.highA * c.highA), highBp = both(c.highA * c.highK);
+    const __m128 flushFloat = _mm_set1_ps(kFlushLevel);
+    const __m128d flushDouble = _mm_set1_pd(static_cast<double>(kFlushLevel));
+    const __m128 signFloat = _mm_set1_ps(-0.0f);
+    const __m128d signDouble = _mm_set1_pd(-0.0);
+    for (uint32_t i = 0; i < count; ++i) {
+        const Lanes x{_mm_cvtps_pd(_mm_set_ps(0.0f, 0.0f, rightSamples[i], leftSamples[i]))};
+        Lanes hp, bp, lp;
+        svfStepLanes(x, c.lowG, c.lowK, lowIc1, lowIc2, hp, bp, lp);
+        __m128 y = _mm_cvtpd_ps((hp + lowBp * bp + lowLp * lp).v);
+        y = _mm_andnot_ps(_mm_cmplt_ps(_mm_andnot_ps(signFloat, y), flushFloat), y);
+        svfStepLanes(Lanes{_mm_cvtps_pd(y)}, c.highG, c.highK, highIc1, highIc2, hp, bp, lp);
+        __m128d z = (highHp * hp + highBp * bp + lp).v;
+        z = _mm_andnot_pd(_mm_cmplt_pd(_mm_andnot_pd(signDouble, z), flushDouble), z);
+        const __m128 out = _mm_cvtpd_ps(z);
+        leftSamples[i] = _mm_cvtss_f32(out);
+        rightSamples[i] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
+    }
+    _mm_storel_pd(&left.lowShelf_->state.first[0], lowIc1.v);
+    _mm_storeh_pd(&right.lowShelf_->state.first[0], lowIc1.v);
+    _mm_storel_pd(&left.lowShelf_->state.second[0], lowIc2.v);
+    _mm_storeh_pd(&right.lowShelf_->state.second[0], lowIc2.v);
+    _mm_storel_pd(&left.highShelf_->state.first[0], highIc1.v);
+    _mm_storeh_pd(&right.highShelf_->state.first[0], highIc1.v);
+    _mm_storel_pd(&left.highShelf_->state.second[0], highIc2.v);
+    _mm_storeh_pd(&right.highShelf_->state.second[0], highIc2.v);
 }
 
 } // namespace DSP::Filter

@@ -23,6 +23,10 @@ public:
     /// A block in place at one tone: the same samples as Process on each, with the state held in
     /// registers for the block.
     void ProcessBlock(uint32_t count, float* samples, float tone) noexcept;
+    /// ProcessBlock on two channels at once, side by side in one register: each gives exactly the
+    /// samples its own ProcessBlock would. Two filters at different rates run one after the other.
+    static void ProcessPair(ToneControl& left, ToneControl& right, uint32_t count, float* leftSamples,
+                            float* rightSamples, float tone) noexcept;
 
 private:
     struct Stage {

@@ -180,7 +180,12 @@ void Distort::processInPlace(unsigned int frames, float* const* channels)
     }
 
     waveshaper_->ProcessBlock(frames, channels);
-    for (unsigned c = 0; c < count; ++c)
+    // Each shelf waits on its own last result; two channels side by side share those waits.
+    unsigned c = 0;
+    for (; c + 1 < count; c += 2)
+        Filter::ToneControl::ProcessPair(
+            *toneControls_[c], *toneControls_[c + 1], frames, channels[c], channels[c + 1], tone_);
+    if (c < count)
         toneControls_[c]->ProcessBlock(frames, channels[c], tone_);
     crossfader_.Process(frames, channels);
 

@@ -9,7 +9,10 @@
 
 #include <memory>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <functional>
 #include <numbers>
 #include <vector>
@@ -291,5 +294,35 @@ TEST(ToneControl, ABlockGivesWhatItsSamplesGiveOneByOne)
         byBlock.ProcessBlock(256, first, tones[block]);
         for (size_t i = 0; i < 256; ++i)
             ASSERT_EQ(first[i], want[i]) << block << " " << i;
+    }
+}
+
+TEST(ToneControl, TwoChannelsSideBySideGiveWhatEachGivesAlone)
+{
+    constexpr size_t kFrames = 900;
+    const auto left = TestSignals::randomSignal(kFrames, 7);
+    auto right = TestSignals::randomSignal(kFrames, 8);
+    // Near-silence from the start on one side only, so that the shelves' flush to zero is met there alone.
+    for (size_t i = 0; i < 300; ++i)
+        right[i] *= 1e-12f;
+    right[880] = std::numeric_limits<float>::quiet_NaN();
+    for (float tone : {0.0f, 35.0f, 50.0f, 100.0f}) {
+        DSP::Filter::ToneControl aloneL(kRate), aloneR(kRate), pairL(kRate), pairR(kRate);
+        std::vector<float> wantL = left, wantR = right, gotL = left, gotR = right;
+        // In two blocks, the second at another tone, so the states handed back carry on.
+        constexpr size_t kSplit = 450;
+        const float later = 100.0f - tone;
+        aloneL.ProcessBlock(kSplit, wantL.data(), tone);
+        aloneR.ProcessBlock(kSplit, wantR.data(), tone);
+        aloneL.ProcessBlock(kFrames - kSplit, wantL.data() + kSplit, later);
+        aloneR.ProcessBlock(kFrames - kSplit, wantR.data() + kSplit, later);
+        DSP::Filter::ToneControl::ProcessPair(pairL, pairR, kSplit, gotL.data(), gotR.data(), tone);
+        DSP::Filter::ToneControl::ProcessPair(
+            pairL, pairR, kFrames - kSplit, gotL.data() + kSplit, gotR.data() + kSplit, later);
+        for (size_t i = 0; i < kFrames; ++i) {
+            ASSERT_EQ(std::bit_cast<uint32_t>(gotL[i]), std::bit_cast<uint32_t>(wantL[i])) << tone << " left " << i;
+            ASSERT_EQ(std::bit_cast<uint32_t>(gotR[i]), std::bit_cast<uint32_t>(wantR[i])) << tone << " right " << i;
+        }
+        EXPECT_EQ(pairL.Process(0.25f, tone), aloneL.Process(0.25f, tone));
     }
 }
