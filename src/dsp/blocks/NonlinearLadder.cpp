@@ -1,5 +1,7 @@
 #include "dsp/blocks/NonlinearLadder.h"
 
+#include "dsp/blocks/DoublePair.h"
+
 #include <immintrin.h>
 
 #include <cmath>
@@ -13,26 +15,7 @@ constexpr double kSaturationShape = 1.846248627;
 constexpr double kTinyStep = 1e-240;
 constexpr int kOversampling = 3;
 
-/// Two channels side by side in one register. Every operation rounds each lane exactly as the same
-/// operation on a double does, so a pair of ladders run together gives the samples each would give
-/// alone; only the branches become selections.
-struct Pair {
-    __m128d v;
-};
-
-Pair operator+(Pair a, Pair b) noexcept { return {_mm_add_pd(a.v, b.v)}; }
-Pair operator-(Pair a, Pair b) noexcept { return {_mm_sub_pd(a.v, b.v)}; }
-Pair operator*(Pair a, Pair b) noexcept { return {_mm_mul_pd(a.v, b.v)}; }
-Pair operator/(Pair a, Pair b) noexcept { return {_mm_div_pd(a.v, b.v)}; }
-Pair operator+(Pair a, double b) noexcept { return a + Pair{_mm_set1_pd(b)}; }
-Pair operator-(Pair a, double b) noexcept { return a - Pair{_mm_set1_pd(b)}; }
-Pair operator*(double a, Pair b) noexcept { return Pair{_mm_set1_pd(a)} * b; }
-Pair operator*(Pair a, double b) noexcept { return a * Pair{_mm_set1_pd(b)}; }
-Pair operator/(double a, Pair b) noexcept { return Pair{_mm_set1_pd(a)} / b; }
-Pair operator+(double a, Pair b) noexcept { return Pair{_mm_set1_pd(a)} + b; }
-Pair operator-(double a, Pair b) noexcept { return Pair{_mm_set1_pd(a)} - b; }
-Pair operator-(Pair a) noexcept { return {_mm_xor_pd(a.v, _mm_set1_pd(-0.0))}; }
-Pair Sqrt(Pair a) noexcept { return {_mm_sqrt_pd(a.v)}; }
+using Pair = DoublePair;
 
 double Sqrt(double a) noexcept { return std::sqrt(a); }
 

@@ -1,8 +1,7 @@
 #include "dsp/blocks/ToneControl.h"
 
 #include "dsp/blocks/BiquadDesign.h"
-
-#include <immintrin.h>
+#include "dsp/blocks/DoublePair.h"
 
 #include <cmath>
 #include <numbers>
@@ -145,26 +144,17 @@ void ToneControl::ProcessBlock(uint32_t count, float* samples, float tone) noexc
 
 namespace {
 
-/// Two channels' doubles, left in the low lane; every operation rounds each lane as the scalar one does.
-struct Lanes {
-    __m128d v;
-};
-
-Lanes operator+(Lanes a, Lanes b) noexcept { return {_mm_add_pd(a.v, b.v)}; }
-Lanes operator-(Lanes a, Lanes b) noexcept { return {_mm_sub_pd(a.v, b.v)}; }
-Lanes operator*(Lanes a, Lanes b) noexcept { return {_mm_mul_pd(a.v, b.v)}; }
-Lanes operator/(Lanes a, Lanes b) noexcept { return {_mm_div_pd(a.v, b.v)}; }
-Lanes both(double x) noexcept { return {_mm_set1_pd(x)}; }
+using Lanes = DoublePair;
 
 /// svfStep in both lanes, term for term.
 inline void svfStepLanes(Lanes x, double g, double k, Lanes& ic1, Lanes& ic2, Lanes& hp, Lanes& bp,
                          Lanes& lp) noexcept
 {
-    hp = (x - both(g + k) * ic1 - ic2) / both(1.0 + g * (g + k));
-    bp = both(g) * hp + ic1;
-    ic1 = both(2.0 * g) * hp + ic1;
-    lp = both(g) * bp + ic2;
-    ic2 = both(2.0 * g) * bp + ic2;
+    hp = (x - (g + k) * ic1 - ic2) / (1.0 + g * (g + k));
+    bp = g * hp + ic1;
+    ic1 = 2.0 * g * hp + ic1;
+    lp = g * bp + ic2;
+    ic2 = 2.0 * g * bp + ic2;
 }
 
 } // namespace
@@ -192,8 +182,8 @@ void ToneControl::ProcessPair(ToneControl& left, ToneControl& right, uint32_t co
     Lanes highIc1 = lanesOf(left.highShelf_->state, right.highShelf_->state, false);
     Lanes highIc2 = lanesOf(left.highShelf_->state, right.highShelf_->state, true);
     // The products of coefficients are formed as the scalar expressions form them, left to right.
-    const Lanes lowBp = both(c.lowK * c.lowA), lowLp = both(c.lowA * c.lowA);
-    const Lanes highHp = both(c.highA * c.highA), highBp = both(c.highA * c.highK);
+    const double lowBp = c.lowK * c.lowA, lowLp = c.lowA * c.lowA;
+    const double highHp = c.highA * c.highA, highBp = c.highA * c.highK;
     const __m128 flushFloat = _mm_set1_ps(kFlushLevel);
     const __m128d flushDouble = _mm_set1_pd(static_cast<double>(kFlushLevel));
     const __m128 signFloat = _mm_set1_ps(-0.0f);
