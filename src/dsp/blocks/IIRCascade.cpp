@@ -1,5 +1,7 @@
 #include "dsp/blocks/IIRCascade.h"
 
+#include "base/TargetClones.h"
+
 #include <algorithm>
 
 namespace IPP {
@@ -207,7 +209,9 @@ void IIRFloat(uint32_t n, const float* src, float* dst, IIRState_Float* state) n
 {
     filterBlock(n, src, dst, *state);
 }
-void IIRFloatThroughDouble(uint32_t n, const float* src, float* dst, IIRState_Double* state) noexcept
+// The cascades run sample by sample, so no vector helps them; the three-operand form spares the copies
+// of coefficients that the two-operand one makes at every step.
+TESSALY_AVX2_CLONES void IIRFloatThroughDouble(uint32_t n, const float* src, float* dst, IIRState_Double* state) noexcept
 {
     filterBlock(n, src, dst, *state);
 }

@@ -1,5 +1,7 @@
 #include "dsp/voice/modes/StateVariableFilter.h"
 
+#include "base/TargetClones.h"
+
 namespace DSP::Filter {
 
 double FastTan(double x) noexcept
@@ -116,8 +118,10 @@ void ProcessSvfHighShelf(uint32_t frames, const float* input, float* output, dou
     run<Output::HighShelf>(frames, input, output, s1, s2, lanes, g, k, a * a, a * k);
 }
 
-void ProcessSvfHighPassThenHighShelf(uint32_t frames, const float* input, float* output, FilterStatePair& highPass,
-    double g1, double k1, FilterStatePair& shelf, double gainRoot, double g2, double k2) noexcept
+// A recursion sample by sample, which the three-operand form runs without copying its coefficients.
+TESSALY_AVX2_CLONES void ProcessSvfHighPassThenHighShelf(uint32_t frames, const float* input, float* output,
+    FilterStatePair& highPass, double g1, double k1, FilterStatePair& shelf, double gainRoot, double g2,
+    double k2) noexcept
 {
     // Each stage's arithmetic as in its own loop above, the high-pass output rounded to float as it
     // would be stored between the two passes.
