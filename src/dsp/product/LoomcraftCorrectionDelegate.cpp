@@ -198,7 +198,7 @@ void LoomcraftCorrectionDelegate::deriveCarriers(unsigned k, float pitchHz) noex
             continue;
         float* const* carriers = scratch_->carrierHz[s];
         if (readsNewest_[s]) {
-            const float* ratios = harmony_->newestRatios() + HarmonyVoice(mode, 0);
+            const float* ratios = harmony_->newestRatios(HarmonyVoice(mode, 0), voicesPerMode_);
             for (unsigned i = 0; i < voicesPerMode_; ++i)
                 carriers[i][k] = ratios[i] * pitchHz;
             continue;

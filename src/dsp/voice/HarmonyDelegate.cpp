@@ -120,6 +120,49 @@ struct VoiceLanes {
     }
 };
 
+/// What one group of four lanes carries from sample to sample.
+struct GroupState {
+    Lanes smoothed;
+    Lanes pitchS;
+    Lanes pitchC;
+    Lanes timeS;
+    Lanes timeC;
+};
+
+/// What a group's step reads besides its state: its targets and the settings that shape its ratios.
+struct GroupInputs {
+    Lanes target;
+    Lanes speed;
+    Lanes detune;
+    Lanes pitchStep;
+    Lanes pitchDepth;
+    Lanes phaseCos;
+    Lanes phaseNegSin;
+    Lanes timeStep;
+};
+
+bool sameBits(const GroupInputs& a, const GroupInputs& b) noexcept { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+/// One sample of a group, in the arithmetic of every other step; returns the ratios it writes.
+inline Lanes stepGroup(GroupState& s, const GroupInputs& in, bool first) noexcept
+{
+    s.pitchS = s.pitchS + in.pitchStep * s.pitchC;
+    s.pitchC = s.pitchC - in.pitchStep * s.pitchS;
+    const Lanes lfo = in.pitchDepth * (s.pitchC * in.phaseCos + s.pitchS * in.phaseNegSin);
+    s.smoothed = first ? in.target : s.smoothed + (in.target - s.smoothed) * in.speed;
+    const Lanes values = fastExpLanes(s.smoothed + lfo) * in.detune;
+    s.timeS = s.timeS + in.timeStep * s.timeC;
+    s.timeC = s.timeC - in.timeStep * s.timeS;
+    return values;
+}
+
+/// A stretch of a resting group: its state after sample `start`, and the inputs of the samples after.
+struct Segment {
+    uint64_t start = 0;
+    GroupState state{};
+    GroupInputs inputs{};
+};
+
 #ifdef TESSALY_HARMONY_AVX
 // Asked once, when the library loads: processors with AVX advance eight voices per step.
 const bool kHasAvx = [] {
@@ -176,40 +219,417 @@ __attribute__((target("avx"))) unsigned advanceAvx(VoiceLanes& l, const float* t
 }
 #endif
 
+#ifdef TESSALY_HARMONY_AVX
+/// The four-lane step of one group in explicit instructions, which the generic vectors do not get to
+/// while only a few groups are awake; the same arithmetic in the same order, and the clamps as in
+/// `advanceAvx`.
+inline void advanceGroupSse(VoiceLanes& l, const float* targets, bool first, float* values, unsigned g) noexcept
+{
+    auto at = [g](Lanes* lanes) { return reinterpret_cast<float*>(lanes + g); };
+    const __m128 pitchStep = _mm_load_ps(at(l.pitchLfoStep));
+    __m128 pitchS = _mm_load_ps(at(l.pitchLfoS));
+    __m128 pitchC = _mm_load_ps(at(l.pitchLfoC));
+    pitchS = _mm_add_ps(pitchS, _mm_mul_ps(pitchStep, pitchC));
+    pitchC = _mm_sub_ps(pitchC, _mm_mul_ps(pitchStep, pitchS));
+    _mm_store_ps(at(l.pitchLfoS), pitchS);
+    _mm_store_ps(at(l.pitchLfoC), pitchC);
+    const __m128 lfo = _mm_mul_ps(_mm_load_ps(at(l.pitchLfoDepth)),
+                                  _mm_add_ps(_mm_mul_ps(pitchC, _mm_load_ps(at(l.phaseCos))),
+                                             _mm_mul_ps(pitchS, _mm_load_ps(at(l.phaseNegSin)))));
+    const __m128 target = _mm_load_ps(targets + g * kLaneWidth);
+    __m128 smoothed = _mm_load_ps(at(l.smoothed));
+    smoothed = first ? target
+                     : _mm_add_ps(smoothed, _mm_mul_ps(_mm_sub_ps(target, smoothed), _mm_load_ps(at(l.speed))));
+    _mm_store_ps(at(l.smoothed), smoothed);
+    __m128 bits = _mm_add_ps(_mm_mul_ps(_mm_add_ps(smoothed, lfo), _mm_set1_ps(kLogScale)), _mm_set1_ps(kLogOffset));
+    bits = _mm_min_ps(_mm_max_ps(bits, _mm_setzero_ps()), _mm_set1_ps(kInfinityBits));
+    const __m128 ratio = _mm_castsi128_ps(_mm_cvttps_epi32(bits));
+    _mm_storeu_ps(values + g * kLaneWidth, _mm_mul_ps(ratio, _mm_load_ps(at(l.detune))));
+    const __m128 timeStep = _mm_load_ps(at(l.timeLfoStep));
+    __m128 timeS = _mm_load_ps(at(l.timeLfoS));
+    __m128 timeC = _mm_load_ps(at(l.timeLfoC));
+    timeS = _mm_add_ps(timeS, _mm_mul_ps(timeStep, timeC));
+    timeC = _mm_sub_ps(timeC, _mm_mul_ps(timeStep, timeS));
+    _mm_store_ps(at(l.timeLfoS), timeS);
+    _mm_store_ps(at(l.timeLfoC), timeC);
+}
+#endif
+
+// The settling kernels run eight pooled lanes at a time, in the arithmetic of the step.
+constexpr unsigned kPoolWidth = 8;
+using PoolLanes = float __attribute__((vector_size(32)));
+
+/// Smoothers a = a + (t - a) * k, n times; a smoother that one step leaves as it is stays so.
+__attribute__((always_inline)) inline void settleSmoothersOn(float* a, const float* t, const float* k,
+                                                             uint64_t n) noexcept
+{
+    PoolLanes x, target, speed;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&target, t, sizeof target);
+    std::memcpy(&speed, k, sizeof speed);
+    constexpr uint64_t kRun = 32;
+    while (n > 0) {
+        const PoolLanes before = x;
+        x = x + (target - x) * speed;
+        --n;
+        if (std::memcmp(&before, &x, sizeof x) == 0)
+            break;
+        for (uint64_t run = std::min(n, kRun), i = 0; i < run; ++i)
+            x = x + (target - x) * speed;
+        n -= std::min(n, kRun);
+    }
+    std::memcpy(a, &x, sizeof x);
+}
+
+/// Rotors s += k * c, then c -= k * s, n times; one that a step leaves as it is stays so.
+__attribute__((always_inline)) inline void settleRotorsOn(float* s, float* c, const float* k, uint64_t n) noexcept
+{
+    PoolLanes sine, cosine, step;
+    std::memcpy(&sine, s, sizeof sine);
+    std::memcpy(&cosine, c, sizeof cosine);
+    std::memcpy(&step, k, sizeof step);
+    const PoolLanes before = sine, beforeC = cosine;
+    if (n > 0) {
+        sine = sine + step * cosine;
+        cosine = cosine - step * sine;
+        --n;
+        if (std::memcmp(&before, &sine, sizeof sine) == 0 && std::memcmp(&beforeC, &cosine, sizeof cosine) == 0)
+            n = 0;
+    }
+    for (; n > 0; --n) {
+        sine = sine + step * cosine;
+        cosine = cosine - step * sine;
+    }
+    std::memcpy(s, &sine, sizeof sine);
+    std::memcpy(c, &cosine, sizeof cosine);
+}
+
+#ifdef TESSALY_HARMONY_AVX
+__attribute__((target("avx"))) void settleSmoothersAvx(float* a, const float* t, const float* k, uint64_t n) noexcept
+{
+    settleSmoothersOn(a, t, k, n);
+}
+
+__attribute__((target("avx"))) void settleRotorsAvx(float* s, float* c, const float* k, uint64_t n) noexcept
+{
+    settleRotorsOn(s, c, k, n);
+}
+#endif
+
+void settleSmoothers(float* a, const float* t, const float* k, uint64_t n) noexcept
+{
+#ifdef TESSALY_HARMONY_AVX
+    if (kHasAvx)
+        return settleSmoothersAvx(a, t, k, n);
+#endif
+    settleSmoothersOn(a, t, k, n);
+}
+
+void settleRotors(float* s, float* c, const float* k, uint64_t n) noexcept
+{
+#ifdef TESSALY_HARMONY_AVX
+    if (kHasAvx)
+        return settleRotorsAvx(s, c, k, n);
+#endif
+    settleRotorsOn(s, c, k, n);
+}
+
 } // namespace
 
 struct HarmonyDelegate::Impl {
     explicit Impl(unsigned count)
         : voiceCount(count), intervals(count, kUnison), amounts(count, 0.0f), voices(count)
     {
+        std::fill(std::begin(newestRow), std::end(newestRow), 1.0f);
     }
 
-    /// One sample of every voice: oscillators, smoothing towards the targets, and the ratio written
-    /// into each voice's delay line.
+    GroupState stateOf(unsigned g) const noexcept
+    {
+        return {lanes.smoothed[g], lanes.pitchLfoS[g], lanes.pitchLfoC[g], lanes.timeLfoS[g], lanes.timeLfoC[g]};
+    }
+
+    void storeState(unsigned g, const GroupState& s) noexcept
+    {
+        lanes.smoothed[g] = s.smoothed;
+        lanes.pitchLfoS[g] = s.pitchS;
+        lanes.pitchLfoC[g] = s.pitchC;
+        lanes.timeLfoS[g] = s.timeS;
+        lanes.timeLfoC[g] = s.timeC;
+    }
+
+    GroupInputs inputsOf(unsigned g) const noexcept
+    {
+        const VoiceLanes& l = lanes;
+        return {reinterpret_cast<const Lanes*>(targets)[g], l.speed[g], l.detune[g], l.pitchLfoStep[g],
+                l.pitchLfoDepth[g], l.phaseCos[g], l.phaseNegSin[g], l.timeLfoStep[g]};
+    }
+
+    /// Group g's row of the history at ring position `position`.
+    float* groupRow(unsigned g, size_t position) noexcept
+    {
+        return history.data() + (g * historyLength + position) * kLaneWidth;
+    }
+
+    /// One sample of every voice that is awake: oscillators, smoothing towards the targets, and the
+    /// ratio written into the history.
     void advance() noexcept
     {
         VoiceLanes& l = lanes;
-        // The ratios go straight into the history's next row.
-        float* row = history.data() + historyWrite * kRowFloats;
-        const Lanes* target = reinterpret_cast<const Lanes*>(targets);
-        unsigned g = 0;
+        const size_t position = historyWrite;
+        if (restingCount == 0) {
+            unsigned g = 0;
 #ifdef TESSALY_HARMONY_AVX
-        if (kHasAvx)
-            g = advanceAvx(l, targets, first, row) / kLaneWidth;
+            if (kHasAvx)
+                g = advanceAvx(l, targets, first, newestRow) / kLaneWidth;
 #endif
-        for (; g < kLaneGroups; ++g) {
-            l.pitchLfoS[g] = l.pitchLfoS[g] + l.pitchLfoStep[g] * l.pitchLfoC[g];
-            l.pitchLfoC[g] = l.pitchLfoC[g] - l.pitchLfoStep[g] * l.pitchLfoS[g];
-            const Lanes lfo = l.pitchLfoDepth[g] * (l.pitchLfoC[g] * l.phaseCos[g] + l.pitchLfoS[g] * l.phaseNegSin[g]);
-            l.smoothed[g] = first ? target[g] : l.smoothed[g] + (target[g] - l.smoothed[g]) * l.speed[g];
-            const Lanes values = fastExpLanes(l.smoothed[g] + lfo) * l.detune[g];
-            std::memcpy(row + g * kLaneWidth, &values, sizeof(values));
-            l.timeLfoS[g] = l.timeLfoS[g] + l.timeLfoStep[g] * l.timeLfoC[g];
-            l.timeLfoC[g] = l.timeLfoC[g] - l.timeLfoStep[g] * l.timeLfoS[g];
+            for (unsigned k = g; k < kLaneGroups; ++k)
+                stepLive(k);
+            for (unsigned k = 0; k < kLaneGroups; ++k)
+                std::memcpy(groupRow(k, position), newestRow + k * kLaneWidth, sizeof(Lanes));
+        } else {
+            for (unsigned i = 0; i < awakeCount; ++i) {
+                const unsigned g = awake[i];
+                stepLive(g);
+                std::memcpy(groupRow(g, position), newestRow + g * kLaneWidth, sizeof(Lanes));
+            }
         }
         first = false;
+        ++clock;
         if (++historyWrite == historyLength)
             historyWrite = 0;
+        if (restingAllowed && (clock & (kRestCheckInterval - 1)) == 0)
+            restIdleGroups();
+    }
+
+    /// The four-lane step of group g on the live lanes, its ratios into the newest row.
+    __attribute__((always_inline)) void stepLive(unsigned g) noexcept
+    {
+#ifdef TESSALY_HARMONY_AVX
+        advanceGroupSse(lanes, targets, first, newestRow, g);
+#else
+        GroupState s = stateOf(g);
+        const Lanes values = stepGroup(s, inputsOf(g), first);
+        storeState(g, s);
+        std::memcpy(newestRow + g * kLaneWidth, &values, sizeof(values));
+#endif
+    }
+
+    // A group nobody has read for this many samples rests: it is no longer stepped per sample, and it
+    // is brought up to the present, history and all, when it is read again.
+    static constexpr uint64_t kRestAfter = 2048;
+    static constexpr uint64_t kRestCheckInterval = 1024;
+    // A resting group's state is brought forward at least this often, so that waking it replays no more
+    // than the history and one such stretch.
+    static constexpr uint64_t kSegmentSpan = 1024;
+    static constexpr unsigned kSegmentCapacity = 192;
+
+    struct Group {
+        bool resting = false;
+        /// The sample after which the group was last stepped with the others.
+        uint64_t restStart = 0;
+        uint64_t lastRead = 0;
+        /// Its segments, oldest first from `oldest`, in a ring.
+        unsigned oldest = 0;
+        unsigned count = 0;
+    };
+
+    Segment& segment(unsigned g, unsigned i) noexcept
+    {
+        return segments[g * kSegmentCapacity + (groups[g].oldest + i) % kSegmentCapacity];
+    }
+
+    /// Marks a voice as heard now; a resting group wakes first.
+    void touch(unsigned voice) noexcept
+    {
+        Group& group = groups[voice / kLaneWidth];
+        if (group.resting)
+            wake(voice / kLaneWidth);
+        group.lastRead = clock;
+    }
+
+    void restIdleGroups() noexcept
+    {
+        // Every resting group stands at the same sample, so that they are settled together.
+        settleAll();
+        for (unsigned g = 0; g < kLaneGroups; ++g) {
+            Group& group = groups[g];
+            if (group.resting || clock - group.lastRead < kRestAfter)
+                continue;
+            group.resting = true;
+            group.restStart = clock;
+            group.oldest = 0;
+            group.count = 1;
+            segment(g, 0) = {clock, stateOf(g), inputsOf(g)};
+            ++restingCount;
+            rotorPoolDirty = true;
+        }
+        listAwake();
+    }
+
+    void listAwake() noexcept
+    {
+        awakeCount = 0;
+        for (unsigned g = 0; g < kLaneGroups; ++g)
+            if (!groups[g].resting)
+                awake[awakeCount++] = g;
+    }
+
+    /// Steps every resting group's live state from where it stands to the present, each with the inputs
+    /// of its newest segment. The smoothers and the oscillators step on their own; oscillators that hold
+    /// the same state and step are stepped once for all of them, as resting voices mostly share theirs.
+    void settleAll() noexcept
+    {
+        const uint64_t n = clock - settledAt;
+        settledAt = clock;
+        if (n == 0 || restingCount == 0)
+            return;
+        if (rotorPoolDirty)
+            poolRotors();
+        for (unsigned j = 0; j < rotorCount; j += kPoolWidth)
+            settleRotors(rotorS + j, rotorC + j, rotorK + j, n);
+        VoiceLanes& l = lanes;
+        alignas(32) float smoothA[kRowFloats], smoothT[kRowFloats], smoothK[kRowFloats];
+        unsigned count = 0;
+        for (unsigned i = 0; i < kLaneGroups; ++i) {
+            if (!groups[i].resting)
+                continue;
+            const GroupInputs& in = segment(i, groups[i].count - 1).inputs;
+            std::memcpy(smoothA + count, &l.smoothed[i], sizeof(Lanes));
+            std::memcpy(smoothT + count, &in.target, sizeof(Lanes));
+            std::memcpy(smoothK + count, &in.speed, sizeof(Lanes));
+            count += kLaneWidth;
+        }
+        // The unused half of the last run steps a copy of the group before it.
+        if (count % kPoolWidth != 0) {
+            std::memcpy(smoothA + count, smoothA, sizeof(Lanes));
+            std::memcpy(smoothT + count, smoothT, sizeof(Lanes));
+            std::memcpy(smoothK + count, smoothK, sizeof(Lanes));
+        }
+        for (unsigned j = 0; j < count; j += kPoolWidth)
+            settleSmoothers(smoothA + j, smoothT + j, smoothK + j, n);
+        count = 0;
+        for (unsigned i = 0; i < kLaneGroups; ++i) {
+            if (!groups[i].resting)
+                continue;
+            std::memcpy(&l.smoothed[i], smoothA + count, sizeof(Lanes));
+            count += kLaneWidth;
+            for (unsigned j = 0; j < kLaneWidth; ++j) {
+                const unsigned v = i * kLaneWidth + j;
+                VoiceLanes::at(l.pitchLfoS, v) = rotorS[pitchSlot[v]];
+                VoiceLanes::at(l.pitchLfoC, v) = rotorC[pitchSlot[v]];
+                VoiceLanes::at(l.timeLfoS, v) = rotorS[timeSlot[v]];
+                VoiceLanes::at(l.timeLfoC, v) = rotorC[timeSlot[v]];
+            }
+        }
+    }
+
+    /// Gathers the resting lanes' oscillators into the pool, each distinct (sine, cosine, step) once,
+    /// in runs of eight; lanes that agree in all three agree at every later sample.
+    void poolRotors() noexcept
+    {
+        rotorPoolDirty = false;
+        rotorCount = 0;
+        auto pool = [this](float sine, float cosine, float step) {
+            for (unsigned j = 0; j < rotorCount; ++j)
+                if (std::bit_cast<uint32_t>(rotorS[j]) == std::bit_cast<uint32_t>(sine) &&
+                    std::bit_cast<uint32_t>(rotorC[j]) == std::bit_cast<uint32_t>(cosine) &&
+                    std::bit_cast<uint32_t>(rotorK[j]) == std::bit_cast<uint32_t>(step))
+                    return uint8_t(j);
+            rotorS[rotorCount] = sine;
+            rotorC[rotorCount] = cosine;
+            rotorK[rotorCount] = step;
+            return uint8_t(rotorCount++);
+        };
+        const VoiceLanes& l = lanes;
+        for (unsigned i = 0; i < kLaneGroups; ++i) {
+            if (!groups[i].resting)
+                continue;
+            const GroupInputs& in = segment(i, groups[i].count - 1).inputs;
+            for (unsigned j = 0; j < kLaneWidth; ++j) {
+                const unsigned v = i * kLaneWidth + j;
+                pitchSlot[v] = pool(VoiceLanes::at(l.pitchLfoS, v), VoiceLanes::at(l.pitchLfoC, v), in.pitchStep[j]);
+                timeSlot[v] = pool(VoiceLanes::at(l.timeLfoS, v), VoiceLanes::at(l.timeLfoC, v), in.timeStep[j]);
+            }
+        }
+        // The unused lanes of the last run step copies of the first entry.
+        for (unsigned j = rotorCount; j % kPoolWidth != 0; ++j) {
+            rotorS[j] = rotorS[0];
+            rotorC[j] = rotorC[0];
+            rotorK[j] = rotorK[0];
+        }
+    }
+
+    /// Before a sample: every resting group whose inputs have changed, or whose newest segment is long,
+    /// is settled and starts a new segment.
+    void settleResting(bool inputsMayHaveMoved) noexcept
+    {
+        for (unsigned g = 0; g < kLaneGroups; ++g) {
+            Group& group = groups[g];
+            if (!group.resting)
+                continue;
+            const GroupInputs live = inputsOf(g);
+            const Segment& newest = segment(g, group.count - 1);
+            if (!(inputsMayHaveMoved && !sameBits(live, newest.inputs)) && clock - newest.start < kSegmentSpan)
+                continue;
+            settleAll();
+            // Segments that no row of the history can need any more make room.
+            while (group.count >= 2 && segment(g, 1).start + historyLength <= clock) {
+                group.oldest = (group.oldest + 1) % kSegmentCapacity;
+                --group.count;
+            }
+            if (group.count == kSegmentCapacity) {
+                wake(g);
+                continue;
+            }
+            const GroupInputs& before = segment(g, group.count - 1).inputs;
+            if (std::memcmp(&before.pitchStep, &live.pitchStep, sizeof(Lanes)) != 0 ||
+                std::memcmp(&before.timeStep, &live.timeStep, sizeof(Lanes)) != 0)
+                rotorPoolDirty = true;
+            ++group.count;
+            segment(g, group.count - 1) = {clock, stateOf(g), live};
+        }
+    }
+
+    /// Brings a resting group to the present: its state, and the rows of the history it would have
+    /// written while it rested, replayed from its segments in the arithmetic of the live step.
+    void wake(unsigned g) noexcept
+    {
+        Group& group = groups[g];
+        settleAll();
+        const uint64_t oldestKept = clock >= historyLength ? clock - historyLength + 1 : 1;
+        const uint64_t from = std::max(group.restStart + 1, oldestKept);
+        if (from <= clock) {
+            unsigned i = group.count - 1;
+            while (i > 0 && segment(g, i).start >= from)
+                --i;
+            for (; i < group.count; ++i) {
+                const Segment& seg = segment(g, i);
+                GroupState s = seg.state;
+                const uint64_t to = i + 1 < group.count ? segment(g, i + 1).start : clock;
+                for (uint64_t n = seg.start + 1; n <= to; ++n) {
+                    const Lanes values = stepGroup(s, seg.inputs, false);
+                    if (n < from)
+                        continue;
+                    const size_t position = (historyWrite + historyLength - 1 - size_t(clock - n)) % historyLength;
+                    std::memcpy(groupRow(g, position), &values, sizeof(values));
+                    if (n == clock)
+                        std::memcpy(newestRow + g * kLaneWidth, &values, sizeof(values));
+                }
+            }
+        }
+        group.resting = false;
+        group.count = 0;
+        group.lastRead = clock;
+        --restingCount;
+        rotorPoolDirty = true;
+        listAwake();
+    }
+
+    void wakeAll() noexcept
+    {
+        for (unsigned g = 0; g < kLaneGroups; ++g)
+            if (groups[g].resting)
+                wake(g);
     }
 
     /// The row written `samplesAgo` samples back (below the history length).
@@ -221,7 +641,8 @@ struct HarmonyDelegate::Impl {
 
     float historyAt(unsigned voice, size_t samplesAgo) const noexcept
     {
-        return history[rowAgo(samplesAgo) * kRowFloats + voice];
+        const unsigned g = voice / kLaneWidth;
+        return history[(g * historyLength + rowAgo(samplesAgo)) * kLaneWidth + voice % kLaneWidth];
     }
 
     /// A voice's follow delay plus its time oscillator's swing, in samples.
@@ -246,10 +667,12 @@ struct HarmonyDelegate::Impl {
     {
         if (length <= historyLength)
             return;
+        wakeAll();
         std::vector<float> grown(length * kRowFloats, 1.0f);
-        for (size_t ago = 0; ago < historyLength; ++ago)
-            std::memcpy(grown.data() + (length - 1 - ago) * kRowFloats, history.data() + rowAgo(ago) * kRowFloats,
-                        kRowFloats * sizeof(float));
+        for (unsigned g = 0; g < kLaneGroups; ++g)
+            for (size_t ago = 0; ago < historyLength; ++ago)
+                std::memcpy(grown.data() + (g * length + length - 1 - ago) * kLaneWidth,
+                            history.data() + (g * historyLength + rowAgo(ago)) * kLaneWidth, sizeof(Lanes));
         history = std::move(grown);
         historyLength = length;
         historyWrite = 0;
@@ -358,12 +781,35 @@ struct HarmonyDelegate::Impl {
     unsigned engagedOverrides = 0;
     std::vector<Voice> voices;
     VoiceLanes lanes;
-    /// Every voice's ratio of each recent sample, one row of lanes per sample: a single write per sample
-    /// serves all the delay lines.
+    /// Every voice's ratio of each recent sample, a ring of rows for each group of four lanes, so that a
+    /// group at rest leaves its memory alone and the groups that are awake stream through little.
     size_t historyLength = 2;
     std::vector<float> history = std::vector<float>(2 * kRowFloats, 1.0f);
     size_t historyWrite = 0;
+    /// The newest ratio of every voice, side by side.
+    alignas(32) float newestRow[kRowFloats];
     bool first = true;
+    /// Samples stepped since construction.
+    uint64_t clock = 0;
+    bool restingAllowed = true;
+    /// Set where a target or a setting of the step may have changed since the last sample.
+    bool inputsMoved = false;
+    unsigned restingCount = 0;
+    /// The groups that are awake, in order, while any rests.
+    unsigned awake[kLaneGroups] = {};
+    unsigned awakeCount = 0;
+    /// The sample the live state of every resting group stands at.
+    uint64_t settledAt = 0;
+    /// The resting lanes' distinct oscillators, and which entry each lane's pitch and time oscillator is.
+    alignas(32) float rotorS[2 * kRowFloats] = {};
+    alignas(32) float rotorC[2 * kRowFloats] = {};
+    alignas(32) float rotorK[2 * kRowFloats] = {};
+    uint8_t pitchSlot[kRowFloats] = {};
+    uint8_t timeSlot[kRowFloats] = {};
+    unsigned rotorCount = 0;
+    bool rotorPoolDirty = true;
+    std::array<Group, kLaneGroups> groups{};
+    std::vector<Segment> segments = std::vector<Segment>(size_t(kLaneGroups) * kSegmentCapacity);
     float lastInput = 0;
     bool valid = false;
     uint32_t semitone = 0;
@@ -404,14 +850,27 @@ HarmonyDelegate::~HarmonyDelegate() = default;
 void HarmonyDelegate::computeCorrection(float pitchHz, float) noexcept
 {
     Impl& d = *impl_;
-    if (!(d.valid && pitchHz == d.lastInput))
+    if (!(d.valid && pitchHz == d.lastInput)) {
         d.computeTargets(pitchHz);
+        d.inputsMoved = true;
+    }
+    if (d.restingCount != 0 && (d.inputsMoved || (d.clock & (Impl::kSegmentSpan - 1)) == 0))
+        d.settleResting(d.inputsMoved);
+    d.inputsMoved = false;
     d.advance();
 }
 
-float HarmonyDelegate::voiceDelay(unsigned voice) noexcept { return impl_->delayOf(voice); }
+float HarmonyDelegate::voiceDelay(unsigned voice) noexcept
+{
+    impl_->touch(voice);
+    return impl_->delayOf(voice);
+}
 
-float HarmonyDelegate::voicePitchRatio(unsigned voice) noexcept { return ratioAtDelay(voice, voiceDelay(voice)); }
+float HarmonyDelegate::voicePitchRatio(unsigned voice) noexcept
+{
+    const float delay = voiceDelay(voice);
+    return ratioAtDelay(voice, delay);
+}
 
 float HarmonyDelegate::ratioAtDelay(unsigned voice, float delaySamples) const noexcept
 {
@@ -420,7 +879,8 @@ float HarmonyDelegate::ratioAtDelay(unsigned voice, float delaySamples) const no
 
 Synapse::CorrectionAmountDelegate::VoiceSettings HarmonyDelegate::voiceSettings(unsigned voice) noexcept
 {
-    const Impl& d = *impl_;
+    Impl& d = *impl_;
+    d.touch(voice);
     const float delay = d.delayOf(voice);
     return {d.ratioAt(voice, delay), d.voices[voice].formantRatio, delay};
 }
@@ -429,7 +889,13 @@ float HarmonyDelegate::voiceFormantRatio(unsigned voice) noexcept { return impl_
 
 void HarmonyDelegate::reset() noexcept
 {
+    for (auto& group : impl_->groups)
+        group = {false, 0, impl_->clock, 0, 0};
+    impl_->settledAt = impl_->clock;
+    impl_->rotorPoolDirty = true;
+    impl_->restingCount = 0;
     std::fill(impl_->history.begin(), impl_->history.end(), 1.0f);
+    std::fill(std::begin(impl_->newestRow), std::end(impl_->newestRow), 1.0f);
     impl_->historyWrite = 0;
     impl_->first = true;
     impl_->lanes.resetOscillators();
@@ -528,7 +994,9 @@ void HarmonyDelegate::releaseVoicePitchOverrides(unsigned firstVoice, unsigned c
 void HarmonyDelegate::voicePitchRatios(unsigned firstVoice, unsigned count, float* ratios) noexcept
 {
     // voicePitchRatio of each voice, in its arithmetic, with the history's newest row found once.
-    const Impl& d = *impl_;
+    Impl& d = *impl_;
+    for (unsigned i = 0; i < count; i += kLaneWidth - (firstVoice + i) % kLaneWidth)
+        d.touch(firstVoice + i);
     const VoiceLanes& l = d.lanes;
     const size_t last = d.historyWrite == 0 ? d.historyLength - 1 : d.historyWrite - 1;
     for (unsigned i = 0; i < count; ++i) {
@@ -540,7 +1008,7 @@ void HarmonyDelegate::voicePitchRatios(unsigned firstVoice, unsigned count, floa
         const int64_t delay = roundToSample(delaySamples);
         const auto ago = size_t(delay >= 0 && delay < length ? delay : (delay % length + length) % length);
         const size_t row = last >= ago ? last - ago : last + d.historyLength - ago;
-        ratios[i] = d.history[row * kRowFloats + voice];
+        ratios[i] = d.history[(voice / kLaneWidth * d.historyLength + row) * kLaneWidth + voice % kLaneWidth];
     }
 }
 
@@ -551,11 +1019,21 @@ bool HarmonyDelegate::readsNewestRatio(unsigned voice) const noexcept
     return VoiceLanes::at(d.lanes.timeLfoDepth, voice) == 0.0f && roundToSample(d.voices[voice].followDelay) == 0;
 }
 
-const float* HarmonyDelegate::newestRatios() const noexcept
+const float* HarmonyDelegate::newestRatios(unsigned firstVoice, unsigned count) noexcept
 {
-    const Impl& d = *impl_;
-    const size_t last = d.historyWrite == 0 ? d.historyLength - 1 : d.historyWrite - 1;
-    return d.history.data() + last * kRowFloats;
+    Impl& d = *impl_;
+    for (unsigned i = 0; i < count; i += kLaneWidth - (firstVoice + i) % kLaneWidth)
+        d.touch(firstVoice + i);
+    return d.newestRow + firstVoice;
+}
+
+bool HarmonyDelegate::resting(unsigned voice) const noexcept { return impl_->groups[voice / kLaneWidth].resting; }
+
+void HarmonyDelegate::setRestingAllowed(bool allowed) noexcept
+{
+    impl_->restingAllowed = allowed;
+    if (!allowed)
+        impl_->wakeAll();
 }
 
 void HarmonyDelegate::setVoiceFollowDelay(unsigned voice, float samples) noexcept
@@ -565,6 +1043,7 @@ void HarmonyDelegate::setVoiceFollowDelay(unsigned voice, float samples) noexcep
 
 void HarmonyDelegate::setVoiceCorrectionSpeed(unsigned voice, float coefficient) noexcept
 {
+    impl_->inputsMoved = true;
     VoiceLanes::at(impl_->lanes.speed, voice) = coefficient;
 }
 
@@ -575,28 +1054,33 @@ void HarmonyDelegate::setVoiceFormantShift(unsigned voice, float ratio) noexcept
 
 void HarmonyDelegate::setVoiceDetuneCents(unsigned voice, float cents) noexcept
 {
+    impl_->inputsMoved = true;
     VoiceLanes::at(impl_->lanes.detune, voice) = std::exp2(cents * kOctavesPerCent);
 }
 
 void HarmonyDelegate::setVoicePitchLfoRate(unsigned voice, float cyclesPerSample) noexcept
 {
+    impl_->inputsMoved = true;
     VoiceLanes::at(impl_->lanes.pitchLfoStep, voice) = cyclesPerSample * kTwoPi;
 }
 
 void HarmonyDelegate::setVoicePitchLfoAmount(unsigned voice, float cents) noexcept
 {
+    impl_->inputsMoved = true;
     VoiceLanes::at(impl_->lanes.pitchLfoDepth, voice) =
         cents == 0.0f ? 0.0f : fastLn(std::exp2(cents * kOctavesPerCent));
 }
 
 void HarmonyDelegate::setVoiceLfoPhase(unsigned voice, float radians) noexcept
 {
+    impl_->inputsMoved = true;
     VoiceLanes::at(impl_->lanes.phaseNegSin, voice) = -std::sin(radians);
     VoiceLanes::at(impl_->lanes.phaseCos, voice) = std::cos(radians);
 }
 
 void HarmonyDelegate::setVoiceTimeLfoRate(unsigned voice, float cyclesPerSample) noexcept
 {
+    impl_->inputsMoved = true;
     VoiceLanes::at(impl_->lanes.timeLfoStep, voice) = cyclesPerSample * kTwoPi;
 }
 

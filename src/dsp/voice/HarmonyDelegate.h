@@ -56,8 +56,15 @@ public:
     /// Whether the voice's delayed ratio is, for as long as its settings stand, the newest one: no time
     /// LFO depth and a follow delay that rounds to no sample.
     bool readsNewestRatio(unsigned voice) const noexcept;
-    /// The newest row of ratios, one a voice; good until the next corrected sample.
-    const float* newestRatios() const noexcept;
+    /// The newest ratios of `count` consecutive voices from `firstVoice`; good until the next corrected
+    /// sample.
+    const float* newestRatios(unsigned firstVoice, unsigned count) noexcept;
+    /// Voices that nothing has read for a while rest: they are not stepped, and whatever reads one
+    /// first brings it, with the ratios it would have written, to where it would have been. Allowed
+    /// unless turned off; turning it off wakes every voice.
+    void setRestingAllowed(bool allowed) noexcept;
+    /// Whether the voice rests at present.
+    bool resting(unsigned voice) const noexcept;
     void setVoiceFollowDelay(unsigned voice, float samples) noexcept;
     /// The smoothing coefficient per sample: 1 follows at once.
     void setVoiceCorrectionSpeed(unsigned voice, float coefficient) noexcept;

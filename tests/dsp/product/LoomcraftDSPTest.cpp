@@ -2,6 +2,7 @@
 
 #include "dsp/voice/Aperiodicity.h"
 #include "dsp/voice/HarmonicMeasurement.h"
+#include "dsp/voice/HarmonyDelegate.h"
 #include "dsp/voice/PeriodMeasurement.h"
 #include "support/SignalMeasures.h"
 #include "support/AllocationCounter.h"
@@ -746,6 +747,63 @@ TEST(VocalElementVoices, AHarmonizerBroughtBackFromRestSoundsAsWithoutTheShortcu
         for (std::size_t i = 0; i < full.size(); ++i)
             harmony[i] = full[i] - unheard[i];
         EXPECT_GT(dbfs(harmony, c.onAt + 4410), -30.0) << c.what;
+    }
+}
+
+// While the harmonizer is off nothing reads its voices in the harmony delegate, and they rest; brought
+// back with humanize on, under a singer whose pitch keeps moving, they sing sample for sample as voices
+// that were stepped all along, in blocks of any size.
+TEST(VocalElementVoices, HumanizedHarmoniesBackFromRestSoundAsIfTheirVoicesHadRunThroughout)
+{
+    Util::ScopedFloatingPointGuard guard;
+    constexpr double kRate = 44100.0;
+    // A sawtooth with a 5 Hz vibrato of a semitone, so that the voices' targets move at every hop.
+    std::vector<float> input(66150, 0.0f);
+    double phase = 0;
+    for (float& x : input) {
+        const double t = double(&x - input.data()) / kRate;
+        phase += 196.0 * std::exp2(std::sin(2 * std::numbers::pi * 5 * t) / 12) / kRate;
+        for (int k = 1; k <= 20; ++k)
+            x += float(0.3 * 2 / std::numbers::pi * std::sin(2 * std::numbers::pi * k * phase) / k);
+    }
+    const std::size_t offAt = 8820, onAt = 30870;
+    for (const unsigned block : {256u, 77u, 32u}) {
+        bool rested = false;
+        auto render = [&](bool rests) {
+            VocalRig rig(kRate, kMono, false);
+            rig.element->GetImpl().correctionDelegate.GetHarmony().setRestingAllowed(rests);
+            for (const char* mode : {"Vocoder", "Talkbox", "CompuSpeak"})
+                rig.set((std::string(mode) + " Mode Enabled").c_str(), 0);
+            rig.set("Harmonizer Mode Humanize", 60);
+            rig.set("Auto-Harmony Doubler", 50);
+            rig.set("Auto-Harmony Voice 2 Gain", 100);
+            rig.set("Auto-Harmony Voice 3 Gain", 100);
+            // Voices 4 to 6 share no group of lanes with the lead, which is always heard.
+            rig.set("Auto-Harmony Voice 5 Gain", 100);
+            rig.set("Auto-Harmony Voice 6 Gain", 100);
+            std::vector<float> out;
+            auto part = [&](std::size_t from, std::size_t to) {
+                const auto y =
+                    rig.run(std::vector<float>(input.begin() + long(from), input.begin() + long(to)), block);
+                out.insert(out.end(), y.begin(), y.end());
+            };
+            part(0, offAt);
+            rig.set("Harmonizer Mode Enabled", 0);
+            part(offAt, onAt);
+            rested = rested || rig.element->GetImpl().correctionDelegate.GetHarmony().resting(6);
+            rig.set("Harmonizer Mode Enabled", 1);
+            part(onAt, input.size());
+            return out;
+        };
+        const auto throughout = render(false);
+        const auto withRests = render(true);
+        EXPECT_TRUE(rested) << "blocks of " << block << ": the harmony voices never rested";
+        ASSERT_EQ(throughout.size(), withRests.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < throughout.size(); ++i)
+            differing += std::memcmp(&throughout[i], &withRests[i], sizeof(float)) != 0;
+        EXPECT_EQ(differing, 0u) << "blocks of " << block;
+        EXPECT_GT(dbfs(withRests, onAt + 4410), -30.0) << "blocks of " << block;
     }
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 using DSP::AutoHarmonize::HarmonyDelegate;
@@ -272,5 +274,124 @@ TEST(HarmonyDelegate, ASettingChangedWhileThePitchHoldsSoundsAtTheNextSample)
         for (unsigned voice : {0u, 1u})
             EXPECT_NEAR(TestSupport::cents(sungAs(*changed, voice, kSungHz, 1), sungAs(*fresh, voice, kSungHz, 1)), 0.0, 0.01)
                 << c.what << ", voice " << voice;
+    }
+}
+
+// Voices that nothing reads rest, and the first read brings them back as if they had been stepped all
+// along: every voice, its delay and the ratios its delay line holds, bit for bit against a delegate that
+// never rests, however long the rest, whatever moved during it, and whichever read comes first.
+TEST(HarmonyDelegate, AVoiceThatRestedSoundsAsIfItHadRunThroughout)
+{
+    auto scale = cMajor();
+    static constexpr unsigned kVoices = HarmonyDelegate::kMaxVoices;
+    auto make = [&scale](bool rests) {
+        auto delegate = std::make_unique<HarmonyDelegate>(kVoices);
+        delegate->setQuantizeFirst(true);
+        delegate->setScale(scale.get());
+        delegate->setRestingAllowed(rests);
+        for (unsigned v = 1; v < kVoices; ++v) {
+            delegate->setVoiceInterval(v, int(v % 25));
+            delegate->setVoiceCorrectionAmount(v, v % 3 == 0 ? 0.0f : 0.5f);
+            delegate->setVoiceCorrectionSpeed(v, v % 4 == 0 ? 1.0f : 0.3f / float(v));
+            delegate->setVoiceDetuneCents(v, float(v) - 12.0f);
+            delegate->setVoicePitchLfoRate(v, 5.0f / 48000.0f * float(1 + v % 5));
+            delegate->setVoicePitchLfoAmount(v, v % 2 == 0 ? 20.0f : 0.0f);
+            delegate->setVoiceLfoPhase(v, 0.3f * float(v));
+            delegate->setVoiceTimeLfoRate(v, 0.7f / 48000.0f * float(1 + v % 3));
+            delegate->setVoiceTimeLfoAmount(v, v % 3 == 0 ? 0.0f : 300.0f);
+            delegate->setVoiceFollowDelay(v, float(v * 20 % 400));
+            delegate->resizeVoiceDelayLine(v, v == 5 ? 4000.0f : 400.0f, 300.0f);
+        }
+        return delegate;
+    };
+    // A singer gliding over a tenth, the pitch found anew every 64 samples.
+    auto sung = [](int64_t k) { return 180.0f * std::exp2(0.8f * std::sin(float(k / 64) * 0.01f)); };
+    struct Case {
+        const char* what;
+        int64_t restSamples;
+        void (*duringRest)(HarmonyDelegate&, int64_t);
+        bool carriersFirst;
+    };
+    const Case cases[] = {
+        {"a short rest, no history overwritten", 4000, nullptr, false},
+        {"a rest longer than the history", 30000, nullptr, false},
+        {"settings and notes moving during the rest", 12000,
+         [](HarmonyDelegate& d, int64_t k) {
+             if (k == 5000) {
+                 d.setVoiceDetuneCents(5, 30.0f);
+                 d.setVoicePitchLfoRate(9, 3e-4f);
+                 d.setVoiceCorrectionSpeed(13, 0.02f);
+                 d.setVoiceLfoPhase(14, 1.0f);
+                 d.setVoicePitchLfoAmount(15, 35.0f);
+                 d.setVoiceTimeLfoRate(17, 1e-4f);
+             }
+             if (k >= 7000 && k < 9000) {
+                 const float hz[] = {300.0f + float(k % 100), 0.0f, 410.0f, 220.0f, 0.0f};
+                 d.setVoicePitchOverrides(20, 5, hz, 1e-6f);
+             } else {
+                 d.releaseVoicePitchOverrides(20, 5);
+             }
+         },
+         false},
+        {"woken by the carriers' reads", 9000, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        auto resting = make(true);
+        auto running = make(false);
+        const int64_t awake = 3000, restEnd = awake + c.restSamples, end = restEnd + 6000;
+        bool rested = false;
+        unsigned mismatches = 0;
+        for (int64_t k = 0; k < end && mismatches < 5; ++k) {
+            for (HarmonyDelegate* d : {resting.get(), running.get()}) {
+                if (c.duringRest && k >= awake && k < restEnd)
+                    c.duringRest(*d, k);
+                d->computeCorrection(sung(k), 1.0f);
+            }
+            // The lead is read throughout; the others before and after the rest.
+            const bool heard = k < awake || k >= restEnd;
+            rested = rested || resting->resting(kVoices - 1);
+            if (heard && c.carriersFirst) {
+                float a[kVoices - 1], b[kVoices - 1];
+                resting->voicePitchRatios(1, kVoices - 1, a);
+                running->voicePitchRatios(1, kVoices - 1, b);
+                const float* newestA = resting->newestRatios(1, kVoices - 1);
+                const float* newestB = running->newestRatios(1, kVoices - 1);
+                for (unsigned v = 0; v + 1 < kVoices; ++v) {
+                    EXPECT_EQ(std::bit_cast<uint32_t>(a[v]), std::bit_cast<uint32_t>(b[v])) << c.what << ", " << k;
+                    EXPECT_EQ(std::bit_cast<uint32_t>(newestA[v]), std::bit_cast<uint32_t>(newestB[v])) << c.what;
+                }
+            }
+            for (unsigned v = 0; v < (heard ? kVoices : 1u); ++v) {
+                const auto a = resting->voiceSettings(v);
+                const auto b = running->voiceSettings(v);
+                if (std::bit_cast<uint32_t>(a.pitchRatio) != std::bit_cast<uint32_t>(b.pitchRatio) ||
+                    std::bit_cast<uint32_t>(a.delay) != std::bit_cast<uint32_t>(b.delay)) {
+                    ADD_FAILURE() << c.what << ": voice " << v << " at sample " << k << " reads " << a.pitchRatio
+                                  << " after " << a.delay << " samples, where running throughout gives "
+                                  << b.pitchRatio << " after " << b.delay;
+                    ++mismatches;
+                }
+                // Every row the voice's line holds, not only the one it reads now: the follow delay,
+                // which moves nothing but the read, sweeps the line and is put back.
+                if (k == restEnd || k == restEnd + 500) {
+                    const float follow = float(v * 20 % 400);
+                    for (float delay = 0; delay < 4400.0f; delay += 1.0f) {
+                        resting->setVoiceFollowDelay(v, delay);
+                        running->setVoiceFollowDelay(v, delay);
+                        if (std::bit_cast<uint32_t>(resting->voicePitchRatio(v)) !=
+                            std::bit_cast<uint32_t>(running->voicePitchRatio(v))) {
+                            ADD_FAILURE() << c.what << ": voice " << v << "'s line differs " << delay
+                                          << " samples back at sample " << k;
+                            ++mismatches;
+                            break;
+                        }
+                    }
+                    resting->setVoiceFollowDelay(v, v == 0 ? 0.0f : follow);
+                    running->setVoiceFollowDelay(v, v == 0 ? 0.0f : follow);
+                }
+            }
+        }
+        EXPECT_TRUE(rested) << c.what << ": nothing rested, so nothing was tested";
+        EXPECT_EQ(mismatches, 0u) << c.what;
     }
 }
