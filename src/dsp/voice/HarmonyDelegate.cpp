@@ -156,11 +156,35 @@ inline Lanes stepGroup(GroupState& s, const GroupInputs& in, bool first) noexcep
     return values;
 }
 
-/// A stretch of a resting group: its state after sample `start`, and the inputs of the samples after.
-struct Segment {
+/// A resting group's state after sample `start`, and the inputs of the samples after.
+struct Checkpoint {
     uint64_t start = 0;
     GroupState state{};
     GroupInputs inputs{};
+};
+
+/// A resting group's targets from the sample after `start`, where nothing else of its inputs moved.
+struct TargetChange {
+    uint64_t start = 0;
+    Lanes target{};
+};
+
+/// A ring of records, oldest first.
+template <class Record, unsigned Capacity> struct RecordRing {
+    Record records[Capacity];
+    unsigned oldest = 0;
+    unsigned count = 0;
+
+    Record& operator[](unsigned i) noexcept { return records[(oldest + i) % Capacity]; }
+    Record& newest() noexcept { return (*this)[count - 1]; }
+    bool full() const noexcept { return count == Capacity; }
+    void clear() noexcept { oldest = count = 0; }
+    void push(const Record& r) noexcept { records[(oldest + count++) % Capacity] = r; }
+    void dropOldest() noexcept
+    {
+        oldest = (oldest + 1) % Capacity;
+        --count;
+    }
 };
 
 #ifdef TESSALY_HARMONY_AVX
@@ -223,7 +247,8 @@ __attribute__((target("avx"))) unsigned advanceAvx(VoiceLanes& l, const float* t
 /// The four-lane step of one group in explicit instructions, which the generic vectors do not get to
 /// while only a few groups are awake; the same arithmetic in the same order, and the clamps as in
 /// `advanceAvx`.
-inline void advanceGroupSse(VoiceLanes& l, const float* targets, bool first, float* values, unsigned g) noexcept
+__attribute__((noinline)) void advanceGroupSse(VoiceLanes& l, const float* targets, bool first, float* values,
+                                               float* row, unsigned g) noexcept
 {
     auto at = [g](Lanes* lanes) { return reinterpret_cast<float*>(lanes + g); };
     const __m128 pitchStep = _mm_load_ps(at(l.pitchLfoStep));
@@ -244,7 +269,9 @@ inline void advanceGroupSse(VoiceLanes& l, const float* targets, bool first, flo
     __m128 bits = _mm_add_ps(_mm_mul_ps(_mm_add_ps(smoothed, lfo), _mm_set1_ps(kLogScale)), _mm_set1_ps(kLogOffset));
     bits = _mm_min_ps(_mm_max_ps(bits, _mm_setzero_ps()), _mm_set1_ps(kInfinityBits));
     const __m128 ratio = _mm_castsi128_ps(_mm_cvttps_epi32(bits));
-    _mm_storeu_ps(values + g * kLaneWidth, _mm_mul_ps(ratio, _mm_load_ps(at(l.detune))));
+    const __m128 value = _mm_mul_ps(ratio, _mm_load_ps(at(l.detune)));
+    _mm_storeu_ps(values + g * kLaneWidth, value);
+    _mm_storeu_ps(row, value);
     const __m128 timeStep = _mm_load_ps(at(l.timeLfoStep));
     __m128 timeS = _mm_load_ps(at(l.timeLfoS));
     __m128 timeC = _mm_load_ps(at(l.timeLfoC));
@@ -382,15 +409,14 @@ struct HarmonyDelegate::Impl {
             if (kHasAvx)
                 g = advanceAvx(l, targets, first, newestRow) / kLaneWidth;
 #endif
-            for (unsigned k = g; k < kLaneGroups; ++k)
-                stepLive(k);
-            for (unsigned k = 0; k < kLaneGroups; ++k)
+            for (unsigned k = 0; k < g; ++k)
                 std::memcpy(groupRow(k, position), newestRow + k * kLaneWidth, sizeof(Lanes));
+            for (unsigned k = g; k < kLaneGroups; ++k)
+                stepLive(k, groupRow(k, position));
         } else {
             for (unsigned i = 0; i < awakeCount; ++i) {
                 const unsigned g = awake[i];
-                stepLive(g);
-                std::memcpy(groupRow(g, position), newestRow + g * kLaneWidth, sizeof(Lanes));
+                stepLive(g, groupRow(g, position));
             }
         }
         first = false;
@@ -401,16 +427,17 @@ struct HarmonyDelegate::Impl {
             restIdleGroups();
     }
 
-    /// The four-lane step of group g on the live lanes, its ratios into the newest row.
-    __attribute__((always_inline)) void stepLive(unsigned g) noexcept
+    /// The four-lane step of group g on the live lanes, its ratios into the newest row and `row`.
+    __attribute__((always_inline)) void stepLive(unsigned g, float* row) noexcept
     {
 #ifdef TESSALY_HARMONY_AVX
-        advanceGroupSse(lanes, targets, first, newestRow, g);
+        advanceGroupSse(lanes, targets, first, newestRow, row, g);
 #else
         GroupState s = stateOf(g);
         const Lanes values = stepGroup(s, inputsOf(g), first);
         storeState(g, s);
         std::memcpy(newestRow + g * kLaneWidth, &values, sizeof(values));
+        std::memcpy(row, &values, sizeof(values));
 #endif
     }
 
@@ -418,48 +445,56 @@ struct HarmonyDelegate::Impl {
     // is brought up to the present, history and all, when it is read again.
     static constexpr uint64_t kRestAfter = 2048;
     static constexpr uint64_t kRestCheckInterval = 1024;
-    // A resting group's state is brought forward at least this often, so that waking it replays no more
-    // than the history and one such stretch.
+    // A resting group takes a checkpoint at least this often, so that waking it replays no more than
+    // the history and one such stretch.
     static constexpr uint64_t kSegmentSpan = 1024;
-    static constexpr unsigned kSegmentCapacity = 192;
+    // The targets move at every hop of the pitch tracker (about half a millisecond), and the history
+    // holds about 200 ms: the rings hold that with room to spare. A group whose rings fill wakes.
+    static constexpr unsigned kCheckpointCapacity = 64;
+    static constexpr unsigned kTargetChangeCapacity = 512;
 
     struct Group {
         bool resting = false;
         /// The sample after which the group was last stepped with the others.
         uint64_t restStart = 0;
         uint64_t lastRead = 0;
-        /// Its segments, oldest first from `oldest`, in a ring.
-        unsigned oldest = 0;
-        unsigned count = 0;
     };
 
-    Segment& segment(unsigned g, unsigned i) noexcept
-    {
-        return segments[g * kSegmentCapacity + (groups[g].oldest + i) % kSegmentCapacity];
-    }
+    /// What a resting group keeps to bring back its history: checkpoints of its state and inputs, and
+    /// the changes of its targets since the oldest of them; and the inputs in force now.
+    struct RestLog {
+        RecordRing<Checkpoint, kCheckpointCapacity> checkpoints;
+        RecordRing<TargetChange, kTargetChangeCapacity> targets;
+        GroupInputs inputs{};
+    };
 
     /// Marks a voice as heard now; a resting group wakes first.
     void touch(unsigned voice) noexcept
     {
         Group& group = groups[voice / kLaneWidth];
-        if (group.resting)
-            wake(voice / kLaneWidth);
+        if (__builtin_expect(group.resting, false))
+            wakeToRead(voice / kLaneWidth);
         group.lastRead = clock;
     }
+
+    /// `wake` out of the way of the reads, which nearly always find their group awake.
+    __attribute__((noinline, cold)) void wakeToRead(unsigned g) noexcept { wake(g); }
 
     void restIdleGroups() noexcept
     {
         // Every resting group stands at the same sample, so that they are settled together.
         settleAll();
-        for (unsigned g = 0; g < kLaneGroups; ++g) {
+        for (unsigned g = 0; g < usedGroups; ++g) {
             Group& group = groups[g];
             if (group.resting || clock - group.lastRead < kRestAfter)
                 continue;
             group.resting = true;
             group.restStart = clock;
-            group.oldest = 0;
-            group.count = 1;
-            segment(g, 0) = {clock, stateOf(g), inputsOf(g)};
+            RestLog& log = logs[g];
+            log.inputs = inputsOf(g);
+            log.checkpoints.clear();
+            log.targets.clear();
+            log.checkpoints.push({clock, stateOf(g), log.inputs});
             ++restingCount;
             rotorPoolDirty = true;
         }
@@ -469,13 +504,13 @@ struct HarmonyDelegate::Impl {
     void listAwake() noexcept
     {
         awakeCount = 0;
-        for (unsigned g = 0; g < kLaneGroups; ++g)
+        for (unsigned g = 0; g < usedGroups; ++g)
             if (!groups[g].resting)
                 awake[awakeCount++] = g;
     }
 
     /// Steps every resting group's live state from where it stands to the present, each with the inputs
-    /// of its newest segment. The smoothers and the oscillators step on their own; oscillators that hold
+    /// in force since its last change. The smoothers and the oscillators step on their own; oscillators that hold
     /// the same state and step are stepped once for all of them, as resting voices mostly share theirs.
     void settleAll() noexcept
     {
@@ -493,7 +528,7 @@ struct HarmonyDelegate::Impl {
         for (unsigned i = 0; i < kLaneGroups; ++i) {
             if (!groups[i].resting)
                 continue;
-            const GroupInputs& in = segment(i, groups[i].count - 1).inputs;
+            const GroupInputs& in = logs[i].inputs;
             std::memcpy(smoothA + count, &l.smoothed[i], sizeof(Lanes));
             std::memcpy(smoothT + count, &in.target, sizeof(Lanes));
             std::memcpy(smoothK + count, &in.speed, sizeof(Lanes));
@@ -544,7 +579,7 @@ struct HarmonyDelegate::Impl {
         for (unsigned i = 0; i < kLaneGroups; ++i) {
             if (!groups[i].resting)
                 continue;
-            const GroupInputs& in = segment(i, groups[i].count - 1).inputs;
+            const GroupInputs& in = logs[i].inputs;
             for (unsigned j = 0; j < kLaneWidth; ++j) {
                 const unsigned v = i * kLaneWidth + j;
                 pitchSlot[v] = pool(VoiceLanes::at(l.pitchLfoS, v), VoiceLanes::at(l.pitchLfoC, v), in.pitchStep[j]);
@@ -559,55 +594,79 @@ struct HarmonyDelegate::Impl {
         }
     }
 
-    /// Before a sample: every resting group whose inputs have changed, or whose newest segment is long,
-    /// is settled and starts a new segment.
-    void settleResting(bool inputsMayHaveMoved) noexcept
+    /// Before a sample: every resting group whose inputs have changed is settled and notes the change,
+    /// and one whose newest checkpoint is old takes another.
+    void settleResting() noexcept
     {
-        for (unsigned g = 0; g < kLaneGroups; ++g) {
-            Group& group = groups[g];
-            if (!group.resting)
+        for (unsigned g = 0; g < usedGroups; ++g) {
+            if (!groups[g].resting)
+                continue;
+            RestLog& log = logs[g];
+            const Lanes target = reinterpret_cast<const Lanes*>(targets)[g];
+            const bool retargeted = targetsMoved && std::memcmp(&target, &log.inputs.target, sizeof target) != 0;
+            const bool due = clock - log.checkpoints.newest().start >= kSegmentSpan;
+            if (!retargeted && !due && !settingsMoved)
                 continue;
             const GroupInputs live = inputsOf(g);
-            const Segment& newest = segment(g, group.count - 1);
-            if (!(inputsMayHaveMoved && !sameBits(live, newest.inputs)) && clock - newest.start < kSegmentSpan)
+            if (!retargeted && !due && sameBits(live, log.inputs))
                 continue;
             settleAll();
-            // Segments that no row of the history can need any more make room.
-            while (group.count >= 2 && segment(g, 1).start + historyLength <= clock) {
-                group.oldest = (group.oldest + 1) % kSegmentCapacity;
-                --group.count;
-            }
-            if (group.count == kSegmentCapacity) {
+            // Records that no row of the history can need any more make room.
+            while (log.checkpoints.count >= 2 && log.checkpoints[1].start + historyLength <= clock)
+                log.checkpoints.dropOldest();
+            while (log.targets.count > 0 && log.targets[0].start < log.checkpoints[0].start)
+                log.targets.dropOldest();
+            GroupInputs otherwise = live;
+            otherwise.target = log.inputs.target;
+            const bool targetsOnly = !due && (!settingsMoved || sameBits(otherwise, log.inputs));
+            if (targetsOnly ? log.targets.full() : log.checkpoints.full()) {
                 wake(g);
                 continue;
             }
-            const GroupInputs& before = segment(g, group.count - 1).inputs;
-            if (std::memcmp(&before.pitchStep, &live.pitchStep, sizeof(Lanes)) != 0 ||
-                std::memcmp(&before.timeStep, &live.timeStep, sizeof(Lanes)) != 0)
+            if (std::memcmp(&log.inputs.pitchStep, &live.pitchStep, sizeof(Lanes)) != 0 ||
+                std::memcmp(&log.inputs.timeStep, &live.timeStep, sizeof(Lanes)) != 0)
                 rotorPoolDirty = true;
-            ++group.count;
-            segment(g, group.count - 1) = {clock, stateOf(g), live};
+            if (targetsOnly)
+                log.targets.push({clock, live.target});
+            else
+                log.checkpoints.push({clock, stateOf(g), live});
+            log.inputs = live;
         }
     }
 
     /// Brings a resting group to the present: its state, and the rows of the history it would have
-    /// written while it rested, replayed from its segments in the arithmetic of the live step.
+    /// written while it rested, replayed from its records in the arithmetic of the live step.
     void wake(unsigned g) noexcept
     {
         Group& group = groups[g];
+        RestLog& log = logs[g];
         settleAll();
         const uint64_t oldestKept = clock >= historyLength ? clock - historyLength + 1 : 1;
         const uint64_t from = std::max(group.restStart + 1, oldestKept);
         if (from <= clock) {
-            unsigned i = group.count - 1;
-            while (i > 0 && segment(g, i).start >= from)
-                --i;
-            for (; i < group.count; ++i) {
-                const Segment& seg = segment(g, i);
-                GroupState s = seg.state;
-                const uint64_t to = i + 1 < group.count ? segment(g, i + 1).start : clock;
-                for (uint64_t n = seg.start + 1; n <= to; ++n) {
-                    const Lanes values = stepGroup(s, seg.inputs, false);
+            // From the newest checkpoint before the first row to bring back, through every later record.
+            unsigned c = log.checkpoints.count - 1;
+            while (c > 0 && log.checkpoints[c].start >= from)
+                --c;
+            GroupState state = log.checkpoints[c].state;
+            GroupInputs in = log.checkpoints[c].inputs;
+            uint64_t at = log.checkpoints[c].start;
+            // A change of targets at the checkpoint's own sample came after it (the checkpoint of a rest
+            // is taken at the end of a step, the changes before the next).
+            unsigned t = 0;
+            while (t < log.targets.count && log.targets[t].start < at)
+                ++t;
+            if (t < log.targets.count && log.targets[t].start == at)
+                in.target = log.targets[t++].target;
+            ++c;
+            while (at < clock) {
+                uint64_t next = clock;
+                if (c < log.checkpoints.count)
+                    next = std::min(next, log.checkpoints[c].start);
+                if (t < log.targets.count)
+                    next = std::min(next, log.targets[t].start);
+                for (uint64_t n = at + 1; n <= next; ++n) {
+                    const Lanes values = stepGroup(state, in, false);
                     if (n < from)
                         continue;
                     const size_t position = (historyWrite + historyLength - 1 - size_t(clock - n)) % historyLength;
@@ -615,10 +674,14 @@ struct HarmonyDelegate::Impl {
                     if (n == clock)
                         std::memcpy(newestRow + g * kLaneWidth, &values, sizeof(values));
                 }
+                at = next;
+                if (c < log.checkpoints.count && log.checkpoints[c].start == at)
+                    in = log.checkpoints[c++].inputs;
+                if (t < log.targets.count && log.targets[t].start == at)
+                    in.target = log.targets[t++].target;
             }
         }
         group.resting = false;
-        group.count = 0;
         group.lastRead = clock;
         --restingCount;
         rotorPoolDirty = true;
@@ -769,6 +832,8 @@ struct HarmonyDelegate::Impl {
     }
 
     unsigned voiceCount;
+    /// The groups that hold a voice; the lanes past the last voice are stepped only with the others.
+    unsigned usedGroups = (voiceCount + kLaneWidth - 1) / kLaneWidth;
     const MIDI::MusicalScale* scale = nullptr;
     bool quantizeFirst = false;
     std::vector<int> intervals;
@@ -792,8 +857,9 @@ struct HarmonyDelegate::Impl {
     /// Samples stepped since construction.
     uint64_t clock = 0;
     bool restingAllowed = true;
-    /// Set where a target or a setting of the step may have changed since the last sample.
-    bool inputsMoved = false;
+    /// Set where the targets, or a setting of the step, may have changed since the last sample.
+    bool targetsMoved = false;
+    bool settingsMoved = false;
     unsigned restingCount = 0;
     /// The groups that are awake, in order, while any rests.
     unsigned awake[kLaneGroups] = {};
@@ -809,7 +875,7 @@ struct HarmonyDelegate::Impl {
     unsigned rotorCount = 0;
     bool rotorPoolDirty = true;
     std::array<Group, kLaneGroups> groups{};
-    std::vector<Segment> segments = std::vector<Segment>(size_t(kLaneGroups) * kSegmentCapacity);
+    std::vector<RestLog> logs = std::vector<RestLog>(kLaneGroups);
     float lastInput = 0;
     bool valid = false;
     uint32_t semitone = 0;
@@ -852,11 +918,13 @@ void HarmonyDelegate::computeCorrection(float pitchHz, float) noexcept
     Impl& d = *impl_;
     if (!(d.valid && pitchHz == d.lastInput)) {
         d.computeTargets(pitchHz);
-        d.inputsMoved = true;
+        d.targetsMoved = true;
     }
-    if (d.restingCount != 0 && (d.inputsMoved || (d.clock & (Impl::kSegmentSpan - 1)) == 0))
-        d.settleResting(d.inputsMoved);
-    d.inputsMoved = false;
+    if (d.restingCount != 0 &&
+        (d.targetsMoved || d.settingsMoved || (d.clock & (Impl::kSegmentSpan - 1)) == 0))
+        d.settleResting();
+    d.targetsMoved = false;
+    d.settingsMoved = false;
     d.advance();
 }
 
@@ -880,9 +948,20 @@ float HarmonyDelegate::ratioAtDelay(unsigned voice, float delaySamples) const no
 Synapse::CorrectionAmountDelegate::VoiceSettings HarmonyDelegate::voiceSettings(unsigned voice) noexcept
 {
     Impl& d = *impl_;
-    d.touch(voice);
+    Impl::Group& group = d.groups[voice / kLaneWidth];
+    // Waking is left to a call of its own, so that the read of an awake voice needs no frame.
+    if (__builtin_expect(group.resting, false))
+        return wakingVoiceSettings(voice);
+    group.lastRead = d.clock;
     const float delay = d.delayOf(voice);
     return {d.ratioAt(voice, delay), d.voices[voice].formantRatio, delay};
+}
+
+__attribute__((noinline)) Synapse::CorrectionAmountDelegate::VoiceSettings
+HarmonyDelegate::wakingVoiceSettings(unsigned voice) noexcept
+{
+    impl_->wake(voice / kLaneWidth);
+    return voiceSettings(voice);
 }
 
 float HarmonyDelegate::voiceFormantRatio(unsigned voice) noexcept { return impl_->voices[voice].formantRatio; }
@@ -890,7 +969,7 @@ float HarmonyDelegate::voiceFormantRatio(unsigned voice) noexcept { return impl_
 void HarmonyDelegate::reset() noexcept
 {
     for (auto& group : impl_->groups)
-        group = {false, 0, impl_->clock, 0, 0};
+        group = {false, 0, impl_->clock};
     impl_->settledAt = impl_->clock;
     impl_->rotorPoolDirty = true;
     impl_->restingCount = 0;
@@ -1043,7 +1122,7 @@ void HarmonyDelegate::setVoiceFollowDelay(unsigned voice, float samples) noexcep
 
 void HarmonyDelegate::setVoiceCorrectionSpeed(unsigned voice, float coefficient) noexcept
 {
-    impl_->inputsMoved = true;
+    impl_->settingsMoved = true;
     VoiceLanes::at(impl_->lanes.speed, voice) = coefficient;
 }
 
@@ -1054,33 +1133,33 @@ void HarmonyDelegate::setVoiceFormantShift(unsigned voice, float ratio) noexcept
 
 void HarmonyDelegate::setVoiceDetuneCents(unsigned voice, float cents) noexcept
 {
-    impl_->inputsMoved = true;
+    impl_->settingsMoved = true;
     VoiceLanes::at(impl_->lanes.detune, voice) = std::exp2(cents * kOctavesPerCent);
 }
 
 void HarmonyDelegate::setVoicePitchLfoRate(unsigned voice, float cyclesPerSample) noexcept
 {
-    impl_->inputsMoved = true;
+    impl_->settingsMoved = true;
     VoiceLanes::at(impl_->lanes.pitchLfoStep, voice) = cyclesPerSample * kTwoPi;
 }
 
 void HarmonyDelegate::setVoicePitchLfoAmount(unsigned voice, float cents) noexcept
 {
-    impl_->inputsMoved = true;
+    impl_->settingsMoved = true;
     VoiceLanes::at(impl_->lanes.pitchLfoDepth, voice) =
         cents == 0.0f ? 0.0f : fastLn(std::exp2(cents * kOctavesPerCent));
 }
 
 void HarmonyDelegate::setVoiceLfoPhase(unsigned voice, float radians) noexcept
 {
-    impl_->inputsMoved = true;
+    impl_->settingsMoved = true;
     VoiceLanes::at(impl_->lanes.phaseNegSin, voice) = -std::sin(radians);
     VoiceLanes::at(impl_->lanes.phaseCos, voice) = std::cos(radians);
 }
 
 void HarmonyDelegate::setVoiceTimeLfoRate(unsigned voice, float cyclesPerSample) noexcept
 {
-    impl_->inputsMoved = true;
+    impl_->settingsMoved = true;
     VoiceLanes::at(impl_->lanes.timeLfoStep, voice) = cyclesPerSample * kTwoPi;
 }
 

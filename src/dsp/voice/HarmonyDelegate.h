@@ -84,6 +84,7 @@ public:
 
 private:
     float ratioAtDelay(unsigned voice, float delaySamples) const noexcept;
+    VoiceSettings wakingVoiceSettings(unsigned voice) noexcept;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
