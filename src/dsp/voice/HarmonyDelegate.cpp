@@ -199,7 +199,7 @@ constexpr unsigned kAvxWidth = 8;
 /// The step of `advance` for the voices that fill whole eight-float registers; each lane does what the
 /// four-lane step does, in the same order, so the width changes no result. Returns how many it did.
 __attribute__((target("avx"))) unsigned advanceAvx(VoiceLanes& l, const float* targets, bool first,
-                                                   float* values) noexcept
+                                                   float* values, float* rows, size_t groupStride) noexcept
 {
     auto at = [](Lanes* lanes, unsigned i) { return reinterpret_cast<float*>(lanes) + i; };
     const __m256 zero = _mm256_setzero_ps();
@@ -229,7 +229,12 @@ __attribute__((target("avx"))) unsigned advanceAvx(VoiceLanes& l, const float* t
         // the four-lane step exactly (NaN and -0 become +0).
         bits = _mm256_min_ps(_mm256_max_ps(bits, zero), infinity);
         const __m256 ratio = _mm256_castsi256_ps(_mm256_cvttps_epi32(bits));
-        _mm256_storeu_ps(values + i, _mm256_mul_ps(ratio, _mm256_loadu_ps(at(l.detune, i))));
+        const __m256 value = _mm256_mul_ps(ratio, _mm256_loadu_ps(at(l.detune, i)));
+        _mm256_storeu_ps(values + i, value);
+        // Each group of four has a ring of its own.
+        _mm_storeu_ps(rows, _mm256_castps256_ps128(value));
+        _mm_storeu_ps(rows + groupStride, _mm256_extractf128_ps(value, 1));
+        rows += 2 * groupStride;
         const __m256 timeStep = _mm256_loadu_ps(at(l.timeLfoStep, i));
         __m256 timeS = _mm256_loadu_ps(at(l.timeLfoS, i));
         __m256 timeC = _mm256_loadu_ps(at(l.timeLfoC, i));
@@ -407,10 +412,9 @@ struct HarmonyDelegate::Impl {
             unsigned g = 0;
 #ifdef TESSALY_HARMONY_AVX
             if (kHasAvx)
-                g = advanceAvx(l, targets, first, newestRow) / kLaneWidth;
+                g = advanceAvx(l, targets, first, newestRow, groupRow(0, position), historyLength * kLaneWidth) /
+                    kLaneWidth;
 #endif
-            for (unsigned k = 0; k < g; ++k)
-                std::memcpy(groupRow(k, position), newestRow + k * kLaneWidth, sizeof(Lanes));
             for (unsigned k = g; k < kLaneGroups; ++k)
                 stepLive(k, groupRow(k, position));
         } else {
@@ -441,9 +445,8 @@ struct HarmonyDelegate::Impl {
 #endif
     }
 
-    // A group nobody has read for this many samples rests: it is no longer stepped per sample, and it
-    // is brought up to the present, history and all, when it is read again.
-    static constexpr uint64_t kRestAfter = 2048;
+    // A group nobody has read for two of these intervals rests: it is no longer stepped per sample, and
+    // it is brought up to the present, history and all, when it is read again.
     static constexpr uint64_t kRestCheckInterval = 1024;
     // A resting group takes a checkpoint at least this often, so that waking it replays no more than
     // the history and one such stretch.
@@ -457,7 +460,6 @@ struct HarmonyDelegate::Impl {
         bool resting = false;
         /// The sample after which the group was last stepped with the others.
         uint64_t restStart = 0;
-        uint64_t lastRead = 0;
     };
 
     /// What a resting group keeps to bring back its history: checkpoints of its state and inputs, and
@@ -468,27 +470,43 @@ struct HarmonyDelegate::Impl {
         GroupInputs inputs{};
     };
 
-    /// Marks a voice as heard now; a resting group wakes first.
-    void touch(unsigned voice) noexcept
+    /// The groups of `count` (at least one) consecutive voices from `firstVoice`, one bit each.
+    static uint32_t groupsOf(unsigned firstVoice, unsigned count) noexcept
     {
-        Group& group = groups[voice / kLaneWidth];
-        if (__builtin_expect(group.resting, false))
-            wakeToRead(voice / kLaneWidth);
-        group.lastRead = clock;
+        return (2u << ((firstVoice + count - 1) / kLaneWidth)) - (1u << (firstVoice / kLaneWidth));
     }
 
-    /// `wake` out of the way of the reads, which nearly always find their group awake.
-    __attribute__((noinline, cold)) void wakeToRead(unsigned g) noexcept { wake(g); }
+    /// Marks groups as read now; resting ones wake first.
+    void touch(uint32_t mask) noexcept
+    {
+        if (__builtin_expect((restingMask & mask) != 0, false))
+            wakeToRead(restingMask & mask);
+        readMask |= mask;
+    }
+
+    /// `wake` out of the way of the reads, which nearly always find their groups awake.
+    __attribute__((noinline, cold)) void wakeToRead(uint32_t mask) noexcept
+    {
+        for (unsigned g = 0; g < kLaneGroups; ++g)
+            if (mask >> g & 1u)
+                wake(g);
+    }
 
     void restIdleGroups() noexcept
     {
         // Every resting group stands at the same sample, so that they are settled together.
         settleAll();
+        // A group rests once two whole intervals between these checks have passed without a read of it.
+        const uint32_t unread = ((1u << usedGroups) - 1) & ~readMask;
+        const uint32_t idle = unread & unreadBefore & ~restingMask;
+        unreadBefore = unread;
+        readMask = 0;
         for (unsigned g = 0; g < usedGroups; ++g) {
             Group& group = groups[g];
-            if (group.resting || clock - group.lastRead < kRestAfter)
+            if ((idle >> g & 1u) == 0)
                 continue;
             group.resting = true;
+            restingMask |= 1u << g;
             group.restStart = clock;
             RestLog& log = logs[g];
             log.inputs = inputsOf(g);
@@ -682,7 +700,8 @@ struct HarmonyDelegate::Impl {
             }
         }
         group.resting = false;
-        group.lastRead = clock;
+        restingMask &= ~(1u << g);
+        readMask |= 1u << g;
         --restingCount;
         rotorPoolDirty = true;
         listAwake();
@@ -861,6 +880,10 @@ struct HarmonyDelegate::Impl {
     bool targetsMoved = false;
     bool settingsMoved = false;
     unsigned restingCount = 0;
+    /// One bit a group: those resting, those read since the last check, those unread at it.
+    uint32_t restingMask = 0;
+    uint32_t readMask = 0;
+    uint32_t unreadBefore = 0;
     /// The groups that are awake, in order, while any rests.
     unsigned awake[kLaneGroups] = {};
     unsigned awakeCount = 0;
@@ -930,7 +953,7 @@ void HarmonyDelegate::computeCorrection(float pitchHz, float) noexcept
 
 float HarmonyDelegate::voiceDelay(unsigned voice) noexcept
 {
-    impl_->touch(voice);
+    impl_->touch(Impl::groupsOf(voice, 1));
     return impl_->delayOf(voice);
 }
 
@@ -948,11 +971,11 @@ float HarmonyDelegate::ratioAtDelay(unsigned voice, float delaySamples) const no
 Synapse::CorrectionAmountDelegate::VoiceSettings HarmonyDelegate::voiceSettings(unsigned voice) noexcept
 {
     Impl& d = *impl_;
-    Impl::Group& group = d.groups[voice / kLaneWidth];
+    const uint32_t group = 1u << (voice / kLaneWidth);
     // Waking is left to a call of its own, so that the read of an awake voice needs no frame.
-    if (__builtin_expect(group.resting, false))
+    if (__builtin_expect((d.restingMask & group) != 0, false))
         return wakingVoiceSettings(voice);
-    group.lastRead = d.clock;
+    d.readMask |= group;
     const float delay = d.delayOf(voice);
     return {d.ratioAt(voice, delay), d.voices[voice].formantRatio, delay};
 }
@@ -969,7 +992,10 @@ float HarmonyDelegate::voiceFormantRatio(unsigned voice) noexcept { return impl_
 void HarmonyDelegate::reset() noexcept
 {
     for (auto& group : impl_->groups)
-        group = {false, 0, impl_->clock};
+        group = {false, 0};
+    impl_->restingMask = 0;
+    impl_->readMask = 0;
+    impl_->unreadBefore = 0;
     impl_->settledAt = impl_->clock;
     impl_->rotorPoolDirty = true;
     impl_->restingCount = 0;
@@ -1074,8 +1100,8 @@ void HarmonyDelegate::voicePitchRatios(unsigned firstVoice, unsigned count, floa
 {
     // voicePitchRatio of each voice, in its arithmetic, with the history's newest row found once.
     Impl& d = *impl_;
-    for (unsigned i = 0; i < count; i += kLaneWidth - (firstVoice + i) % kLaneWidth)
-        d.touch(firstVoice + i);
+    if (count != 0)
+        d.touch(Impl::groupsOf(firstVoice, count));
     const VoiceLanes& l = d.lanes;
     const size_t last = d.historyWrite == 0 ? d.historyLength - 1 : d.historyWrite - 1;
     for (unsigned i = 0; i < count; ++i) {
@@ -1101,12 +1127,15 @@ bool HarmonyDelegate::readsNewestRatio(unsigned voice) const noexcept
 const float* HarmonyDelegate::newestRatios(unsigned firstVoice, unsigned count) noexcept
 {
     Impl& d = *impl_;
-    for (unsigned i = 0; i < count; i += kLaneWidth - (firstVoice + i) % kLaneWidth)
-        d.touch(firstVoice + i);
+    if (count != 0)
+        d.touch(Impl::groupsOf(firstVoice, count));
     return d.newestRow + firstVoice;
 }
 
-bool HarmonyDelegate::resting(unsigned voice) const noexcept { return impl_->groups[voice / kLaneWidth].resting; }
+bool HarmonyDelegate::resting(unsigned voice) const noexcept
+{
+    return (impl_->restingMask >> (voice / kLaneWidth) & 1u) != 0;
+}
 
 void HarmonyDelegate::setRestingAllowed(bool allowed) noexcept
 {
