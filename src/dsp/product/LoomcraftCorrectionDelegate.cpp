@@ -198,7 +198,7 @@ void LoomcraftCorrectionDelegate::deriveCarriers(unsigned k, float pitchHz) noex
             continue;
         float* const* carriers = scratch_->carrierHz[s];
         if (readsNewest_[s]) {
-            const float* ratios = harmony_->newestRatios(HarmonyVoice(mode, 0), voicesPerMode_);
+            const float* ratios = harmony_->newestRatios(HarmonyVoice(mode, 0));
             for (unsigned i = 0; i < voicesPerMode_; ++i)
                 carriers[i][k] = ratios[i] * pitchHz;
             continue;
@@ -449,9 +449,13 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
     for (unsigned s = 0; s < kSynthModeCount; ++s)
         scratch.carrierHz[s] = carrierPointers_.data() + static_cast<std::size_t>(s) * n;
     // The settings stand through the block, so whether a mode's voices read the newest ratios is asked
-    // once here rather than at every sample.
+    // once here rather than at every sample. The voices of a mode that derives carriers are read at
+    // every sample, so they are held awake for the block rather than marked at each read.
+    harmony_->releaseHeldVoices();
     for (unsigned s = 0; s < kSynthModeCount; ++s) {
         const unsigned mode = s + static_cast<unsigned>(VoiceMode::Vocoder);
+        if (modes_[mode].enabled)
+            harmony_->holdVoices(HarmonyVoice(mode, 0), n);
         bool newest = true;
         for (unsigned i = 0; i < n && newest; ++i)
             newest = harmony_->readsNewestRatio(HarmonyVoice(mode, i));

@@ -497,7 +497,7 @@ struct HarmonyDelegate::Impl {
         // Every resting group stands at the same sample, so that they are settled together.
         settleAll();
         // A group rests once two whole intervals between these checks have passed without a read of it.
-        const uint32_t unread = ((1u << usedGroups) - 1) & ~readMask;
+        const uint32_t unread = ((1u << usedGroups) - 1) & ~readMask & ~heldMask;
         const uint32_t idle = unread & unreadBefore & ~restingMask;
         unreadBefore = unread;
         readMask = 0;
@@ -884,6 +884,8 @@ struct HarmonyDelegate::Impl {
     uint32_t restingMask = 0;
     uint32_t readMask = 0;
     uint32_t unreadBefore = 0;
+    /// The groups held awake, read or not.
+    uint32_t heldMask = 0;
     /// The groups that are awake, in order, while any rests.
     unsigned awake[kLaneGroups] = {};
     unsigned awakeCount = 0;
@@ -1124,13 +1126,19 @@ bool HarmonyDelegate::readsNewestRatio(unsigned voice) const noexcept
     return VoiceLanes::at(d.lanes.timeLfoDepth, voice) == 0.0f && roundToSample(d.voices[voice].followDelay) == 0;
 }
 
-const float* HarmonyDelegate::newestRatios(unsigned firstVoice, unsigned count) noexcept
+const float* HarmonyDelegate::newestRatios(unsigned firstVoice) const noexcept { return impl_->newestRow + firstVoice; }
+
+void HarmonyDelegate::holdVoices(unsigned firstVoice, unsigned count) noexcept
 {
+    if (count == 0)
+        return;
     Impl& d = *impl_;
-    if (count != 0)
-        d.touch(Impl::groupsOf(firstVoice, count));
-    return d.newestRow + firstVoice;
+    const uint32_t groups = Impl::groupsOf(firstVoice, count);
+    d.touch(groups);
+    d.heldMask |= groups;
 }
+
+void HarmonyDelegate::releaseHeldVoices() noexcept { impl_->heldMask = 0; }
 
 bool HarmonyDelegate::resting(unsigned voice) const noexcept
 {

@@ -56,9 +56,13 @@ public:
     /// Whether the voice's delayed ratio is, for as long as its settings stand, the newest one: no time
     /// LFO depth and a follow delay that rounds to no sample.
     bool readsNewestRatio(unsigned voice) const noexcept;
-    /// The newest ratios of `count` consecutive voices from `firstVoice`; good until the next corrected
-    /// sample.
-    const float* newestRatios(unsigned firstVoice, unsigned count) noexcept;
+    /// The newest ratios of the voices from `firstVoice` on, side by side; good until the next corrected
+    /// sample. Only voices that are held (see `holdVoices`) may be read here.
+    const float* newestRatios(unsigned firstVoice) const noexcept;
+    /// Keeps `count` consecutive voices from `firstVoice` awake, read or not, until the held voices are
+    /// released; resting ones wake at once.
+    void holdVoices(unsigned firstVoice, unsigned count) noexcept;
+    void releaseHeldVoices() noexcept;
     /// Voices that nothing has read for a while rest: they are not stepped, and whatever reads one
     /// first brings it, with the ratios it would have written, to where it would have been. Allowed
     /// unless turned off; turning it off wakes every voice.

@@ -349,13 +349,20 @@ TEST(HarmonyDelegate, AVoiceThatRestedSoundsAsIfItHadRunThroughout)
             }
             // The lead is read throughout; the others before and after the rest.
             const bool heard = k < awake || k >= restEnd;
+            // The carriers hold the voices they read at every sample, and let them go when their mode is off.
+            if (k == awake) {
+                resting->releaseHeldVoices();
+                running->releaseHeldVoices();
+            }
             rested = rested || resting->resting(kVoices - 1);
             if (heard && c.carriersFirst) {
                 float a[kVoices - 1], b[kVoices - 1];
                 resting->voicePitchRatios(1, kVoices - 1, a);
                 running->voicePitchRatios(1, kVoices - 1, b);
-                const float* newestA = resting->newestRatios(1, kVoices - 1);
-                const float* newestB = running->newestRatios(1, kVoices - 1);
+                resting->holdVoices(1, kVoices - 1);
+                running->holdVoices(1, kVoices - 1);
+                const float* newestA = resting->newestRatios(1);
+                const float* newestB = running->newestRatios(1);
                 for (unsigned v = 0; v + 1 < kVoices; ++v) {
                     EXPECT_EQ(std::bit_cast<uint32_t>(a[v]), std::bit_cast<uint32_t>(b[v])) << c.what << ", " << k;
                     EXPECT_EQ(std::bit_cast<uint32_t>(newestA[v]), std::bit_cast<uint32_t>(newestB[v])) << c.what;
