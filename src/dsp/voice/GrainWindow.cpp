@@ -91,13 +91,19 @@ __attribute__((target("avx2"))) uint32_t addWindowedAvx2(const GrainWindow& shap
 }
 #endif
 
-/// addWindowed from sample j on, one sample at a time; out of line, so that the wide calls, most of which
-/// end on a whole four, do not set it up.
-[[gnu::noinline]] void addWindowedFrom(uint32_t j, const GrainWindow& window, double h0, double rate, float gain,
-                                       const float* in, float* out, uint32_t n) noexcept
+/// addWindowed from sample j on, one sample at a time.
+[[gnu::always_inline]] inline void addWindowedSteps(uint32_t j, const GrainWindow& window, double h0, double rate,
+                                                    float gain, const float* in, float* out, uint32_t n) noexcept
 {
     for (; j < n; ++j)
         out[j] += window.at(h0 + double(j) * rate) * in[j] * gain;
+}
+
+/// addWindowedSteps out of line, so that the wide calls, most of which end on a whole four, do not set it up.
+[[gnu::noinline]] void addWindowedFrom(uint32_t j, const GrainWindow& window, double h0, double rate, float gain,
+                                       const float* in, float* out, uint32_t n) noexcept
+{
+    addWindowedSteps(j, window, h0, rate, gain, in, out, n);
 }
 
 } // namespace
@@ -121,6 +127,17 @@ void addWindowed(const GrainWindow& window, double h0, double rate, float gain, 
 #if defined(__x86_64__) && defined(__GNUC__)
 namespace {
 
+/// addWindowedFrom in the wide loop's own encoding: plain instructions between the wide ones, while the
+/// wide registers' upper halves are in use, cost a state change on some processors at every call. The
+/// same scalar operations in the same order, so the samples are the same.
+[[gnu::noinline]] __attribute__((target("avx2"))) void addWindowedFromAvx2(uint32_t j, const GrainWindow& window,
+                                                                           double h0, double rate, float gain,
+                                                                           const float* in, float* out,
+                                                                           uint32_t n) noexcept
+{
+    addWindowedSteps(j, window, h0, rate, gain, in, out, n);
+}
+
 /// addWindowedRuns with the wide steps, the samples after a run's last four one at a time.
 __attribute__((target("avx2"))) void addWindowedRunsAvx2(const WindowedRun* runs, uint32_t count) noexcept
 {
@@ -129,7 +146,7 @@ __attribute__((target("avx2"))) void addWindowedRunsAvx2(const WindowedRun* runs
         const WideWindow lanes = wideWindow(run.window, run.h0, run.rate, run.gain);
         const uint32_t j = addWideSteps(lanes, run.window.falling, run.in, run.out, run.n);
         if (j < run.n)
-            addWindowedFrom(j, run.window, run.h0, run.rate, run.gain, run.in, run.out, run.n);
+            addWindowedFromAvx2(j, run.window, run.h0, run.rate, run.gain, run.in, run.out, run.n);
     }
     _mm256_zeroupper();
 }
