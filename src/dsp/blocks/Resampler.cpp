@@ -156,14 +156,6 @@ TESSALY_AVX2_CLONES void Resampler::interpolateRunPlain(const float* buffer, uin
         out[k] = InterpolateAt(buffer, length, positionAt(k));
 }
 
-float Resampler::readDirect(const float* x, double position) const noexcept
-{
-    const Phase p = locate(position);
-    const auto& taps = p.branch->taps;
-    return Dot(taps.data(), x + (p.index - p.branch->offset), taps.size());
-}
-
-
 namespace {
 
 /// Where the positions of the group at k lie: a run's are stored from its vector into `own`.
@@ -422,21 +414,11 @@ void Resampler::Interpolate(const float* const* inputs, uint32_t channels, uint3
         ReadWrapping(in, out, position, step);
 }
 
-void Resampler::InterpolateOne(const float* input, uint32_t inputLength, double position, float& out) const noexcept
+float Resampler::readOneEdge(const float* input, uint32_t inputLength, double position) const noexcept
 {
-    if (inputLength == 0 || table_.IsEmpty())
-        return;
-    // The interior test and the edge read of Interpolate for a count of 1 and a step of 1.
-    const double last = 1.0 + position;
-    const bool interior = position >= 0.0 && table_.GetReachBefore() < static_cast<int64_t>(position) &&
-                          static_cast<int64_t>(last) + table_.GetReachAfter() < static_cast<int64_t>(inputLength);
-    if (interior) {
-        out = readDirect(input, position);
-        return;
-    }
     while (position >= inputLength)
         position -= inputLength;
-    out = fitsInside(position, inputLength) ? readDirect(input, position) : readWrapped(input, inputLength, position);
+    return fitsInside(position, inputLength) ? readDirect(input, position) : readWrapped(input, inputLength, position);
 }
 
 double Resampler::ReadInterior(const MultichannelBufferView<const float>& input,

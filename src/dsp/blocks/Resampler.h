@@ -65,7 +65,21 @@ public:
                      uint32_t outputOffset, double position, double step, uint32_t count, bool allowCopy) const noexcept;
     /// What Interpolate gives for one value of one channel at step 1 without the copy shortcut, for
     /// callers that read one value at a time (grains); `out` is left alone when there is nothing to read.
-    void InterpolateOne(const float* input, uint32_t inputLength, double position, float& out) const noexcept;
+    /// Inline: the grain player calls it once per grain and sample from code compiled for AVX2, where a
+    /// call into the plain build cost more than the read.
+    void InterpolateOne(const float* input, uint32_t inputLength, double position, float& out) const noexcept
+    {
+        if (inputLength == 0 || table_.IsEmpty())
+            return;
+        // The interior test and the edge read of Interpolate for a count of 1 and a step of 1.
+        const double last = 1.0 + position;
+        const bool interior = position >= 0.0 && table_.GetReachBefore() < static_cast<int64_t>(position) &&
+                              static_cast<int64_t>(last) + table_.GetReachAfter() < static_cast<int64_t>(inputLength);
+        if (interior)
+            out = readDirect(input, position);
+        else
+            out = readOneEdge(input, inputLength, position);
+    }
     /// `InterpolateAt` of position + k * step for k below `count`, each position wrapped once into the
     /// buffer, into out[k]. Four reads share one pass over their taps, each summed as `InterpolateAt`
     /// sums it, so the values are the same and their additions overlap.
@@ -145,7 +159,14 @@ private:
         phase = std::min(phase, table_.GetPhaseCount());
         return {&table_.GetBranch(phase), static_cast<int64_t>(whole)};
     }
-    float readDirect(const float* x, double position) const noexcept;
+    float readDirect(const float* x, double position) const noexcept
+    {
+        const Phase p = locate(position);
+        const auto& taps = p.branch->taps;
+        return resampler_detail::Dot(taps.data(), x + (p.index - p.branch->offset), taps.size());
+    }
+    /// InterpolateOne's read of a position that may wrap; out of line, as few reads take it.
+    [[gnu::noinline]] float readOneEdge(const float* input, uint32_t inputLength, double position) const noexcept;
     /// InterpolateRun without the gathered reads, for processors without AVX; out of line, so that the
     /// inline run stays a test and a call.
     [[gnu::noinline]] void interpolateRunPlain(const float* buffer, uint32_t length, double position, double step,

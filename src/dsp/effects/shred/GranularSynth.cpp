@@ -257,6 +257,7 @@ GrainRenderer::GrainRenderer(
     std::uint32_t channels, const Interpolator* interpolator, GrainPlayer* player, float coefficient)
     : channels_(channels)
     , interpolator_(interpolator)
+    , sinc_(dynamic_cast<const WindowedSincInterpolator*>(interpolator))
     , player_(player)
     , level_{1.0f, 1.0f, coefficient}
 {
@@ -302,7 +303,10 @@ TESSALY_AVX2_CLONES void GrainRenderer::render(unsigned frames, float* const* ch
             float v = 0.0f;
             if (length > 0) {
                 const double read = pos < length ? pos : pos - length;
-                interpolator_->interpolate(length, grain.source->getSamples(), 1, &v, read, 1.0);
+                if (sinc_ != nullptr)
+                    v = sinc_->readOne(length, grain.source->getSamples(), read);
+                else
+                    interpolator_->interpolate(length, grain.source->getSamples(), 1, &v, read, 1.0);
             }
             const float w = grain.window->value(static_cast<float>((pos - grain.srcStart) / grain.srcSpan));
             channels[grain.channel][i] += w * v * grain.gain * level_.current;

@@ -82,6 +82,14 @@ public:
     void interpolate(std::uint32_t length, const float* samples, std::uint32_t count, float* out, double position,
         double step) const override;
     std::uint32_t getLength() const override;
+    /// One value at `position`, as interpolate gives it for a count of 1 at step 1; 0 when there is
+    /// nothing to read. Inline, for the grain renderer's loop over grains and samples.
+    float readOne(std::uint32_t length, const float* samples, double position) const noexcept
+    {
+        float v = 0.0f;
+        table_.InterpolateOne(samples, length, position, v);
+        return v;
+    }
 
 private:
     Resampler table_;
@@ -205,6 +213,8 @@ public:
 private:
     std::uint32_t channels_;
     const Interpolator* interpolator_;
+    // The interpolator when it is the windowed sinc, read without a virtual call; else null.
+    const WindowedSincInterpolator* sinc_;
     GrainPlayer* player_;
     GlidingLevel level_;
     bool snap_ = false;
