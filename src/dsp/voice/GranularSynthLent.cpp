@@ -26,6 +26,13 @@ constexpr size_t kMostClearedInOnePass = 512;
 // in short blocks a grain ends in nearly every block, and each compaction moves every grain after it.
 constexpr size_t kEndedBeforeCompacting = 8;
 constexpr size_t kNoneEnded = SIZE_MAX;
+// The most that one shifted grain's shift may differ from the last one's, as a natural log (about 17 cents).
+// A correction's step to the next note of the scale, or a step there and back as a wavering pitch crosses
+// the midpoint between two notes, is spread over a few periods: a single period cut at the new note among
+// the old note's is heard, and reads, as a break in the voice. Larger steps (a new interval, a note played
+// from the keyboard) are taken at once, as they come.
+constexpr float kMostShiftStepLn = 0.01f;
+constexpr float kLargestSpreadStepLn = 0.12f;
 
 } // namespace
 
@@ -170,6 +177,7 @@ void GranularSynthLent::setVoiceActive(uint32_t voice, bool active) noexcept
     // A copy to line up with, or to glide from, has stopped with the voice.
     v.lineUp = false;
     v.gliding = false;
+    v.hasLastShift = false;
     if (active) {
         v.scheduled = false;
         v.continuing = false;
@@ -222,6 +230,7 @@ void GranularSynthLent::reset() noexcept
         v.sourceOffset = 0;
         v.gliding = false;
         v.heldPassThrough = false;
+        v.hasLastShift = false;
     }
     for (auto& ended : lastEnded_)
         ended.valid = false;
@@ -359,8 +368,13 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
     const double t = v.scheduled ? v.nextGrainTime : counter;
     v.scheduled = true;
 
-    const float e = v.pitchRatio;
-    const float lnE = std::fabs(e) < 1e-36f ? -1e35f : std::log(e);
+    float e = v.pitchRatio;
+    float lnE = std::fabs(e) < 1e-36f ? -1e35f : std::log(e);
+    if (v.hasLastShift && std::fabs(lnE - v.lastShiftLn) > kMostShiftStepLn &&
+        std::fabs(lnE - v.lastShiftLn) <= kLargestSpreadStepLn) {
+        lnE = std::clamp(lnE, v.lastShiftLn - kMostShiftStepLn, v.lastShiftLn + kMostShiftStepLn);
+        e = std::exp(lnE);
+    }
     const float rate = std::exp(v.formantExponent * lnE) * v.formantRatio;
     float lookBack = v.delay;
     if (rate > 1.0f) {
@@ -385,6 +399,7 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
     if (!(p / e >= kShortestShiftedPeriod)) {
         v.scheduled = false;
         v.continuing = false;
+        v.hasLastShift = false;
         return;
     }
 
@@ -510,6 +525,8 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
     ++activeGrains_;
     v.lastSourceStart = grain.sourceStart;
     v.lastWasPassThrough = passThrough;
+    v.hasLastShift = !passThrough;
+    v.lastShiftLn = lnE;
     if (!passThrough) {
         v.lastNormalGrain = index;
         v.hasLastNormalGrain = true;

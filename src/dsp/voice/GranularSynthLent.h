@@ -179,6 +179,9 @@ private:
         /// then glides in over the fade that ends the copy.
         bool heldPassThrough = false;
         bool gliding = false;
+        /// The shift of the voice's last shifted grain, as a natural log, while the next one may step from it.
+        float lastShiftLn = 0;
+        bool hasLastShift = false;
         bool fading = false;
         float fadePeriod = 0;
         float passThroughPeriod = 0;

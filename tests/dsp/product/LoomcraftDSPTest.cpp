@@ -461,6 +461,74 @@ TEST(VocalElementVoices, CorrectedLeadHoldsAVibratoInsideANoteNearlyStill)
     }
 }
 
+TEST(VocalElementVoices, CorrectedLeadChangesNoteWithoutABrokenPeriod)
+{
+    // A voice gliding slowly from just above one note to just below the next crosses the midpoint between
+    // them once, and the correction moves its output up a semitone there. One period cut at the new note
+    // among the old note's reads as a break in the voice; the change should take a few periods, each much
+    // like its neighbours. The glide itself changes a period by well under a thousandth.
+    struct Range {
+        unsigned index;
+        const char* name;
+        int note;
+    };
+    constexpr double kRate = 48000, kFromCents = 10, kToCents = 90, kGlideStart = 0.3, kGlideSeconds = 1.0;
+    constexpr std::size_t kFrames = 76800, kMeasuredFrom = 9600;
+    constexpr double kMostStepLn = 0.03;
+    for (const Range range : {Range{0, "low", 45}, Range{1, "mid", 57}, Range{2, "high", 64}}) {
+        const double noteHz = TestSupport::noteHz(range.note);
+        const auto input = gliding(
+            [&](std::size_t i) {
+                const double along = std::clamp((double(i) / kRate - kGlideStart) / kGlideSeconds, 0.0, 1.0);
+                return noteHz * std::pow(2.0, (kFromCents + (kToCents - kFromCents) * along) / 1200);
+            },
+            kRate, kFrames);
+        VocalRig rig(float(kRate), kMono, false);
+        leadAlone(rig, range.index);
+        const auto out = rig.run(input, 512);
+        // Period by period: the lag, between a sixth below the note and a fifth above its neighbour's period,
+        // at which the next stretch of a period best matches this one, placed between samples by a parabola.
+        const int nominal = int(kRate / noteHz);
+        const auto correlation = [&](std::size_t at, int lag) {
+            double xy = 0, xx = 0, yy = 0;
+            for (int j = 0; j < nominal; ++j) {
+                const double x = out[at + std::size_t(j)], y = out[at + std::size_t(j + lag)];
+                xy += x * y;
+                xx += x * x;
+                yy += y * y;
+            }
+            return xy / std::sqrt(xx * yy + 1e-30);
+        };
+        const int shortest = int(0.8 * nominal), longest = int(1.2 * nominal);
+        std::vector<double> periods;
+        for (std::size_t at = kMeasuredFrom; at + std::size_t(longest + nominal + 1) < kFrames;) {
+            int best = shortest;
+            for (int lag = shortest + 1; lag <= longest; ++lag)
+                if (correlation(at, lag) > correlation(at, best))
+                    best = lag;
+            const double before = correlation(at, best - 1), here = correlation(at, best),
+                         after = correlation(at, best + 1);
+            const double bend = before - 2 * here + after;
+            periods.push_back(best + (bend < 0 ? 0.5 * (before - after) / bend : 0.0));
+            at += std::size_t(best);
+        }
+        double steepest = 0;
+        std::size_t where = 0;
+        for (std::size_t k = 1; k < periods.size(); ++k)
+            if (std::abs(std::log(periods[k] / periods[k - 1])) > steepest) {
+                steepest = std::abs(std::log(periods[k] / periods[k - 1]));
+                where = k;
+            }
+        ASSERT_GT(periods.size(), 100u) << range.name;
+        std::printf("[ figures  ] note change in %s: steepest step between neighbouring periods %.1f %%\n",
+                    range.name, 100 * steepest);
+        EXPECT_NEAR(kRate / periods.front(), noteHz, noteHz * 0.01) << range.name;
+        EXPECT_NEAR(kRate / periods.back(), TestSupport::noteHz(range.note + 1), noteHz * 0.01) << range.name;
+        EXPECT_LE(steepest, kMostStepLn) << range.name << ": period " << where << " of " << periods.size() << " is "
+                                         << periods[where] << " samples after " << periods[where - 1];
+    }
+}
+
 /// A vowel: a sawtooth through resonances at 700 and 1200 Hz, peaking at 0.4, with 10 ms fades at each end.
 std::vector<float> vowel(double hz, double rate, std::size_t frames)
 {
