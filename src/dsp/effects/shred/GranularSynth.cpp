@@ -7,11 +7,6 @@
 
 namespace DSP::GranularSynth {
 
-namespace {
-constexpr float kTwoPi = 6.2831855f;
-inline float RaisedCosine(float x) { return 0.5f - 0.5f * std::cos(kTwoPi * x); }
-} // namespace
-
 float HannWindow::value(float x) const
 {
     if (x < 0.0f || x > 1.0f)
@@ -308,7 +303,7 @@ TESSALY_AVX2_CLONES void GrainRenderer::render(unsigned frames, float* const* ch
                 else
                     interpolator_->interpolate(length, grain.source->getSamples(), 1, &v, read, 1.0);
             }
-            const float w = grain.window->value(static_cast<float>((pos - grain.srcStart) / grain.srcSpan));
+            const float w = grain.window->weight(static_cast<float>((pos - grain.srcStart) / grain.srcSpan));
             channels[grain.channel][i] += w * v * grain.gain * level_.current;
             if (frame + 2.0 > end)
                 position = pool.release(position);

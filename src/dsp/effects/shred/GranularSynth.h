@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/Resampler.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -19,11 +20,28 @@ public:
     virtual int getAuxiliary() const { return 0; }
 };
 
+/// The raised cosine 0.5 - 0.5 cos(2 pi x) over [0, 1].
+inline float RaisedCosine(float x) noexcept { return 0.5f - 0.5f * std::cos(6.2831855f * x); }
+
 class Window {
 public:
     virtual ~Window() = default;
     /// The weight at x in [0, 1]; 0 outside.
     virtual float value(float x) const = 0;
+    /// value(x); inline for the plain raised cosine, which the grain renderer weighs every grain's
+    /// every sample by.
+    float weight(float x) const
+    {
+        if (!raisedCosine_)
+            return value(x);
+        if (x < 0.0f || x > 1.0f)
+            return 0.0f;
+        return RaisedCosine(x);
+    }
+
+protected:
+    // Set by a window whose value is exactly the plain raised cosine.
+    bool raisedCosine_ = false;
 };
 
 class Interpolator {
@@ -56,6 +74,7 @@ protected:
 
 class HannWindow final : public Window {
 public:
+    HannWindow() { raisedCosine_ = true; }
     float value(float x) const override;
 };
 
