@@ -661,11 +661,11 @@ TEST(VocalElementVoices, CorrectedSpeechStaysPeriodicWhereTheSpeakerIsVoiced)
         return "espeak-ng -v " + std::string(voice) + " -s 140 --stdout " + TestSupport::shellQuoted(sentence);
     };
     const std::string prompts = "sox /usr/share/asterisk/sounds/en/demo-instruct.wav -t wav - trim 0 30";
-    const Speaker speakers[] = {{"espeak-ng en, low", espeak("en"), 0, 0.03},
-                                {"espeak-ng en, mid", espeak("en"), 1, 0.03},
-                                {"espeak-ng en+f3, mid", espeak("en+f3"), 1, 0.012},
+    const Speaker speakers[] = {{"espeak-ng en, low", espeak("en"), 0, 0.011},
+                                {"espeak-ng en, mid", espeak("en"), 1, 0.016},
+                                {"espeak-ng en+f3, mid", espeak("en+f3"), 1, 0.005},
                                 {"recorded, mid", announcements, 1, 0.003},
-                                {"recorded prompts, mid", prompts, 1, 0.006}};
+                                {"recorded prompts, mid", prompts, 1, 0.003}};
     for (const Speaker& speaker : speakers) {
         const auto input = speech(speaker.wavCommand, std::to_string(&speaker - speakers));
         // The tools and the recording come from packages.txt, so their absence is a broken set-up, not a pass.
