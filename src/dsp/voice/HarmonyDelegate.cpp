@@ -448,18 +448,22 @@ struct HarmonyDelegate::Impl {
     // A group nobody has read for two of these intervals rests: it is no longer stepped per sample, and
     // it is brought up to the present, history and all, when it is read again.
     static constexpr uint64_t kRestCheckInterval = 1024;
-    // A resting group takes a checkpoint at least this often, so that waking it replays no more than
-    // the history and one such stretch.
-    static constexpr uint64_t kSegmentSpan = 1024;
+    // A resting group takes a checkpoint at least this often, so that waking it steps no more than the
+    // rows its voices can read and one such stretch.
+    static constexpr uint64_t kSegmentSpan = 256;
     // The targets move at every hop of the pitch tracker (about half a millisecond), and the history
-    // holds about 200 ms: the rings hold that with room to spare. A group whose rings fill wakes.
-    static constexpr unsigned kCheckpointCapacity = 64;
+    // holds about 200 ms, some 40 of these stretches: the rings hold that with room to spare. A group
+    // whose rings fill wakes.
+    static constexpr unsigned kCheckpointCapacity = 128;
     static constexpr unsigned kTargetChangeCapacity = 512;
 
     struct Group {
         bool resting = false;
         /// The sample after which the group was last stepped with the others.
         uint64_t restStart = 0;
+        /// The samples of its last rest whose rows the wake did not replay (none while from > to).
+        uint64_t unfilledFrom = 1;
+        uint64_t unfilledTo = 0;
     };
 
     /// What a resting group keeps to bring back its history: checkpoints of its state and inputs, and
@@ -503,7 +507,9 @@ struct HarmonyDelegate::Impl {
         readMask = 0;
         for (unsigned g = 0; g < usedGroups; ++g) {
             Group& group = groups[g];
-            if ((idle >> g & 1u) == 0)
+            // A group keeps the records of its last rest, and stays awake, while rows it left unfilled
+            // can still be read.
+            if ((idle >> g & 1u) == 0 || unfilled(g))
                 continue;
             group.resting = true;
             restingMask |= 1u << g;
@@ -652,52 +658,23 @@ struct HarmonyDelegate::Impl {
         }
     }
 
-    /// Brings a resting group to the present: its state, and the rows of the history it would have
-    /// written while it rested, replayed from its records in the arithmetic of the live step.
+    /// Brings a resting group to the present. Its state stands there already; of the rows it would have
+    /// written while it rested, only those its voices can read now are replayed. The rest are left as they
+    /// are, with the records to replay them, until they fall out of the history or a voice's read reaches
+    /// further back (see `reachGrew`).
     void wake(unsigned g) noexcept
     {
         Group& group = groups[g];
-        RestLog& log = logs[g];
         settleAll();
         const uint64_t oldestKept = clock >= historyLength ? clock - historyLength + 1 : 1;
         const uint64_t from = std::max(group.restStart + 1, oldestKept);
+        lastWakeSteps = lastWakeRows = 0;
         if (from <= clock) {
-            // From the newest checkpoint before the first row to bring back, through every later record.
-            unsigned c = log.checkpoints.count - 1;
-            while (c > 0 && log.checkpoints[c].start >= from)
-                --c;
-            GroupState state = log.checkpoints[c].state;
-            GroupInputs in = log.checkpoints[c].inputs;
-            uint64_t at = log.checkpoints[c].start;
-            // A change of targets at the checkpoint's own sample came after it (the checkpoint of a rest
-            // is taken at the end of a step, the changes before the next).
-            unsigned t = 0;
-            while (t < log.targets.count && log.targets[t].start < at)
-                ++t;
-            if (t < log.targets.count && log.targets[t].start == at)
-                in.target = log.targets[t++].target;
-            ++c;
-            while (at < clock) {
-                uint64_t next = clock;
-                if (c < log.checkpoints.count)
-                    next = std::min(next, log.checkpoints[c].start);
-                if (t < log.targets.count)
-                    next = std::min(next, log.targets[t].start);
-                for (uint64_t n = at + 1; n <= next; ++n) {
-                    const Lanes values = stepGroup(state, in, false);
-                    if (n < from)
-                        continue;
-                    const size_t position = (historyWrite + historyLength - 1 - size_t(clock - n)) % historyLength;
-                    std::memcpy(groupRow(g, position), &values, sizeof(values));
-                    if (n == clock)
-                        std::memcpy(newestRow + g * kLaneWidth, &values, sizeof(values));
-                }
-                at = next;
-                if (c < log.checkpoints.count && log.checkpoints[c].start == at)
-                    in = log.checkpoints[c++].inputs;
-                if (t < log.targets.count && log.targets[t].start == at)
-                    in.target = log.targets[t++].target;
-            }
+            const size_t reach = reachOf(g);
+            const uint64_t readable = clock >= reach ? std::max(from, clock - reach + 1) : from;
+            replay(g, readable, clock);
+            group.unfilledFrom = from;
+            group.unfilledTo = readable - 1;
         }
         group.resting = false;
         restingMask &= ~(1u << g);
@@ -705,6 +682,104 @@ struct HarmonyDelegate::Impl {
         --restingCount;
         rotorPoolDirty = true;
         listAwake();
+    }
+
+    /// Whether group g has rows from its last rest that were not replayed and that the history still holds.
+    bool unfilled(unsigned g) const noexcept
+    {
+        const Group& group = groups[g];
+        return group.unfilledFrom <= group.unfilledTo && group.unfilledTo + historyLength > clock;
+    }
+
+    /// How many of the newest rows the voices of group g can read while their lines and delays stand: the
+    /// follow delay, with room for the time oscillator's swing (its cosine can stray a little past one),
+    /// and the whole line where a delay may wrap.
+    size_t reachOf(unsigned g) const noexcept
+    {
+        size_t reach = 1;
+        for (unsigned v = g * kLaneWidth; v < std::min(voiceCount, (g + 1) * kLaneWidth); ++v) {
+            const Voice& voice = voices[v];
+            const float depth = VoiceLanes::at(lanes.timeLfoDepth, v);
+            const float bound = voice.followDelay + depth * 1.125f + 2.0f;
+            const bool within = voice.followDelay >= 0.0f && depth >= 0.0f && bound < float(voice.length);
+            reach = std::max(reach, within ? size_t(bound) + 1 : voice.length);
+        }
+        return std::min(reach, historyLength);
+    }
+
+    /// After a voice's line or delay changed: the rows of its group that were left unfilled are replayed
+    /// once the voice can reach them.
+    void reachGrew(unsigned voice) noexcept
+    {
+        const unsigned g = voice / kLaneWidth;
+        if (groups[g].resting || !unfilled(g))
+            return;
+        Group& group = groups[g];
+        if (group.unfilledTo + reachOf(g) > clock) {
+            replay(g, group.unfilledFrom, group.unfilledTo);
+            group.unfilledTo = 0;
+            group.unfilledFrom = 1;
+        }
+    }
+
+    /// Writes group g's rows of samples `firstSample` to `lastSample` (those the history still holds), replayed from
+    /// its records of the last rest in the arithmetic of the live step; the row of the present sample is
+    /// the newest row as well.
+    void replay(unsigned g, uint64_t firstSample, uint64_t lastSample) noexcept
+    {
+        RestLog& log = logs[g];
+        const uint64_t from = std::max(firstSample, clock >= historyLength ? clock - historyLength + 1 : 1);
+        if (from > lastSample)
+            return;
+        // From the newest checkpoint before the first row to bring back, through every later record.
+        unsigned c = log.checkpoints.count - 1;
+        while (c > 0 && log.checkpoints[c].start >= from)
+            --c;
+        GroupState state = log.checkpoints[c].state;
+        GroupInputs in = log.checkpoints[c].inputs;
+        uint64_t at = log.checkpoints[c].start;
+        // A change of targets at the checkpoint's own sample came after it (the checkpoint of a rest
+        // is taken at the end of a step, the changes before the next).
+        unsigned t = 0;
+        while (t < log.targets.count && log.targets[t].start < at)
+            ++t;
+        if (t < log.targets.count && log.targets[t].start == at)
+            in.target = log.targets[t++].target;
+        ++c;
+        lastWakeSteps += lastSample - at;
+        lastWakeRows += lastSample - from + 1;
+        while (at < lastSample) {
+            uint64_t next = lastSample;
+            if (c < log.checkpoints.count)
+                next = std::min(next, log.checkpoints[c].start);
+            if (t < log.targets.count)
+                next = std::min(next, log.targets[t].start);
+            for (uint64_t n = at + 1; n <= next; ++n) {
+                const Lanes values = stepGroup(state, in, false);
+                if (n < from)
+                    continue;
+                const size_t position = (historyWrite + historyLength - 1 - size_t(clock - n)) % historyLength;
+                std::memcpy(groupRow(g, position), &values, sizeof(values));
+                if (n == clock)
+                    std::memcpy(newestRow + g * kLaneWidth, &values, sizeof(values));
+            }
+            at = next;
+            if (c < log.checkpoints.count && log.checkpoints[c].start == at)
+                in = log.checkpoints[c++].inputs;
+            if (t < log.targets.count && log.targets[t].start == at)
+                in.target = log.targets[t++].target;
+        }
+    }
+
+    /// Replays every row left unfilled, wherever it lies.
+    void fillAll() noexcept
+    {
+        for (unsigned g = 0; g < kLaneGroups; ++g)
+            if (!groups[g].resting && unfilled(g)) {
+                replay(g, groups[g].unfilledFrom, groups[g].unfilledTo);
+                groups[g].unfilledTo = 0;
+                groups[g].unfilledFrom = 1;
+            }
     }
 
     void wakeAll() noexcept
@@ -750,6 +825,7 @@ struct HarmonyDelegate::Impl {
         if (length <= historyLength)
             return;
         wakeAll();
+        fillAll();
         std::vector<float> grown(length * kRowFloats, 1.0f);
         for (unsigned g = 0; g < kLaneGroups; ++g)
             for (size_t ago = 0; ago < historyLength; ++ago)
@@ -875,6 +951,9 @@ struct HarmonyDelegate::Impl {
     bool first = true;
     /// Samples stepped since construction.
     uint64_t clock = 0;
+    /// What the last wake stepped and wrote to bring back the history, and what later replays added.
+    uint64_t lastWakeSteps = 0;
+    uint64_t lastWakeRows = 0;
     bool restingAllowed = true;
     /// Set where the targets, or a setting of the step, may have changed since the last sample.
     bool targetsMoved = false;
@@ -994,7 +1073,7 @@ float HarmonyDelegate::voiceFormantRatio(unsigned voice) noexcept { return impl_
 void HarmonyDelegate::reset() noexcept
 {
     for (auto& group : impl_->groups)
-        group = {false, 0};
+        group = {};
     impl_->restingMask = 0;
     impl_->readMask = 0;
     impl_->unreadBefore = 0;
@@ -1155,6 +1234,7 @@ void HarmonyDelegate::setRestingAllowed(bool allowed) noexcept
 void HarmonyDelegate::setVoiceFollowDelay(unsigned voice, float samples) noexcept
 {
     impl_->voices[voice].followDelay = samples;
+    impl_->reachGrew(voice);
 }
 
 void HarmonyDelegate::setVoiceCorrectionSpeed(unsigned voice, float coefficient) noexcept
@@ -1203,6 +1283,7 @@ void HarmonyDelegate::setVoiceTimeLfoRate(unsigned voice, float cyclesPerSample)
 void HarmonyDelegate::setVoiceTimeLfoAmount(unsigned voice, float samples) noexcept
 {
     VoiceLanes::at(impl_->lanes.timeLfoDepth, voice) = samples;
+    impl_->reachGrew(voice);
 }
 
 void HarmonyDelegate::resizeVoiceDelayLine(unsigned voice, float maxFollowDelay, float maxTimeDepth)
@@ -1211,6 +1292,12 @@ void HarmonyDelegate::resizeVoiceDelayLine(unsigned voice, float maxFollowDelay,
     v.maxDelay = size_t(std::max(0L, std::lround(maxFollowDelay + maxTimeDepth))) + 1;
     v.length = v.maxDelay + 1;
     impl_->growHistory(v.length);
+    impl_->reachGrew(voice);
+}
+
+HarmonyDelegate::WakeCost HarmonyDelegate::lastWakeCost() const noexcept
+{
+    return {impl_->lastWakeSteps, impl_->lastWakeRows};
 }
 
 } // namespace DSP::AutoHarmonize

@@ -3,6 +3,7 @@
 #include "base/CheckedValue.h"
 #include "dsp/voice/CorrectionAmountDelegate.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace MIDI {
@@ -69,6 +70,13 @@ public:
     void setRestingAllowed(bool allowed) noexcept;
     /// Whether the voice rests at present.
     bool resting(unsigned voice) const noexcept;
+    /// What the latest wake cost: the samples it stepped and the history rows it wrote, with those a
+    /// later change of a line or delay made it replay since.
+    struct WakeCost {
+        uint64_t steps = 0;
+        uint64_t rows = 0;
+    };
+    WakeCost lastWakeCost() const noexcept;
     void setVoiceFollowDelay(unsigned voice, float samples) noexcept;
     /// The smoothing coefficient per sample: 1 follows at once.
     void setVoiceCorrectionSpeed(unsigned voice, float coefficient) noexcept;

@@ -402,3 +402,63 @@ TEST(HarmonyDelegate, AVoiceThatRestedSoundsAsIfItHadRunThroughout)
         EXPECT_EQ(mismatches, 0u) << c.what;
     }
 }
+
+// Waking replays only the rows the group's voices can read with their delays as they stand, however long
+// the lines (here as the product sizes them at 48 kHz, 100 ms of follow delay and 100 ms of swing); a
+// delay raised later still reads what a delegate that never rested holds.
+TEST(HarmonyDelegate, WakingReplaysOnlyTheRowsItsVoicesCanRead)
+{
+    auto scale = cMajor();
+    static constexpr unsigned kVoices = HarmonyDelegate::kMaxVoices;
+    struct Case {
+        const char* what;
+        float follow;
+        float swing;
+        uint64_t readable;
+    };
+    const Case cases[] = {
+        {"no delay", 0.0f, 0.0f, 1},
+        {"humanized: 10 ms of swing", 0.0f, 480.0f, 480},
+        {"a 50 ms follow delay", 2400.0f, 0.0f, 2400},
+    };
+    for (const Case& c : cases) {
+        auto make = [&](bool rests) {
+            auto d = std::make_unique<HarmonyDelegate>(kVoices);
+            d->setScale(scale.get());
+            d->setRestingAllowed(rests);
+            for (unsigned v = 1; v < kVoices; ++v) {
+                d->resizeVoiceDelayLine(v, 4800.0f, 4800.0f);
+                d->setVoiceInterval(v, int(v % 15));
+                d->setVoiceCorrectionSpeed(v, 0.05f);
+                d->setVoicePitchLfoRate(v, 5.0f / 48000.0f);
+                d->setVoicePitchLfoAmount(v, 15.0f);
+                d->setVoiceTimeLfoRate(v, 0.3f / 48000.0f);
+                d->setVoiceTimeLfoAmount(v, c.swing);
+                d->setVoiceFollowDelay(v, c.follow);
+            }
+            return d;
+        };
+        auto resting = make(true);
+        auto running = make(false);
+        for (int64_t k = 0; k < 30000; ++k)
+            for (HarmonyDelegate* d : {resting.get(), running.get()}) {
+                d->computeCorrection(200.0f * std::exp2(0.5f * std::sin(float(k / 24) * 0.02f)), 1.0f);
+                d->voiceSettings(0);
+            }
+        ASSERT_TRUE(resting->resting(7)) << c.what;
+        EXPECT_EQ(resting->voicePitchRatio(7), running->voicePitchRatio(7)) << c.what;
+        const HarmonyDelegate::WakeCost cost = resting->lastWakeCost();
+        // The swing's bound leaves a little room; the replay starts at most a stretch between checkpoints
+        // (256 samples and a hop) before the first row.
+        EXPECT_LE(cost.rows, c.readable * 9 / 8 + 3) << c.what;
+        EXPECT_GE(cost.rows, c.readable) << c.what;
+        EXPECT_LE(cost.steps, cost.rows + 256 + 24) << c.what;
+        for (float delay : {3000.0f, 9599.0f}) {
+            resting->setVoiceFollowDelay(7, delay);
+            running->setVoiceFollowDelay(7, delay);
+            EXPECT_EQ(std::bit_cast<uint32_t>(resting->voicePitchRatio(7)),
+                      std::bit_cast<uint32_t>(running->voicePitchRatio(7)))
+                << c.what << ", raised to " << delay;
+        }
+    }
+}
