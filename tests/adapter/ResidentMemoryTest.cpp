@@ -10,6 +10,15 @@
 
 using Adapter::ResidentMemory;
 
+// The sanitizers' runtimes answer mlockall themselves, with success, and lock nothing.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TESSALY_LOCKING_REPLACED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TESSALY_LOCKING_REPLACED 1
+#endif
+#endif
+
 namespace {
 
 /// How many of the pages of a fresh anonymous mapping of `bytes` are in memory before anything writes them.
@@ -36,6 +45,9 @@ TEST(ResidentMemory, BringsInEveryPageAsItIsMappedAndLetsGoAfterwards)
 {
     constexpr std::size_t kBytes = 8u << 20;
     const std::size_t pages = kBytes / std::size_t(::sysconf(_SC_PAGESIZE));
+#ifdef TESSALY_LOCKING_REPLACED
+    GTEST_SKIP() << "this build's sanitizer runtime replaces mlockall with a call that locks nothing";
+#endif
     {
         const ResidentMemory resident;
         if (!resident.locked())

@@ -236,7 +236,7 @@ TEST(GranularSynthLent, ADelayedVoiceReadsTheSameHistoryWhetherReadingsComeEvery
         std::vector<float> buffer(kBlock);
         float* pointers[1] = {buffer.data()};
         uint32_t pos = 0;
-        for (size_t start = 0; start < input.size(); start += kBlock) {
+        for (size_t start = 0; start + kBlock <= input.size(); start += kBlock) {
             for (size_t i = start; i < start + kBlock; ++i) {
                 ring[pos] = input[i];
                 if (everySample == 1 || i % kHop == 0) {
