@@ -10,13 +10,19 @@
 
 using Adapter::ResidentMemory;
 
-// The sanitizers' runtimes answer mlockall themselves, with success, and lock nothing.
+// The sanitizers' runtimes answer mlockall themselves, with success, and lock nothing: there only the
+// answer can be checked, not the pages.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TESSALY_LOCKING_REPLACED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define TESSALY_LOCKING_REPLACED 1
 #endif
+#endif
+#ifdef TESSALY_LOCKING_REPLACED
+constexpr bool kPagesCanBeChecked = false;
+#else
+constexpr bool kPagesCanBeChecked = true;
 #endif
 
 namespace {
@@ -45,15 +51,16 @@ TEST(ResidentMemory, BringsInEveryPageAsItIsMappedAndLetsGoAfterwards)
 {
     constexpr std::size_t kBytes = 8u << 20;
     const std::size_t pages = kBytes / std::size_t(::sysconf(_SC_PAGESIZE));
-#ifdef TESSALY_LOCKING_REPLACED
-    GTEST_SKIP() << "this build's sanitizer runtime replaces mlockall with a call that locks nothing";
-#endif
     {
         const ResidentMemory resident;
         if (!resident.locked())
             GTEST_SKIP() << "the system refused to lock memory: " << resident.whyNot();
         EXPECT_TRUE(resident.whyNot().empty());
-        EXPECT_EQ(residentPagesOfAFreshMapping(kBytes), pages);
+        if (kPagesCanBeChecked) {
+            EXPECT_EQ(residentPagesOfAFreshMapping(kBytes), pages);
+        }
     }
-    EXPECT_LT(residentPagesOfAFreshMapping(kBytes), pages / 2);
+    if (kPagesCanBeChecked) {
+        EXPECT_LT(residentPagesOfAFreshMapping(kBytes), pages / 2);
+    }
 }
