@@ -29,6 +29,15 @@ inline void subtractHalfLag(float* r, uint32_t k) noexcept
         r[k] -= s;
 }
 
+/// The lanes added in order, from the first.
+[[gnu::always_inline]] inline float sumOfLanes(const Lanes& lanes) noexcept
+{
+    float sum = 0.0f;
+    for (uint32_t k = 0; k < kWidth; ++k)
+        sum += lanes[k];
+    return sum;
+}
+
 } // namespace
 
 TESSALY_AVX2_CLONES void weigh(float* r, const float* weight, uint32_t count) noexcept
@@ -154,18 +163,33 @@ TESSALY_AVX2_CLONES void correlateNear(const float* a, const float* b, uint32_t 
         lanes[3] += x * y;
         lanes[4] += x * LOAD(b + i + 1);
     }
-    for (int s = 0; s < 5; ++s) {
-        float sum = 0.0f;
-        for (uint32_t k = 0; k < kWidth; ++k)
-            sum += lanes[s][k];
-        sums[s] = sum;
-    }
+    for (int s = 0; s < 5; ++s)
+        sums[s] = sumOfLanes(lanes[s]);
     for (; i < count; ++i) {
         sums[0] += a[i] * a[i];
         sums[1] += b[i] * b[i];
         sums[2] += a[i] * b[ptrdiff_t(i) - 1];
         sums[3] += a[i] * b[i];
         sums[4] += a[i] * b[i + 1];
+    }
+}
+
+TESSALY_AVX2_CLONES void correlateStep(const float* a, const float* b, uint32_t count, int side, float& energy,
+                                       float& cross) noexcept
+{
+    const float* c = b + side;
+    Lanes lanes[2] = {};
+    uint32_t i = 0;
+    for (; i + kWidth <= count; i += kWidth) {
+        const Lanes y = LOAD(b + i);
+        lanes[0] += y * y;
+        lanes[1] += LOAD(a + i) * LOAD(c + i);
+    }
+    energy = sumOfLanes(lanes[0]);
+    cross = sumOfLanes(lanes[1]);
+    for (; i < count; ++i) {
+        energy += b[i] * b[i];
+        cross += a[i] * c[i];
     }
 }
 

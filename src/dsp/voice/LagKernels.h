@@ -39,4 +39,10 @@ void shapeContinuity(float* continuity, int first, int last, float centre, const
 /// each added in eight lanes (lane i % 8) while eight remain, the lanes then added in order, then the rest.
 void correlateNear(const float* a, const float* b, uint32_t count, float sums[5]) noexcept;
 
+/// The two of correlateNear's sums that are new when b moves a sample (side -1: b[-1] is read, and the
+/// stretch moved back) or a sample the other way (side +1: b[count] is read), to the bit:
+///     energy = sum b[i] * b[i] (its sums[1]), cross = sum a[i] * b[i + side] (its sums[2] or sums[4]).
+/// Of the rest, sums[0] stays and the other two are the ones a sample over: the same products in the same lanes.
+void correlateStep(const float* a, const float* b, uint32_t count, int side, float& energy, float& cross) noexcept;
+
 } // namespace DSP::Synapse::LagKernels

@@ -419,10 +419,12 @@ float PitchTracker::currentLag(const float* ring, uint32_t ringLength, uint32_t 
     // The newest n samples against the n that many samples earlier, normalised, climbing from the last
     // reading (or the long frame's lag) to the best lag nearby: each step reads the lags either side.
     int tau = std::clamp(int(std::lround(near ? current_ : lag)), lowest + 1, highest - 1);
+    // A step carries three of the five sums over to the next lag (the newest stretch's energy, and the
+    // products with the two stretches that both lags meet); only the two beyond are summed again.
     float sums[5];
+    LagKernels::correlateNear(newest, newest - tau, uint32_t(n), sums);
     float left = 0, middle = 0, right = 0;
     for (int steps = 0;; ++steps) {
-        LagKernels::correlateNear(newest, newest - tau, uint32_t(n), sums);
         const float newestEnergy = sums[0];
         const float energy = sums[1];
         // The stretches one sample further back and one nearer, from the one at tau.
@@ -435,12 +437,19 @@ float PitchTracker::currentLag(const float* ring, uint32_t ringLength, uint32_t 
         left = sums[4] / std::sqrt(newestEnergy * nearer);
         if (steps == kMostCurrentLagSteps)
             break;
-        if (right > middle && tau + 1 < highest)
+        if (right > middle && tau + 1 < highest) {
             ++tau;
-        else if (left > middle && tau - 1 > lowest)
+            sums[4] = sums[3];
+            sums[3] = sums[2];
+            LagKernels::correlateStep(newest, newest - tau, uint32_t(n), -1, sums[1], sums[2]);
+        } else if (left > middle && tau - 1 > lowest) {
             --tau;
-        else
+            sums[2] = sums[3];
+            sums[3] = sums[4];
+            LagKernels::correlateStep(newest, newest - tau, uint32_t(n), 1, sums[1], sums[4]);
+        } else {
             break;
+        }
     }
     if (middle < kCurrentLagTrusted || right > middle || left > middle)
         return lag;

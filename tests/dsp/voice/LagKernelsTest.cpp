@@ -180,3 +180,35 @@ TEST(LagKernels, CorrelatingNearALagGivesThePlainSumsBits)
         EXPECT_EQ(std::memcmp(plain, fast, sizeof plain), 0) << count;
     }
 }
+
+// The current period's climb sums afresh only what a step makes new and carries the rest: after any walk of
+// steps either way, the five sums are the ones correlateNear gives at the lag reached, to the bit.
+TEST(LagKernels, ASteppedCorrelationCarriesTheSumsAFreshOneGives)
+{
+    for (uint32_t count : {1u, 7u, 8u, 9u, 23u, 72u, 121u}) {
+        const auto x = lagValues(3 * count + 40, count + 11);
+        const float* a = x.data() + x.size() - count;
+        for (const char* walk : {"+++", "---", "+-+-", "++--+", "-+++--"}) {
+            int tau = int(count) + 16;
+            float carried[5];
+            LagKernels::correlateNear(a, a - tau, count, carried);
+            for (const char* step = walk; *step; ++step) {
+                if (*step == '+') {
+                    ++tau;
+                    carried[4] = carried[3];
+                    carried[3] = carried[2];
+                    LagKernels::correlateStep(a, a - tau, count, -1, carried[1], carried[2]);
+                } else {
+                    --tau;
+                    carried[2] = carried[3];
+                    carried[3] = carried[4];
+                    LagKernels::correlateStep(a, a - tau, count, 1, carried[1], carried[4]);
+                }
+                float fresh[5];
+                LagKernels::correlateNear(a, a - tau, count, fresh);
+                EXPECT_EQ(std::memcmp(carried, fresh, sizeof fresh), 0)
+                    << count << " samples, " << walk << " to step " << (step - walk);
+            }
+        }
+    }
+}
