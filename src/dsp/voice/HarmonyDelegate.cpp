@@ -35,8 +35,14 @@ constexpr int kSemitones = 12;
 using Lanes = float __attribute__((vector_size(16)));
 using IntLanes = int32_t __attribute__((vector_size(16)));
 constexpr unsigned kLaneWidth = 4;
+// The first voice, the lead wherever the delegate serves, has a group to itself: while it is heard
+// alone every other group can rest, and its own, with no oscillator turning, can stand still.
+constexpr unsigned kLeadPadding = kLaneWidth - 1;
+constexpr unsigned laneOf(unsigned voice) noexcept { return voice == 0 ? 0 : voice + kLeadPadding; }
+constexpr unsigned groupOf(unsigned voice) noexcept { return laneOf(voice) / kLaneWidth; }
 // Rounded up to whole eight-lane registers, so that the wider step leaves no group of four behind.
-constexpr unsigned kLaneGroups = (HarmonyDelegate::kMaxVoices + 2 * kLaneWidth - 1) / (2 * kLaneWidth) * 2;
+constexpr unsigned kLaneGroups =
+    (HarmonyDelegate::kMaxVoices + kLeadPadding + 2 * kLaneWidth - 1) / (2 * kLaneWidth) * 2;
 
 Lanes splat(float x) noexcept { return Lanes{x, x, x, x}; }
 
@@ -110,13 +116,10 @@ struct VoiceLanes {
         }
     }
 
-    static float& at(Lanes* lanes, unsigned voice) noexcept
+    static float& at(Lanes* lanes, unsigned lane) noexcept { return reinterpret_cast<float*>(lanes)[lane]; }
+    static float at(const Lanes* lanes, unsigned lane) noexcept
     {
-        return reinterpret_cast<float*>(lanes)[voice];
-    }
-    static float at(const Lanes* lanes, unsigned voice) noexcept
-    {
-        return reinterpret_cast<const float*>(lanes)[voice];
+        return reinterpret_cast<const float*>(lanes)[lane];
     }
 };
 
@@ -251,14 +254,16 @@ __attribute__((target("avx"))) unsigned advanceAvx(VoiceLanes& l, const float* t
 #ifdef TESSALY_HARMONY_AVX
 /// The four-lane step of one group in explicit instructions, which the generic vectors do not get to
 /// while only a few groups are awake; the same arithmetic in the same order, and the clamps as in
-/// `advanceAvx`.
-__attribute__((noinline)) void advanceGroupSse(VoiceLanes& l, const float* targets, bool first, float* values,
+/// `advanceAvx`. Watching, it says whether the step left the group's state as it found it, bit for bit.
+template <bool kWatch>
+__attribute__((noinline)) bool advanceGroupSse(VoiceLanes& l, const float* targets, bool first, float* values,
                                                float* row, unsigned g) noexcept
 {
     auto at = [g](Lanes* lanes) { return reinterpret_cast<float*>(lanes + g); };
     const __m128 pitchStep = _mm_load_ps(at(l.pitchLfoStep));
     __m128 pitchS = _mm_load_ps(at(l.pitchLfoS));
     __m128 pitchC = _mm_load_ps(at(l.pitchLfoC));
+    const __m128 pitchSBefore = pitchS, pitchCBefore = pitchC;
     pitchS = _mm_add_ps(pitchS, _mm_mul_ps(pitchStep, pitchC));
     pitchC = _mm_sub_ps(pitchC, _mm_mul_ps(pitchStep, pitchS));
     _mm_store_ps(at(l.pitchLfoS), pitchS);
@@ -268,6 +273,7 @@ __attribute__((noinline)) void advanceGroupSse(VoiceLanes& l, const float* targe
                                              _mm_mul_ps(pitchS, _mm_load_ps(at(l.phaseNegSin)))));
     const __m128 target = _mm_load_ps(targets + g * kLaneWidth);
     __m128 smoothed = _mm_load_ps(at(l.smoothed));
+    const __m128 smoothedBefore = smoothed;
     smoothed = first ? target
                      : _mm_add_ps(smoothed, _mm_mul_ps(_mm_sub_ps(target, smoothed), _mm_load_ps(at(l.speed))));
     _mm_store_ps(at(l.smoothed), smoothed);
@@ -280,10 +286,19 @@ __attribute__((noinline)) void advanceGroupSse(VoiceLanes& l, const float* targe
     const __m128 timeStep = _mm_load_ps(at(l.timeLfoStep));
     __m128 timeS = _mm_load_ps(at(l.timeLfoS));
     __m128 timeC = _mm_load_ps(at(l.timeLfoC));
+    const __m128 timeSBefore = timeS, timeCBefore = timeC;
     timeS = _mm_add_ps(timeS, _mm_mul_ps(timeStep, timeC));
     timeC = _mm_sub_ps(timeC, _mm_mul_ps(timeStep, timeS));
     _mm_store_ps(at(l.timeLfoS), timeS);
     _mm_store_ps(at(l.timeLfoC), timeC);
+    if constexpr (!kWatch)
+        return false;
+    // Compared as integers, so that -0 differs from +0 and a NaN equals itself.
+    auto same = [](__m128 a, __m128 b) { return _mm_cmpeq_epi32(_mm_castps_si128(a), _mm_castps_si128(b)); };
+    const __m128i all = _mm_and_si128(_mm_and_si128(same(pitchS, pitchSBefore), same(pitchC, pitchCBefore)),
+                                      _mm_and_si128(_mm_and_si128(same(timeS, timeSBefore), same(timeC, timeCBefore)),
+                                                    same(smoothed, smoothedBefore)));
+    return _mm_movemask_epi8(all) == 0xFFFF;
 }
 #endif
 
@@ -373,6 +388,7 @@ struct HarmonyDelegate::Impl {
         : voiceCount(count), intervals(count, kUnison), amounts(count, 0.0f), voices(count)
     {
         std::fill(std::begin(newestRow), std::end(newestRow), 1.0f);
+        findSteadyGroups();
     }
 
     GroupState stateOf(unsigned g) const noexcept
@@ -402,12 +418,47 @@ struct HarmonyDelegate::Impl {
         return history.data() + (g * historyLength + position) * kLaneWidth;
     }
 
+    /// Before a sample whose targets or settings may have moved, or where resting groups are due a checkpoint.
+    __attribute__((noinline)) void prepareStep() noexcept
+    {
+        if (targetsMoved || settingsMoved) {
+            stillMask = 0;
+            if (settingsMoved)
+                findSteadyGroups();
+        }
+        if (restingCount != 0)
+            settleResting();
+        targetsMoved = false;
+        settingsMoved = false;
+    }
+
     /// One sample of every voice that is awake: oscillators, smoothing towards the targets, and the
-    /// ratio written into the history.
-    void advance() noexcept
+    /// ratio written into the history. Groups that stand still write their newest ratios again.
+    __attribute__((always_inline)) void advance() noexcept
+    {
+        const size_t position = historyWrite;
+        if (const uint32_t live = awakeMask & ~stillMask; live != 0)
+            stepGroups(live, position);
+        if (const uint32_t still = awakeMask & stillMask; still != 0) {
+            float* const rows = groupRow(0, position);
+            const size_t groupStride = historyLength * kLaneWidth;
+            for (uint32_t m = still; m != 0; m &= m - 1) {
+                const unsigned g = unsigned(std::countr_zero(m));
+                std::memcpy(rows + g * groupStride, newestRow + g * kLaneWidth, sizeof(Lanes));
+            }
+        }
+        first = false;
+        ++clock;
+        if (++historyWrite == historyLength)
+            historyWrite = 0;
+        if (__builtin_expect((clock & (kRestCheckInterval - 1)) == 0, false) && restingAllowed)
+            restIdleGroups();
+    }
+
+    /// Steps the `live` groups, awake and not still; with none resting, every group.
+    __attribute__((noinline)) void stepGroups(uint32_t live, size_t position) noexcept
     {
         VoiceLanes& l = lanes;
-        const size_t position = historyWrite;
         if (restingCount == 0) {
             unsigned g = 0;
 #ifdef TESSALY_HARMONY_AVX
@@ -416,33 +467,49 @@ struct HarmonyDelegate::Impl {
                     kLaneWidth;
 #endif
             for (unsigned k = g; k < kLaneGroups; ++k)
-                stepLive(k, groupRow(k, position));
-        } else {
-            for (unsigned i = 0; i < awakeCount; ++i) {
-                const unsigned g = awake[i];
-                stepLive(g, groupRow(g, position));
-            }
+                stepLive<false>(k, groupRow(k, position));
+            return;
         }
-        first = false;
-        ++clock;
-        if (++historyWrite == historyLength)
-            historyWrite = 0;
-        if (restingAllowed && (clock & (kRestCheckInterval - 1)) == 0)
-            restIdleGroups();
+        float* const rows = groupRow(0, position);
+        const size_t groupStride = historyLength * kLaneWidth;
+        for (uint32_t m = live; m != 0; m &= m - 1) {
+            const unsigned g = unsigned(std::countr_zero(m));
+            const uint32_t bit = m & (0u - m);
+            if ((steadyMask & bit) && !first)
+                stillMask |= stepLive<true>(g, rows + g * groupStride) ? bit : 0u;
+            else
+                stepLive<false>(g, rows + g * groupStride);
+        }
     }
 
-    /// The four-lane step of group g on the live lanes, its ratios into the newest row and `row`.
-    __attribute__((always_inline)) void stepLive(unsigned g, float* row) noexcept
+    /// The four-lane step of group g on the live lanes, its ratios into the newest row and `row`; watching,
+    /// whether it left the state as it was.
+    template <bool kWatch> __attribute__((always_inline)) bool stepLive(unsigned g, float* row) noexcept
     {
 #ifdef TESSALY_HARMONY_AVX
-        advanceGroupSse(lanes, targets, first, newestRow, row, g);
+        return advanceGroupSse<kWatch>(lanes, targets, first, newestRow, row, g);
 #else
-        GroupState s = stateOf(g);
+        const GroupState before = stateOf(g);
+        GroupState s = before;
         const Lanes values = stepGroup(s, inputsOf(g), first);
         storeState(g, s);
         std::memcpy(newestRow + g * kLaneWidth, &values, sizeof(values));
         std::memcpy(row, &values, sizeof(values));
+        return kWatch && std::memcmp(&before, &s, sizeof s) == 0;
 #endif
+    }
+
+    /// A group's step stands still when it leaves the state as it was: the next one, with the same inputs,
+    /// then writes the same ratios again. Only the groups whose oscillators stand can do that.
+    void findSteadyGroups() noexcept
+    {
+        steadyMask = 0;
+        const Lanes zero = splat(0.0f);
+        for (unsigned g = 0; g < usedGroups; ++g) {
+            const IntLanes standing = (lanes.pitchLfoStep[g] == zero) & (lanes.timeLfoStep[g] == zero);
+            if (standing[0] && standing[1] && standing[2] && standing[3])
+                steadyMask |= 1u << g;
+        }
     }
 
     // A group nobody has read for two of these intervals rests: it is no longer stepped per sample, and
@@ -477,7 +544,7 @@ struct HarmonyDelegate::Impl {
     /// The groups of `count` (at least one) consecutive voices from `firstVoice`, one bit each.
     static uint32_t groupsOf(unsigned firstVoice, unsigned count) noexcept
     {
-        return (2u << ((firstVoice + count - 1) / kLaneWidth)) - (1u << (firstVoice / kLaneWidth));
+        return (2u << groupOf(firstVoice + count - 1)) - (1u << groupOf(firstVoice));
     }
 
     /// Marks groups as read now; resting ones wake first.
@@ -513,6 +580,7 @@ struct HarmonyDelegate::Impl {
                 continue;
             group.resting = true;
             restingMask |= 1u << g;
+            stillMask &= ~(1u << g);
             group.restStart = clock;
             RestLog& log = logs[g];
             log.inputs = inputsOf(g);
@@ -525,13 +593,7 @@ struct HarmonyDelegate::Impl {
         listAwake();
     }
 
-    void listAwake() noexcept
-    {
-        awakeCount = 0;
-        for (unsigned g = 0; g < usedGroups; ++g)
-            if (!groups[g].resting)
-                awake[awakeCount++] = g;
-    }
+    void listAwake() noexcept { awakeMask = ((1u << usedGroups) - 1) & ~restingMask; }
 
     /// Steps every resting group's live state from where it stands to the present, each with the inputs
     /// in force since its last change. The smoothers and the oscillators step on their own; oscillators that hold
@@ -678,6 +740,7 @@ struct HarmonyDelegate::Impl {
         }
         group.resting = false;
         restingMask &= ~(1u << g);
+        stillMask &= ~(1u << g);
         readMask |= 1u << g;
         --restingCount;
         rotorPoolDirty = true;
@@ -697,9 +760,11 @@ struct HarmonyDelegate::Impl {
     size_t reachOf(unsigned g) const noexcept
     {
         size_t reach = 1;
-        for (unsigned v = g * kLaneWidth; v < std::min(voiceCount, (g + 1) * kLaneWidth); ++v) {
+        for (unsigned v = 0; v < voiceCount; ++v) {
+            if (groupOf(v) != g)
+                continue;
             const Voice& voice = voices[v];
-            const float depth = VoiceLanes::at(lanes.timeLfoDepth, v);
+            const float depth = VoiceLanes::at(lanes.timeLfoDepth, laneOf(v));
             const float bound = voice.followDelay + depth * 1.125f + 2.0f;
             const bool within = voice.followDelay >= 0.0f && depth >= 0.0f && bound < float(voice.length);
             reach = std::max(reach, within ? size_t(bound) + 1 : voice.length);
@@ -711,7 +776,7 @@ struct HarmonyDelegate::Impl {
     /// once the voice can reach them.
     void reachGrew(unsigned voice) noexcept
     {
-        const unsigned g = voice / kLaneWidth;
+        const unsigned g = groupOf(voice);
         if (groups[g].resting || !unfilled(g))
             return;
         Group& group = groups[g];
@@ -798,14 +863,15 @@ struct HarmonyDelegate::Impl {
 
     float historyAt(unsigned voice, size_t samplesAgo) const noexcept
     {
-        const unsigned g = voice / kLaneWidth;
-        return history[(g * historyLength + rowAgo(samplesAgo)) * kLaneWidth + voice % kLaneWidth];
+        const unsigned lane = laneOf(voice);
+        return history[(lane / kLaneWidth * historyLength + rowAgo(samplesAgo)) * kLaneWidth + lane % kLaneWidth];
     }
 
     /// A voice's follow delay plus its time oscillator's swing, in samples.
     float delayOf(unsigned voice) const noexcept
     {
-        return (VoiceLanes::at(lanes.timeLfoC, voice) * 0.5f + 0.5f) * VoiceLanes::at(lanes.timeLfoDepth, voice) +
+        const unsigned lane = laneOf(voice);
+        return (VoiceLanes::at(lanes.timeLfoC, lane) * 0.5f + 0.5f) * VoiceLanes::at(lanes.timeLfoDepth, lane) +
                voices[voice].followDelay;
     }
 
@@ -922,13 +988,13 @@ struct HarmonyDelegate::Impl {
         for (unsigned i = 0; i < voiceCount; ++i) {
             const float f = overrideEngaged[i] != 0 ? overrideHz[i] : intervalFrequencies[i];
             const float strength = std::fabs(amounts[i]) < kImmediateAmount ? 1.0f : fastExp(amounts[i] * fastLn(ratio));
-            targets[i] = fastLn(f * strength / snapped);
+            targets[laneOf(i)] = fastLn(f * strength / snapped);
         }
     }
 
     unsigned voiceCount;
     /// The groups that hold a voice; the lanes past the last voice are stepped only with the others.
-    unsigned usedGroups = (voiceCount + kLaneWidth - 1) / kLaneWidth;
+    unsigned usedGroups = voiceCount == 0 ? 0 : groupOf(voiceCount - 1) + 1;
     const MIDI::MusicalScale* scale = nullptr;
     bool quantizeFirst = false;
     std::vector<int> intervals;
@@ -965,9 +1031,13 @@ struct HarmonyDelegate::Impl {
     uint32_t unreadBefore = 0;
     /// The groups held awake, read or not.
     uint32_t heldMask = 0;
-    /// The groups that are awake, in order, while any rests.
-    unsigned awake[kLaneGroups] = {};
-    unsigned awakeCount = 0;
+    /// Awake groups whose last step left their state as it was, until their targets or settings move: they
+    /// write their newest ratios again in place of a step. They are looked for among the steady groups,
+    /// those with no oscillator turning, while any group rests.
+    uint32_t stillMask = 0;
+    uint32_t steadyMask = 0;
+    /// The groups that hold a voice and are awake.
+    uint32_t awakeMask = (1u << usedGroups) - 1;
     /// The sample the live state of every resting group stands at.
     uint64_t settledAt = 0;
     /// The resting lanes' distinct oscillators, and which entry each lane's pitch and time oscillator is.
@@ -1020,15 +1090,14 @@ HarmonyDelegate::~HarmonyDelegate() = default;
 void HarmonyDelegate::computeCorrection(float pitchHz, float) noexcept
 {
     Impl& d = *impl_;
-    if (!(d.valid && pitchHz == d.lastInput)) {
+    if (__builtin_expect(!(d.valid && pitchHz == d.lastInput), false)) {
         d.computeTargets(pitchHz);
         d.targetsMoved = true;
     }
-    if (d.restingCount != 0 &&
-        (d.targetsMoved || d.settingsMoved || (d.clock & (Impl::kSegmentSpan - 1)) == 0))
-        d.settleResting();
-    d.targetsMoved = false;
-    d.settingsMoved = false;
+    if (__builtin_expect(d.targetsMoved || d.settingsMoved ||
+                             (d.restingCount != 0 && (d.clock & (Impl::kSegmentSpan - 1)) == 0),
+                         false))
+        d.prepareStep();
     d.advance();
 }
 
@@ -1052,7 +1121,8 @@ float HarmonyDelegate::ratioAtDelay(unsigned voice, float delaySamples) const no
 Synapse::CorrectionAmountDelegate::VoiceSettings HarmonyDelegate::voiceSettings(unsigned voice) noexcept
 {
     Impl& d = *impl_;
-    const uint32_t group = 1u << (voice / kLaneWidth);
+    const unsigned lane = laneOf(voice);
+    const uint32_t group = 1u << (lane / kLaneWidth);
     // Waking is left to a call of its own, so that the read of an awake voice needs no frame.
     if (__builtin_expect((d.restingMask & group) != 0, false))
         return wakingVoiceSettings(voice);
@@ -1064,7 +1134,7 @@ Synapse::CorrectionAmountDelegate::VoiceSettings HarmonyDelegate::voiceSettings(
 __attribute__((noinline)) Synapse::CorrectionAmountDelegate::VoiceSettings
 HarmonyDelegate::wakingVoiceSettings(unsigned voice) noexcept
 {
-    impl_->wake(voice / kLaneWidth);
+    impl_->wake(groupOf(voice));
     return voiceSettings(voice);
 }
 
@@ -1075,6 +1145,7 @@ void HarmonyDelegate::reset() noexcept
     for (auto& group : impl_->groups)
         group = {};
     impl_->restingMask = 0;
+    impl_->listAwake();
     impl_->readMask = 0;
     impl_->unreadBefore = 0;
     impl_->settledAt = impl_->clock;
@@ -1084,6 +1155,7 @@ void HarmonyDelegate::reset() noexcept
     std::fill(std::begin(impl_->newestRow), std::end(impl_->newestRow), 1.0f);
     impl_->historyWrite = 0;
     impl_->first = true;
+    impl_->stillMask = 0;
     impl_->lanes.resetOscillators();
     impl_->clearCache();
 }
@@ -1187,14 +1259,15 @@ void HarmonyDelegate::voicePitchRatios(unsigned firstVoice, unsigned count, floa
     const size_t last = d.historyWrite == 0 ? d.historyLength - 1 : d.historyWrite - 1;
     for (unsigned i = 0; i < count; ++i) {
         const unsigned voice = firstVoice + i;
+        const unsigned lane = laneOf(voice);
         const Voice& v = d.voices[voice];
         const float delaySamples
-            = (VoiceLanes::at(l.timeLfoC, voice) * 0.5f + 0.5f) * VoiceLanes::at(l.timeLfoDepth, voice) + v.followDelay;
+            = (VoiceLanes::at(l.timeLfoC, lane) * 0.5f + 0.5f) * VoiceLanes::at(l.timeLfoDepth, lane) + v.followDelay;
         const auto length = int64_t(v.length);
         const int64_t delay = roundToSample(delaySamples);
         const auto ago = size_t(delay >= 0 && delay < length ? delay : (delay % length + length) % length);
         const size_t row = last >= ago ? last - ago : last + d.historyLength - ago;
-        ratios[i] = d.history[(voice / kLaneWidth * d.historyLength + row) * kLaneWidth + voice % kLaneWidth];
+        ratios[i] = d.history[(lane / kLaneWidth * d.historyLength + row) * kLaneWidth + lane % kLaneWidth];
     }
 }
 
@@ -1202,10 +1275,12 @@ bool HarmonyDelegate::readsNewestRatio(unsigned voice) const noexcept
 {
     // The time LFO's cosine stays within [-1, 1], so with no depth the delay is the follow delay itself.
     const Impl& d = *impl_;
-    return VoiceLanes::at(d.lanes.timeLfoDepth, voice) == 0.0f && roundToSample(d.voices[voice].followDelay) == 0;
+    return VoiceLanes::at(d.lanes.timeLfoDepth, laneOf(voice)) == 0.0f && roundToSample(d.voices[voice].followDelay) == 0;
 }
 
-const float* HarmonyDelegate::newestRatios(unsigned firstVoice) const noexcept { return impl_->newestRow + firstVoice; }
+const float* HarmonyDelegate::newestRatios(unsigned firstVoice) const noexcept {
+    return impl_->newestRow + laneOf(firstVoice);
+}
 
 void HarmonyDelegate::holdVoices(unsigned firstVoice, unsigned count) noexcept
 {
@@ -1221,14 +1296,21 @@ void HarmonyDelegate::releaseHeldVoices() noexcept { impl_->heldMask = 0; }
 
 bool HarmonyDelegate::resting(unsigned voice) const noexcept
 {
-    return (impl_->restingMask >> (voice / kLaneWidth) & 1u) != 0;
+    return (impl_->restingMask >> groupOf(voice) & 1u) != 0;
+}
+
+bool HarmonyDelegate::standingStill(unsigned voice) const noexcept
+{
+    return (impl_->stillMask >> groupOf(voice) & 1u) != 0;
 }
 
 void HarmonyDelegate::setRestingAllowed(bool allowed) noexcept
 {
     impl_->restingAllowed = allowed;
-    if (!allowed)
+    if (!allowed) {
         impl_->wakeAll();
+        impl_->stillMask = 0;
+    }
 }
 
 void HarmonyDelegate::setVoiceFollowDelay(unsigned voice, float samples) noexcept
@@ -1240,7 +1322,7 @@ void HarmonyDelegate::setVoiceFollowDelay(unsigned voice, float samples) noexcep
 void HarmonyDelegate::setVoiceCorrectionSpeed(unsigned voice, float coefficient) noexcept
 {
     impl_->settingsMoved = true;
-    VoiceLanes::at(impl_->lanes.speed, voice) = coefficient;
+    VoiceLanes::at(impl_->lanes.speed, laneOf(voice)) = coefficient;
 }
 
 void HarmonyDelegate::setVoiceFormantShift(unsigned voice, float ratio) noexcept
@@ -1251,38 +1333,38 @@ void HarmonyDelegate::setVoiceFormantShift(unsigned voice, float ratio) noexcept
 void HarmonyDelegate::setVoiceDetuneCents(unsigned voice, float cents) noexcept
 {
     impl_->settingsMoved = true;
-    VoiceLanes::at(impl_->lanes.detune, voice) = std::exp2(cents * kOctavesPerCent);
+    VoiceLanes::at(impl_->lanes.detune, laneOf(voice)) = std::exp2(cents * kOctavesPerCent);
 }
 
 void HarmonyDelegate::setVoicePitchLfoRate(unsigned voice, float cyclesPerSample) noexcept
 {
     impl_->settingsMoved = true;
-    VoiceLanes::at(impl_->lanes.pitchLfoStep, voice) = cyclesPerSample * kTwoPi;
+    VoiceLanes::at(impl_->lanes.pitchLfoStep, laneOf(voice)) = cyclesPerSample * kTwoPi;
 }
 
 void HarmonyDelegate::setVoicePitchLfoAmount(unsigned voice, float cents) noexcept
 {
     impl_->settingsMoved = true;
-    VoiceLanes::at(impl_->lanes.pitchLfoDepth, voice) =
+    VoiceLanes::at(impl_->lanes.pitchLfoDepth, laneOf(voice)) =
         cents == 0.0f ? 0.0f : fastLn(std::exp2(cents * kOctavesPerCent));
 }
 
 void HarmonyDelegate::setVoiceLfoPhase(unsigned voice, float radians) noexcept
 {
     impl_->settingsMoved = true;
-    VoiceLanes::at(impl_->lanes.phaseNegSin, voice) = -std::sin(radians);
-    VoiceLanes::at(impl_->lanes.phaseCos, voice) = std::cos(radians);
+    VoiceLanes::at(impl_->lanes.phaseNegSin, laneOf(voice)) = -std::sin(radians);
+    VoiceLanes::at(impl_->lanes.phaseCos, laneOf(voice)) = std::cos(radians);
 }
 
 void HarmonyDelegate::setVoiceTimeLfoRate(unsigned voice, float cyclesPerSample) noexcept
 {
     impl_->settingsMoved = true;
-    VoiceLanes::at(impl_->lanes.timeLfoStep, voice) = cyclesPerSample * kTwoPi;
+    VoiceLanes::at(impl_->lanes.timeLfoStep, laneOf(voice)) = cyclesPerSample * kTwoPi;
 }
 
 void HarmonyDelegate::setVoiceTimeLfoAmount(unsigned voice, float samples) noexcept
 {
-    VoiceLanes::at(impl_->lanes.timeLfoDepth, voice) = samples;
+    VoiceLanes::at(impl_->lanes.timeLfoDepth, laneOf(voice)) = samples;
     impl_->reachGrew(voice);
 }
 

@@ -57,8 +57,9 @@ public:
     /// Whether the voice's delayed ratio is, for as long as its settings stand, the newest one: no time
     /// LFO depth and a follow delay that rounds to no sample.
     bool readsNewestRatio(unsigned voice) const noexcept;
-    /// The newest ratios of the voices from `firstVoice` on, side by side; good until the next corrected
-    /// sample. Only voices that are held (see `holdVoices`) may be read here.
+    /// The newest ratios of the voices from `firstVoice` on, side by side (the first voice's stands
+    /// apart from the others'); good until the next corrected sample. Only voices that are held (see
+    /// `holdVoices`) may be read here.
     const float* newestRatios(unsigned firstVoice) const noexcept;
     /// Keeps `count` consecutive voices from `firstVoice` awake, read or not, until the held voices are
     /// released; resting ones wake at once.
@@ -66,10 +67,13 @@ public:
     void releaseHeldVoices() noexcept;
     /// Voices that nothing has read for a while rest: they are not stepped, and whatever reads one
     /// first brings it, with the ratios it would have written, to where it would have been. Allowed
-    /// unless turned off; turning it off wakes every voice.
+    /// unless turned off; turning it off wakes every voice, and each is then stepped at every sample.
     void setRestingAllowed(bool allowed) noexcept;
     /// Whether the voice rests at present.
     bool resting(unsigned voice) const noexcept;
+    /// Whether the voice's group stands still at present: its last step left it as it was, and until its
+    /// inputs move it writes the same ratios again without a step. Never while resting is off.
+    bool standingStill(unsigned voice) const noexcept;
     /// What the latest wake cost: the samples it stepped and the history rows it wrote, with those a
     /// later change of a line or delay made it replay since.
     struct WakeCost {

@@ -462,3 +462,87 @@ TEST(HarmonyDelegate, WakingReplaysOnlyTheRowsItsVoicesCanRead)
         }
     }
 }
+
+// An awake group whose step leaves its state as it was writes its last ratios again instead of stepping:
+// whatever moves its inputs while it stands still (the pitch, a setting of its own or of another voice in
+// it, a note, a reset) sounds at the next sample as in a delegate that steps every voice throughout.
+TEST(HarmonyDelegate, AVoiceStandingStillMovesAgainWithItsInputs)
+{
+    auto scale = cMajor();
+    static constexpr unsigned kVoices = HarmonyDelegate::kMaxVoices;
+    // The lead and voices 1 to 4 are read; the lead and voices 1 to 4 have no oscillator turning, the rest do.
+    static constexpr unsigned kRead = 5;
+    auto make = [&scale](bool rests) {
+        auto d = std::make_unique<HarmonyDelegate>(kVoices);
+        d->setQuantizeFirst(true);
+        d->setScale(scale.get());
+        d->setRestingAllowed(rests);
+        d->setVoiceCorrectionAmount(0, 1.0f);
+        for (unsigned v = 1; v < kVoices; ++v) {
+            d->setVoiceInterval(v, int(v % 15));
+            d->setVoiceCorrectionAmount(v, 0.5f);
+            d->setVoiceCorrectionSpeed(v, 0.02f * float(v));
+            d->setVoiceDetuneCents(v, float(v));
+            if (v >= kRead) {
+                d->setVoicePitchLfoRate(v, 4.0f / 48000.0f);
+                d->setVoicePitchLfoAmount(v, 10.0f);
+            }
+        }
+        return d;
+    };
+    struct Case {
+        const char* what;
+        void (*change)(HarmonyDelegate&);
+        /// Whether the lead and voice 1 can stand still again after it: no oscillator of theirs turns.
+        bool steadyAfter = true;
+    };
+    const Case cases[] = {
+        {"nothing", [](HarmonyDelegate&) {}},
+        {"the lead's speed", [](HarmonyDelegate& d) { d.setVoiceCorrectionSpeed(0, 0.01f); }},
+        {"the lead's detune", [](HarmonyDelegate& d) { d.setVoiceDetuneCents(0, 7.0f); }},
+        {"a vibrato without depth", [](HarmonyDelegate& d) { d.setVoicePitchLfoRate(0, 6.0f / 48000.0f); }, false},
+        {"a depth without vibrato", [](HarmonyDelegate& d) { d.setVoicePitchLfoAmount(2, 30.0f); }},
+        {"a vibrato started and stopped",
+         [](HarmonyDelegate& d) {
+             d.setVoicePitchLfoRate(3, 900.0f / 48000.0f);
+             d.setVoicePitchLfoAmount(3, 40.0f);
+             d.computeCorrection(220.0f, 1.0f);
+             d.computeCorrection(220.0f, 1.0f);
+             d.setVoicePitchLfoRate(3, 0.0f);
+         }},
+        {"the phase of a voice beside it", [](HarmonyDelegate& d) { d.setVoiceLfoPhase(4, 2.0f); }},
+        {"a time oscillator", [](HarmonyDelegate& d) { d.setVoiceTimeLfoRate(1, 3.0f / 48000.0f); }, false},
+        {"a note", [](HarmonyDelegate& d) { d.setVoicePitchOverride(1, checked_value<float>(330.0f)); }},
+        {"the interval", [](HarmonyDelegate& d) { d.setVoiceInterval(2, 3); }},
+        {"a reset", [](HarmonyDelegate& d) { d.reset(); }},
+    };
+    for (const Case& c : cases) {
+        auto still = make(true);
+        auto stepped = make(false);
+        bool stood = false, stoodAfter = false;
+        unsigned mismatches = 0;
+        // The pitch holds for long stretches, so that the steady voices settle and stand still.
+        auto sung = [](int64_t k) { return k < 6000 ? 220.0f : k < 9000 ? 262.0f : 247.0f; };
+        for (int64_t k = 0; k < 12000 && mismatches < 5; ++k) {
+            if (k == 4000 || k == 10000)
+                for (HarmonyDelegate* d : {still.get(), stepped.get()})
+                    c.change(*d);
+            for (HarmonyDelegate* d : {still.get(), stepped.get()})
+                d->computeCorrection(sung(k), 1.0f);
+            (k < 4000 ? stood : stoodAfter) |= still->standingStill(0) && still->standingStill(1);
+            for (unsigned v = 0; v < kRead; ++v) {
+                const auto a = still->voiceSettings(v);
+                const auto b = stepped->voiceSettings(v);
+                if (std::bit_cast<uint32_t>(a.pitchRatio) != std::bit_cast<uint32_t>(b.pitchRatio)) {
+                    ADD_FAILURE() << c.what << ": voice " << v << " at sample " << k << " reads " << a.pitchRatio
+                                  << " where stepping throughout gives " << b.pitchRatio;
+                    ++mismatches;
+                }
+            }
+        }
+        EXPECT_TRUE(stood) << c.what << ": nothing stood still, so nothing was tested";
+        EXPECT_EQ(stoodAfter, c.steadyAfter) << c.what;
+        EXPECT_FALSE(stepped->standingStill(0)) << c.what;
+        EXPECT_EQ(mismatches, 0u) << c.what;
+    }
+}
