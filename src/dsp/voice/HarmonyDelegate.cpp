@@ -1128,7 +1128,9 @@ Synapse::CorrectionAmountDelegate::VoiceSettings HarmonyDelegate::voiceSettings(
         return wakingVoiceSettings(voice);
     d.readMask |= group;
     const float delay = d.delayOf(voice);
-    return {d.ratioAt(voice, delay), d.voices[voice].formantRatio, delay};
+    // A delay that rounds to no sample reads the newest row, which the newest ratios repeat.
+    const float ratio = roundToSample(delay) == 0 ? d.newestRow[lane] : d.ratioAt(voice, delay);
+    return {ratio, d.voices[voice].formantRatio, delay};
 }
 
 __attribute__((noinline)) Synapse::CorrectionAmountDelegate::VoiceSettings
