@@ -5,11 +5,23 @@
 #include <cmath>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace DSP {
+namespace {
+
+using Floats8 = float __attribute__((vector_size(32)));
+using Floats4 = float __attribute__((vector_size(16)));
+using Doubles4 = double __attribute__((vector_size(32)));
+using Indices8 = int32_t __attribute__((vector_size(32)));
+// The same lanes read and written at any float's address.
+using LooseFloats8 = float __attribute__((vector_size(32), aligned(4)));
+// Macros rather than functions: a function passing these vectors would change its calling convention
+// between the two builds of the kernels that use them.
+#define LOAD8(p) Floats8(*reinterpret_cast<const LooseFloats8*>(p))
+#define STORE8(p, v) (*reinterpret_cast<LooseFloats8*>(p) = (v))
+
+constexpr Indices8 kReversed = {7, 6, 5, 4, 3, 2, 1, 0};
+
+} // namespace
 
 void CosineTransform::Setup(uint32_t points)
 {
@@ -31,8 +43,9 @@ void CosineTransform::Transform(const float* in, float* out) noexcept
         Run(in, out, out, m_, sine_.data(), cosine_.data(), fft_, fftOut_.data(), m_, false);
 }
 
-TESSALY_AVX2_CLONES void CosineTransform::Run(const float* in, float* fold, float* out, uint32_t m, const float* sine, const float* cosine, FFTSetup& fft,
-                          float* fftOut, uint32_t lastOut, bool flushTiny) noexcept
+TESSALY_AVX2_CLONES void CosineTransform::Run(const float* in, float* fold, float* out, uint32_t m, const float* sine,
+                                             const float* cosine, FFTSetup& fft, float* fftOut, uint32_t lastOut,
+                                             bool flushTiny) noexcept
 {
     // Fold the ends into a sequence whose plain FFT gives the even outputs in its real parts and the
     // steps between the odd outputs in its imaginary parts; the running sum s collects those steps.
@@ -42,31 +55,33 @@ TESSALY_AVX2_CLONES void CosineTransform::Run(const float* in, float* fold, floa
     fold[0] = (first + last) / 2.0f;
     fold[m / 2] = middle;
     uint32_t i = 1;
-#if defined(__SSE2__)
-    // Four pairs at a time from both ends. Each lane rounds as the loop below does (halving by a
+    // Eight pairs at a time from both ends. Each lane rounds as the loop below does (halving by a
     // multiply is exact as the division is), and the running sum still takes its products one by one
-    // in order. The four upper indices stay above the four lower ones, so folding in place reads
+    // in order. The eight upper indices stay above the eight lower ones, so folding in place reads
     // nothing already written.
-    for (; i + 4 <= m / 2; i += 4) {
+    for (; i + 8 <= m / 2; i += 8) {
         const uint32_t j = m - i;
-        const __m128 a = _mm_loadu_ps(in + i);
-        const __m128 upper = _mm_loadu_ps(in + j - 3);
-        const __m128 b = _mm_shuffle_ps(upper, upper, _MM_SHUFFLE(0, 1, 2, 3));
-        const __m128 t = _mm_mul_ps(_mm_add_ps(a, b), _mm_set1_ps(0.5f));
-        const __m128 d = _mm_sub_ps(a, b);
-        const __m128 ds = _mm_mul_ps(d, _mm_loadu_ps(sine + i));
-        _mm_storeu_ps(fold + i, _mm_sub_ps(t, ds));
-        const __m128 high = _mm_add_ps(t, ds);
-        _mm_storeu_ps(fold + j - 3, _mm_shuffle_ps(high, high, _MM_SHUFFLE(0, 1, 2, 3)));
-        const __m128 c = _mm_loadu_ps(cosine + i);
-        const __m128d low = _mm_mul_pd(_mm_cvtps_pd(d), _mm_cvtps_pd(c));
-        const __m128d top = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(d, d)), _mm_cvtps_pd(_mm_movehl_ps(c, c)));
-        s += _mm_cvtsd_f64(low);
-        s += _mm_cvtsd_f64(_mm_unpackhi_pd(low, low));
-        s += _mm_cvtsd_f64(top);
-        s += _mm_cvtsd_f64(_mm_unpackhi_pd(top, top));
+        const Floats8 a = LOAD8(in + i);
+        const Floats8 b = __builtin_shuffle(LOAD8(in + j - 7), kReversed);
+        const Floats8 t = (a + b) * 0.5f;
+        const Floats8 d = a - b;
+        const Floats8 ds = d * LOAD8(sine + i);
+        STORE8(fold + i, t - ds);
+        STORE8(fold + j - 7, __builtin_shuffle(t + ds, kReversed));
+        const Floats8 c = LOAD8(cosine + i);
+        const Doubles4 low = __builtin_convertvector(__builtin_shufflevector(d, d, 0, 1, 2, 3), Doubles4) *
+                             __builtin_convertvector(__builtin_shufflevector(c, c, 0, 1, 2, 3), Doubles4);
+        const Doubles4 high = __builtin_convertvector(__builtin_shufflevector(d, d, 4, 5, 6, 7), Doubles4) *
+                              __builtin_convertvector(__builtin_shufflevector(c, c, 4, 5, 6, 7), Doubles4);
+        s += low[0];
+        s += low[1];
+        s += low[2];
+        s += low[3];
+        s += high[0];
+        s += high[1];
+        s += high[2];
+        s += high[3];
     }
-#endif
     for (; i < m / 2; ++i) {
         const uint32_t j = m - i;
         const float t = (in[i] + in[j]) / 2.0f;
@@ -79,9 +94,25 @@ TESSALY_AVX2_CLONES void CosineTransform::Run(const float* in, float* fold, floa
 
     constexpr double kSmallestNormal = std::numeric_limits<float>::min();
     const uint32_t end = std::min(lastOut, m);
-    // Whole pairs of outputs, the flushing chosen once for the loop; then an even output left alone
-    // below the end.
+    // Four pairs of outputs at a time: the even ones are the real parts as they stand, and the odd ones
+    // the running sum after each step in turn, rounded to float together. Then whole pairs one by one,
+    // the flushing chosen once for the loop, and an even output left alone below the end.
     i = 0;
+    for (; i + 7 <= end; i += 8) {
+        const Floats8 v = LOAD8(fftOut + i);
+        const double s0 = s - double(v[1]);
+        const double s1 = s0 - double(v[3]);
+        const double s2 = s1 - double(v[5]);
+        s = s2 - double(v[7]);
+        Doubles4 sums = {s0, s1, s2, s};
+        if (flushTiny) {
+            const Doubles4 magnitude = sums < 0.0 ? -sums : sums;
+            sums = magnitude < kSmallestNormal ? Doubles4{} : sums;
+        }
+        const Floats4 odd = __builtin_convertvector(sums, Floats4);
+        const Floats8 spread = __builtin_shufflevector(odd, odd, 0, 0, 1, 1, 2, 2, 3, 3);
+        STORE8(out + i, __builtin_shufflevector(v, spread, 0, 9, 2, 11, 4, 13, 6, 15));
+    }
     if (flushTiny) {
         for (; i + 1 <= end; i += 2) {
             out[i] = fftOut[i];
@@ -100,5 +131,8 @@ TESSALY_AVX2_CLONES void CosineTransform::Run(const float* in, float* fold, floa
     if (end == m)
         out[m] = fftOut[m];
 }
+
+#undef LOAD8
+#undef STORE8
 
 } // namespace DSP

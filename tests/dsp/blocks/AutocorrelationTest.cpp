@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -156,6 +158,74 @@ TEST(CosineTransform, MatchesTheDirectSum)
             for (uint32_t j = 1; j < m; ++j)
                 want += x[j] * std::cos(M_PI * double(j * k % (2 * m)) / m);
             EXPECT_NEAR(y[k], want, 1e-5 * points) << points << " points, k = " << k;
+        }
+    }
+}
+
+// The fold and the running sum one value at a time, as the transform is defined to round them: the passes
+// that take several lanes at once must give these bits, for every size, end and flushing, in place or not.
+TEST(CosineTransform, RunGivesTheBitsOfThePlainFoldAndSum)
+{
+    const auto plainRun = [](const std::vector<float>& x, uint32_t m, uint32_t lastOut, bool flushTiny) {
+        std::vector<float> sine(m), cosine(m), fold(m), fftOut(size_t{m} + 2), out(size_t{m} + 1, -7.0f);
+        for (uint32_t i = 0; i < m; ++i) {
+            sine[i] = float(std::sin(i * M_PI / m));
+            cosine[i] = float(std::cos(i * M_PI / m));
+        }
+        double s = (double(x[0]) - double(x[m])) / 2.0;
+        fold[0] = (x[0] + x[m]) / 2.0f;
+        fold[m / 2] = x[m / 2];
+        for (uint32_t i = 1; i < m / 2; ++i) {
+            const float t = (x[i] + x[m - i]) / 2.0f, d = x[i] - x[m - i];
+            fold[i] = t - d * sine[i];
+            fold[m - i] = t + d * sine[i];
+            s += double(d) * double(cosine[i]);
+        }
+        DSP::FFTSetup fft;
+        fft.Resize(m);
+        fft.Forward(fold.data(), fftOut.data());
+        const uint32_t end = std::min(lastOut, m);
+        for (uint32_t i = 0; i <= end; ++i) {
+            if (i % 2 == 0) {
+                out[i] = fftOut[i];
+                continue;
+            }
+            s -= fftOut[i];
+            out[i] = flushTiny && std::fabs(s) < double(std::numeric_limits<float>::min()) ? 0.0f : float(s);
+        }
+        return out;
+    };
+    for (uint32_t m : {2u, 4u, 8u, 16u, 32u, 64u, 256u, 512u}) {
+        DSP::CosineTransform dct;
+        dct.Setup(m + 1);
+        // Ordinary values; tiny ones, whose odd outputs fall below the smallest normal float; and values
+        // spread over sixty octaves, so that the running sum rounds.
+        for (const float scale : {1.0f, 1e-38f, 0.0f}) {
+            auto x = randomSignal(m + 1, m + (scale < 1.0f));
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] *= scale > 0.0f ? scale : std::ldexp(1.0f, int(i * 7 % 61) - 30);
+            std::vector<float> sine(m), cosine(m);
+            for (uint32_t i = 0; i < m; ++i) {
+                sine[i] = float(std::sin(i * M_PI / m));
+                cosine[i] = float(std::cos(i * M_PI / m));
+            }
+            DSP::FFTSetup fft;
+            fft.Resize(m);
+            std::vector<float> fftOut(size_t{m} + 2);
+            for (uint32_t lastOut : {0u, 1u, 6u, 7u, 8u, 9u, 15u, 120u, m - 1, m})
+                for (bool flushTiny : {false, true})
+                    for (bool inPlace : {false, true}) {
+                        const auto want = plainRun(x, m, lastOut, flushTiny);
+                        std::vector<float> in = x, fold(m), out(size_t{m} + 1, -7.0f);
+                        float* folded = inPlace ? in.data() : fold.data();
+                        DSP::CosineTransform::Run(in.data(), folded, inPlace ? in.data() : out.data(), m, sine.data(),
+                                                  cosine.data(), fft, fftOut.data(), lastOut, flushTiny);
+                        const float* got = inPlace ? in.data() : out.data();
+                        const uint32_t written = std::min(lastOut, m) + 1;
+                        EXPECT_EQ(std::memcmp(got, want.data(), written * sizeof(float)), 0)
+                            << m << " points, to " << lastOut << (flushTiny ? ", flushed" : "")
+                            << (inPlace ? ", in place" : "") << ", scale " << scale;
+                    }
         }
     }
 }
