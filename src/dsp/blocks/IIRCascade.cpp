@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <emmintrin.h>
+
 namespace IPP {
 namespace {
 
@@ -93,6 +95,50 @@ void twoBiquadBlock(uint32_t n, const In* src, Out* dst, IIRState<T>& s) noexcep
     }
     s.delay[0] = d0;
     s.delay[1] = d1;
+    s.delay[2] = f0;
+    s.delay[3] = f1;
+}
+
+// Float samples through two double sections: the second section takes each sample one step after the
+// first, so that the two run side by side in one register, the first at sample i in the low lane and the
+// second at sample i - 1 in the high one. Each lane computes its section's recurrence as above, operation
+// for operation; only the chain of one section's steps waiting for the other's goes.
+void twoBiquadBlock(uint32_t n, const float* src, float* dst, IIRState<double>& s) noexcept
+{
+    if (n < 2) {
+        twoBiquadBlock<double, float, float>(n, src, dst, s);
+        return;
+    }
+    const double* t = s.taps.data();
+    const double b0 = t[0], b1 = t[1], b2 = t[2], a1 = t[4], a2 = t[5];
+    const double c0 = t[6], c1 = t[7], c2 = t[8], e1 = t[10], e2 = t[11];
+    // The first section's first sample alone.
+    double d0 = s.delay[0], d1 = s.delay[1];
+    const double x0 = static_cast<double>(src[0]);
+    const double y0 = b0 * x0 + d0;
+    d0 = b1 * x0 + d1 - a1 * y0;
+    d1 = b2 * x0 - a2 * y0;
+    const __m128d B0 = _mm_set_pd(c0, b0), B1 = _mm_set_pd(c1, b1), B2 = _mm_set_pd(c2, b2);
+    const __m128d A1 = _mm_set_pd(e1, a1), A2 = _mm_set_pd(e2, a2);
+    __m128d D0 = _mm_set_pd(s.delay[2], d0), D1 = _mm_set_pd(s.delay[3], d1);
+    __m128d Y = _mm_set_sd(y0);
+    for (uint32_t i = 1; i < n; ++i) {
+        // Sample i is read before sample i - 1 is written, so the block may be filtered in place.
+        const __m128d X = _mm_unpacklo_pd(_mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(src + i)), Y);
+        Y = _mm_add_pd(_mm_mul_pd(B0, X), D0);
+        D0 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(B1, X), D1), _mm_mul_pd(A1, Y));
+        D1 = _mm_sub_pd(_mm_mul_pd(B2, X), _mm_mul_pd(A2, Y));
+        _mm_store_ss(dst + i - 1, _mm_cvtsd_ss(_mm_setzero_ps(), _mm_unpackhi_pd(Y, Y)));
+    }
+    // The second section's last sample alone.
+    const double y = _mm_cvtsd_f64(Y);
+    double f0 = _mm_cvtsd_f64(_mm_unpackhi_pd(D0, D0)), f1 = _mm_cvtsd_f64(_mm_unpackhi_pd(D1, D1));
+    const double z = c0 * y + f0;
+    f0 = c1 * y + f1 - e1 * z;
+    f1 = c2 * y - e2 * z;
+    dst[n - 1] = static_cast<float>(z);
+    s.delay[0] = _mm_cvtsd_f64(D0);
+    s.delay[1] = _mm_cvtsd_f64(D1);
     s.delay[2] = f0;
     s.delay[3] = f1;
 }
@@ -209,8 +255,8 @@ void IIRFloat(uint32_t n, const float* src, float* dst, IIRState_Float* state) n
 {
     filterBlock(n, src, dst, *state);
 }
-// The cascades run sample by sample, so no vector helps them; the three-operand form spares the copies
-// of coefficients that the two-operand one makes at every step.
+// The cascades run sample by sample (two sections side by side, skewed by a sample); the three-operand
+// form spares the copies of coefficients that the two-operand one makes at every step.
 TESSALY_AVX2_CLONES void IIRFloatThroughDouble(uint32_t n, const float* src, float* dst, IIRState_Double* state) noexcept
 {
     filterBlock(n, src, dst, *state);

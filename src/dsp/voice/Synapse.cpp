@@ -1,11 +1,13 @@
 #include "dsp/voice/Synapse.h"
 
 #include "dsp/blocks/BiquadDesign.h"
+#include "dsp/blocks/Vector.h"
 #include "dsp/framework/ElementHost.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <xmmintrin.h>
 #include <type_traits>
 
 namespace DSP::Synapse {
@@ -363,7 +365,19 @@ void Synapse::decimateChunk(unsigned frames, const float* mono) noexcept
     antiAlias_.ProcessBlock(groups * r, x, x);
     // Each group's sum goes where its first sample was read (the sums stay behind the groups still to be
     // added), and the prefilter takes the sums in one pass.
-    for (unsigned g = 0; g < groups; ++g) {
+    unsigned g = 0;
+    if (r == 4) {
+        // Four groups at a time, each summed from +0 in its own order: a group's four samples are
+        // transposed into four registers, one lane per group.
+        for (; g + 4 <= groups; g += 4) {
+            __m128 s0 = _mm_loadu_ps(x + 4 * g), s1 = _mm_loadu_ps(x + 4 * g + 4);
+            __m128 s2 = _mm_loadu_ps(x + 4 * g + 8), s3 = _mm_loadu_ps(x + 4 * g + 12);
+            _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+            const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_setzero_ps(), s0), s1), s2), s3);
+            _mm_storeu_ps(x + g, sum);
+        }
+    }
+    for (; g < groups; ++g) {
         float sum = 0;
         for (unsigned k = 0; k < r; ++k)
             sum += x[g * r + k];
@@ -500,10 +514,10 @@ void Synapse::processChunk(unsigned frames, float* const* channels)
     float* mono = mono_.data();
     if (channelCount == 2 && stereoInput_ == unsigned(StereoInput::Right))
         std::copy(channels[1], channels[1] + frames, mono);
-    else if (channelCount == 2 && stereoInput_ == unsigned(StereoInput::Sum))
-        for (unsigned i = 0; i < frames; ++i)
-            mono[i] = (channels[0][i] + channels[1][i]) * 0.5f;
-    else
+    else if (channelCount == 2 && stereoInput_ == unsigned(StereoInput::Sum)) {
+        IPP::Add(frames, channels[0], channels[1], mono);
+        IPP::ScaleInPlace(frames, mono, 0.5f);
+    } else
         std::copy(channels[0], channels[0] + frames, mono);
 
     inputHighPass_.ProcessInPlace(frames, mono);
@@ -512,8 +526,8 @@ void Synapse::processChunk(unsigned frames, float* const* channels)
         const unsigned phase = (noisePhase_ + i) % kNoisePeriod;
         const float level = phase < kNoisePeriod / 2 ? kNoiseLevel : -kNoiseLevel;
         const unsigned end = std::min(frames, i + kNoisePeriod / 2 - phase % (kNoisePeriod / 2));
-        for (; i < end; ++i)
-            mono[i] += level;
+        IPP::AddScalarInPlace(end - i, mono + i, level);
+        i = end;
     }
     noisePhase_ = (noisePhase_ + frames) % kNoisePeriod;
 

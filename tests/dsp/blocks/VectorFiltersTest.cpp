@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -161,6 +162,39 @@ TEST(IIRCascade, BiquadCascadesShareTheFirstSectionsA0)
     IPP::IIRInitDouble(&untouched, nullptr, 2, nullptr);
     EXPECT_EQ(untouched, nullptr);
     IPP::IIRFreeDouble(nullptr);
+}
+
+TEST(IIRCascade, FloatsPassADoubleCascadeAsIfWidenedFilteredAndRoundedOneByOne)
+{
+    // Two sections run side by side, a sample apart: blocks of any length, in place or not, one call
+    // after another, give to the bit what the one-sample step gives.
+    const double taps[] = {0.8, -1.5, 0.75, 1.0, -1.6, 0.68, 0.5, 0.3, -0.2, 1.0, -0.9, 0.25};
+    const auto input = randomSignal(300, 7);
+    for (uint32_t sections : {1u, 2u}) {
+        for (uint32_t length : {1u, 2u, 3u, 7u, 64u}) {
+            IPP::IIRState_Double* blocks = nullptr;
+            IPP::IIRState_Double* steps = nullptr;
+            IPP::IIRInitBiquadDouble(&blocks, taps, sections, nullptr);
+            IPP::IIRInitBiquadDouble(&steps, taps, sections, nullptr);
+            std::vector<float> out(input.size()), inPlace = input;
+            for (size_t at = 0; at < input.size(); at += length) {
+                const auto n = static_cast<uint32_t>(std::min<size_t>(length, input.size() - at));
+                // Alternate blocks are filtered in place, so both ways carry the state on.
+                if ((at / length) % 2 == 0)
+                    IPP::IIRFloatThroughDouble(n, input.data() + at, out.data() + at, blocks);
+                else {
+                    IPP::IIRFloatThroughDouble(n, inPlace.data() + at, inPlace.data() + at, blocks);
+                    std::copy(inPlace.begin() + at, inPlace.begin() + at + n, out.begin() + at);
+                }
+            }
+            for (size_t i = 0; i < input.size(); ++i) {
+                const auto expected = static_cast<float>(IPP::IIROneDouble(steps, static_cast<double>(input[i])));
+                ASSERT_EQ(out[i], expected) << sections << " sections, blocks of " << length << ", sample " << i;
+            }
+            IPP::IIRFreeDouble(blocks);
+            IPP::IIRFreeDouble(steps);
+        }
+    }
 }
 
 TEST(IIRCascade, SimpleSectionsPassAndDelay)
