@@ -603,6 +603,10 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     d.mixerDelegate.AwaitVoices();
     d.synapse->ProcessBlock(F, channels);
     d.mixerDelegate.SilenceVoicesNotMixed();
+    // The voices the pitch element left silent hold no sound of this block: the lead is read in any case,
+    // and without the shortcuts so is every voice, as the element's zeros.
+    for (unsigned n = 0; n <= (d.restShortcuts ? 0u : d.voices); ++n)
+        d.mixerDelegate.SilenceVoice(n);
     const uint32_t voiceFrames = std::min<uint32_t>(F, voiceBlock.Frames());
     // With a lead for the whole block, the mode bus and the lead are added to each channel in one pass at
     // the end. With the harmony heard too, that pass reads the harmony from the first channel for every
@@ -615,12 +619,16 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
 
     if (sidechain == nullptr) {
         // Every harmony voice silent, each with a gain that is a number: the loop below would pass over
-        // each of them. Their channels lie one after another, so one look over the run tells.
+        // each of them. A voice the pitch element did not write is silent without a look at it.
+        const auto silent = [&](unsigned n) {
+            return !d.mixerDelegate.VoiceWritten(n) || IPP::AllZero(voiceFrames, voiceBlock.Channel(n));
+        };
         const auto gainIsNumber = [](const AutoHarmonyVoiceSettings& v) { return std::isfinite(v.linearGain); };
-        const bool harmonyAtRest =
+        bool harmonyAtRest =
             d.restShortcuts && !harmonyAmplitude && voiceFrames == voiceBlock.Frames() &&
-            (d.global.midiMode || std::all_of(d.perVoiceSettings.begin(), d.perVoiceSettings.end(), gainIsNumber)) &&
-            IPP::AllZero(d.voices * voiceFrames, voiceBlock.Channel(1));
+            (d.global.midiMode || std::all_of(d.perVoiceSettings.begin(), d.perVoiceSettings.end(), gainIsNumber));
+        for (unsigned n = 1; n <= d.voices && harmonyAtRest; ++n)
+            harmonyAtRest = silent(n);
         bool harmonySilent = true;
         for (unsigned n = 1; n <= d.voices && !harmonyAtRest; ++n) {
             float* voice = voiceBlock.Channel(n);
@@ -629,8 +637,9 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
             // A silent voice, under no envelope or one at +0, times a gain that is a number adds +0 or -0
             // to the harmony, which leaves it as it was: a sum that starts at +0 never becomes -0.
             const bool unweighted = !amplitude || (found.silentVoices >> (n - 1) & 1u) != 0;
-            if (d.restShortcuts && unweighted && std::isfinite(g) && IPP::AllZero(voiceFrames, voice))
+            if (d.restShortcuts && unweighted && std::isfinite(g) && silent(n))
                 continue;
+            d.mixerDelegate.SilenceVoice(n);
             harmonySilent = false;
             const uint32_t enveloped = amplitude ? std::min(voiceFrames, harmonyAmplitude->GetNumFrames()) : 0u;
             AddWeightedVoice(voiceFrames, voice, amplitude, enveloped, g, channels[0]);

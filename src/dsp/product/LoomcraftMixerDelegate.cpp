@@ -18,6 +18,19 @@ void LoomcraftMixerDelegate::mix(unsigned frames, Buffers voices, Buffers output
         for (uint32_t v = 0; v < voices.count; ++v)
             if (voices.channels[v] != block_.Channel(v))
                 std::copy_n(voices.channels[v], frames, block_.Channel(v));
+    std::fill_n(written_.get(), voiceCount_, true);
+    mixed_ = true;
+}
+
+void LoomcraftMixerDelegate::mixWritten(unsigned frames, Buffers voices, const bool* written, Buffers) noexcept
+{
+    if (!block_.Held() || voiceCount_ != voices.count || frames_ != frames)
+        return;
+    for (uint32_t v = 0; v < voices.count; ++v) {
+        written_[v] = written[v];
+        if (written[v] && voices.channels[v] != block_.Channel(v))
+            std::copy_n(voices.channels[v], frames, block_.Channel(v));
+    }
     mixed_ = true;
 }
 
@@ -27,6 +40,15 @@ void LoomcraftMixerDelegate::SilenceVoicesNotMixed() noexcept
         return;
     for (unsigned v = 0; v < voiceCount_; ++v)
         std::memset(block_.Channel(v), 0, sizeof(float) * block_.Frames());
+    std::fill_n(written_.get(), voiceCount_, true);
+}
+
+void LoomcraftMixerDelegate::SilenceVoice(unsigned voice) noexcept
+{
+    if (!block_.Held() || written_[voice])
+        return;
+    std::memset(block_.Channel(voice), 0, sizeof(float) * block_.Frames());
+    written_[voice] = true;
 }
 
 void LoomcraftMixerDelegate::PrepareBlock(ProcessingMemoryPool& pool, unsigned frames)

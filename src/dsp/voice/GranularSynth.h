@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/Resampler.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -29,6 +30,14 @@ public:
     virtual void tick(uint32_t readPosition) noexcept = 0;
     /// Writes `frames` (at most kMaxBlockFrames) samples into each voice's buffer.
     virtual void render(uint32_t frames, float* const* voiceBuffers) noexcept = 0;
+    /// `render` of the voices that sound in the block, each marked in `written` (one entry per voice);
+    /// the buffers of the others are left as they were, to be taken as silence. By default every voice
+    /// is written.
+    virtual void renderWritten(uint32_t frames, float* const* voiceBuffers, bool* written) noexcept
+    {
+        render(frames, voiceBuffers);
+        std::fill_n(written, voiceCount_, true);
+    }
     /// The detected period in input samples.
     virtual void setPeriod(float periodSamples) noexcept = 0;
     virtual void setClarity(float clarity) noexcept = 0;

@@ -21,7 +21,6 @@ constexpr float kLookBackFactor = 1.7f;
 constexpr float kGuessedShiftLn = 0.05776227f;
 // A shifted grain lined up with a copy still starts at least this share of a period behind the read position.
 constexpr float kLineUpMarginPeriods = 0.2f;
-constexpr size_t kMostClearedInOnePass = 512;
 // Ended grains' slots are given back this many at a time (or all at once when every grain has ended):
 // in short blocks a grain ends in nearly every block, and each compaction moves every grain after it.
 constexpr size_t kEndedBeforeCompacting = 8;
@@ -147,6 +146,7 @@ GranularSynthLent::GranularSynthLent(std::span<const float> inputRing, uint32_t 
     for (uint32_t i = 0; i < GrainWindow::kTableLength; ++i)
         window_[i] = float(0.5 + 0.5 * std::cos(std::numbers::pi * (i + 0.5) / GrainWindow::kTableLength));
     scratch_.resize(kMaxBlockFrames + 1);
+    writtenScratch_ = std::make_unique<bool[]>(voices);
     reset();
 }
 
@@ -554,19 +554,28 @@ void GranularSynthLent::renderRuns(uint32_t count) noexcept
 
 void GranularSynthLent::render(uint32_t frames, float* const* voiceBuffers) noexcept
 {
+    bool* written = writtenScratch_.get();
+    renderWritten(frames, voiceBuffers, written);
     frames = std::min(frames, kMaxBlockFrames);
-    // Buffers that lie one after another (the mixer's block) are cleared in one pass, while that pass
-    // stays short: the C library clears long runs with a string instruction, which the instruction
-    // counts see as one instruction a byte.
-    const size_t voices = voices_.size();
-    bool adjacent = voices != 0 && voices * frames <= kMostClearedInOnePass;
-    for (size_t v = 1; v < voices && adjacent; ++v)
-        adjacent = voiceBuffers[v] == voiceBuffers[0] + v * frames;
-    if (adjacent)
-        std::fill(voiceBuffers[0], voiceBuffers[0] + voices * frames, 0.0f);
-    else
-        for (size_t v = 0; v < voices; ++v)
+    for (size_t v = 0; v < voices_.size(); ++v)
+        if (!written[v])
             std::fill(voiceBuffers[v], voiceBuffers[v] + frames, 0.0f);
+}
+
+void GranularSynthLent::renderWritten(uint32_t frames, float* const* voiceBuffers, bool* written) noexcept
+{
+    frames = std::min(frames, kMaxBlockFrames);
+    // The voices that a grain adds to in this block start from zero; the others are not touched, so a
+    // block in which only the lead sounds clears and writes the lead alone.
+    const size_t voices = voices_.size();
+    std::fill_n(written, voices, false);
+    for (size_t i = 0; i < activeGrains_; ++i) {
+        const Grain& grain = grains_[i];
+        if (grain.active && std::min(int(frames), grain.windowEnd) > int(grain.startIndex) && !written[grain.voice]) {
+            written[grain.voice] = true;
+            std::fill(voiceBuffers[grain.voice], voiceBuffers[grain.voice] + frames, 0.0f);
+        }
+    }
 
     // The grains' runs are read and windowed in the grains' order, as many at a time as fit the scratch.
     // A grain's position passes the ring's end as it reads on: each run starts wrapped once.

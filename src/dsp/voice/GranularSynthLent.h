@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace DSP::Synapse {
@@ -96,6 +97,8 @@ public:
     void setLagRange(uint32_t minLag, uint32_t maxLag) override;
     void tick(uint32_t readPosition) noexcept override;
     void render(uint32_t frames, float* const* voiceBuffers) noexcept override;
+    /// Writes only the voices that have a grain in the block.
+    void renderWritten(uint32_t frames, float* const* voiceBuffers, bool* written) noexcept override;
     void setPeriod(float periodSamples) noexcept override
     {
         period_ = periodSamples;
@@ -274,6 +277,8 @@ private:
     uint32_t activeCount_ = 0;
     std::vector<float> window_;
     std::vector<float> scratch_;
+    /// `render`'s record of the voices written, one per voice.
+    std::unique_ptr<bool[]> writtenScratch_;
     /// The block's grain runs, gathered so that the reads and the windows are each set up once for many:
     /// what each reads, and how it is windowed into which voice.
     static constexpr uint32_t kRunsAtOnce = 32;

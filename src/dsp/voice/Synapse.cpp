@@ -131,6 +131,7 @@ Synapse::Synapse(ElementHost* host, float sampleRate, ChannelConfig config, unsi
     voiceActive_ = verdicts_.get();
     engineActive_ = verdicts_.get() + verdictStride;
     sounding_ = std::make_unique<unsigned[]>(voices_);
+    written_ = std::make_unique<bool[]>(voices_);
 
     BiquadCoefficients sections[(kInputHighPassOrder + 1) / 2];
     BiquadDesign::ButterworthHighPass(kInputHighPassOrder, sections, sampleRate, kInputHighPassHz);
@@ -552,9 +553,14 @@ void Synapse::processChunk(unsigned frames, float* const* channels)
         const unsigned voices = std::min(voices_, kMaxMixerVoices);
         float* const* targets = !bypass_ && voices == voices_ ? mixer_->voiceTargets(frames, voices) : nullptr;
         float* const* rendered = targets ? targets : voicePointers_.data();
-        engine_->render(frames, rendered);
-        if (!bypass_)
-            mixer_->mix(frames, {rendered, voices}, {channels, channelCount});
+        if (bypass_) {
+            engine_->render(frames, rendered);
+            return;
+        }
+        // The mixer hears which voices sounded, and the silent ones are neither cleared nor copied.
+        bool* written = written_.get();
+        engine_->renderWritten(frames, rendered, written);
+        mixer_->mixWritten(frames, {rendered, voices}, written, {channels, channelCount});
         return;
     }
     engine_->render(frames, voicePointers_.data());

@@ -151,6 +151,8 @@ private:
     /// anything else that sets the engines' voices on or off, or swaps the engine, forgets them.
     bool* engineActive_ = nullptr;
     std::unique_ptr<unsigned[]> sounding_;
+    /// The voices the engine wrote in the block, for the mixer.
+    std::unique_ptr<bool[]> written_;
     unsigned soundingCount_ = 0;
     bool engineActiveKnown_ = false;
     unsigned noisePhase_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace DSP::Synapse {
@@ -16,6 +17,15 @@ public:
     virtual ~VoiceMixerDelegate() = default;
 
     virtual void mix(unsigned frames, Buffers voices, Buffers outputs) noexcept = 0;
+    /// `mix` of a block in which only the voices marked in `written` were rendered; the others' buffers
+    /// hold whatever they held before, and stand for silence. By default they are silenced first.
+    virtual void mixWritten(unsigned frames, Buffers voices, const bool* written, Buffers outputs) noexcept
+    {
+        for (uint32_t v = 0; v < voices.count; ++v)
+            if (!written[v])
+                std::fill_n(voices.channels[v], frames, 0.0f);
+        mix(frames, voices, outputs);
+    }
     virtual void reset() noexcept = 0;
     /// False switches the voice off without asking the correction.
     virtual bool voiceAudible(unsigned voice) noexcept = 0;

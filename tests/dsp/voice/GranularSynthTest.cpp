@@ -708,3 +708,75 @@ TEST(GranularSynthLent, BuffersSideBySideGetWhatBuffersApartGet)
     EXPECT_TRUE(std::all_of(out[1][1].begin(), out[1][1].end(), [](float x) { return x == 0.0f; }));
     EXPECT_TRUE(std::any_of(out[1][2].begin(), out[1][2].end(), [](float x) { return x != 0.0f; }));
 }
+
+// Rendering only the voices that sound leaves the others' buffers as they were: a voice is left unwritten
+// only in blocks in which rendering every voice gives it nothing but zeros, and a written one holds what
+// that gives, while voices come and go and shift, in blocks of several sizes.
+TEST(GranularSynthLent, OnlyTheVoicesThatSoundAreWrittenAndThoseHoldWhatRenderingAllGives)
+{
+    constexpr uint32_t kVoices = 3;
+    constexpr float kUntouched = 7.0f;
+    const float ratios[kVoices] = {1.0f, 0.8f, 1.33f};
+    // Each voice's switches, at these samples in turn, starting off.
+    const std::vector<size_t> switches[kVoices] = {{0}, {1500, 5200, 8000}, {300, 2900}};
+    const auto input = vowel(190, 12000);
+    std::vector<float> ring[2] = {std::vector<float>(kRingLength, 0.0f), std::vector<float>(kRingLength, 0.0f)};
+    GranularSynthLent all(ring[0], kVoices, kMinLag, kMaxLag, 4800.0f);
+    GranularSynthLent some(ring[1], kVoices, kMinLag, kMaxLag, 4800.0f);
+    for (GranularSynthLent* engine : {&all, &some})
+        for (uint32_t v = 0; v < kVoices; ++v) {
+            engine->setVoiceGain(v, 1.0f);
+            engine->setVoicePitchRatio(v, ratios[v]);
+        }
+    std::vector<std::vector<float>> buffers[2];
+    for (auto& b : buffers)
+        b.assign(kVoices, std::vector<float>(kBlock));
+    size_t next[kVoices] = {};
+    size_t writtenBlocks[kVoices] = {}, silentBlocks[kVoices] = {};
+    for (size_t start = 0, b = 0; start < input.size(); ++b) {
+        const uint32_t frames = uint32_t(std::min<size_t>(input.size() - start, b % 2 ? kBlock : 77));
+        for (uint32_t i = 0; i < frames; ++i) {
+            const size_t at = start + i;
+            for (uint32_t v = 0; v < kVoices; ++v)
+                while (next[v] < switches[v].size() && switches[v][next[v]] == at) {
+                    all.setVoiceActive(v, next[v] % 2 == 0);
+                    some.setVoiceActive(v, next[v]++ % 2 == 0);
+                }
+            for (int e = 0; e < 2; ++e)
+                ring[e][at] = input[at];
+            for (GranularSynthLent* engine : {&all, &some}) {
+                engine->setPeriod(kRate / 190);
+                engine->setClarity(1.0f);
+                engine->tick(uint32_t(at));
+            }
+        }
+        float* pointers[2][kVoices];
+        for (int e = 0; e < 2; ++e)
+            for (uint32_t v = 0; v < kVoices; ++v) {
+                std::fill(buffers[e][v].begin(), buffers[e][v].end(), kUntouched);
+                pointers[e][v] = buffers[e][v].data();
+            }
+        bool written[kVoices];
+        all.render(frames, pointers[0]);
+        some.renderWritten(frames, pointers[1], written);
+        for (uint32_t v = 0; v < kVoices; ++v) {
+            const auto& everything = buffers[0][v];
+            if (written[v]) {
+                EXPECT_EQ(0, std::memcmp(buffers[1][v].data(), everything.data(), frames * sizeof(float)))
+                    << "voice " << v << ", block " << b;
+            } else {
+                EXPECT_TRUE(std::all_of(everything.begin(), everything.begin() + frames,
+                                        [](float x) { return x == 0.0f && !std::signbit(x); }))
+                    << "voice " << v << ", block " << b;
+                EXPECT_TRUE(std::all_of(buffers[1][v].begin(), buffers[1][v].end(), [](float x) { return x == kUntouched; }))
+                    << "voice " << v << ", block " << b;
+            }
+            ++(written[v] ? writtenBlocks : silentBlocks)[v];
+        }
+        start += frames;
+    }
+    for (uint32_t v = 1; v < kVoices; ++v) {
+        EXPECT_GT(writtenBlocks[v], 5u) << v;
+        EXPECT_GT(silentBlocks[v], 5u) << v;
+    }
+}
