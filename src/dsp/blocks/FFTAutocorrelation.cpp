@@ -31,7 +31,9 @@ void FFTAutocorrelation::Configure(uint32_t frameLength, int maxLag, bool)
     fft_.Resize(m);
     halfFft_.Resize(m / 2);
     work_.assign(m, 0.0f);
+    written_ = 0;
     spectrum_.assign(size_t{m} + 2, 0.0f);
+    half_.assign(size_t{m} / 2 + 1, 0.0f);
     window_.resize(n);
     for (uint32_t i = 0; i < n; ++i)
         window_[i] = float(1.0 - std::cos(2.0 * M_PI * (i + 0.5) / n));
@@ -75,21 +77,38 @@ void FFTAutocorrelation::AutocorrelatePower(const float* frame, float* out, uint
     autocorrelate(frame, out, std::min(lastLag, used - 1), used, applyWindow, true, true);
 }
 
+void FFTAutocorrelation::AutocorrelateInputMagnitude(float* out, uint32_t lastLag) noexcept
+{
+    // The caller wrote N floats; anything a longer frame left beyond them goes.
+    if (written_ > frameLength_)
+        IPP::Zero32(written_ - frameLength_, work_.data() + frameLength_);
+    written_ = frameLength_;
+    autocorrelateWork(out, std::min(lastLag, fftSize_ - 1), false, false);
+}
+
 void FFTAutocorrelation::autocorrelate(const float* frame, float* out, uint32_t last, uint32_t length, bool applyWindow,
                                        bool power, bool correct) noexcept
 {
     const uint32_t m = fftSize_;
-    const uint32_t half = m / 2;
     length = std::min(length, m);
     last = std::min(last, m - 1);
     if (applyWindow && length == frameLength_)
         IPP::Multiply(length, frame, window_.data(), work_.data());
     else
         IPP::Copy32(length, frame, work_.data());
-    IPP::Zero32(m - length, work_.data() + length);
+    // Only what an earlier frame wrote beyond this one needs clearing.
+    if (written_ > length)
+        IPP::Zero32(written_ - length, work_.data() + length);
+    written_ = length;
+    autocorrelateWork(out, last, power, correct);
+}
 
+void FFTAutocorrelation::autocorrelateWork(float* out, uint32_t last, bool power, bool correct) noexcept
+{
+    const uint32_t m = fftSize_;
+    const uint32_t half = m / 2;
     fft_.Forward(work_.data(), spectrum_.data());
-    float* p = work_.data();
+    float* p = half_.data();
     if (power)
         IPP::PowerSpectrum(binCount_, spectrum_.data(), p);
     else

@@ -24,6 +24,13 @@ public:
     /// The same from the power spectrum, always corrected; last = min(lastLag, length - 1).
     void AutocorrelatePower(const float* frame, float* out, uint32_t lastLag, int length, bool applyWindow) noexcept;
 
+    /// The N floats that `AutocorrelateInputMagnitude` reads, for a caller that builds its frame in place
+    /// rather than have it copied; the transform reads zeros beyond them.
+    float* Input() noexcept { return work_.data(); }
+    /// AutocorrelateMagnitude of the N floats in `Input()` (no window, no correction), to the bit; they
+    /// are left as they were.
+    void AutocorrelateInputMagnitude(float* out, uint32_t lastLag) noexcept;
+
     uint32_t GetFrameLength() const noexcept { return frameLength_; }
     uint32_t GetFFTSize() const noexcept { return fftSize_; }
     const std::vector<float>& GetWindow() const noexcept { return window_; }
@@ -31,14 +38,20 @@ public:
 private:
     void autocorrelate(const float* frame, float* out, uint32_t last, uint32_t length, bool applyWindow, bool power,
                        bool correct) noexcept;
+    /// From work_ as it stands.
+    void autocorrelateWork(float* out, uint32_t last, bool power, bool correct) noexcept;
 
     uint32_t frameLength_ = 0;
     uint32_t fftSize_ = 0;
     uint32_t binCount_ = 0;
     FFTSetup fft_;
     FFTSetup halfFft_;
+    /// The transform's input; beyond `written_` it holds zeros.
     std::vector<float> work_;
+    uint32_t written_ = 0;
     std::vector<float> spectrum_;
+    /// The half spectrum's magnitudes or powers, folded in place by the cosine transform.
+    std::vector<float> half_;
     std::vector<float> window_;
     std::vector<float> correction_;
     std::vector<float> sine_;

@@ -63,7 +63,7 @@ PitchTracker::PitchTracker(uint32_t minLag, uint32_t maxLag, bool useDP, uint32_
       depth_(kInitialDepth), candidateCount_(useDP ? 4 : 1), useDP_(useDP)
 {
     const uint32_t n = frameLengthFor(maxLag);
-    frame_.reserve(n);
+    lagValues_.reserve(size_t{maxLag} + 1);
     window_.reserve(n);
     recent_.reserve(currentLagSpan(maxLag));
     lagWeight_.reserve(size_t{maxLag} + 1);
@@ -110,7 +110,7 @@ void PitchTracker::configure(uint32_t minLag, uint32_t maxLag, uint32_t hop)
     frameLength_ = n;
     silentZeroLag_ = std::max(kSilentZeroLag, kSilentZeroLagPerSample * float(n));
     autocorr_.Configure(n, int(maxLag));
-    frame_.assign(n, 0.0f);
+    lagValues_.assign(size_t{maxLag} + 1, 0.0f);
     recent_.resize(currentLagSpan(maxLag));
     window_.resize(n);
     for (uint32_t i = 0; i < n; ++i)
@@ -270,17 +270,18 @@ void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end)
 {
     const uint32_t n = frameLength_;
     const uint32_t maxLag = maxLag_;
-    float* r = frame_.data();
+    float* r = lagValues_.data();
     const float previousLag = lag_;
 
-    // Windowed copy of the newest frame, which may wrap at the ring's end.
+    // The newest frame, which may wrap at the ring's end, windowed straight into the transform's input.
     const uint32_t start = uint32_t((int64_t(end) - int64_t(n)) % int64_t(ringLength) + ringLength) % ringLength;
     const uint32_t head = std::min(n, ringLength - start);
-    IPP::Multiply(head, ring + start, window_.data(), r);
-    IPP::Multiply(n - head, ring, window_.data() + head, r + head);
+    float* frame = autocorr_.Input();
+    IPP::Multiply(head, ring + start, window_.data(), frame);
+    IPP::Multiply(n - head, ring, window_.data() + head, frame + head);
 
     // Nothing below reads a lag beyond the longest.
-    autocorr_.AutocorrelateMagnitude(r, r, int(maxLag), int(n), false, false);
+    autocorr_.AutocorrelateInputMagnitude(r, maxLag);
 
     LagKernels::weigh(r, lagWeight_.data(), maxLag + 1);
 

@@ -109,7 +109,8 @@ private:
     uint32_t frameLength_ = 0;
     /// At or below this lag-0 value a frame is silent; it grows with the frame.
     float silentZeroLag_ = 0;
-    std::vector<float> frame_;
+    /// The analysis's value at each lag up to the longest.
+    std::vector<float> lagValues_;
     /// The newest samples in time order, for `currentLag`.
     std::vector<float> recent_;
     float current_ = 0;

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -97,6 +99,50 @@ TEST(FFTAutocorrelation, MagnitudeFormCoversLagsBeyondHalfTheFFT)
         for (uint32_t k = 1; k < m / 2; ++k)
             want += magnitude[k] * std::cos(2 * M_PI * double(uint64_t(k) * lag % m) / m);
         EXPECT_NEAR(out[lag], want, 1e-4 * magnitude[0] * m / 2) << lag;
+    }
+}
+
+// Each frame leaves the transform's input zero beyond itself only as far as the next one needs: a frame built
+// in that input, or passed in, gives the bits that a fresh object gives it, whatever longer or shorter frames
+// went before, and a frame built in place stays as the caller built it.
+TEST(FFTAutocorrelation, AFrameBuiltInPlaceGivesTheBitsOfOnePassedIn)
+{
+    constexpr uint32_t n = 360, lags = 120;
+    const auto fresh = [] {
+        auto ac = std::make_unique<DSP::FFTAutocorrelation>();
+        ac->Configure(n, int(lags));
+        return ac;
+    };
+    const auto used = fresh();
+    const uint32_t m = used->GetFFTSize();
+    const auto same = [](const std::vector<float>& a, const std::vector<float>& b) {
+        return std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    };
+    // Before each frame built in place, a frame passed in: as long as the transform, short, windowed, none.
+    for (int before = 0; before < 4; ++before) {
+        const auto other = randomSignal(m, 40 + before);
+        const int otherLength = before == 0 ? int(m) : before == 1 ? int(n / 3) : -1;
+        std::vector<float> otherGot(lags + 1), otherWant(lags + 1);
+        if (before == 2) {
+            used->AutocorrelatePower(other.data(), otherGot.data(), lags, -1, true);
+            fresh()->AutocorrelatePower(other.data(), otherWant.data(), lags, -1, true);
+        } else if (before < 2) {
+            used->AutocorrelateMagnitude(other.data(), otherGot.data(), int(lags), otherLength, false, false);
+            fresh()->AutocorrelateMagnitude(other.data(), otherWant.data(), int(lags), otherLength, false, false);
+        }
+        EXPECT_TRUE(same(otherGot, otherWant)) << "frame passed in, case " << before;
+
+        const auto frame = randomSignal(n, 50 + before);
+        std::copy(frame.begin(), frame.end(), used->Input());
+        std::vector<float> got(lags + 2, 9.0f), want(lags + 2, 9.0f);
+        {
+            TestSupport::AllocationCounter counter;
+            used->AutocorrelateInputMagnitude(got.data(), lags);
+            EXPECT_EQ(counter.allocations(), 0u);
+        }
+        fresh()->AutocorrelateMagnitude(frame.data(), want.data(), int(lags), -1, false, false);
+        EXPECT_TRUE(same(got, want)) << "frame built in place, case " << before;
+        EXPECT_EQ(std::memcmp(used->Input(), frame.data(), n * sizeof(float)), 0) << "case " << before;
     }
 }
 
