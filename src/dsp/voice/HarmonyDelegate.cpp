@@ -166,10 +166,10 @@ struct Checkpoint {
     GroupInputs inputs{};
 };
 
-/// A resting group's targets from the sample after `start`, where nothing else of its inputs moved.
-struct TargetChange {
+/// Every lane's targets from the sample after `start`, noted while any group rests.
+struct TargetRow {
     uint64_t start = 0;
-    Lanes target{};
+    alignas(16) float targets[kRowFloats] = {};
 };
 
 /// A ring of records, oldest first.
@@ -179,6 +179,8 @@ template <class Record, unsigned Capacity> struct RecordRing {
     unsigned count = 0;
 
     Record& operator[](unsigned i) noexcept { return records[(oldest + i) % Capacity]; }
+    /// The record after the newest, for the caller to fill.
+    Record& append() noexcept { return records[(oldest + count++) % Capacity]; }
     Record& newest() noexcept { return (*this)[count - 1]; }
     bool full() const noexcept { return count == Capacity; }
     void clear() noexcept { oldest = count = 0; }
@@ -426,8 +428,12 @@ struct HarmonyDelegate::Impl {
             if (settingsMoved)
                 findSteadyGroups();
         }
-        if (restingCount != 0)
-            settleResting();
+        if (restingCount != 0) {
+            if (targetsMoved)
+                noteTargets();
+            if (settingsMoved || (clock & (kSegmentSpan - 1)) == 0)
+                settleResting();
+        }
         targetsMoved = false;
         settingsMoved = false;
     }
@@ -518,11 +524,11 @@ struct HarmonyDelegate::Impl {
     // A resting group takes a checkpoint at least this often, so that waking it steps no more than the
     // rows its voices can read and one such stretch.
     static constexpr uint64_t kSegmentSpan = 256;
-    // The targets move at every hop of the pitch tracker (about half a millisecond), and the history
-    // holds about 200 ms, some 40 of these stretches: the rings hold that with room to spare. A group
-    // whose rings fill wakes.
+    // The history holds about 200 ms, some 40 of these stretches, and the targets move at most at every
+    // hop of the pitch tracker (about half a millisecond): the rings hold that with room to spare. A
+    // group whose checkpoints fill wakes; so do all when the targets' ring fills with rows still needed.
     static constexpr unsigned kCheckpointCapacity = 128;
-    static constexpr unsigned kTargetChangeCapacity = 512;
+    static constexpr unsigned kTargetRowCapacity = 512;
 
     struct Group {
         bool resting = false;
@@ -533,11 +539,10 @@ struct HarmonyDelegate::Impl {
         uint64_t unfilledTo = 0;
     };
 
-    /// What a resting group keeps to bring back its history: checkpoints of its state and inputs, and
-    /// the changes of its targets since the oldest of them; and the inputs in force now.
+    /// What a resting group keeps to bring back its history, besides the targets' rows: checkpoints of
+    /// its state and inputs, and the inputs in force where its live state stands (`settledAt`).
     struct RestLog {
         RecordRing<Checkpoint, kCheckpointCapacity> checkpoints;
-        RecordRing<TargetChange, kTargetChangeCapacity> targets;
         GroupInputs inputs{};
     };
 
@@ -585,7 +590,6 @@ struct HarmonyDelegate::Impl {
             RestLog& log = logs[g];
             log.inputs = inputsOf(g);
             log.checkpoints.clear();
-            log.targets.clear();
             log.checkpoints.push({clock, stateOf(g), log.inputs});
             ++restingCount;
             rotorPoolDirty = true;
@@ -596,13 +600,21 @@ struct HarmonyDelegate::Impl {
     void listAwake() noexcept { awakeMask = ((1u << usedGroups) - 1) & ~restingMask; }
 
     /// Steps every resting group's live state from where it stands to the present, each with the inputs
-    /// in force since its last change. The smoothers and the oscillators step on their own; oscillators that hold
-    /// the same state and step are stepped once for all of them, as resting voices mostly share theirs.
+    /// in force since its last checkpoint and the targets of the rows noted since. The smoothers and the
+    /// oscillators step on their own; oscillators that hold the same state and step are stepped once for
+    /// all of them, as resting voices mostly share theirs.
     void settleAll() noexcept
     {
-        const uint64_t n = clock - settledAt;
+        const uint64_t from = settledAt;
         settledAt = clock;
-        if (n == 0 || restingCount == 0)
+        if (restingCount == 0)
+            return;
+        // The rows from where the state stands on; one at that very sample may be known already.
+        unsigned r = targetRows.count;
+        while (r > 0 && targetRows[r - 1].start >= from)
+            --r;
+        const uint64_t n = clock - from;
+        if (n == 0 && r == targetRows.count)
             return;
         if (rotorPoolDirty)
             poolRotors();
@@ -610,7 +622,8 @@ struct HarmonyDelegate::Impl {
             settleRotors(rotorS + j, rotorC + j, rotorK + j, n);
         VoiceLanes& l = lanes;
         alignas(32) float smoothA[kRowFloats], smoothT[kRowFloats], smoothK[kRowFloats];
-        unsigned count = 0;
+        unsigned order[kLaneGroups];
+        unsigned count = 0, resting = 0;
         for (unsigned i = 0; i < kLaneGroups; ++i) {
             if (!groups[i].resting)
                 continue;
@@ -618,22 +631,38 @@ struct HarmonyDelegate::Impl {
             std::memcpy(smoothA + count, &l.smoothed[i], sizeof(Lanes));
             std::memcpy(smoothT + count, &in.target, sizeof(Lanes));
             std::memcpy(smoothK + count, &in.speed, sizeof(Lanes));
+            order[resting++] = i;
             count += kLaneWidth;
         }
         // The unused half of the last run steps a copy of the group before it.
-        if (count % kPoolWidth != 0) {
+        const bool padded = count % kPoolWidth != 0;
+        if (padded) {
             std::memcpy(smoothA + count, smoothA, sizeof(Lanes));
             std::memcpy(smoothT + count, smoothT, sizeof(Lanes));
             std::memcpy(smoothK + count, smoothK, sizeof(Lanes));
         }
-        for (unsigned j = 0; j < count; j += kPoolWidth)
-            settleSmoothers(smoothA + j, smoothT + j, smoothK + j, n);
-        count = 0;
-        for (unsigned i = 0; i < kLaneGroups; ++i) {
-            if (!groups[i].resting)
+        auto step = [&](uint64_t samples) {
+            if (samples > 0)
+                for (unsigned j = 0; j < count; j += kPoolWidth)
+                    settleSmoothers(smoothA + j, smoothT + j, smoothK + j, samples);
+        };
+        uint64_t at = from;
+        for (; r < targetRows.count; ++r) {
+            const TargetRow& row = targetRows[r];
+            step(row.start - at);
+            at = row.start;
+            for (unsigned k = 0; k < resting; ++k)
+                std::memcpy(smoothT + k * kLaneWidth, row.targets + order[k] * kLaneWidth, sizeof(Lanes));
+            if (padded)
+                std::memcpy(smoothT + count, smoothT, sizeof(Lanes));
+        }
+        step(clock - at);
+        for (unsigned k = 0; k < resting; ++k) {
+            const unsigned i = order[k];
+            std::memcpy(&l.smoothed[i], smoothA + k * kLaneWidth, sizeof(Lanes));
+            std::memcpy(&logs[i].inputs.target, smoothT + k * kLaneWidth, sizeof(Lanes));
+            if (n == 0)
                 continue;
-            std::memcpy(&l.smoothed[i], smoothA + count, sizeof(Lanes));
-            count += kLaneWidth;
             for (unsigned j = 0; j < kLaneWidth; ++j) {
                 const unsigned v = i * kLaneWidth + j;
                 VoiceLanes::at(l.pitchLfoS, v) = rotorS[pitchSlot[v]];
@@ -680,44 +709,82 @@ struct HarmonyDelegate::Impl {
         }
     }
 
-    /// Before a sample: every resting group whose inputs have changed is settled and notes the change,
-    /// and one whose newest checkpoint is old takes another.
+    /// Before a sample where settings may have moved or checkpoints fall due: every resting group whose
+    /// inputs other than its targets have changed, or whose newest checkpoint is old, is settled and takes
+    /// another.
     void settleResting() noexcept
     {
         for (unsigned g = 0; g < usedGroups; ++g) {
             if (!groups[g].resting)
                 continue;
             RestLog& log = logs[g];
-            const Lanes target = reinterpret_cast<const Lanes*>(targets)[g];
-            const bool retargeted = targetsMoved && std::memcmp(&target, &log.inputs.target, sizeof target) != 0;
             const bool due = clock - log.checkpoints.newest().start >= kSegmentSpan;
-            if (!retargeted && !due && !settingsMoved)
+            if (!due && !settingsMoved)
                 continue;
             const GroupInputs live = inputsOf(g);
-            if (!retargeted && !due && sameBits(live, log.inputs))
-                continue;
-            settleAll();
-            // Records that no row of the history can need any more make room.
-            while (log.checkpoints.count >= 2 && log.checkpoints[1].start + historyLength <= clock)
-                log.checkpoints.dropOldest();
-            while (log.targets.count > 0 && log.targets[0].start < log.checkpoints[0].start)
-                log.targets.dropOldest();
+            // The targets are followed through the rows.
             GroupInputs otherwise = live;
             otherwise.target = log.inputs.target;
-            const bool targetsOnly = !due && (!settingsMoved || sameBits(otherwise, log.inputs));
-            if (targetsOnly ? log.targets.full() : log.checkpoints.full()) {
+            if (!due && sameBits(otherwise, log.inputs))
+                continue;
+            settleAll();
+            dropOldCheckpoints(g);
+            if (log.checkpoints.full()) {
                 wake(g);
                 continue;
             }
             if (std::memcmp(&log.inputs.pitchStep, &live.pitchStep, sizeof(Lanes)) != 0 ||
                 std::memcmp(&log.inputs.timeStep, &live.timeStep, sizeof(Lanes)) != 0)
                 rotorPoolDirty = true;
-            if (targetsOnly)
-                log.targets.push({clock, live.target});
-            else
-                log.checkpoints.push({clock, stateOf(g), live});
+            log.checkpoints.push({clock, stateOf(g), live});
             log.inputs = live;
         }
+    }
+
+    /// Checkpoints that no row of the history can need any more.
+    void dropOldCheckpoints(unsigned g) noexcept
+    {
+        auto& checkpoints = logs[g].checkpoints;
+        while (checkpoints.count >= 2 && checkpoints[1].start + historyLength <= clock)
+            checkpoints.dropOldest();
+    }
+
+    /// While any group rests, notes the targets that moved before this sample.
+    void noteTargets() noexcept
+    {
+        if (targetRows.full())
+            makeRoom();
+        TargetRow& row = targetRows.append();
+        row.start = clock;
+        std::memcpy(row.targets, targets, sizeof row.targets);
+    }
+
+    /// Drops the rows that neither settling nor a replay can need; if none can go, the resting groups
+    /// are brought back and every row left unfilled is replayed, after which none is needed.
+    __attribute__((noinline)) void makeRoom() noexcept
+    {
+        dropUnneededRows();
+        if (!targetRows.full())
+            return;
+        settleAll();
+        dropUnneededRows();
+        if (!targetRows.full())
+            return;
+        wakeAll();
+        fillAll();
+        targetRows.clear();
+    }
+
+    void dropUnneededRows() noexcept
+    {
+        uint64_t needed = restingCount != 0 ? settledAt : std::numeric_limits<uint64_t>::max();
+        for (unsigned g = 0; g < kLaneGroups; ++g)
+            if (groups[g].resting || unfilled(g)) {
+                dropOldCheckpoints(g);
+                needed = std::min(needed, logs[g].checkpoints[0].start);
+            }
+        while (targetRows.count > 0 && targetRows[0].start < needed)
+            targetRows.dropOldest();
     }
 
     /// Brings a resting group to the present. Its state stands there already; of the rows it would have
@@ -805,11 +872,17 @@ struct HarmonyDelegate::Impl {
         uint64_t at = log.checkpoints[c].start;
         // A change of targets at the checkpoint's own sample came after it (the checkpoint of a rest
         // is taken at the end of a step, the changes before the next).
+        auto targetOf = [this, g](unsigned row) {
+            Lanes target;
+            std::memcpy(&target, targetRows[row].targets + g * kLaneWidth, sizeof target);
+            return target;
+        };
+        const unsigned rows = targetRows.count;
         unsigned t = 0;
-        while (t < log.targets.count && log.targets[t].start < at)
+        while (t < rows && targetRows[t].start < at)
             ++t;
-        if (t < log.targets.count && log.targets[t].start == at)
-            in.target = log.targets[t++].target;
+        if (t < rows && targetRows[t].start == at)
+            in.target = targetOf(t++);
         ++c;
         lastWakeSteps += lastSample - at;
         lastWakeRows += lastSample - from + 1;
@@ -817,8 +890,8 @@ struct HarmonyDelegate::Impl {
             uint64_t next = lastSample;
             if (c < log.checkpoints.count)
                 next = std::min(next, log.checkpoints[c].start);
-            if (t < log.targets.count)
-                next = std::min(next, log.targets[t].start);
+            if (t < rows)
+                next = std::min(next, targetRows[t].start);
             for (uint64_t n = at + 1; n <= next; ++n) {
                 const Lanes values = stepGroup(state, in, false);
                 if (n < from)
@@ -831,8 +904,8 @@ struct HarmonyDelegate::Impl {
             at = next;
             if (c < log.checkpoints.count && log.checkpoints[c].start == at)
                 in = log.checkpoints[c++].inputs;
-            if (t < log.targets.count && log.targets[t].start == at)
-                in.target = log.targets[t++].target;
+            if (t < rows && targetRows[t].start == at)
+                in.target = targetOf(t++);
         }
     }
 
@@ -1050,6 +1123,9 @@ struct HarmonyDelegate::Impl {
     bool rotorPoolDirty = true;
     std::array<Group, kLaneGroups> groups{};
     std::vector<RestLog> logs = std::vector<RestLog>(kLaneGroups);
+    /// The targets of every move while any group rests, for as long as a resting group or a replay of
+    /// rows left unfilled can need them.
+    RecordRing<TargetRow, kTargetRowCapacity> targetRows;
     float lastInput = 0;
     bool valid = false;
     uint32_t semitone = 0;
@@ -1153,6 +1229,7 @@ void HarmonyDelegate::reset() noexcept
     impl_->settledAt = impl_->clock;
     impl_->rotorPoolDirty = true;
     impl_->restingCount = 0;
+    impl_->targetRows.clear();
     std::fill(impl_->history.begin(), impl_->history.end(), 1.0f);
     std::fill(std::begin(impl_->newestRow), std::end(impl_->newestRow), 1.0f);
     impl_->historyWrite = 0;

@@ -304,13 +304,18 @@ TEST(HarmonyDelegate, AVoiceThatRestedSoundsAsIfItHadRunThroughout)
         }
         return delegate;
     };
-    // A singer gliding over a tenth, the pitch found anew every 64 samples.
-    auto sung = [](int64_t k) { return 180.0f * std::exp2(0.8f * std::sin(float(k / 64) * 0.01f)); };
+    // A singer gliding over a tenth, the pitch found anew every `hop` samples.
+    auto sung = [](int64_t k, int64_t hop) {
+        return 180.0f * std::exp2(0.8f * std::sin(float(k / hop) * 0.01f * float(hop) / 64.0f));
+    };
     struct Case {
         const char* what;
         int64_t restSamples;
         void (*duringRest)(HarmonyDelegate&, int64_t);
         bool carriersFirst;
+        /// Past a few hundred moves of the pitch the oldest no longer needed are let go; at every sample,
+        /// more are needed than are kept, and the resting voices are brought back to make room.
+        int64_t hop = 64;
     };
     const Case cases[] = {
         {"a short rest, no history overwritten", 4000, nullptr, false},
@@ -334,6 +339,8 @@ TEST(HarmonyDelegate, AVoiceThatRestedSoundsAsIfItHadRunThroughout)
          },
          false},
         {"woken by the carriers' reads", 9000, nullptr, true},
+        {"the pitch found anew every 16 samples", 12000, nullptr, false, 16},
+        {"the pitch found anew at every sample", 12000, nullptr, false, 1},
     };
     for (const Case& c : cases) {
         auto resting = make(true);
@@ -345,7 +352,7 @@ TEST(HarmonyDelegate, AVoiceThatRestedSoundsAsIfItHadRunThroughout)
             for (HarmonyDelegate* d : {resting.get(), running.get()}) {
                 if (c.duringRest && k >= awake && k < restEnd)
                     c.duringRest(*d, k);
-                d->computeCorrection(sung(k), 1.0f);
+                d->computeCorrection(sung(k, c.hop), 1.0f);
             }
             // The lead is read throughout; the others before and after the rest.
             const bool heard = k < awake || k >= restEnd;
