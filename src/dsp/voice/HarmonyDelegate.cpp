@@ -316,16 +316,19 @@ __attribute__((always_inline)) inline void settleSmoothersOn(float* a, const flo
     std::memcpy(&x, a, sizeof x);
     std::memcpy(&target, t, sizeof target);
     std::memcpy(&speed, k, sizeof speed);
+    // Looked at after runs that double up to this length: a quick smoother stands within a few steps,
+    // a slow one pays for few looks.
     constexpr uint64_t kRun = 32;
-    while (n > 0) {
+    for (uint64_t run = 1; n > 0; run = std::min(2 * run, kRun)) {
         const PoolLanes before = x;
         x = x + (target - x) * speed;
         --n;
         if (std::memcmp(&before, &x, sizeof x) == 0)
             break;
-        for (uint64_t run = std::min(n, kRun), i = 0; i < run; ++i)
+        const uint64_t steps = std::min(n, run);
+        for (uint64_t i = 0; i < steps; ++i)
             x = x + (target - x) * speed;
-        n -= std::min(n, kRun);
+        n -= steps;
     }
     std::memcpy(a, &x, sizeof x);
 }
