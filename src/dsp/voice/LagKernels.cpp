@@ -211,18 +211,25 @@ __attribute__((target("avx2"))) int shapeContinuityAvx2(float* continuity, int f
 {
     const __m256 centreLanes = _mm256_set1_ps(centre), scaleLanes = _mm256_set1_ps(scale), one = _mm256_set1_ps(1.0f);
     const __m256i reachLanes = _mm256_set1_epi32(reach), steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    int k = first;
-    for (; k + int(kWidth) <= last; k += int(kWidth)) {
-        const __m256 lag = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k), steps));
+    if (last - first < int(kWidth))
+        return first;
+    // Eight lags at a time, the last eight ending at the range's end. Taking the larger (or smaller) of a
+    // value and the same b twice gives what once does, so the lags that they share with the eight before
+    // come out as they were.
+    for (int k = first;; k += int(kWidth)) {
+        const int at = std::min(k, last - int(kWidth));
+        const __m256 lag = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(at), steps));
         const __m256 offset = _mm256_round_ps(_mm256_sub_ps(lag, centreLanes), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
         const __m256i index = _mm256_add_epi32(_mm256_cvttps_epi32(offset), reachLanes);
         const __m256 b = _mm256_add_ps(_mm256_mul_ps(_mm256_i32gather_ps(shape, index, 4), scaleLanes), one);
-        const __m256 c = _mm256_loadu_ps(continuity + k);
+        const __m256 c = _mm256_loadu_ps(continuity + at);
         const __m256 replace = lower ? _mm256_cmp_ps(b, c, _CMP_LT_OQ) : _mm256_cmp_ps(c, b, _CMP_LT_OQ);
-        _mm256_storeu_ps(continuity + k, _mm256_blendv_ps(c, b, replace));
+        _mm256_storeu_ps(continuity + at, _mm256_blendv_ps(c, b, replace));
+        if (at + int(kWidth) == last)
+            break;
     }
     _mm256_zeroupper();
-    return k;
+    return last;
 }
 #endif
 
