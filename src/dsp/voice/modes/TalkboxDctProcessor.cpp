@@ -157,6 +157,15 @@ struct TalkboxDctProcessor::Resolution {
     int32_t historyLength = 0;
     int32_t historyWrite = 0;
     int32_t historyDelay = 0;
+    /// How far into the hop the tracker's window is complete, and how much of the hop the ring holds.
+    uint32_t pitchReadyAt = 0;
+    uint32_t ringFilled = 0;
+    bool pitchAnalysed = false;
+    /// The lifter cut-off the hop's frame is shaped with.
+    int32_t frameCutoff = 0;
+    /// The frame whose voice is analysed, to be shaped before its first sample goes out.
+    bool shapingPending = false;
+    Shaping shaping;
     DataTail voiceSpectrum;
     DataTail carrierSpectra;
     std::vector<float> envelope;
@@ -225,6 +234,8 @@ void TalkboxDctProcessor::buildResolution(Resolution& r, int32_t shift)
     r.historyLength = std::max(r.hop, trackerFrame) + r.historyDelay;
     r.history.Configure(1, 0, r.historyLength, 0, true);
     r.historyWrite = 0;
+    r.pitchReadyAt = uint32_t(std::max(r.hop - r.historyDelay, 0));
+    restartSteps(r);
 
     const float frameRate = sampleRate_ / float(r.hop);
     r.binSmoothers.configure(uint32_t(r.bins), kBinSmoothingSeconds, frameRate, 0.0f);
@@ -242,6 +253,14 @@ void TalkboxDctProcessor::Configure()
 {
     active_ = &resolutionFor(latencyShift_);
     active_->queue.Reset();
+    restartSteps(*active_);
+}
+
+void TalkboxDctProcessor::restartSteps(Resolution& r) noexcept
+{
+    r.ringFilled = 0;
+    r.pitchAnalysed = false;
+    r.shapingPending = false;
 }
 
 void TalkboxDctProcessor::Reset()
@@ -256,6 +275,7 @@ void TalkboxDctProcessor::Reset()
         smoother.reset();
     r.pitchSmoother.reset();
     r.queue.Reset();
+    restartSteps(r);
     std::fill(r.lastGain.begin(), r.lastGain.end(), 1.0f);
     lastPitchHz_ = kDefaultPitchHz;
     lastCutoff_ = 0;
@@ -284,6 +304,7 @@ void TalkboxDctProcessor::process(const MultichannelBufferView<float>& output,
                                   const MultichannelBufferView<const float>& voice,
                                   const MultichannelBufferView<const float>& carrier) noexcept
 {
+    lastCallSteps_ = {};
     Resolution& r = *active_;
     MultichannelBuffer<float>& in = *r.queue.GetInput();
     MultichannelBuffer<float>& out = *r.queue.GetOutput();
@@ -295,7 +316,14 @@ void TalkboxDctProcessor::process(const MultichannelBufferView<float>& output,
     const auto hop = uint32_t(r.hop);
     uint32_t at = 0;
     uint32_t remaining = frames;
+    // A step of a frame already taken in this call: the pitch then waits for a call of its own, if one
+    // comes before the hop is complete.
+    bool stepTaken = false;
     while (remaining > 0) {
+        if (r.shapingPending) {
+            shapeFrame();
+            stepTaken = true;
+        }
         const uint32_t fill = r.queue.position;
         const uint32_t run = std::min(remaining, hop - fill);
         IPP::Copy32(run, voice.GetChannelPointers()[0] + at, in.GetChannel(0) + fill);
@@ -310,42 +338,43 @@ void TalkboxDctProcessor::process(const MultichannelBufferView<float>& output,
         r.queue.position = fill + run;
         at += run;
         remaining -= run;
-        if (r.queue.position == hop) {
-            processFrame();
+        const bool complete = r.queue.position == hop;
+        if (!r.pitchAnalysed && r.queue.position >= r.pitchReadyAt && (complete || (spreadsFrame_ && !stepTaken))) {
+            analysePitch();
+            stepTaken = true;
+        }
+        if (complete) {
+            analyseVoice();
+            if (!spreadsFrame_)
+                shapeFrame();
             r.queue.position = 0;
+            stepTaken = true;
         }
     }
 }
 
-TESSALY_AVX2_CLONES void TalkboxDctProcessor::processFrame() noexcept
+void TalkboxDctProcessor::fillRing(Resolution& r, uint32_t upTo) noexcept
 {
-    Resolution& r = *active_;
-    MultichannelBuffer<float>& in = *r.queue.GetInput();
-    MultichannelBuffer<float>& out = *r.queue.GetOutput();
-    const auto hop = uint32_t(r.hop);
-    const auto bins = uint32_t(r.bins);
-    const uint32_t spectrumFloats = uint32_t(r.fftSize) + 2;
-    const auto channels = uint32_t(channels_);
-
-    // Voice: power spectrum, floored so silence keeps the log finite, then its cepstrum.
-    const float* voiceIn = in.GetChannel(0);
-    float* voiceSpectrum = r.voiceSpectrum.GetChannel(0);
-    r.voiceBank.Analyze(&voiceIn, hop, &voiceSpectrum, 0, 0);
-    float* cep = r.envelope.data();
-    const float peak = powerSpectrum(voiceSpectrum, bins, cep);
-    IPP::AddScalarInPlace(bins, cep, peak * kRelativePowerFloor + kAbsolutePowerFloor);
-    IPP::LnInPlace(bins, cep);
-    r.dct.Transform(cep, cep);
-
-    // Pitch of the same stretch of voice, read around the transform window's centre.
+    const float* voiceIn = r.queue.GetInput()->GetChannel(0);
     float* ring = r.history.GetChannel(0);
-    for (uint32_t i = 0; i < hop; ++i) {
+    for (uint32_t i = r.ringFilled; i < upTo; ++i) {
         ring[r.historyWrite] = voiceIn[i];
         if (++r.historyWrite == r.historyLength)
             r.historyWrite = 0;
     }
-    const auto end = uint32_t((r.historyWrite + r.historyLength - r.historyDelay) % r.historyLength);
-    r.tracker->analyze(ring, uint32_t(r.historyLength), end);
+    r.ringFilled = std::max(r.ringFilled, upTo);
+}
+
+void TalkboxDctProcessor::analysePitch() noexcept
+{
+    Resolution& r = *active_;
+    ++lastCallSteps_.pitch;
+    fillRing(r, r.queue.position);
+    // The tracker's window ends historyDelay samples before the hop does, wherever the ring stands now.
+    const int64_t length = r.historyLength;
+    const int64_t hopStart = int64_t(r.historyWrite) - int64_t(r.ringFilled);
+    const auto end = uint32_t(((hopStart + r.hop - r.historyDelay) % length + length) % length);
+    r.tracker->analyze(r.history.GetChannel(0), uint32_t(r.historyLength), end);
     float pitchHz = r.pitchSmoother.value;
     const float period = r.tracker->lag();
     if (r.tracker->clarity() >= kConfidentClarity && period > 0.0f) {
@@ -356,8 +385,52 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::processFrame() noexcept
 
     // Keep the quefrencies below the pitch period: the envelope without the harmonics' ripple.
     const auto lifterLength = int32_t(std::lround(sampleRate_ / pitchHz));
-    const int32_t cutoff = std::clamp(lifterLength, 0, int32_t(bins) - 1);
-    lastCutoff_ = cutoff;
+    r.frameCutoff = std::clamp(lifterLength, 0, r.bins - 1);
+    lastCutoff_ = r.frameCutoff;
+    r.pitchAnalysed = true;
+}
+
+TESSALY_AVX2_CLONES void TalkboxDctProcessor::analyseVoice() noexcept
+{
+    Resolution& r = *active_;
+    ++lastCallSteps_.voice;
+    fillRing(r, uint32_t(r.hop));
+    const auto hop = uint32_t(r.hop);
+    const auto bins = uint32_t(r.bins);
+
+    // Voice: power spectrum, floored so silence keeps the log finite, then its cepstrum.
+    const float* voiceIn = r.queue.GetInput()->GetChannel(0);
+    float* voiceSpectrum = r.voiceSpectrum.GetChannel(0);
+    r.voiceBank.Analyze(&voiceIn, hop, &voiceSpectrum, 0, 0);
+    float* cep = r.envelope.data();
+    const float peak = powerSpectrum(voiceSpectrum, bins, cep);
+    IPP::AddScalarInPlace(bins, cep, peak * kRelativePowerFloor + kAbsolutePowerFloor);
+    IPP::LnInPlace(bins, cep);
+    r.dct.Transform(cep, cep);
+
+    r.shaping = {envelopeDepthPercent_, shiftSemitones_, sibilanceHz_, sibilanceGain_, levelFollowsVoice_,
+                 gainCeiling_, gainFloor_};
+    r.shapingPending = true;
+    r.ringFilled = 0;
+    r.pitchAnalysed = false;
+}
+
+TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame() noexcept
+{
+    Resolution& r = *active_;
+    ++lastCallSteps_.shaping;
+    r.shapingPending = false;
+    const Shaping& settings = r.shaping;
+    MultichannelBuffer<float>& in = *r.queue.GetInput();
+    MultichannelBuffer<float>& out = *r.queue.GetOutput();
+    const auto hop = uint32_t(r.hop);
+    const auto bins = uint32_t(r.bins);
+    const uint32_t spectrumFloats = uint32_t(r.fftSize) + 2;
+    const auto channels = uint32_t(channels_);
+    const float* voiceSpectrum = r.voiceSpectrum.GetChannel(0);
+    float* cep = r.envelope.data();
+
+    const int32_t cutoff = r.frameCutoff;
     const auto taperStart = int32_t(std::floor(float(3 * cutoff) / 4.0f));
     // The taper depends on the cutoff alone, which holds while the pitch does: its cosines are
     // computed again only when the cutoff moves.
@@ -379,10 +452,10 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::processFrame() noexcept
         cep[k] = r.binSmoothers.elements[k].update(cep[k]);
 
     // Per-bin amplitude gains, shared by every carrier channel; the fourth root is two square roots.
-    const float depth = envelopeDepthPercent_ / 100.0f;
+    const float depth = settings.envelopeDepthPercent / 100.0f;
     const bool fullDepth = depth == 1.0f;
-    const float readStep = float(std::exp2(-double(shiftSemitones_) / 12.0));
-    const bool shifted = shiftSemitones_ != 0.0f;
+    const float readStep = float(std::exp2(-double(settings.shiftSemitones) / 12.0));
+    const bool shifted = settings.shiftSemitones != 0.0f;
     float* gains = r.gains.data();
     if (!shifted && fullDepth) {
         // The common case on its own: no read shift and the whole envelope, the square root per bin.
@@ -420,7 +493,7 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::processFrame() noexcept
     // The carriers' own norms (when their level is kept) before they are shaped, then the voice's and
     // the shaped carriers' together.
     std::array<double, kMaxChannels> references{};
-    if (!levelFollowsVoice_)
+    if (!settings.levelFollowsVoice)
         norms(spectrumFloats, spectra.data(), channels, references.data());
     for (uint32_t c = 0; c < channels; ++c)
         scaleBins(spectra[c], bins, r.gains.data());
@@ -431,22 +504,22 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::processFrame() noexcept
     norms(spectrumFloats, measured.data(), channels + 1, measures.data());
     const double voiceNorm = measures[0];
     const float sampleRate = sampleRate_;
-    const float lo = 0.7f * sibilanceHz_ * float(r.fftSize) / sampleRate;
-    const float hi = 1.5f * sibilanceHz_ * float(r.fftSize) / sampleRate;
+    const float lo = 0.7f * settings.sibilanceHz * float(r.fftSize) / sampleRate;
+    const float hi = 1.5f * settings.sibilanceHz * float(r.fftSize) / sampleRate;
     for (uint32_t c = 0; c < channels; ++c) {
         float* s = spectra[c];
-        const double reference = levelFollowsVoice_ ? voiceNorm : references[c];
+        const double reference = settings.levelFollowsVoice ? voiceNorm : references[c];
         const double shaped = measures[1 + c];
         float gain = float((reference + kTinyLevel) / (shaped + kTinyLevel));
-        if (gainFloor_.enabled)
-            gain = std::max(gain, gainFloor_.value);
-        if (gainCeiling_.enabled)
-            gain = std::min(gain, gainCeiling_.value);
+        if (settings.gainFloor.enabled)
+            gain = std::max(gain, settings.gainFloor.value);
+        if (settings.gainCeiling.enabled)
+            gain = std::min(gain, settings.gainCeiling.value);
         IPP::ScaleInPlace(spectrumFloats, s, gain);
         r.lastGain[c] = gain;
 
         // Above the crossover the voice's own spectrum comes through, so consonants stay clear.
-        const float voiceScale = float((shaped * gain + kTinyLevel) * sibilanceGain_ / (voiceNorm + kTinyLevel));
+        const float voiceScale = float((shaped * gain + kTinyLevel) * settings.sibilanceGain / (voiceNorm + kTinyLevel));
         blendVoiceAbove(s, voiceSpectrum, bins, lo, hi, voiceScale);
     }
     r.carrierBank.Synthesize(outputs.data(), hop, spectra.data(), 0, 0);

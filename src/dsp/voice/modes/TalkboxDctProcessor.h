@@ -26,11 +26,23 @@ class PitchTracker;
 /// The analysis resolution follows a latency shift: the transform spans 0.05 s / 2^shift. The "normal"
 /// (0) and "minimal" (2) resolutions are built by the constructor, so switching between them on the
 /// audio thread allocates nothing; any other shift is built on first use. Audio thread only.
+///
+/// A frame's work comes in three steps, which a host's small blocks need not meet in one call: the
+/// pitch, as soon as the tracker's window (centred on the transform's) has come in; the voice's
+/// envelope analysis, when the hop is complete; and the shaping and resynthesis of the carriers, at the
+/// start of the next call, before the frame's first sample goes out.
 class TalkboxDctProcessor {
 public:
     struct Limit {
         float value = 0.0f;
         bool enabled = false;
+    };
+
+    /// How many of each of the frames' steps one call of `process` ran.
+    struct FrameSteps {
+        uint32_t pitch = 0;
+        uint32_t voice = 0;
+        uint32_t shaping = 0;
     };
 
     TalkboxDctProcessor(float sampleRate, int32_t channels, int32_t maxBlockFrames);
@@ -63,14 +75,22 @@ public:
     void process(const MultichannelBufferView<float>& output, const MultichannelBufferView<const float>& voice,
                  const MultichannelBufferView<const float>& carrier) noexcept;
 
+    /// On (the default), the steps of a frame are spread over the calls as described above; off, all three
+    /// run in the call that completes the hop. The output is the same bit for bit either way: each step
+    /// reads what it read before, and the settings a frame is shaped with are those of the call that
+    /// completed its hop.
+    void setSpreadsFrame(bool spread) noexcept { spreadsFrame_ = spread; }
+    /// What the last call of `process` ran of the frames' work.
+    FrameSteps lastCallSteps() const noexcept { return lastCallSteps_; }
+
     int32_t getLatencyShift() const noexcept { return latencyShift_; }
     int32_t getFFTSize() const noexcept;
     int32_t getHop() const noexcept;
-    /// The pitch that set the lifter of the last frame, in Hz.
+    /// The pitch that sets the lifter of the newest frame whose pitch is known, in Hz.
     float getLastPitchHz() const noexcept { return lastPitchHz_; }
-    /// The lifter cut-off of the last frame, in cepstral bins.
+    /// The lifter cut-off of that frame, in cepstral bins.
     int32_t getLastCutoff() const noexcept { return lastCutoff_; }
-    /// The level-matching gain of the last frame on a channel.
+    /// The level-matching gain of the last frame shaped, on a channel.
     float getLastGain(int32_t channel) const noexcept;
 
     static constexpr float kAnalysisSeconds = 0.05f;
@@ -86,9 +106,26 @@ private:
     /// Everything whose size depends on the resolution.
     struct Resolution;
 
+    /// The settings the shaping of a frame reads, as they were when its hop completed.
+    struct Shaping {
+        float envelopeDepthPercent = 100.0f;
+        float shiftSemitones = 0.0f;
+        float sibilanceHz = 0.0f;
+        float sibilanceGain = 0.0f;
+        bool levelFollowsVoice = true;
+        Limit gainCeiling;
+        Limit gainFloor;
+    };
+
     Resolution& resolutionFor(int32_t shift);
     void buildResolution(Resolution& r, int32_t shift);
-    void processFrame() noexcept;
+    /// Forgets the steps taken for the hop being collected and the frame waiting to be shaped.
+    static void restartSteps(Resolution& r) noexcept;
+    /// The hop's voice from where the ring stopped to `upTo` samples into the hop.
+    static void fillRing(Resolution& r, uint32_t upTo) noexcept;
+    void analysePitch() noexcept;
+    void analyseVoice() noexcept;
+    void shapeFrame() noexcept;
 
     float sampleRate_;
     int32_t channels_;
@@ -101,6 +138,9 @@ private:
     float sibilanceGain_ = float(std::exp(-2.763102));
     Limit gainCeiling_;
     Limit gainFloor_;
+
+    bool spreadsFrame_ = true;
+    FrameSteps lastCallSteps_;
 
     std::vector<std::unique_ptr<Resolution>> resolutions_;
     Resolution* active_ = nullptr;

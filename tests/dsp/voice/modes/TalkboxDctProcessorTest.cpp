@@ -168,3 +168,80 @@ TEST(TalkboxDctProcessor, SwitchesLatencyWithoutTouchingTheHeap)
     EXPECT_EQ(counter.releases(), 0u);
     EXPECT_EQ(stage.getFFTSize(), 512);
 }
+
+TEST(TalkboxDctProcessor, SpreadsEachFramesStepsOverTheCallsOfSmallBlocks)
+{
+    struct Case {
+        float rate;
+        uint32_t block;
+    };
+    // At these rates the tracker's window ends a block or more before the hop does, so no call of these
+    // sizes takes more than one of a frame's three steps.
+    for (const Case c : {Case{44100, 64}, {48000, 64}, {48000, 32}, {96000, 64}, {96000, 128}}) {
+        TalkboxDctProcessor stage(c.rate, 2, 8192);
+        const auto hop = uint32_t(stage.getHop());
+        const uint32_t hops = 24;
+        const std::vector<float> voice = sawtooth(hops * hop, 180.0, c.rate);
+        std::vector<float> left = whiteNoise(hops * hop, 4), right = left;
+        TalkboxDctProcessor::FrameSteps total;
+        uint32_t busiest = 0;
+        for (uint32_t at = 0; at < hops * hop; at += c.block) {
+            float* io[2] = {left.data() + at, right.data() + at};
+            const float* v[1] = {voice.data() + at};
+            const DSP::MultichannelBufferView<float> ioView(2, c.block, io);
+            stage.process(ioView, DSP::MultichannelBufferView<const float>(1, c.block, v),
+                          DSP::MultichannelBufferView<const float>(ioView));
+            const TalkboxDctProcessor::FrameSteps steps = stage.lastCallSteps();
+            busiest = std::max(busiest, steps.pitch + steps.voice + steps.shaping);
+            total.pitch += steps.pitch;
+            total.voice += steps.voice;
+            total.shaping += steps.shaping;
+        }
+        EXPECT_EQ(busiest, 1u) << c.rate << " Hz, blocks of " << c.block;
+        EXPECT_EQ(total.pitch, hops) << c.rate << " Hz, blocks of " << c.block;
+        EXPECT_EQ(total.voice, hops) << c.rate << " Hz, blocks of " << c.block;
+        // The last hop's frame is shaped by the call after the run.
+        EXPECT_EQ(total.shaping, hops - 1) << c.rate << " Hz, blocks of " << c.block;
+    }
+}
+
+TEST(TalkboxDctProcessor, SpreadingAFramesStepsChangesNoSample)
+{
+    const uint32_t frames = 30000;
+    const std::vector<float> low = sawtooth(frames, 140.0, kRate), high = sawtooth(frames, 310.0, kRate);
+    std::vector<float> voice(frames);
+    for (uint32_t i = 0; i < frames; ++i)
+        voice[i] = (i / 5000) % 2 == 0 ? low[i] : high[i];
+    const std::vector<float> carrier = whiteNoise(frames, 21);
+    // Settings move between calls, a reset and two latency switches come midway: the frame waiting to
+    // be shaped keeps the settings of the call that completed its hop, and is dropped with the stream.
+    const auto play = [&](uint32_t block, bool spread) {
+        TalkboxDctProcessor stage(kRate, 2, 8192);
+        stage.setSpreadsFrame(spread);
+        std::vector<float> left(carrier), right(carrier);
+        uint32_t call = 0;
+        for (uint32_t at = 0; at < frames; at += block, ++call) {
+            const auto n = std::min(block, frames - at);
+            stage.setShift(call % 3 == 0 ? 0.0f : float(call % 7) - 3.0f);
+            stage.setEnvelopeDepth(call % 5 == 0 ? 100.0f : 40.0f + float(call % 4) * 10.0f);
+            stage.setSibilanceFrequency(2000.0f + 500.0f * float(call % 6));
+            stage.setSibilanceGain(call % 2 == 0 ? 1.0f : 0.25f);
+            stage.setLevelFollowsVoice(call % 4 != 1);
+            stage.setGainCeiling({2.0f + float(call % 3), call % 2 == 0});
+            stage.setGainFloor({0.1f, call % 3 == 0});
+            if (at / 7000 != (at + n) / 7000)
+                stage.Reset();
+            if (at / 11000 != (at + n) / 11000)
+                stage.setLatencyShift(stage.getLatencyShift() == 0 ? 2 : 0);
+            float* io[2] = {left.data() + at, right.data() + at};
+            const float* v[1] = {voice.data() + at};
+            const DSP::MultichannelBufferView<float> ioView(2, n, io);
+            stage.process(ioView, DSP::MultichannelBufferView<const float>(1, n, v),
+                          DSP::MultichannelBufferView<const float>(ioView));
+        }
+        left.insert(left.end(), right.begin(), right.end());
+        return left;
+    };
+    for (const uint32_t block : {1u, 32u, 64u, 77u, 256u, 1000u})
+        EXPECT_EQ(play(block, true), play(block, false)) << "blocks of " << block;
+}
