@@ -1,25 +1,92 @@
 #include "dsp/blocks/CosineTransform.h"
 
-#include "base/TargetClones.h"
-
+#include <algorithm>
 #include <cmath>
 #include <limits>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace DSP {
 namespace {
 
-using Floats8 = float __attribute__((vector_size(32)));
-using Floats4 = float __attribute__((vector_size(16)));
-using Doubles4 = double __attribute__((vector_size(32)));
-using Indices8 = int32_t __attribute__((vector_size(32)));
-// The same lanes read and written at any float's address.
-using LooseFloats8 = float __attribute__((vector_size(32), aligned(4)));
-// Macros rather than functions: a function passing these vectors would change its calling convention
-// between the two builds of the kernels that use them.
-#define LOAD8(p) Floats8(*reinterpret_cast<const LooseFloats8*>(p))
-#define STORE8(p, v) (*reinterpret_cast<LooseFloats8*>(p) = (v))
+constexpr double kSmallestNormal = std::numeric_limits<float>::min();
 
-constexpr Indices8 kReversed = {7, 6, 5, 4, 3, 2, 1, 0};
+#if defined(__x86_64__) && defined(__GNUC__)
+/// The fold eight pairs at a time from both ends, from i = 1 while eight pairs remain below m / 2; returns
+/// the first i it left. Each lane rounds as the plain loop does (halving by a multiply is exact as the
+/// division is), and the running sum s still takes its products one by one in order. The eight upper
+/// indices stay above the eight lower ones, so folding in place reads nothing already written.
+__attribute__((target("avx2"))) uint32_t foldAvx2(const float* in, float* fold, uint32_t m, const float* sine,
+                                                  const float* cosine, double& sum) noexcept
+{
+    const __m256i reversed = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    double s = sum;
+    uint32_t i = 1;
+    for (; i + 8 <= m / 2; i += 8) {
+        const uint32_t j = m - i;
+        const __m256 a = _mm256_loadu_ps(in + i);
+        const __m256 b = _mm256_permutevar8x32_ps(_mm256_loadu_ps(in + j - 7), reversed);
+        const __m256 t = _mm256_mul_ps(_mm256_add_ps(a, b), half);
+        const __m256 d = _mm256_sub_ps(a, b);
+        const __m256 ds = _mm256_mul_ps(d, _mm256_loadu_ps(sine + i));
+        _mm256_storeu_ps(fold + i, _mm256_sub_ps(t, ds));
+        _mm256_storeu_ps(fold + j - 7, _mm256_permutevar8x32_ps(_mm256_add_ps(t, ds), reversed));
+        const __m256d low = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(d)), _mm256_cvtps_pd(_mm_loadu_ps(cosine + i)));
+        const __m256d high =
+            _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(d, 1)), _mm256_cvtps_pd(_mm_loadu_ps(cosine + i + 4)));
+        const __m128d low01 = _mm256_castpd256_pd128(low), low23 = _mm256_extractf128_pd(low, 1);
+        const __m128d high01 = _mm256_castpd256_pd128(high), high23 = _mm256_extractf128_pd(high, 1);
+        s += _mm_cvtsd_f64(low01);
+        s += _mm_cvtsd_f64(_mm_unpackhi_pd(low01, low01));
+        s += _mm_cvtsd_f64(low23);
+        s += _mm_cvtsd_f64(_mm_unpackhi_pd(low23, low23));
+        s += _mm_cvtsd_f64(high01);
+        s += _mm_cvtsd_f64(_mm_unpackhi_pd(high01, high01));
+        s += _mm_cvtsd_f64(high23);
+        s += _mm_cvtsd_f64(_mm_unpackhi_pd(high23, high23));
+    }
+    _mm256_zeroupper();
+    sum = s;
+    return i;
+}
+
+/// The outputs four pairs at a time from 0 while they reach no further than `end`; returns the first it
+/// left. The even ones are the real parts as they stand, and the odd ones the running sum after each step
+/// in turn, the four rounded to float together.
+__attribute__((target("avx2"))) uint32_t outputsAvx2(const float* fftOut, float* out, uint32_t end, bool flushTiny,
+                                                     double& sum) noexcept
+{
+    const __m256i spread = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256d sign = _mm256_set1_pd(-0.0), smallest = _mm256_set1_pd(kSmallestNormal);
+    double s = sum;
+    uint32_t i = 0;
+    for (; i + 7 <= end; i += 8) {
+        const __m256 v = _mm256_loadu_ps(fftOut + i);
+        const double s0 = s - double(fftOut[i + 1]);
+        const double s1 = s0 - double(fftOut[i + 3]);
+        const double s2 = s1 - double(fftOut[i + 5]);
+        s = s2 - double(fftOut[i + 7]);
+        __m256d sums = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_unpacklo_pd(_mm_set_sd(s0), _mm_set_sd(s1))),
+                                            _mm_unpacklo_pd(_mm_set_sd(s2), _mm_set_sd(s)), 1);
+        if (flushTiny)
+            sums = _mm256_andnot_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, sums), smallest, _CMP_LT_OQ), sums);
+        const __m256 odd = _mm256_permutevar8x32_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(sums)), spread);
+        _mm256_storeu_ps(out + i, _mm256_blend_ps(v, odd, 0xAA));
+    }
+    _mm256_zeroupper();
+    sum = s;
+    return i;
+}
+
+// Asked once, when the library loads.
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
 
 } // namespace
 
@@ -43,9 +110,8 @@ void CosineTransform::Transform(const float* in, float* out) noexcept
         Run(in, out, out, m_, sine_.data(), cosine_.data(), fft_, fftOut_.data(), m_, false);
 }
 
-TESSALY_AVX2_CLONES void CosineTransform::Run(const float* in, float* fold, float* out, uint32_t m, const float* sine,
-                                             const float* cosine, FFTSetup& fft, float* fftOut, uint32_t lastOut,
-                                             bool flushTiny) noexcept
+void CosineTransform::Run(const float* in, float* fold, float* out, uint32_t m, const float* sine, const float* cosine,
+                          FFTSetup& fft, float* fftOut, uint32_t lastOut, bool flushTiny) noexcept
 {
     // Fold the ends into a sequence whose plain FFT gives the even outputs in its real parts and the
     // steps between the odd outputs in its imaginary parts; the running sum s collects those steps.
@@ -55,33 +121,32 @@ TESSALY_AVX2_CLONES void CosineTransform::Run(const float* in, float* fold, floa
     fold[0] = (first + last) / 2.0f;
     fold[m / 2] = middle;
     uint32_t i = 1;
-    // Eight pairs at a time from both ends. Each lane rounds as the loop below does (halving by a
-    // multiply is exact as the division is), and the running sum still takes its products one by one
-    // in order. The eight upper indices stay above the eight lower ones, so folding in place reads
-    // nothing already written.
-    for (; i + 8 <= m / 2; i += 8) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kHasAvx2)
+        i = foldAvx2(in, fold, m, sine, cosine, s);
+#endif
+#if defined(__SSE2__)
+    // Four pairs at a time, as the eight above.
+    for (; i + 4 <= m / 2; i += 4) {
         const uint32_t j = m - i;
-        const Floats8 a = LOAD8(in + i);
-        const Floats8 b = __builtin_shuffle(LOAD8(in + j - 7), kReversed);
-        const Floats8 t = (a + b) * 0.5f;
-        const Floats8 d = a - b;
-        const Floats8 ds = d * LOAD8(sine + i);
-        STORE8(fold + i, t - ds);
-        STORE8(fold + j - 7, __builtin_shuffle(t + ds, kReversed));
-        const Floats8 c = LOAD8(cosine + i);
-        const Doubles4 low = __builtin_convertvector(__builtin_shufflevector(d, d, 0, 1, 2, 3), Doubles4) *
-                             __builtin_convertvector(__builtin_shufflevector(c, c, 0, 1, 2, 3), Doubles4);
-        const Doubles4 high = __builtin_convertvector(__builtin_shufflevector(d, d, 4, 5, 6, 7), Doubles4) *
-                              __builtin_convertvector(__builtin_shufflevector(c, c, 4, 5, 6, 7), Doubles4);
-        s += low[0];
-        s += low[1];
-        s += low[2];
-        s += low[3];
-        s += high[0];
-        s += high[1];
-        s += high[2];
-        s += high[3];
+        const __m128 a = _mm_loadu_ps(in + i);
+        const __m128 upper = _mm_loadu_ps(in + j - 3);
+        const __m128 b = _mm_shuffle_ps(upper, upper, _MM_SHUFFLE(0, 1, 2, 3));
+        const __m128 t = _mm_mul_ps(_mm_add_ps(a, b), _mm_set1_ps(0.5f));
+        const __m128 d = _mm_sub_ps(a, b);
+        const __m128 ds = _mm_mul_ps(d, _mm_loadu_ps(sine + i));
+        _mm_storeu_ps(fold + i, _mm_sub_ps(t, ds));
+        const __m128 high = _mm_add_ps(t, ds);
+        _mm_storeu_ps(fold + j - 3, _mm_shuffle_ps(high, high, _MM_SHUFFLE(0, 1, 2, 3)));
+        const __m128 c = _mm_loadu_ps(cosine + i);
+        const __m128d low = _mm_mul_pd(_mm_cvtps_pd(d), _mm_cvtps_pd(c));
+        const __m128d top = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(d, d)), _mm_cvtps_pd(_mm_movehl_ps(c, c)));
+        s += _mm_cvtsd_f64(low);
+        s += _mm_cvtsd_f64(_mm_unpackhi_pd(low, low));
+        s += _mm_cvtsd_f64(top);
+        s += _mm_cvtsd_f64(_mm_unpackhi_pd(top, top));
     }
+#endif
     for (; i < m / 2; ++i) {
         const uint32_t j = m - i;
         const float t = (in[i] + in[j]) / 2.0f;
@@ -92,27 +157,14 @@ TESSALY_AVX2_CLONES void CosineTransform::Run(const float* in, float* fold, floa
     }
     fft.Forward(fold, fftOut);
 
-    constexpr double kSmallestNormal = std::numeric_limits<float>::min();
     const uint32_t end = std::min(lastOut, m);
-    // Four pairs of outputs at a time: the even ones are the real parts as they stand, and the odd ones
-    // the running sum after each step in turn, rounded to float together. Then whole pairs one by one,
-    // the flushing chosen once for the loop, and an even output left alone below the end.
+    // Whole pairs of outputs, the flushing chosen once for the loop; then an even output left alone
+    // below the end.
     i = 0;
-    for (; i + 7 <= end; i += 8) {
-        const Floats8 v = LOAD8(fftOut + i);
-        const double s0 = s - double(v[1]);
-        const double s1 = s0 - double(v[3]);
-        const double s2 = s1 - double(v[5]);
-        s = s2 - double(v[7]);
-        Doubles4 sums = {s0, s1, s2, s};
-        if (flushTiny) {
-            const Doubles4 magnitude = sums < 0.0 ? -sums : sums;
-            sums = magnitude < kSmallestNormal ? Doubles4{} : sums;
-        }
-        const Floats4 odd = __builtin_convertvector(sums, Floats4);
-        const Floats8 spread = __builtin_shufflevector(odd, odd, 0, 0, 1, 1, 2, 2, 3, 3);
-        STORE8(out + i, __builtin_shufflevector(v, spread, 0, 9, 2, 11, 4, 13, 6, 15));
-    }
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kHasAvx2)
+        i = outputsAvx2(fftOut, out, end, flushTiny, s);
+#endif
     if (flushTiny) {
         for (; i + 1 <= end; i += 2) {
             out[i] = fftOut[i];
@@ -131,8 +183,5 @@ TESSALY_AVX2_CLONES void CosineTransform::Run(const float* in, float* fold, floa
     if (end == m)
         out[m] = fftOut[m];
 }
-
-#undef LOAD8
-#undef STORE8
 
 } // namespace DSP
