@@ -68,6 +68,12 @@ Lanes fastExpLanes(Lanes y) noexcept
     return reinterpret_cast<Lanes>(__builtin_convertvector(bits, IntLanes));
 }
 
+/// `fastLn` on four lanes, with the same results.
+Lanes fastLnLanes(Lanes x) noexcept
+{
+    return (__builtin_convertvector(reinterpret_cast<IntLanes>(x), Lanes) - splat(kLogOffset)) / splat(kLogScale);
+}
+
 /// How far back a voice reads its ratios, and what it reads between samples.
 struct Voice {
     float followDelay = 0;
@@ -423,8 +429,9 @@ struct HarmonyDelegate::Impl {
         return history.data() + (g * historyLength + position) * kLaneWidth;
     }
 
-    /// Before a sample whose targets or settings may have moved, or where resting groups are due a checkpoint.
-    __attribute__((noinline)) void prepareStep() noexcept
+    /// Before a sample whose targets or settings may have moved, or where resting groups may be due a
+    /// checkpoint.
+    __attribute__((noinline)) void prepareStep(bool targetsMoved) noexcept
     {
         if (targetsMoved || settingsMoved) {
             stillMask = 0;
@@ -437,7 +444,6 @@ struct HarmonyDelegate::Impl {
             if (settingsMoved || (clock & (kSegmentSpan - 1)) == 0)
                 settleResting();
         }
-        targetsMoved = false;
         settingsMoved = false;
     }
 
@@ -1061,11 +1067,34 @@ struct HarmonyDelegate::Impl {
             intervalsValid = true;
         }
         ratio = snapped / x;
-        for (unsigned i = 0; i < voiceCount; ++i) {
+        const float lnRatio = fastLn(ratio);
+        auto targetOf = [this, lnRatio](unsigned i) {
             const float f = overrideEngaged[i] != 0 ? overrideHz[i] : intervalFrequencies[i];
-            const float strength = std::fabs(amounts[i]) < kImmediateAmount ? 1.0f : fastExp(amounts[i] * fastLn(ratio));
-            targets[laneOf(i)] = fastLn(f * strength / snapped);
+            const float strength = std::fabs(amounts[i]) < kImmediateAmount ? 1.0f : fastExp(amounts[i] * lnRatio);
+            return fastLn(f * strength / snapped);
+        };
+        if (voiceCount == 0)
+            return;
+        targets[laneOf(0)] = targetOf(0);
+        // The voices after the first, four side by side in their lanes, in the arithmetic of one at a time.
+        unsigned i = 1;
+        for (; i + kLaneWidth <= voiceCount; i += kLaneWidth) {
+            Lanes hz, interval, amount;
+            IntLanes engaged, amountBits;
+            std::memcpy(&hz, overrideHz + i, sizeof hz);
+            std::memcpy(&engaged, overrideEngaged + i, sizeof engaged);
+            std::memcpy(&interval, intervalFrequencies + i, sizeof interval);
+            std::memcpy(&amount, amounts.data() + i, sizeof amount);
+            std::memcpy(&amountBits, amounts.data() + i, sizeof amountBits);
+            const Lanes f = engaged != 0 ? hz : interval;
+            const Lanes magnitude = reinterpret_cast<Lanes>(amountBits & 0x7fffffff);
+            const Lanes strength =
+                magnitude < splat(kImmediateAmount) ? splat(1.0f) : fastExpLanes(amount * splat(lnRatio));
+            const Lanes target = fastLnLanes(f * strength / splat(snapped));
+            std::memcpy(targets + laneOf(i), &target, sizeof target);
         }
+        for (; i < voiceCount; ++i)
+            targets[laneOf(i)] = targetOf(i);
     }
 
     unsigned voiceCount;
@@ -1097,8 +1126,7 @@ struct HarmonyDelegate::Impl {
     uint64_t lastWakeSteps = 0;
     uint64_t lastWakeRows = 0;
     bool restingAllowed = true;
-    /// Set where the targets, or a setting of the step, may have changed since the last sample.
-    bool targetsMoved = false;
+    /// Set where a setting of the step may have changed since the last sample.
     bool settingsMoved = false;
     unsigned restingCount = 0;
     /// One bit a group: those resting, those read since the last check, those unread at it.
@@ -1171,12 +1199,10 @@ void HarmonyDelegate::computeCorrection(float pitchHz, float) noexcept
     Impl& d = *impl_;
     if (__builtin_expect(!(d.valid && pitchHz == d.lastInput), false)) {
         d.computeTargets(pitchHz);
-        d.targetsMoved = true;
+        d.prepareStep(true);
+    } else if (__builtin_expect(d.settingsMoved || (d.clock & (Impl::kSegmentSpan - 1)) == 0, false)) {
+        d.prepareStep(false);
     }
-    if (__builtin_expect(d.targetsMoved || d.settingsMoved ||
-                             (d.restingCount != 0 && (d.clock & (Impl::kSegmentSpan - 1)) == 0),
-                         false))
-        d.prepareStep();
     d.advance();
 }
 

@@ -553,3 +553,42 @@ TEST(HarmonyDelegate, AVoiceStandingStillMovesAgainWithItsInputs)
         EXPECT_EQ(mismatches, 0u) << c.what;
     }
 }
+
+// The voices of a full delegate have their targets worked out side by side; each must sound as the same
+// voice does in a delegate of its own, whatever its interval, amount (down to the immediate one, and
+// negative) and note.
+TEST(HarmonyDelegate, EveryVoiceOfAFullDelegateSoundsAsItWouldAlone)
+{
+    auto scale = cMajor();
+    static constexpr unsigned kVoices = HarmonyDelegate::kMaxVoices;
+    const float amounts[] = {0.0f, 1e-7f, -1e-7f, 0.3f, 1.0f, -0.5f, 2.0f};
+    auto setUp = [&](HarmonyDelegate& d, unsigned voice, unsigned as) {
+        d.setVoiceInterval(voice, int(as % 25));
+        d.setVoiceCorrectionAmount(voice, amounts[as % std::size(amounts)]);
+        if (as % 5 == 0)
+            d.setVoicePitchOverride(voice, checked_value<float>(300.0f + float(as)));
+    };
+    auto make = [&](unsigned voices) {
+        auto d = std::make_unique<HarmonyDelegate>(voices);
+        d->setQuantizeFirst(true);
+        d->setScale(scale.get());
+        return d;
+    };
+    auto full = make(kVoices);
+    std::vector<std::unique_ptr<HarmonyDelegate>> alone;
+    for (unsigned v = 0; v < kVoices; ++v) {
+        setUp(*full, v, v);
+        alone.push_back(make(2));
+        setUp(*alone.back(), 1, v);
+    }
+    for (float sungHz : {220.0f, 233.5f, 261.63f, 300.0f, 97.0f}) {
+        for (int k = 0; k < 3; ++k) {
+            full->computeCorrection(sungHz, 1.0f);
+            for (auto& d : alone)
+                d->computeCorrection(sungHz, 1.0f);
+        }
+        for (unsigned v = 0; v < kVoices; ++v)
+            EXPECT_EQ(std::bit_cast<uint32_t>(full->voicePitchRatio(v)), std::bit_cast<uint32_t>(alone[v]->voicePitchRatio(1)))
+                << "voice " << v << " at " << sungHz << " Hz";
+    }
+}
