@@ -35,16 +35,24 @@ void LoomcraftCorrectionDelegate::computeCorrection(float pitchHz, float clarity
     // Setting an override to the value it holds changes nothing, so a block of held notes sets them once.
     if (overridesDue_)
         setNoteOverrides();
-    harmony_->computeCorrection(pitchHz, clarity);
+    // The sample is recorded before it is corrected, so that without carriers the correction is the
+    // last call and nothing need be kept across it.
     if (!scratch_)
-        return;
+        return harmony_->computeCorrection(pitchHz, clarity);
     const unsigned k = scratch_->frameIndex++;
     scratch_->pitchHistory[k] = pitchHz;
     scratch_->levelHistory[k] = clarity;
     // The work of the notes and the carriers sits apart, so that a sample without them stays short.
     const auto enabled = [this](VoiceMode mode) { return modes_[static_cast<unsigned>(mode)].enabled; };
-    if (enabled(VoiceMode::Vocoder) || enabled(VoiceMode::Talkbox) || enabled(VoiceMode::CompuSpeak))
-        deriveCarriers(k, pitchHz);
+    if (!enabled(VoiceMode::Vocoder) && !enabled(VoiceMode::Talkbox) && !enabled(VoiceMode::CompuSpeak))
+        return harmony_->computeCorrection(pitchHz, clarity);
+    correctWithCarriers(k, pitchHz, clarity);
+}
+
+void LoomcraftCorrectionDelegate::correctWithCarriers(unsigned k, float pitchHz, float clarity) noexcept
+{
+    harmony_->computeCorrection(pitchHz, clarity);
+    deriveCarriers(k, pitchHz);
 }
 
 namespace {

@@ -204,6 +204,9 @@ private:
     bool notesHeld(unsigned frames) const noexcept;
     /// Every enabled synthesizer mode's carrier frequencies at sample `k` of the block.
     [[gnu::noinline]] void deriveCarriers(unsigned k, float pitchHz) noexcept;
+    /// The correction of sample `k`, then its carriers: apart, so that a sample without them keeps nothing
+    /// across the correction.
+    [[gnu::noinline]] void correctWithCarriers(unsigned k, float pitchHz, float clarity) noexcept;
     template <typename Fn>
     void forEachVoice(unsigned mode, Fn fn) noexcept
     {
