@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <stdexcept>
 
 
 namespace DSP::Synapse {
@@ -32,12 +34,16 @@ constexpr size_t kNoneEnded = SIZE_MAX;
 // from the keyboard) are taken at once, as they come.
 constexpr float kMostShiftStepLn = 0.01f;
 constexpr float kLargestSpreadStepLn = 0.12f;
+// The marker counts offsets in floats, which hold every whole number below this exactly.
+constexpr size_t kLongestRing = size_t{1} << 24;
 
 } // namespace
 
 void GranuleMarker::reset(uint32_t minLag, uint32_t maxLag) noexcept
 {
+    const bool every = weighsEverySample_;
     *this = GranuleMarker{};
+    weighsEverySample_ = every;
     minLag_ = minLag;
     maxLag_ = maxLag;
     period_ = float(minLag);
@@ -84,6 +90,49 @@ float GranuleMarker::peakNear(const float* ring, uint32_t length, uint32_t k, co
     return centre;
 }
 
+void GranuleMarker::boundSearch(uint32_t length) noexcept
+{
+    // An offset is a whole number, exact in a float, as is its difference from the index: the search
+    // takes in the offsets up to the last whole number within its end.
+    const float end = kSearchEndPeriods * period_;
+    searchEnd_ = end >= 1.0f ? (end >= float(length) ? length : uint32_t(end)) : 0u;
+    weightedFrom_ = 0;
+    weightedTo_ = UINT32_MAX;
+    if (weighsEverySample_ || !(period_ > 0.0f) || !std::isfinite(period_))
+        return;
+    // The unwrapped position rises with the offset, each step rounded alike, so the exponent falls to its
+    // least near a period after the mark and rises beyond: the offsets within the cut-off are one run. Its
+    // ends are found from a little outside the Gaussian's reach, with the weight's own arithmetic.
+    const auto within = [&](uint32_t offset) {
+        const uint32_t j = offset >= length - lastMarkIndex_ ? offset - (length - lastMarkIndex_) : lastMarkIndex_ + offset;
+        return !(spread(length, j) >= kMarkWeightCutoff);
+    };
+    const double centre = std::round(double(lastMark_) + double(period_) - double(lastMarkIndex_));
+    if (!(centre >= 1.0 && centre <= double(length)) || !within(uint32_t(centre)))
+        return;
+    const double reach = std::sqrt(double(kMarkWeightCutoff) * double(kMarkSpread)) * double(period_) + 2.0;
+    uint32_t from = uint32_t(std::max(1.0, centre - reach));
+    if (within(from)) {
+        while (from > 1 && within(from - 1))
+            --from;
+    } else {
+        while (!within(from + 1))
+            ++from;
+        ++from;
+    }
+    uint32_t to = uint32_t(std::min(double(length), centre + reach));
+    if (within(to)) {
+        while (to < length && within(to + 1))
+            ++to;
+    } else {
+        while (!within(to - 1))
+            --to;
+        --to;
+    }
+    weightedFrom_ = from;
+    weightedTo_ = to;
+}
+
 void GranuleMarker::advanceOutsideSearch(const float* ring, uint32_t length, uint32_t i, float period,
                                          const Resampler& reader) noexcept
 {
@@ -98,6 +147,7 @@ void GranuleMarker::advanceOutsideSearch(const float* ring, uint32_t length, uin
         searchStart_ = i;
         bestIndex_ = i;
         bestValue_ = weighted(ring, length, i);
+        boundSearch(length);
         return;
     }
     // The search has ended (the samples within it are weighed inline). The peak is read between samples
@@ -129,6 +179,8 @@ GranularSynthLent::GranularSynthLent(std::span<const float> inputRing, uint32_t 
                                      uint32_t maxLag, float maxDelaySamples)
     : GranularSynth(inputRing, voices, minLag, maxLag), maxDelay_(maxDelaySamples)
 {
+    if (inputRing.size() >= kLongestRing)
+        throw std::length_error("the grain engine's ring holds fewer than 2^24 samples");
     historySpan_ = uint32_t(std::ceil(std::max(0.0f, maxDelaySamples)));
     // Marks are at least a shortest lag apart; the ring is sized for ranges down to a quarter of the
     // construction's, and drops its oldest mark rather than grow when it is full.
@@ -154,6 +206,7 @@ void GranularSynthLent::clearMarks() noexcept
 {
     markFirst_ = 0;
     markCount_ = 0;
+    staysFor_ = 0;
     changeFirst_ = 0;
     changeCount_ = 0;
     momentTicks_ = 0;
@@ -186,6 +239,7 @@ void GranularSynthLent::setVoiceActive(uint32_t voice, bool active) noexcept
     for (uint32_t k = 0; k < uint32_t(voices_.size()); ++k)
         if (voices_[k].active)
             activeVoices_[activeCount_++] = k;
+    firstGrainTime_ = -std::numeric_limits<double>::infinity();
 }
 
 void GranularSynthLent::setVoiceDelay(uint32_t voice, float delay) noexcept
@@ -198,6 +252,15 @@ void GranularSynthLent::setDetectPeaks(bool enabled) noexcept
     detectPeaks_ = enabled;
     if (!enabled)
         hasFixedMark_ = false;
+    staysFor_ = 0;
+}
+
+void GranularSynthLent::setShortcutsAllowed(bool allowed) noexcept
+{
+    shortcuts_ = allowed;
+    marker_.setWeighsEverySample(!allowed);
+    staysFor_ = 0;
+    firstGrainTime_ = -std::numeric_limits<double>::infinity();
 }
 
 void GranularSynthLent::reset() noexcept
@@ -214,6 +277,7 @@ void GranularSynthLent::reset() noexcept
     ticks_ = 0;
     blockIndex_ = 0;
     rendered_ = 0;
+    firstGrainTime_ = -std::numeric_limits<double>::infinity();
     fadingVoices_ = 0;
     hasFixedMark_ = false;
     marker_.reset(minLag_, maxLag_);
@@ -333,8 +397,12 @@ void GranularSynthLent::tick(uint32_t o) noexcept
 {
     const uint32_t length = ringLength();
     marker_.advance(ring_.data(), length, o, period_, finestReader());
-    if (!marksStay(o))
-        placeMark(o);
+    if (staysFor_ != 0 && o == stayNext_ && marker_.grainStart() == stayGrainStart_ && shortcuts_) {
+        --staysFor_;
+        stayNext_ = below(o + 1, length);
+    } else {
+        settleMarks(o);
+    }
     if (momentChanged_ || changeCount_ == 0) {
         // When the ring is full, its oldest change is older than any tick the history reaches back to:
         // the next oldest is at most the history's length before this tick.
@@ -348,15 +416,39 @@ void GranularSynthLent::tick(uint32_t o) noexcept
     }
     ++momentTicks_;
     ++ticks_;
-    // Most ticks start no grain: a voice waiting for its next grain time is passed over here.
+    // Most ticks start no grain: before the first grain time of the voices, none of them is asked.
+    if (!(double(ticks_) < firstGrainTime_) || !shortcuts_)
+        startDueGrains(o);
+    ++blockIndex_;
+}
+
+void GranularSynthLent::settleMarks(uint32_t o) noexcept
+{
+    if (!marksStay(o))
+        placeMark(o);
+    // The oldest mark ages by one a tick, and the marks stay while it is younger than the span.
+    staysFor_ = 0;
+    if (marksStay(o)) {
+        staysFor_ = historySpan_ - 1 - uint32_t(ageOf(marks_[markFirst_].index, o));
+        stayNext_ = below(o + 1, ringLength());
+        stayGrainStart_ = marker_.grainStart();
+    }
+}
+
+void GranularSynthLent::startDueGrains(uint32_t o) noexcept
+{
     const double counter = ticks_;
+    double first = std::numeric_limits<double>::infinity();
     for (uint32_t n = 0; n < activeCount_; ++n) {
         const uint32_t k = activeVoices_[n];
         const Voice& v = voices_[k];
         if (!(v.scheduled && counter < v.nextGrainTime))
             startGrain(k, o);
+        // A voice left unscheduled, or whose time is not a number, is asked again at the next tick.
+        const bool waits = v.scheduled && !std::isnan(v.nextGrainTime);
+        first = std::min(first, waits ? v.nextGrainTime : -std::numeric_limits<double>::infinity());
     }
-    ++blockIndex_;
+    firstGrainTime_ = first;
 }
 
 void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
@@ -671,6 +763,7 @@ void GranularSynthLent::renderWritten(uint32_t frames, float* const* voiceBuffer
     }
     ticks_ = 0;
     blockIndex_ = 0;
+    firstGrainTime_ = -std::numeric_limits<double>::infinity();
 }
 
 } // namespace DSP::Synapse

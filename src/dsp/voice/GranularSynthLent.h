@@ -6,28 +6,34 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
 namespace DSP::Synapse {
 
 /// Finds one mark per period of the voice: the peak of the waveform near where the next period is
-/// expected, refined between samples. Grains start a fixed share of a period before each mark.
+/// expected, refined between samples. Grains start a fixed share of a period before each mark. The ring
+/// holds fewer than 2^24 samples, so that a float holds any index in it, or a ring's length past it.
 class GranuleMarker {
 public:
     void reset(uint32_t minLag, uint32_t maxLag) noexcept;
+    /// On: every sample of a search is weighed, as a reference for the offsets worked out at its start.
+    void setWeighsEverySample(bool every) noexcept { weighsEverySample_ = every; }
     /// Looks at sample i of the ring, its newest; `period` is the current period estimate. `reader`
     /// reads the ring between samples, where a mark's peak is refined.
     void advance(const float* ring, uint32_t length, uint32_t i, float period, const Resampler& reader) noexcept
     {
         // Inline, as it runs on every sample: inside a search most samples are only weighed against the best.
         if (searching_) {
-            const uint32_t u = i + (lastMarkIndex_ >= i ? length : 0u);
-            const float c = float(u) - float(lastMarkIndex_);
-            if (c <= kSearchEndPeriods * period_) {
-                // The weight is at most 1, so a sample no louder than the best cannot beat it: most samples
-                // of a period are passed over without working their weight out.
-                if (!(std::fabs(ring[i]) <= bestValue_)) {
+            // How far past the last mark's index the sample lies, a whole ring's length at that index: the
+            // distance that the search's end and the weights measure, in floats that hold it exactly.
+            const uint32_t offset = i > lastMarkIndex_ ? i - lastMarkIndex_ : i + length - lastMarkIndex_;
+            if (offset <= searchEnd_) {
+                // The weight is at most 1, so a sample no louder than the best cannot beat it; and outside
+                // the Gaussian's cut-off it is 0, which never beats a best of 0 or more. Most samples of a
+                // period are passed over without working their weight out.
+                if (offset >= weightedFrom_ && offset <= weightedTo_ && !(std::fabs(ring[i]) <= bestValue_)) {
                     const float g = weighted(ring, length, i);
                     if (g > bestValue_) {
                         bestValue_ = g;
@@ -58,11 +64,20 @@ private:
         const float magnitude = std::fabs(ring[j]);
         if (period_ == 0.0f)
             return magnitude;
-        const float unwrapped = float(j) + (lastMarkIndex_ >= j ? float(length) : 0.0f);
-        const float d = std::fabs(unwrapped - lastMark_ - period_);
-        const float m = d * d / (period_ * period_ * kMarkSpread);
+        const float m = spread(length, j);
         return m >= kMarkWeightCutoff ? 0.0f : magnitude * std::exp(-m);
     }
+    /// The Gaussian's exponent at sample j: the distance from one period after the last mark, squared,
+    /// over the spread.
+    float spread(uint32_t length, uint32_t j) const noexcept
+    {
+        const float unwrapped = float(j) + (lastMarkIndex_ >= j ? float(length) : 0.0f);
+        const float d = std::fabs(unwrapped - lastMark_ - period_);
+        return d * d / (period_ * period_ * kMarkSpread);
+    }
+    /// Sets the search's end and the offsets whose weights may be more than 0, for a search that starts
+    /// now: the period and the last mark stay as they are until it ends.
+    void boundSearch(uint32_t length) noexcept;
     /// The logarithm of the weighted magnitude `offset` samples after sample j, read by `reader`; very
     /// low where the weight is cut off or the signal is zero.
     float logWeightedBetween(const float* ring, uint32_t length, uint32_t j, float offset,
@@ -82,6 +97,12 @@ private:
     int roundedPeriod_ = 0;
     uint32_t lastMarkIndex_ = 0;
     float grainStart_ = 0;
+    /// The last offset from the last mark's index that the search takes in, and the first and last that
+    /// can have a weight above 0 (every one, where that is not worked out).
+    uint32_t searchEnd_ = 0;
+    uint32_t weightedFrom_ = 0;
+    uint32_t weightedTo_ = UINT32_MAX;
+    bool weighsEverySample_ = false;
 };
 
 /// Pitch-synchronous overlap-add with formant preservation: grains cut around the voice's period marks
@@ -91,6 +112,7 @@ private:
 /// grain pool and the marks.
 class GranularSynthLent final : public GranularSynth {
 public:
+    /// Throws std::length_error for a ring of 2^24 samples or more.
     GranularSynthLent(std::span<const float> inputRing, uint32_t voices, uint32_t minLag, uint32_t maxLag,
                       float maxDelaySamples);
 
@@ -135,6 +157,9 @@ public:
     void setVoiceFormantRatio(uint32_t voice, float ratio) noexcept { voices_[voice].formantRatio = ratio; }
     /// Off: marks fall every period whatever the waveform.
     void setDetectPeaks(bool enabled) noexcept;
+    /// Off: every tick looks at the marks and at every active voice, and the marker weighs every sample
+    /// it searches, as a reference for what the shortcuts must give.
+    void setShortcutsAllowed(bool allowed) noexcept;
 
     /// The pool's slots in use: the grains still in their windows and up to a few whose windows have ended
     /// since it was last compacted.
@@ -223,6 +248,10 @@ private:
     /// the tick, which asks on every sample.
     [[gnu::always_inline]] inline bool marksStay(uint32_t o) const noexcept;
     void placeMark(uint32_t o) noexcept;
+    /// Places a mark at tick o if one is due, and works out for how many ticks the marks then stay.
+    [[gnu::noinline]] void settleMarks(uint32_t o) noexcept;
+    /// Starts the grains due at this tick, and finds the time of the next one due.
+    [[gnu::noinline]] void startDueGrains(uint32_t o) noexcept;
     void startGrain(uint32_t k, uint32_t o) noexcept;
     Grain& takeGrain() noexcept;
     int ageOf(int index, uint32_t o) const noexcept;
@@ -263,6 +292,16 @@ private:
     bool detectPeaks_ = true;
     uint32_t lastFixedMark_ = 0;
     bool hasFixedMark_ = false;
+    /// The marks are known to stay for this many more ticks, as long as each tick reads one sample on,
+    /// the next at `stayNext_`, and the marker's grain start stays `stayGrainStart_`: most ticks then
+    /// neither look at the marks nor place one.
+    bool shortcuts_ = true;
+    uint32_t staysFor_ = 0;
+    uint32_t stayNext_ = 0;
+    float stayGrainStart_ = 0;
+    /// The earliest grain time of the active voices, each of them scheduled: the ticks before it start
+    /// no grain, and pass the voices by. Minus infinity asks every active voice at the next tick.
+    double firstGrainTime_ = -std::numeric_limits<double>::infinity();
 
     std::vector<Grain> grains_;
     /// Slots in use at the front of the pool: the live grains, in the order they started, with the
