@@ -780,3 +780,100 @@ TEST(GranularSynthLent, OnlyTheVoicesThatSoundAreWrittenAndThoseHoldWhatRenderin
         EXPECT_GT(silentBlocks[v], 5u) << v;
     }
 }
+
+// The ticks pass the marks and the voices by while nothing about them can change, and the marker weighs
+// only the samples within the weight's cut-off: a voice of moving pitch, with silences, voices switching
+// and moving between shifts and unity, marks fixed for a while, a new lag range and a read position that
+// jumps sound to the bit as with every sample looked at.
+TEST(GranularSynthLent, TheTicksShortcutsSoundAsLookingAtEverySample)
+{
+    constexpr uint32_t kVoices = 6;
+    constexpr size_t kFrames = 30000;
+    std::vector<float> input = vowel(150, kFrames);
+    for (size_t i = 0; i < kFrames; ++i)
+        input[i] *= float(0.6 + 0.4 * std::sin(double(i) * 0.0009));
+    std::fill(input.begin() + 9000, input.begin() + 10500, 0.0f);
+    std::vector<float> out[2][kVoices];
+    for (int allowed = 0; allowed < 2; ++allowed) {
+        std::vector<float> ring(kRingLength, 0.0f);
+        GranularSynthLent engine(ring, kVoices, kMinLag, kMaxLag, 4800.0f);
+        engine.setShortcutsAllowed(allowed == 1);
+        const float ratios[kVoices] = {1.0f, 0.84f, 1.41f, 0.9f, 1.12f, 1.26f};
+        for (uint32_t v = 0; v < kVoices; ++v) {
+            engine.setVoiceGain(v, 1.0f);
+            engine.setVoicePitchRatio(v, ratios[v]);
+            engine.setVoiceActive(v, v != 2);
+        }
+        engine.setVoiceDelay(1, 900.0f);
+        // The longest delay reads the oldest mark kept.
+        for (uint32_t v = 2; v < kVoices; ++v)
+            engine.setVoiceDelay(v, 4800.0f);
+        std::vector<std::vector<float>> buffers(kVoices, std::vector<float>(kBlock));
+        float* pointers[kVoices];
+        for (uint32_t v = 0; v < kVoices; ++v)
+            pointers[v] = buffers[v].data();
+        uint32_t pos = 0;
+        for (size_t start = 0, b = 0; start < kFrames; ++b) {
+            const uint32_t frames = uint32_t(std::min<size_t>(kFrames - start, b % 3 == 0 ? 77 : kBlock));
+            for (uint32_t i = 0; i < frames; ++i) {
+                const size_t at = start + i;
+                if (at == 4000 || at == 6100)
+                    engine.setVoicePitchRatio(0, at == 4000 ? 1.06f : 1.0f);
+                if (at == 5000 || at == 17777)
+                    engine.setVoiceActive(2, at == 5000);
+                if (at == 12000 || at == 14000)
+                    engine.setDetectPeaks(at == 14000);
+                if (at == 20000)
+                    engine.setLagRange(kMinLag / 2, kMaxLag / 2);
+                if (at == 25000)
+                    pos = (pos + 333) % kRingLength;
+                ring[pos] = input[at];
+                // The period glides, as a sung one does, and is found anew every 64 samples.
+                engine.setPeriod(float(kRate / (150.0 * std::exp2(0.2 * std::sin(double(at / 64) * 0.02)))));
+                engine.setClarity(at % 3000 < 2500 ? 0.9f : 0.2f);
+                engine.tick(pos);
+                pos = (pos + 1) % kRingLength;
+            }
+            engine.render(frames, pointers);
+            for (uint32_t v = 0; v < kVoices; ++v)
+                out[allowed][v].insert(out[allowed][v].end(), pointers[v], pointers[v] + frames);
+            start += frames;
+        }
+    }
+    for (uint32_t v = 0; v < kVoices; ++v) {
+        ASSERT_EQ(out[0][v].size(), out[1][v].size());
+        EXPECT_EQ(0, std::memcmp(out[0][v].data(), out[1][v].data(), out[0][v].size() * sizeof(float))) << "voice " << v;
+        EXPECT_TRUE(std::any_of(out[1][v].begin(), out[1][v].end(), [](float x) { return x != 0.0f; })) << v;
+    }
+}
+
+// A search weighs only the samples within the weight's cut-off: clicks alone in the silence, each near
+// one edge of the cut-off or the other, are marked, or passed over, as when every sample is weighed.
+TEST(GranuleMarker, ClicksAtTheEdgesOfTheWeightAreMarkedAsWhenEverySampleIsWeighed)
+{
+    DSP::Resampler reader;
+    reader.Init(false, 8.0f, 1.0f, 1.0f);
+    for (const float period : {97.3f, 240.0f, 611.7f}) {
+        std::vector<float> ring(kRingLength, 0.0f);
+        // The weight is cut off about 0.11 of a period from where the next peak is expected.
+        double at = 500;
+        for (int k = 0; at + 2 * period < kRingLength; ++k) {
+            at += period * (1.0 + (k % 2 ? 1 : -1) * (0.095 + 0.004 * (k % 7)));
+            ring[size_t(at)] = 0.5f + 0.05f * float(k % 5);
+        }
+        std::vector<float> marks[2];
+        for (int every = 0; every < 2; ++every) {
+            GranuleMarker marker;
+            marker.setWeighsEverySample(every == 1);
+            marker.reset(40, kMaxLag);
+            for (uint32_t i = 0; i < kRingLength; ++i) {
+                const float before = marker.lastMark();
+                marker.advance(ring.data(), kRingLength, i, period, reader);
+                if (marker.lastMark() != before)
+                    marks[every].push_back(marker.lastMark());
+            }
+        }
+        EXPECT_EQ(marks[0], marks[1]) << period;
+        EXPECT_GT(marks[1].size(), size_t(kRingLength / period / 2)) << period;
+    }
+}
