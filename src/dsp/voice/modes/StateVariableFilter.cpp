@@ -2,6 +2,8 @@
 
 #include "base/TargetClones.h"
 
+#include <emmintrin.h>
+
 namespace DSP::Filter {
 
 double FastTan(double x) noexcept
@@ -136,19 +138,50 @@ TESSALY_AVX2_CLONES void ProcessSvfHighPassThenHighShelf(uint32_t frames, const 
     const double bandGain = root * k2;
     double a1 = highPass.first[0], b1 = highPass.second[0];
     double a2 = shelf.first[0], b2 = shelf.second[0];
-    for (uint32_t i = 0; i < frames; ++i) {
-        const double hp1 = (static_cast<double>(input[i]) - gk1 * a1 - b1) * d1;
-        const double bp1 = g1 * hp1 + a1;
-        b1 += twoG1 * bp1;
-        a1 += twoG1 * hp1;
-        const double passed = static_cast<float>(hp1);
-        const double hp2 = (passed - gk2 * a2 - b2) * d2;
-        const double bp2 = g2 * hp2 + a2;
-        const double y = highGain * hp2 + bandGain * bp2 + (g2 * bp2 + b2);
-        b2 += twoG2 * bp2;
-        a2 += twoG2 * hp2;
-        output[i] = static_cast<float>(y);
+    if (frames == 0)
+        return;
+    // The shelf takes each sample a step after the high-pass, so that both run side by side in one
+    // register: the high-pass at sample i in the low lane, the shelf at sample i - 1 in the high one,
+    // each lane doing its stage's own operations in their order. The first sample's high-pass and the
+    // last one's shelf run alone.
+    const double x0 = static_cast<double>(input[0]);
+    const double hp0 = (x0 - gk1 * a1 - b1) * d1;
+    const double bp0 = g1 * hp0 + a1;
+    b1 += twoG1 * bp0;
+    a1 += twoG1 * hp0;
+    double passed = static_cast<float>(hp0);
+    if (frames > 1) {
+        const __m128d gk = _mm_set_pd(gk2, gk1), d = _mm_set_pd(d2, d1), g = _mm_set_pd(g2, g1);
+        const __m128d twoG = _mm_set_pd(twoG2, twoG1);
+        // The low lane's output is of no use; its gains only keep it a number.
+        const __m128d high = _mm_set_pd(highGain, 0.0), band = _mm_set_pd(bandGain, 0.0);
+        __m128d a = _mm_set_pd(a2, a1), b = _mm_set_pd(b2, b1);
+        __m128d shelfIn = _mm_set_sd(passed);
+        for (uint32_t i = 1; i < frames; ++i) {
+            // Sample i is read before sample i - 1 is written, so the block may be filtered in place.
+            const __m128d x = _mm_unpacklo_pd(_mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(input + i)), shelfIn);
+            const __m128d hp = _mm_mul_pd(_mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(gk, a)), b), d);
+            const __m128d bp = _mm_add_pd(_mm_mul_pd(g, hp), a);
+            const __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(high, hp), _mm_mul_pd(band, bp)),
+                                         _mm_add_pd(_mm_mul_pd(g, bp), b));
+            b = _mm_add_pd(b, _mm_mul_pd(twoG, bp));
+            a = _mm_add_pd(a, _mm_mul_pd(twoG, hp));
+            _mm_store_ss(output + i - 1, _mm_cvtsd_ss(_mm_setzero_ps(), _mm_unpackhi_pd(y, y)));
+            // The high-pass output rounded to float, as the shelf's next input.
+            shelfIn = _mm_cvtss_sd(_mm_setzero_pd(), _mm_cvtsd_ss(_mm_setzero_ps(), hp));
+        }
+        a1 = _mm_cvtsd_f64(a);
+        b1 = _mm_cvtsd_f64(b);
+        a2 = _mm_cvtsd_f64(_mm_unpackhi_pd(a, a));
+        b2 = _mm_cvtsd_f64(_mm_unpackhi_pd(b, b));
+        passed = _mm_cvtsd_f64(shelfIn);
     }
+    const double hp2 = (passed - gk2 * a2 - b2) * d2;
+    const double bp2 = g2 * hp2 + a2;
+    const double y = highGain * hp2 + bandGain * bp2 + (g2 * bp2 + b2);
+    b2 += twoG2 * bp2;
+    a2 += twoG2 * hp2;
+    output[frames - 1] = static_cast<float>(y);
     highPass.first[0] = a1;
     highPass.second[0] = b1;
     shelf.first[0] = a2;
