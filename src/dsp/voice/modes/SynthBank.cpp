@@ -266,13 +266,10 @@ void WavetableOscillator::advanceSteady(
         const Instrument::Wavetable* pending = tableFor(set, hz);
         const Instrument::Wavetable* current = current_;
         const float increment = step * hz;
-        const uint32_t count = frames[b];
-#pragma GCC unroll 4
-        for (uint32_t k = 0; k < count; ++k) {
-            phase += increment;
-            if (WrapPhase(phase))
-                current = pending;
-        }
+        uint32_t wraps = 0;
+        phase = OscillatorMath::StepPhase(phase, increment, frames[b], wraps);
+        if (wraps != 0)
+            current = pending;
         current_ = current;
     }
     phase_ = phase;

@@ -80,14 +80,9 @@ void SynthLFO::Advance(float* buffer, uint32_t frames, uint32_t mode, float freq
     if (!wavetable_)
         return;
     const float step = frequencyHz / sampleRate_;
-    // Frame by frame as a render moves it, in a local and unrolled: nothing else is written here.
-    float phase = phase_;
-#pragma GCC unroll 4
-    for (uint32_t i = 0; i < frames; ++i) {
-        phase += step;
-        WrapPhase(phase);
-    }
-    phase_ = phase;
+    // Frame by frame as a render moves it, the stretches that round alike taken at once.
+    uint32_t wraps = 0;
+    phase_ = OscillatorMath::StepPhase(phase_, step, frames, wraps);
 }
 
 void SynthLFO::Reset() noexcept

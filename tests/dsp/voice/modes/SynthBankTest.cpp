@@ -1,4 +1,5 @@
 #include "dsp/voice/modes/SynthBank.h"
+#include "dsp/blocks/FloatingPointGuard.h"
 #include "dsp/voice/modes/ModeCarrierStage.h"
 #include "dsp/voice/modes/OscillatorMath.h"
 #include "dsp/voice/modes/SynthLFO.h"
@@ -13,6 +14,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -667,6 +670,52 @@ TEST(SynthLFO, BlocksMovedOnUnreadLeaveEveryModeWhereRenderingWouldHave)
                 advanced.Render(b.data(), 1000, mode, 7.3f);
         }
         EXPECT_EQ(a, b) << "mode " << mode;
+    }
+}
+
+TEST(OscillatorMath, SteppingAPhaseAtOnceLeavesWhatEveryStepWouldHaveLeft)
+{
+    // Against the loop it stands for, to the bit and with its count of wraps, with denormals kept and
+    // flushed: steps that tie halfway between two multiples of a binade's spacing (where the rounding
+    // follows each phase's last bit), steps too small to move a phase at all, phases that land exactly
+    // on the next binade's first value, a phase at 0 and at 1, the largest step taken in stretches and
+    // the smallest one not, rates of an LFO and of voices, and a sweep of phases, steps and counts.
+    struct Case {
+        float phase;
+        float step;
+        uint32_t count;
+    };
+    std::vector<Case> cases = {{0.75f, 0x1.8p-24f, 5000}, {0.3f, 0x1.8p-26f, 5000}, {0.6f, 0x1.4p-22f, 4000},
+        {0.9f, 0x1p-26f, 3000}, {0.7f, 1e-9f, 1000}, {0.0f, 1.0f / 48000.0f, 100000}, {1.0f, 0.01f, 300},
+        {0.5f, 0x1p-6f, 2000}, {0.5f, 0x1.000002p-6f, 2000}, {0.2f, 0.3f, 50}, {0.01f, 220.0f / 48000.0f, 20000},
+        {1e-20f, 2e-19f, 3000}, {0.999f, 0x1p-23f, 1000}, {0.4f, 0.0f, 100}, {0.0f, 0x1p-61f, 100}, {0.5f, 0x1p-8f, 300},
+        {0.25f, 0x1p-10f, 1000}, {0.375f, 0x1p-9f, 1000}};
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 3000; ++i) {
+        const int exponent = -1 - static_cast<int>(random() % 24);
+        // Every third step is an odd multiple of a half spacing of some binade: a tie there.
+        const float step = i % 3 == 0 ? std::ldexp(static_cast<float>(2 * (random() % 64) + 1), exponent - 24)
+                                      : std::ldexp(unit(random), exponent);
+        cases.push_back({unit(random), step, static_cast<uint32_t>(random() % 2000)});
+    }
+    for (bool flushed : {false, true}) {
+        std::optional<Util::ScopedFloatingPointGuard> guard;
+        if (flushed)
+            guard.emplace();
+        for (const Case& c : cases) {
+            float want = c.phase;
+            uint32_t wantWraps = 0;
+            for (uint32_t k = 0; k < c.count; ++k) {
+                want += c.step;
+                wantWraps += OscillatorMath::WrapPhase(want) ? 1 : 0;
+            }
+            uint32_t wraps = 0;
+            const float got = OscillatorMath::StepPhase(c.phase, c.step, c.count, wraps);
+            ASSERT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(want))
+                << c.phase << " by " << c.step << " x " << c.count << (flushed ? ", flushed" : "");
+            ASSERT_EQ(wraps, wantWraps) << c.phase << " by " << c.step << " x " << c.count;
+        }
     }
 }
 
