@@ -150,6 +150,19 @@ TESSALY_AVX2_CLONES uint32_t firstLargest(const float* x, uint32_t begin, uint32
     return uint32_t(at);
 }
 
+void clearLobe(float* x, int centre, int top) noexcept
+{
+    // The peak and four neighbours on each side always go; beyond them, as long as the slope keeps falling.
+    // Each end's search reads only lags that the other side's clearing leaves alone.
+    const int below = centre != 1 ? fallBackEnd(x, std::max(2, centre - 4) - 1, 2) + 1 : centre + 1;
+    const int beyond = fallEnd(x, std::min(centre + 5, top - 1), top - 1);
+    // From the peak down to `below`, never lag 1 or 0, and up to `beyond`, never the last.
+    for (int k = below; k <= centre; ++k)
+        x[k] = 0.0f;
+    for (int k = centre; k < beyond; ++k)
+        x[k] = 0.0f;
+}
+
 TESSALY_AVX2_CLONES void correlateNear(const float* a, const float* b, uint32_t count, float sums[5]) noexcept
 {
     Lanes lanes[5] = {};
@@ -205,6 +218,41 @@ const bool kHasAvx2 = [] {
     return __builtin_cpu_supports("avx2") != 0;
 }();
 
+/// fallEnd eight lags at a time: the end it found, or with `found` false the lag where it left off.
+__attribute__((target("avx2"))) int fallEndAvx2(const float* x, int k, int last, bool& found) noexcept
+{
+    for (; k + int(kWidth) <= last; k += int(kWidth)) {
+        const __m256 falls = _mm256_cmp_ps(_mm256_loadu_ps(x + k), _mm256_loadu_ps(x + k + 1), _CMP_GT_OQ);
+        const unsigned stops = ~unsigned(_mm256_movemask_ps(falls)) & 0xFFu;
+        if (stops != 0) {
+            _mm256_zeroupper();
+            found = true;
+            return k + __builtin_ctz(stops);
+        }
+    }
+    _mm256_zeroupper();
+    found = false;
+    return k;
+}
+
+/// fallBackEnd eight lags at a time, the same way.
+__attribute__((target("avx2"))) int fallBackEndAvx2(const float* x, int k, int first, bool& found) noexcept
+{
+    for (; k - int(kWidth) + 1 >= first; k -= int(kWidth)) {
+        const int low = k - int(kWidth) + 1;
+        const __m256 falls = _mm256_cmp_ps(_mm256_loadu_ps(x + low), _mm256_loadu_ps(x + low - 1), _CMP_GT_OQ);
+        const unsigned stops = ~unsigned(_mm256_movemask_ps(falls)) & 0xFFu;
+        if (stops != 0) {
+            _mm256_zeroupper();
+            found = true;
+            return low + 31 - __builtin_clz(stops);
+        }
+    }
+    _mm256_zeroupper();
+    found = false;
+    return k;
+}
+
 /// shapeContinuity eight lags at a time, the shape read with gathers; returns the first lag it left.
 __attribute__((target("avx2"))) int shapeContinuityAvx2(float* continuity, int first, int last, float centre,
                                                         const float* shape, int reach, float scale, bool lower) noexcept
@@ -234,6 +282,38 @@ __attribute__((target("avx2"))) int shapeContinuityAvx2(float* continuity, int f
 #endif
 
 } // namespace
+
+int fallEnd(const float* x, int from, int last) noexcept
+{
+    int k = from;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kHasAvx2) {
+        bool found = false;
+        k = fallEndAvx2(x, from, last, found);
+        if (found)
+            return k;
+    }
+#endif
+    while (k < last && x[k] > x[k + 1])
+        ++k;
+    return k;
+}
+
+int fallBackEnd(const float* x, int from, int first) noexcept
+{
+    int k = from;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kHasAvx2) {
+        bool found = false;
+        k = fallBackEndAvx2(x, from, first, found);
+        if (found)
+            return k;
+    }
+#endif
+    while (k >= first && x[k] > x[k - 1])
+        --k;
+    return k;
+}
 
 void shapeContinuity(float* continuity, int first, int last, float centre, const float* shape, int reach, float scale,
                      bool lower) noexcept

@@ -26,6 +26,22 @@ void follow(const float* r, float* state, float* continuity, float* weighted, ui
 /// The index std::max_element gives over x[begin, end): the first of the largest values. begin < end.
 uint32_t firstLargest(const float* x, uint32_t begin, uint32_t end) noexcept;
 
+/// Where a fall ends, going up from `from` (from <= last): the first k of [from, last) at which x does not fall
+/// to the next lag, or last; x[from, last] is read. As the loop: while (k < last && x[k] > x[k + 1]) ++k;
+int fallEnd(const float* x, int from, int last) noexcept;
+/// The same going down from `from` (from >= first - 1, first >= 1): the first k of [first, from], from the top,
+/// at which x does not fall to the lag below, or first - 1; x[first - 1, from] is read. As the loop:
+///     while (k >= first && x[k] > x[k - 1]) --k;
+int fallBackEnd(const float* x, int from, int first) noexcept;
+
+/// Clears the lobe around a peak at `centre` of x[0, top), as this loop does, finding both ends first:
+///     if (centre != 1)
+///         for (int k = centre; k >= 2; --k)
+///             if (k > centre - 5 || x[k] > x[k - 1]) x[k] = 0; else break;
+///     for (int j = centre + 1; j < top; ++j)
+///         if (j < centre + 6 || x[j - 1] > x[j]) x[j - 1] = 0; else break;
+void clearLobe(float* x, int centre, int top) noexcept;
+
 /// For k in [first, last), with every offset o = std::trunc(float(k) - centre) within [-reach, reach]:
 ///     b = shape[int(o) + reach] * scale + 1;
 ///     continuity[k] = lower ? std::min(continuity[k], b) : std::max(continuity[k], b);

@@ -197,25 +197,6 @@ float PitchTracker::candidateClarity(float value, float zeroLag) const noexcept
     return (value - kNoiseFloorShare * zeroLag) / (zeroLag + kSilentZeroLag - kNoiseFloorShare * zeroLag);
 }
 
-void PitchTracker::removeLobe(float* values, int centre) const noexcept
-{
-    const int top = int(maxLag_);
-    // The peak and four neighbours on each side always go; beyond them, as long as the slope keeps falling.
-    if (centre != 1)
-        for (int k = centre; k >= 2; --k) {
-            if (k > centre - 5 || values[k] > values[k - 1])
-                values[k] = 0.0f;
-            else
-                break;
-        }
-    for (int j = centre + 1; j < top; ++j) {
-        if (j < centre + 6 || values[j - 1] > values[j])
-            values[j - 1] = 0.0f;
-        else
-            break;
-    }
-}
-
 float PitchTracker::windowCosine(float offset) const noexcept
 {
     if (std::fabs(offset) <= float(cosineReach_))
@@ -289,10 +270,7 @@ void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end)
     uint32_t firstMinimum = 0;
     if (minLag_ + maxLag >= 4) {
         const uint32_t limit = (minLag_ + maxLag) / 2;
-        uint32_t k = 0;
-        while (r[k] > r[k + 1] && k + 1 < limit)
-            ++k;
-        firstMinimum = k;
+        firstMinimum = uint32_t(LagKernels::fallEnd(r, 0, int(limit) - 1));
     }
     const uint32_t lo = std::max(firstMinimum, minLag_);
 
@@ -338,8 +316,8 @@ void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end)
             candidates_[candidateCount_ - 1] = {positionOf(2.0f * rate_, exact), 1.0f - octave, octave};
         }
 
-        removeLobe(weighted_.data(), kStar);
-        removeLobe(r, i);
+        LagKernels::clearLobe(weighted_.data(), kStar, int(maxLag));
+        LagKernels::clearLobe(r, i, int(maxLag));
         reinforce(kStar, exact, d0);
         // At short lags the window is wider than half the lag, and a relative's window would reach the
         // candidate's own lobe: each stops halfway (on a log scale) between the candidate and its relative.

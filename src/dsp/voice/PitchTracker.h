@@ -78,7 +78,6 @@ public:
 
 private:
     float candidateClarity(float value, float zeroLag) const noexcept;
-    void removeLobe(float* values, int centre) const noexcept;
     void reinforce(int centre, float exact, float d0) noexcept;
     /// Lowers the continuity around an octave relative, within lags [lowest, beyond).
     void penalise(int centre, float exact, float d0, int lowest, int beyond) noexcept;

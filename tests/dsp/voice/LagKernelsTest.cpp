@@ -212,3 +212,74 @@ TEST(LagKernels, ASteppedCorrelationCarriesTheSumsAFreshOneGives)
         }
     }
 }
+
+// Clearing a peak's lobe against the plain loop that clears as it goes: peaks at both ends of the lags, at
+// lag 1 (whose lower side is left alone), on slopes that keep falling to the ends, and among NaN and ties.
+TEST(LagKernels, ClearingALobeGivesThePlainLoopsBits)
+{
+    const auto plainClear = [](std::vector<float> x, int centre, int top) {
+        if (centre != 1)
+            for (int k = centre; k >= 2; --k) {
+                if (k > centre - 5 || x[size_t(k)] > x[size_t(k - 1)])
+                    x[size_t(k)] = 0.0f;
+                else
+                    break;
+            }
+        for (int j = centre + 1; j < top; ++j) {
+            if (j < centre + 6 || x[size_t(j - 1)] > x[size_t(j)])
+                x[size_t(j - 1)] = 0.0f;
+            else
+                break;
+        }
+        return x;
+    };
+    for (int top : {2, 3, 8, 40, 121}) {
+        // A hill around each centre on random values, a hill that falls to both ends, and plain random values.
+        for (int shape = 0; shape < 3; ++shape)
+            for (int centre = 0; centre < top; ++centre)
+                for (bool withNaN : {false, true}) {
+                    auto x = lagValues(size_t(top), unsigned(top * 1000 + centre * 10 + shape), withNaN);
+                    if (shape < 2) {
+                        const int reach = shape == 0 ? 7 : top;
+                        for (int k = std::max(0, centre - reach); k < std::min(top, centre + reach); ++k)
+                            x[size_t(k)] = 10.0f - float(std::abs(k - centre)) * 0.125f;
+                    }
+                    auto fast = x;
+                    LagKernels::clearLobe(fast.data(), centre, top);
+                    EXPECT_TRUE(sameBits(plainClear(x, centre, top), fast))
+                        << "centre " << centre << " of " << top << ", shape " << shape << (withNaN ? ", NaN" : "");
+                }
+    }
+}
+
+// Where a fall ends, up and down, against the plain loops: falls that stop in every lane of a block of eight
+// and in the lags left over, falls that run to the end, and NaN, which ends a fall.
+TEST(LagKernels, AFallEndsWhereThePlainLoopSaysEitherWay)
+{
+    for (int length : {1, 2, 8, 9, 16, 17, 40, 121})
+        for (int stop = 0; stop <= length; ++stop)
+            for (bool withNaN : {false, true}) {
+                auto x = lagValues(size_t(length) + 1, unsigned(length * 100 + stop), withNaN);
+                // Falling from the start up to `stop` (and, read backwards, rising to it), as it lies after.
+                auto down = x;
+                for (int k = 0; k <= std::min(stop, length); ++k) {
+                    x[size_t(k)] = 100.0f - float(k);
+                    down[size_t(k)] = float(k) - 100.0f;
+                }
+                for (int from = 0; from <= length; from += 3) {
+                    int plain = from;
+                    while (plain < length && x[size_t(plain)] > x[size_t(plain + 1)])
+                        ++plain;
+                    EXPECT_EQ(LagKernels::fallEnd(x.data(), from, length), plain)
+                        << "up from " << from << " of " << length << ", stop " << stop;
+                }
+                for (int first = 1; first <= 3; ++first)
+                    for (int from = first - 1; from <= length; from += 2) {
+                        int plain = from;
+                        while (plain >= first && down[size_t(plain)] > down[size_t(plain - 1)])
+                            --plain;
+                        EXPECT_EQ(LagKernels::fallBackEnd(down.data(), from, first), plain)
+                            << "down from " << from << " to " << first << ", stop " << stop;
+                    }
+            }
+}
