@@ -458,12 +458,15 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
         scratch.carrierHz[s] = carrierPointers_.data() + static_cast<std::size_t>(s) * n;
     // The settings stand through the block, so whether a mode's voices read the newest ratios is asked
     // once here rather than at every sample. The voices of a mode that derives carriers are read at
-    // every sample, so they are held awake for the block rather than marked at each read.
+    // every sample, so they are held awake for the block rather than marked at each read. A mode that
+    // is off reads its ratios through their delays, which holds in any case.
     harmony_->releaseHeldVoices();
     for (unsigned s = 0; s < kSynthModeCount; ++s) {
         const unsigned mode = s + static_cast<unsigned>(VoiceMode::Vocoder);
-        if (modes_[mode].enabled)
-            harmony_->holdVoices(HarmonyVoice(mode, 0), n);
+        readsNewest_[s] = false;
+        if (!modes_[mode].enabled)
+            continue;
+        harmony_->holdVoices(HarmonyVoice(mode, 0), n);
         bool newest = true;
         for (unsigned i = 0; i < n && newest; ++i)
             newest = harmony_->readsNewestRatio(HarmonyVoice(mode, i));
