@@ -434,6 +434,7 @@ struct HarmonyDelegate::Impl {
     __attribute__((noinline)) void prepareStep(bool targetsMoved) noexcept
     {
         if (targetsMoved || settingsMoved) {
+            fillStill(stillMask);
             stillMask = 0;
             if (settingsMoved)
                 findSteadyGroups();
@@ -448,20 +449,12 @@ struct HarmonyDelegate::Impl {
     }
 
     /// One sample of every voice that is awake: oscillators, smoothing towards the targets, and the
-    /// ratio written into the history. Groups that stand still write their newest ratios again.
+    /// ratio written into the history. Groups that stand still are not stepped, and their rows, all
+    /// their newest ratios, are written when they move or their history is read (see `fillStill`).
     __attribute__((always_inline)) void advance() noexcept
     {
-        const size_t position = historyWrite;
         if (const uint32_t live = awakeMask & ~stillMask; live != 0)
-            stepGroups(live, position);
-        if (const uint32_t still = awakeMask & stillMask; still != 0) {
-            float* const rows = groupRow(0, position);
-            const size_t groupStride = historyLength * kLaneWidth;
-            for (uint32_t m = still; m != 0; m &= m - 1) {
-                const unsigned g = unsigned(std::countr_zero(m));
-                std::memcpy(rows + g * groupStride, newestRow + g * kLaneWidth, sizeof(Lanes));
-            }
-        }
+            stepGroups(live, historyWrite);
         first = false;
         ++clock;
         if (++historyWrite == historyLength)
@@ -490,9 +483,12 @@ struct HarmonyDelegate::Impl {
         for (uint32_t m = live; m != 0; m &= m - 1) {
             const unsigned g = unsigned(std::countr_zero(m));
             const uint32_t bit = m & (0u - m);
-            if ((steadyMask & bit) && !first)
-                stillMask |= stepLive<true>(g, rows + g * groupStride) ? bit : 0u;
-            else
+            if ((steadyMask & bit) && !first) {
+                if (stepLive<true>(g, rows + g * groupStride)) {
+                    stillMask |= bit;
+                    stillSince[g] = clock + 1;
+                }
+            } else
                 stepLive<false>(g, rows + g * groupStride);
         }
     }
@@ -594,6 +590,7 @@ struct HarmonyDelegate::Impl {
                 continue;
             group.resting = true;
             restingMask |= 1u << g;
+            fillStill(stillMask & (1u << g));
             stillMask &= ~(1u << g);
             group.restStart = clock;
             RestLog& log = logs[g];
@@ -957,9 +954,33 @@ struct HarmonyDelegate::Impl {
                voices[voice].followDelay;
     }
 
-    /// The ratio the voice wrote `delaySamples` (rounded) before the newest row.
-    float ratioAt(unsigned voice, float delaySamples) const noexcept
+    /// Writes the rows that the still groups of `mask` have not written since they stood still: the
+    /// history holds their newest ratios there.
+    void fillStill(uint32_t mask) noexcept
     {
+        for (uint32_t m = mask & stillMask; m != 0; m &= m - 1) {
+            const unsigned g = unsigned(std::countr_zero(m));
+            const uint64_t rows = std::min<uint64_t>(clock - stillSince[g], historyLength);
+            stillSince[g] = clock;
+            Lanes values;
+            std::memcpy(&values, newestRow + g * kLaneWidth, sizeof values);
+            // The rows before the write position, then those at the ring's end.
+            const size_t before = std::min<size_t>(size_t(rows), historyWrite);
+            float* const ring = groupRow(g, 0);
+            for (float *row = ring + (historyWrite - before) * kLaneWidth, *end = ring + historyWrite * kLaneWidth;
+                 row != end; row += kLaneWidth)
+                std::memcpy(row, &values, sizeof values);
+            for (float *row = ring + (historyLength - (size_t(rows) - before)) * kLaneWidth,
+                       *end = ring + historyLength * kLaneWidth;
+                 row != end; row += kLaneWidth)
+                std::memcpy(row, &values, sizeof values);
+        }
+    }
+
+    /// The ratio the voice wrote `delaySamples` (rounded) before the newest row.
+    float ratioAt(unsigned voice, float delaySamples) noexcept
+    {
+        fillStill(1u << groupOf(voice));
         const auto length = int64_t(voices[voice].length);
         const int64_t delay = roundToSample(delaySamples);
         // Delays within the voice's line need no division; others wrap into it as the modulo would.
@@ -974,6 +995,7 @@ struct HarmonyDelegate::Impl {
             return;
         wakeAll();
         fillAll();
+        fillStill(stillMask);
         std::vector<float> grown(length * kRowFloats, 1.0f);
         for (unsigned g = 0; g < kLaneGroups; ++g)
             for (size_t ago = 0; ago < historyLength; ++ago)
@@ -1140,6 +1162,8 @@ struct HarmonyDelegate::Impl {
     /// those with no oscillator turning, while any group rests.
     uint32_t stillMask = 0;
     uint32_t steadyMask = 0;
+    /// The sample of the last row each still group wrote.
+    uint64_t stillSince[kLaneGroups] = {};
     /// The groups that hold a voice and are awake.
     uint32_t awakeMask = (1u << usedGroups) - 1;
     /// The sample the live state of every resting group stands at.
@@ -1218,7 +1242,7 @@ float HarmonyDelegate::voicePitchRatio(unsigned voice) noexcept
     return ratioAtDelay(voice, delay);
 }
 
-float HarmonyDelegate::ratioAtDelay(unsigned voice, float delaySamples) const noexcept
+float HarmonyDelegate::ratioAtDelay(unsigned voice, float delaySamples) noexcept
 {
     return impl_->ratioAt(voice, delaySamples);
 }
@@ -1233,9 +1257,17 @@ Synapse::CorrectionAmountDelegate::VoiceSettings HarmonyDelegate::voiceSettings(
         return wakingVoiceSettings(voice);
     d.readMask |= group;
     const float delay = d.delayOf(voice);
-    // A delay that rounds to no sample reads the newest row, which the newest ratios repeat.
-    const float ratio = roundToSample(delay) == 0 ? d.newestRow[lane] : d.ratioAt(voice, delay);
-    return {ratio, d.voices[voice].formantRatio, delay};
+    // A delay that rounds to no sample reads the newest row, which the newest ratios repeat; the others
+    // are found in a call of their own, so that this read needs no frame.
+    if (roundToSample(delay) != 0)
+        return delayedVoiceSettings(voice, delay);
+    return {d.newestRow[lane], d.voices[voice].formantRatio, delay};
+}
+
+__attribute__((noinline)) Synapse::CorrectionAmountDelegate::VoiceSettings
+HarmonyDelegate::delayedVoiceSettings(unsigned voice, float delay) noexcept
+{
+    return {impl_->ratioAt(voice, delay), impl_->voices[voice].formantRatio, delay};
 }
 
 __attribute__((noinline)) Synapse::CorrectionAmountDelegate::VoiceSettings
@@ -1361,8 +1393,11 @@ void HarmonyDelegate::voicePitchRatios(unsigned firstVoice, unsigned count, floa
 {
     // voicePitchRatio of each voice, in its arithmetic, with the history's newest row found once.
     Impl& d = *impl_;
-    if (count != 0)
-        d.touch(Impl::groupsOf(firstVoice, count));
+    if (count != 0) {
+        const uint32_t groups = Impl::groupsOf(firstVoice, count);
+        d.touch(groups);
+        d.fillStill(groups);
+    }
     const VoiceLanes& l = d.lanes;
     const size_t last = d.historyWrite == 0 ? d.historyLength - 1 : d.historyWrite - 1;
     for (unsigned i = 0; i < count; ++i) {
@@ -1417,6 +1452,7 @@ void HarmonyDelegate::setRestingAllowed(bool allowed) noexcept
     impl_->restingAllowed = allowed;
     if (!allowed) {
         impl_->wakeAll();
+        impl_->fillStill(impl_->stillMask);
         impl_->stillMask = 0;
     }
 }

@@ -72,7 +72,7 @@ public:
     /// Whether the voice rests at present.
     bool resting(unsigned voice) const noexcept;
     /// Whether the voice's group stands still at present: its last step left it as it was, and until its
-    /// inputs move it writes the same ratios again without a step. Never while resting is off.
+    /// inputs move it is not stepped, its ratios standing as they are. Never while resting is off.
     bool standingStill(unsigned voice) const noexcept;
     /// What the latest wake cost: the samples it stepped and the history rows it wrote, with those a
     /// later change of a line or delay made it replay since.
@@ -99,8 +99,9 @@ public:
     static float fastExp(float y) noexcept;
 
 private:
-    float ratioAtDelay(unsigned voice, float delaySamples) const noexcept;
+    float ratioAtDelay(unsigned voice, float delaySamples) noexcept;
     VoiceSettings wakingVoiceSettings(unsigned voice) noexcept;
+    VoiceSettings delayedVoiceSettings(unsigned voice, float delay) noexcept;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

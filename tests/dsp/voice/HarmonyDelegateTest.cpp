@@ -24,6 +24,23 @@ float sungAs(HarmonyDelegate& delegate, unsigned voice, float inputHz, int calls
     return inputHz * delegate.voicePitchRatio(voice);
 }
 
+/// Sweeps a voice's follow delay over the rows of its line in both delegates, which moves nothing but the
+/// read, and puts it back: the first delay at which they read different ratios, or a negative one.
+float firstDelayWhereTheLinesDiffer(HarmonyDelegate& a, HarmonyDelegate& b, unsigned voice, float longest,
+                                    float putBack)
+{
+    float differs = -1.0f;
+    for (float delay = 0; delay < longest && differs < 0.0f; delay += 1.0f) {
+        a.setVoiceFollowDelay(voice, delay);
+        b.setVoiceFollowDelay(voice, delay);
+        if (std::bit_cast<uint32_t>(a.voicePitchRatio(voice)) != std::bit_cast<uint32_t>(b.voicePitchRatio(voice)))
+            differs = delay;
+    }
+    a.setVoiceFollowDelay(voice, putBack);
+    b.setVoiceFollowDelay(voice, putBack);
+    return differs;
+}
+
 } // namespace
 
 TEST(HarmonyDelegate, CorrectsTheLeadAndPlacesHarmoniesOnTheScale)
@@ -385,23 +402,15 @@ TEST(HarmonyDelegate, AVoiceThatRestedSoundsAsIfItHadRunThroughout)
                                   << b.pitchRatio << " after " << b.delay;
                     ++mismatches;
                 }
-                // Every row the voice's line holds, not only the one it reads now: the follow delay,
-                // which moves nothing but the read, sweeps the line and is put back.
+                // Every row the voice's line holds, not only the one it reads now.
                 if (k == restEnd || k == restEnd + 500) {
-                    const float follow = float(v * 20 % 400);
-                    for (float delay = 0; delay < 4400.0f; delay += 1.0f) {
-                        resting->setVoiceFollowDelay(v, delay);
-                        running->setVoiceFollowDelay(v, delay);
-                        if (std::bit_cast<uint32_t>(resting->voicePitchRatio(v)) !=
-                            std::bit_cast<uint32_t>(running->voicePitchRatio(v))) {
-                            ADD_FAILURE() << c.what << ": voice " << v << "'s line differs " << delay
-                                          << " samples back at sample " << k;
-                            ++mismatches;
-                            break;
-                        }
+                    const float follow = v == 0 ? 0.0f : float(v * 20 % 400);
+                    if (const float at = firstDelayWhereTheLinesDiffer(*resting, *running, v, 4400.0f, follow);
+                        at >= 0.0f) {
+                        ADD_FAILURE() << c.what << ": voice " << v << "'s line differs " << at
+                                      << " samples back at sample " << k;
+                        ++mismatches;
                     }
-                    resting->setVoiceFollowDelay(v, v == 0 ? 0.0f : follow);
-                    running->setVoiceFollowDelay(v, v == 0 ? 0.0f : follow);
                 }
             }
         }
@@ -470,9 +479,10 @@ TEST(HarmonyDelegate, WakingReplaysOnlyTheRowsItsVoicesCanRead)
     }
 }
 
-// An awake group whose step leaves its state as it was writes its last ratios again instead of stepping:
-// whatever moves its inputs while it stands still (the pitch, a setting of its own or of another voice in
-// it, a note, a reset) sounds at the next sample as in a delegate that steps every voice throughout.
+// An awake group whose step leaves its state as it was stands still, its newest ratios standing for the
+// rows it does not write: whatever moves its inputs while it stands (the pitch, a setting of its own or of
+// another voice in it, a note, a reset) sounds at the next sample as in a delegate that steps every voice
+// throughout, and its line holds what that delegate's holds, however far back it is read.
 TEST(HarmonyDelegate, AVoiceStandingStillMovesAgainWithItsInputs)
 {
     auto scale = cMajor();
@@ -485,6 +495,8 @@ TEST(HarmonyDelegate, AVoiceStandingStillMovesAgainWithItsInputs)
         d->setScale(scale.get());
         d->setRestingAllowed(rests);
         d->setVoiceCorrectionAmount(0, 1.0f);
+        for (unsigned v = 0; v < kRead; ++v)
+            d->resizeVoiceDelayLine(v, 2500.0f, 0.0f);
         for (unsigned v = 1; v < kVoices; ++v) {
             d->setVoiceInterval(v, int(v % 15));
             d->setVoiceCorrectionAmount(v, 0.5f);
@@ -544,6 +556,14 @@ TEST(HarmonyDelegate, AVoiceStandingStillMovesAgainWithItsInputs)
                     ADD_FAILURE() << c.what << ": voice " << v << " at sample " << k << " reads " << a.pitchRatio
                                   << " where stepping throughout gives " << b.pitchRatio;
                     ++mismatches;
+                }
+                // The whole line, while standing and after moving again.
+                if (k == 3999 || k == 4100 || k == 8999 || k == 11999) {
+                    if (const float at = firstDelayWhereTheLinesDiffer(*still, *stepped, v, 2502.0f, 0.0f); at >= 0.0f) {
+                        ADD_FAILURE() << c.what << ": voice " << v << "'s line differs " << at
+                                      << " samples back at sample " << k;
+                        ++mismatches;
+                    }
                 }
             }
         }
