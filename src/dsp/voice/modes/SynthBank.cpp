@@ -176,6 +176,27 @@ enum class Terms {
     }
 }
 
+/// Whether every frame's frequency has the bits of `hz`.
+[[gnu::always_inline]] inline bool SteadyAt(const float* frequency, uint32_t frames, float hz) noexcept
+{
+    const int32_t bits = std::bit_cast<int32_t>(hz);
+    Ints8 differ{};
+    uint32_t k = 0;
+    for (; k + 8 <= frames; k += 8) {
+        Ints8 f;
+        LoadVector(f, frequency + k);
+        differ |= f ^ bits;
+    }
+    Ints4 low, high;
+    std::memcpy(&low, &differ, sizeof(low));
+    std::memcpy(&high, reinterpret_cast<const char*>(&differ) + sizeof(low), sizeof(high));
+    const Ints4 both = (low | high) != 0;
+    bool steady = _mm_movemask_ps(reinterpret_cast<__m128>(both)) == 0;
+    for (; k < frames; ++k)
+        steady &= std::bit_cast<int32_t>(frequency[k]) == bits;
+    return steady;
+}
+
 } // namespace
 
 WavetableSet MakeWavetableSet(const Instrument::WavetableManager::HarmonicsMap& family, float upperHz)
@@ -307,6 +328,13 @@ void WavetableOscillator::Advance(uint32_t frames, const float* frequency, const
                 if (WrapPhase(phase))
                     current = pending;
             }
+        } else if (SteadyAt(frequency + k, stop - k, frequency[k])) {
+            // A stretch at one frequency steps by one increment: taken at once, as the loop below would.
+            uint32_t wraps = 0;
+            phase = OscillatorMath::StepPhase(phase, step * frequency[k], stop - k, wraps);
+            if (wraps != 0)
+                current = pending;
+            k = stop;
         } else {
 #pragma GCC unroll 4
             for (; k < stop; ++k) {
@@ -557,15 +585,22 @@ void NoiseOscillator::renderCrushed(
     // The LFO's values are finite and never negative, so with no LFO amount its term is a zero that
     // leaves the (positive) base rate as it is: the logarithm is then skipped.
     const bool lfoMoves = amount != 0.0f;
+    // The phase and the held value live in locals: as members, every store into `out` (which the
+    // compiler cannot tell apart from them) sent them through memory and back each frame.
+    const float period = samplePeriod_;
+    float phase = phase_;
+    float held = heldValue_;
     for (uint32_t k = 0; k < frames; ++k) {
         const float g = lfoMoves ? std::log(1.0f + 1.7182819f * lfo[k]) : 0.0f;
         const float base = follow < kSilent ? crush : crush * std::pow(frequency[k] / 440.0f, follow);
-        phase_ += ((50.0f + 7950.0f * g) * amount + base) * 2.0f * samplePeriod_;
-        if (WrapPhase(phase_))
-            heldValue_ = generator_->Next();
-        out[k] = heldValue_;
+        phase += ((50.0f + 7950.0f * g) * amount + base) * 2.0f * period;
+        if (WrapPhase(phase))
+            held = generator_->Next();
+        out[k] = held;
         crush = std::clamp(crush, kCrushMinHz, kCrushMaxHz);
     }
+    phase_ = phase;
+    heldValue_ = held;
 }
 
 SynthBankVoice::SynthBankVoice(float sampleRate)
@@ -696,30 +731,6 @@ void SynthBankVoice::catchUpRest() noexcept
     restBlocks_ = 0;
 }
 
-namespace {
-
-/// Whether every frame's frequency has the bits of `hz`.
-[[gnu::always_inline]] inline bool SteadyAt(const float* frequency, uint32_t frames, float hz) noexcept
-{
-    const int32_t bits = std::bit_cast<int32_t>(hz);
-    Ints8 differ{};
-    uint32_t k = 0;
-    for (; k + 8 <= frames; k += 8) {
-        Ints8 f;
-        LoadVector(f, frequency + k);
-        differ |= f ^ bits;
-    }
-    Ints4 low, high;
-    std::memcpy(&low, &differ, sizeof(low));
-    std::memcpy(&high, reinterpret_cast<const char*>(&differ) + sizeof(low), sizeof(high));
-    const Ints4 both = (low | high) != 0;
-    bool steady = _mm_movemask_ps(reinterpret_cast<__m128>(both)) == 0;
-    for (; k < frames; ++k)
-        steady &= std::bit_cast<int32_t>(frequency[k]) == bits;
-    return steady;
-}
-
-} // namespace
 
 [[gnu::always_inline]] inline void SynthBankVoice::render(float* output, uint32_t frames, const float* frequency,
     const float* amplitude, const float* level, const SynthBankSettings& settings, const LfoReach& reach,

@@ -254,26 +254,36 @@ TEST(SynthBank, AnLfoWithoutATableReadsAsZeroLikeAnLfoSwitchedOff)
 TEST(SynthBank, AnIdleVoiceKeepsItsPhaseAndTableInStep)
 {
     // A voice silent all block only moves its oscillators on. One that was barely heard at the block's
-    // last frame went the reading way; both must play the next block alike, table changes included.
+    // last frame went the reading way; both must play the next block alike, table changes included:
+    // at a gliding pitch, and at a steady one that a sample-and-hold LFO keeps from resting, where the
+    // idle voice's phase moves on in stretches of equal steps, after a block at a pitch of the other table.
     TestSupport::TestElementHost host;
-    SynthBank idle(1, kRate), barely(1, kRate);
     const auto tables = SetOf({{0.0f, ModeTest::MakeTable(kRate, 8)}, {500.0f, ModeTest::MakeTable(kRate, 2)}});
-    for (SynthBank* bank : {&idle, &barely}) {
-        Install(*bank, 0, tables);
-        bank->Settings().oscillators[0].gain = 1.0f;
-        bank->Settings().oscillators[0].octave = 1.0f;
+    for (bool steady : {false, true}) {
+        SynthBank idle(1, kRate), barely(1, kRate);
+        for (SynthBank* bank : {&idle, &barely}) {
+            Install(*bank, 0, tables);
+            bank->Settings().oscillators[0].gain = 1.0f;
+            bank->Settings().oscillators[0].octave = 1.0f;
+            bank->Settings().lfoEnabled = steady;
+            bank->Settings().lfoMode = static_cast<uint32_t>(SynthLFO::Mode::SampleAndHold);
+        }
+        Controls before(1, 100, 300.0f, 0.8f), first(1, 700, 0.0f, 0.0f), second(1, 300, 640.0f, 0.8f);
+        for (uint32_t k = 0; k < 700; ++k)
+            first.pitch[0][k] = steady ? 1234.5f : 300.0f + 0.5f * float(k); // crosses the second table's key
+        if (steady) {
+            Render(idle, before, host);
+            Render(barely, before, host);
+        }
+        Render(idle, first, host);
+        first.gain[0].back() = 2e-6f;
+        Render(barely, first, host);
+        const WavetableOscillator& a = idle.GetVoice(0).GetOscillator(0);
+        const WavetableOscillator& b = barely.GetVoice(0).GetOscillator(0);
+        EXPECT_EQ(a.GetPhase(), b.GetPhase()) << steady;
+        EXPECT_EQ(a.GetCurrentTable(), b.GetCurrentTable()) << steady;
+        EXPECT_EQ(Render(idle, second, host), Render(barely, second, host)) << steady;
     }
-    Controls first(1, 700, 0.0f, 0.0f), second(1, 300, 640.0f, 0.8f);
-    for (uint32_t k = 0; k < 700; ++k)
-        first.pitch[0][k] = 300.0f + 0.5f * float(k); // crosses the second table's key
-    Render(idle, first, host);
-    first.gain[0].back() = 2e-6f;
-    Render(barely, first, host);
-    const WavetableOscillator& a = idle.GetVoice(0).GetOscillator(0);
-    const WavetableOscillator& b = barely.GetVoice(0).GetOscillator(0);
-    EXPECT_EQ(a.GetPhase(), b.GetPhase());
-    EXPECT_EQ(a.GetCurrentTable(), b.GetCurrentTable());
-    EXPECT_EQ(Render(idle, second, host), Render(barely, second, host));
 }
 
 TEST(SynthBank, VoicesRestingAndResumingSoundAsWithoutTheSilentShortcut)
