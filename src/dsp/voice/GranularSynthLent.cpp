@@ -242,11 +242,6 @@ void GranularSynthLent::setVoiceActive(uint32_t voice, bool active) noexcept
     firstGrainTime_ = -std::numeric_limits<double>::infinity();
 }
 
-void GranularSynthLent::setVoiceDelay(uint32_t voice, float delay) noexcept
-{
-    voices_[voice].delay = std::min(maxDelay_, delay);
-}
-
 void GranularSynthLent::setDetectPeaks(bool enabled) noexcept
 {
     detectPeaks_ = enabled;
@@ -393,33 +388,17 @@ GranularSynthLent::Grain& GranularSynthLent::takeGrain() noexcept
     return grain;
 }
 
-void GranularSynthLent::tick(uint32_t o) noexcept
+void GranularSynthLent::keepMoment() noexcept
 {
-    const uint32_t length = ringLength();
-    marker_.advance(ring_.data(), length, o, period_, finestReader());
-    if (staysFor_ != 0 && o == stayNext_ && marker_.grainStart() == stayGrainStart_ && shortcuts_) {
-        --staysFor_;
-        stayNext_ = below(o + 1, length);
-    } else {
-        settleMarks(o);
+    // When the ring is full, its oldest change is older than any tick the history reaches back to: the
+    // next oldest is at most the history's length before this tick.
+    momentChanged_ = false;
+    if (changeCount_ == historyLength_) {
+        changeFirst_ = below(changeFirst_ + 1, historyLength_);
+        --changeCount_;
     }
-    if (momentChanged_ || changeCount_ == 0) {
-        // When the ring is full, its oldest change is older than any tick the history reaches back to:
-        // the next oldest is at most the history's length before this tick.
-        momentChanged_ = false;
-        if (changeCount_ == historyLength_) {
-            changeFirst_ = below(changeFirst_ + 1, historyLength_);
-            --changeCount_;
-        }
-        changes_[below(changeFirst_ + changeCount_, historyLength_)] = {momentTicks_, {period_, clarity_, periodHeld_}};
-        ++changeCount_;
-    }
-    ++momentTicks_;
-    ++ticks_;
-    // Most ticks start no grain: before the first grain time of the voices, none of them is asked.
-    if (!(double(ticks_) < firstGrainTime_) || !shortcuts_)
-        startDueGrains(o);
-    ++blockIndex_;
+    changes_[below(changeFirst_ + changeCount_, historyLength_)] = {momentTicks_, {period_, clarity_, periodHeld_}};
+    ++changeCount_;
 }
 
 void GranularSynthLent::settleMarks(uint32_t o) noexcept

@@ -3,6 +3,7 @@
 #include "dsp/voice/GranularSynth.h"
 #include "dsp/voice/GrainWindow.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -117,7 +118,27 @@ public:
                       float maxDelaySamples);
 
     void setLagRange(uint32_t minLag, uint32_t maxLag) override;
-    void tick(uint32_t readPosition) noexcept override;
+    /// Inline, as it runs on every sample: most ticks go no further than this, the marker weighing a
+    /// sample and the marks and voices passed by.
+    void tick(uint32_t o) noexcept override
+    {
+        const uint32_t length = ringLength();
+        marker_.advance(ring_.data(), length, o, period_, finestReader());
+        if (staysFor_ != 0 && o == stayNext_ && marker_.grainStart() == stayGrainStart_ && shortcuts_) {
+            --staysFor_;
+            stayNext_ = o + 1 >= length ? o + 1 - length : o + 1;
+        } else {
+            settleMarks(o);
+        }
+        if (momentChanged_ || changeCount_ == 0)
+            keepMoment();
+        ++momentTicks_;
+        ++ticks_;
+        // Before the first grain time of the voices, none of them is asked.
+        if (!(double(ticks_) < firstGrainTime_) || !shortcuts_)
+            startDueGrains(o);
+        ++blockIndex_;
+    }
     void render(uint32_t frames, float* const* voiceBuffers) noexcept override;
     /// Writes only the voices that have a grain in the block.
     void renderWritten(uint32_t frames, float* const* voiceBuffers, bool* written) noexcept override;
@@ -148,7 +169,10 @@ public:
     }
     void setVoicePitchRatio(uint32_t voice, float ratio) noexcept override { voices_[voice].pitchRatio = ratio; }
     float getVoicePitchRatio(uint32_t voice) const noexcept override { return voices_[voice].pitchRatio; }
-    void setVoiceDelay(uint32_t voice, float delay) noexcept override;
+    void setVoiceDelay(uint32_t voice, float delay) noexcept override
+    {
+        voices_[voice].delay = std::min(maxDelay_, delay);
+    }
     float getVoiceDelay(uint32_t voice) const noexcept override { return voices_[voice].delay; }
     void reset() noexcept override;
 
@@ -250,6 +274,8 @@ private:
     void placeMark(uint32_t o) noexcept;
     /// Places a mark at tick o if one is due, and works out for how many ticks the marks then stay.
     [[gnu::noinline]] void settleMarks(uint32_t o) noexcept;
+    /// Keeps the tracker's readings as a change at this tick.
+    [[gnu::noinline]] void keepMoment() noexcept;
     /// Starts the grains due at this tick, and finds the time of the next one due.
     [[gnu::noinline]] void startDueGrains(uint32_t o) noexcept;
     void startGrain(uint32_t k, uint32_t o) noexcept;
