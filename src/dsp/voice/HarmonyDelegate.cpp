@@ -207,6 +207,8 @@ const bool kHasAvx = [] {
 
 constexpr unsigned kAvxWidth = 8;
 
+static_assert(kLaneGroups * kLaneWidth % kAvxWidth == 0, "the eight-lane step leaves no lane behind");
+
 /// The step of `advance` for the voices that fill whole eight-float registers; each lane does what the
 /// four-lane step does, in the same order, so the width changes no result. Returns how many it did.
 __attribute__((target("avx"))) unsigned advanceAvx(VoiceLanes& l, const float* targets, bool first,
@@ -453,8 +455,16 @@ struct HarmonyDelegate::Impl {
     /// their newest ratios, are written when they move or their history is read (see `fillStill`).
     __attribute__((always_inline)) void advance() noexcept
     {
-        if (const uint32_t live = awakeMask & ~stillMask; live != 0)
-            stepGroups(live, historyWrite);
+        if (const uint32_t live = awakeMask & ~stillMask; live != 0) {
+            if (restingCount != 0)
+                stepGroups(live, historyWrite);
+#ifdef TESSALY_HARMONY_AVX
+            else if (kHasAvx)
+                advanceAvx(lanes, targets, first, newestRow, groupRow(0, historyWrite), historyLength * kLaneWidth);
+#endif
+            else
+                stepEveryGroup(historyWrite);
+        }
         first = false;
         ++clock;
         if (++historyWrite == historyLength)
@@ -463,21 +473,16 @@ struct HarmonyDelegate::Impl {
             restIdleGroups();
     }
 
-    /// Steps the `live` groups, awake and not still; with none resting, every group.
+    /// Every group, four lanes at a time, where the eight-lane step is not to be had.
+    __attribute__((noinline)) void stepEveryGroup(size_t position) noexcept
+    {
+        for (unsigned g = 0; g < kLaneGroups; ++g)
+            stepLive<false>(g, groupRow(g, position));
+    }
+
+    /// Steps the `live` groups, awake and not still, while others rest.
     __attribute__((noinline)) void stepGroups(uint32_t live, size_t position) noexcept
     {
-        VoiceLanes& l = lanes;
-        if (restingCount == 0) {
-            unsigned g = 0;
-#ifdef TESSALY_HARMONY_AVX
-            if (kHasAvx)
-                g = advanceAvx(l, targets, first, newestRow, groupRow(0, position), historyLength * kLaneWidth) /
-                    kLaneWidth;
-#endif
-            for (unsigned k = g; k < kLaneGroups; ++k)
-                stepLive<false>(k, groupRow(k, position));
-            return;
-        }
         float* const rows = groupRow(0, position);
         const size_t groupStride = historyLength * kLaneWidth;
         for (uint32_t m = live; m != 0; m &= m - 1) {
