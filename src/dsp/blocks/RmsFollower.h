@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/RunningAverages.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -27,6 +28,33 @@ public:
         m.value = m.value + (x * x - m.value) * m.coefficient;
         output_ = std::sqrt(m.value) * kSineCrest;
         return output_;
+    }
+    /// `Process` of each of `n` samples of two followers side by side, levels into `levelsA` and
+    /// `levelsB`; a null `xa` reads as silence. Each follower waits on its own last mean square, and side
+    /// by side those waits overlap; the mean squares stay in registers for the run, where a sample at a
+    /// time they went through memory between samples.
+    static void ProcessTwo(RmsFollower& a, const float* xa, float* levelsA, RmsFollower& b, const float* xb,
+                           float* levelsB, uint32_t n) noexcept
+    {
+        if (n == 0)
+            return;
+        RunningExp<float>& ma = *a.average_;
+        RunningExp<float>& mb = *b.average_;
+        const float coefficientA = ma.coefficient;
+        const float coefficientB = mb.coefficient;
+        float valueA = ma.value;
+        float valueB = mb.value;
+        for (uint32_t i = 0; i < n; ++i) {
+            const float x = xa ? xa[i] : 0.0f;
+            valueA = valueA + (x * x - valueA) * coefficientA;
+            valueB = valueB + (xb[i] * xb[i] - valueB) * coefficientB;
+            levelsA[i] = std::sqrt(valueA) * kSineCrest;
+            levelsB[i] = std::sqrt(valueB) * kSineCrest;
+        }
+        ma.value = valueA;
+        mb.value = valueB;
+        a.output_ = levelsA[n - 1];
+        b.output_ = levelsB[n - 1];
     }
     /// `Process` of each of `n` samples, where only the last level is wanted.
     void Advance(uint32_t n, const float* x) noexcept

@@ -73,10 +73,10 @@ TESSALY_AVX2_CLONES void EnvelopeMatcher::Process(EnvelopeMatcher& m, const Mult
         }
         // The two followers share one pass: each waits on its own last value, and side by side those
         // waits overlap instead of adding up.
-        for (uint32_t i = 0; i < n; ++i) {
-            mod[i] = m.modulatorFollower_.Process(voice ? voice[start + i] : 0.0f);
-            car[i] = m.carrierFollower_.Process(car[i] * mean);
-        }
+        for (uint32_t i = 0; i < n; ++i)
+            car[i] *= mean;
+        RmsFollower::ProcessTwo(m.modulatorFollower_, voice ? voice + start : nullptr, mod, m.carrierFollower_, car,
+                                car, n);
 
         for (uint32_t i = 0; i < n; ++i) {
             const float ratio = (mod[i] + kLevelOffset) / (car[i] + kLevelOffset);

@@ -73,9 +73,14 @@ void CompuSpeak::LpcLatticeState::process(float* run, uint32_t count, const floa
     }
     const float scale = 1.0f / product;
     for (uint32_t i = 0; i < count; ++i) {
-        f[p - 1] = k[p - 1] * b[p - 1] + c[p - 1] * run[i];
-        for (uint32_t j = p - 1; j-- > 0;)
-            f[j] = k[j] * b[j] + c[j] * f[j + 1];
+        // The forward values run down the stages one from the next: each is carried in a register to
+        // the next stage, as read back from its store it would wait for the store to come round.
+        float forward = k[p - 1] * b[p - 1] + c[p - 1] * run[i];
+        f[p - 1] = forward;
+        for (uint32_t j = p - 1; j-- > 0;) {
+            forward = k[j] * b[j] + c[j] * forward;
+            f[j] = forward;
+        }
         for (uint32_t m = p - 1; m >= 1; --m)
             b[m] = flushTiny(c[m - 1] * b[m - 1] - k[m - 1] * f[m]);
         b[0] = flushTiny(f[0]);
