@@ -74,13 +74,11 @@ Lanes fastLnLanes(Lanes x) noexcept
     return (__builtin_convertvector(reinterpret_cast<IntLanes>(x), Lanes) - splat(kLogOffset)) / splat(kLogScale);
 }
 
-/// How far back a voice reads its ratios, and what it reads between samples.
+/// How far back a voice can read its ratios.
 struct Voice {
-    float followDelay = 0;
     size_t maxDelay = 1;
     /// The voice's own line length: a delay outside it wraps as in a ring of this many samples.
     size_t length = 2;
-    float formantRatio = 1;
 };
 
 constexpr size_t kRowFloats = kLaneGroups * kLaneWidth;
@@ -101,6 +99,9 @@ struct VoiceLanes {
     Lanes timeLfoS[kLaneGroups] = {};
     Lanes timeLfoC[kLaneGroups] = {};
     Lanes timeLfoDepth[kLaneGroups] = {};
+    /// What a read takes besides the ratio, beside the rest, so that it follows no pointer.
+    Lanes followDelay[kLaneGroups] = {};
+    Lanes formantRatio[kLaneGroups] = {};
 
     VoiceLanes()
     {
@@ -108,6 +109,7 @@ struct VoiceLanes {
             speed[g] = splat(1.0f);
             detune[g] = splat(1.0f);
             phaseCos[g] = splat(1.0f);
+            formantRatio[g] = splat(1.0f);
         }
         resetOscillators();
     }
@@ -843,8 +845,9 @@ struct HarmonyDelegate::Impl {
                 continue;
             const Voice& voice = voices[v];
             const float depth = VoiceLanes::at(lanes.timeLfoDepth, laneOf(v));
-            const float bound = voice.followDelay + depth * 1.125f + 2.0f;
-            const bool within = voice.followDelay >= 0.0f && depth >= 0.0f && bound < float(voice.length);
+            const float follow = VoiceLanes::at(lanes.followDelay, laneOf(v));
+            const float bound = follow + depth * 1.125f + 2.0f;
+            const bool within = follow >= 0.0f && depth >= 0.0f && bound < float(voice.length);
             reach = std::max(reach, within ? size_t(bound) + 1 : voice.length);
         }
         return std::min(reach, historyLength);
@@ -956,7 +959,7 @@ struct HarmonyDelegate::Impl {
     {
         const unsigned lane = laneOf(voice);
         return (VoiceLanes::at(lanes.timeLfoC, lane) * 0.5f + 0.5f) * VoiceLanes::at(lanes.timeLfoDepth, lane) +
-               voices[voice].followDelay;
+               VoiceLanes::at(lanes.followDelay, lane);
     }
 
     /// Writes the rows that the still groups of `mask` have not written since they stood still: the
@@ -1266,13 +1269,13 @@ Synapse::CorrectionAmountDelegate::VoiceSettings HarmonyDelegate::voiceSettings(
     // are found in a call of their own, so that this read needs no frame.
     if (roundToSample(delay) != 0)
         return delayedVoiceSettings(voice, delay);
-    return {d.newestRow[lane], d.voices[voice].formantRatio, delay};
+    return {d.newestRow[lane], VoiceLanes::at(d.lanes.formantRatio, lane), delay};
 }
 
 __attribute__((noinline)) Synapse::CorrectionAmountDelegate::VoiceSettings
 HarmonyDelegate::delayedVoiceSettings(unsigned voice, float delay) noexcept
 {
-    return {impl_->ratioAt(voice, delay), impl_->voices[voice].formantRatio, delay};
+    return {impl_->ratioAt(voice, delay), VoiceLanes::at(impl_->lanes.formantRatio, laneOf(voice)), delay};
 }
 
 __attribute__((noinline)) Synapse::CorrectionAmountDelegate::VoiceSettings
@@ -1282,7 +1285,10 @@ HarmonyDelegate::wakingVoiceSettings(unsigned voice) noexcept
     return voiceSettings(voice);
 }
 
-float HarmonyDelegate::voiceFormantRatio(unsigned voice) noexcept { return impl_->voices[voice].formantRatio; }
+float HarmonyDelegate::voiceFormantRatio(unsigned voice) noexcept
+{
+    return VoiceLanes::at(impl_->lanes.formantRatio, laneOf(voice));
+}
 
 void HarmonyDelegate::reset() noexcept
 {
@@ -1410,7 +1416,8 @@ void HarmonyDelegate::voicePitchRatios(unsigned firstVoice, unsigned count, floa
         const unsigned lane = laneOf(voice);
         const Voice& v = d.voices[voice];
         const float delaySamples
-            = (VoiceLanes::at(l.timeLfoC, lane) * 0.5f + 0.5f) * VoiceLanes::at(l.timeLfoDepth, lane) + v.followDelay;
+            = (VoiceLanes::at(l.timeLfoC, lane) * 0.5f + 0.5f) * VoiceLanes::at(l.timeLfoDepth, lane) +
+              VoiceLanes::at(l.followDelay, lane);
         const auto length = int64_t(v.length);
         const int64_t delay = roundToSample(delaySamples);
         const auto ago = size_t(delay >= 0 && delay < length ? delay : (delay % length + length) % length);
@@ -1423,7 +1430,8 @@ bool HarmonyDelegate::readsNewestRatio(unsigned voice) const noexcept
 {
     // The time LFO's cosine stays within [-1, 1], so with no depth the delay is the follow delay itself.
     const Impl& d = *impl_;
-    return VoiceLanes::at(d.lanes.timeLfoDepth, laneOf(voice)) == 0.0f && roundToSample(d.voices[voice].followDelay) == 0;
+    return VoiceLanes::at(d.lanes.timeLfoDepth, laneOf(voice)) == 0.0f &&
+           roundToSample(VoiceLanes::at(d.lanes.followDelay, laneOf(voice))) == 0;
 }
 
 const float* HarmonyDelegate::newestRatios(unsigned firstVoice) const noexcept {
@@ -1464,7 +1472,7 @@ void HarmonyDelegate::setRestingAllowed(bool allowed) noexcept
 
 void HarmonyDelegate::setVoiceFollowDelay(unsigned voice, float samples) noexcept
 {
-    impl_->voices[voice].followDelay = samples;
+    VoiceLanes::at(impl_->lanes.followDelay, laneOf(voice)) = samples;
     impl_->reachGrew(voice);
 }
 
@@ -1476,7 +1484,7 @@ void HarmonyDelegate::setVoiceCorrectionSpeed(unsigned voice, float coefficient)
 
 void HarmonyDelegate::setVoiceFormantShift(unsigned voice, float ratio) noexcept
 {
-    impl_->voices[voice].formantRatio = ratio;
+    VoiceLanes::at(impl_->lanes.formantRatio, laneOf(voice)) = ratio;
 }
 
 void HarmonyDelegate::setVoiceDetuneCents(unsigned voice, float cents) noexcept
