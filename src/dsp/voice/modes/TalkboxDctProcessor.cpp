@@ -27,40 +27,63 @@ constexpr uint32_t kTrackerHistory = 64;
 constexpr uint32_t kTrackerLatticePeriod = 4;
 constexpr int32_t kMinimalShift = 2;
 
-/// The Euclidean norms of `count` arrays of n values. Each sum adds one square after another; the sums
-/// of a few arrays run side by side, so that each addition waits on its own sum alone.
-template <uint32_t K>
-void normsOf(uint32_t n, const float* const* x, double* out) noexcept
+// Eight floats to a vector; in the AVX2 copy of the frame they are one register, in the baseline
+// copy two. Every lane does what the scalar loop did to its element.
+using Floats8 = float __attribute__((vector_size(32)));
+using Floats4 = float __attribute__((vector_size(16)));
+using Doubles4 = double __attribute__((vector_size(32)));
+
+/// The Euclidean norms of up to four arrays of n values, an array to a lane. Each lane adds one square
+/// after another in the order of its values, as a plain loop over its array would, and waits on its
+/// own sum alone; four values of each array are read at a time and turned into four steps of all lanes.
+/// Always inlined, so that the AVX2 copy of the frame holds the four sums in one register.
+__attribute__((always_inline)) inline void normsOfFour(uint32_t n, const float* const* x, uint32_t count, double* out) noexcept
 {
-    double sums[K] = {};
-    for (uint32_t i = 0; i < n; ++i)
-        for (uint32_t k = 0; k < K; ++k)
-            sums[k] += double(x[k][i]) * double(x[k][i]);
-    for (uint32_t k = 0; k < K; ++k)
+    // Lanes past `count` read the first array again and are dropped.
+    const float* a = x[0];
+    const float* b = count > 1 ? x[1] : a;
+    const float* c = count > 2 ? x[2] : a;
+    const float* d = count > 3 ? x[3] : a;
+    Doubles4 sums{};
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Floats4 ra, rb, rc, rd;
+        std::memcpy(&ra, a + i, sizeof(ra));
+        std::memcpy(&rb, b + i, sizeof(rb));
+        std::memcpy(&rc, c + i, sizeof(rc));
+        std::memcpy(&rd, d + i, sizeof(rd));
+        const Floats4 abLow = __builtin_shufflevector(ra, rb, 0, 4, 1, 5);
+        const Floats4 cdLow = __builtin_shufflevector(rc, rd, 0, 4, 1, 5);
+        const Floats4 abHigh = __builtin_shufflevector(ra, rb, 2, 6, 3, 7);
+        const Floats4 cdHigh = __builtin_shufflevector(rc, rd, 2, 6, 3, 7);
+        const Doubles4 v0 = __builtin_convertvector(__builtin_shufflevector(abLow, cdLow, 0, 1, 4, 5), Doubles4);
+        const Doubles4 v1 = __builtin_convertvector(__builtin_shufflevector(abLow, cdLow, 2, 3, 6, 7), Doubles4);
+        const Doubles4 v2 = __builtin_convertvector(__builtin_shufflevector(abHigh, cdHigh, 0, 1, 4, 5), Doubles4);
+        const Doubles4 v3 = __builtin_convertvector(__builtin_shufflevector(abHigh, cdHigh, 2, 3, 6, 7), Doubles4);
+        sums += v0 * v0;
+        sums += v1 * v1;
+        sums += v2 * v2;
+        sums += v3 * v3;
+    }
+    for (; i < n; ++i) {
+        const Doubles4 v = {double(a[i]), double(b[i]), double(c[i]), double(d[i])};
+        sums += v * v;
+    }
+    for (uint32_t k = 0; k < count; ++k)
         out[k] = std::sqrt(sums[k]);
 }
 
-void norms(uint32_t n, const float* const* x, uint32_t count, double* out) noexcept
+/// The Euclidean norms of `count` arrays of n values, four at a time.
+__attribute__((always_inline)) inline void norms(uint32_t n, const float* const* x, uint32_t count, double* out) noexcept
 {
-    for (; count >= 4; count -= 4, x += 4, out += 4)
-        normsOf<4>(n, x, out);
-    if (count == 3)
-        normsOf<3>(n, x, out);
-    else if (count == 2)
-        normsOf<2>(n, x, out);
-    else if (count == 1)
-        normsOf<1>(n, x, out);
+    for (uint32_t k = 0; k < count; k += 4)
+        normsOfFour(n, x + k, std::min(count - k, 4u), out + k);
 }
 
 float analysisSeconds(int32_t shift) noexcept
 {
     return TalkboxDctProcessor::kAnalysisSeconds / float(std::ldexp(1.0, shift));
 }
-
-// Eight floats to a vector; in the AVX2 copy of the frame they are one register, in the baseline
-// copy two. Every lane does what the scalar loop did to its element.
-using Floats8 = float __attribute__((vector_size(32)));
-using Floats4 = float __attribute__((vector_size(16)));
 
 // Taken by reference: wide vectors are not passed by value here.
 inline void load8(Floats8& v, const float* from) noexcept { std::memcpy(&v, from, sizeof(v)); }
