@@ -239,7 +239,7 @@ void GranularSynthLent::setVoiceActive(uint32_t voice, bool active) noexcept
     for (uint32_t k = 0; k < uint32_t(voices_.size()); ++k)
         if (voices_[k].active)
             activeVoices_[activeCount_++] = k;
-    firstGrainTime_ = -std::numeric_limits<double>::infinity();
+    firstGrainTick_ = 0;
 }
 
 void GranularSynthLent::setDetectPeaks(bool enabled) noexcept
@@ -255,7 +255,7 @@ void GranularSynthLent::setShortcutsAllowed(bool allowed) noexcept
     shortcuts_ = allowed;
     marker_.setWeighsEverySample(!allowed);
     staysFor_ = 0;
-    firstGrainTime_ = -std::numeric_limits<double>::infinity();
+    firstGrainTick_ = 0;
 }
 
 void GranularSynthLent::reset() noexcept
@@ -272,7 +272,7 @@ void GranularSynthLent::reset() noexcept
     ticks_ = 0;
     blockIndex_ = 0;
     rendered_ = 0;
-    firstGrainTime_ = -std::numeric_limits<double>::infinity();
+    firstGrainTick_ = 0;
     fadingVoices_ = 0;
     hasFixedMark_ = false;
     marker_.reset(minLag_, maxLag_);
@@ -407,7 +407,7 @@ void GranularSynthLent::settleMarks(uint32_t o) noexcept
         placeMark(o);
     // The oldest mark ages by one a tick, and the marks stay while it is younger than the span.
     staysFor_ = 0;
-    if (marksStay(o)) {
+    if (shortcuts_ && marksStay(o)) {
         staysFor_ = historySpan_ - 1 - uint32_t(ageOf(marks_[markFirst_].index, o));
         stayNext_ = below(o + 1, ringLength());
         stayGrainStart_ = marker_.grainStart();
@@ -427,7 +427,11 @@ void GranularSynthLent::startDueGrains(uint32_t o) noexcept
         const bool waits = v.scheduled && !std::isnan(v.nextGrainTime);
         first = std::min(first, waits ? v.nextGrainTime : -std::numeric_limits<double>::infinity());
     }
-    firstGrainTime_ = first;
+    // A whole tick comes before a time exactly when it comes before the first whole tick at or after it.
+    if (!shortcuts_ || !(first > 0.0))
+        firstGrainTick_ = 0;
+    else
+        firstGrainTick_ = first >= double(UINT32_MAX) ? UINT32_MAX : uint32_t(std::ceil(first));
 }
 
 void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
@@ -742,7 +746,7 @@ void GranularSynthLent::renderWritten(uint32_t frames, float* const* voiceBuffer
     }
     ticks_ = 0;
     blockIndex_ = 0;
-    firstGrainTime_ = -std::numeric_limits<double>::infinity();
+    firstGrainTick_ = 0;
 }
 
 } // namespace DSP::Synapse

@@ -7,7 +7,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -124,7 +123,7 @@ public:
     {
         const uint32_t length = ringLength();
         marker_.advance(ring_.data(), length, o, period_, finestReader());
-        if (staysFor_ != 0 && o == stayNext_ && marker_.grainStart() == stayGrainStart_ && shortcuts_) {
+        if (staysFor_ != 0 && o == stayNext_ && marker_.grainStart() == stayGrainStart_) {
             --staysFor_;
             stayNext_ = o + 1 >= length ? o + 1 - length : o + 1;
         } else {
@@ -135,7 +134,7 @@ public:
         ++momentTicks_;
         ++ticks_;
         // Before the first grain time of the voices, none of them is asked.
-        if (!(double(ticks_) < firstGrainTime_) || !shortcuts_)
+        if (ticks_ >= firstGrainTick_)
             startDueGrains(o);
         ++blockIndex_;
     }
@@ -322,12 +321,13 @@ private:
     /// the next at `stayNext_`, and the marker's grain start stays `stayGrainStart_`: most ticks then
     /// neither look at the marks nor place one.
     bool shortcuts_ = true;
+    /// 0 while the shortcuts are off.
     uint32_t staysFor_ = 0;
     uint32_t stayNext_ = 0;
     float stayGrainStart_ = 0;
-    /// The earliest grain time of the active voices, each of them scheduled: the ticks before it start
-    /// no grain, and pass the voices by. Minus infinity asks every active voice at the next tick.
-    double firstGrainTime_ = -std::numeric_limits<double>::infinity();
+    /// The first tick at or after the earliest grain time of the active voices, each of them scheduled:
+    /// the ticks before it start no grain, and pass the voices by. 0 asks every active voice at the next.
+    uint32_t firstGrainTick_ = 0;
 
     std::vector<Grain> grains_;
     /// Slots in use at the front of the pool: the live grains, in the order they started, with the
