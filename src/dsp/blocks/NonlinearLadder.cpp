@@ -31,18 +31,25 @@ double SaturateLanes(double g, double v) noexcept
     return -2.0 * v / (a - Sqrt(a * a + 2.0 * d * v));
 }
 
+/// a where the mask is set, else b, lane by lane.
+[[gnu::always_inline]] inline Pair Select(__m128d mask, Pair a, Pair b) noexcept
+{
+    return {_mm_or_pd(_mm_and_pd(mask, a.v), _mm_andnot_pd(mask, b.v))};
+}
+
 // Inlined into the AVX loop. Left a call of its own, as the product's build left it, it was SSE code
 // entered with the loop's 256-bit registers in use, three times a sample, and the ladder took 2.7 times
-// as long.
+// as long. Each lane picks its form's operands before the root and the quotient, so that one root and
+// one division serve both forms: the loop waits on the ladder's feedback, and a second root and
+// division queued behind the first added to that wait.
 [[gnu::always_inline]] inline Pair SaturateLanes(Pair g, Pair v) noexcept
 {
     const Pair d = kSaturationShape - 2.0 * g;
     const Pair c = v - g + 1.0;
-    const Pair positive = 2.0 * v / (c + Sqrt(c * c - 2.0 * d * v));
     const Pair a = g + v - 1.0;
-    const Pair negative = -2.0 * v / (a - Sqrt(a * a + 2.0 * d * v));
-    const __m128d useP = _mm_cmpge_pd(v.v, _mm_setzero_pd());
-    return {_mm_or_pd(_mm_and_pd(useP, positive.v), _mm_andnot_pd(useP, negative.v))};
+    const __m128d positive = _mm_cmpge_pd(v.v, _mm_setzero_pd());
+    const Pair root = Sqrt(Select(positive, c * c - 2.0 * d * v, a * a + 2.0 * d * v));
+    return Select(positive, 2.0 * v, -2.0 * v) / Select(positive, c + root, a - root);
 }
 
 /// A stage's step with steps too small to matter made exactly zero.
