@@ -43,8 +43,7 @@ void LoomcraftCorrectionDelegate::computeCorrection(float pitchHz, float clarity
     scratch_->pitchHistory[k] = pitchHz;
     scratch_->levelHistory[k] = clarity;
     // The work of the notes and the carriers sits apart, so that a sample without them stays short.
-    const auto enabled = [this](VoiceMode mode) { return modes_[static_cast<unsigned>(mode)].enabled; };
-    if (!enabled(VoiceMode::Vocoder) && !enabled(VoiceMode::Talkbox) && !enabled(VoiceMode::CompuSpeak))
+    if (!carriersEnabled_)
         return harmony_->computeCorrection(pitchHz, clarity);
     correctWithCarriers(k, pitchHz, clarity);
 }

@@ -113,6 +113,8 @@ public:
     {
         if (mode < kModeCount)
             modes_[mode].enabled = enabled;
+        const auto on = [this](VoiceMode m) { return modes_[static_cast<unsigned>(m)].enabled; };
+        carriersEnabled_ = on(VoiceMode::Vocoder) || on(VoiceMode::Talkbox) || on(VoiceMode::CompuSpeak);
     }
     void SetVoiceEnabled(unsigned voice, bool enabled) noexcept;
 
@@ -169,6 +171,8 @@ private:
     unsigned voicesPerMode_ = 6;
     std::vector<uint8_t> voiceEnabled_;
     std::array<ModeRecord, kModeCount> modes_{};
+    /// Whether any synthesizer mode is on, and so derives carriers at every sample.
+    bool carriersEnabled_ = true;
     std::shared_ptr<AutoHarmonize::HarmonyDelegate> harmony_;
     /// The block's pool memory, taken in one piece: the pitch and level of each sample, then the
     /// carriers' tables and samples.

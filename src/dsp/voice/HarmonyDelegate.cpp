@@ -1014,10 +1014,12 @@ struct HarmonyDelegate::Impl {
         historyWrite = 0;
     }
 
+    /// The targets are worked out afresh at the next sample, whatever its input.
+    void invalidate() noexcept { lastInput = std::numeric_limits<float>::quiet_NaN(); }
+
     void clearCache() noexcept
     {
-        lastInput = 0;
-        valid = false;
+        invalidate();
         intervalsValid = false;
         semitone = 0;
         octave = 0;
@@ -1073,7 +1075,6 @@ struct HarmonyDelegate::Impl {
     void computeTargets(float x) noexcept
     {
         lastInput = x;
-        valid = true;
         if (!scale) {
             // Nothing to snap to: every voice stays where the singer is.
             std::fill(std::begin(targets), std::end(targets), fastLn(1.0f));
@@ -1189,8 +1190,9 @@ struct HarmonyDelegate::Impl {
     /// The targets of every move while any group rests, for as long as a resting group or a replay of
     /// rows left unfilled can need them.
     RecordRing<TargetRow, kTargetRowCapacity> targetRows;
-    float lastInput = 0;
-    bool valid = false;
+    /// The input the targets were worked out for; NaN, which equals nothing, while they must be worked
+    /// out afresh.
+    float lastInput = std::numeric_limits<float>::quiet_NaN();
     uint32_t semitone = 0;
     int octave = 0;
     float snapped = 0;
@@ -1229,7 +1231,7 @@ HarmonyDelegate::~HarmonyDelegate() = default;
 void HarmonyDelegate::computeCorrection(float pitchHz, float) noexcept
 {
     Impl& d = *impl_;
-    if (__builtin_expect(!(d.valid && pitchHz == d.lastInput), false)) {
+    if (__builtin_expect(!(pitchHz == d.lastInput), false)) {
         d.computeTargets(pitchHz);
         d.prepareStep(true);
     } else if (__builtin_expect(d.settingsMoved || (d.clock & (Impl::kSegmentSpan - 1)) == 0, false)) {
@@ -1320,7 +1322,7 @@ void HarmonyDelegate::setScale(const MIDI::MusicalScale* scale) noexcept
 void HarmonyDelegate::setQuantizeFirst(bool enabled) noexcept
 {
     impl_->quantizeFirst = enabled;
-    impl_->valid = false;
+    impl_->invalidate();
 }
 
 void HarmonyDelegate::setVoiceInterval(unsigned voice, int code) noexcept
@@ -1341,7 +1343,7 @@ void HarmonyDelegate::setVoicePitchOverride(unsigned voice, checked_value<float>
     const bool was = d.overrideEngaged[voice] != 0;
     // NaN compares unequal, so a NaN override always counts as a change.
     if (was != hz.IsValid() || (was && !(d.overrideHz[voice] == hz.Value())))
-        d.valid = false;
+        d.invalidate();
     d.engagedOverrides += unsigned(hz.IsValid()) - unsigned(was);
     d.overrideHz[voice] = hz.Value();
     d.overrideEngaged[voice] = hz.IsValid() ? -1 : 0;
@@ -1374,7 +1376,7 @@ void HarmonyDelegate::setVoicePitchOverrides(unsigned firstVoice, unsigned count
         _mm_storeu_si128(reinterpret_cast<__m128i*>(engagedMask + i), _mm_castps_si128(engaged));
     }
     if (_mm_movemask_ps(changed) != 0)
-        d.valid = false;
+        d.invalidate();
     int32_t lanes[4];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), engagedChange);
     d.engagedOverrides += unsigned(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
@@ -1384,7 +1386,7 @@ void HarmonyDelegate::setVoicePitchOverrides(unsigned firstVoice, unsigned count
         const bool engaged = hz[i] > engagedAboveHz;
         const float value = engaged ? hz[i] : 0.0f;
         if (was != engaged || (was && !(stored[i] == value)))
-            d.valid = false;
+            d.invalidate();
         d.engagedOverrides += unsigned(engaged) - unsigned(was);
         stored[i] = value;
         engagedMask[i] = engaged ? -1 : 0;
