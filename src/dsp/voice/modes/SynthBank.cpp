@@ -458,13 +458,6 @@ TESSALY_AVX2_CLONES void WavetableOscillator::Render(float* sum, uint32_t frames
                     }
                     phases[k - begin] = phase;
                 }
-            } else if (SteadyAt(frequency + k, stop - k, frequency[k])) {
-                // At one frequency the phases come from whole numbers, none waiting on the one before.
-                const uint32_t count = stop - k;
-                const uint32_t written = OscillatorMath::RunPhases(
-                    phase, step * frequency[k], count, phases + (k - begin), current != pending);
-                k += written;
-                handOver = written < count;
             } else {
 #pragma GCC unroll 4
                 for (; k < stop; ++k) {
@@ -526,9 +519,6 @@ TESSALY_AVX2_CLONES void WavetableOscillator::Render(float* sum, uint32_t frames
             phases[k] = phase;
         }
         f = modulated;
-    } else if (SteadyAt(frequency, frames, frequency[0])) {
-        if (OscillatorMath::RunPhases(phase, step * frequency[0], frames, phases, current != pending) < frames)
-            return Prepared::Render;
     } else {
 #pragma GCC unroll 4
         for (uint32_t k = 0; k < frames; ++k) {

@@ -683,7 +683,7 @@ TEST(SynthLFO, BlocksMovedOnUnreadLeaveEveryModeWhereRenderingWouldHave)
     }
 }
 
-TEST(OscillatorMath, PhasesSteppedInWholeNumbersAreWhatEveryStepWouldHaveGiven)
+TEST(OscillatorMath, SteppingAPhaseAtOnceLeavesWhatEveryStepWouldHaveLeft)
 {
     // Against the loop it stands for, to the bit and with its count of wraps, with denormals kept and
     // flushed: steps that tie halfway between two multiples of a binade's spacing (where the rounding
@@ -725,26 +725,6 @@ TEST(OscillatorMath, PhasesSteppedInWholeNumbersAreWhatEveryStepWouldHaveGiven)
             ASSERT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(want))
                 << c.phase << " by " << c.step << " x " << c.count << (flushed ? ", flushed" : "");
             ASSERT_EQ(wraps, wantWraps) << c.phase << " by " << c.step << " x " << c.count;
-            // Every phase along the way, and the stop at the first wrap where it is asked for.
-            for (bool stopAtWrap : {false, true}) {
-                std::vector<uint32_t> wantPhases;
-                float phase = c.phase;
-                for (uint32_t k = 0; k < c.count; ++k) {
-                    phase += c.step;
-                    if (OscillatorMath::WrapPhase(phase) && stopAtWrap)
-                        break;
-                    wantPhases.push_back(std::bit_cast<uint32_t>(phase));
-                }
-                std::vector<float> phases(c.count);
-                float ran = c.phase;
-                const uint32_t written = OscillatorMath::RunPhases(ran, c.step, c.count, phases.data(), stopAtWrap);
-                ASSERT_EQ(written, wantPhases.size()) << c.phase << " by " << c.step << " x " << c.count;
-                for (uint32_t k = 0; k < written; ++k)
-                    ASSERT_EQ(std::bit_cast<uint32_t>(phases[k]), wantPhases[k])
-                        << c.phase << " by " << c.step << ", frame " << k << (flushed ? ", flushed" : "");
-                ASSERT_EQ(std::bit_cast<uint32_t>(ran), std::bit_cast<uint32_t>(phase))
-                    << c.phase << " by " << c.step << " x " << c.count << (stopAtWrap ? ", stopped" : "");
-            }
         }
     }
 }
