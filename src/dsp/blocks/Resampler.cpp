@@ -247,11 +247,8 @@ __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const*
             const BranchSpan s1 = spans[phases[1]];
             const BranchSpan s2 = spans[phases[2]];
             const BranchSpan s3 = spans[phases[3]];
-            // The four reads share the loop over whole fours of taps; a read with taps left after them
-            // adds those into its own lane 0 below, as Dot does, so branches whose counts differ only
-            // in that remainder (a table's first and last phases have one tap more) still go together.
-            const uint32_t n = s0.taps & ~3u;
-            if ((s1.taps & ~3u) != n || (s2.taps & ~3u) != n || (s3.taps & ~3u) != n) {
+            const uint32_t n = s0.taps;
+            if (s1.taps != n || s2.taps != n || s3.taps != n) {
                 readSingly(buffers + k * kBufferStep, kBufferStep, length,
                            groupPositions<Run>(p, positions, k, runPositions), kGroup, out + k);
                 continue;
@@ -277,7 +274,7 @@ __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const*
                 sum01 = _mm256_add_ps(sum01, p01);
                 sum23 = _mm256_add_ps(sum23, p23);
             }
-            if ((s0.taps | s1.taps | s2.taps | s3.taps) == n) {
+            if (j == n) {
                 // Lanes (l0 + l1, l2 + l3) of reads 0 and 2 in the low half, of 1 and 3 in the high half;
                 // the second pass adds those pairs, and the halves interleave into read order.
                 const __m256 pairs = _mm256_hadd_ps(sum01, sum23);
@@ -290,16 +287,16 @@ __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const*
             alignas(16) float lanes[2 * 8];
             _mm256_storeu_ps(lanes, sum01);
             _mm256_storeu_ps(lanes + 8, sum23);
-            auto finish = [&](const float* t, const float* x, const float* l, uint32_t taps) {
+            auto finish = [&](const float* t, const float* x, const float* l) {
                 float head = l[0];
-                for (uint32_t r = j; r < taps; ++r)
+                for (uint32_t r = j; r < n; ++r)
                     head += t[r] * x[r];
                 return (head + l[1]) + (l[2] + l[3]);
             };
-            out[k] = finish(t0, x0, lanes, s0.taps);
-            out[k + 1] = finish(t1, x1, lanes + 4, s1.taps);
-            out[k + 2] = finish(t2, x2, lanes + 8, s2.taps);
-            out[k + 3] = finish(t3, x3, lanes + 12, s3.taps);
+            out[k] = finish(t0, x0, lanes);
+            out[k + 1] = finish(t1, x1, lanes + 4);
+            out[k + 2] = finish(t2, x2, lanes + 8);
+            out[k + 3] = finish(t3, x3, lanes + 12);
         }
         // Most runs end on a whole group; the call for single reads is not made for none.
         if constexpr (Run) {
