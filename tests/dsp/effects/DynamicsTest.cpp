@@ -609,6 +609,12 @@ void expectSameState(const BandState& a, const BandState& b, unsigned block)
     EXPECT_EQ(a.lookahead, b.lookahead) << "block " << block;
     EXPECT_EQ(a.bandGain.value, b.bandGain.value) << "block " << block;
     EXPECT_EQ(a.bandGain.settled, b.bandGain.settled) << "block " << block;
+    // The meters read each frame's applied gain, whichever road wrote it.
+    const auto gains = [](const BandState& x) {
+        const std::span<const float> g = x.meteringDelegate->gains();
+        return std::vector<float>(g.begin(), g.end());
+    };
+    EXPECT_EQ(gains(a), gains(b)) << "block " << block;
 }
 } // namespace
 

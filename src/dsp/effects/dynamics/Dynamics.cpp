@@ -860,8 +860,7 @@ void Dynamics::holdAtRest(BandState& b, unsigned frames, float* const* channels)
         }
     }
     if (b.appliedGainSink != nullptr)
-        for (unsigned n = 0; n < frames; ++n)
-            b.appliedGainSink->setAppliedGain(n, gm);
+        b.appliedGainSink->setAppliedGainRun(frames, gm);
     b.frameCounter = uint8_t(b.frameCounter + frames);
     if (!b.lookahead.empty())
         b.lookaheadWrite = uint32_t((b.lookaheadWrite + size_t{frames} * nch) % b.lookahead.size());

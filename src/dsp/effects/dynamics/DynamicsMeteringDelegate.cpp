@@ -72,6 +72,11 @@ void DynamicsMeteringDelegate::setAppliedGains(uint32_t, std::span<const float> 
     copyInto(gains_, gains);
 }
 
+void DynamicsMeteringDelegate::setAppliedGainRun(uint32_t frames, float gain) noexcept
+{
+    std::fill_n(gains_.begin(), std::min<size_t>(frames, gains_.size()), gain);
+}
+
 void DynamicsMeteringDelegate::setDetectedLevels(uint32_t, std::span<const float> compLevels,
                                                  std::span<const float> gateLevels) noexcept
 {

@@ -29,6 +29,8 @@ class AppliedGainDelegate {
 public:
     virtual ~AppliedGainDelegate() = default;
     virtual void setAppliedGain(uint32_t frame, float gain) noexcept = 0;
+    /// The same gain for each of the first `frames` frames.
+    virtual void setAppliedGainRun(uint32_t frames, float gain) noexcept = 0;
     virtual void setAppliedGains(uint32_t frames, std::span<const float> gains) noexcept = 0;
 };
 
@@ -70,6 +72,7 @@ public:
     ~DynamicsMeteringDelegate() override;
 
     void setAppliedGain(uint32_t frame, float gain) noexcept override { gains_[frame] = gain; }
+    void setAppliedGainRun(uint32_t frames, float gain) noexcept override;
     void setAppliedGains(uint32_t frames, std::span<const float> gains) noexcept override;
     void setDetectedLevels(uint32_t frames, std::span<const float> compLevels,
                            std::span<const float> gateLevels) noexcept override;
