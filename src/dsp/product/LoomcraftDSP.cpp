@@ -601,6 +601,13 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     // A voice the pitch element does not deliver this block stays silent rather than replaying old memory;
     // when it delivers, it writes every voice whole, and nothing is cleared first.
     d.mixerDelegate.AwaitVoices();
+    // The pitch element's summed input is the singer, which is here already.
+    struct MeanLentForTheBlock {
+        Synapse::Synapse& synapse;
+        ~MeanLentForTheBlock() { synapse.setChannelMean(nullptr, 0, nullptr); }
+    } meanLent{*d.synapse};
+    if (C == 2)
+        d.synapse->setChannelMean(singer, F, channels);
     d.synapse->ProcessBlock(F, channels);
     d.mixerDelegate.SilenceVoicesNotMixed();
     // The voices the pitch element left silent hold no sound of this block: the lead is read in any case,

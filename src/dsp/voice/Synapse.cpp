@@ -414,7 +414,11 @@ void Synapse::processInPlace(unsigned int frames, float* const* channels)
     const unsigned capacity = unsigned(mono_.size());
     // A block that fits is its own chunk, its channels as they come.
     if (frames <= capacity) {
-        processChunk(frames, channels);
+        const ChannelMean& given = channelMean_;
+        const bool meanGiven = given.mean != nullptr && given.frames == frames && GetNumChannels() == 2 &&
+                               given.channels != nullptr && given.channels[0] == channels[0] &&
+                               given.channels[1] == channels[1];
+        processChunk(frames, channels, meanGiven ? given.mean : nullptr);
         return;
     }
     for (unsigned done = 0; done < frames;) {
@@ -423,7 +427,7 @@ void Synapse::processInPlace(unsigned int frames, float* const* channels)
         const unsigned count = std::min(GetNumChannels(), kMaxMixerChannels);
         for (unsigned c = 0; c < count; ++c)
             shifted[c] = channels[c] + done;
-        processChunk(chunk, shifted);
+        processChunk(chunk, shifted, nullptr);
         done += chunk;
     }
 }
@@ -507,21 +511,30 @@ void Synapse::stepSamples(unsigned frames, const float* mono, bool decimatedAhea
     readPos_ = readPos;
 }
 
-void Synapse::processChunk(unsigned frames, float* const* channels)
+void Synapse::processChunk(unsigned frames, float* const* channels, const float* mean)
 {
     const unsigned channelCount = std::min(GetNumChannels(), kMaxMixerChannels);
     if (channelCount == 0 || frames == 0)
         return;
     float* mono = mono_.data();
-    if (channelCount == 2 && stereoInput_ == unsigned(StereoInput::Right))
-        std::copy(channels[1], channels[1] + frames, mono);
-    else if (channelCount == 2 && stereoInput_ == unsigned(StereoInput::Sum)) {
-        IPP::Add(frames, channels[0], channels[1], mono);
-        IPP::ScaleInPlace(frames, mono, 0.5f);
-    } else
-        std::copy(channels[0], channels[0] + frames, mono);
-
-    inputHighPass_.ProcessInPlace(frames, mono);
+    if (channelCount == 2 && stereoInput_ == unsigned(StereoInput::Sum) && mean != nullptr) {
+        // The owner's mean may differ from the sum here only in the sign of a zero, where both channels
+        // are -0. The high-pass carries such a difference only as the sign of a zero, and the noise below
+        // leaves no zero whose sign could show: from there on the bits are the same.
+        if (inputHighPass_.HasEffect())
+            inputHighPass_.ProcessBlock(frames, mean, mono);
+        else
+            std::copy(mean, mean + frames, mono);
+    } else {
+        if (channelCount == 2 && stereoInput_ == unsigned(StereoInput::Right))
+            std::copy(channels[1], channels[1] + frames, mono);
+        else if (channelCount == 2 && stereoInput_ == unsigned(StereoInput::Sum)) {
+            IPP::Add(frames, channels[0], channels[1], mono);
+            IPP::ScaleInPlace(frames, mono, 0.5f);
+        } else
+            std::copy(channels[0], channels[0] + frames, mono);
+        inputHighPass_.ProcessInPlace(frames, mono);
+    }
     // The square wave's half periods, each added in one run.
     for (unsigned i = 0; i < frames;) {
         const unsigned phase = (noisePhase_ + i) % kNoisePeriod;

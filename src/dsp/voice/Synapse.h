@@ -57,6 +57,15 @@ public:
     /// Null removes it. Set while the owner builds its children, before processing starts.
     void setVoiceMixerDelegate(VoiceMixerDelegate* mixer) noexcept { mixer_ = mixer; }
 
+    /// The mean of the next block's two channels, `(left + right) / 2` as the owner already has it, for the
+    /// summed stereo input to read in place of adding the channels again. It is read only by a block of
+    /// exactly `frames` frames over exactly these channels; null, or any other block, sums them as usual.
+    /// Audio thread; the owner clears it after the block.
+    void setChannelMean(const float* mean, unsigned frames, float* const* channels) noexcept
+    {
+        channelMean_ = {mean, frames, channels};
+    }
+
     bool IsActive(ElementThreadID side) const override;
     unsigned GetMaxLatency() const override;
 
@@ -93,7 +102,7 @@ private:
     void setHighpassPrefilter(float hz);
     void setAveragingTime(float ms);
     void resetElement();
-    void processChunk(unsigned frames, float* const* channels);
+    void processChunk(unsigned frames, float* const* channels, const float* mean);
     /// processChunk's steps of each sample. `Engine` is the engine's own class, whose calls are then
     /// direct, or with a hook, which may switch engines between samples, the base class.
     template <class Engine>
@@ -118,6 +127,12 @@ private:
     unsigned readPos_ = 0;
     IIRFilter inputHighPass_;
     std::vector<float> mono_;
+    struct ChannelMean {
+        const float* mean = nullptr;
+        unsigned frames = 0;
+        float* const* channels = nullptr;
+    };
+    ChannelMean channelMean_;
     /// The anti-alias filter's input and output for a chunk's groups.
     std::vector<float> aliasInput_;
     unsigned minLagFull_ = 0;

@@ -1,6 +1,7 @@
 #include "dsp/voice/Synapse.h"
 
 #include "dsp/blocks/MusicalScale.h"
+#include "dsp/blocks/Vector.h"
 #include "dsp/voice/HarmonyDelegate.h"
 #include "support/SignalMeasures.h"
 #include "support/AllocationCounter.h"
@@ -646,5 +647,64 @@ TEST(Synapse, VoicesRenderedIntoTheMixersMemoryAreWhatItWouldCopy)
         EXPECT_EQ(0, std::memcmp(offering.heard[v].data(), copying.heard[v].data(), sizeof(float) * offering.heard[v].size()))
             << "voice " << v;
         EXPECT_GT(*std::max_element(offering.heard[v].begin(), offering.heard[v].end()), 0.01f) << "voice " << v;
+    }
+}
+
+// The owner may lend the channels' mean it has already taken. Where both channels hold -0 that mean holds
+// +0 and the element's own sum -0; past the input's noise the two must be the same bits. A mean lent for
+// another length or other channels, or while the element listens to one channel, is not read.
+TEST(Synapse, AChannelMeanLentByTheOwnerSoundsAsTheElementsOwnSum)
+{
+    const auto a = tone(190, 24000);
+    const auto b = tone(287, 24000, true);
+    auto left = [&](size_t i) { return i < 3000 || (i >= 9000 && i < 9700) ? -0.0f : a[i]; };
+    auto right = [&](size_t i) { return i < 3000 || (i >= 9000 && i < 9400) ? -0.0f : i < 9700 ? 0.0f : b[i]; };
+    struct Case {
+        Synapse::StereoInput input;
+        bool meanMatches;
+    };
+    for (const Case c : {Case{Synapse::StereoInput::Sum, true}, Case{Synapse::StereoInput::Sum, false},
+                         Case{Synapse::StereoInput::Left, false}}) {
+        std::vector<float> sound[2];
+        std::vector<float> pitch[2];
+        for (int lent = 0; lent < 2; ++lent) {
+            TestSupport::TestElementHost host;
+            FixedCorrection correction;
+            correction.ratio = 1.2f;
+            Synapse element(&host, kRate, kStereo, 1, &correction, 64, 4800.0f);
+            element.SetEnumParamValue(DSP::kDSPThread, Synapse::kStereoInputMode, unsigned(c.input));
+            std::vector<float> l(kBlock), r(kBlock), mean(kBlock);
+            float* channels[2] = {l.data(), r.data()};
+            float* others[2] = {r.data(), l.data()};
+            for (size_t at = 0, n = 0; at < a.size(); at += n) {
+                n = std::min<size_t>(at / 1000 % 2 ? 256 : 77, a.size() - at);
+                for (size_t i = 0; i < n; ++i) {
+                    l[i] = left(at + i);
+                    r[i] = right(at + i);
+                }
+                const unsigned frames = unsigned(n);
+                IPP::SumChannelsScaled(frames, channels, 2, 0.5f, mean.data(), mean.data());
+                // A mean that does not fit the block is nonsense, so that reading it would show.
+                if (!c.meanMatches || c.input != Synapse::StereoInput::Sum)
+                    std::fill(mean.begin(), mean.end(), 0.75f);
+                if (lent) {
+                    if (c.meanMatches)
+                        element.setChannelMean(mean.data(), frames, channels);
+                    else
+                        element.setChannelMean(mean.data(), at % 2 ? frames + 1 : frames, at % 2 ? channels : others);
+                }
+                element.ProcessBlock(frames, channels);
+                element.setChannelMean(nullptr, 0, nullptr);
+                sound[lent].insert(sound[lent].end(), l.begin(), l.begin() + long(n));
+                pitch[lent].push_back(element.currentPitchHz());
+            }
+        }
+        const int label = int(c.input) * 2 + int(c.meanMatches);
+        EXPECT_TRUE(pitch[0] == pitch[1]) << label;
+        ASSERT_EQ(sound[0].size(), sound[1].size());
+        size_t differing = 0;
+        for (size_t i = 0; i < sound[0].size(); ++i)
+            differing += std::memcmp(&sound[0][i], &sound[1][i], sizeof(float)) != 0;
+        EXPECT_EQ(differing, 0u) << label;
     }
 }
