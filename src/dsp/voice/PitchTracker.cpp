@@ -388,12 +388,17 @@ float PitchTracker::currentLag(const float* ring, uint32_t ringLength, uint32_t 
     const int span = n + highest + 1;
     if (size_t(span) > recent_.size() || uint32_t(span) > ringLength)
         return lag;
-    // The stretch in time order, unwrapped, the newest n samples at its end.
+    // The stretch in time order, the newest n samples at its end: read in the ring where it lies in one
+    // piece, else unwrapped into a copy.
     const uint32_t start = uint32_t((int64_t(end) - int64_t(span)) % int64_t(ringLength) + ringLength) % ringLength;
     const uint32_t head = std::min(uint32_t(span), ringLength - start);
-    float* y = recent_.data();
-    std::copy(ring + start, ring + start + head, y);
-    std::copy(ring, ring + (uint32_t(span) - head), y + head);
+    const float* y = ring + start;
+    if (head < uint32_t(span)) {
+        float* unwrapped = recent_.data();
+        std::copy(ring + start, ring + start + head, unwrapped);
+        std::copy(ring, ring + (uint32_t(span) - head), unwrapped + head);
+        y = unwrapped;
+    }
     const float* newest = y + highest + 1;
     // The newest n samples against the n that many samples earlier, normalised, climbing from the last
     // reading (or the long frame's lag) to the best lag nearby: each step reads the lags either side.

@@ -228,3 +228,32 @@ TEST(PitchTracker, TheCurrentPeriodFollowsAFastGlideThatTheLongFrameTrails)
                                                              << " s";
     }
 }
+
+// The current period reads its stretch where it lies in the ring, or from a copy where the stretch wraps
+// around the ring's end. A small ring, wrapping at every place in turn, reads the same periods as a ring so
+// long that nothing wraps.
+TEST(PitchTracker, TheCurrentPeriodReadsTheSameWhereverTheRingWraps)
+{
+    std::vector<float> signal = tone(180, 9000);
+    const std::vector<float> second = tone(247, 9000);
+    signal.insert(signal.end(), second.begin(), second.end());
+    std::vector<float> periods[2];
+    for (int longRing = 0; longRing < 2; ++longRing) {
+        auto owned = makeTenorAltoTracker(false);
+        PitchTracker& tracker = *owned;
+        // Both lengths are whole steps, so both rings are analysed at the same samples; the stretch, as long as
+        // the period asks, starts at many offsets from the small ring's end.
+        TrackerRun run(tracker, longRing ? uint32_t(signal.size()) : 1000u);
+        for (const float x : signal) {
+            run.ring[run.pos] = x;
+            run.pos = (run.pos + 1) % uint32_t(run.ring.size());
+            if (run.pos % kStep != 0)
+                continue;
+            tracker.analyze(run.ring.data(), uint32_t(run.ring.size()), run.pos);
+            periods[longRing].push_back(tracker.currentLag(run.ring.data(), uint32_t(run.ring.size()), run.pos));
+        }
+    }
+    ASSERT_EQ(periods[0].size(), periods[1].size());
+    EXPECT_TRUE(periods[0] == periods[1]);
+    EXPECT_NEAR(TestSupport::cents(kRate / periods[0].back(), 247), 0.0, 25.0);
+}
