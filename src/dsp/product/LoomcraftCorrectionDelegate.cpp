@@ -246,6 +246,23 @@ Synapse::CorrectionAmountDelegate::VoiceSettings LoomcraftCorrectionDelegate::vo
     return harmony_->voiceSettings(voice);
 }
 
+unsigned LoomcraftCorrectionDelegate::correctSamples(float pitchHz, float clarity, unsigned frames,
+                                                     const unsigned* voices, unsigned count,
+                                                     VoiceSettings* settings) noexcept
+{
+    // The notes' overrides and the carriers are read or written at every sample.
+    if (overridesDue_ || carriersEnabled_)
+        return CorrectionAmountDelegate::correctSamples(pitchHz, clarity, frames, voices, count, settings);
+    const unsigned done = harmony_->correctSamples(pitchHz, clarity, frames, voices, count, settings);
+    if (scratch_) {
+        const unsigned k = scratch_->frameIndex;
+        std::fill_n(scratch_->pitchHistory + k, done, pitchHz);
+        std::fill_n(scratch_->levelHistory + k, done, clarity);
+        scratch_->frameIndex = k + done;
+    }
+    return done;
+}
+
 void LoomcraftCorrectionDelegate::voicesActive(unsigned count, bool* active) noexcept
 {
     // The answers of voiceActive, with what they share worked out once per sample.

@@ -87,6 +87,9 @@ public:
     bool voiceActive(unsigned voice) noexcept override;
     void reset() noexcept override;
     VoiceSettings voiceSettings(unsigned voice) noexcept override;
+    /// Sample by sample while notes are followed or carriers derived; otherwise as the harmony corrects.
+    unsigned correctSamples(float pitchHz, float clarity, unsigned frames, const unsigned* voices, unsigned count,
+                            VoiceSettings* settings) noexcept override;
     void voicesActive(unsigned count, bool* active) noexcept override;
     /// Held unless note gates switch the harmonizer's voices sample by sample.
     bool voicesActiveHeldOverBlock() noexcept override;

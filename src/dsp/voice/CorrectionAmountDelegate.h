@@ -38,6 +38,19 @@ public:
         for (unsigned k = 0; k < count; ++k)
             active[k] = active[k] && voiceActive(k);
     }
+    /// Corrects at least one and at most `frames` samples in turn, all of one detected pitch and clarity,
+    /// and returns how many it corrected: the settings of the `count` voices listed in `voices`, written to
+    /// `settings`, are what `voiceSettings` would answer at each of them. As `computeCorrection` and then
+    /// `voiceSettings` of each listed voice, sample after sample; a delegate that knows its answers stand
+    /// for a stretch corrects the stretch at once. The element asks only between its verdicts.
+    virtual unsigned correctSamples(float pitchHz, float clarity, unsigned frames, const unsigned* voices,
+                                    unsigned count, VoiceSettings* settings) noexcept
+    {
+        computeCorrection(pitchHz, clarity);
+        for (unsigned n = 0; n < count; ++n)
+            settings[n] = voiceSettings(voices[n]);
+        return 1;
+    }
     /// True when `voicesActive` will give the same answers at every sample of the block about to be
     /// processed, whatever the element's own state: the element then asks once, at the block's first
     /// sample. Asked before each block.

@@ -1240,6 +1240,34 @@ void HarmonyDelegate::computeCorrection(float pitchHz, float) noexcept
     d.advance();
 }
 
+unsigned HarmonyDelegate::correctSamples(float pitchHz, float clarity, unsigned frames, const unsigned* voices,
+                                         unsigned count, VoiceSettings* settings) noexcept
+{
+    computeCorrection(pitchHz, clarity);
+    bool newest = true;
+    for (unsigned n = 0; n < count; ++n) {
+        settings[n] = voiceSettings(voices[n]);
+        newest = newest && roundToSample(settings[n].delay) == 0;
+    }
+    // A later sample of the same input is only counted while its targets stand, no setting moved, no
+    // awake group moves and neither a checkpoint nor a rest check falls due: the lanes, and so the newest
+    // ratios, delays and formant ratios, stay as they are, and the voices just read stay awake. A voice
+    // read through a delay would find another row at each sample.
+    Impl& d = *impl_;
+    if (frames < 2 || !newest || !(pitchHz == d.lastInput) || d.settingsMoved || (d.awakeMask & ~d.stillMask) != 0)
+        return 1;
+    // The next sample's clock, and how many samples may start before one on a checkpoint's boundary; the
+    // rest checks fall on such boundaries too, at the end of the sample before, which is left to step.
+    const uint64_t into = d.clock & (Impl::kSegmentSpan - 1);
+    static_assert(Impl::kRestCheckInterval % Impl::kSegmentSpan == 0);
+    if (into == 0)
+        return 1;
+    const unsigned passed = unsigned(std::min<uint64_t>(frames - 1, Impl::kSegmentSpan - into - 1));
+    d.clock += passed;
+    d.historyWrite = (d.historyWrite + passed) % d.historyLength;
+    return 1 + passed;
+}
+
 float HarmonyDelegate::voiceDelay(unsigned voice) noexcept
 {
     impl_->touch(Impl::groupsOf(voice, 1));

@@ -34,6 +34,10 @@ public:
     float voiceDelay(unsigned voice) noexcept override;
     bool voiceActive(unsigned voice) noexcept override { return true; }
     VoiceSettings voiceSettings(unsigned voice) noexcept override;
+    /// Past the first sample, corrects on at once for as long as nothing would be stepped or come due and
+    /// every listed voice reads its newest ratio, which then stands.
+    unsigned correctSamples(float pitchHz, float clarity, unsigned frames, const unsigned* voices, unsigned count,
+                            VoiceSettings* settings) noexcept override;
     void reset() noexcept override;
 
     /// Not owned; null until set. Without a scale every voice stays at unity.

@@ -131,6 +131,7 @@ Synapse::Synapse(ElementHost* host, float sampleRate, ChannelConfig config, unsi
     voiceActive_ = verdicts_.get();
     engineActive_ = verdicts_.get() + verdictStride;
     sounding_ = std::make_unique<unsigned[]>(voices_);
+    soundingSettings_ = std::make_unique<CorrectionAmountDelegate::VoiceSettings[]>(voices_);
     written_ = std::make_unique<bool[]>(voices_);
 
     BiquadCoefficients sections[(kInputHighPassOrder + 1) / 2];
@@ -433,6 +434,57 @@ void Synapse::processInPlace(unsigned int frames, float* const* channels)
 }
 
 template <class Engine>
+unsigned Synapse::correct(Engine& engine, unsigned left, unsigned pos, bool verdictsHeld, bool& verdictsTaken)
+{
+    CorrectionAmountDelegate::VoiceSettings* const settings = soundingSettings_.get();
+    const auto give = [&] {
+        // The engines read a voice's ratios and delay only while it sounds, and a voice that comes on gets
+        // them here before its first tick: a silent voice need not be asked.
+        for (unsigned n = 0; n < soundingCount_; ++n) {
+            const unsigned k = sounding_[n];
+            engine.setVoicePitchRatio(k, settings[n].pitchRatio);
+            lent_->setVoiceFormantRatio(k, settings[n].formantRatio);
+            engine.setVoiceDelay(k, settings[n].delay);
+        }
+    };
+    if (verdictsTaken) {
+        // With the block's verdicts taken, nothing the delegate reads moves before the tracker's next
+        // analysis, and the engine reads nothing of the delegate's: the delegate may correct up to there
+        // at once. Its answers stand for every sample it corrected, and the engines only keep them.
+        const unsigned toAnalysis = hop_ - (pos & (hop_ - 1));
+        const unsigned done = correction_->correctSamples(pitchHz_, clarity_, std::min(left, toAnalysis),
+                                                          sounding_.get(), soundingCount_, settings);
+        give();
+        return done;
+    }
+    correction_->computeCorrection(pitchHz_, clarity_);
+    bool* active = voiceActive_;
+    // The mixer may silence a voice first; the correction is asked only about the rest.
+    if (mixer_)
+        mixer_->voicesAudible(voices_, active);
+    else
+        std::fill_n(active, voices_, true);
+    correction_->voicesActive(voices_, active);
+    verdictsTaken = verdictsHeld;
+    const bool changed = !engineActiveKnown_ || !std::equal(active, active + voices_, engineActive_);
+    if (changed) {
+        soundingCount_ = 0;
+        for (unsigned k = 0; k < voices_; ++k)
+            if (active[k])
+                sounding_[soundingCount_++] = k;
+    }
+    for (unsigned n = 0; n < soundingCount_; ++n)
+        settings[n] = correction_->voiceSettings(sounding_[n]);
+    give();
+    if (changed) {
+        engine.setVoicesActive(voices_, active);
+        std::copy(active, active + voices_, engineActive_);
+        engineActiveKnown_ = true;
+    }
+    return 1;
+}
+
+template <class Engine>
 void Synapse::stepSamples(unsigned frames, const float* mono, bool decimatedAhead, bool verdictsHeld)
 {
     const unsigned length = ringLength();
@@ -447,6 +499,8 @@ void Synapse::stepSamples(unsigned frames, const float* mono, bool decimatedAhea
     // The ring is sized once, at construction.
     float* const ring = ring_.data();
     bool verdictsTaken = false;
+    // The samples, from this one on, that the delegate has already corrected.
+    unsigned corrected = 0;
     for (unsigned j = 0; j < frames; ++j) {
         if (kHooked && hook_)
             hook_(j);
@@ -469,39 +523,9 @@ void Synapse::stepSamples(unsigned frames, const float* mono, bool decimatedAhea
             lent_->setPeriodHeld(tracker_->lagHeld());
         }
         if (correction_) {
-            correction_->computeCorrection(pitchHz_, clarity_);
-            bool* active = voiceActive_;
-            bool changed = false;
-            if (!verdictsTaken) {
-                // The mixer may silence a voice first; the correction is asked only about the rest.
-                if (mixer_)
-                    mixer_->voicesAudible(voices_, active);
-                else
-                    std::fill_n(active, voices_, true);
-                correction_->voicesActive(voices_, active);
-                verdictsTaken = verdictsHeld;
-                changed = !engineActiveKnown_ || !std::equal(active, active + voices_, engineActive_);
-            }
-            if (changed) {
-                soundingCount_ = 0;
-                for (unsigned k = 0; k < voices_; ++k)
-                    if (active[k])
-                        sounding_[soundingCount_++] = k;
-            }
-            for (unsigned n = 0; n < soundingCount_; ++n) {
-                // The engines read a voice's ratios and delay only while it sounds, and a voice that
-                // comes on gets them here before its first tick: a silent voice need not be asked.
-                const unsigned k = sounding_[n];
-                const CorrectionAmountDelegate::VoiceSettings settings = correction_->voiceSettings(k);
-                engine.setVoicePitchRatio(k, settings.pitchRatio);
-                lent_->setVoiceFormantRatio(k, settings.formantRatio);
-                engine.setVoiceDelay(k, settings.delay);
-            }
-            if (changed) {
-                engine.setVoicesActive(voices_, active);
-                std::copy(active, active + voices_, engineActive_);
-                engineActiveKnown_ = true;
-            }
+            if (corrected == 0)
+                corrected = correct(engine, frames - j, pos, verdictsHeld, verdictsTaken);
+            --corrected;
         }
         engine.tick(readPos);
         pos = pos + 1 == length ? 0 : pos + 1;

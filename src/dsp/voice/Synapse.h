@@ -107,6 +107,11 @@ private:
     /// direct, or with a hook, which may switch engines between samples, the base class.
     template <class Engine>
     void stepSamples(unsigned frames, const float* mono, bool decimatedAhead, bool verdictsHeld);
+    /// The correction of the sample at ring position `pos`, `left` samples before the chunk's end, and the
+    /// engine's settings from it: with the verdicts still to take, this sample's alone, and its verdicts
+    /// with it; after them, as many samples as the delegate corrects at once. Returns how many.
+    template <class Engine>
+    unsigned correct(Engine& engine, unsigned left, unsigned pos, bool verdictsHeld, bool& verdictsTaken);
     float decimate() noexcept;
     void decimateChunk(unsigned frames, const float* mono) noexcept;
     /// The prefilter and the clipping of one group's filtered sum.
@@ -166,6 +171,8 @@ private:
     /// anything else that sets the engines' voices on or off, or swaps the engine, forgets them.
     bool* engineActive_ = nullptr;
     std::unique_ptr<unsigned[]> sounding_;
+    /// The delegate's settings for each of the voices in `sounding_`.
+    std::unique_ptr<CorrectionAmountDelegate::VoiceSettings[]> soundingSettings_;
     /// The voices the engine wrote in the block, for the mixer.
     std::unique_ptr<bool[]> written_;
     unsigned soundingCount_ = 0;

@@ -612,3 +612,93 @@ TEST(HarmonyDelegate, EveryVoiceOfAFullDelegateSoundsAsItWouldAlone)
                 << "voice " << v << " at " << sungHz << " Hz";
     }
 }
+
+// A stretch of one input corrected at once answers, sample for sample, as correcting it one sample at a
+// time and reading the same voices after each: through pitches that hold and glide, a setting changed
+// between stretches, voices that rest and wake, voices read through a delay, and stretches of every
+// length across the checkpoints' boundaries.
+TEST(HarmonyDelegate, AStretchCorrectedAtOnceAnswersAsSampleBySample)
+{
+    auto scale = cMajor();
+    static constexpr unsigned kVoices = HarmonyDelegate::kMaxVoices;
+    auto make = [&scale] {
+        auto d = std::make_unique<HarmonyDelegate>(kVoices);
+        d->setQuantizeFirst(true);
+        d->setScale(scale.get());
+        d->setVoiceCorrectionSpeed(0, 0.05f);
+        d->setVoiceFollowDelay(0, 0.3f);
+        for (unsigned v = 0; v < kVoices; ++v)
+            d->resizeVoiceDelayLine(v, 400.0f, 300.0f);
+        for (unsigned v = 1; v < kVoices; ++v) {
+            d->setVoiceInterval(v, int(v % 15));
+            d->setVoiceCorrectionAmount(v, 0.5f);
+            d->setVoiceCorrectionSpeed(v, 0.01f * float(v));
+            d->setVoiceFollowDelay(v, v == 6 ? 100.0f : 0.0f);
+            if (v >= 9) {
+                d->setVoicePitchLfoRate(v, 4.0f / 48000.0f);
+                d->setVoicePitchLfoAmount(v, 10.0f);
+            }
+        }
+        return d;
+    };
+    // Held for long stretches so that groups stand still, then gliding, found anew every 64 samples.
+    constexpr int64_t kHop = 64, kEnd = 20000;
+    auto sung = [](int64_t k) {
+        return k < 6000 ? 220.0f : k < 9000 ? 262.0f : k < 12000 ? 250.0f + float(k / kHop % 17) : 247.0f;
+    };
+    // The lead alone, then with a voice woken from its rest and one read through a delay, then none.
+    auto readAt = [](int64_t k) -> std::vector<unsigned> {
+        if (k < 8000)
+            return {0};
+        if (k < 14000)
+            return {0, 1, 6};
+        return {};
+    };
+    auto stepwise = make();
+    auto atOnce = make();
+    unsigned mismatches = 0;
+    int64_t passed = 0;
+    bool rested = false;
+    DSP::Synapse::CorrectionAmountDelegate::VoiceSettings settings[3];
+    for (int64_t k = 0; k < kEnd && mismatches < 5;) {
+        if (k >= 5000 && k < 5000 + kHop)
+            for (HarmonyDelegate* d : {stepwise.get(), atOnce.get()})
+                d->setVoiceCorrectionSpeed(0, 0.2f);
+        const std::vector<unsigned> voices = readAt(k);
+        const float hz = sung(k);
+        const unsigned left = unsigned(kHop - k % kHop);
+        const unsigned frames = std::min(left, unsigned(k * 7 % 97 + 1));
+        const unsigned done = atOnce->correctSamples(hz, 1.0f, frames, voices.data(), unsigned(voices.size()), settings);
+        ASSERT_GE(done, 1u);
+        ASSERT_LE(done, frames);
+        passed += done - 1;
+        for (unsigned j = 0; j < done; ++j, ++k) {
+            stepwise->computeCorrection(hz, 1.0f);
+            for (size_t n = 0; n < voices.size(); ++n) {
+                const auto want = stepwise->voiceSettings(voices[n]);
+                if (std::bit_cast<uint32_t>(want.pitchRatio) != std::bit_cast<uint32_t>(settings[n].pitchRatio) ||
+                    std::bit_cast<uint32_t>(want.delay) != std::bit_cast<uint32_t>(settings[n].delay) ||
+                    std::bit_cast<uint32_t>(want.formantRatio) != std::bit_cast<uint32_t>(settings[n].formantRatio)) {
+                    ADD_FAILURE() << "voice " << voices[n] << " at sample " << k << " reads " << settings[n].pitchRatio
+                                  << " after " << settings[n].delay << " samples, where sample by sample gives "
+                                  << want.pitchRatio << " after " << want.delay;
+                    ++mismatches;
+                }
+            }
+        }
+        rested = rested || atOnce->resting(kVoices - 1);
+        for (unsigned v = 0; v < kVoices; ++v)
+            if (atOnce->resting(v) != stepwise->resting(v) || atOnce->standingStill(v) != stepwise->standingStill(v)) {
+                ADD_FAILURE() << "voice " << v << " rests or stands otherwise at sample " << k;
+                ++mismatches;
+            }
+    }
+    // The whole of every line, at the end.
+    for (unsigned v = 0; v < kVoices; ++v)
+        EXPECT_LT(firstDelayWhereTheLinesDiffer(*atOnce, *stepwise, v, 702.0f, v == 6 ? 100.0f : 0.0f), 0.0f)
+            << "voice " << v;
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_TRUE(rested) << "nothing rested, so no wake was tested";
+    // Most samples of the held stretches are passed over, or the shortcut was not tested.
+    EXPECT_GT(passed, kEnd / 4);
+}

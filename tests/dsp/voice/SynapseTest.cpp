@@ -708,3 +708,85 @@ TEST(Synapse, AChannelMeanLentByTheOwnerSoundsAsTheElementsOwnSum)
         EXPECT_EQ(differing, 0u) << label;
     }
 }
+
+namespace {
+
+/// Answers that move every `kMoveEvery` samples of its own count, out of step with the tracker's hops and
+/// the blocks; it keeps the pitch it was given at each sample. Batching, it corrects on to its next move
+/// at once, as far as the element lets it.
+struct MovingCorrection final : DSP::Synapse::CorrectionAmountDelegate {
+    static constexpr uint64_t kMoveEvery = 37;
+    void computeCorrection(float pitchHz, float) noexcept override
+    {
+        pitches.push_back(pitchHz);
+        ++samples;
+    }
+    float voicePitchRatio(unsigned voice) noexcept override { return 1.0f + 0.05f * float(voice) + 0.02f * float(move() % 5); }
+    float voiceFormantRatio(unsigned) noexcept override { return 1.0f + 0.01f * float(move() % 3); }
+    float voiceDelay(unsigned voice) noexcept override { return 30.0f * float(voice) + 7.0f * float(move() % 4); }
+    bool voiceActive(unsigned voice) noexcept override { return voice < 3; }
+    bool voicesActiveHeldOverBlock() noexcept override { return true; }
+    void reset() noexcept override {}
+    unsigned correctSamples(float pitchHz, float clarity, unsigned frames, const unsigned* voices, unsigned count,
+                            VoiceSettings* settings) noexcept override
+    {
+        ++calls;
+        if (!batches)
+            return CorrectionAmountDelegate::correctSamples(pitchHz, clarity, frames, voices, count, settings);
+        computeCorrection(pitchHz, clarity);
+        for (unsigned n = 0; n < count; ++n)
+            settings[n] = voiceSettings(voices[n]);
+        const auto done = unsigned(std::min<uint64_t>(frames, kMoveEvery - (samples - 1) % kMoveEvery));
+        for (unsigned j = 1; j < done; ++j)
+            computeCorrection(pitchHz, clarity);
+        return done;
+    }
+    /// The move in force at the latest corrected sample.
+    uint64_t move() const noexcept { return (samples - 1) / kMoveEvery; }
+    bool batches = false;
+    uint64_t samples = 0;
+    size_t calls = 0;
+    std::vector<float> pitches;
+};
+
+} // namespace
+
+// A delegate that corrects several samples at once is given each sample's pitch as the tracker found it
+// there, and its answers reach the engines at the samples they belong to: the element sounds as with a
+// delegate asked sample by sample, in both engines and whatever the block.
+TEST(Synapse, ADelegateCorrectingStretchesAtOnceSoundsAsOneAskedEverySample)
+{
+    const auto input = tone(190, 24000);
+    for (unsigned block : {256u, 77u, 1000u}) {
+        for (bool formants : {true, false}) {
+            std::vector<float> sound[2], pitches[2];
+            size_t calls[2] = {};
+            for (int batches = 0; batches < 2; ++batches) {
+                TestSupport::TestElementHost host;
+                MovingCorrection correction;
+                correction.batches = batches == 1;
+                correction.pitches.reserve(input.size());
+                Synapse element(&host, kRate, kStereo, 4, &correction, 64, 4800.0f);
+                element.SetBoolParamValue(DSP::kDSPThread, Synapse::kFormantPreservation, formants);
+                std::vector<float> left(block), right(block);
+                float* channels[2] = {left.data(), right.data()};
+                for (size_t start = 0; start < input.size(); start += block) {
+                    const unsigned frames = unsigned(std::min<size_t>(block, input.size() - start));
+                    std::copy_n(input.begin() + long(start), frames, left.begin());
+                    std::copy_n(input.begin() + long(start), frames, right.begin());
+                    element.ProcessBlock(frames, channels);
+                    sound[batches].insert(sound[batches].end(), left.begin(), left.begin() + frames);
+                }
+                pitches[batches] = std::move(correction.pitches);
+                calls[batches] = correction.calls;
+            }
+            const std::string what = "block " + std::to_string(block) + (formants ? ", formants kept" : "");
+            ASSERT_EQ(pitches[0].size(), input.size()) << what;
+            EXPECT_TRUE(pitches[0] == pitches[1]) << what;
+            EXPECT_TRUE(sound[0] == sound[1]) << what;
+            EXPECT_GT(*std::max_element(sound[0].begin(), sound[0].end()), 0.05f) << what;
+            // The first sample of each block takes the verdicts; the batching delegate is asked far less.
+            EXPECT_LT(calls[1] * 8, calls[0]) << what;
+        }
+    }
+}
