@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 using DSP::AutoHarmonize::HarmonyDelegate;
@@ -632,8 +633,9 @@ TEST(HarmonyDelegate, AStretchCorrectedAtOnceAnswersAsSampleBySample)
         for (unsigned v = 1; v < kVoices; ++v) {
             d->setVoiceInterval(v, int(v % 15));
             d->setVoiceCorrectionAmount(v, 0.5f);
-            d->setVoiceCorrectionSpeed(v, 0.01f * float(v));
-            d->setVoiceFollowDelay(v, v == 6 ? 100.0f : 0.0f);
+            // The voices beside the lead's harmony voice 1 follow at once, and so stand still right after a move.
+            d->setVoiceCorrectionSpeed(v, v <= 4 ? 1.0f : 0.02f * float(v));
+            d->setVoiceFollowDelay(v, v == 2 ? 100.0f : 0.0f);
             if (v >= 9) {
                 d->setVoicePitchLfoRate(v, 4.0f / 48000.0f);
                 d->setVoicePitchLfoAmount(v, 10.0f);
@@ -641,17 +643,22 @@ TEST(HarmonyDelegate, AStretchCorrectedAtOnceAnswersAsSampleBySample)
         }
         return d;
     };
-    // Held for long stretches so that groups stand still, then gliding, found anew every 64 samples.
+    // Held for long stretches so that groups stand still, then gliding, found anew every 64 samples; at the
+    // end, with every group resting, no pitch at all (a NaN, which asks for the targets at every sample).
     constexpr int64_t kHop = 64, kEnd = 20000;
     auto sung = [](int64_t k) {
-        return k < 6000 ? 220.0f : k < 9000 ? 262.0f : k < 12000 ? 250.0f + float(k / kHop % 17) : 247.0f;
+        return k < 6000    ? 220.0f
+               : k < 9000  ? 262.0f
+               : k < 12000 ? 250.0f + float(k / kHop % 17)
+               : k < 19800 ? 247.0f
+                           : std::numeric_limits<float>::quiet_NaN();
     };
-    // The lead alone, then with a voice woken from its rest and one read through a delay, then none.
+    // The lead alone, then with a voice woken from its rest and one beside it read through a delay, then none.
     auto readAt = [](int64_t k) -> std::vector<unsigned> {
         if (k < 8000)
             return {0};
         if (k < 14000)
-            return {0, 1, 6};
+            return {0, 1, 2};
         return {};
     };
     auto stepwise = make();
@@ -695,7 +702,7 @@ TEST(HarmonyDelegate, AStretchCorrectedAtOnceAnswersAsSampleBySample)
     }
     // The whole of every line, at the end.
     for (unsigned v = 0; v < kVoices; ++v)
-        EXPECT_LT(firstDelayWhereTheLinesDiffer(*atOnce, *stepwise, v, 702.0f, v == 6 ? 100.0f : 0.0f), 0.0f)
+        EXPECT_LT(firstDelayWhereTheLinesDiffer(*atOnce, *stepwise, v, 702.0f, v == 2 ? 100.0f : 0.0f), 0.0f)
             << "voice " << v;
     EXPECT_EQ(mismatches, 0u);
     EXPECT_TRUE(rested) << "nothing rested, so no wake was tested";
