@@ -99,6 +99,23 @@ const bool kHasAvx = [] {
     return __builtin_cpu_supports("avx") != 0;
 }();
 
+/// `frames` samples of `x` into `a` and of `y` into `b`, four at a time: a stretch corrected at once is
+/// recorded in one pass.
+void fillPair(float* a, float x, float* b, float y, unsigned frames) noexcept
+{
+    const __m128 xs = _mm_set1_ps(x);
+    const __m128 ys = _mm_set1_ps(y);
+    unsigned k = 0;
+    for (; k + 4 <= frames; k += 4) {
+        _mm_storeu_ps(a + k, xs);
+        _mm_storeu_ps(b + k, ys);
+    }
+    for (; k < frames; ++k) {
+        a[k] = x;
+        b[k] = y;
+    }
+}
+
 /// Whether every one of `count` channels holds its first sample over `frames`.
 bool pitchesHeld(const float* const* channels, unsigned count, unsigned frames) noexcept
 {
@@ -256,8 +273,7 @@ unsigned LoomcraftCorrectionDelegate::correctSamples(float pitchHz, float clarit
     const unsigned done = harmony_->correctSamples(pitchHz, clarity, frames, voices, count, settings);
     if (scratch_) {
         const unsigned k = scratch_->frameIndex;
-        std::fill_n(scratch_->pitchHistory + k, done, pitchHz);
-        std::fill_n(scratch_->levelHistory + k, done, clarity);
+        fillPair(scratch_->pitchHistory + k, pitchHz, scratch_->levelHistory + k, clarity, done);
         scratch_->frameIndex = k + done;
     }
     return done;
