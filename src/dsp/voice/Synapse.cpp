@@ -124,6 +124,7 @@ Synapse::Synapse(ElementHost* host, float sampleRate, ChannelConfig config, unsi
     for (auto& buffer : voiceBuffers_)
         voicePointers_.push_back(buffer.data());
     mono_.assign(maxBlock, 0.0f);
+    hopReadings_.assign(maxBlock / hop_ + 1, HopReading{});
     aliasInput_.assign(maxBlock + decimation_, 0.0f);
     const size_t verdictStride = (size_t{voices_} + kVerdictAlignment - 1) / kVerdictAlignment * kVerdictAlignment;
     verdicts_.reset(static_cast<bool*>(::operator new(2 * verdictStride, std::align_val_t{kVerdictAlignment})));
@@ -433,6 +434,32 @@ void Synapse::processInPlace(unsigned int frames, float* const* channels)
     }
 }
 
+Synapse::HopReading Synapse::readHop(unsigned pos, unsigned readPos) noexcept
+{
+    const unsigned decimatedLength = ringLength() / decimation_;
+    tracker_->analyze(decimated_.data(), decimatedLength, (pos / decimation_ + 1) % decimatedLength);
+    // The period of the voice where the engines read it: the newest input with "Low Latency" on, the
+    // latency before it otherwise.
+    const uint32_t readEnd = (readPos / decimation_ + 1) % decimatedLength;
+    HopReading reading;
+    reading.lagFull = tracker_->currentLag(decimated_.data(), decimatedLength, readEnd) * float(decimation_);
+    reading.pitchHz = rate_ / reading.lagFull;
+    reading.clarity = tracker_->clarity();
+    reading.lagHeld = tracker_->lagHeld();
+    return reading;
+}
+
+unsigned Synapse::readHopsAhead(unsigned frames) noexcept
+{
+    const unsigned length = ringLength();
+    // The ring holds whole hops and a hop is a power of two: hops come every hop_ samples from the first.
+    const unsigned first = (hop_ - (pos_ & (hop_ - 1))) & (hop_ - 1);
+    unsigned count = 0;
+    for (unsigned j = first; j < frames && count < hopReadings_.size(); j += hop_)
+        hopReadings_[count++] = readHop((pos_ + j) % length, (readPos_ + j) % length);
+    return count;
+}
+
 template <class Engine>
 unsigned Synapse::correct(Engine& engine, unsigned left, unsigned pos, bool verdictsHeld, bool& verdictsTaken)
 {
@@ -488,7 +515,6 @@ template <class Engine>
 void Synapse::stepSamples(unsigned frames, const float* mono, bool decimatedAhead, bool verdictsHeld)
 {
     const unsigned length = ringLength();
-    const unsigned decimatedLength = length / decimation_;
     // Without a hook nothing else reads the positions while the chunk is stepped, so they stay in locals;
     // a hook may reset the element between samples, and then they are the members themselves.
     constexpr bool kHooked = std::is_same_v<Engine, GranularSynth>;
@@ -501,6 +527,11 @@ void Synapse::stepSamples(unsigned frames, const float* mono, bool decimatedAhea
     bool verdictsTaken = false;
     // The samples, from this one on, that the delegate has already corrected.
     unsigned corrected = 0;
+    // Without a hook, which may reset the element between samples, the tracker reads the whole chunk's
+    // hops first, from the decimated ring already written ahead.
+    constexpr bool kHopsAhead = !kHooked;
+    const unsigned hopsRead = kHopsAhead ? readHopsAhead(frames) : 0;
+    unsigned nextHop = 0;
     for (unsigned j = 0; j < frames; ++j) {
         if (kHooked && hook_)
             hook_(j);
@@ -510,17 +541,12 @@ void Synapse::stepSamples(unsigned frames, const float* mono, bool decimatedAhea
         if (kHooked && !decimatedAhead && (pos & (decimation_ - 1)) == 0)
             decimated_[pos / decimation_] = decimate();
         if ((pos & (hop_ - 1)) == 0) {
-            tracker_->analyze(decimated_.data(), decimatedLength, (pos / decimation_ + 1) % decimatedLength);
-            // The period of the voice where the engines read it: the newest input with "Low Latency" on,
-            // the latency before it otherwise.
-            const uint32_t readEnd = (readPos / decimation_ + 1) % decimatedLength;
-            const float lagFull =
-                tracker_->currentLag(decimated_.data(), decimatedLength, readEnd) * float(decimation_);
-            pitchHz_ = rate_ / lagFull;
-            clarity_ = tracker_->clarity();
-            engine.setPeriod(lagFull);
+            const HopReading reading = kHopsAhead && nextHop < hopsRead ? hopReadings_[nextHop++] : readHop(pos, readPos);
+            pitchHz_ = reading.pitchHz;
+            clarity_ = reading.clarity;
+            engine.setPeriod(reading.lagFull);
             engine.setClarity(clarity_);
-            lent_->setPeriodHeld(tracker_->lagHeld());
+            lent_->setPeriodHeld(reading.lagHeld);
         }
         if (correction_) {
             if (corrected == 0)

@@ -90,6 +90,15 @@ private:
         bool set = false;
     };
     class LatencyLimitSyncCommand;
+    /// What the tracker finds at one hop of a chunk: its analyses all run before the chunk's samples are
+    /// stepped, one after another, rather than each between two samples, where the samples' code and the
+    /// tracker's would push each other out of the caches at every hop.
+    struct HopReading {
+        float lagFull = 0;
+        float pitchHz = 0;
+        float clarity = 0;
+        bool lagHeld = true;
+    };
 
     void registerParams();
     unsigned latencyFor(ElementThreadID side, LatencyLimit limit) const;
@@ -114,6 +123,12 @@ private:
     unsigned correct(Engine& engine, unsigned left, unsigned pos, bool verdictsHeld, bool& verdictsTaken);
     float decimate() noexcept;
     void decimateChunk(unsigned frames, const float* mono) noexcept;
+    /// Runs the tracker at each hop of the next `frames` samples into hopReadings_, from the decimated ring
+    /// written ahead, and returns how many.
+    unsigned readHopsAhead(unsigned frames) noexcept;
+    /// The tracker's analysis and current period at the hop where the write position is `pos` and the
+    /// engines read at `readPos`.
+    HopReading readHop(unsigned pos, unsigned readPos) noexcept;
     /// The prefilter and the clipping of one group's filtered sum.
     float decimatedFrom(float sum) noexcept;
     /// The clipping of one prefiltered sum.
@@ -149,6 +164,7 @@ private:
     IIRFilter prefilterHighPass_;
     float pitchHz_ = 0;
     float clarity_ = 0;
+    std::vector<HopReading> hopReadings_;
     VoiceMixerDelegate* mixer_ = nullptr;
     std::unique_ptr<GranularSynthLent> lent_;
     std::unique_ptr<GranularSynthPSOLA> psola_;
