@@ -536,9 +536,10 @@ TEST(Synapse, VerdictsHeldOverABlockAreAskedOnceAndStillFollowEverySwitch)
     }
 }
 
-// A chunk's groups of samples are decimated for the tracker before the chunk is stepped; with a hook,
-// which may change anything between samples, each group is decimated as it completes. The two must track
-// and sound alike whatever the block sizes, with the prefilters retuned and the element reset between blocks.
+// A chunk's groups of samples are decimated for the tracker before the chunk is stepped, and the tracker
+// then reads all the chunk's hops; with a hook, which may change anything between samples, each group is
+// decimated as it completes and each hop read as the samples reach it. The two must track and sound alike
+// whatever the block sizes, with the prefilters retuned and the element reset between blocks.
 TEST(Synapse, DecimatingAChunkAheadTracksAsDecimatingEachGroupInTurn)
 {
     const auto input = tone(180, 48000);
