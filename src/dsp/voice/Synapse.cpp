@@ -541,7 +541,8 @@ void Synapse::stepSamples(unsigned frames, const float* mono, bool decimatedAhea
         if (kHooked && !decimatedAhead && (pos & (decimation_ - 1)) == 0)
             decimated_[pos / decimation_] = decimate();
         if ((pos & (hop_ - 1)) == 0) {
-            const HopReading reading = kHopsAhead && nextHop < hopsRead ? hopReadings_[nextHop++] : readHop(pos, readPos);
+            const HopReading reading =
+                kHopsAhead && nextHop < hopsRead ? hopReadings_[nextHop++] : readHop(pos, readPos);
             pitchHz_ = reading.pitchHz;
             clarity_ = reading.clarity;
             engine.setPeriod(reading.lagFull);

@@ -692,7 +692,8 @@ TEST(Synapse, AChannelMeanLentByTheOwnerSoundsAsTheElementsOwnSum)
                     if (c.meanMatches)
                         element.setChannelMean(mean.data(), frames, channels);
                     else
-                        element.setChannelMean(mean.data(), at % 2 ? frames + 1 : frames, at % 2 ? channels : others);
+                        element.setChannelMean(mean.data(), at % 2 ? frames + 1 : frames,
+                                               at % 2 ? channels : others);
                 }
                 element.ProcessBlock(frames, channels);
                 element.setChannelMean(nullptr, 0, nullptr);
