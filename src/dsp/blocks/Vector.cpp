@@ -587,7 +587,20 @@ void Set8(uint32_t n, void* dst, int value) noexcept
 
 void FillInt(uint32_t n, int32_t* dst, int32_t value) noexcept { fillOrClear(n, dst, value); }
 
-void FillFloat(uint32_t n, float* dst, float value) noexcept { fillOrClear(n, dst, value); }
+void FillFloat(uint32_t n, float* dst, float value) noexcept
+{
+    if (value == 0.0f) {
+        fillOrClear(n, dst, value);
+        return;
+    }
+    // Four at a time: a block's worth of one value is a common fill.
+    const __m128 lanes = _mm_set1_ps(value);
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(dst + i, lanes);
+    for (; i < n; ++i)
+        dst[i] = value;
+}
 
 void FillDouble(uint32_t n, double* dst, double value) noexcept { fillOrClear(n, dst, value); }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <bit>
 #include <random>
+#include <algorithm>
 #include <vector>
 #include <xmmintrin.h>
 
@@ -467,3 +468,14 @@ TEST(FloatingPointGuard, FlushesDenormalsAndRestoresTheMode)
 }
 
 } // namespace
+
+TEST(VectorFill, FillsExactlyTheCountWhateverItsRemainderOfFour)
+{
+    for (const uint32_t n : {0u, 1u, 3u, 4u, 5u, 8u, 13u}) {
+        std::vector<float> x(n + 2, 9.0f);
+        IPP::FillFloat(n, x.data() + 1, -2.5f);
+        EXPECT_EQ(x.front(), 9.0f) << n;
+        EXPECT_EQ(x.back(), 9.0f) << n;
+        EXPECT_EQ(uint32_t(std::count(x.begin(), x.end(), -2.5f)), n);
+    }
+}

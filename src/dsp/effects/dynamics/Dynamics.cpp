@@ -2,6 +2,7 @@
 
 #include "base/ScratchAllocator.h"
 #include "dsp/blocks/IIRDesign.h"
+#include "dsp/blocks/Vector.h"
 #include "dsp/framework/ElementHost.h"
 
 #include <algorithm>
@@ -853,8 +854,13 @@ void Dynamics::holdAtRest(BandState& b, unsigned frames, float* const* channels)
         for (unsigned n = 0; n < frames;) {
             const unsigned half = counter < kHalfCycle ? 0 : 1;
             const unsigned run = std::min(frames - n, (half + 1) * kHalfCycle - counter);
-            for (unsigned c = 0; c < nch; ++c)
-                std::fill_n(channels[c] + n, run, values[half][c]);
+            // A value of either zero keeps its sign, which the vector fill would not.
+            for (unsigned c = 0; c < nch; ++c) {
+                if (values[half][c] != 0.0f)
+                    IPP::FillFloat(run, channels[c] + n, values[half][c]);
+                else
+                    std::fill_n(channels[c] + n, run, values[half][c]);
+            }
             n += run;
             counter = uint8_t(counter + run);
         }

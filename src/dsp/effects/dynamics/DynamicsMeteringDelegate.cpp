@@ -1,6 +1,7 @@
 #include "dsp/effects/dynamics/DynamicsMeteringDelegate.h"
 
 #include "dsp/blocks/ProcessingPools.h"
+#include "dsp/blocks/Vector.h"
 #include "dsp/framework/ElementDispatcher.h"
 #include "dsp/framework/ElementHost.h"
 #include "dsp/meter/ElementStreams.h"
@@ -74,7 +75,8 @@ void DynamicsMeteringDelegate::setAppliedGains(uint32_t, std::span<const float> 
 
 void DynamicsMeteringDelegate::setAppliedGainRun(uint32_t frames, float gain) noexcept
 {
-    std::fill_n(gains_.begin(), std::min<size_t>(frames, gains_.size()), gain);
+    // (g - 1) * mix + 1 is never -0, which the fill would store as +0.
+    IPP::FillFloat(uint32_t(std::min<size_t>(frames, gains_.size())), gains_.data(), gain);
 }
 
 void DynamicsMeteringDelegate::setDetectedLevels(uint32_t, std::span<const float> compLevels,
