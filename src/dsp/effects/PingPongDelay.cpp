@@ -18,6 +18,7 @@ constexpr float kInitialLowpassHz = 20000.0f;
 constexpr float kInitialHighpassHz = 20.0f;
 constexpr float kInitialBandpassHz = 5000.0f;
 constexpr float kInitialBandpassQ = 1.0f;
+constexpr unsigned kStretchFrames = 256;
 
 std::unique_ptr<IIRFilter> MakeSection()
 {
@@ -37,6 +38,7 @@ PingPongDelay::PingPongDelay(unsigned channelCount, bool resetOnTimeChange, floa
     , wet_(channelCount, 0.0f)
     , readSamples_(channelCount, 0.0f)
     , feedbackSamples_(channelCount, 0.0f)
+    , stretch_(channelCount, std::vector<float>(kStretchFrames, 0.0f))
     , feedbackGains_(channelCount)
     , route_(channelCount, 0.0f)
 {
@@ -269,46 +271,167 @@ void PingPongDelay::Process(unsigned frames, float* const* channels)
     const unsigned glideSamples = static_cast<unsigned>(std::lround(glideTime_ * 0.001f * sampleRate_));
     glideStep_ = glideSamples == 0 ? targetTime_ - currentTime_
                                    : (targetTime_ - currentTime_) / static_cast<float>(glideSamples);
-    for (unsigned frame = 0; frame < frames; ++frame) {
-        std::uint32_t index = static_cast<std::uint32_t>(readPosition_);
-        if (index >= lineLength_)
+    unsigned frame = 0;
+    while (frame < frames) {
+        const unsigned settled = SettledFrames(frames - frame);
+        if (settled == 0) {
+            ProcessFrame(frame, channels);
+            ++frame;
+        } else {
+            ProcessSettled(frame, settled, channels);
+            frame += settled;
+        }
+    }
+}
+
+unsigned PingPongDelay::SettledFrames(unsigned frames) const
+{
+    const auto still = [](const SmoothedControl& s) { return s.current == s.target; };
+    if (frameByFrame_ || currentTime_ != targetTime_ || !still(lowpassCutoff_) || !still(highpassCutoff_) || !still(makeupGain_)
+        || !still(bandpassFrequency_) || !still(bandpassQ_) || loadedBandpassFrequency_ != bandpassFrequency_.current
+        || loadedBandpassQ_ != bandpassQ_.current)
+        return 0;
+    // The read and write heads both move one place a frame, so a read meets a write of the same
+    // stretch only when the write head is fewer places ahead than the stretch is long.
+    std::uint32_t read = static_cast<std::uint32_t>(readPosition_);
+    if (read >= lineLength_)
+        read = 0;
+    const std::uint32_t ahead = (writeIndex_ + lineLength_ - read) % lineLength_;
+    unsigned count = std::min(frames, kStretchFrames);
+    if (ahead > 0)
+        count = static_cast<unsigned>(std::min<std::uint32_t>(count, ahead));
+    return count;
+}
+
+void PingPongDelay::ProcessSettled(unsigned first, unsigned count, float* const* channels)
+{
+    // The same steps as frame by frame, in passes: with the time and the filter settings still, the
+    // loop filters see the same samples and coefficients either way.
+    const std::uint32_t length = lineLength_;
+    const float lengthF = static_cast<float>(length);
+    float position = readPosition_;
+    for (unsigned i = 0; i < count; ++i) {
+        std::uint32_t index = static_cast<std::uint32_t>(position);
+        if (index >= length)
             index = 0;
         for (unsigned c = 0; c < channelCount_; ++c)
-            readSamples_[c] = lines_[c][index];
+            stretch_[c][i] = lines_[c][index];
+        position += 1.0f;
+        if (position > lengthF)
+            position -= lengthF;
+    }
+    readPosition_ = position;
 
-        FilterFeedback();
-
-        for (unsigned c = 0; c < channelCount_; ++c) {
-            feedbackGains_[c].step();
-            lines_[c][writeIndex_] = LineInput(c, frame, channels, feedbackGains_[c].current);
-            wet_[c] = feedbackSamples_[c];
+    for (unsigned c = 0; c < channelCount_; ++c) {
+        float* x = stretch_[c].data();
+        std::uint8_t counter = static_cast<std::uint8_t>(denormalCounter_ + c);
+        for (unsigned i = 0; i < count; ++i) {
+            x[i] = Shape(x[i]) + (counter < 128 ? kAntiDenormal : -kAntiDenormal);
+            counter = static_cast<std::uint8_t>(counter + channelCount_);
         }
+        feedbackLowpass_[c]->ProcessBlock(count, x, x);
+        feedbackHighpass_[c]->ProcessBlock(count, x, x);
+    }
+    denormalCounter_ = static_cast<std::uint8_t>(denormalCounter_ + count * channelCount_);
 
-        ApplyBandPass();
+    std::uint32_t write = writeIndex_;
+    const bool stereo = channelCount_ >= 2;
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned frame = first + i;
+        const float mono = stereo ? 0.5f * (channels[0][frame] + channels[1][frame]) : 0.0f;
+        for (unsigned c = 0; c < channelCount_; ++c) {
+            SmoothedControl& gain = feedbackGains_[c];
+            gain.step();
+            const unsigned partner = stereo ? (c == 0 ? 1 : 0) : c;
+            const float input = stereo ? mono : channels[c][frame];
+            const float fed = stretch_[partner][i];
+            const float returned = fixedRouting_ && c == 1 ? fed : fed * gain.current;
+            lines_[c][write] = returned + input * route_[c];
+        }
+        write = (write + 1) % length;
+    }
+    writeIndex_ = write;
+    for (unsigned c = 0; c < channelCount_; ++c)
+        feedbackSamples_[c] = stretch_[c][count - 1];
 
-        spread_.step();
+    if (!bandpassBypassed_) {
+        for (unsigned c = 0; c < channelCount_; ++c) {
+            bandpass1_[c]->ProcessBlock(count, stretch_[c].data(), stretch_[c].data());
+            if (bandpassHard_)
+                bandpass2_[c]->ProcessBlock(count, stretch_[c].data(), stretch_[c].data());
+        }
+    }
+
+    SmoothedControl spread = spread_;
+    SmoothedControl wetGain = wetGain_;
+    SmoothedControl dryGain = dryGain_;
+    const float makeup = makeupGain_.current;
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned frame = first + i;
+        spread.step();
         if (channelCount_ == 2) {
-            const float w = spread_.current;
-            const float w0 = wet_[0];
-            const float w1 = wet_[1];
+            const float w = spread.current;
+            const float w0 = stretch_[0][i];
+            const float w1 = stretch_[1][i];
             const float d = (w0 - w1) * w;
             const float k = (2.0f - w) / 200.0f * 0.9f + 1.0f;
-            wet_[0] = (w0 + w1 + d) * 0.5f * k;
-            wet_[1] = (w0 + w1 - d) * 0.5f * k;
-        }
-
-        for (unsigned c = 0; c < channelCount_; ++c) {
-            makeupGain_.step();
-            wet_[c] *= makeupGain_.current;
+            stretch_[0][i] = (w0 + w1 + d) * 0.5f * k;
+            stretch_[1][i] = (w0 + w1 - d) * 0.5f * k;
         }
         for (unsigned c = 0; c < channelCount_; ++c) {
-            wetGain_.step();
-            dryGain_.step();
-            channels[c][frame] = wetGain_.current * wet_[c] + dryGain_.current * channels[c][frame];
+            wetGain.step();
+            dryGain.step();
+            const float wet = stretch_[c][i] * makeup;
+            channels[c][frame] = wetGain.current * wet + dryGain.current * channels[c][frame];
         }
-
-        Advance();
     }
+    spread_ = spread;
+    wetGain_ = wetGain;
+    dryGain_ = dryGain;
+    for (unsigned c = 0; c < channelCount_; ++c)
+        wet_[c] = stretch_[c][count - 1] * makeup;
+}
+
+void PingPongDelay::ProcessFrame(unsigned frame, float* const* channels)
+{
+    std::uint32_t index = static_cast<std::uint32_t>(readPosition_);
+    if (index >= lineLength_)
+        index = 0;
+    for (unsigned c = 0; c < channelCount_; ++c)
+        readSamples_[c] = lines_[c][index];
+
+    FilterFeedback();
+
+    for (unsigned c = 0; c < channelCount_; ++c) {
+        feedbackGains_[c].step();
+        lines_[c][writeIndex_] = LineInput(c, frame, channels, feedbackGains_[c].current);
+        wet_[c] = feedbackSamples_[c];
+    }
+
+    ApplyBandPass();
+
+    spread_.step();
+    if (channelCount_ == 2) {
+        const float w = spread_.current;
+        const float w0 = wet_[0];
+        const float w1 = wet_[1];
+        const float d = (w0 - w1) * w;
+        const float k = (2.0f - w) / 200.0f * 0.9f + 1.0f;
+        wet_[0] = (w0 + w1 + d) * 0.5f * k;
+        wet_[1] = (w0 + w1 - d) * 0.5f * k;
+    }
+
+    for (unsigned c = 0; c < channelCount_; ++c) {
+        makeupGain_.step();
+        wet_[c] *= makeupGain_.current;
+    }
+    for (unsigned c = 0; c < channelCount_; ++c) {
+        wetGain_.step();
+        dryGain_.step();
+        channels[c][frame] = wetGain_.current * wet_[c] + dryGain_.current * channels[c][frame];
+    }
+
+    Advance();
 }
 
 } // namespace DSP::Delay

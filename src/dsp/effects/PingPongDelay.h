@@ -19,7 +19,7 @@ namespace DSP::Delay {
 /// hold 7 s; the longest time is 3500 ms.
 ///
 /// Threads: audio thread only, setters included. Everything is allocated at construction.
-class PingPongDelay {
+class PingPongDelay final {
 public:
     static constexpr float kMaxDelayMs = 3500.0f;
     static constexpr float kGlideMs = 200.0f;
@@ -47,6 +47,9 @@ public:
     void SetBandpassHard(bool hard) { bandpassHard_ = hard; }
     void SetModulationEnabled(bool enabled) { modulationEnabled_ = enabled; }
     void SetFixedRouting(bool fixed) { fixedRouting_ = fixed; }
+    /// Runs every frame through the general step, never as passes over a settled stretch; the two
+    /// give the same output, and the general step is the reference the passes are checked against.
+    void SetFrameByFrame(bool on) { frameByFrame_ = on; }
 
     float GetRequestedTime() const { return requestedTime_; }
     float GetTargetTime() const { return targetTime_; }
@@ -71,6 +74,12 @@ private:
     void LoadLoopFilters();
     void LoadBandpass(float frequencyHz, float q);
     unsigned DelaySamples(float ms) const;
+    void ProcessFrame(unsigned frame, float* const* channels);
+    /// How many frames from here may run as passes over the block: none while the time glides or a
+    /// smoothed filter setting still moves, and never so many that a read would meet a write of the
+    /// same stretch.
+    unsigned SettledFrames(unsigned frames) const;
+    void ProcessSettled(unsigned first, unsigned count, float* const* channels);
 
     unsigned channelCount_ = 0;
     float sampleRate_ = 48000.0f;
@@ -78,6 +87,8 @@ private:
     std::vector<float> wet_;
     std::vector<float> readSamples_;
     std::vector<float> feedbackSamples_;
+    // Per channel, a stretch of the loop's signal for the settled passes: read, filtered, then wet.
+    std::vector<std::vector<float>> stretch_;
     SmoothedControl wetGain_;
     SmoothedControl dryGain_;
     float currentTime_ = 3501.0f;
@@ -110,6 +121,7 @@ private:
     std::vector<std::unique_ptr<IIRFilter>> bandpass1_;
     std::vector<std::unique_ptr<IIRFilter>> bandpass2_;
     bool fixedRouting_ = false;
+    bool frameByFrame_ = false;
     // The design last loaded into the band-pass filters, so an unchanged one is not redone per frame.
     float loadedBandpassFrequency_ = -1.0f;
     float loadedBandpassQ_ = -1.0f;

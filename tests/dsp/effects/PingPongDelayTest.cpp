@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 using DSP::Delay::PingPongDelay;
 using EffectsTest::Block;
@@ -154,4 +155,73 @@ TEST(PingPongDelay, ANewTimeGlidesOverTwoHundredMilliseconds)
     EXPECT_NEAR(delay.GetCurrentTime(), 100.0f + 200.0f * 4800.0f / 9600.0f, 0.05f);
     delay.Process(4800, block.data());
     EXPECT_NEAR(delay.GetCurrentTime(), 200.0f + 100.0f * 4800.0f / 9600.0f, 0.05f);
+}
+
+TEST(PingPongDelay, SettledStretchesSoundAsFrameByFrame)
+{
+    // Short times put the write head within a block of the read head; the changes part-way through
+    // glide the time, the loop cutoffs and the band-pass, so stretches start and stop around them.
+    struct Case {
+        unsigned channels;
+        float ms;
+        bool bandpass;
+        bool hard;
+        bool fixed;
+    };
+    const Case cases[] = {{2, 145.0f, false, false, false}, {2, 0.5f, true, false, true}, {1, 2.0f, true, true, false},
+        {2, 3.0f, true, true, false}, {3, 20.0f, false, false, false}};
+    constexpr unsigned kFrames = 24000;
+    for (const Case& k : cases) {
+        for (unsigned blockFrames : {1u, 32u, 77u, 256u, 1000u}) {
+            PingPongDelay passes(k.channels, false, kRate);
+            PingPongDelay reference(k.channels, false, kRate);
+            reference.SetFrameByFrame(true);
+            Block a(k.channels, kFrames);
+            std::uint32_t seed = 12345;
+            for (auto& channel : a.samples)
+                for (float& v : channel) {
+                    seed = seed * 1664525u + 1013904223u;
+                    v = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+                }
+            Block b = a;
+            for (unsigned c = 0; c < k.channels; ++c)
+                b.pointers[c] = b.samples[c].data();
+            for (PingPongDelay* d : {&passes, &reference}) {
+                d->SetDelayTime(k.ms);
+                d->SetFeedback(70.0f);
+                d->SetWetGain(60.0f);
+                d->SetBandpassBypassed(!k.bandpass);
+                d->SetBandpassHard(k.hard);
+                d->SetFixedRouting(k.fixed);
+                d->Reset();
+            }
+            for (unsigned at = 0; at < kFrames; at += blockFrames) {
+                const unsigned n = std::min(blockFrames, kFrames - at);
+                for (PingPongDelay* d : {&passes, &reference}) {
+                    if (at <= 6000 && 6000 < at + n) {
+                        d->SetDelayTime(k.ms * 2.0f);
+                        d->SetLowpassCutoff(5000.0f);
+                    }
+                    if (at <= 14000 && 14000 < at + n) {
+                        d->SetBandpassFrequency(2000.0f);
+                        d->SetHighpassCutoff(300.0f);
+                        d->SetSpread(40.0f);
+                    }
+                }
+                float* pa[3];
+                float* pb[3];
+                for (unsigned c = 0; c < k.channels; ++c) {
+                    pa[c] = a.samples[c].data() + at;
+                    pb[c] = b.samples[c].data() + at;
+                }
+                passes.Process(n, pa);
+                reference.Process(n, pb);
+            }
+            for (unsigned c = 0; c < k.channels; ++c) {
+                const auto mismatch = std::mismatch(a.samples[c].begin(), a.samples[c].end(), b.samples[c].begin());
+                EXPECT_EQ(mismatch.first - a.samples[c].begin(), kFrames)
+                    << k.channels << " channels, " << k.ms << " ms, blocks of " << blockFrames << ", channel " << c;
+            }
+        }
+    }
 }
