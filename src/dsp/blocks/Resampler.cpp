@@ -79,6 +79,14 @@ void Resampler::Init(bool direct, float crossings, float rateIn, float rateOut)
         spanBefore_ = std::max<int64_t>(spanBefore_, branch.offset);
         spanAfter_ = std::max<int64_t>(spanAfter_, static_cast<int64_t>(taps) - branch.offset);
     }
+    // A read that wraps adds tap j into lane j mod 4; Dot adds the taps past the last four into lane 0.
+    // The two agree where no branch has more than one tap past its fours, and only there may a read run
+    // through a guard as though the buffer went on.
+    const bool wrapAsDot = std::all_of(table_.GetBranches().begin(), table_.GetBranches().end(),
+                                       [](const PolyphaseBranch& branch) { return branch.taps.size() % 4 <= 1; });
+    wrapGuard_ = wrapAsDot && spans_.size() == table_.GetBranches().size()
+                     ? static_cast<uint32_t>(std::min<int64_t>(std::max(spanBefore_, spanAfter_), 1 << 20))
+                     : 0;
     groups_.phaseScale = static_cast<double>(table_.GetPhaseCount());
     groups_.lastPhase = static_cast<int32_t>(table_.GetPhaseCount());
     groups_.firstWhole = static_cast<int32_t>(std::min<int64_t>(spanBefore_, INT32_MAX));
@@ -176,7 +184,8 @@ __attribute__((target("avx"), always_inline)) inline const double* groupPosition
 template <bool Run>
 __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const* buffers, uint32_t length,
                                                              const double* positions, const ResamplerRun* runs,
-                                                             uint32_t runCount, float* out) const noexcept
+                                                             uint32_t runCount, float* out,
+                                                             uint32_t guard) const noexcept
 {
     // Four reads at a time: their phases and whole indices are found together (floor, scale and
     // truncation are exact, so each matches locate), two reads share each vector step of the taps,
@@ -195,11 +204,12 @@ __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const*
     const __m256d half = _mm256_set1_pd(halfPhase_);
     const __m256d phaseScale = _mm256_set1_pd(groups_.phaseScale);
     const __m128i lastPhase = _mm_set1_epi32(groups_.lastPhase);
-    // Whole indices inside [spanBefore_, length - spanAfter_], as a signed comparison from either side;
-    // the groups are read only where that range is not empty, so the last index is not negative.
-    const int64_t lastWhole = static_cast<int64_t>(length) - spanAfter_;
-    const bool anyInside = static_cast<int64_t>(length) >= groups_.shortest;
-    const __m128i first = _mm_set1_epi32(groups_.firstWhole);
+    // Whole indices inside [spanBefore_ - guard, length - spanAfter_ + guard], as a signed comparison
+    // from either side; the groups are read only where that range is not empty, so the last index is
+    // not negative. Taps that reach into a guard read what a wrapped read would, added in its order.
+    const int64_t lastWhole = static_cast<int64_t>(length) - spanAfter_ + guard;
+    const bool anyInside = static_cast<int64_t>(length) + 2 * static_cast<int64_t>(guard) >= groups_.shortest;
+    const __m128i first = _mm_set1_epi32(groups_.firstWhole - static_cast<int32_t>(guard));
     const __m128i last = _mm_set1_epi32(static_cast<int32_t>(std::min<int64_t>(lastWhole, INT32_MAX)));
     const PolyphaseBranch* branches = table_.GetBranches().data();
     const BranchSpan* spans = spans_.data();
@@ -315,9 +325,9 @@ __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const*
 }
 
 template void Resampler::readGroupsAvx<true>(const float* const*, uint32_t, const double*, const ResamplerRun*,
-                                             uint32_t, float*) const noexcept;
+                                             uint32_t, float*, uint32_t) const noexcept;
 template void Resampler::readGroupsAvx<false>(const float* const*, uint32_t, const double*, const ResamplerRun*,
-                                              uint32_t, float*) const noexcept;
+                                              uint32_t, float*, uint32_t) const noexcept;
 
 __attribute__((noinline)) void Resampler::readSingly(const float* const* buffers, uint32_t bufferStep,
                                                      uint32_t length, const double* positions, uint32_t count,

@@ -122,16 +122,22 @@ public:
 
     /// out[k] = InterpolateAt(buffers[k], length, positions[k]) for k below `count`, bit for bit. On
     /// processors with AVX two reads share each vector step, each in its own half summed as Dot sums it.
+    /// `guard` is how many samples every buffer repeats circularly before its start and after its end
+    /// (its last samples before it, its first after it); up to WrapGuard() of them let the reads that
+    /// cross the end go together with the others.
     void InterpolateEach(const float* const* buffers, uint32_t length, const double* positions, uint32_t count,
-                         float* out) const noexcept
+                         float* out, uint32_t guard = 0) const noexcept
     {
         if (hasAvx_ && length != 0 && !table_.IsEmpty()) {
             const ResamplerRun all{0.0, 0.0, count};
-            readGroupsAvx<false>(buffers, length, positions, &all, 1, out);
+            readGroupsAvx<false>(buffers, length, positions, &all, 1, out, std::min(guard, wrapGuard_));
             return;
         }
         readSingly(buffers, 1, length, positions, count, out);
     }
+    /// The guard that lets every read of InterpolateEach across a buffer's end go in a group; 0 where a
+    /// read straight through a guard would add its taps in another order than a read that wraps.
+    uint32_t WrapGuard() const noexcept { return wrapGuard_; }
 
     /// Reads every output frame of every channel without checking for wrap: the caller guarantees that
     /// the taps stay inside the input. Returns position + frames step.
@@ -174,10 +180,12 @@ private:
     /// The reads of InterpolateEach (one run, whose count is taken), or with `Run` those of
     /// InterpolateRuns: then every read takes buffers[0] and the k-th position of a run is its position +
     /// k step wrapped once, `positions` unused.
+    /// `guard` is InterpolateEach's, at most wrapGuard_.
     template <bool Run>
     __attribute__((target("avx"))) void readGroupsAvx(const float* const* buffers, uint32_t length,
                                                       const double* positions, const ResamplerRun* runs,
-                                                      uint32_t runCount, float* out) const noexcept;
+                                                      uint32_t runCount, float* out,
+                                                      uint32_t guard = 0) const noexcept;
     /// Whether the processor has AVX, asked once when the library loads.
     static const bool hasAvx_;
     /// out[k] = InterpolateAt(buffers[k * bufferStep], length, positions[k]) for k below count; kept out
@@ -202,6 +210,7 @@ private:
     // A read whose whole index lies in [spanBefore_, length - spanAfter_] has every branch's taps inside.
     int64_t spanBefore_ = 0;
     int64_t spanAfter_ = 0;
+    uint32_t wrapGuard_ = 0;
     /// What the grouped reads take from the table, worked out once by Init.
     struct GroupConstants {
         double phaseScale = 0.0;

@@ -51,6 +51,25 @@ void Wavetable::setSample(std::shared_ptr<Sample> sample, int distinctShapes)
         interpolator_ = SharedInterpolator(true, kZeroCrossings, sample_->getSampleRate(), sampleRate_);
     distinctShapes_ = distinctShapes;
     firstChannelShapes_ = shapeIndex(0);
+    guardedShapes_.clear();
+    const std::uint32_t guard = interpolator_ ? interpolator_->WrapGuard() : 0;
+    if (!firstChannelShapes_.first || guard == 0)
+        return;
+    // Each shape with its last `guard` samples before it and its first after it, as a read that wraps
+    // finds them (a guard longer than the shape goes round it again).
+    const std::size_t span = static_cast<std::size_t>(stride_) + 2 * guard;
+    guardedShapes_.resize(span * shapeCount_);
+    for (unsigned shape = 0; shape < shapeCount_; ++shape) {
+        const float* from = firstChannelShapes_.first + static_cast<std::size_t>(shape) * stride_;
+        float* to = guardedShapes_.data() + shape * span;
+        for (std::size_t j = 0; j < span; ++j) {
+            const std::int64_t at = static_cast<std::int64_t>(j) - guard;
+            to[j] = from[((at % stride_) + stride_) % stride_];
+        }
+    }
+    firstChannelShapes_.first = guardedShapes_.data() + guard;
+    firstChannelShapes_.strideSamples = static_cast<std::int64_t>(span);
+    firstChannelShapes_.guard = guard;
 }
 
 } // namespace Instrument

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Instrument {
 
@@ -40,7 +41,9 @@ public:
         const float* first = nullptr; ///< null where the table has no shape or no such channel
         double stride = 0.0;
         double lastShape = 0.0;
-        std::int64_t strideSamples = 0;
+        std::int64_t strideSamples = 0; ///< from one shape's first sample to the next one's
+        /// Samples before and after each shape that repeat it circularly, for Resampler::InterpolateEach.
+        std::uint32_t guard = 0;
 
         /// The first sample of the shape that sampleAt reads for these arguments, or null where it gives 0.
         const float* start(double position, double shapePosition) const
@@ -72,7 +75,9 @@ public:
         return index;
     }
 
-    /// shapeIndex(0), worked out when the sample is set: every oscillator call starts from it.
+    /// What shapeIndex(0) gives, worked out when the sample is set: every oscillator call starts from it.
+    /// Its shapes lie in a copy of the channel with the interpolator's guard around each, so that reads
+    /// across a shape's end go together with the others; the values read are the same.
     const ShapeIndex& firstChannelShapes() const { return firstChannelShapes_; }
 
     /// As ShapeIndex::start, for a single read.
@@ -89,6 +94,7 @@ private:
     int distinctShapes_ = 1;
     float sampleRate_ = 0.0f;
     ShapeIndex firstChannelShapes_;
+    std::vector<float> guardedShapes_;
 };
 
 } // namespace Instrument

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -236,6 +237,10 @@ TEST(Resampler, ReadsGatheredFromSeveralBuffersGiveEachSingleReadExactly)
     for (int slot = 0; slot < 4; ++slot)
         for (int q = 0; q < 4; ++q)
             positions.push_back(150.0 + 4 * slot + q + (q == slot ? 0.0 : 0.3));
+    // Whole steps across either end at one fraction each, so that a group's reads share one branch.
+    for (double fraction : {0.05, 0.2, 0.3, 0.45, 0.6, 0.8, 0.95})
+        for (int whole = -16; whole < 16; ++whole)
+            positions.push_back((whole < 0 ? 512.0 : 0.0) + whole + fraction);
     for (const Table& t : {Table{256, 8.0f, 1.0f, 1.0f}, Table{256, 8.0f, 48000.0f, 44100.0f}, Table{64, 4.0f, 1.0f, 1.0f}}) {
         const auto r = makeResampler(t.phases, t.crossings, t.rateIn, t.rateOut);
         for (size_t from : {0, 1, 3}) {
@@ -249,6 +254,34 @@ TEST(Resampler, ReadsGatheredFromSeveralBuffersGiveEachSingleReadExactly)
             for (size_t k = 0; k < count; ++k)
                 ASSERT_EQ(out[k], r.InterpolateAt(buffers[k], 512, at[k]))
                     << t.crossings << " crossings, rate " << t.rateIn << ", read " << k << " at " << at[k];
+        }
+        // The same reads from copies that repeat each buffer for a guard around it: the reads across
+        // the end that then go in groups still give what a wrapped read of the plain buffer gives.
+        // A guard is offered only where the taps' order allows it (16 and 17, 8 and 9 taps).
+        const uint32_t guard = r.WrapGuard();
+        if (guard == 0)
+            continue;
+        auto guarded = [guard](const std::vector<float>& x) {
+            std::vector<float> copy(x.size() + 2 * guard);
+            for (size_t j = 0; j < copy.size(); ++j)
+                copy[j] = x[(j + x.size() - guard) % x.size()];
+            return copy;
+        };
+        const auto ga = guarded(a);
+        const auto gb = guarded(b);
+        const size_t count = positions.size();
+        std::vector<const float*> plain(count), buffers(count);
+        for (size_t k = 0; k < count; ++k) {
+            plain[k] = k % 3 == 1 ? b.data() : a.data();
+            buffers[k] = (k % 3 == 1 ? gb.data() : ga.data()) + guard;
+        }
+        for (uint32_t offered : {guard, guard + 5}) {
+            std::vector<float> out(count, 0.0f);
+            r.InterpolateEach(buffers.data(), 512, positions.data(), static_cast<uint32_t>(count), out.data(), offered);
+            for (size_t k = 0; k < count; ++k)
+                ASSERT_EQ(std::bit_cast<uint32_t>(out[k]),
+                    std::bit_cast<uint32_t>(r.InterpolateAt(plain[k], 512, positions[k])))
+                    << t.crossings << " crossings, guarded read " << k << " at " << positions[k];
         }
     }
 }

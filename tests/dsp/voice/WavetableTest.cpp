@@ -188,20 +188,31 @@ TEST(Wavetables, ShapePositionPicksTheNearestShape)
 TEST(Wavetables, TheFirstChannelsShapeIndexFollowsEverySampleSet)
 {
     // A table with no sample, then samples of 2 and of 3 shapes of 64 and a mono one of a single shape:
-    // the index kept for channel 0 points at the newest sample's first value and knows its last shape.
+    // the index kept for channel 0 reads the newest sample's values, each shape with its guard around
+    // it repeating the shape as a read that wraps finds it, and knows its last shape.
     Wavetable table(64, kRate);
     EXPECT_EQ(table.firstChannelShapes().first, nullptr);
     EXPECT_EQ(table.firstChannelShapes().stride, 64.0);
     for (auto [shapes, channels] : {std::pair{2u, 2u}, {3u, 1u}, {1u, 1u}}) {
         auto sample = std::make_shared<Instrument::Sample>(64 * shapes, channels, kRate);
+        for (uint32_t i = 0; i < 64 * shapes; ++i)
+            sample->channel(0)[i] = static_cast<float>(i) + 0.5f;
         table.setSample(sample, static_cast<int>(shapes));
         const Wavetable::ShapeIndex& kept = table.firstChannelShapes();
-        EXPECT_EQ(kept.first, sample->channel(0)) << shapes << " shapes";
+        ASSERT_NE(kept.first, nullptr);
+        EXPECT_EQ(kept.guard, table.interpolator()->WrapGuard());
+        EXPECT_GT(kept.guard, 0u) << "the wavetables' interpolator reads across the wrap in groups";
         EXPECT_EQ(kept.lastShape, static_cast<double>(shapes - 1)) << shapes << " shapes";
         EXPECT_EQ(kept.stride, 64.0);
-        EXPECT_EQ(kept.strideSamples, 64);
-        // The last shape's start, as the reads find it.
-        EXPECT_EQ(kept.start(10.0, 1.0), sample->channel(0) + 64 * (shapes - 1)) << shapes << " shapes";
+        EXPECT_EQ(kept.strideSamples, 64 + 2 * static_cast<int64_t>(kept.guard));
+        for (uint32_t shape = 0; shape < shapes; ++shape) {
+            // The shape's start as the reads find it, then every value from the guard before to the one after.
+            const float* start = kept.start(10.0, shapes == 1 ? 0.0 : static_cast<double>(shape) / (shapes - 1));
+            ASSERT_EQ(start, kept.first + shape * kept.strideSamples) << shapes << " shapes, shape " << shape;
+            for (int64_t j = -static_cast<int64_t>(kept.guard); j < 64 + static_cast<int64_t>(kept.guard); ++j)
+                ASSERT_EQ(start[j], sample->channel(0)[shape * 64 + (j + 64) % 64])
+                    << shapes << " shapes, shape " << shape << ", sample " << j;
+        }
     }
     table.setSample(nullptr, 1);
     EXPECT_EQ(table.firstChannelShapes().first, nullptr) << "a table whose sample is taken away reads nothing";

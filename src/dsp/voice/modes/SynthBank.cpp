@@ -82,7 +82,8 @@ void LoadVector(Vector& v, const void* from) noexcept
     const float** starts) noexcept
 {
     // Shape offsets are worked out in 32 bits.
-    if (!shapes.first || shapes.lastShape * shapes.stride >= 2147483647.0)
+    const auto shapeStride = static_cast<double>(shapes.strideSamples);
+    if (!shapes.first || shapes.lastShape * shapeStride >= 2147483647.0)
         return false;
     const auto first = static_cast<int64_t>(reinterpret_cast<std::intptr_t>(shapes.first));
     Ints8 heard = Ints8{} - 1;
@@ -113,7 +114,7 @@ void LoadVector(Vector& v, const void* from) noexcept
             const Doubles4 scaled = shapes.lastShape * __builtin_convertvector(morphs, Doubles4);
             const Doubles4 whole = __builtin_convertvector(__builtin_convertvector(scaled, Ints4), Doubles4);
             const Doubles4 shape = whole + (scaled - whole >= 0.5 ? Doubles4{} + 1.0 : Doubles4{});
-            const Ints4 offset = __builtin_convertvector(shape * shapes.stride, Ints4);
+            const Ints4 offset = __builtin_convertvector(shape * shapeStride, Ints4);
             const Longs4 address = first + (__builtin_convertvector(offset, Longs4) << 2);
             std::memcpy(positions + i + half, &position, sizeof(position));
             std::memcpy(starts + i + half, &address, sizeof(address));
@@ -400,7 +401,7 @@ TESSALY_AVX2_CLONES void WavetableOscillator::Render(float* sum, uint32_t frames
         // Most chunks are heard and inside the table throughout: their reads need no gathering.
         if (WholeChunkReads(shaping, shapes, tableLength, count, f, amplitude + begin, level + begin, lfo + begin,
                 phases, positions, starts)) {
-            interpolator.InterpolateEach(starts, current->length(), positions, count, values);
+            interpolator.InterpolateEach(starts, current->length(), positions, count, values, shapes.guard);
             AddTerms(sum + begin, amplitude + begin, values, gain, count, Terms::GainFirst);
             return;
         }
@@ -424,7 +425,7 @@ TESSALY_AVX2_CLONES void WavetableOscillator::Render(float* sum, uint32_t frames
         }
         if (gathered == 0)
             return;
-        interpolator.InterpolateEach(starts, current->length(), positions, gathered, values);
+        interpolator.InterpolateEach(starts, current->length(), positions, gathered, values, shapes.guard);
         for (uint32_t i = 0; i < gathered; ++i)
             sum[framesOf[i]] += amplitude[framesOf[i]] * gain * values[i];
     };
@@ -816,11 +817,13 @@ void SynthBankVoice::catchUpRest() noexcept
         std::array<uint32_t, 3> waitingIndex{};
         const Resampler* interpolator = nullptr;
         uint32_t length = 0;
+        uint32_t guard = 0;
         auto readWaiting = [&]() __attribute__((always_inline))
         {
             if (waiting == 0)
                 return;
-            interpolator->InterpolateEach(starts + base, length, positions + base, waiting * frames, values + base);
+            interpolator->InterpolateEach(
+                starts + base, length, positions + base, waiting * frames, values + base, guard);
             for (uint32_t w = 0; w < waiting; ++w)
                 AddTerms(sum, amplitude, values + base + w * frames, settings.oscillators[waitingIndex[w]].gain,
                     frames, Terms::GainFirst);
@@ -840,10 +843,12 @@ void SynthBankVoice::catchUpRest() noexcept
             case WavetableOscillator::Prepared::Reads: {
                 const Instrument::Wavetable& table = *oscillator.current_;
                 const Resampler* used = table.interpolator().get();
-                if (waiting != 0 && (used != interpolator || table.length() != length))
+                const uint32_t tableGuard = table.firstChannelShapes().guard;
+                if (waiting != 0 && (used != interpolator || table.length() != length || tableGuard != guard))
                     readWaiting();
                 interpolator = used;
                 length = table.length();
+                guard = tableGuard;
                 waitingIndex[waiting++] = i;
                 break;
             }
