@@ -6,6 +6,38 @@
 
 namespace Adapter {
 
+namespace {
+
+double secondsBetween(const timespec& from, const timespec& to)
+{
+    return double(to.tv_sec - from.tv_sec) + 1e-9 * double(to.tv_nsec - from.tv_nsec);
+}
+
+std::uint32_t countBetween(long from, long to) { return to > from ? std::uint32_t(to - from) : 0u; }
+
+} // namespace
+
+ThreadReading ThreadReading::now() noexcept
+{
+    ThreadReading reading;
+    clock_gettime(CLOCK_MONOTONIC, &reading.wall);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &reading.processor);
+    getrusage(RUSAGE_THREAD, &reading.usage);
+    return reading;
+}
+
+BlockCost costBetween(const ThreadReading& began, const ThreadReading& ended) noexcept
+{
+    BlockCost cost;
+    cost.wallSeconds = secondsBetween(began.wall, ended.wall);
+    cost.processorSeconds = secondsBetween(began.processor, ended.processor);
+    cost.minorFaults = countBetween(began.usage.ru_minflt, ended.usage.ru_minflt);
+    cost.majorFaults = countBetween(began.usage.ru_majflt, ended.usage.ru_majflt);
+    cost.waits = countBetween(began.usage.ru_nvcsw, ended.usage.ru_nvcsw);
+    cost.preemptions = countBetween(began.usage.ru_nivcsw, ended.usage.ru_nivcsw);
+    return cost;
+}
+
 void BlockTimes::Histogram::add(double share) noexcept
 {
     worst_ = std::max(worst_, share);
@@ -58,12 +90,14 @@ std::string BlockTimes::summary() const
     std::snprintf(line, sizeof line,
                   "%llu blocks of %u frames (%.2f ms each): worst %.1f %% of the period, 99.9th percentile %.1f %%, "
                   "median %.1f %%; in the thread's own processor time worst %.1f %%, 99.9th percentile %.1f %%, "
-                  "median %.1f %%; %llu blocks took page faults, %llu waited, %llu were preempted",
+                  "median %.1f %%; %llu blocks took page faults, %llu waited, %llu were preempted; the worst lay "
+                  "%.2f ms beyond the median",
                   static_cast<unsigned long long>(blocks_), lastFrames_, 1000.0 * periodSeconds, worstPercent(),
                   percentilePercent(0.999), percentilePercent(0.5), processorWorstPercent(),
                   processorPercentilePercent(0.999), processorPercentilePercent(0.5),
                   static_cast<unsigned long long>(faulted_), static_cast<unsigned long long>(waited_),
-                  static_cast<unsigned long long>(preempted_));
+                  static_cast<unsigned long long>(preempted_),
+                  (worstPercent() - percentilePercent(0.5)) / 100.0 * 1000.0 * periodSeconds);
     return line;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/resource.h>
+#include <time.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -18,6 +21,19 @@ struct BlockCost {
     std::uint32_t waits = 0;
     std::uint32_t preemptions = 0;
 };
+
+/// The clock, the calling thread's processor time and the system's counts for it, read together; two
+/// readings on one thread give what the work between them cost.
+struct ThreadReading {
+    timespec wall{};
+    timespec processor{};
+    rusage usage{};
+
+    static ThreadReading now() noexcept;
+};
+
+/// What the work between two readings of one thread cost it.
+BlockCost costBetween(const ThreadReading& began, const ThreadReading& ended) noexcept;
 
 /// How long a live host's blocks took against the time each block stands for (its period): the worst,
 /// the 99.9th percentile and the median, counted in steps of a tenth of a percent of the period, both on

@@ -3,9 +3,6 @@
 #include "HostedInstance.h"
 #include "VoiceLoop.h"
 
-#include <sys/resource.h>
-#include <time.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -15,41 +12,6 @@ namespace {
 
 constexpr std::uint32_t kPlayingTransport = 2;
 constexpr double kDefaultTempoBpm = 120.0;
-
-/// The clock, the thread's processor time and the system's counts for the thread, taken together.
-struct ThreadReading {
-    timespec wall{};
-    timespec processor{};
-    rusage usage{};
-
-    static ThreadReading now() noexcept
-    {
-        ThreadReading reading;
-        clock_gettime(CLOCK_MONOTONIC, &reading.wall);
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &reading.processor);
-        getrusage(RUSAGE_THREAD, &reading.usage);
-        return reading;
-    }
-};
-
-double secondsBetween(const timespec& from, const timespec& to)
-{
-    return double(to.tv_sec - from.tv_sec) + 1e-9 * double(to.tv_nsec - from.tv_nsec);
-}
-
-std::uint32_t countBetween(long from, long to) { return to > from ? std::uint32_t(to - from) : 0u; }
-
-BlockCost costBetween(const ThreadReading& began, const ThreadReading& ended)
-{
-    BlockCost cost;
-    cost.wallSeconds = secondsBetween(began.wall, ended.wall);
-    cost.processorSeconds = secondsBetween(began.processor, ended.processor);
-    cost.minorFaults = countBetween(began.usage.ru_minflt, ended.usage.ru_minflt);
-    cost.majorFaults = countBetween(began.usage.ru_majflt, ended.usage.ru_majflt);
-    cost.waits = countBetween(began.usage.ru_nvcsw, ended.usage.ru_nvcsw);
-    cost.preemptions = countBetween(began.usage.ru_nivcsw, ended.usage.ru_nivcsw);
-    return cost;
-}
 
 } // namespace
 
