@@ -61,6 +61,8 @@ JackDriver::~JackDriver()
 
 double JackDriver::sampleRate() const { return double(jack_get_sample_rate(client_)); }
 
+std::uint32_t JackDriver::blockFrames() const { return std::uint32_t(jack_get_buffer_size(client_)); }
+
 std::string JackDriver::clientName() const { return jack_get_client_name(client_); }
 
 void JackDriver::start(LiveProcessor& processor)

@@ -31,6 +31,8 @@ public:
     JackDriver& operator=(const JackDriver&) = delete;
 
     double sampleRate() const;
+    /// The frames of each block the server asks for.
+    std::uint32_t blockFrames() const;
     /// The name the server gave the client (another instance may have taken the one asked for).
     std::string clientName() const;
 

@@ -7,6 +7,7 @@
 #include "HostedInstance.h"
 #include "JackDriver.h"
 #include "LiveProcessor.h"
+#include "MachineYardstick.h"
 #include "OpenEditor.h"
 #include "ResidentMemory.h"
 #include "SilentDriver.h"
@@ -36,6 +37,8 @@ constexpr int kIdlePollMilliseconds = 100;
 // the wait is bounded only for a module that never maps one.
 constexpr auto kViewWait = std::chrono::seconds(5);
 constexpr int kViewPollMilliseconds = 10;
+// The yardstick's piece takes about what a usual block of the busiest settings takes.
+constexpr double kYardstickShareOfPeriod = 0.1;
 
 void note(const std::string& line) { std::fprintf(stderr, "tessaly: %s\n", line.c_str()); }
 
@@ -147,6 +150,10 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
     if (options.blockTimes)
         processor.timeBlocks(sampleRate);
     std::optional<SilentDriver> silent;
+    std::optional<MachineYardstick> yardstick;
+    if (options.blockTimes)
+        yardstick.emplace(jack ? jack->blockFrames() : SilentDriver::kBlockFrames, sampleRate,
+                          kYardstickShareOfPeriod);
     // However the session ends, no block may run once the instance is going.
     struct BlocksStop {
         JackDriver* jack;
@@ -226,9 +233,11 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
     if (silent)
         silent->stop();
     if (options.blockTimes) {
+        yardstick->stop();
         note("block times: " + processor.blockTimes().summary() + "; " +
              (resident.locked() ? std::string("memory locked") : "memory not locked: " + resident.whyNot()));
         note("slowest blocks: " + processor.blockTimes().slowestSummary());
+        note("yardstick: " + yardstick->summary());
     }
     if (processor.statusFailures() > 0)
         note("the module refused " + std::to_string(processor.statusFailures()) + " blocks");
