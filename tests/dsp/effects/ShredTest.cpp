@@ -8,8 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 using namespace DSP::GranularSynth;
@@ -207,6 +208,91 @@ TEST(GranularSynth, GrainsStartOnTheirFrameAndEndWhenDue)
     EXPECT_NEAR(even.value(0.75f), hann.value(0.75f), 1e-6);
 }
 
+namespace {
+/// Writes its input into a loop a frame at a time and starts a grain every few frames just behind the
+/// write head, at a position between samples, so that half of each read's taps lie on samples not yet
+/// written. Several frames at once write them all first and say so through the written run.
+class HeadReadingExtractor final : public GrainExtractor {
+public:
+    static constexpr std::uint32_t kLength = 300;
+
+    HeadReadingExtractor()
+        : loop_(kLength, 0.0f)
+        , previous_(kLength, 0.0f)
+        , source_(loop_.data())
+    {
+        source_.setLength(kLength);
+    }
+    void extract(unsigned frames, float* const* channels) override
+    {
+        run_ = {};
+        written_ = 0;
+        if (frames > 1) {
+            std::copy_n(loop_.begin() + head_, frames, previous_.begin());
+            run_ = {&source_, loop_.data(), head_, frames, previous_.data(), frames - 1};
+            written_ = 1;
+        }
+        for (unsigned i = 0; i < frames; ++i) {
+            loop_[head_ + i] = channels[0][i];
+            if (++count_ % 37 == 0) {
+                Grain* grain = player_->pool().take();
+                const double duration = 50.0 + count_ % 3;
+                *grain = Grain{head_ + i - 0.37, duration, static_cast<double>(i), duration, &hann_, &source_, 0,
+                    1.0f, false};
+            }
+        }
+        head_ += frames;
+    }
+    std::span<WrittenRun> writtenRuns() override { return {&run_, written_}; }
+    void reset() override { }
+    std::uint32_t head() const { return head_; }
+
+private:
+    std::vector<float> loop_;
+    std::vector<float> previous_;
+    RepeaterLoopSource source_;
+    HannWindow hann_;
+    WrittenRun run_;
+    std::size_t written_ = 0;
+    std::uint32_t head_ = 0;
+    unsigned count_ = 0;
+};
+} // namespace
+
+TEST(GranularSynth, GrainsReadTheLoopAsItWasAtTheirFrameWhenFramesAreWrittenFirst)
+{
+    WindowedSincInterpolator interpolator(256, 8.0f);
+    HeadReadingExtractor alone;
+    HeadReadingExtractor together;
+    GrainPlayer single(1, 16, &alone, &interpolator, 0.0f);
+    GrainPlayer stretched(1, 16, &together, &interpolator, 0.0f);
+    for (GrainPlayer* player : {&single, &stretched}) {
+        player->setInputLevel(0.0f);
+        player->setOutputLevel(100.0f);
+    }
+    std::uint32_t noise = 99;
+    std::vector<float> one;
+    std::vector<float> two;
+    // Chunks of odd sizes, some longer than a grain, until the loop is nearly full.
+    for (unsigned chunk : {1u, 7u, 64u, 13u, 3u, 100u, 2u, 45u, 31u}) {
+        one.assign(chunk, 0.0f);
+        for (float& v : one) {
+            noise = noise * 1664525u + 1013904223u;
+            v = static_cast<float>(noise >> 8) / 16777216.0f - 0.5f;
+        }
+        two = one;
+        for (unsigned i = 0; i < chunk; ++i) {
+            float* frame = one.data() + i;
+            single.process(1, &frame);
+        }
+        float* all = two.data();
+        stretched.process(chunk, &all);
+        for (unsigned i = 0; i < chunk; ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(one[i]), std::bit_cast<std::uint32_t>(two[i]))
+                << "frame " << together.head() - chunk + i << ": " << one[i] << " vs " << two[i];
+    }
+}
+
 TEST(RepeatShredderLoopSourceHandler, ChoosesSeamFadesByLoopLength)
 {
     for (auto [length, fade] : {std::pair{500u, 96u}, {2000u, 960u}}) {
@@ -382,4 +468,69 @@ TEST(Shred, HostTempoToggleAtAnEqualTempoStillChangesTheCapture)
     shred.SetBoolParamValue(DSP::kUIThread, Shred::kUseHostTempo, true);
     EXPECT_EQ(captured(), 32000u) << "1/2T of the host tempo";
     EXPECT_EQ(shred.GetLastTempo(), 120.0f);
+}
+
+TEST(RepeatShredder, StretchesThroughTheGrainEngineSoundAsFrameByFrame)
+{
+    // The same input and settings through a shredder that runs the engine a frame at a time and one that
+    // runs whole stretches: short loops wrap often, grains start and end inside stretches and read right
+    // at the write head, and settings change between blocks of odd sizes.
+    using DSP::RepeatShredder::RepeatShredder;
+    RepeatShredder single(2, 512, 4000.0f, kRate);
+    RepeatShredder stretched(2, 512, 4000.0f, kRate);
+    single.setLongestStretch(1);
+    struct Step {
+        unsigned block;
+        unsigned count;
+        void (*change)(RepeatShredder&);
+    };
+    const Step steps[] = {
+        {77, 20,
+            [](RepeatShredder& s) {
+                s.setDryLevel(0.0f);
+                s.setWetLevel(100.0f);
+                s.setCaptureLength(30.0f);
+                s.setRepeatCycle(1, 30.0);
+            }},
+        {256, 20,
+            [](RepeatShredder& s) {
+                s.setShredActive(true);
+                s.setShred(2.0, 0.7);
+            }},
+        {13, 40, [](RepeatShredder& s) { s.setCaptureLength(45.0f); }},
+        {500, 6, [](RepeatShredder& s) { s.setRepeatCycle(2, 60.0); }},
+        {1, 60, [](RepeatShredder& s) { s.setShredActive(false); }},
+        {100, 10, [](RepeatShredder& s) { s.setWetLevel(60.0f); }},
+        {333, 10, [](RepeatShredder& s) { s.setMode(1); }},
+    };
+    std::uint32_t noise = 12345;
+    std::size_t t = 0;
+    unsigned quiet = 0;
+    for (const Step& step : steps) {
+        step.change(single);
+        step.change(stretched);
+        for (unsigned b = 0; b < step.count; ++b) {
+            Block one(2, step.block, 0.0f);
+            for (unsigned i = 0; i < step.block; ++i, ++t) {
+                noise = noise * 1664525u + 1013904223u;
+                const float n = static_cast<float>(noise >> 8) / 16777216.0f - 0.5f;
+                one.samples[0][i] = 0.5f * std::sin(0.013f * static_cast<float>(t)) + 0.2f * n;
+                one.samples[1][i] = 0.3f * n;
+            }
+            Block two(2, step.block);
+            for (unsigned c = 0; c < 2; ++c)
+                std::copy(one.samples[c].begin(), one.samples[c].end(), two.samples[c].begin());
+            if (stretched.extractor().quietFrames(step.block) > 1)
+                ++quiet;
+            single.process(step.block, one.data());
+            stretched.process(step.block, two.data());
+            for (unsigned c = 0; c < 2; ++c)
+                for (unsigned i = 0; i < step.block; ++i)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(one.samples[c][i]),
+                        std::bit_cast<std::uint32_t>(two.samples[c][i]))
+                        << "channel " << c << " frame " << t - step.block + i << " (" << one.samples[c][i] << " vs "
+                        << two.samples[c][i] << ")";
+        }
+    }
+    EXPECT_GT(quiet, 80u) << "most blocks of more than a frame run as stretches";
 }

@@ -176,11 +176,21 @@ double RepeaterLoopSource::mapPosition(double x) const
 
 void RepeaterLoopSource::advance(double step)
 {
+    advanceUnmapped(step);
+    mapReadPosition();
+}
+
+void RepeaterLoopSource::advanceUnmapped(double step)
+{
     rawPosition_ += step;
     if (rawPosition_ >= length_)
         rawPosition_ -= length_;
     else if (rawPosition_ < 0.0)
         rawPosition_ += length_;
+}
+
+void RepeaterLoopSource::mapReadPosition()
+{
     readPosition_ = mapPosition(rawPosition_);
     if (readPosition_ >= length_)
         readPosition_ -= length_;
@@ -271,46 +281,102 @@ void GrainRenderer::reset()
     snap_ = false;
 }
 
-TESSALY_AVX2_CLONES void GrainRenderer::render(unsigned frames, float* const* channels)
+namespace {
+// Shows the samples of `run` as they were at frame f: those written after f hold their previous values.
+void showFrame(WrittenRun& run, std::uint32_t f)
+{
+    for (; run.shown > f; --run.shown)
+        std::swap(run.samples[run.begin + run.shown], run.previous[run.shown]);
+    for (; run.shown < f; ++run.shown)
+        std::swap(run.samples[run.begin + run.shown + 1], run.previous[run.shown + 1]);
+}
+
+// Whether a read at `read` may take any of the run's samples, with `margin` more than the taps reach.
+bool mayTouch(const WrittenRun& run, double read, double margin, std::uint32_t length)
+{
+    const double first = static_cast<double>(run.begin) - margin;
+    const double last = static_cast<double>(run.begin) + run.count + margin;
+    for (const double shift : {0.0, static_cast<double>(length), -static_cast<double>(length)})
+        if (read + shift > first && read + shift < last)
+            return true;
+    return false;
+}
+} // namespace
+
+// Inlined into render, so that it is built for AVX2 as well.
+[[gnu::always_inline]] inline bool GrainRenderer::renderGrain(Grain& grain, unsigned base, unsigned first,
+    unsigned count, const float* levels, float* out, WrittenRun* run) const
+{
+    const std::uint32_t length = grain.source->getLength();
+    const float* samples = grain.source->getSamples();
+    const double margin = 2.0 * interpolator_->getLength() + 2.0;
+    for (unsigned i = first; i < count; ++i) {
+        const double frame = base + i;
+        const double end = grain.start + grain.duration;
+        const double pos = end == grain.start
+            ? grain.srcStart
+            : grain.srcStart + grain.srcSpan * ((frame - grain.start) / grain.duration);
+        float v = 0.0f;
+        if (length > 0) {
+            const double read = pos < length ? pos : pos - length;
+            if (run != nullptr && mayTouch(*run, read, margin, length))
+                showFrame(*run, base + i);
+            if (sinc_ != nullptr)
+                v = sinc_->readOne(length, samples, read);
+            else
+                interpolator_->interpolate(length, samples, 1, &v, read, 1.0);
+        }
+        const float w = grain.window->weight(static_cast<float>((pos - grain.srcStart) / grain.srcSpan));
+        out[base + i] += w * v * grain.gain * levels[i];
+        if (frame + 2.0 > end)
+            return true;
+    }
+    return false;
+}
+
+TESSALY_AVX2_CLONES void GrainRenderer::render(unsigned frames, float* const* channels, std::span<WrittenRun> written)
 {
     GrainPool& pool = player_->pool();
     std::vector<Grain*>& active = pool.active();
-    for (unsigned i = 0; i < frames; ++i) {
-        snap_ = false;
-        level_.step();
-        const double frame = i;
+    // Grain by grain over chunks of frames: each output sample still sums the grains in the order of the
+    // live list, as a frame-by-frame pass would.
+    constexpr unsigned kChunk = 64;
+    float levels[kChunk];
+    for (unsigned base = 0; base < frames; base += kChunk) {
+        const unsigned count = std::min(kChunk, frames - base);
+        for (unsigned i = 0; i < count; ++i) {
+            snap_ = false;
+            level_.step();
+            levels[i] = level_.current;
+        }
         std::size_t position = 0;
         while (position < active.size()) {
             Grain& grain = *active[position];
+            unsigned first = 0;
             if (!grain.started) {
-                if (grain.start <= frame && frame < grain.start + 1.0) {
-                    pool.markStarted(position);
-                } else {
+                while (first < count
+                    && !(grain.start <= static_cast<double>(base + first)
+                        && static_cast<double>(base + first) < grain.start + 1.0))
+                    ++first;
+                if (first == count) {
                     ++position;
                     continue;
                 }
+                pool.markStarted(position);
             }
-            const double end = grain.start + grain.duration;
-            const double pos = end == grain.start
-                ? grain.srcStart
-                : grain.srcStart + grain.srcSpan * ((frame - grain.start) / grain.duration);
-            const std::uint32_t length = grain.source->getLength();
-            float v = 0.0f;
-            if (length > 0) {
-                const double read = pos < length ? pos : pos - length;
-                if (sinc_ != nullptr)
-                    v = sinc_->readOne(length, grain.source->getSamples(), read);
-                else
-                    interpolator_->interpolate(length, grain.source->getSamples(), 1, &v, read, 1.0);
-            }
-            const float w = grain.window->weight(static_cast<float>((pos - grain.srcStart) / grain.srcSpan));
-            channels[grain.channel][i] += w * v * grain.gain * level_.current;
-            if (frame + 2.0 > end)
+            WrittenRun* run = nullptr;
+            for (WrittenRun& r : written)
+                if (r.source == grain.source)
+                    run = &r;
+            if (renderGrain(grain, base, first, count, levels, channels[grain.channel], run))
                 position = pool.release(position);
             else
                 ++position;
         }
     }
+    for (WrittenRun& run : written)
+        if (run.count > 0)
+            showFrame(run, run.count - 1);
     for (Grain* grain : active)
         grain->start -= frames;
 }
@@ -356,7 +422,7 @@ void GrainPlayer::process(unsigned frames, float* const* channels)
         reached = inputLevel_.current;
     }
     inputLevel_.current = reached;
-    renderer_->render(frames, channels);
+    renderer_->render(frames, channels, extractor_->writtenRuns());
 }
 
 void GrainPlayer::reset()

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace DSP::GranularSynth {
@@ -53,10 +54,25 @@ public:
     virtual std::uint32_t getLength() const = 0;
 };
 
+/// Samples of a source that an extraction wrote one per frame, frame k writing samples[begin + k], while
+/// the grains that read them are rendered afterwards. `previous[k]` holds what samples[begin + k] held
+/// before. The renderer trades the two back and forth, so that a grain reading near them at frame f sees
+/// the source as it was at frame f; `shown` is that frame (count - 1 when every sample is the new one).
+struct WrittenRun {
+    const Source* source = nullptr;
+    float* samples = nullptr;
+    std::uint32_t begin = 0;
+    std::uint32_t count = 0;
+    float* previous = nullptr;
+    std::uint32_t shown = 0;
+};
+
 /// Watches the input and schedules grains on the player it is attached to.
 class GrainExtractor {
 public:
     virtual void extract(unsigned frames, float* const* channels) = 0;
+    /// What the last extract wrote into the sources that grains read; none by default.
+    virtual std::span<WrittenRun> writtenRuns() { return {}; }
     virtual void reset() = 0;
     virtual ~GrainExtractor() = default;
     virtual bool isEnabled() const { return true; }
@@ -148,6 +164,10 @@ public:
     const RepeatSegment& findSegment(double x) const;
     double mapPosition(double x) const;
     void advance(double step);
+    /// advance without working out the read position, for frames that nothing reads it in;
+    /// mapReadPosition then works it out as advance would have.
+    void advanceUnmapped(double step);
+    void mapReadPosition();
     void setPosition(double x);
     void setLength(std::uint32_t length);
 
@@ -226,10 +246,15 @@ public:
     GrainRenderer(std::uint32_t channels, const Interpolator* interpolator, GrainPlayer* player, float coefficient);
     void setLevel(float percent);
     void reset();
-    /// Adds every live grain into the buffers.
-    void render(unsigned frames, float* const* channels);
+    /// Adds every live grain into the buffers. A grain that reads near samples in `written` sees them as
+    /// they were at its frame, so the frames come out as if extracted and rendered one at a time.
+    void render(unsigned frames, float* const* channels, std::span<WrittenRun> written = {});
 
 private:
+    /// The grain's frames from `first` to the chunk's end or its own; true when it has ended.
+    bool renderGrain(Grain& grain, unsigned base, unsigned first, unsigned count, const float* levels,
+        float* out, WrittenRun* run) const;
+
     std::uint32_t channels_;
     const Interpolator* interpolator_;
     // The interpolator when it is the windowed sinc, read without a virtual call; else null.

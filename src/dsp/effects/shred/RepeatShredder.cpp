@@ -36,7 +36,9 @@ RepeatShredderExtractor::RepeatShredderExtractor(
             std::make_shared<RepeatShredderLoopSourceHandler>(maxLength, nullptr, longFade, shortFade));
         hannWindows_.emplace_back();
         lopsidedWindows_.emplace_back(10.0f, 10.0f);
+        previous_.emplace_back(kMaxStretch, 0.0f);
     }
+    runs_.resize(channels);
 }
 
 template <class F> void RepeatShredderExtractor::forEachHandler(F&& f)
@@ -124,8 +126,76 @@ void RepeatShredderExtractor::refresh()
         applyShredLayout();
 }
 
+unsigned RepeatShredderExtractor::quietFrames(unsigned frames) const
+{
+    // A shred that is off and fits the repeat keeps its change waiting, but refreshing it changes nothing.
+    const bool shredWaits = shredChanged_ && (shredActive_ || pendingSpacing_ > DivisionFraction(division_) * cycle_);
+    if (needsRefresh_ || captureChanged_ || repeatChanged_ || shredWaits || waiting_ || mode_ != 1
+        || player_ == nullptr)
+        return 0;
+    unsigned n = std::min(frames, kMaxStretch);
+    for (unsigned c = 0; c < channels_; ++c) {
+        const RepeatShredderLoopSourceHandler& handler = *handlersA_[c];
+        const std::uint32_t length = handler.currentSource().getLength();
+        const std::uint32_t at = handler.getWritePosition();
+        if (handler.isSwapPending() || at >= length)
+            return 0;
+        n = std::min(n, length - at);
+    }
+    // Grains that end within the frames are freed only when rendered: the pool must hold a grain for
+    // every frame and channel meanwhile, as it would one frame at a time.
+    const std::size_t free = player_->pool().freeCount();
+    if (free < static_cast<std::size_t>(channels_) * (n + 1))
+        n = static_cast<unsigned>(std::min<std::size_t>(n, free / channels_ > 0 ? free / channels_ - 1 : 0));
+    // Only the current loops are shown to grains as they were at each frame.
+    for (const GranularSynth::Grain* grain : player_->pool().active())
+        if (!grain->started || grain->channel >= channels_
+            || grain->source != &handlersA_[grain->channel]->currentSource())
+            return 0;
+    return n;
+}
+
+void RepeatShredderExtractor::extractQuietly(unsigned frames, float* const* channels)
+{
+    for (unsigned c = 0; c < channels_; ++c)
+        runs_[c] = handlersA_[c]->writeRun(frames, channels[c], previous_[c].data());
+    runCount_ = channels_;
+    for (unsigned i = 0; i < frames; ++i) {
+        // Nothing waits that a refresh would change.
+        if (--refreshCountdown_ == 0)
+            refreshCountdown_ = kRefreshInterval;
+        if (0.0 >= nextGrainTime_) {
+            for (unsigned c = 0; c < channels_; ++c) {
+                GranularSynth::Grain* grain = player_->pool().take();
+                if (grain == nullptr)
+                    break;
+                GranularSynth::RepeaterLoopSource& source = handlersA_[c]->currentSource();
+                source.mapReadPosition();
+                grain->srcStart = static_cast<float>(source.getReadPosition());
+                grain->srcSpan = grainLength_;
+                grain->start = i + nextGrainTime_;
+                grain->duration = grainLength_;
+                grain->window = &hannWindows_[c];
+                grain->source = &source;
+                grain->channel = c;
+            }
+            nextGrainTime_ += static_cast<float>(hop_);
+        }
+        for (unsigned c = 0; c < channels_; ++c)
+            handlersA_[c]->currentSource().advanceUnmapped(1.0);
+        nextGrainTime_ = std::max(0.0, nextGrainTime_ - 1);
+    }
+    for (unsigned c = 0; c < channels_; ++c)
+        handlersA_[c]->currentSource().mapReadPosition();
+}
+
 void RepeatShredderExtractor::extract(unsigned frames, float* const* channels)
 {
+    runCount_ = 0;
+    if (frames > 1 && quietFrames(frames) >= frames) {
+        extractQuietly(frames, channels);
+        return;
+    }
     if (needsRefresh_) {
         refresh();
         needsRefresh_ = false;
@@ -340,11 +410,9 @@ RepeatShredder::RepeatShredder(
     player_->setOutputLevel(100.0f);
 
     inputCopies_.assign(channels, std::vector<float>(maxBlock, 0.0f));
-    oneSample_.assign(channels, 0.0f);
-    for (unsigned c = 0; c < channels; ++c) {
+    stretchPointers_.assign(channels, nullptr);
+    for (unsigned c = 0; c < channels; ++c)
         inputPointers_.push_back(inputCopies_[c].data());
-        oneSamplePointers_.push_back(&oneSample_[c]);
-    }
 
     const auto coefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.01 * static_cast<double>(sampleRate))));
     dry_ = {1.0f, 1.0f, coefficient};
@@ -472,12 +540,14 @@ void RepeatShredder::process(unsigned frames, float* const* channels)
             if (wetSnap_)
                 wet_.current = wet_.target;
         }
-        for (unsigned j = first; j < frames; ++j) {
+        // The grains read the loops that the same frames write, so the engine runs a frame at a time
+        // except over stretches that the extractor can take at once and still give the same.
+        for (unsigned j = first; j < frames;) {
+            const unsigned n = std::max(1u, extractor_->quietFrames(std::min(frames - j, longestStretch_)));
             for (unsigned c = 0; c < channels_; ++c)
-                oneSample_[c] = inputCopies_[c][j];
-            player_->process(1, oneSamplePointers_.data());
-            for (unsigned c = 0; c < channels_; ++c)
-                channels[c][j] = oneSample_[c];
+                stretchPointers_[c] = channels[c] + j;
+            player_->process(n, stretchPointers_.data());
+            j += n;
         }
     }
 

@@ -3,7 +3,9 @@
 #include "dsp/effects/shred/GranularSynth.h"
 #include "dsp/effects/shred/RepeatShredderLoopSourceHandler.h"
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <optional>
 #include <vector>
 
@@ -15,11 +17,19 @@ namespace DSP::RepeatShredder {
 class RepeatShredderExtractor final : public GranularSynth::GrainExtractor {
 public:
     static constexpr int kRefreshInterval = 32;
+    /// The most frames extracted at once.
+    static constexpr unsigned kMaxStretch = 256;
 
     RepeatShredderExtractor(
         unsigned channels, std::uint32_t longFade, std::uint32_t shortFade, float sampleRate, double maxCaptureSamples);
 
+    /// Several frames at once only when quietFrames allows them all.
     void extract(unsigned frames, float* const* channels) override;
+    std::span<GranularSynth::WrittenRun> writtenRuns() override { return {runs_.data(), runCount_}; }
+    /// How many of the next `frames` can be extracted at once and give what they would one at a time:
+    /// while no setting waits, no loop change is pending, the rolling capture does not wrap and every
+    /// sounding grain reads its channel's current loop. Below 2, the next frame goes alone.
+    unsigned quietFrames(unsigned frames) const;
     void reset() override;
     void onPlayerAttached() override;
 
@@ -48,6 +58,7 @@ public:
 
 private:
     void refresh();
+    void extractQuietly(unsigned frames, float* const* channels);
     void applyCaptureLength();
     void applyRepeatLayout();
     void applyShredLayout();
@@ -58,6 +69,9 @@ private:
     std::vector<std::shared_ptr<RepeatShredderLoopSourceHandler>> handlersB_;
     std::vector<GranularSynth::HannWindow> hannWindows_;
     std::vector<GranularSynth::LopsidedHannWindow> lopsidedWindows_;
+    std::vector<std::vector<float>> previous_;
+    std::vector<GranularSynth::WrittenRun> runs_;
+    std::size_t runCount_ = 0;
     double pendingCapture_ = 0.0;
     double pendingCycle_ = 0.0;
     double pendingSpacing_ = 0.0;
@@ -113,6 +127,8 @@ public:
     void process(unsigned frames, float* const* channels);
     void resetToDry();
     void stop();
+    /// At most this many frames go through the grain engine at once (1: every frame alone, as a reference).
+    void setLongestStretch(unsigned frames) { longestStretch_ = std::max(1u, frames); }
 
     RepeatShredderExtractor& extractor() { return *extractor_; }
     unsigned getCrossfadeLength() const { return crossfadeLength_; }
@@ -146,8 +162,8 @@ private:
     unsigned maxBlock_;
     std::vector<std::vector<float>> inputCopies_;
     std::vector<float*> inputPointers_;
-    std::vector<float> oneSample_;
-    std::vector<float*> oneSamplePointers_;
+    std::vector<float*> stretchPointers_;
+    unsigned longestStretch_ = RepeatShredderExtractor::kMaxStretch;
     float minCaptureMs_ = kMinCaptureMs;
     float maxCaptureMs_;
 };

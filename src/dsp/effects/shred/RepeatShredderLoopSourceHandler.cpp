@@ -88,6 +88,16 @@ void RepeatShredderLoopSourceHandler::write(std::uint32_t frames, const float* i
     writePosition_ += n;
 }
 
+GranularSynth::WrittenRun RepeatShredderLoopSourceHandler::writeRun(
+    std::uint32_t frames, const float* input, float* previous)
+{
+    float* loop = loopBuffers_[current_].data();
+    const std::uint32_t begin = writePosition_;
+    std::copy(loop + begin, loop + begin + frames, previous);
+    write(frames, input, true);
+    return {&currentSource(), loop, begin, frames, previous, frames - 1};
+}
+
 bool RepeatShredderLoopSourceHandler::idleSourceInUse() const
 {
     if (player_ == nullptr)

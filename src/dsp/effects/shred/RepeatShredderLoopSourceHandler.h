@@ -37,6 +37,9 @@ public:
 
     void setPlayer(GranularSynth::GrainPlayer* player) { player_ = player; }
     void write(std::uint32_t frames, const float* input, bool rolling);
+    /// A rolling write of frames that end at or before the loop's end, with no swap waiting: what the
+    /// current loop held there goes to `previous`, for grains that still have to read those frames.
+    GranularSynth::WrittenRun writeRun(std::uint32_t frames, const float* input, float* previous);
     void trySwap();
     void requestLength(std::uint32_t samples);
     void advance(double step);
