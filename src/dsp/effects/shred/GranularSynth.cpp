@@ -309,29 +309,63 @@ bool mayTouch(const WrittenRun& run, double read, double margin, std::uint32_t l
 {
     const std::uint32_t length = grain.source->getLength();
     const float* samples = grain.source->getSamples();
+    // In locals, as the stores into `out` could otherwise change them for all the compiler knows.
+    const double start = grain.start;
+    const double duration = grain.duration;
+    const double srcStart = grain.srcStart;
+    const double srcSpan = grain.srcSpan;
+    const float gain = grain.gain;
+    const Window& window = *grain.window;
+    const double end = start + duration;
+    // The frames up to the grain's last, their positions, and whether the reads may all go together:
+    // none near the samples just written, and all inside the source as readEach wants them.
+    double positions[kChunk];
+    double reads[kChunk];
+    unsigned last = count;
+    bool ended = false;
+    bool together = sinc_ != nullptr && length > 0;
+    bool touching = false;
     const double margin = 2.0 * interpolator_->getLength() + 2.0;
     for (unsigned i = first; i < count; ++i) {
         const double frame = base + i;
-        const double end = grain.start + grain.duration;
-        const double pos = end == grain.start
-            ? grain.srcStart
-            : grain.srcStart + grain.srcSpan * ((frame - grain.start) / grain.duration);
-        float v = 0.0f;
-        if (length > 0) {
-            const double read = pos < length ? pos : pos - length;
-            if (run != nullptr && mayTouch(*run, read, margin, length))
-                showFrame(*run, base + i);
-            if (sinc_ != nullptr)
-                v = sinc_->readOne(length, samples, read);
-            else
-                interpolator_->interpolate(length, samples, 1, &v, read, 1.0);
+        const double pos = end == start ? srcStart : srcStart + srcSpan * ((frame - start) / duration);
+        positions[i] = pos;
+        const double read = pos < length ? pos : pos - length;
+        reads[i] = read;
+        if (run != nullptr && mayTouch(*run, read, margin, length))
+            touching = true;
+        if (!(read >= 0.0 && read < length))
+            together = false;
+        if (frame + 2.0 > end) {
+            last = i + 1;
+            ended = true;
+            break;
         }
-        const float w = grain.window->weight(static_cast<float>((pos - grain.srcStart) / grain.srcSpan));
-        out[base + i] += w * v * grain.gain * levels[i];
-        if (frame + 2.0 > end)
-            return true;
     }
-    return false;
+    float values[kChunk];
+    if (together && !touching) {
+        const float* buffers[kChunk];
+        std::fill(buffers + first, buffers + last, samples);
+        sinc_->readEach(length, buffers + first, reads + first, last - first, values + first);
+    } else {
+        for (unsigned i = first; i < last; ++i) {
+            float v = 0.0f;
+            if (length > 0) {
+                if (touching && mayTouch(*run, reads[i], margin, length))
+                    showFrame(*run, base + i);
+                if (sinc_ != nullptr)
+                    v = sinc_->readOne(length, samples, reads[i]);
+                else
+                    interpolator_->interpolate(length, samples, 1, &v, reads[i], 1.0);
+            }
+            values[i] = v;
+        }
+    }
+    for (unsigned i = first; i < last; ++i) {
+        const float w = window.weight(static_cast<float>((positions[i] - srcStart) / srcSpan));
+        out[base + i] += w * values[i] * gain * levels[i];
+    }
+    return ended;
 }
 
 TESSALY_AVX2_CLONES void GrainRenderer::render(unsigned frames, float* const* channels, std::span<WrittenRun> written)
@@ -340,7 +374,6 @@ TESSALY_AVX2_CLONES void GrainRenderer::render(unsigned frames, float* const* ch
     std::vector<Grain*>& active = pool.active();
     // Grain by grain over chunks of frames: each output sample still sums the grains in the order of the
     // live list, as a frame-by-frame pass would.
-    constexpr unsigned kChunk = 64;
     float levels[kChunk];
     for (unsigned base = 0; base < frames; base += kChunk) {
         const unsigned count = std::min(kChunk, frames - base);

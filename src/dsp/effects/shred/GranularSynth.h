@@ -126,6 +126,13 @@ public:
         return v;
     }
 
+    /// readOne at count positions of [0, length), into out; reads share their work four at a time.
+    void readEach(std::uint32_t length, const float* const* buffers, const double* positions, std::uint32_t count,
+        float* out) const noexcept
+    {
+        table_.InterpolateEach(buffers, length, positions, count, out);
+    }
+
 private:
     Resampler table_;
 };
@@ -251,6 +258,8 @@ public:
     void render(unsigned frames, float* const* channels, std::span<WrittenRun> written = {});
 
 private:
+    /// The most frames rendered grain by grain at once.
+    static constexpr unsigned kChunk = 64;
     /// The grain's frames from `first` to the chunk's end or its own; true when it has ended.
     bool renderGrain(Grain& grain, unsigned base, unsigned first, unsigned count, const float* levels,
         float* out, WrittenRun* run) const;

@@ -155,6 +155,24 @@ unsigned RepeatShredderExtractor::quietFrames(unsigned frames) const
     return n;
 }
 
+void RepeatShredderExtractor::startGrains(double start)
+{
+    for (unsigned c = 0; c < channels_; ++c) {
+        GranularSynth::Grain* grain = player_->pool().take();
+        if (grain == nullptr)
+            break;
+        GranularSynth::RepeaterLoopSource& source = handlersA_[c]->currentSource();
+        grain->srcStart = static_cast<float>(source.getReadPosition());
+        grain->srcSpan = grainLength_;
+        grain->start = start;
+        grain->duration = grainLength_;
+        grain->window = &hannWindows_[c];
+        grain->source = &source;
+        grain->channel = c;
+    }
+    nextGrainTime_ += static_cast<float>(hop_);
+}
+
 void RepeatShredderExtractor::extractQuietly(unsigned frames, float* const* channels)
 {
     for (unsigned c = 0; c < channels_; ++c)
@@ -165,21 +183,9 @@ void RepeatShredderExtractor::extractQuietly(unsigned frames, float* const* chan
         if (--refreshCountdown_ == 0)
             refreshCountdown_ = kRefreshInterval;
         if (0.0 >= nextGrainTime_) {
-            for (unsigned c = 0; c < channels_; ++c) {
-                GranularSynth::Grain* grain = player_->pool().take();
-                if (grain == nullptr)
-                    break;
-                GranularSynth::RepeaterLoopSource& source = handlersA_[c]->currentSource();
-                source.mapReadPosition();
-                grain->srcStart = static_cast<float>(source.getReadPosition());
-                grain->srcSpan = grainLength_;
-                grain->start = i + nextGrainTime_;
-                grain->duration = grainLength_;
-                grain->window = &hannWindows_[c];
-                grain->source = &source;
-                grain->channel = c;
-            }
-            nextGrainTime_ += static_cast<float>(hop_);
+            for (unsigned c = 0; c < channels_; ++c)
+                handlersA_[c]->currentSource().mapReadPosition();
+            startGrains(i + nextGrainTime_);
         }
         for (unsigned c = 0; c < channels_; ++c)
             handlersA_[c]->currentSource().advanceUnmapped(1.0);
@@ -216,22 +222,8 @@ void RepeatShredderExtractor::extract(unsigned frames, float* const* channels)
         }
         for (unsigned c = 0; c < channels_; ++c)
             handlersA_[c]->write(1, channels[c] + i, mode_ == 1);
-        if (i >= nextGrainTime_ && player_ != nullptr) {
-            for (unsigned c = 0; c < channels_; ++c) {
-                GranularSynth::Grain* grain = player_->pool().take();
-                if (grain == nullptr)
-                    break;
-                GranularSynth::RepeaterLoopSource& source = handlersA_[c]->currentSource();
-                grain->srcStart = static_cast<float>(source.getReadPosition());
-                grain->srcSpan = grainLength_;
-                grain->start = nextGrainTime_;
-                grain->duration = grainLength_;
-                grain->window = &hannWindows_[c];
-                grain->source = &source;
-                grain->channel = c;
-            }
-            nextGrainTime_ += static_cast<float>(hop_);
-        }
+        if (i >= nextGrainTime_ && player_ != nullptr)
+            startGrains(nextGrainTime_);
         for (unsigned c = 0; c < channels_; ++c)
             handlersA_[c]->advance(1.0);
     }

@@ -59,6 +59,8 @@ public:
 private:
     void refresh();
     void extractQuietly(unsigned frames, float* const* channels);
+    /// A grain on every channel from its loop's read position, and the next one a hop later.
+    void startGrains(double start);
     void applyCaptureLength();
     void applyRepeatLayout();
     void applyShredLayout();
