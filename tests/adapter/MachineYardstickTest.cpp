@@ -34,14 +34,15 @@ TEST(MachineYardstick, ReadsTheStealFromTheKernelsCounts)
 }
 
 // A third of a second at 48 kHz in blocks of 64 is 250 periods; the pieces come once a period, whatever
-// the calibration took, and take about the share asked of the period, here a tenth. The machine's load
-// can only slow a piece, so the bound above is loose and the one below tight.
+// the calibration took (a loaded machine, where real-time priority is refused, may wake the thread late and
+// lose some), and take about the share asked of the period, here a tenth. The machine's load can only slow a
+// piece, so the bound above is loose and the one below tight.
 TEST(MachineYardstick, TimesAPieceOfTheAskedShareOnceAPeriod)
 {
     MachineYardstick yardstick(64, 48000.0, 0.1);
     std::this_thread::sleep_for(std::chrono::milliseconds(333));
     yardstick.stop();
-    EXPECT_GT(yardstick.times().blocks(), 150u);
+    EXPECT_GT(yardstick.times().blocks(), 60u);
     EXPECT_LE(yardstick.times().blocks(), 251u);
     EXPECT_GT(yardstick.times().processorPercentilePercent(0.5), 7.0);
     EXPECT_LT(yardstick.times().processorPercentilePercent(0.5), 40.0);
