@@ -291,21 +291,35 @@ void showFrame(WrittenRun& run, std::uint32_t f)
         std::swap(run.samples[run.begin + run.shown + 1], run.previous[run.shown + 1]);
 }
 
-// Whether a read at `read` may take any of the run's samples, with `margin` more than the taps reach.
-bool mayTouch(const WrittenRun& run, double read, double margin, std::uint32_t length)
+// Whether a read anywhere from `lowest` to `highest` may take any of the run's samples, with `margin`
+// more than the taps reach.
+bool mayTouch(const WrittenRun& run, double lowest, double highest, double margin, std::uint32_t length)
 {
     const double first = static_cast<double>(run.begin) - margin;
     const double last = static_cast<double>(run.begin) + run.count + margin;
     for (const double shift : {0.0, static_cast<double>(length), -static_cast<double>(length)})
-        if (read + shift > first && read + shift < last)
+        if (highest + shift > first && lowest + shift < last)
             return true;
     return false;
 }
 } // namespace
 
+float GrainRenderer::weightOf(const Window& window, float x)
+{
+    if (!window.isRaisedCosine() || x < 0.0f || x > 1.0f)
+        return window.weight(x);
+    const auto bits = std::bit_cast<std::uint32_t>(x);
+    CachedWeight& slot = weights_[(bits * 2654435761u) >> (32 - kWeightSlotBits)];
+    if (slot.bits != bits) {
+        slot.bits = bits;
+        slot.weight = RaisedCosine(x);
+    }
+    return slot.weight;
+}
+
 // Inlined into render, so that it is built for AVX2 as well.
 [[gnu::always_inline]] inline bool GrainRenderer::renderGrain(Grain& grain, unsigned base, unsigned first,
-    unsigned count, const float* levels, float* out, WrittenRun* run) const
+    unsigned count, const float* levels, float* out, WrittenRun* run)
 {
     const std::uint32_t length = grain.source->getLength();
     const float* samples = grain.source->getSamples();
@@ -324,16 +338,16 @@ bool mayTouch(const WrittenRun& run, double read, double margin, std::uint32_t l
     unsigned last = count;
     bool ended = false;
     bool together = sinc_ != nullptr && length > 0;
-    bool touching = false;
-    const double margin = 2.0 * interpolator_->getLength() + 2.0;
+    double lowest = length;
+    double highest = 0.0;
     for (unsigned i = first; i < count; ++i) {
         const double frame = base + i;
         const double pos = end == start ? srcStart : srcStart + srcSpan * ((frame - start) / duration);
         positions[i] = pos;
         const double read = pos < length ? pos : pos - length;
         reads[i] = read;
-        if (run != nullptr && mayTouch(*run, read, margin, length))
-            touching = true;
+        lowest = std::min(lowest, read);
+        highest = std::max(highest, read);
         if (!(read >= 0.0 && read < length))
             together = false;
         if (frame + 2.0 > end) {
@@ -342,6 +356,8 @@ bool mayTouch(const WrittenRun& run, double read, double margin, std::uint32_t l
             break;
         }
     }
+    const double margin = 2.0 * interpolator_->getLength() + 2.0;
+    const bool touching = run != nullptr && mayTouch(*run, lowest, highest, margin, length);
     float values[kChunk];
     if (together && !touching) {
         const float* buffers[kChunk];
@@ -351,7 +367,7 @@ bool mayTouch(const WrittenRun& run, double read, double margin, std::uint32_t l
         for (unsigned i = first; i < last; ++i) {
             float v = 0.0f;
             if (length > 0) {
-                if (touching && mayTouch(*run, reads[i], margin, length))
+                if (touching && mayTouch(*run, reads[i], reads[i], margin, length))
                     showFrame(*run, base + i);
                 if (sinc_ != nullptr)
                     v = sinc_->readOne(length, samples, reads[i]);
@@ -362,7 +378,7 @@ bool mayTouch(const WrittenRun& run, double read, double margin, std::uint32_t l
         }
     }
     for (unsigned i = first; i < last; ++i) {
-        const float w = window.weight(static_cast<float>((positions[i] - srcStart) / srcSpan));
+        const float w = weightOf(window, static_cast<float>((positions[i] - srcStart) / srcSpan));
         out[base + i] += w * values[i] * gain * levels[i];
     }
     return ended;

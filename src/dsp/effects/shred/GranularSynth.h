@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/Resampler.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,7 @@ public:
     virtual float value(float x) const = 0;
     /// value(x); inline for the plain raised cosine, which the grain renderer weighs every grain's
     /// every sample by.
+    bool isRaisedCosine() const { return raisedCosine_; }
     float weight(float x) const
     {
         if (!raisedCosine_)
@@ -262,7 +264,18 @@ private:
     static constexpr unsigned kChunk = 64;
     /// The grain's frames from `first` to the chunk's end or its own; true when it has ended.
     bool renderGrain(Grain& grain, unsigned base, unsigned first, unsigned count, const float* levels,
-        float* out, WrittenRun* run) const;
+        float* out, WrittenRun* run);
+    /// window.weight(x), the raised cosine from a cache: the frames of one grain after another come back
+    /// to the same few hundred arguments, and a cosine costs more than a look-up.
+    float weightOf(const Window& window, float x);
+
+    struct CachedWeight {
+        // The bits of an argument that never reaches the cosine, so that an empty slot never matches.
+        std::uint32_t bits = 0xBF800000u;
+        float weight = 0.0f;
+    };
+    static constexpr unsigned kWeightSlotBits = 10;
+    std::vector<CachedWeight> weights_ = std::vector<CachedWeight>(1u << kWeightSlotBits);
 
     std::uint32_t channels_;
     const Interpolator* interpolator_;
