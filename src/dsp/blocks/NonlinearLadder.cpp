@@ -4,6 +4,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -37,31 +38,57 @@ double SaturateLanes(double g, double v) noexcept
     return {_mm_or_pd(_mm_and_pd(mask, a.v), _mm_andnot_pd(mask, b.v))};
 }
 
+/// The same in one instruction, a step shorter on the ladder's feedback path.
+__attribute__((target("avx"))) inline Pair Blend(__m128d mask, Pair a, Pair b) noexcept
+{
+    return {_mm_blendv_pd(b.v, a.v, mask)};
+}
+
 // Inlined into the AVX loop. Left a call of its own, as the product's build left it, it was SSE code
 // entered with the loop's 256-bit registers in use, three times a sample, and the ladder took 2.7 times
 // as long. Each lane picks its form's operands before the root and the quotient, so that one root and
 // one division serve both forms: the loop waits on the ladder's feedback, and a second root and
 // division queued behind the first added to that wait.
+template <bool kBlend = false>
 [[gnu::always_inline]] inline Pair SaturateLanes(Pair g, Pair v) noexcept
 {
+    const auto pick = [](__m128d mask, Pair a, Pair b) {
+        if constexpr (kBlend)
+            return Blend(mask, a, b);
+        else
+            return Select(mask, a, b);
+    };
     const Pair d = kSaturationShape - 2.0 * g;
     const Pair c = v - g + 1.0;
     const Pair a = g + v - 1.0;
     const __m128d positive = _mm_cmpge_pd(v.v, _mm_setzero_pd());
-    const Pair root = Sqrt(Select(positive, c * c - 2.0 * d * v, a * a + 2.0 * d * v));
-    return Select(positive, 2.0 * v, -2.0 * v) / Select(positive, c + root, a - root);
+    const Pair root = Sqrt(pick(positive, c * c - 2.0 * d * v, a * a + 2.0 * d * v));
+    return pick(positive, 2.0 * v, -2.0 * v) / pick(positive, c + root, a - root);
 }
 
 /// A stage's step with steps too small to matter made exactly zero.
 double DropTiny(double v) noexcept { return std::abs(v) < kTinyStep ? 0.0 : v; }
 
-[[gnu::always_inline]] inline Pair DropTiny(Pair v) noexcept
+/// Set in the lanes whose step is too small to matter. A NaN is not below the limit, so it is kept, as
+/// in the scalar form.
+[[gnu::always_inline]] inline __m128d TinyLanes(Pair v) noexcept
 {
-    // A NaN is not below the limit, so it is kept, as in the scalar form.
     const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), v.v);
-    const __m128d drop = _mm_cmplt_pd(magnitude, _mm_set1_pd(kTinyStep));
-    return {_mm_andnot_pd(drop, v.v)};
+    return _mm_cmplt_pd(magnitude, _mm_set1_pd(kTinyStep));
 }
+
+[[gnu::always_inline]] inline Pair DropTiny(Pair v) noexcept { return {_mm_andnot_pd(TinyLanes(v), v.v)}; }
+
+/// How the ladder's stages take their steps.
+enum class Steps {
+    /// Steps too small to matter are made +0, as the ladder is defined.
+    Dropping,
+    /// The same, with a note of each step that dropping changed (a tiny one other than +0).
+    DroppingNoted,
+    /// Every step added as it is, with the same note: where it stays empty, the samples are exactly
+    /// those that dropping gives, and the addition is off the feedback path.
+    KeepingNoted,
+};
 
 /// The oversampling filters' step on state of the lanes' own type.
 template <class T>
@@ -86,6 +113,7 @@ __attribute__((target("avx"))) inline Pair Oversample(QuadAllpass* q, Pair x) no
     const __m256d in = _mm256_set_m128d(x.v, x.v);
     __m256d out[3];
     __m256d section = in;
+#pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
         const __m256d p = _mm256_set_pd(kChainB[k].p, kChainB[k].p, kChainA[k].p, kChainA[k].p);
         const __m256d qc = _mm256_set_pd(kChainB[k].q, kChainB[k].q, kChainA[k].q, kChainA[k].q);
@@ -102,6 +130,7 @@ __attribute__((target("avx"))) inline Pair Oversample(QuadAllpass* q, Pair x) no
     const __m128d lastA = _mm256_castpd256_pd128(q->inputHistory1[3]);
     const __m128d v = _mm_add_pd(
         _mm_mul_pd(_mm_set1_pd(allpass3_detail::kChainAFirstOrder), _mm_sub_pd(outA, q->firstOrder)), lastA);
+#pragma GCC unroll 4
     for (int k = 3; k >= 0; --k) {
         q->inputHistory2[k] = q->inputHistory1[k];
         q->inputHistory1[k] = k == 0 ? in : out[k - 1];
@@ -118,48 +147,95 @@ struct LadderState {
     T* stages;
 };
 
-template <class T, NonlinearLadder::Mode M, class F = T>
-[[gnu::always_inline]] inline T LadderStep(const LadderState<T, F>& state, T x, T cutoffHz, T resonance,
-                                           double k) noexcept
+/// A sample raised to the high rate. The stuffed zeros cost a factor of 3 in level; the input makes up for it.
+template <class T, class F>
+[[gnu::always_inline]] inline void Upsample(F* up, T x, T high[3]) noexcept
 {
-    using Mode = NonlinearLadder::Mode;
-    // The stuffed zeros cost a factor of 3 in level; the input makes up for it.
     const T zero{};
-    T high[3];
-    high[0] = Oversample(state.up, 3.0 * x);
-    high[1] = Oversample(state.up, zero);
-    high[2] = Oversample(state.up, zero);
+    high[0] = Oversample(up, 3.0 * x);
+    high[1] = Oversample(up, zero);
+    high[2] = Oversample(up, zero);
+}
+
+/// Three high-rate samples back down to one.
+template <class T, class F>
+[[gnu::always_inline]] inline T Downsample(F* down, const T out[3]) noexcept
+{
+    const T first = Oversample(down, out[0]);
+    Oversample(down, out[1]);
+    Oversample(down, out[2]);
+    return first;
+}
+
+/// The ladder's coefficients for one sample's cutoff and resonance.
+template <class T>
+struct Coefficients {
+    T d;
+    T e;
+    T e2;
+    T e3;
+    T feedback;
+    T resonance;
+};
+
+template <class T>
+[[gnu::always_inline]] inline Coefficients<T> LadderCoefficients(T cutoffHz, T resonance, double k) noexcept
+{
     const T g = cutoffHz * k;
     const T d = 1.0 / (1.0 + g);
     const T e = g * d;
     const T e2 = e * e;
-    const T feedback = -resonance * e2 * e2;
-    T* s = state.stages;
-    const auto stage = [e](T in, T& si) {
-        const T v = DropTiny((in - si) * e);
+    return {d, e, e2, e2 * e, -resonance * e2 * e2, resonance};
+}
+
+/// One step of the ladder at the high rate. The noted forms are for pairs on processors with AVX, and
+/// set bits of `changed` in the lanes of the steps noted.
+template <class T, NonlinearLadder::Mode M, Steps S = Steps::Dropping>
+[[gnu::always_inline]] inline T LadderHighStep(const Coefficients<T>& c, T* s, T x,
+                                               __m128d* changed = nullptr) noexcept
+{
+    using Mode = NonlinearLadder::Mode;
+    const auto stage = [&c, changed](T in, T& si) {
+        T v = (in - si) * c.e;
+        if constexpr (S != Steps::Dropping) {
+            // Dropping changes a step only where it is tiny and has a bit set.
+            *changed = _mm_or_pd(*changed, _mm_and_pd(TinyLanes(v), v.v));
+        }
+        if constexpr (S != Steps::KeepingNoted)
+            v = DropTiny(v);
         const T y = si + v;
         si = y + v;
         return y;
     };
+    const T sum = c.d * (c.e * s[2] + c.e2 * s[1] + c.e3 * s[0] + s[3]);
+    T u;
+    if constexpr (S == Steps::Dropping)
+        u = SaturateLanes(c.feedback, x - c.resonance * sum);
+    else
+        u = SaturateLanes<true>(c.feedback, x - c.resonance * sum);
+    const T y1 = stage(u, s[0]);
+    const T y2 = stage(y1, s[1]);
+    const T y3 = stage(y2, s[2]);
+    const T y4 = stage(y3, s[3]);
+    if constexpr (M == Mode::HighPass)
+        return u - 4.0 * y1 + 6.0 * y2 - 4.0 * y3 + y4;
+    else if constexpr (M == Mode::BandPass)
+        return y2 - 2.0 * y3 + y4;
+    else
+        return y4;
+}
+
+template <class T, NonlinearLadder::Mode M, class F = T>
+[[gnu::always_inline]] inline T LadderStep(const LadderState<T, F>& state, T x, T cutoffHz, T resonance,
+                                           double k) noexcept
+{
+    T high[3];
     T out[3];
-    for (int i = 0; i < 3; ++i) {
-        const T sum = d * (e * s[2] + e2 * s[1] + e2 * e * s[0] + s[3]);
-        const T u = SaturateLanes(feedback, high[i] - resonance * sum);
-        const T y1 = stage(u, s[0]);
-        const T y2 = stage(y1, s[1]);
-        const T y3 = stage(y2, s[2]);
-        const T y4 = stage(y3, s[3]);
-        if constexpr (M == Mode::HighPass)
-            out[i] = u - 4.0 * y1 + 6.0 * y2 - 4.0 * y3 + y4;
-        else if constexpr (M == Mode::BandPass)
-            out[i] = y2 - 2.0 * y3 + y4;
-        else
-            out[i] = y4;
-    }
-    const T first = Oversample(state.down, out[0]);
-    Oversample(state.down, out[1]);
-    Oversample(state.down, out[2]);
-    return first;
+    Upsample(state.up, x, high);
+    const Coefficients<T> c = LadderCoefficients(cutoffHz, resonance, k);
+    for (int i = 0; i < 3; ++i)
+        out[i] = LadderHighStep<T, M>(c, state.stages, high[i]);
+    return Downsample(state.down, out);
 }
 
 template <NonlinearLadder::Mode M>
@@ -182,19 +258,95 @@ void RunPair(const LadderState<Pair>& state, uint32_t count, const float* left, 
     }
 }
 
-template <NonlinearLadder::Mode M>
-__attribute__((target("avx"))) void RunPairAvx(const LadderState<Pair, QuadAllpass>& state, uint32_t count,
-                                               const float* left, const float* right, float* leftOut,
-                                               float* rightOut, const float* cutoffHz, const float* resonance,
-                                               double k) noexcept
+__attribute__((target("avx"))) inline bool AnyBit(__m128d v) noexcept
 {
-    for (uint32_t i = 0; i < count; ++i) {
-        const Pair x{_mm_set_pd(right[i], left[i])};
-        const Pair y = LadderStep<Pair, M, QuadAllpass>(
-            state, x, Pair{_mm_set1_pd(cutoffHz[i])}, Pair{_mm_set1_pd(resonance[i])}, k);
+    return !_mm_testz_si128(_mm_castpd_si128(v), _mm_castpd_si128(v));
+}
+
+/// One sample's ladder steps, each beside a step of raising the next sample (`x`, into `nextHigh`)
+/// and of lowering the previous one (`lastOut`, whose sample it returns); gives the note of the steps.
+template <NonlinearLadder::Mode M, Steps S>
+__attribute__((target("avx"))) inline __m128d SampleAvx(const Coefficients<Pair>& c, Pair* s, const Pair high[3],
+                                                        Pair out[3], QuadAllpass* up, Pair x, Pair nextHigh[3],
+                                                        QuadAllpass* down, const Pair lastOut[3],
+                                                        Pair& lowered) noexcept
+{
+    __m128d changed = _mm_setzero_pd();
+    const Pair zero{_mm_setzero_pd()};
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
+        out[i] = LadderHighStep<Pair, M, S>(c, s, high[i], &changed);
+        nextHigh[i] = Oversample(up, i == 0 ? 3.0 * x : zero);
+        const Pair y = Oversample(down, lastOut[i]);
+        if (i == 0)
+            lowered = y;
+    }
+    return changed;
+}
+
+/// `dropping` says whether the last sample had steps that dropping changed; it picks how the next
+/// one is taken.
+template <NonlinearLadder::Mode M>
+__attribute__((target("avx"))) void RunPairAvx(const LadderState<Pair, QuadAllpass>& state, bool& dropping,
+                                               uint32_t count, const float* left, const float* right,
+                                               float* leftOut, float* rightOut, const float* cutoffHz,
+                                               const float* resonance, double k) noexcept
+{
+    if (count == 0)
+        return;
+    // Each sample's ladder steps wait on the previous sample's, while the oversampling filters wait on
+    // nothing of the ladder's. Taken a sample at a time, raising, steps and lowering, the filters' work
+    // stood in the processor's window ahead of the waiting steps, and the whole took as long as the
+    // filters and the steps apart. So each ladder step runs beside a step of raising the next sample and
+    // one of lowering the previous sample, and the filters' work fills the steps' waits.
+    const auto input = [&](uint32_t i) { return Pair{_mm_set_pd(right[i], left[i])}; };
+    const auto store = [&](uint32_t i, Pair y) {
         leftOut[i] = static_cast<float>(_mm_cvtsd_f64(y.v));
         rightOut[i] = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(y.v, y.v)));
+    };
+    // Takes the raising after the last sample and the lowering before the first, which have no sample;
+    // fed only zeros, it stays zero.
+    QuadAllpass spare{};
+    // The high-rate samples pass from one sample's turn to the next through memory, by turns in two
+    // places: kept in registers, they left too few for the steps, whose values went to memory instead.
+    Pair high[2][3];
+    Pair out[2][3] = {};
+    Pair s[4] = {state.stages[0], state.stages[1], state.stages[2], state.stages[3]};
+    bool droppingNow = dropping;
+    Upsample(state.up, input(0), high[0]);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t now = i & 1;
+        const uint32_t next = now ^ 1;
+        const bool last = i + 1 == count;
+        QuadAllpass* up = last ? &spare : state.up;
+        QuadAllpass* down = i == 0 ? &spare : state.down;
+        const Pair x = last ? Pair{_mm_setzero_pd()} : input(i + 1);
+        const Coefficients<Pair> c
+            = LadderCoefficients(Pair{_mm_set1_pd(cutoffHz[i])}, Pair{_mm_set1_pd(resonance[i])}, k);
+        Pair lowered;
+        // Tiny steps come only as a sound dies away, so a sample first adds its steps as they are and is
+        // taken again dropping them if any was tiny; after one that was, samples drop them until one
+        // has none.
+        if (!droppingNow) {
+            // Kept for a second take in memory, where they do not crowd the steps' registers.
+            std::copy(s, s + 4, state.stages);
+            droppingNow = AnyBit(SampleAvx<M, Steps::KeepingNoted>(c, s, high[now], out[now], up, x, high[next],
+                                                                    down, out[next], lowered));
+            if (droppingNow) {
+                std::copy(state.stages, state.stages + 4, s);
+                for (int j = 0; j < 3; ++j)
+                    out[now][j] = LadderHighStep<Pair, M>(c, s, high[now][j]);
+            }
+        } else {
+            droppingNow = AnyBit(SampleAvx<M, Steps::DroppingNoted>(c, s, high[now], out[now], up, x, high[next],
+                                                                     down, out[next], lowered));
+        }
+        if (i > 0)
+            store(i - 1, lowered);
     }
+    store(count - 1, Downsample(state.down, out[(count - 1) & 1]));
+    std::copy(s, s + 4, state.stages);
+    dropping = droppingNow;
 }
 
 /// The two ladders' oversampling states, chains and channels side by side, and back.
@@ -240,6 +392,8 @@ struct NonlinearLadder::PairState {
     QuadAllpass up;
     QuadAllpass down;
     Pair stages[4];
+    /// Whether the last run of samples had tiny steps, which only picks how the next run is taken.
+    bool dropping = false;
 };
 
 double LadderSaturate(double g, double v) noexcept { return SaturateLanes(g, v); }
@@ -394,13 +548,16 @@ void NonlinearLadder::processPairAvx(NonlinearLadder& left, NonlinearLadder& rig
     const LadderState<Pair, QuadAllpass> state{&held.up, &held.down, held.stages};
     switch (mode) {
     case Mode::HighPass:
-        RunPairAvx<Mode::HighPass>(state, count, leftIn, rightIn, leftOut, rightOut, cutoffHz, resonance, left.k_);
+        RunPairAvx<Mode::HighPass>(state, held.dropping, count, leftIn, rightIn, leftOut, rightOut, cutoffHz,
+                                   resonance, left.k_);
         break;
     case Mode::BandPass:
-        RunPairAvx<Mode::BandPass>(state, count, leftIn, rightIn, leftOut, rightOut, cutoffHz, resonance, left.k_);
+        RunPairAvx<Mode::BandPass>(state, held.dropping, count, leftIn, rightIn, leftOut, rightOut, cutoffHz,
+                                   resonance, left.k_);
         break;
     default:
-        RunPairAvx<Mode::LowPass>(state, count, leftIn, rightIn, leftOut, rightOut, cutoffHz, resonance, left.k_);
+        RunPairAvx<Mode::LowPass>(state, held.dropping, count, leftIn, rightIn, leftOut, rightOut, cutoffHz,
+                                  resonance, left.k_);
         break;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <bit>
@@ -279,6 +280,40 @@ TEST(NonlinearLadder, LaddersPairedInTurnAndUsedAloneEachKeepTheirOwnState)
     alone[2].reset();
     run(1, -1, 100);
     EXPECT_EQ(paired[1]->Step(kMode, 0.5f, 900.0, 1.0), alone[1]->Step(kMode, 0.5f, 900.0, 1.0));
+}
+
+TEST(NonlinearLadder, APairDropsTheSameTinyStepsAsLoneLaddersWhileTheirTailsDieAway)
+{
+    // Well after a sound stops, a ladder's steps fall below the size it drops, and its stages stay
+    // where they are, even when it is driven past self-oscillation afterwards; had it added those steps,
+    // it would ring up from its tail there. One channel may play on meanwhile, and rings.
+    using Ladder = DSP::Filter::NonlinearLadder;
+    constexpr size_t kSound = 500, kTail = 36000, kRing = 20000, kFrames = kSound + kTail + kRing;
+    constexpr uint32_t kBlocks[] = {256, 1, 31, 2, 100};
+    std::vector<float> cutoff(kFrames, 2250.0f), resonance(kFrames, 0.0f);
+    std::fill(resonance.begin() + kSound + kTail, resonance.end(), 8.0f);
+    // The channel that keeps sounding while the other dies away, if any.
+    for (int playsOn : {-1, 0, 1}) {
+        std::vector<float> in[2], got[2], want[2];
+        Ladder aloneL(kRate), aloneR(kRate), pairL(kRate), pairR(kRate);
+        Ladder* alone[2] = {&aloneL, &aloneR};
+        for (int c = 0; c < 2; ++c) {
+            in[c] = TestSignals::randomSignal(kFrames, 20 + c);
+            std::fill(in[c].begin() + (c == playsOn ? kSound + kTail : kSound), in[c].end(), 0.0f);
+            got[c].resize(kFrames);
+            want[c].resize(kFrames);
+            alone[c]->Process(kFrames, in[c].data(), want[c].data(), cutoff.data(), resonance.data(),
+                Ladder::Mode::LowPass);
+        }
+        for (size_t at = 0, b = 0; at < kFrames; ++b) {
+            const uint32_t n = std::min<uint32_t>(kBlocks[b % std::size(kBlocks)], kFrames - at);
+            Ladder::ProcessPair(pairL, pairR, n, in[0].data() + at, in[1].data() + at, got[0].data() + at,
+                got[1].data() + at, cutoff.data() + at, resonance.data() + at, Ladder::Mode::LowPass);
+            at += n;
+        }
+        ASSERT_EQ(got[0], want[0]) << playsOn;
+        ASSERT_EQ(got[1], want[1]) << playsOn;
+    }
 }
 
 TEST(ToneControl, ABlockGivesWhatItsSamplesGiveOneByOne)
