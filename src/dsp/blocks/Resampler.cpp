@@ -274,6 +274,19 @@ __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const*
             __m256 sum01 = _mm256_setzero_ps();
             __m256 sum23 = _mm256_setzero_ps();
             uint32_t j = 0;
+            // Eight taps of a read in one load: its products for taps j..j+3 and j+4..j+7 are taken a
+            // half at a time into its lanes, the lower half first, so each lane still adds its taps in
+            // the order of the fours below, with half the loads and shuffles.
+            for (; j + 8 <= n; j += 8) {
+                const __m256 q0 = _mm256_mul_ps(_mm256_loadu_ps(t0 + j), _mm256_loadu_ps(x0 + j));
+                const __m256 q1 = _mm256_mul_ps(_mm256_loadu_ps(t1 + j), _mm256_loadu_ps(x1 + j));
+                const __m256 q2 = _mm256_mul_ps(_mm256_loadu_ps(t2 + j), _mm256_loadu_ps(x2 + j));
+                const __m256 q3 = _mm256_mul_ps(_mm256_loadu_ps(t3 + j), _mm256_loadu_ps(x3 + j));
+                sum01 = _mm256_add_ps(sum01, _mm256_permute2f128_ps(q0, q1, 0x20));
+                sum23 = _mm256_add_ps(sum23, _mm256_permute2f128_ps(q2, q3, 0x20));
+                sum01 = _mm256_add_ps(sum01, _mm256_permute2f128_ps(q0, q1, 0x31));
+                sum23 = _mm256_add_ps(sum23, _mm256_permute2f128_ps(q2, q3, 0x31));
+            }
             for (; j + 4 <= n; j += 4) {
                 const __m256 p01 = _mm256_mul_ps(
                     _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(t0 + j)), _mm_loadu_ps(t1 + j), 1),

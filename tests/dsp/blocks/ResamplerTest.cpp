@@ -220,7 +220,8 @@ TEST(Resampler, ReadsGatheredFromSeveralBuffersGiveEachSingleReadExactly)
     // Runs of reads from two buffers taken together: runs where one read wraps, lies before the start or
     // far beyond the end, dense sweeps up to either end (where the taps of a run just fit or just cross
     // it), whole positions (whose branch has one tap more than its neighbours) and counts that leave
-    // reads over, in every alignment. The tables' branches have 16 and 17, 17 and 18, and 8 and 9 taps.
+    // reads over, in every alignment. The tables' branches have 16 and 17, 17 and 18, 8 and 9, and 12
+    // and 13 taps: whole eights only, eights with one or two over, and eights followed by a four.
     struct Table {
         int32_t phases;
         float crossings, rateIn, rateOut;
@@ -241,7 +242,8 @@ TEST(Resampler, ReadsGatheredFromSeveralBuffersGiveEachSingleReadExactly)
     for (double fraction : {0.05, 0.2, 0.3, 0.45, 0.6, 0.8, 0.95})
         for (int whole = -16; whole < 16; ++whole)
             positions.push_back((whole < 0 ? 512.0 : 0.0) + whole + fraction);
-    for (const Table& t : {Table{256, 8.0f, 1.0f, 1.0f}, Table{256, 8.0f, 48000.0f, 44100.0f}, Table{64, 4.0f, 1.0f, 1.0f}}) {
+    for (const Table& t : {Table{256, 8.0f, 1.0f, 1.0f}, Table{256, 8.0f, 48000.0f, 44100.0f}, Table{64, 4.0f, 1.0f, 1.0f},
+             Table{256, 6.0f, 1.0f, 1.0f}}) {
         const auto r = makeResampler(t.phases, t.crossings, t.rateIn, t.rateOut);
         for (size_t from : {0, 1, 3}) {
             const size_t count = positions.size() - from;
@@ -257,7 +259,7 @@ TEST(Resampler, ReadsGatheredFromSeveralBuffersGiveEachSingleReadExactly)
         }
         // The same reads from copies that repeat each buffer for a guard around it: the reads across
         // the end that then go in groups still give what a wrapped read of the plain buffer gives.
-        // A guard is offered only where the taps' order allows it (16 and 17, 8 and 9 taps).
+        // A guard is offered only where the taps' order allows it (16 and 17, 8 and 9, 12 and 13 taps).
         const uint32_t guard = r.WrapGuard();
         if (guard == 0)
             continue;
