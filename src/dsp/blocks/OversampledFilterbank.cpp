@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace DSP {
 
@@ -118,15 +119,16 @@ void OversampledFilterbank::sizeForChannels()
 }
 
 void OversampledFilterbank::Analyze(const float* const* inputs, uint32_t frames, float* const* spectra,
-                                    uint32_t inputOffset, uint32_t spectrumOffset) noexcept
+                                    uint32_t inputOffset, uint32_t spectrumOffset, int32_t channels) noexcept
 {
     if (hop_ <= 0)
         return;
+    const int32_t run = channels < 0 ? channelCount_ : std::min(channels, channelCount_);
     const uint32_t count = frames / uint32_t(hop_);
     const uint32_t history = uint32_t(historyLength_);
     const uint32_t window = uint32_t(windowLength_);
     const uint32_t frameFloats = uint32_t(fftSize_) + 2;
-    for (int32_t c = 0; c < channelCount_; ++c) {
+    for (int32_t c = 0; c < run; ++c) {
         const float* input = inputs[c] + inputOffset;
         float* past = inputHistory_.GetChannel(c);
         for (uint32_t f = 0; f < count; ++f) {
@@ -153,15 +155,16 @@ void OversampledFilterbank::Analyze(const float* const* inputs, uint32_t frames,
 }
 
 void OversampledFilterbank::Synthesize(float* const* outputs, uint32_t frames, const float* const* spectra,
-                                       uint32_t outputOffset, uint32_t spectrumOffset) noexcept
+                                       uint32_t outputOffset, uint32_t spectrumOffset, int32_t channels) noexcept
 {
     if (fftSize_ <= 0)
         return;
+    const int32_t run = channels < 0 ? channelCount_ : std::min(channels, channelCount_);
     const uint32_t history = uint32_t(std::max(0, historyLength_));
     const uint32_t count = hop_ > 0 ? frames / uint32_t(hop_) : 0;
     const uint32_t window = uint32_t(windowLength_);
     const uint32_t frameFloats = uint32_t(fftSize_) + 2;
-    for (int32_t c = 0; c < channelCount_; ++c) {
+    for (int32_t c = 0; c < run; ++c) {
         float* output = outputs[c] + outputOffset;
         float* tail = outputTail_.GetChannel(c);
         const uint32_t carried = std::min(frames, history);
@@ -179,6 +182,20 @@ void OversampledFilterbank::Synthesize(float* const* outputs, uint32_t frames, c
             IPP::AddProduct(window - inBlock, time_.data() + inBlock, synthesisWindow_.data() + inBlock, tail);
         }
     }
+}
+
+bool OversampledFilterbank::ChannelStateEquals(int32_t channel, int32_t other) const noexcept
+{
+    const auto bytes = size_t(std::max(0, historyLength_)) * sizeof(float);
+    return std::memcmp(inputHistory_.GetChannel(channel), inputHistory_.GetChannel(other), bytes) == 0 &&
+           std::memcmp(outputTail_.GetChannel(channel), outputTail_.GetChannel(other), bytes) == 0;
+}
+
+void OversampledFilterbank::CopyChannelState(int32_t from, int32_t to) noexcept
+{
+    const auto history = uint32_t(std::max(0, historyLength_));
+    IPP::Copy32(history, inputHistory_.GetChannel(from), inputHistory_.GetChannel(to));
+    IPP::Copy32(history, outputTail_.GetChannel(from), outputTail_.GetChannel(to));
 }
 
 } // namespace DSP

@@ -30,12 +30,21 @@ public:
     void SetResolution(int32_t overlap, int32_t windowLength, float seconds, float window);
     void Init(int32_t fftSize, int32_t hop, int32_t windowLength, float window);
 
-    /// frames / hop spectrum frames per channel, written at spectra[channel] + spectrumOffset.
+    /// frames / hop spectrum frames per channel, written at spectra[channel] + spectrumOffset. With
+    /// `channels` at or above zero only that many channels from the first are analysed; the others keep
+    /// their history.
     void Analyze(const float* const* inputs, uint32_t frames, float* const* spectra, uint32_t inputOffset,
-                 uint32_t spectrumOffset) noexcept;
-    /// Overlap-adds frames / hop spectrum frames per channel, writing exactly frames samples.
+                 uint32_t spectrumOffset, int32_t channels = -1) noexcept;
+    /// Overlap-adds frames / hop spectrum frames per channel, writing exactly frames samples; `channels`
+    /// as for Analyze.
     void Synthesize(float* const* outputs, uint32_t frames, const float* const* spectra, uint32_t outputOffset,
-                    uint32_t spectrumOffset) noexcept;
+                    uint32_t spectrumOffset, int32_t channels = -1) noexcept;
+
+    /// Whether channel `channel` keeps the same history and overlap tail as `other`, bit for bit: then
+    /// the same input and spectra give both the same spectra and output.
+    bool ChannelStateEquals(int32_t channel, int32_t other) const noexcept;
+    /// Gives channel `to` the history and tail of `from`, as if it had been fed what `from` was.
+    void CopyChannelState(int32_t from, int32_t to) noexcept;
 
     static int32_t FFTSizeFor(int32_t sampleRate, float seconds) noexcept;
     static int32_t LatencyFor(int32_t overlap, int32_t windowLength, int32_t sampleRate, float seconds) noexcept;

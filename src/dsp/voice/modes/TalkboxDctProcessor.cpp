@@ -449,7 +449,7 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame() noexcept
     const auto hop = uint32_t(r.hop);
     const auto bins = uint32_t(r.bins);
     const uint32_t spectrumFloats = uint32_t(r.fftSize) + 2;
-    const auto channels = uint32_t(channels_);
+    auto channels = uint32_t(channels_);
     const float* voiceSpectrum = r.voiceSpectrum.GetChannel(0);
     float* cep = r.envelope.data();
 
@@ -511,7 +511,10 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame() noexcept
         spectra[c] = r.carrierSpectra.GetChannel(int32_t(c));
         outputs[c] = out.GetChannel(c);
     }
-    r.carrierBank.Analyze(carrierIn.data(), hop, spectra.data(), 0, 0);
+    const uint32_t allChannels = channels;
+    if (sharesAlikeCarriers_ && carriersAlike(r, carrierIn.data(), allChannels))
+        channels = 1;
+    r.carrierBank.Analyze(carrierIn.data(), hop, spectra.data(), 0, 0, int32_t(channels));
 
     // The carriers' own norms (when their level is kept) before they are shaped, then the voice's and
     // the shaped carriers' together.
@@ -545,7 +548,24 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame() noexcept
         const float voiceScale = float((shaped * gain + kTinyLevel) * settings.sibilanceGain / (voiceNorm + kTinyLevel));
         blendVoiceAbove(s, voiceSpectrum, bins, lo, hi, voiceScale);
     }
-    r.carrierBank.Synthesize(outputs.data(), hop, spectra.data(), 0, 0);
+    r.carrierBank.Synthesize(outputs.data(), hop, spectra.data(), 0, 0, int32_t(channels));
+    // Carriers alike to the bit are shaped alike: the first one's frame stands for them all.
+    for (uint32_t c = channels; c < allChannels; ++c) {
+        IPP::Copy32(hop, outputs[0], outputs[c]);
+        r.carrierBank.CopyChannelState(0, int32_t(c));
+        r.lastGain[c] = r.lastGain[0];
+    }
+}
+
+bool TalkboxDctProcessor::carriersAlike(const Resolution& r, const float* const* carriers, uint32_t channels) noexcept
+{
+    if (channels < 2)
+        return false;
+    const size_t bytes = size_t(r.hop) * sizeof(float);
+    for (uint32_t c = 1; c < channels; ++c)
+        if (std::memcmp(carriers[c], carriers[0], bytes) != 0 || !r.carrierBank.ChannelStateEquals(int32_t(c), 0))
+            return false;
+    return true;
 }
 
 } // namespace DSP

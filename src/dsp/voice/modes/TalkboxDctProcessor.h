@@ -80,6 +80,9 @@ public:
     /// reads what it read before, and the settings a frame is shaped with are those of the call that
     /// completed its hop.
     void setSpreadsFrame(bool spread) noexcept { spreadsFrame_ = spread; }
+    /// On (the default), carrier channels whose frame and filterbank state equal the first's to the bit
+    /// (a mono carrier on every channel) are shaped once and copied: the output is the same bit for bit.
+    void setSharesAlikeCarriers(bool share) noexcept { sharesAlikeCarriers_ = share; }
     /// What the last call of `process` ran of the frames' work.
     FrameSteps lastCallSteps() const noexcept { return lastCallSteps_; }
 
@@ -126,6 +129,8 @@ private:
     void analysePitch() noexcept;
     void analyseVoice() noexcept;
     void shapeFrame() noexcept;
+    /// Whether every carrier channel's hop and filterbank state equal the first's.
+    static bool carriersAlike(const Resolution& r, const float* const* carriers, uint32_t channels) noexcept;
 
     float sampleRate_;
     int32_t channels_;
@@ -140,6 +145,7 @@ private:
     Limit gainFloor_;
 
     bool spreadsFrame_ = true;
+    bool sharesAlikeCarriers_ = true;
     FrameSteps lastCallSteps_;
 
     std::vector<std::unique_ptr<Resolution>> resolutions_;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using DSP::TalkboxDctProcessor;
@@ -33,6 +34,27 @@ std::vector<float> run(TalkboxDctProcessor& stage, const std::vector<float>& voi
     }
     if (secondChannel)
         *secondChannel = right;
+    return left;
+}
+
+/// Runs a mono voice and a stereo carrier through the stage in blocks, calling beforeCall(call, at, frames)
+/// before each call; gives both channels, the left one first.
+template <typename BeforeCall>
+std::vector<float> playStereo(TalkboxDctProcessor& stage, const std::vector<float>& voice, std::vector<float> left,
+                              std::vector<float> right, uint32_t block, BeforeCall beforeCall)
+{
+    const auto frames = uint32_t(voice.size());
+    uint32_t call = 0;
+    for (uint32_t at = 0; at < frames; at += block, ++call) {
+        const auto n = std::min(block, frames - at);
+        beforeCall(call, at, n);
+        float* io[2] = {left.data() + at, right.data() + at};
+        const float* v[1] = {voice.data() + at};
+        const DSP::MultichannelBufferView<float> ioView(2, n, io);
+        stage.process(ioView, DSP::MultichannelBufferView<const float>(1, n, v),
+                      DSP::MultichannelBufferView<const float>(ioView));
+    }
+    left.insert(left.end(), right.begin(), right.end());
     return left;
 }
 
@@ -218,10 +240,7 @@ TEST(TalkboxDctProcessor, SpreadingAFramesStepsChangesNoSample)
     const auto play = [&](uint32_t block, bool spread) {
         TalkboxDctProcessor stage(kRate, 2, 8192);
         stage.setSpreadsFrame(spread);
-        std::vector<float> left(carrier), right(carrier);
-        uint32_t call = 0;
-        for (uint32_t at = 0; at < frames; at += block, ++call) {
-            const auto n = std::min(block, frames - at);
+        return playStereo(stage, voice, carrier, carrier, block, [&](uint32_t call, uint32_t at, uint32_t n) {
             stage.setShift(call % 3 == 0 ? 0.0f : float(call % 7) - 3.0f);
             stage.setEnvelopeDepth(call % 5 == 0 ? 100.0f : 40.0f + float(call % 4) * 10.0f);
             stage.setSibilanceFrequency(2000.0f + 500.0f * float(call % 6));
@@ -233,15 +252,32 @@ TEST(TalkboxDctProcessor, SpreadingAFramesStepsChangesNoSample)
                 stage.Reset();
             if (at / 11000 != (at + n) / 11000)
                 stage.setLatencyShift(stage.getLatencyShift() == 0 ? 2 : 0);
-            float* io[2] = {left.data() + at, right.data() + at};
-            const float* v[1] = {voice.data() + at};
-            const DSP::MultichannelBufferView<float> ioView(2, n, io);
-            stage.process(ioView, DSP::MultichannelBufferView<const float>(1, n, v),
-                          DSP::MultichannelBufferView<const float>(ioView));
-        }
-        left.insert(left.end(), right.begin(), right.end());
-        return left;
+        });
     };
     for (const uint32_t block : {1u, 32u, 64u, 77u, 256u, 1000u})
         EXPECT_EQ(play(block, true), play(block, false)) << "blocks of " << block;
+}
+
+TEST(TalkboxDctProcessor, ShapingAlikeCarriersOnceChangesNoSample)
+{
+    const uint32_t frames = 30000;
+    const std::vector<float> voice = sawtooth(frames, 180.0, kRate);
+    const std::vector<float> left = whiteNoise(frames, 5), other = whiteNoise(frames, 6);
+    // The channels part in the middle and meet again: after they meet, the frames still overlap what
+    // came before, so the channels stay apart in the stage until that has passed.
+    std::vector<float> right(left);
+    std::copy(other.begin() + 8000, other.begin() + 16000, right.begin() + 8000);
+    const auto play = [&](uint32_t block, bool share) {
+        TalkboxDctProcessor stage(kRate, 2, 8192);
+        stage.setSharesAlikeCarriers(share);
+        return playStereo(stage, voice, left, right, block, [&](uint32_t call, uint32_t, uint32_t) {
+            stage.setLevelFollowsVoice(call % 4 != 1);
+            stage.setEnvelopeDepth(call % 3 == 0 ? 100.0f : 60.0f);
+        });
+    };
+    for (const uint32_t block : {64u, 256u, 1000u}) {
+        const std::vector<float> shared = play(block, true), plain = play(block, false);
+        ASSERT_EQ(shared.size(), plain.size());
+        EXPECT_EQ(std::memcmp(shared.data(), plain.data(), shared.size() * sizeof(float)), 0) << "blocks of " << block;
+    }
 }
