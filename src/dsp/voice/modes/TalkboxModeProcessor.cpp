@@ -2,6 +2,7 @@
 #include "dsp/voice/modes/ScratchBlocks.h"
 
 #include "base/Path.h"
+#include "base/TargetClones.h"
 #include "dsp/blocks/CrossfadeBypass.h"
 #include "dsp/blocks/PartConvNoLock.h"
 #include "dsp/blocks/Vector.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 namespace DSP {
@@ -29,6 +31,53 @@ inline float softClip(float d) noexcept
     if (d >= -1.0f && d < 0.0f)
         return (d + 1.0f) * (d + 1.0f) - 1.0f;
     return d > 1.0f ? 1.0f : -1.0f;
+}
+
+using Floats8 = float __attribute__((vector_size(32)));
+using Ints8 = int32_t __attribute__((vector_size(32)));
+
+/// softClip of eight values in place: each lane takes the branch's value that the scalar clipper would
+/// have taken, computed as it computes it. By reference: wide vectors are not passed by value here.
+__attribute__((always_inline)) inline void softClip8(Floats8& d) noexcept
+{
+    const Floats8 one = Floats8{} + 1.0f;
+    const Floats8 rising = one - (d - one) * (d - one);
+    const Floats8 falling = (d + one) * (d + one) - one;
+    const Floats8 flat = d > one ? one : -one;
+    const Ints8 upper = (d >= 0.0f) & (d <= one);
+    const Ints8 lower = (d >= -one) & (d < 0.0f);
+    d = upper ? rising : (lower ? falling : flat);
+}
+
+/// out[i] = softClip(in[i] * gain) * post.
+__attribute__((always_inline)) inline void clipRun(const float* in, float* out, uint32_t frames, float gain, float post) noexcept
+{
+    uint32_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        Floats8 x;
+        std::memcpy(&x, in + i, sizeof(x));
+        x *= gain;
+        softClip8(x);
+        x *= post;
+        std::memcpy(out + i, &x, sizeof(x));
+    }
+    for (; i < frames; ++i)
+        out[i] = softClip(in[i] * gain) * post;
+}
+
+/// out[i] = out[i] * wet + dry[i] * dryShare.
+__attribute__((always_inline)) inline void blendRun(float* out, const float* dry, uint32_t frames, float wet, float dryShare) noexcept
+{
+    uint32_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        Floats8 o, d;
+        std::memcpy(&o, out + i, sizeof(o));
+        std::memcpy(&d, dry + i, sizeof(d));
+        const Floats8 y = o * wet + d * dryShare;
+        std::memcpy(out + i, &y, sizeof(y));
+    }
+    for (; i < frames; ++i)
+        out[i] = out[i] * wet + dry[i] * dryShare;
 }
 
 } // namespace
@@ -101,18 +150,14 @@ uint32_t TalkboxSpeakerStage::GetScratchSize(uint32_t frames) const noexcept
     return ScratchChannels::Bytes(uint32_t(convolvers_.size()), frames) + kScratchRounding;
 }
 
-void TalkboxSpeakerStage::Process(const MultichannelBufferView<const float>& input,
+TESSALY_AVX2_CLONES void TalkboxSpeakerStage::Process(const MultichannelBufferView<const float>& input,
                                   const MultichannelBufferView<float>& output, ProcessingMemoryPool& scratch) noexcept
 {
     const uint32_t channels = std::min(output.GetNumChannels(), input.GetNumChannels());
     const uint32_t frames = output.GetNumFrames();
     const float gain = kPreGain * driveGain_;
-    for (uint32_t c = 0; c < channels; ++c) {
-        const float* in = input.GetChannelPointers()[c];
-        float* out = output.GetChannelPointers()[c];
-        for (uint32_t i = 0; i < frames; ++i)
-            out[i] = softClip(in[i] * gain) * kPostGain;
-    }
+    for (uint32_t c = 0; c < channels; ++c)
+        clipRun(input.GetChannelPointers()[c], output.GetChannelPointers()[c], frames, gain, kPostGain);
 
     std::optional<ScratchChannels> dryScratch;
     float* const* dry = dryChannels_;
@@ -131,17 +176,20 @@ void TalkboxSpeakerStage::Process(const MultichannelBufferView<const float>& inp
             convolvers_[c]->ProcessInPlace(frames, channel);
         }
 
-    for (uint32_t i = 0; i < frames; ++i) {
-        if (speakerCurrent_ != speakerTarget_) {
-            const float next = speakerCurrent_ + (speakerTarget_ - speakerCurrent_) * speakerCoefficient_;
-            speakerCurrent_ = next == speakerCurrent_ ? speakerTarget_ : next;
-        }
+    // Sample by sample while the share glides, then the rest of the block at the share it settled on.
+    uint32_t i = 0;
+    for (; i < frames && speakerCurrent_ != speakerTarget_; ++i) {
+        const float next = speakerCurrent_ + (speakerTarget_ - speakerCurrent_) * speakerCoefficient_;
+        speakerCurrent_ = next == speakerCurrent_ ? speakerTarget_ : next;
         const float wet = speakerCurrent_;
         for (uint32_t c = 0; c < channels; ++c) {
             float* out = output.GetChannelPointers()[c];
             out[i] = out[i] * wet + dry[c][i] * (1.0f - wet);
         }
     }
+    const float wet = speakerCurrent_;
+    for (uint32_t c = 0; c < channels; ++c)
+        blendRun(output.GetChannelPointers()[c] + i, dry[c] + i, frames - i, wet, 1.0f - wet);
     snap_ = false;
 }
 

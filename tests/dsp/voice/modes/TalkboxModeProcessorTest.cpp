@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -80,6 +81,65 @@ TEST(TalkboxSpeakerStage, ClipsWithDriveBetweenFixedGains)
     TalkboxSpeakerStage::Create(stage, 1, nullptr, nullptr, String(), kRate);
     stage->setDrive(1.0f);
     EXPECT_NEAR(stage->GetDriveGain(), 100.0f, 1e-3f);
+}
+
+TEST(TalkboxSpeakerStage, ClipsAndBlendsEachSampleAsThePlainFormulaDoes)
+{
+    // The clipper's three pieces, their edges and what is not a number, then a stretch of ordinary values.
+    std::vector<float> input;
+    const float gain = TalkboxSpeakerStage::kPreGain;
+    for (const float edge : {-1.0f, 0.0f, 1.0f}) {
+        float x = edge / gain;
+        for (int step = 0; step < 4; ++step)
+            x = std::nextafter(x, -1e9f);
+        for (int step = 0; step < 9; ++step, x = std::nextafter(x, 1e9f))
+            input.push_back(x);
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float special : {-0.0f, 1e-40f, -1e-40f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f})
+        input.push_back(special);
+    const std::vector<float> noise = whiteNoise(20000, 3, 4.0f);
+    input.insert(input.end(), noise.begin(), noise.end());
+
+    const auto plainClip = [](float d) {
+        if (d >= 0.0f && d <= 1.0f)
+            return 1.0f - (d - 1.0f) * (d - 1.0f);
+        if (d >= -1.0f && d < 0.0f)
+            return (d + 1.0f) * (d + 1.0f) - 1.0f;
+        return d > 1.0f ? 1.0f : -1.0f;
+    };
+    // The share holds at 1 through the first block, then glides to 0.3 over some thousands of samples and
+    // settles within a block.
+    const float coefficient = float(1.0 - std::exp(-1.0 / (0.01 * double(kRate))));
+    std::vector<float> expected(input.size());
+    float wet = 1.0f;
+    for (size_t i = 0; i < input.size(); ++i) {
+        const float target = i < 77 ? 1.0f : 0.3f;
+        if (wet != target) {
+            const float next = wet + (target - wet) * coefficient;
+            wet = next == wet ? target : next;
+        }
+        const float dry = plainClip(input[i] * gain) * TalkboxSpeakerStage::kPostGain;
+        expected[i] = dry * wet + dry * (1.0f - wet);
+    }
+
+    std::unique_ptr<TalkboxSpeakerStage> stage;
+    TalkboxSpeakerStage::Create(stage, 2, nullptr, nullptr, String(), kRate, 256);
+    stage->setSpeaker(1.0f);
+    TestSupport::TestElementHost host;
+    std::vector<float> left(input), right(input);
+    for (size_t at = 0; at < input.size(); at += 77) {
+        const auto n = uint32_t(std::min<size_t>(77, input.size() - at));
+        float* io[2] = {left.data() + at, right.data() + at};
+        const DSP::MultichannelBufferView<float> view(2, n, io);
+        stage->Process(DSP::MultichannelBufferView<const float>(view), view, host);
+        if (at == 0)
+            stage->setSpeaker(0.3f);
+    }
+    for (size_t i = 0; i < input.size(); ++i) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(left[i]), std::bit_cast<uint32_t>(expected[i])) << "sample " << i << ", " << input[i];
+        ASSERT_EQ(std::bit_cast<uint32_t>(right[i]), std::bit_cast<uint32_t>(expected[i])) << "sample " << i;
+    }
 }
 
 TEST(TalkboxSpeakerStage, InstallsOnlyAStereoImpulseAndGlidesOnceRunning)
