@@ -100,14 +100,22 @@ void SynthNoteVoice::ReserveBlocks(unsigned maxFrames)
     if (!scratchHeld_)
         scratch_.reset();
     ownFrames_ = maxFrames;
-    restIntact_ = 0;
-    ++layout_;
     ownSamples_.assign(static_cast<std::size_t>(2) * slotCount_ * maxFrames, 0.0f);
     ownFrequency_.resize(slotCount_);
     ownEnvelope_.resize(slotCount_);
+    layOutOwn(maxFrames);
+}
+
+void SynthNoteVoice::layOutOwn(unsigned frames) noexcept
+{
+    // The channels lie one after another at the block's own length, not the largest: a short block then
+    // writes a few pages of the memory instead of one for each channel.
+    restIntact_ = 0;
+    ++layout_;
+    laidOutFrames_ = frames;
     for (unsigned s = 0; s < slotCount_; ++s) {
-        ownFrequency_[s] = ownSamples_.data() + static_cast<std::size_t>(s) * maxFrames;
-        ownEnvelope_[s] = ownSamples_.data() + static_cast<std::size_t>(slotCount_ + s) * maxFrames;
+        ownFrequency_[s] = ownSamples_.data() + static_cast<std::size_t>(s) * frames;
+        ownEnvelope_[s] = ownSamples_.data() + static_cast<std::size_t>(slotCount_ + s) * frames;
     }
 }
 
@@ -118,6 +126,8 @@ void SynthNoteVoice::allocateScratch(ProcessingMemoryPool& pool, unsigned frames
     // Every voice readies its block every block: memory of its own spares it two scratch blocks and
     // their channel tables each time.
     if (frames <= ownFrames_) {
+        if (frames != laidOutFrames_)
+            layOutOwn(frames);
         Scratch& scratch = scratch_ ? *scratch_ : scratch_.emplace(frames);
         scratch.Begin(frames);
         scratch.frequency = ownFrequency_.data();

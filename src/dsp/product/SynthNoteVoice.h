@@ -57,7 +57,7 @@ public:
     void AllocateScratch(ProcessingMemoryPool& pool, unsigned frames)
     {
         // Inline: every voice readies a block every block, nearly always in its own memory again.
-        if (scratch_ && !scratch_->frequencyBlock && frames <= ownFrames_) {
+        if (scratch_ && !scratch_->frequencyBlock && frames == laidOutFrames_) {
             scratchHeld_ = true;
             scratch_->Begin(frames);
             return;
@@ -189,8 +189,11 @@ private:
     static constexpr float kDefaultAttackMs = 10.0f;
     static constexpr float kDefaultReleaseMs = 25.0f;
 
-    /// AllocateScratch for a first block, a block in scratch, or one after a block in scratch.
+    /// AllocateScratch for a first block, a block in scratch, one after a block in scratch, or one of
+    /// another length than the last in the voice's own memory.
     void allocateScratch(ProcessingMemoryPool& pool, unsigned frames);
+    /// Points the own memory's channel tables at channels `frames` long, one after another.
+    void layOutOwn(unsigned frames) noexcept;
     /// Returns whether every slot's glide had arrived before the slice.
     bool renderFrequency(unsigned offset, unsigned count) noexcept;
     /// The envelopes' slice; unheard, their state moves on and nothing is written.
@@ -237,8 +240,10 @@ private:
     bool scratchHeld_ = false;
     /// Counts the times the own memory was laid out (see `Signals::layout`).
     unsigned layout_ = 0;
-    // The voice's own block memory: a channel per slot of each signal, `ownFrames_` long.
+    // The voice's own block memory: room for a channel per slot of each signal, `ownFrames_` long; the
+    // channels are laid out at `laidOutFrames_`, the length of the last block in it.
     unsigned ownFrames_ = 0;
+    unsigned laidOutFrames_ = 0;
     std::vector<float> ownSamples_;
     std::vector<float*> ownFrequency_;
     std::vector<float*> ownEnvelope_;

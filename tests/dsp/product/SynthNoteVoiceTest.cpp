@@ -559,3 +559,54 @@ TEST(SynthNoteVoice, RestingAndResumingGivesTheSignalsOfEverySliceWritten)
                 << (ownMemory ? " in the voice's memory" : " in scratch");
     }
 }
+
+TEST(SynthNoteVoice, ABlockInItsOwnMemoryLiesInOneRunOfTheBlocksLength)
+{
+    // Blocks of changing lengths in memory reserved for the longest, beside a voice that takes every block
+    // from scratch: the same signals, rest blocks included, and all of a block's channels in one run of
+    // two signals times the slots times its own length, however long the memory is.
+    constexpr unsigned kLongest = 512;
+    const unsigned lengths[] = {64, 64, 32, 100, 100, 64, 64, 512, 64, 77, 64, 64};
+    TestSupport::TestElementHost ownHost;
+    TestSupport::TestElementHost scratchHost;
+    DSP::SynthNoteVoice own(kSlots, kRate);
+    DSP::SynthNoteVoice scratch(kSlots, kRate);
+    own.ReserveBlocks(kLongest);
+    scratchHost.ReserveScratch(scratch.ScratchBytes(kLongest) + 64);
+    for (DSP::SynthNoteVoice* voice : {&own, &scratch})
+        for (unsigned s = 0; s < kSlots; ++s)
+            voice->SetReleaseMs(s, 1.0f);
+    for (std::size_t b = 0; b < std::size(lengths); ++b) {
+        const unsigned frames = lengths[b];
+        for (DSP::SynthNoteVoice* voice : {&own, &scratch}) {
+            if (b == 0)
+                voice->NoteOn(60, 3);
+            if (b == 2)
+                voice->NoteOff(5);
+            if (b == 9)
+                voice->SetPitchBend(1.0f);
+            voice->AllocateScratch(voice == &own ? ownHost : scratchHost, frames);
+            voice->Render(frames);
+        }
+        const auto mine = own.AllSlots();
+        const auto theirs = scratch.AllSlots();
+        ASSERT_EQ(mine.frequencyFrames, frames);
+        float* lowest = mine.frequency[0];
+        float* highest = mine.frequency[0];
+        for (unsigned s = 0; s < kSlots; ++s) {
+            for (float* channel : {mine.frequency[s], mine.envelope[s]}) {
+                lowest = std::min(lowest, channel);
+                highest = std::max(highest, channel);
+            }
+            for (unsigned i = 0; i < frames; ++i) {
+                ASSERT_EQ(std::bit_cast<uint32_t>(mine.frequency[s][i]), std::bit_cast<uint32_t>(theirs.frequency[s][i]))
+                    << "block " << b << ", slot " << s << ", frame " << i;
+                ASSERT_EQ(std::bit_cast<uint32_t>(mine.envelope[s][i]), std::bit_cast<uint32_t>(theirs.envelope[s][i]))
+                    << "block " << b << ", slot " << s << ", frame " << i;
+            }
+        }
+        EXPECT_LE(highest + frames - lowest, std::ptrdiff_t(2 * kSlots * frames)) << "block " << b;
+        own.ReleaseScratch();
+        scratch.ReleaseScratch();
+    }
+}
