@@ -193,7 +193,10 @@ struct TalkboxDctProcessor::Resolution {
     DataTail carrierSpectra;
     std::vector<float> envelope;
     std::vector<float> gains;
-    RunningExps<float> binSmoothers;
+    /// Each bin's smoothed envelope, all following at one rate: a plain array, so that a frame's update
+    /// runs as one vector loop.
+    std::vector<float> binLevels;
+    float binCoefficient = 1.0f;
     RunningExp<float> pitchSmoother;
     FrameQueue queue;
     std::vector<float> lastGain;
@@ -261,7 +264,8 @@ void TalkboxDctProcessor::buildResolution(Resolution& r, int32_t shift)
     restartSteps(r);
 
     const float frameRate = sampleRate_ / float(r.hop);
-    r.binSmoothers.configure(uint32_t(r.bins), kBinSmoothingSeconds, frameRate, 0.0f);
+    r.binLevels.assign(size_t(r.bins), 0.0f);
+    r.binCoefficient = TimeConstantCoefficient(kBinSmoothingSeconds, frameRate);
     r.pitchSmoother.initial = kDefaultPitchHz;
     r.pitchSmoother.value = kDefaultPitchHz;
     r.pitchSmoother.setTimeConstant(kPitchSmoothingSeconds, frameRate);
@@ -294,8 +298,7 @@ void TalkboxDctProcessor::Reset()
     r.tracker->reset();
     r.history.Reset(0.0f);
     r.historyWrite = 0;
-    for (auto& smoother : r.binSmoothers.elements)
-        smoother.reset();
+    std::fill(r.binLevels.begin(), r.binLevels.end(), 0.0f);
     r.pitchSmoother.reset();
     r.queue.Reset();
     restartSteps(r);
@@ -380,9 +383,14 @@ void TalkboxDctProcessor::fillRing(Resolution& r, uint32_t upTo) noexcept
 {
     const float* voiceIn = r.queue.GetInput()->GetChannel(0);
     float* ring = r.history.GetChannel(0);
-    for (uint32_t i = r.ringFilled; i < upTo; ++i) {
-        ring[r.historyWrite] = voiceIn[i];
-        if (++r.historyWrite == r.historyLength)
+    // In at most two pieces: up to the ring's end, then from its start.
+    uint32_t from = r.ringFilled;
+    while (from < upTo) {
+        const uint32_t piece = std::min(upTo - from, uint32_t(r.historyLength - r.historyWrite));
+        IPP::Copy32(piece, voiceIn + from, ring + r.historyWrite);
+        from += piece;
+        r.historyWrite += int32_t(piece);
+        if (r.historyWrite == r.historyLength)
             r.historyWrite = 0;
     }
     r.ringFilled = std::max(r.ringFilled, upTo);
@@ -471,8 +479,12 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame() noexcept
     // Two over the point count (not over the interval count): the envelope's level rests on this scale.
     IPP::ScaleInPlace(bins, cep, 2.0f / float(bins));
     IPP::ExpInPlace(bins, cep);
-    for (uint32_t k = 0; k < bins; ++k)
-        cep[k] = r.binSmoothers.elements[k].update(cep[k]);
+    float* levels = r.binLevels.data();
+    const float binCoefficient = r.binCoefficient;
+    for (uint32_t k = 0; k < bins; ++k) {
+        levels[k] = levels[k] + binCoefficient * (cep[k] - levels[k]);
+        cep[k] = levels[k];
+    }
 
     // Per-bin amplitude gains, shared by every carrier channel; the fourth root is two square roots.
     const float depth = settings.envelopeDepthPercent / 100.0f;
