@@ -195,7 +195,7 @@ template <class T, NonlinearLadder::Mode M, Steps S = Steps::Dropping>
                                                __m128d* changed = nullptr) noexcept
 {
     using Mode = NonlinearLadder::Mode;
-    const auto stage = [&c, changed](T in, T& si) {
+    const auto stage = [&](T in, T& si) {
         T v = (in - si) * c.e;
         if constexpr (S != Steps::Dropping) {
             // Dropping changes a step only where it is tiny and has a bit set.
