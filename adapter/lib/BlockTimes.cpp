@@ -70,6 +70,17 @@ void BlockTimes::record(std::uint32_t frames, double sampleRate, const BlockCost
     faulted_ += cost.minorFaults + cost.majorFaults > 0 ? 1 : 0;
     waited_ += cost.waits > 0 ? 1 : 0;
     preempted_ += cost.preemptions > 0 ? 1 : 0;
+    double seenSeconds = cost.wallSeconds;
+    if (cost.unseenSeconds >= 0.0) {
+        ++watched_;
+        const bool setAside = cost.minorFaults + cost.majorFaults + cost.waits + cost.preemptions > 0;
+        if (!setAside && cost.unseenSeconds > 0.0) {
+            seenSeconds = std::max(0.0, cost.wallSeconds - cost.unseenSeconds);
+            ++withUnseen_;
+            longestUnseen_ = std::max(longestUnseen_, cost.unseenSeconds);
+        }
+    }
+    seen_.add(seenSeconds * blocksPerSecond);
 
     // The slowest few, kept in order: a block slower than the last kept takes its place and moves up.
     if (slowestCount_ < kSlowestKept || cost.wallSeconds > slowest_[slowestCount_ - 1].cost.wallSeconds) {
@@ -98,7 +109,18 @@ std::string BlockTimes::summary() const
                   static_cast<unsigned long long>(faulted_), static_cast<unsigned long long>(waited_),
                   static_cast<unsigned long long>(preempted_),
                   (worstPercent() - percentilePercent(0.5)) / 100.0 * 1000.0 * periodSeconds);
-    return line;
+    std::string text = line;
+    if (watched_ > 0) {
+        std::snprintf(line, sizeof line,
+                      "; with the time the thread was charged for but not seen running left out (in %llu of the "
+                      "%llu blocks watched, the longest %.2f ms): worst %.1f %%, 99.9th percentile %.1f %%, "
+                      "median %.1f %%",
+                      static_cast<unsigned long long>(withUnseen_), static_cast<unsigned long long>(watched_),
+                      1000.0 * longestUnseen_, seenWorstPercent(), seenPercentilePercent(0.999),
+                      seenPercentilePercent(0.5));
+        text += line;
+    }
+    return text;
 }
 
 std::string BlockTimes::slowestSummary() const
@@ -107,14 +129,17 @@ std::string BlockTimes::slowestSummary() const
     const auto percentOfPeriod = [periodSeconds](double seconds) {
         return periodSeconds > 0.0 ? 100.0 * seconds / periodSeconds : 0.0;
     };
-    std::string text = "block number: on the clock, in processor time, page faults, waits, preemptions";
+    std::string text = "block number: on the clock, in processor time, not seen running, page faults, waits, preemptions";
     for (std::size_t i = 0; i < slowestCount_; ++i) {
         const BlockCost& cost = slowest_[i].cost;
-        char entry[128];
-        std::snprintf(entry, sizeof entry, "; %llu: %.1f %%, %.1f %%, %u, %u, %u",
+        char unseen[32] = "-";
+        if (cost.unseenSeconds >= 0.0)
+            std::snprintf(unseen, sizeof unseen, "%.1f %%", percentOfPeriod(cost.unseenSeconds));
+        char entry[160];
+        std::snprintf(entry, sizeof entry, "; %llu: %.1f %%, %.1f %%, %s, %u, %u, %u",
                       static_cast<unsigned long long>(slowest_[i].block), percentOfPeriod(cost.wallSeconds),
-                      percentOfPeriod(cost.processorSeconds), cost.minorFaults + cost.majorFaults, cost.waits,
-                      cost.preemptions);
+                      percentOfPeriod(cost.processorSeconds), unseen, cost.minorFaults + cost.majorFaults,
+                      cost.waits, cost.preemptions);
         text += entry;
     }
     return text;

@@ -20,6 +20,9 @@ struct BlockCost {
     /// The thread gave up the processor (it waited for something), or another thread took it.
     std::uint32_t waits = 0;
     std::uint32_t preemptions = 0;
+    /// Of the time on the clock, what the thread was charged for without being seen running (see
+    /// StallWatch); negative where the block was not watched, or the watch could not tell.
+    double unseenSeconds = -1.0;
 };
 
 /// The clock, the calling thread's processor time and the system's counts for it, read together; two
@@ -39,7 +42,9 @@ BlockCost costBetween(const ThreadReading& began, const ThreadReading& ended) no
 /// the 99.9th percentile and the median, counted in steps of a tenth of a percent of the period, both on
 /// the clock and in the thread's own processor time, so that a reader can tell work from the machine's
 /// load. It also counts the blocks that took page faults, waited or were preempted, and keeps the few
-/// slowest blocks with what they cost. One thread records at a time (the audio thread; a driver taking
+/// slowest blocks with what they cost. Where blocks were watched for the time their thread was charged
+/// without running, it gives the same figures with that time left out, except in blocks that faulted,
+/// waited or were preempted, which keep all of theirs. One thread records at a time (the audio thread; a driver taking
 /// over after another is stopped); the summary is read once the blocks have stopped. Records without
 /// allocating.
 class BlockTimes {
@@ -58,6 +63,14 @@ public:
     double processorWorstPercent() const { return processor_.worstPercent(); }
     double processorPercentilePercent(double fraction) const { return processor_.percentilePercent(fraction, blocks_); }
 
+    /// The same with the time the thread was not seen running left out.
+    double seenWorstPercent() const { return seen_.worstPercent(); }
+    double seenPercentilePercent(double fraction) const { return seen_.percentilePercent(fraction, blocks_); }
+    /// Blocks watched, those of them that had time left out, and the longest such time of a block.
+    std::uint64_t blocksWatched() const { return watched_; }
+    std::uint64_t blocksWithUnseenTime() const { return withUnseen_; }
+    double longestUnseenSeconds() const { return longestUnseen_; }
+
     std::uint64_t blocksWithFaults() const { return faulted_; }
     std::uint64_t blocksThatWaited() const { return waited_; }
     std::uint64_t blocksPreempted() const { return preempted_; }
@@ -72,7 +85,8 @@ public:
     const Slow& slowest(std::size_t i) const { return slowest_[i]; }
 
     /// One line: the blocks counted, their frames and period, the worst, the 99.9th percentile and the
-    /// median on the clock and in processor time, and the blocks that faulted, waited or were preempted.
+    /// median on the clock and in processor time, and the blocks that faulted, waited or were preempted;
+    /// where blocks were watched, the same figures with the time not seen running left out.
     std::string summary() const;
     /// One line: the slowest blocks on the clock, each with its number and its costs.
     std::string slowestSummary() const;
@@ -94,10 +108,14 @@ private:
 
     Histogram wall_;
     Histogram processor_;
+    Histogram seen_;
     std::uint64_t blocks_ = 0;
     std::uint64_t faulted_ = 0;
     std::uint64_t waited_ = 0;
     std::uint64_t preempted_ = 0;
+    std::uint64_t watched_ = 0;
+    std::uint64_t withUnseen_ = 0;
+    double longestUnseen_ = 0.0;
     std::array<Slow, kSlowestKept> slowest_{};
     std::size_t slowestCount_ = 0;
     std::uint32_t lastFrames_ = 0;

@@ -214,6 +214,8 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
         if (watched[0].revents & POLLIN)
             running = false;
         hosted.pump(0);
+        if (options.blockTimes)
+            processor.watchForStalls();
         if (window && window->dispatch())
             running = false;
         if (jack && jack->serverGone()) {
@@ -237,6 +239,8 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
         note("block times: " + processor.blockTimes().summary() + "; " +
              (resident.locked() ? std::string("memory locked") : "memory not locked: " + resident.whyNot()));
         note("slowest blocks: " + processor.blockTimes().slowestSummary());
+        if (!processor.whyNotWatched().empty())
+            note("the blocks were not watched for time the machine took: " + processor.whyNotWatched());
         note("yardstick: " + yardstick->summary());
     }
     if (processor.statusFailures() > 0)

@@ -3,6 +3,8 @@
 #include "HostedInstance.h"
 #include "VoiceLoop.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -87,8 +89,32 @@ void LiveProcessor::process(std::uint32_t frames, const float* voice, const floa
         position_.fetch_add(piece, std::memory_order_relaxed);
     }
     eventCount_ = 0;
-    if (timedRate_ > 0.0)
-        times_.record(frames, timedRate_, costBetween(began, ThreadReading::now()));
+    if (timedRate_ > 0.0) {
+        const ThreadReading ended = ThreadReading::now();
+        BlockCost cost = costBetween(began, ended);
+        if (!timedThreadKnown_) {
+            timedThread_ = pthread_self();
+            timedThreadKnown_ = true;
+            timedThreadId_.store(::gettid(), std::memory_order_release);
+        }
+        StallWatch* watch = watch_.load(std::memory_order_acquire);
+        if (watch && pthread_equal(pthread_self(), timedThread_))
+            cost.unseenSeconds = watch->unseenSecondsBetween(began.wall, ended.wall);
+        times_.record(frames, timedRate_, cost);
+    }
+}
+
+void LiveProcessor::watchForStalls()
+{
+    const pid_t thread = timedThreadId_.load(std::memory_order_acquire);
+    if (watchTried_ || thread == 0)
+        return;
+    watchTried_ = true;
+    ownedWatch_ = StallWatch::Open(thread, whyNotWatched_);
+    if (ownedWatch_) {
+        whyNotWatched_.clear();
+        watch_.store(ownedWatch_.get(), std::memory_order_release);
+    }
 }
 
 } // namespace Adapter

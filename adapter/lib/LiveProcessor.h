@@ -1,10 +1,16 @@
 #pragma once
 
 #include "BlockTimes.h"
+#include "StallWatch.h"
 #include "TessalyPlugin.h"
+
+#include <pthread.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace Adapter {
@@ -44,6 +50,12 @@ public:
     void timeBlocks(double sampleRate) { timedRate_ = sampleRate; }
     /// What the timed blocks took; read once the blocks have stopped.
     const BlockTimes& blockTimes() const { return times_; }
+    /// Once the first timed block has run, watches its thread for time it is charged for without running
+    /// (see StallWatch), which the block times then give apart; later calls do nothing. Blocks of a thread
+    /// that takes over later are not watched. Main thread, while the blocks run.
+    void watchForStalls();
+    /// Why the blocks are not watched, once `watchForStalls` has tried; empty while they are. Main thread.
+    const std::string& whyNotWatched() const { return whyNotWatched_; }
 
 private:
     const HostedInstance& hosted_;
@@ -60,6 +72,14 @@ private:
     std::atomic<std::uint64_t> failures_{0};
     double timedRate_ = 0.0;
     BlockTimes times_;
+    // The thread of the first timed block, told to the main thread by its id once known.
+    pthread_t timedThread_{};
+    bool timedThreadKnown_ = false;
+    std::atomic<pid_t> timedThreadId_{0};
+    std::unique_ptr<StallWatch> ownedWatch_;
+    std::atomic<StallWatch*> watch_{nullptr};
+    bool watchTried_ = false;
+    std::string whyNotWatched_ = "no timed block ran while the session could watch it";
 };
 
 } // namespace Adapter

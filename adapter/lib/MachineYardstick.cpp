@@ -129,6 +129,8 @@ std::string MachineYardstick::summary() const
     } else {
         text += "; the kernel does not say what the host took";
     }
+    if (!whyNotWatched_.empty())
+        text += "; its pieces were not watched for time the machine took: " + whyNotWatched_;
     return text;
 }
 
@@ -137,6 +139,7 @@ void MachineYardstick::run()
     sched_param lowest{};
     lowest.sched_priority = sched_get_priority_min(SCHED_FIFO);
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &lowest);
+    const std::unique_ptr<StallWatch> watch = StallWatch::Open(0, whyNotWatched_);
 
     const double periodSeconds = frames_ / sampleRate_;
     double fastest = std::numeric_limits<double>::max();
@@ -154,7 +157,10 @@ void MachineYardstick::run()
         const ThreadReading began = ThreadReading::now();
         pieceResult = piece(steps);
         const ThreadReading ended = ThreadReading::now();
-        times_.record(frames_, sampleRate_, costBetween(began, ended));
+        BlockCost cost = costBetween(began, ended);
+        if (watch)
+            cost.unseenSeconds = watch->unseenSecondsBetween(began.wall, ended.wall);
+        times_.record(frames_, sampleRate_, cost);
         // After a stall it starts its clock afresh rather than rush through the pieces it missed.
         if (after(ended.wall, later(deadline, periodNanoseconds)))
             deadline = ended.wall;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockTimes.h"
+#include "StallWatch.h"
 
 #include <atomic>
 #include <cstdint>
@@ -38,6 +39,10 @@ public:
     /// and `stop`, in milliseconds; none where the kernel does not say.
     std::optional<double> stealMilliseconds() const;
 
+    /// Why the pieces were not watched for time their thread was charged for without running (see
+    /// StallWatch); empty where they were. Read after `stop`.
+    const std::string& whyNotWatched() const { return whyNotWatched_; }
+
     /// One line: the pieces timed, as the blocks' summary gives them, and the steal.
     std::string summary() const;
 
@@ -54,6 +59,7 @@ private:
     std::optional<double> stealAtStart_;
     std::optional<double> stealAtStop_;
     BlockTimes times_;
+    std::string whyNotWatched_;
     std::atomic<bool> running_{true};
     std::thread thread_;
 };

@@ -74,8 +74,48 @@ TEST(BlockTimes, TellTheThreadsOwnWorkFromTimeItWasSetAside)
         EXPECT_EQ(times.slowest(i).block, slowestFirst[i]) << i;
     EXPECT_EQ(times.slowest(0).cost.preemptions, 2u);
     EXPECT_NEAR(times.slowest(3).cost.wallSeconds, 0.1 * kPeriod, 1e-12);
-    EXPECT_NE(times.slowestSummary().find("; 10: 90.0 %, 10.0 %, 0, 0, 2; 30: 70.0 %, 20.0 %, 3, 1, 0; 20: 60.0 %"),
+    EXPECT_NE(times.slowestSummary().find("; 10: 90.0 %, 10.0 %, -, 0, 0, 2; 30: 70.0 %, 20.0 %, -, 3, 1, 0; 20: 60.0 %"),
               std::string::npos)
         << times.slowestSummary();
     EXPECT_NE(times.summary().find("processor time worst 55.0 %"), std::string::npos) << times.summary();
+    // Nothing was watched, so nothing is said of it, and the figures without unseen time are the clock's.
+    EXPECT_EQ(times.summary().find("not seen running"), std::string::npos) << times.summary();
+    EXPECT_NEAR(times.seenWorstPercent(), 90.0, 1e-9);
+}
+
+// Watched blocks give their figures again with the time their thread was not seen running left out; a
+// block that faulted, waited or was preempted keeps all of its time, as does one that was not watched.
+TEST(BlockTimes, LeaveOutTimeTheThreadWasNotSeenRunningOnlyWhereNothingElseExplainsIt)
+{
+    BlockTimes times;
+    for (int i = 0; i < 1000; ++i) {
+        BlockCost cost = took(0.1, 0.1);
+        cost.unseenSeconds = 0.0;
+        if (i == 10) // a stall of the machine's, charged to the thread
+            cost = took(2.3, 2.3), cost.unseenSeconds = 2.2 * kPeriod;
+        if (i == 20) // one that also faulted: the stall may have been the fault's
+            cost = took(0.7, 0.7), cost.unseenSeconds = 0.5 * kPeriod, cost.minorFaults = 1;
+        if (i == 30) // preempted, with the stretch it was set aside in unseen too
+            cost = took(0.6, 0.2), cost.unseenSeconds = 0.4 * kPeriod, cost.preemptions = 1;
+        if (i == 40) // not watched
+            cost = took(0.45, 0.45);
+        if (i == 50) // more unseen than the clock saw: nothing is left, never less
+            cost = took(0.3, 0.3), cost.unseenSeconds = 0.4 * kPeriod;
+        times.record(64, 48000.0, cost);
+    }
+    EXPECT_NEAR(times.worstPercent(), 230.0, 1e-9);
+    EXPECT_NEAR(times.seenWorstPercent(), 70.0, 1e-9);
+    EXPECT_NEAR(times.seenPercentilePercent(0.5), 10.0, 0.1);
+    EXPECT_NEAR(times.seenPercentilePercent(0.999), 60.0, 0.1);
+    EXPECT_NEAR(times.seenPercentilePercent(0.998), 45.0, 0.1);
+    EXPECT_EQ(times.blocksWatched(), 999u);
+    EXPECT_EQ(times.blocksWithUnseenTime(), 2u);
+    EXPECT_NEAR(times.longestUnseenSeconds(), 2.2 * kPeriod, 1e-12);
+    EXPECT_NE(times.summary().find("not seen running left out (in 2 of the 999 blocks watched, the longest 2.93 ms): "
+                                   "worst 70.0 %, 99.9th percentile 60.0 %, median 10.0 %"),
+              std::string::npos)
+        << times.summary();
+    EXPECT_NE(times.slowestSummary().find("; 10: 230.0 %, 230.0 %, 220.0 %, 0, 0, 0; 20: 70.0 %, 70.0 %, 50.0 %, 1, 0, 0"),
+              std::string::npos)
+        << times.slowestSummary();
 }
