@@ -67,16 +67,36 @@ TEST(StallWatch, CountsWhatEachGapOfABlockHasBeyondTheAllowance)
     EXPECT_EQ(StallWatch::UnseenNanoseconds(from, from + kAllowed, nullptr, 0), 0u);
 }
 
-// Watched from another thread, as the session watches the audio thread: time the thread sleeps is time it
-// does not run, and comes out unseen, near all of it; time it computes is seen. The machine can stall the
-// thread while it computes, so the computing block is tried a few times and the least taken.
+// Watched from another thread, as the session watches the audio thread: time the thread sleeps, or waits
+// for a processor on a busy machine, is time it does not run, and comes out unseen, near all of it; time it
+// computes is seen. Each block is held against the clock and the thread's own processor time, so that the
+// machine's load cannot fail the test; only its host's stalls can, so the computing block is tried a few
+// times and the closest taken.
 TEST(StallWatch, SeesAThreadRunAndNotRunWhileItSleeps)
 {
+    struct Block {
+        double unseen = -1.0;
+        double notRunning = 0.0; // the clock's time less the thread's processor time
+    };
+    const auto timed = [](StallWatch& watch, const auto& work) {
+        timespec from = monotonicNow();
+        timespec processorFrom{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &processorFrom);
+        work();
+        timespec to = monotonicNow();
+        timespec processorTo{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &processorTo);
+        const auto seconds = [](const timespec& a, const timespec& b) {
+            return double(b.tv_sec - a.tv_sec) + 1e-9 * double(b.tv_nsec - a.tv_nsec);
+        };
+        return Block{watch.unseenSecondsBetween(from, to), seconds(from, to) - seconds(processorFrom, processorTo)};
+    };
+
     std::atomic<pid_t> workerId{0};
     std::atomic<bool> watching{false};
-    double sleptUnseen = -2.0;
-    double spunUnseen = 1e9;
     std::unique_ptr<StallWatch> watch;
+    Block slept;
+    double spunExcess = 1e9;
     std::thread worker([&] {
         workerId = ::gettid();
         while (!watching)
@@ -85,15 +105,11 @@ TEST(StallWatch, SeesAThreadRunAndNotRunWhileItSleeps)
             return;
         // Whatever the kernel sampled before the first block is passed over by it.
         spinFor(std::chrono::milliseconds(2));
-        timespec from = monotonicNow();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        sleptUnseen = watch->unseenSecondsBetween(from, monotonicNow());
+        slept = timed(*watch, [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
         for (int trial = 0; trial < 5; ++trial) {
-            from = monotonicNow();
-            spinFor(std::chrono::milliseconds(20));
-            const double unseen = watch->unseenSecondsBetween(from, monotonicNow());
-            if (unseen >= 0.0)
-                spunUnseen = std::min(spunUnseen, unseen);
+            const Block spun = timed(*watch, [] { spinFor(std::chrono::milliseconds(20)); });
+            if (spun.unseen >= 0.0)
+                spunExcess = std::min(spunExcess, spun.unseen - spun.notRunning);
         }
     });
     while (workerId == 0)
@@ -104,7 +120,8 @@ TEST(StallWatch, SeesAThreadRunAndNotRunWhileItSleeps)
     worker.join();
     if (!watch)
         GTEST_SKIP() << whyNot;
-    EXPECT_NEAR(sleptUnseen, 0.020, 0.004);
-    EXPECT_GE(spunUnseen, 0.0);
-    EXPECT_LT(spunUnseen, 0.002);
+    EXPECT_GT(slept.notRunning, 0.019);
+    EXPECT_NEAR(slept.unseen, slept.notRunning, 0.001);
+    EXPECT_LT(spunExcess, 0.002);
+    EXPECT_GT(spunExcess, -0.002);
 }
