@@ -332,53 +332,139 @@ void PartConvNoLock::processAll(uint32_t frames, const float* const* inputs, flo
         return;
     activeOutputs_ = std::min(impulses, outputCount_);
 
-    const uint32_t historyLength = levelSizes_.back();
     for (uint32_t readOffset = 0; readOffset < frames;) {
-        // A chunk never crosses a block boundary of the first partition.
-        uint32_t chunk = std::min(frames - readOffset, firstSize_ - outputPosition_);
-        if (levelPositions_[0] <= inputPosition_)
-            chunk = std::min(chunk, levelPositions_[0] + firstSize_ - inputPosition_);
-        processChunk(chunk, readOffset, inputs, outputs);
-
-        outputPosition_ += chunk;
-        inputPosition_ += chunk;
-        if (outputPosition_ >= firstSize_) {
-            for (auto& acc : outputAccumulators_) {
-                IPP::Move32(uint32_t(acc.size()) - firstSize_, acc.data() + firstSize_, acc.data());
-                IPP::Zero32(firstSize_, acc.data() + acc.size() - firstSize_);
-            }
-            outputPosition_ -= firstSize_;
-            // A later partition's block fills only as a first-size block does: every size is a multiple
-            // of the first, each level's position a multiple of its size, and the input and output
-            // positions move together from a common start.
-            if (partitionSizes_.size() >= 2) {
-                for (uint32_t level = 0; level < levelSizes_.size(); ++level) {
-                    if (levelSizes_[level] < largestSize_)
-                        runLevel(level);
-                    else if (slotCount_ > 0)
-                        runDelayLine(level);
-                }
-            }
-        }
-        if (inputPosition_ >= historyLength)
-            inputPosition_ -= historyLength;
-        // The older blocks' share so far, in proportion to the input that has come since the sums were
-        // started: all of them one first-size block before the delay line runs, which leaves the call that
-        // completes the largest block (and runs every smaller level's transforms too) the newest block's
-        // product alone.
-        if (spreadsDelayLine_ && slotCount_ > 1) {
-            const uint32_t span = historyLength > firstSize_ ? historyLength - firstSize_ : historyLength;
-            if (olderSlotsFrom_ < span) {
-                const uint32_t came = std::min(inputPosition_, span) - std::min(inputPosition_, olderSlotsFrom_);
-                const auto due = uint32_t(uint64_t{slotCount_ - 1} * came / (span - olderSlotsFrom_));
-                // Most chunks bring no new share: the call is made only when there is one to sum, or sums
-                // taken for another set of impulses to forget.
-                if (due > olderSlotsSummed_ || olderSlotsOutputs_ != activeOutputs_)
-                    sumOlderSlots(due);
-            }
-        }
+        const uint32_t chunk = nextChunk(frames - readOffset);
+        step(chunk, readOffset, inputs, outputs);
         readOffset += chunk;
     }
+}
+
+uint32_t PartConvNoLock::nextChunk(uint32_t left) const noexcept
+{
+    // A chunk never crosses a block boundary of the first partition.
+    uint32_t chunk = std::min(left, firstSize_ - outputPosition_);
+    if (levelPositions_[0] <= inputPosition_)
+        chunk = std::min(chunk, levelPositions_[0] + firstSize_ - inputPosition_);
+    return chunk;
+}
+
+void PartConvNoLock::step(uint32_t chunk, uint32_t readOffset, const float* const* inputs, float* const* const* outputs)
+{
+    const uint32_t historyLength = levelSizes_.back();
+    if (leading_)
+        std::fill(siteResults_.begin(), siteResults_.end(), nullptr);
+    processChunk(chunk, readOffset, inputs, outputs);
+
+    outputPosition_ += chunk;
+    inputPosition_ += chunk;
+    if (outputPosition_ >= firstSize_) {
+        for (auto& acc : outputAccumulators_) {
+            IPP::Move32(uint32_t(acc.size()) - firstSize_, acc.data() + firstSize_, acc.data());
+            IPP::Zero32(firstSize_, acc.data() + acc.size() - firstSize_);
+        }
+        outputPosition_ -= firstSize_;
+        // A later partition's block fills only as a first-size block does: every size is a multiple
+        // of the first, each level's position a multiple of its size, and the input and output
+        // positions move together from a common start.
+        if (partitionSizes_.size() >= 2) {
+            for (uint32_t level = 0; level < levelSizes_.size(); ++level) {
+                if (levelSizes_[level] < largestSize_)
+                    runLevel(level);
+                else if (slotCount_ > 0)
+                    runDelayLine(level);
+            }
+        }
+    }
+    if (inputPosition_ >= historyLength)
+        inputPosition_ -= historyLength;
+    // The older blocks' share so far, in proportion to the input that has come since the sums were
+    // started: all of them one first-size block before the delay line runs, which leaves the call that
+    // completes the largest block (and runs every smaller level's transforms too) the newest block's
+    // product alone.
+    if (spreadsDelayLine_ && slotCount_ > 1) {
+        const uint32_t span = historyLength > firstSize_ ? historyLength - firstSize_ : historyLength;
+        if (olderSlotsFrom_ < span) {
+            const uint32_t came = std::min(inputPosition_, span) - std::min(inputPosition_, olderSlotsFrom_);
+            const auto due = uint32_t(uint64_t{slotCount_ - 1} * came / (span - olderSlotsFrom_));
+            // Most chunks bring no new share: the call is made only when there is one to sum, or sums
+            // taken for another set of impulses to forget.
+            if (due > olderSlotsSummed_ || olderSlotsOutputs_ != activeOutputs_)
+                sumOlderSlots(due);
+        }
+    }
+}
+
+void PartConvNoLock::ReserveTwinSharing()
+{
+    const size_t sites = 2 + size_t{maxOrder_ - minOrder_};
+    siteSpectra_.assign(sites * (2 * size_t{largestSize_} + 2), 0.0f);
+    siteSources_.assign(sites, nullptr);
+    siteResults_.assign(sites, nullptr);
+    siteCounts_.assign(sites, 0);
+}
+
+bool PartConvNoLock::pairsWith(const PartConvNoLock& twin) const noexcept
+{
+    return &twin != this && inputCount_ == 1 && twin.inputCount_ == 1 && !siteSpectra_.empty() &&
+           !twin.siteSpectra_.empty() && firstSize_ == twin.firstSize_ && largestSize_ == twin.largestSize_ &&
+           impulseLength_ == twin.impulseLength_ && partitionSizes_ == twin.partitionSizes_ &&
+           levelSizes_ == twin.levelSizes_ && levelPositions_ == twin.levelPositions_ &&
+           inputPosition_ == twin.inputPosition_ && outputPosition_ == twin.outputPosition_ &&
+           siteResults_.size() >= levelSizes_.size() + 1;
+}
+
+void PartConvNoLock::ProcessInPlaceWithTwin(PartConvNoLock& twin, uint32_t frames, float* channel, float* twinChannel)
+{
+    if (frames == 0)
+        return;
+    if (!pairsWith(twin)) {
+        ProcessInPlace(frames, &channel);
+        twin.ProcessInPlace(frames, &twinChannel);
+        return;
+    }
+    activeOutputs_ = std::min(1u, outputCount_);
+    twin.activeOutputs_ = std::min(1u, twin.outputCount_);
+    const float* const input[1] = {channel};
+    float* const output[1] = {channel};
+    float* const* const outputs[1] = {output};
+    const float* const twinInput[1] = {twinChannel};
+    float* const twinOutput[1] = {twinChannel};
+    float* const* const twinOutputs[1] = {twinOutput};
+    // Both take the same chunks: their positions are the same, and each chunk moves them alike.
+    for (uint32_t readOffset = 0; readOffset < frames;) {
+        const uint32_t chunk = nextChunk(frames - readOffset);
+        leading_ = true;
+        step(chunk, readOffset, input, outputs);
+        leading_ = false;
+        twin.leader_ = this;
+        twin.step(chunk, readOffset, twinInput, twinOutputs);
+        twin.leader_ = nullptr;
+        readOffset += chunk;
+    }
+}
+
+const float* PartConvNoLock::leadersSpectrum(uint32_t site, const float* source, uint32_t count) const noexcept
+{
+    const PartConvNoLock& lead = *leader_;
+    if (site >= lead.siteResults_.size() || lead.siteResults_[site] == nullptr || lead.siteCounts_[site] != count)
+        return nullptr;
+    return std::memcmp(lead.siteSources_[site], source, size_t{count} * sizeof(float)) == 0 ? lead.siteResults_[site]
+                                                                                              : nullptr;
+}
+
+const float* PartConvNoLock::siteSpectrum(uint32_t site, const float* time, const float* source, uint32_t count,
+                                          const Transform& fft) noexcept
+{
+    if (leader_)
+        return leadersSpectrum(site, source, count);
+    if (!leading_)
+        return nullptr;
+    float* into = siteSpectra_.data() + size_t{site} * (2 * size_t{largestSize_} + 2);
+    IPP::FFTForwardFloat(time, into, fft.state, fft.work);
+    siteSources_[site] = source;
+    siteCounts_[site] = count;
+    siteResults_[site] = into;
+    return into;
 }
 
 void PartConvNoLock::processChunk(uint32_t chunk, uint32_t readOffset, const float* const* inputs,
@@ -400,10 +486,17 @@ void PartConvNoLock::processChunk(uint32_t chunk, uint32_t readOffset, const flo
     // Past chunk + first size - 1 the product is zero; only what fits the accumulator is added.
     const uint32_t added = std::min(2 * firstSize_, 2 * largestSize_ - outputPosition_);
     for (uint32_t i = 0; i < inputCount_; ++i) {
-        std::memcpy(time, inputHistory_[i].data() + inputPosition_, bytes);
+        const float* source = inputHistory_[i].data() + inputPosition_;
+        std::memcpy(time, source, bytes);
+        // In twin processing the input's spectrum is worked out once, or taken from the leading twin.
+        const float* shared = siteSpectrum(0, time, source, chunk, fft);
         for (uint32_t j = 0; j < activeOutputs_; ++j) {
-            IPP::FFTForwardFloat(time, spectrum, fft.state, fft.work);
-            IPP::MultiplyComplexInPlace(firstSize_ + 1, impulseSpectra_[j].data(), spectrum);
+            if (shared != nullptr) {
+                IPP::MultiplyComplex(firstSize_ + 1, impulseSpectra_[j].data(), shared, spectrum);
+            } else {
+                IPP::FFTForwardFloat(time, spectrum, fft.state, fft.work);
+                IPP::MultiplyComplexInPlace(firstSize_ + 1, impulseSpectra_[j].data(), spectrum);
+            }
             float* const acc = accumulator(i, j) + outputPosition_;
             IPP::FFTInverseAddFloat(spectrum, acc, added, fft.state, fft.work);
             std::memcpy(outputs[j][i] + readOffset, acc, bytes);
@@ -421,12 +514,25 @@ void PartConvNoLock::runLevel(uint32_t level)
         return;
     const Transform& fft = transformFor(size);
     for (uint32_t i = 0; i < inputCount_; ++i) {
+        const float* source = inputHistory_[i].data() + position;
+        const float* shared = nullptr;
+        if (leader_ != nullptr) {
+            shared = leadersSpectrum(1 + level, source, size);
+        } else if (leading_) {
+            IPP::Copy32(size, source, time);
+            IPP::Zero32(size, time + size);
+            shared = siteSpectrum(1 + level, time, source, size, fft);
+        }
         for (uint32_t j = 0; j < activeOutputs_; ++j) {
             const float* partition = impulseSpectra_[j].data() + partitionOffsets_[level + 1];
-            IPP::Copy32(size, inputHistory_[i].data() + position, time);
-            IPP::Zero32(size, time + size);
-            IPP::FFTForwardFloat(time, spectrum, fft.state, fft.work);
-            IPP::MultiplyComplexInPlace(size + 1, partition, spectrum);
+            if (shared != nullptr) {
+                IPP::MultiplyComplex(size + 1, partition, shared, spectrum);
+            } else {
+                IPP::Copy32(size, source, time);
+                IPP::Zero32(size, time + size);
+                IPP::FFTForwardFloat(time, spectrum, fft.state, fft.work);
+                IPP::MultiplyComplexInPlace(size + 1, partition, spectrum);
+            }
             IPP::FFTInverseAddFloat(spectrum, accumulator(i, j), 2 * size, fft.state, fft.work);
         }
     }
@@ -485,9 +591,21 @@ void PartConvNoLock::runDelayLine(uint32_t level)
     const uint32_t newest = slotCount_ - 1;
     for (uint32_t i = 0; i < inputCount_; ++i) {
         float* line = delayLines_[i].data();
-        IPP::Copy32(size, inputHistory_[i].data() + levelPositions_[level], time);
-        IPP::Zero32(size, time + size);
-        IPP::FFTForwardFloat(time, line + slotOffsets_[delayLineIndex_], fft.state, fft.work);
+        float* slot = line + slotOffsets_[delayLineIndex_];
+        const float* source = inputHistory_[i].data() + levelPositions_[level];
+        const float* shared = leader_ != nullptr ? leadersSpectrum(1 + level, source, size) : nullptr;
+        if (shared != nullptr) {
+            IPP::Copy32(2 * size + 2, shared, slot);
+        } else {
+            IPP::Copy32(size, source, time);
+            IPP::Zero32(size, time + size);
+            IPP::FFTForwardFloat(time, slot, fft.state, fft.work);
+            if (leading_) {
+                siteSources_[1 + level] = source;
+                siteCounts_[1 + level] = size;
+                siteResults_[1 + level] = slot;
+            }
+        }
         for (uint32_t j = 0; j < activeOutputs_; ++j) {
             float* sum = delayLineAccumulators_[i * outputCount_ + j].data();
             const float* spectra = impulseSpectra_[j].data();

@@ -85,6 +85,16 @@ public:
     /// Impulse 0 only: outputs[i] receives input i convolved with it.
     void Process(uint32_t frames, const float* const* inputs, float* const* outputs);
     void ProcessInPlace(uint32_t frames, float* const* channels);
+    /// `ProcessInPlace` of this convolver's one input on `channel` and of `twin`'s on `twinChannel`, side by
+    /// side: a transform of the twin's input that reads the same samples as this one's did at the same step
+    /// takes this one's spectrum instead of being worked out again (as where both are fed one signal). Each
+    /// output is the same bit for bit as the convolver's own `ProcessInPlace` would give. Convolvers whose
+    /// plans or positions differ, or that have not been made ready with `ReserveTwinSharing`, are each
+    /// processed on their own.
+    void ProcessInPlaceWithTwin(PartConvNoLock& twin, uint32_t frames, float* channel, float* twinChannel);
+    /// Sets aside the spectra that a step of `ProcessInPlaceWithTwin` keeps for the twin. Allocates; where the
+    /// convolver is built.
+    void ReserveTwinSharing();
 
     /// On (the default), the delay line's products of older input blocks are summed a share at a time
     /// as the next block of the largest size fills, so that the call completing that block does only its
@@ -117,6 +127,21 @@ private:
                              float* time, TransformOf&& transformOf) const;
     const Transform& transformFor(uint32_t partitionSize) const noexcept;
     void processAll(uint32_t frames, const float* const* inputs, float* const* const* outputs, uint32_t impulses);
+    /// The samples the next chunk may take, at most `left`.
+    uint32_t nextChunk(uint32_t left) const noexcept;
+    /// One chunk: the first partition, the later ones whose blocks it completes, and the delay line's share.
+    void step(uint32_t chunk, uint32_t readOffset, const float* const* inputs, float* const* const* outputs);
+    /// Whether `twin` takes each chunk and each partition's block exactly where this one does.
+    bool pairsWith(const PartConvNoLock& twin) const noexcept;
+    /// The spectrum of `time`, a transform of the `count` input samples at `source`, for the step's
+    /// transform `site` (0 the first partition, 1 + level a later level): taken from the leading twin where
+    /// its transform at the site read the same samples, else worked out into this one's own memory for the
+    /// site (noted for the twin when this one leads). Null outside twin processing: the caller transforms.
+    const float* siteSpectrum(uint32_t site, const float* time, const float* source, uint32_t count,
+                              const Transform& fft) noexcept;
+    /// The leading twin's spectrum for `site` when its transform there read the same `count` samples as
+    /// `source` holds; else null.
+    const float* leadersSpectrum(uint32_t site, const float* source, uint32_t count) const noexcept;
     void processChunk(uint32_t chunk, uint32_t readOffset, const float* const* inputs, float* const* const* outputs);
     void runLevel(uint32_t level);
     void runDelayLine(uint32_t level);
@@ -171,6 +196,15 @@ private:
     uint32_t olderSlotsFrom_ = 0;
     /// Impulses that the running call convolves with: all of them, or only the first.
     uint32_t activeOutputs_ = 0;
+
+    /// Twin processing: each site's spectrum of the step (the delay line's lies in its slot), where it came
+    /// from in the input history and how many samples it read; this one leads the step, or follows `leader_`.
+    std::vector<float> siteSpectra_;
+    std::vector<const float*> siteSources_;
+    std::vector<const float*> siteResults_;
+    std::vector<uint32_t> siteCounts_;
+    bool leading_ = false;
+    const PartConvNoLock* leader_ = nullptr;
 };
 
 } // namespace DSP

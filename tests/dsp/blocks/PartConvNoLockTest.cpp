@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -335,6 +336,64 @@ TEST(PartConvNoLock, SpreadingTheDelayLineWorkChangesNoSample)
     for (size_t i = 30000; i < x0.size(); ++i)
         peak = std::max(peak, std::fabs(spread[i]));
     EXPECT_GT(peak, 1.0f);
+}
+
+TEST(PartConvNoLock, TwinsSideBySideGiveWhatEachGivesAloneBitForBit)
+{
+    // A talkbox speaker's two channels: one impulse each, the same carrier on both for long stretches.
+    const auto h0 = randomSignal(2048, 41), h1 = randomSignal(2048, 42);
+    const auto shared = randomSignal(30000, 43), other = randomSignal(30000, 44);
+    std::vector<float> x0 = shared, x1 = shared;
+    // The inputs part for a while (a long and a short stretch, and a lone sample), then meet again.
+    for (size_t i = 9000; i < 15000; ++i)
+        x1[i] = other[i];
+    for (size_t i = 20000; i < 20100; ++i)
+        x1[i] = other[i];
+    x1[25000] += 1e-3f;
+    const uint32_t calls[] = {256, 1, 37, 64, 300, 1000, 128, 77, 32, 512};
+    const float* impulse0[] = {h0.data()};
+    const float* impulse1[] = {h1.data()};
+
+    auto convolver = [&](TestHost& host, const float* const* impulse) {
+        auto conv = std::make_unique<DSP::PartConvNoLock>(4096, 1, 1, 7, 9, &host, true);
+        conv->ReserveTwinSharing();
+        conv->SetImpulse(2048, impulse, false, true);
+        return conv;
+    };
+    TestHost aloneHost, pairedHost;
+    auto alone0 = convolver(aloneHost, impulse0), alone1 = convolver(aloneHost, impulse1);
+    auto lead = convolver(pairedHost, impulse0), twin = convolver(pairedHost, impulse1);
+    std::vector<float> want0 = x0, want1 = x1, got0 = x0, got1 = x1;
+    size_t done = 0;
+    TestSupport::AllocationCounter counter;
+    for (size_t call = 0; done < x0.size(); ++call) {
+        const uint32_t n = uint32_t(std::min<size_t>(calls[call % std::size(calls)], x0.size() - done));
+        float* a0[] = {want0.data() + done};
+        float* a1[] = {want1.data() + done};
+        alone0->ProcessInPlace(n, a0);
+        alone1->ProcessInPlace(n, a1);
+        lead->ProcessInPlaceWithTwin(*twin, n, got0.data() + done, got1.data() + done);
+        done += n;
+    }
+    EXPECT_EQ(counter.allocations(), 0u);
+    size_t differing = 0;
+    for (size_t i = 0; i < x0.size(); ++i)
+        differing += (std::memcmp(&got0[i], &want0[i], sizeof(float)) != 0) + (std::memcmp(&got1[i], &want1[i], sizeof(float)) != 0);
+    EXPECT_EQ(differing, 0u);
+    expectClose(want1, directConvolution(x1, h1), "the twin alone");
+
+    // Twins that no longer step alike (one was reset mid-stream) are each processed alone, and still agree.
+    alone0->Reset();
+    lead->Reset();
+    for (size_t i = 0; i < 5000; i += 100) {
+        float* a0[] = {want0.data() + i};
+        float* a1[] = {want1.data() + i};
+        alone0->ProcessInPlace(100, a0);
+        alone1->ProcessInPlace(100, a1);
+        lead->ProcessInPlaceWithTwin(*twin, 100, got0.data() + i, got1.data() + i);
+    }
+    EXPECT_EQ(std::memcmp(got0.data(), want0.data(), 5000 * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(got1.data(), want1.data(), 5000 * sizeof(float)), 0);
 }
 
 } // namespace

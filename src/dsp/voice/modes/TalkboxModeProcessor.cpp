@@ -105,9 +105,12 @@ void TalkboxSpeakerStage::Init(uint32_t channels, ElementHost* host, std::shared
     driveGain_ = 1.0f;
     impulseInstalled_ = false;
     convolvers_.clear();
-    for (uint32_t c = 0; c < channels; ++c)
+    for (uint32_t c = 0; c < channels; ++c) {
         convolvers_.push_back(std::make_unique<PartConvNoLock>(kImpulseCapacity, 1, 1, kSmallestPartitionOrder,
                                                                kLargestPartitionOrder, host, host != nullptr));
+        if (c < 2)
+            convolvers_.back()->ReserveTwinSharing();
+    }
     if (impulses && impulses->load && !impulseFolder.IsEmpty()) {
         const String path = Util::Path::Join(Util::Path::JoinFolder(impulseFolder, "Talkbox"), "talkboximpulse.wav");
         impulse_ = impulses->load(path, kImpulseCapacity, sampleRate);
@@ -170,11 +173,19 @@ TESSALY_AVX2_CLONES void TalkboxSpeakerStage::Process(const MultichannelBufferVi
     }
     for (uint32_t c = 0; c < channels; ++c)
         IPP::Copy32(frames, output.GetChannelPointers()[c], dry[c]);
-    if (impulseInstalled_)
-        for (uint32_t c = 0; c < channels && c < convolvers_.size(); ++c) {
+    if (impulseInstalled_) {
+        // Two channels side by side: a carrier that is the same on both (the synthesizer's) is transformed once.
+        uint32_t c = 0;
+        if (channels >= 2 && convolvers_.size() >= 2) {
+            convolvers_[0]->ProcessInPlaceWithTwin(*convolvers_[1], frames, output.GetChannelPointers()[0],
+                                                   output.GetChannelPointers()[1]);
+            c = 2;
+        }
+        for (; c < channels && c < convolvers_.size(); ++c) {
             float* channel[1] = {output.GetChannelPointers()[c]};
             convolvers_[c]->ProcessInPlace(frames, channel);
         }
+    }
 
     // Sample by sample while the share glides, then the rest of the block at the share it settled on.
     uint32_t i = 0;
