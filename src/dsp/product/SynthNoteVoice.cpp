@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "dsp/blocks/MusicalScale.h"
+#include "dsp/blocks/Vector.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,6 +10,15 @@
 #include <numbers>
 
 namespace DSP {
+
+/// out[0 .. n) = value, four at a time; a -0 keeps its sign (the shared fill writes a zero as +0).
+static inline void FillFrames(float* out, unsigned n, float value) noexcept
+{
+    if (std::signbit(value))
+        std::fill(out, out + n, value);
+    else
+        IPP::FillFloat(n, out, value);
+}
 
 /// A glide's next value: once a step no longer moves it, it has arrived.
 static inline float GlideStep(float current, float target, float coefficient) noexcept
@@ -212,7 +222,8 @@ bool SynthNoteVoice::renderFrequency(unsigned offset, unsigned count) noexcept
             out[j] = current * bend;
         }
         // Arrived: the rest of the block holds the note.
-        std::fill(out + j, out + count, current * bend);
+        if (j < count)
+            FillFrames(out + j, count - j, current * bend);
         glide.currentHz = current;
         arrived = arrived && j == 0;
     }
@@ -301,7 +312,7 @@ void SynthNoteVoice::renderEnvelope(unsigned offset, unsigned count) noexcept
     };
     if constexpr (kHeard)
         for (unsigned s = 0; s < slotCount_; ++s)
-            std::fill_n(scratch_->envelope[s] + offset, count, 0.0f);
+            IPP::Zero32(count, scratch_->envelope[s] + offset);
     unsigned start = 0;
     if (noteOnPending_) {
         noteOnPending_ = false;

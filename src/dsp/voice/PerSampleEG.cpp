@@ -1,5 +1,6 @@
 #include "dsp/voice/PerSampleEG.h"
 
+#include "dsp/blocks/Vector.h"
 #include "dsp/voice/EnvelopeFunctions.h"
 
 #include <algorithm>
@@ -24,16 +25,19 @@ PerSampleEG::PerSampleEG()
 
 void PerSampleEG::setAttackLength(float samples)
 {
+    forgetLevelStretch();
     sequence_.moveFrom(kAttackEnd, sequence_.getPoint(0).time + samples);
 }
 
 void PerSampleEG::setHoldLength(float samples)
 {
+    forgetLevelStretch();
     sequence_.moveFrom(kHoldEnd, sequence_.getPoint(kAttackEnd).time + samples);
 }
 
 void PerSampleEG::setDecayLength(float samples)
 {
+    forgetLevelStretch();
     sequence_.moveFrom(kSustainStart, sequence_.getPoint(kHoldEnd).time + samples);
 }
 
@@ -42,12 +46,23 @@ void PerSampleEG::setReleaseLength(float samples)
     release_.moveFrom(1, samples);
 }
 
-void PerSampleEG::setAttackShape(ShapeSequence::Shape shape) { sequence_.setShape(0, std::move(shape)); }
-void PerSampleEG::setDecayShape(ShapeSequence::Shape shape) { sequence_.setShape(2, std::move(shape)); }
+void PerSampleEG::setAttackShape(ShapeSequence::Shape shape)
+{
+    forgetLevelStretch();
+    sequence_.setShape(0, std::move(shape));
+}
+
+void PerSampleEG::setDecayShape(ShapeSequence::Shape shape)
+{
+    forgetLevelStretch();
+    sequence_.setShape(2, std::move(shape));
+}
+
 void PerSampleEG::setReleaseShape(ShapeSequence::Shape shape) { release_.setShape(0, std::move(shape)); }
 
 void PerSampleEG::setSustainLevel(float level)
 {
+    forgetLevelStretch();
     sustain_ = level;
     sequence_.setLevel(kSustainStart, level);
     sequence_.setLevel(kSustainEnd, level);
@@ -81,8 +96,9 @@ float PerSampleEG::AttackDecayValue()
     return value;
 }
 
-unsigned PerSampleEG::levelRun(unsigned limit, float& level) const
+unsigned PerSampleEG::levelRun(unsigned limit, float& level, std::uint32_t& lastExact) const
 {
+    lastExact = 0;
     // The first tick may take the attack's end level instead of the curve's.
     if (position_ == 0 || limit == 0)
         return 0;
@@ -108,7 +124,10 @@ unsigned PerSampleEG::levelRun(unsigned limit, float& level) const
         && std::isfinite(sustainStart)) {
         const double last = std::min(std::floor(double(end)), std::ceil(double(sustainStart)) - 1.0);
         const double available = last - double(position_) + 1.0;
-        return available < 1.0 ? 0u : static_cast<unsigned>(std::min(available, double(limit)));
+        if (available < 1.0)
+            return 0;
+        lastExact = static_cast<std::uint32_t>(std::min(last, double(kExactFloats - 1)));
+        return static_cast<unsigned>(std::min(available, double(limit)));
     }
     unsigned run = 0;
     for (std::uint32_t p = position_; run < limit; ++p, ++run) {
@@ -167,9 +186,26 @@ void PerSampleEG::processBlock(bool gate, unsigned count, float* out)
     if (gate && lastGate_ && inAttackDecay_) {
         unsigned i = 0;
         while (i < count) {
-            float level = 0.0f;
-            if (const unsigned run = levelRun(count - i, level); run > 0) {
-                std::fill(out + i, out + i + run, level);
+            float level = levelValue_;
+            unsigned run = 0;
+            // Within the stretch found last, each tick's look-up would find it again.
+            if (position_ >= levelFrom_ && position_ <= levelUntil_) {
+                run = std::min(count - i, levelUntil_ - position_ + 1);
+            } else {
+                std::uint32_t last = 0;
+                run = levelRun(count - i, level, last);
+                if (run > 0 && last >= position_) {
+                    levelFrom_ = position_;
+                    levelUntil_ = last;
+                    levelValue_ = level;
+                }
+            }
+            if (run > 0) {
+                // The shared fill writes a zero as +0: a -0 level keeps its sign.
+                if (std::signbit(level))
+                    std::fill(out + i, out + i + run, level);
+                else
+                    IPP::FillFloat(run, out + i, level);
                 position_ += run;
                 i += run;
             } else {

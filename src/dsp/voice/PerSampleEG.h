@@ -45,7 +45,14 @@ private:
     float AttackDecayValue();
     /// How many of the next `limit` ticks of a held gate fall inside one level stretch of the attack and
     /// decay curve (writing that level), so that they can be written without evaluating the curve.
-    unsigned levelRun(unsigned limit, float& level) const;
+    /// `last` is the stretch's last position where every position up to it is exact as a float, else 0.
+    unsigned levelRun(unsigned limit, float& level, std::uint32_t& last) const;
+    /// The curve changed: the level stretch found last no longer stands.
+    void forgetLevelStretch() noexcept
+    {
+        levelFrom_ = 1;
+        levelUntil_ = 0;
+    }
     float ReleaseValue();
     /// The position after `count` ticks of a held gate in the attack and decay, which waits in the sustain.
     std::uint32_t heldPositionAfter(unsigned count) const;
@@ -54,6 +61,12 @@ private:
     std::uint32_t position_ = 0;
     /// Where the attack and decay curve's last look-up ended.
     std::size_t segmentHint_ = 0;
+    /// The positions from `levelFrom_` to `levelUntil_` (none while the first is above the second) lie in a
+    /// level stretch of the attack and decay curve at `levelValue_`, as `levelRun` found it: a held note
+    /// there needs no look-up. It depends on the curve alone, so it stands from note to note.
+    std::uint32_t levelFrom_ = 1;
+    std::uint32_t levelUntil_ = 0;
+    float levelValue_ = 0.0f;
     bool inAttackDecay_ = true;
     std::uint32_t releasePosition_ = 0;
     bool lastGate_ = false;

@@ -142,6 +142,58 @@ TEST(PerSampleEG, BlocksGiveTheSampleBySampleCurveThroughLevelStretches)
         }
 }
 
+TEST(PerSampleEG, ALevelStretchFoundOnceServesLaterBlocksOnlyWhileTheCurveStands)
+{
+    // A held note in a level stretch is filled from the stretch the first block found; every change of the
+    // curve (mid-note or between notes) must be heard from the next block on, as ticking hears it.
+    PerSampleEG ticked, blocked;
+    for (PerSampleEG* eg : {&ticked, &blocked}) {
+        eg->setSustainLevel(1.0f);
+        eg->setAttackLength(7.0f);
+        eg->setHoldLength(0.0f);
+        eg->setDecayLength(500.0f);
+        eg->setReleaseLength(20.0f);
+    }
+    using Change = void (*)(PerSampleEG&);
+    const std::pair<unsigned, Change> changes[] = {
+        {300, [](PerSampleEG& eg) { eg.setSustainLevel(0.5f); }},
+        {420, [](PerSampleEG& eg) { eg.setSustainLevel(1.0f); }},
+        {520, [](PerSampleEG& eg) { eg.setDecayLength(90.0f); }},
+        {700, [](PerSampleEG& eg) { eg.setHoldLength(400.0f); }},
+        {900, [](PerSampleEG& eg) { eg.setAttackLength(3.0f); }},
+        {1300, [](PerSampleEG& eg) { eg.setDecayShape(DSP::EnvelopeFunctions::VariableExp<float>{2.0f, 1.0f, 1.0f}); }},
+    };
+    constexpr unsigned kTotal = 1600, kBlock = 32;
+    std::vector<float> out(kBlock);
+    for (unsigned k = 0; k < kTotal; k += kBlock) {
+        for (const auto& [at, change] : changes)
+            if (at >= k && at < k + kBlock) {
+                change(ticked);
+                change(blocked);
+            }
+        // Released for a while, then struck again with the curve as it then stands.
+        const bool gate = k < 1000 || k >= 1100;
+        blocked.processBlock(gate, kBlock, out.data());
+        for (unsigned i = 0; i < kBlock; ++i)
+            ASSERT_EQ(out[i], ticked.tick(gate)) << "at " << k + i;
+    }
+
+    // A level hold that runs past 2^24, where times are no longer whole floats.
+    PerSampleEG longTicked, longBlocked;
+    for (PerSampleEG* eg : {&longTicked, &longBlocked}) {
+        eg->setAttackLength(4.0f);
+        eg->setHoldLength(16777300.0f);
+        eg->setDecayLength(5000.0f);
+        eg->setSustainLevel(0.5f);
+    }
+    std::vector<float> block(4096);
+    for (unsigned b = 0; b < 4100; ++b) {
+        longBlocked.processBlock(true, 4096, block.data());
+        for (unsigned i = 0; i < 4096; ++i)
+            ASSERT_EQ(block[i], longTicked.tick(true)) << "block " << b << " at " << i;
+    }
+}
+
 TEST(PerSampleEG, BlocksSkippedUnheardLeaveItWhereRenderingThemWould)
 {
     // An envelope that nobody hears for a while only moves on; every block rendered after such a stretch
