@@ -310,9 +310,6 @@ void SynthNoteVoice::renderEnvelope(unsigned offset, unsigned count) noexcept
         else
             envelopes_[s]->skip(length);
     };
-    if constexpr (kHeard)
-        for (unsigned s = 0; s < slotCount_; ++s)
-            IPP::Zero32(count, scratch_->envelope[s] + offset);
     unsigned start = 0;
     if (noteOnPending_) {
         noteOnPending_ = false;
@@ -320,6 +317,12 @@ void SynthNoteVoice::renderEnvelope(unsigned offset, unsigned count) noexcept
             envelope->noteOn();
         start = std::min(noteOnOffset_, count);
     }
+    // The frames no run below writes are silent: all of an idle voice's, and a note's before it starts.
+    // A releasing voice, or a sounding one from the slice's start, has every frame written by its runs.
+    if constexpr (kHeard)
+        if (!(state_ == State::Releasing || (state_ == State::Sounding && start == 0)))
+            for (unsigned s = 0; s < slotCount_; ++s)
+                IPP::Zero32(count, scratch_->envelope[s] + offset);
     switch (state_) {
     case State::Releasing:
         noteOffPending_ = false;

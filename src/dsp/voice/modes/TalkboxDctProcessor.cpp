@@ -481,7 +481,17 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame() noexcept
     IPP::ExpInPlace(bins, cep);
     float* levels = r.binLevels.data();
     const float binCoefficient = r.binCoefficient;
-    for (uint32_t k = 0; k < bins; ++k) {
+    // Eight bins a step, each as the plain update rounds it.
+    uint32_t k = 0;
+    for (; k + 8 <= bins; k += 8) {
+        Floats8 level, e;
+        load8(level, levels + k);
+        load8(e, cep + k);
+        const Floats8 next = level + binCoefficient * (e - level);
+        store8(levels + k, next);
+        store8(cep + k, next);
+    }
+    for (; k < bins; ++k) {
         levels[k] = levels[k] + binCoefficient * (cep[k] - levels[k]);
         cep[k] = levels[k];
     }
