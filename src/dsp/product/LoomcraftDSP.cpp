@@ -391,6 +391,15 @@ void LoomcraftDSP::EndTransformBlock()
 
 static_assert(kHarmonyModeSlot < NoteVoiceBlock::kSlots);
 
+/// Whether every one of the n values is a number and finite.
+static bool AllNumbers(uint32_t n, const float* x) noexcept
+{
+    bool finite = true;
+    for (uint32_t i = 0; i < n; ++i)
+        finite &= std::isfinite(x[i]);
+    return finite;
+}
+
 /// What the block's gathering found beside the note voices' block.
 struct NoteVoiceFindings {
     /// Some voice's frequency view was built again.
@@ -641,14 +650,15 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
             float* voice = voiceBlock.Channel(n);
             const float g = d.global.midiMode ? 1.0f : d.perVoiceSettings[n - 1].linearGain;
             const float* amplitude = harmonyAmplitude ? harmonyAmplitude->GetChannel(n - 1) : nullptr;
-            // A silent voice, under no envelope or one at +0, times a gain that is a number adds +0 or -0
-            // to the harmony, which leaves it as it was: a sum that starts at +0 never becomes -0.
+            // A silent voice, under no envelope or one whose every value is a number (a held note's while
+            // the harmonizer is off), times a gain that is a number adds +0 or -0 to the harmony, which
+            // leaves it as it was: a sum that starts at +0 never becomes -0.
+            const uint32_t enveloped = amplitude ? std::min(voiceFrames, harmonyAmplitude->GetNumFrames()) : 0u;
             const bool unweighted = !amplitude || (found.silentVoices >> (n - 1) & 1u) != 0;
-            if (d.restShortcuts && unweighted && std::isfinite(g) && silent(n))
+            if (d.restShortcuts && std::isfinite(g) && silent(n) && (unweighted || AllNumbers(enveloped, amplitude)))
                 continue;
             d.mixerDelegate.SilenceVoice(n);
             harmonySilent = false;
-            const uint32_t enveloped = amplitude ? std::min(voiceFrames, harmonyAmplitude->GetNumFrames()) : 0u;
             AddWeightedVoice(voiceFrames, voice, amplitude, enveloped, g, channels[0]);
         }
         const float* modulator[1] = {analysis};

@@ -1381,6 +1381,50 @@ void playStereoBlock(VocalRig& rig, const float* input, unsigned frames, std::ve
     out.insert(out.end(), right.begin(), right.end());
 }
 
+/// A note starting or stopping `at` frames into the input.
+struct TimedNote {
+    std::size_t at;
+    unsigned note;
+    bool on;
+};
+
+/// Has the rig's voice controller play `notes` at their frames, slice by slice.
+template <std::size_t N>
+void playNotesAt(VocalRig& rig, const TimedNote (&notes)[N])
+{
+    auto& controller = rig.element->GetVoiceController();
+    rig.beforeSlice = [&controller, &notes](std::size_t at, unsigned slice) {
+        for (const TimedNote& n : notes)
+            if (at <= n.at && n.at < at + slice) {
+                if (n.on)
+                    controller.noteOn({n.note, 100}, unsigned(n.at - at));
+                else
+                    controller.noteOff({n.note, 0}, unsigned(n.at - at));
+            }
+    };
+}
+
+/// The samples of `got` that differ from `want` to the bit, and the first of them.
+std::pair<std::size_t, std::size_t> bitDifferences(const std::vector<float>& want, const std::vector<float>& got)
+{
+    std::size_t differing = 0, first = want.size();
+    for (std::size_t i = 0; i < want.size() && i < got.size(); ++i)
+        if (std::memcmp(&want[i], &got[i], sizeof(float)) != 0) {
+            ++differing;
+            first = std::min(first, i);
+        }
+    return {differing, first};
+}
+
+/// `got` holds sound and agrees with `want` to the bit.
+void expectSoundToTheBit(const std::vector<float>& want, const std::vector<float>& got)
+{
+    ASSERT_EQ(want.size(), got.size());
+    EXPECT_GT(dbfs(want, 0), -40.0);
+    const auto [differing, first] = bitDifferences(want, got);
+    EXPECT_EQ(differing, 0u) << "first at " << first;
+}
+
 TEST(VocalElementBlocks, NoteVoicesAndModeBlocksKeptFromBlockToBlockSoundAsBuiltAfresh)
 {
     // In MIDI mode the element keeps the note voices' gathered signals and each mode's voice block while
@@ -1390,14 +1434,9 @@ TEST(VocalElementBlocks, NoteVoicesAndModeBlocksKeptFromBlockToBlockSoundAsBuilt
     constexpr unsigned kOwnFrames = 64;
     const unsigned lengths[] = {64, 64, 30, 30, 64, 200, 200, 64, 64, 1, 17, 64, 64, 128};
     const auto input = sawtooth(196.0, 44100.0, 26460);
-    struct Note {
-        std::size_t at;
-        unsigned note;
-        bool on;
-    };
     // Most fall inside the blocks of 200 frames, which start 252 frames into every round of lengths.
     constexpr std::size_t kRound = 1054;
-    const Note notes[] = {{300, 57, true},           {300, 61, true},           {2 * kRound + 300, 64, true},
+    const TimedNote notes[] = {{300, 57, true},           {300, 61, true},           {2 * kRound + 300, 64, true},
                           {6 * kRound + 400, 61, false}, {6 * kRound + 400, 62, true}, {11 * kRound + 350, 57, false},
                           {11 * kRound + 350, 62, false}, {11 * kRound + 700, 64, false}, {15 * kRound + 300, 69, true},
                           {20 * kRound + 400, 69, false}};
@@ -1409,16 +1448,7 @@ TEST(VocalElementBlocks, NoteVoicesAndModeBlocksKeptFromBlockToBlockSoundAsBuilt
             rig.set(m.enabled, 1);
             rig.set(m.gain, 100);
         }
-        auto& controller = rig.element->GetVoiceController();
-        rig.beforeSlice = [&](std::size_t at, unsigned slice) {
-            for (const Note& n : notes)
-                if (at <= n.at && n.at < at + slice) {
-                    if (n.on)
-                        controller.noteOn({n.note, 100}, unsigned(n.at - at));
-                    else
-                        controller.noteOff({n.note, 0}, unsigned(n.at - at));
-                }
-        };
+        playNotesAt(rig, notes);
         std::vector<float> out;
         std::size_t at = 0;
         for (unsigned b = 0; at < input.size(); ++b) {
@@ -1430,15 +1460,40 @@ TEST(VocalElementBlocks, NoteVoicesAndModeBlocksKeptFromBlockToBlockSoundAsBuilt
     };
     const auto afresh = render(false);
     const auto kept = render(true);
-    ASSERT_EQ(afresh.size(), kept.size());
-    EXPECT_GT(dbfs(afresh, 0), -40.0);
-    std::size_t differing = 0, first = afresh.size();
-    for (std::size_t i = 0; i < afresh.size(); ++i)
-        if (std::memcmp(&afresh[i], &kept[i], sizeof(float)) != 0) {
-            ++differing;
-            first = std::min(first, i);
+    expectSoundToTheBit(afresh, kept);
+}
+
+TEST(VocalElementBlocks, SilentHarmonyVoicesUnderHeldNotesSoundAsWithoutTheShortcut)
+{
+    // In MIDI mode with the harmonizer off, the harmony voices are silent under notes whose envelopes are
+    // sounding, and the mix passes over them as over voices at rest. Switched on mid-block-stream (and off
+    // again), with notes starting and stopping throughout and the talkbox heard beside them, the element
+    // must sound sample for sample as without the shortcut.
+    const unsigned lengths[] = {256, 64, 77, 256, 32, 200};
+    const auto input = sawtooth(196.0, 44100.0, 30870);
+    const TimedNote notes[] = {{100, 57, true}, {100, 60, true}, {5000, 64, true}, {9000, 60, false},
+                          {14000, 67, true}, {21000, 57, false}, {26000, 64, false}};
+    auto render = [&](bool shortcuts) {
+        VocalRig rig(44100.0f, kStereo, true);
+        rig.element->GetImpl().restShortcuts = shortcuts;
+        playOnly(rig, kModes[1]);
+        playNotesAt(rig, notes);
+        std::vector<float> out;
+        std::size_t at = 0;
+        for (unsigned b = 0; at < input.size(); ++b) {
+            if (at >= 11000 && at < 11000 + 256)
+                rig.set("Harmonizer Mode Enabled", 1);
+            if (at >= 19000 && at < 19000 + 256)
+                rig.set("Harmonizer Mode Enabled", 0);
+            const unsigned n = unsigned(std::min<std::size_t>(lengths[b % std::size(lengths)], input.size() - at));
+            playStereoBlock(rig, input.data() + at, n, out);
+            at += n;
         }
-    EXPECT_EQ(differing, 0u) << "first at " << first;
+        return out;
+    };
+    const auto full = render(false);
+    const auto shortcut = render(true);
+    expectSoundToTheBit(full, shortcut);
 }
 
 TEST(VocalElementBlocks, NoteVoicesThatOnlyMoveOnOutsideMIDIModeSoundAsIfRenderedThroughout)
