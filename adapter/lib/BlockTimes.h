@@ -86,8 +86,9 @@ public:
 
     /// One line: the blocks counted, their frames and period, the worst, the 99.9th percentile and the
     /// median on the clock and in processor time, and the blocks that faulted, waited or were preempted;
-    /// where blocks were watched, the same figures with the time not seen running left out.
-    std::string summary() const;
+    /// where blocks were watched, the same figures with the time not seen running left out. `unit` and
+    /// `units` name what was timed, one and several.
+    std::string summary(const char* unit = "block", const char* units = "blocks") const;
     /// One line: the slowest blocks on the clock, each with its number and its costs.
     std::string slowestSummary() const;
 

@@ -117,7 +117,7 @@ std::optional<double> MachineYardstick::StealMilliseconds(std::string_view statT
 
 std::string MachineYardstick::summary() const
 {
-    std::string text = times_.summary();
+    std::string text = times_.summary("piece", "pieces");
     if (const std::optional<double> steal = stealMilliseconds()) {
         // The kernel counts it in ticks of its user clock, so a count of none may still be some milliseconds.
         char line[192];

@@ -78,6 +78,10 @@ TEST(BlockTimes, TellTheThreadsOwnWorkFromTimeItWasSetAside)
               std::string::npos)
         << times.slowestSummary();
     EXPECT_NE(times.summary().find("processor time worst 55.0 %"), std::string::npos) << times.summary();
+    EXPECT_NE(times.summary().find("; 1 block took page faults, 1 block waited, 1 block was preempted;"),
+              std::string::npos)
+        << times.summary();
+    EXPECT_NE(times.summary("piece", "pieces").find("1000 pieces of 64 frames"), std::string::npos);
     // Nothing was watched, so nothing is said of it, and the figures without unseen time are the clock's.
     EXPECT_EQ(times.summary().find("not seen running"), std::string::npos) << times.summary();
     EXPECT_NEAR(times.seenWorstPercent(), 90.0, 1e-9);

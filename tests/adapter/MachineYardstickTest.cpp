@@ -47,5 +47,5 @@ TEST(MachineYardstick, TimesAPieceOfTheAskedShareOnceAPeriod)
     EXPECT_GT(yardstick.times().processorPercentilePercent(0.5), 7.0);
     EXPECT_LT(yardstick.times().processorPercentilePercent(0.5), 40.0);
     EXPECT_TRUE(yardstick.stealMilliseconds().has_value());
-    EXPECT_NE(yardstick.summary().find("blocks of 64 frames (1.33 ms each)"), std::string::npos) << yardstick.summary();
+    EXPECT_NE(yardstick.summary().find("pieces of 64 frames (1.33 ms each)"), std::string::npos) << yardstick.summary();
 }
