@@ -110,6 +110,12 @@ void CosineTransform::Transform(const float* in, float* out) noexcept
         Run(in, out, out, m_, sine_.data(), cosine_.data(), fft_, fftOut_.data(), m_, false);
 }
 
+void CosineTransform::TransformUpTo(const float* in, float* out, uint32_t lastOut) noexcept
+{
+    if (m_ >= 2)
+        Run(in, out, out, m_, sine_.data(), cosine_.data(), fft_, fftOut_.data(), std::min(lastOut, m_), false);
+}
+
 void CosineTransform::Run(const float* in, float* fold, float* out, uint32_t m, const float* sine, const float* cosine,
                           FFTSetup& fft, float* fftOut, uint32_t lastOut, bool flushTiny) noexcept
 {

@@ -208,6 +208,22 @@ TEST(CosineTransform, MatchesTheDirectSum)
     }
 }
 
+TEST(CosineTransform, OutputsUpToAnEndAreTheWholeTransformsBits)
+{
+    // The talkbox's cepstrum is read below its lifter's cut-off only, and worked out no further.
+    DSP::CosineTransform dct;
+    dct.Setup(1025);
+    const auto x = randomSignal(1025, 5);
+    std::vector<float> whole = x;
+    dct.Transform(whole.data(), whole.data());
+    for (const uint32_t last : {0u, 1u, 2u, 7u, 8u, 240u, 601u, 1023u, 1024u, 5000u}) {
+        std::vector<float> part = x;
+        dct.TransformUpTo(part.data(), part.data(), last);
+        const uint32_t compared = std::min(last, 1024u) + 1;
+        EXPECT_EQ(std::memcmp(part.data(), whole.data(), compared * sizeof(float)), 0) << "up to " << last;
+    }
+}
+
 // The fold and the running sum one value at a time, as the transform is defined to round them: the passes
 // that take several lanes at once must give these bits, for every size, end and flushing, in place or not.
 TEST(CosineTransform, RunGivesTheBitsOfThePlainFoldAndSum)

@@ -437,7 +437,8 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::analyseVoice() noexcept
     const float peak = powerSpectrum(voiceSpectrum, bins, cep);
     IPP::AddScalarInPlace(bins, cep, peak * kRelativePowerFloor + kAbsolutePowerFloor);
     IPP::LnInPlace(bins, cep);
-    r.dct.Transform(cep, cep);
+    // The lifter keeps the quefrencies below the frame's cut-off alone: the cepstrum is worked out that far.
+    r.dct.TransformUpTo(cep, cep, uint32_t(r.frameCutoff));
 
     r.shaping = {envelopeDepthPercent_, shiftSemitones_, sibilanceHz_, sibilanceGain_, levelFollowsVoice_,
                  gainCeiling_, gainFloor_};
