@@ -32,10 +32,11 @@ public:
     using WaveMeter::WaveMeter;
     int drawn = 0;
 
-    /// Every frame costs `seconds` of processor time, whatever it really took.
+    /// Every frame costs `seconds` of processor time, whatever it really took: a frame reads the clock as it
+    /// begins and as it ends, and each reading moves it on by `seconds`, so that the two lie that far apart.
     void chargePerFrame(double seconds)
     {
-        processorSeconds_ = [this, seconds] { return charged_ += seconds / 2; };
+        processorSeconds_ = [this, seconds] { return charged_ += seconds; };
     }
 
     /// RGBA rows from the top, of the last drawing. The software driver keeps the back buffer as it
