@@ -6,8 +6,14 @@
 //               of the chord), Calf Vocoder, mda TalkBox, Calf Saturator, Calf Filter and Calf Vintage Delay.
 // The peers' carriers are a sawtooth chord worked out before timing starts; ours make their own.
 // Each round plays ten seconds of every case, ours and the peer's in turn (which goes first alternates);
-// the figure of a case is the median over the rounds of ours divided by the peer's time.
-//   tessaly-peer-bench [--rounds N] [--case lead|everything] [--side ours|peer --seconds S]
+// the figure of a case is the median over the rounds of ours divided by the peer's time; the limits are
+// set for blocks of 256, and `--frames` times the rounds in blocks of another length.
+// `--paced` plays the two sides as a live session would, each on a realtime thread woken once a period
+// (64 frames unless `--frames` says otherwise) for S seconds, and gives each side's worst block, its
+// 99.9th percentile and its median as shares of the period: between blocks the processor rests, and what a
+// block finds in the caches afterwards is what it finds live.
+//   tessaly-peer-bench [--rounds N] [--frames N] [--case lead|everything] [--side ours|peer --seconds S]
+//   tessaly-peer-bench --paced S [--frames N] [--case lead|everything]
 // `--side` plays S seconds of one side alone, untimed, for counting its instructions with callgrind
 // (collecting inside `playOurs` or `playPeer`).
 
@@ -26,14 +32,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <time.h>
 
 namespace {
 
-constexpr std::uint32_t kBlockFrames = 256;
+constexpr std::uint32_t kMaxBlockFrames = 256;
+/// Frames per block: 256 for the timed rounds, the period's for a paced run.
+std::uint32_t blockFrames = kMaxBlockFrames;
 constexpr double kLeadLimit = 1.5;
 constexpr double kEverythingLimit = 1.0;
 
@@ -99,7 +115,7 @@ public:
             const bool isInput = lilv_port_is_a(plugin_, port, input);
             symbols_.emplace_back(lilv_node_as_string(lilv_port_get_symbol(plugin_, port)));
             if (lilv_port_is_a(plugin_, port, audio) || lilv_port_is_a(plugin_, port, cv)) {
-                buffers_[index].assign(kBlockFrames, 0.0f);
+                buffers_[index].assign(kMaxBlockFrames, 0.0f);
                 lilv_instance_connect_port(instance_, index, buffers_[index].data());
             } else if (lilv_port_is_a(plugin_, port, control)) {
                 controls_[index] = std::isnan(defaults[index]) ? (std::isnan(minimums[index]) ? 0.0f : minimums[index]) : defaults[index];
@@ -200,14 +216,14 @@ public:
     const float* next()
     {
         const std::vector<float>& voice = Bench::speech();
-        for (std::uint32_t i = 0; i < kBlockFrames; ++i)
+        for (std::uint32_t i = 0; i < blockFrames; ++i)
             block_[i] = voice[(position_ + i) % voice.size()];
-        position_ += kBlockFrames;
+        position_ += blockFrames;
         return block_.data();
     }
 
 private:
-    std::vector<float> block_ = std::vector<float>(kBlockFrames);
+    std::vector<float> block_ = std::vector<float>(kMaxBlockFrames);
     std::size_t position_ = 0;
 };
 
@@ -225,9 +241,9 @@ public:
     }
     void add(const float* output)
     {
-        for (std::uint32_t i = 0; i < kBlockFrames; ++i)
+        for (std::uint32_t i = 0; i < blockFrames; ++i)
             energy_ += double(output[i]) * double(output[i]);
-        frames_ += kBlockFrames;
+        frames_ += blockFrames;
     }
 
 private:
@@ -242,7 +258,7 @@ public:
         hosted_ = Bench::makeInstance(settings, missing);
         if (!missing.empty())
             throw std::runtime_error("the module has no parameter " + missing);
-        player_ = std::make_unique<Bench::Player>(*hosted_, kBlockFrames);
+        player_ = std::make_unique<Bench::Player>(*hosted_, blockFrames);
     }
     const float* block() override
     {
@@ -265,8 +281,8 @@ public:
     }
     const float* block() override
     {
-        std::memcpy(fat1_.buffer("in"), speech_.next(), kBlockFrames * sizeof(float));
-        fat1_.run(kBlockFrames);
+        std::memcpy(fat1_.buffer("in"), speech_.next(), blockFrames * sizeof(float));
+        fat1_.run(blockFrames);
         return fat1_.buffer("out");
     }
 
@@ -316,24 +332,24 @@ public:
     }
     const float* block() override
     {
-        std::memcpy(input_.data(), speech_.next(), kBlockFrames * sizeof(float));
-        for (std::uint32_t i = 0; i < kBlockFrames; ++i)
+        std::memcpy(input_.data(), speech_.next(), blockFrames * sizeof(float));
+        for (std::uint32_t i = 0; i < blockFrames; ++i)
             carrierLeft_[i] = carrierRight_[i] = chord_[(position_ + i) % chord_.size()];
-        position_ += kBlockFrames;
+        position_ += blockFrames;
         for (auto& fat1 : fat1_)
-            fat1->run(kBlockFrames);
-        vocoder_.run(kBlockFrames);
-        talkbox_.run(kBlockFrames);
-        for (std::uint32_t i = 0; i < kBlockFrames; ++i) {
+            fat1->run(blockFrames);
+        vocoder_.run(blockFrames);
+        talkbox_.run(blockFrames);
+        for (std::uint32_t i = 0; i < blockFrames; ++i) {
             float voices = 0.0f;
             for (auto& fat1 : fat1_)
                 voices += fat1->buffer("out")[i];
             mixLeft_[i] = voices + vocoder_.buffer("out_l")[i] + talkbox_.buffer("left_out")[i];
             mixRight_[i] = voices + vocoder_.buffer("out_r")[i] + talkbox_.buffer("right_out")[i];
         }
-        saturator_.run(kBlockFrames);
-        filter_.run(kBlockFrames);
-        delay_.run(kBlockFrames);
+        saturator_.run(blockFrames);
+        filter_.run(blockFrames);
+        delay_.run(blockFrames);
         return delay_.buffer("out_l");
     }
 
@@ -344,9 +360,9 @@ private:
     Peer saturator_{"http://calf.sourceforge.net/plugins/Saturator"};
     Peer filter_{"http://calf.sourceforge.net/plugins/Filter"};
     Peer delay_{"http://calf.sourceforge.net/plugins/VintageDelay"};
-    std::vector<float> input_ = std::vector<float>(kBlockFrames);
-    std::vector<float> carrierLeft_ = std::vector<float>(kBlockFrames), carrierRight_ = std::vector<float>(kBlockFrames);
-    std::vector<float> mixLeft_ = std::vector<float>(kBlockFrames), mixRight_ = std::vector<float>(kBlockFrames);
+    std::vector<float> input_ = std::vector<float>(kMaxBlockFrames);
+    std::vector<float> carrierLeft_ = std::vector<float>(kMaxBlockFrames), carrierRight_ = std::vector<float>(kMaxBlockFrames);
+    std::vector<float> mixLeft_ = std::vector<float>(kMaxBlockFrames), mixRight_ = std::vector<float>(kMaxBlockFrames);
     std::vector<float> chord_;
     SpeechFeed speech_;
     std::size_t position_ = 0;
@@ -370,7 +386,7 @@ double timed(void (*play)(Side&, std::uint32_t), Side& side, std::uint32_t block
     const auto start = std::chrono::steady_clock::now();
     play(side, blocks);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return 1000.0 * seconds / (double(blocks) * kBlockFrames / Bench::kSampleRate);
+    return 1000.0 * seconds / (double(blocks) * blockFrames / Bench::kSampleRate);
 }
 
 double median(std::vector<double> values)
@@ -388,9 +404,100 @@ struct Case {
     std::vector<double> oursMs, peerMs, ratios;
 };
 
+
+/// A paced run: each side plays blocks of the period's length on a thread of its own, woken at the period's
+/// pace as an audio server's client would be, and every block's time is kept. The two sides' threads wake half a
+/// period apart, so that neither runs while the other does, and whatever the machine does for longer than a
+/// block falls on both.
+struct PacedTimes {
+    std::vector<double> shares; ///< each block's time as a share of the period, in %
+    bool realtime = false;
+};
+
+void playPaced(Side& side, std::uint32_t blocks, const timespec& start, long periodNs, PacedTimes& times)
+{
+    sched_param priority{};
+    priority.sched_priority = 70;
+    times.realtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) == 0;
+    times.shares.assign(blocks, 0.0);
+    timespec deadline = start;
+    for (std::uint32_t i = 0; i < blocks; ++i) {
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        timespec before{}, after{};
+        clock_gettime(CLOCK_MONOTONIC, &before);
+        side.add(side.block());
+        clock_gettime(CLOCK_MONOTONIC, &after);
+        const double ns = 1e9 * double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec);
+        times.shares[i] = 100.0 * ns / double(periodNs);
+        deadline.tv_nsec += periodNs;
+        while (deadline.tv_nsec >= 1000000000L) {
+            deadline.tv_nsec -= 1000000000L;
+            ++deadline.tv_sec;
+        }
+    }
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    const auto at = std::size_t(std::ceil(p / 100.0 * double(values.size()))) - 1;
+    return values[std::min(at, values.size() - 1)];
+}
+
+/// Plays both sides of each case at the period's pace for `seconds` and prints, for each, the worst block, the
+/// 99.9th percentile and the median as shares of the period, and how many blocks took more than half of it.
+int runPaced(std::vector<Case>& cases, double seconds)
+{
+    const long periodNs = std::lround(1e9 * blockFrames / Bench::kSampleRate);
+    const auto blocks = std::uint32_t(seconds * Bench::kSampleRate / blockFrames);
+    const bool locked = mlockall(MCL_CURRENT | MCL_FUTURE) == 0;
+    std::printf("%.0f s of speech at 48 kHz in blocks of %u (%.2f ms), each side on a thread of its own woken at the"
+                " period's pace, half a period apart%s; each block's time as a share of the period\n",
+                seconds, blockFrames, 1e-6 * double(periodNs), locked ? ", memory locked" : "");
+    constexpr double kMark = 50.0;
+    bool allRealtime = true;
+    for (Case& c : cases) {
+        // A second of each first, as in the rounds.
+        for (std::uint32_t i = 0; i < std::uint32_t(Bench::kSampleRate / blockFrames); ++i) {
+            c.ours->add(c.ours->block());
+            c.peer->add(c.peer->block());
+        }
+        c.ours->levelDb();
+        c.peer->levelDb();
+        timespec start{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        start.tv_sec += 1;
+        timespec later = start;
+        later.tv_nsec += periodNs / 2;
+        if (later.tv_nsec >= 1000000000L) {
+            later.tv_nsec -= 1000000000L;
+            ++later.tv_sec;
+        }
+        PacedTimes ours, peer;
+        std::thread oursThread(playPaced, std::ref(*c.ours), blocks, start, periodNs, std::ref(ours));
+        std::thread peerThread(playPaced, std::ref(*c.peer), blocks, later, periodNs, std::ref(peer));
+        oursThread.join();
+        peerThread.join();
+        allRealtime = allRealtime && ours.realtime && peer.realtime;
+        std::printf("%s:\n", c.name);
+        for (const auto& [who, times, side] : {std::tuple{"ours", &ours, c.ours.get()}, std::tuple{c.peerName, &peer, c.peer.get()}}) {
+            const auto over = std::count_if(times->shares.begin(), times->shares.end(), [](double v) { return v > kMark; });
+            std::printf("  %-9s worst %5.1f %%, 99.9th percentile %5.1f %%, median %5.1f %%; %ld of %u blocks over %.0f %%;"
+                        " output %.1f dBFS\n",
+                        who, percentile(times->shares, 100.0), percentile(times->shares, 99.9), percentile(times->shares, 50.0),
+                        long(over), blocks, kMark, side->levelDb());
+        }
+    }
+    if (!allRealtime)
+        std::printf("the threads could not take realtime priority here, so other work on the machine may have preempted"
+                    " them\n");
+    return 0;
+}
+
 int usage()
 {
-    std::fprintf(stderr, "usage: tessaly-peer-bench [--rounds N] [--case lead|everything] [--side ours|peer --seconds S]\n");
+    std::fprintf(stderr, "usage: tessaly-peer-bench [--rounds N] [--frames N] [--case lead|everything] [--side ours|peer --seconds S]\n"
+                         "       tessaly-peer-bench --paced SECONDS [--frames N] [--case lead|everything]\n");
     return 2;
 }
 
@@ -400,6 +507,8 @@ int main(int argc, char** argv)
 {
     int rounds = 5;
     double seconds = 1.0;
+    double pacedSeconds = 0.0;
+    std::uint32_t frames = 0;
     std::string only, side;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -411,12 +520,19 @@ int main(int argc, char** argv)
             side = argv[++i];
         else if (arg == "--seconds" && i + 1 < argc)
             seconds = std::atof(argv[++i]);
+        else if (arg == "--paced" && i + 1 < argc)
+            pacedSeconds = std::atof(argv[++i]);
+        else if (arg == "--frames" && i + 1 < argc)
+            frames = std::uint32_t(std::max(0, std::atoi(argv[++i])));
         else
             return usage();
     }
-    if (rounds < 1 || !(only.empty() || only == "lead" || only == "everything") || !(side.empty() || side == "ours" || side == "peer"))
+    if (rounds < 1 || !(only.empty() || only == "lead" || only == "everything") || !(side.empty() || side == "ours" || side == "peer")
+        || pacedSeconds < 0.0 || (pacedSeconds > 0.0 && !side.empty()) || frames > kMaxBlockFrames)
         return usage();
-    const auto blocksPerRound = std::uint32_t(Bench::speech().size() / kBlockFrames);
+    // A paced run plays what a musician plays live, 64 frames a block unless asked otherwise; the rounds 256.
+    blockFrames = frames != 0 ? frames : pacedSeconds > 0.0 ? 64 : kMaxBlockFrames;
+    const auto blocksPerRound = std::uint32_t(Bench::speech().size() / blockFrames);
     std::vector<Case> cases;
     try {
         if (only.empty() || only == "lead")
@@ -431,8 +547,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tessaly-peer-bench: %s\n", error.what());
         return 1;
     }
+    if (pacedSeconds > 0.0)
+        return runPaced(cases, pacedSeconds);
     if (!side.empty()) {
-        const auto blocks = std::uint32_t(seconds * Bench::kSampleRate / kBlockFrames);
+        const auto blocks = std::uint32_t(seconds * Bench::kSampleRate / blockFrames);
         for (Case& c : cases)
             (side == "ours" ? playOurs : playPeer)(side == "ours" ? *c.ours : *c.peer, blocks);
         return 0;
@@ -445,7 +563,7 @@ int main(int argc, char** argv)
         c.peer->levelDb();
     }
     std::printf("%d rounds of %.1f s of speech at 48 kHz in blocks of %u; ms of a core for each second of audio\n", rounds,
-                double(blocksPerRound) * kBlockFrames / Bench::kSampleRate, kBlockFrames);
+                double(blocksPerRound) * blockFrames / Bench::kSampleRate, blockFrames);
     std::printf("%-6s", "round");
     for (const Case& c : cases)
         std::printf("  %-39s", (std::string(c.name) + ": ours / " + c.peerName).c_str());
@@ -471,10 +589,12 @@ int main(int argc, char** argv)
     }
     for (Case& c : cases) {
         const double ratio = median(c.ratios);
-        std::printf("%s: ours %.2f ms/s, %s %.2f ms/s (medians); median of the rounds' ratios %.2f x, at most %.2f x: %s\n"
-                    "  output level over the rounds, left channel: ours %.1f dBFS, %s %.1f dBFS\n",
-                    c.name, median(c.oursMs), c.peerName, median(c.peerMs), ratio, c.limit, ratio <= c.limit ? "met" : "not met",
-                    c.ours->levelDb(), c.peerName, c.peer->levelDb());
+        std::printf("%s: ours %.2f ms/s, %s %.2f ms/s (medians); median of the rounds' ratios %.2f x", c.name,
+                    median(c.oursMs), c.peerName, median(c.peerMs), ratio);
+        if (blockFrames == kMaxBlockFrames)
+            std::printf(", at most %.2f x: %s", c.limit, ratio <= c.limit ? "met" : "not met");
+        std::printf("\n  output level over the rounds, left channel: ours %.1f dBFS, %s %.1f dBFS\n", c.ours->levelDb(),
+                    c.peerName, c.peer->levelDb());
     }
     return 0;
 }
