@@ -13,12 +13,15 @@
 // 99.9th percentile and its median as shares of the period: between blocks the processor rests, and what a
 // block finds in the caches afterwards is what it finds live.
 //   tessaly-peer-bench [--rounds N] [--frames N] [--case lead|everything] [--side ours|peer --seconds S]
-//   tessaly-peer-bench --paced S [--frames N] [--case lead|everything]
+//   tessaly-peer-bench --paced S [--frames N] [--editor] [--case lead|everything]
+// Meanwhile the main thread runs our module's loop as a session's does, and with `--editor` (which needs an X
+// display) our editor is open and painting; the peers' own editors stay closed.
 // `--side` plays S seconds of one side alone, untimed, for counting its instructions with callgrind
 // (collecting inside `playOurs` or `playPeer`).
 
 #include "HostedInstance.h"
 #include "ProductCases.h"
+#include "ShownEditor.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -27,6 +30,7 @@
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +44,7 @@
 #include <tuple>
 #include <vector>
 
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -232,6 +237,8 @@ class Side {
 public:
     virtual ~Side() = default;
     virtual const float* block() = 0;
+    /// Our instance, for the editor and the module's loop; none for a peer.
+    virtual Adapter::HostedInstance* hosted() { return nullptr; }
     /// The output's level since the last call, in dB of full scale: a side that fell silent would be cheap.
     double levelDb()
     {
@@ -265,6 +272,7 @@ public:
         player_->block(false);
         return player_->output();
     }
+    Adapter::HostedInstance* hosted() override { return hosted_.get(); }
 
 private:
     std::unique_ptr<Adapter::HostedInstance> hosted_;
@@ -446,8 +454,10 @@ double percentile(std::vector<double> values, double p)
 
 /// Plays both sides of each case at the period's pace for `seconds` and prints, for each, the worst block, the
 /// 99.9th percentile and the median as shares of the period, and how many blocks took more than half of it.
-int runPaced(std::vector<Case>& cases, double seconds)
+int runPaced(std::vector<Case>& cases, double seconds, bool withEditor)
 {
+    // How long the main thread waits for the module's loop at most, as a session's main thread does.
+    constexpr int kPumpMilliseconds = 100;
     const long periodNs = std::lround(1e9 * blockFrames / Bench::kSampleRate);
     const auto blocks = std::uint32_t(seconds * Bench::kSampleRate / blockFrames);
     const bool locked = mlockall(MCL_CURRENT | MCL_FUTURE) == 0;
@@ -473,9 +483,33 @@ int runPaced(std::vector<Case>& cases, double seconds)
             later.tv_nsec -= 1000000000L;
             ++later.tv_sec;
         }
+        // Meanwhile the main thread runs the module's loop (its timers and posted work), as a session's does,
+        // and with `--editor` our editor is open and painting.
+        Adapter::HostedInstance& hosted = *c.ours->hosted();
+        Bench::ShownEditor shown;
+        if (withEditor) {
+            std::string whyNot;
+            if (!shown.show(hosted, whyNot))
+                throw std::runtime_error("the editor could not be shown: " + whyNot);
+            shown.run(1000);
+        }
         PacedTimes ours, peer;
-        std::thread oursThread(playPaced, std::ref(*c.ours), blocks, start, periodNs, std::ref(ours));
-        std::thread peerThread(playPaced, std::ref(*c.peer), blocks, later, periodNs, std::ref(peer));
+        std::atomic<int> playing{2};
+        auto play = [&](Side& side, const timespec& from, PacedTimes& times) {
+            playPaced(side, blocks, from, periodNs, times);
+            playing.fetch_sub(1, std::memory_order_release);
+        };
+        std::thread oursThread(play, std::ref(*c.ours), start, std::ref(ours));
+        std::thread peerThread(play, std::ref(*c.peer), later, std::ref(peer));
+        while (playing.load(std::memory_order_acquire) > 0) {
+            if (withEditor) {
+                shown.run(kPumpMilliseconds);
+            } else {
+                pollfd due{hosted.module().runLoopDescriptor(), POLLIN, 0};
+                ::poll(&due, 1, kPumpMilliseconds);
+                hosted.pump(0);
+            }
+        }
         oursThread.join();
         peerThread.join();
         allRealtime = allRealtime && ours.realtime && peer.realtime;
@@ -497,7 +531,7 @@ int runPaced(std::vector<Case>& cases, double seconds)
 int usage()
 {
     std::fprintf(stderr, "usage: tessaly-peer-bench [--rounds N] [--frames N] [--case lead|everything] [--side ours|peer --seconds S]\n"
-                         "       tessaly-peer-bench --paced SECONDS [--frames N] [--case lead|everything]\n");
+                         "       tessaly-peer-bench --paced SECONDS [--frames N] [--editor] [--case lead|everything]\n");
     return 2;
 }
 
@@ -508,6 +542,7 @@ int main(int argc, char** argv)
     int rounds = 5;
     double seconds = 1.0;
     double pacedSeconds = 0.0;
+    bool withEditor = false;
     std::uint32_t frames = 0;
     std::string only, side;
     for (int i = 1; i < argc; ++i) {
@@ -520,6 +555,8 @@ int main(int argc, char** argv)
             side = argv[++i];
         else if (arg == "--seconds" && i + 1 < argc)
             seconds = std::atof(argv[++i]);
+        else if (arg == "--editor")
+            withEditor = true;
         else if (arg == "--paced" && i + 1 < argc)
             pacedSeconds = std::atof(argv[++i]);
         else if (arg == "--frames" && i + 1 < argc)
@@ -528,7 +565,8 @@ int main(int argc, char** argv)
             return usage();
     }
     if (rounds < 1 || !(only.empty() || only == "lead" || only == "everything") || !(side.empty() || side == "ours" || side == "peer")
-        || pacedSeconds < 0.0 || (pacedSeconds > 0.0 && !side.empty()) || frames > kMaxBlockFrames)
+        || pacedSeconds < 0.0 || (pacedSeconds > 0.0 && !side.empty()) || (withEditor && !(pacedSeconds > 0.0))
+        || frames > kMaxBlockFrames)
         return usage();
     // A paced run plays what a musician plays live, 64 frames a block unless asked otherwise; the rounds 256.
     blockFrames = frames != 0 ? frames : pacedSeconds > 0.0 ? 64 : kMaxBlockFrames;
@@ -548,7 +586,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (pacedSeconds > 0.0)
-        return runPaced(cases, pacedSeconds);
+        return runPaced(cases, pacedSeconds, withEditor);
     if (!side.empty()) {
         const auto blocks = std::uint32_t(seconds * Bench::kSampleRate / blockFrames);
         for (Case& c : cases)

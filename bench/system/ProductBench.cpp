@@ -6,16 +6,14 @@
 // server (tests/support/with-xvfb); without one they are skipped with a message.
 
 #include "ContentInstaller.h"
-#include "EditorWindow.h"
 #include "HostedInstance.h"
 #include "Module.h"
-#include "OpenEditor.h"
 #include "ProductCases.h"
+#include "ShownEditor.h"
 #include "dsp/blocks/FFT.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,7 +24,6 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +33,7 @@ using Bench::everything;
 using Bench::kSampleRate;
 using Bench::productModule;
 using Bench::Setting;
+using Bench::ShownEditor;
 using Bench::speech;
 
 constexpr double kReferenceFFTMicroseconds = 1.2;
@@ -508,74 +506,15 @@ BENCHMARK(MemoryOfAFurtherInstance)->Unit(benchmark::kMillisecond)->Iterations(1
 
 // ---- The editor ------------------------------------------------------------------------------------------
 
-/// An instance with its editor open in an adapter window, as the standalone host shows it.
-class ShownEditor {
-public:
-    /// False, with the reason in `whyNot`, when there is no display or no editor.
-    bool show(Adapter::HostedInstance& hosted, std::string& whyNot)
-    {
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || *display == '\0') {
-            whyNot = "no X display: run the benchmarks under a private server (tests/support/with-xvfb)";
-            return false;
-        }
-        hosted_ = &hosted;
-        window_ = Adapter::EditorWindow::Open("Tessaly", int(hosted.description().editorWidth),
-                                              int(hosted.description().editorHeight), whyNot);
-        if (!window_)
-            return false;
-        if (!open()) {
-            whyNot = "the module opened no editor";
-            return false;
-        }
+/// The editor shown for a case, or the case skipped with the reason when it cannot be.
+bool showOrSkip(ShownEditor& shown, Adapter::HostedInstance& hosted, benchmark::State& state)
+{
+    std::string whyNot;
+    if (shown.show(hosted, whyNot))
         return true;
-    }
-
-    /// Opens the editor in the window (operation 28); the first paint waits for the next pump.
-    bool open()
-    {
-        editor_.emplace(*hosted_, *window_);
-        return editor_->isOpen();
-    }
-    /// The same, skipping the case with the reason when the editor cannot be shown.
-    bool showOrSkip(Adapter::HostedInstance& hosted, benchmark::State& state)
-    {
-        std::string whyNot;
-        if (show(hosted, whyNot))
-            return true;
-        state.SkipWithError(whyNot.c_str());
-        return false;
-    }
-    void close() { editor_.reset(); }
-    void invalidate() const { editor_->invalidate(); }
-
-    /// Runs the module's loop and the window for `milliseconds` of wall time, as the standalone host does.
-    void run(int milliseconds)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        while (true) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                break;
-            window_->dispatch();
-            pollfd watched[2] = {{hosted_->module().runLoopDescriptor(), POLLIN, 0}, {window_->descriptor(), POLLIN, 0}};
-            ::poll(watched, 2, int(left.count()));
-            hosted_->pump(0);
-            window_->dispatch();
-        }
-    }
-
-    ~ShownEditor()
-    {
-        editor_.reset();
-        window_.reset();
-    }
-
-private:
-    Adapter::HostedInstance* hosted_ = nullptr;
-    std::unique_ptr<Adapter::EditorWindow> window_;
-    std::optional<Adapter::OpenEditor> editor_;
-};
+    state.SkipWithError(whyNot.c_str());
+    return false;
+}
 
 double millisecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -588,7 +527,7 @@ void OpeningTheEditor(benchmark::State& state)
     auto hosted = makeInstance({}, state);
     ShownEditor shown;
     const auto first = std::chrono::steady_clock::now();
-    if (!shown.showOrSkip(*hosted, state))
+    if (!showOrSkip(shown, *hosted, state))
         return;
     hosted->pump(0);
     const double firstMs = millisecondsSince(first);
@@ -619,7 +558,7 @@ void FullRepaint(benchmark::State& state)
 {
     auto hosted = makeInstance({}, state);
     ShownEditor shown;
-    if (!shown.showOrSkip(*hosted, state))
+    if (!showOrSkip(shown, *hosted, state))
         return;
     shown.run(300);
     double totalMs = 0.0;
@@ -640,7 +579,7 @@ void RepaintForOneKnobStep(benchmark::State& state)
 {
     auto hosted = makeInstance({}, state);
     ShownEditor shown;
-    if (!shown.showOrSkip(*hosted, state))
+    if (!showOrSkip(shown, *hosted, state))
         return;
     const Adapter::ParamInfo* knob = hosted->params().find("Loomcraft Auto-Harmony Voice 1 Gain");
     if (knob == nullptr) {
@@ -682,7 +621,7 @@ void IdleEditor(benchmark::State& state)
 {
     auto hosted = makeInstance({}, state);
     ShownEditor shown;
-    if (!shown.showOrSkip(*hosted, state))
+    if (!showOrSkip(shown, *hosted, state))
         return;
     shown.run(500);
     auto processSeconds = [] {
