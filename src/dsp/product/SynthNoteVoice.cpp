@@ -300,6 +300,15 @@ bool SynthNoteVoice::allEnvelopesFinished() const noexcept
     return std::all_of(envelopes_.begin(), envelopes_.end(), [](const auto& e) { return e->isFinished(); });
 }
 
+void SynthNoteVoice::settleEnvelopes() noexcept
+{
+    if (envelopesOwed_ == 0)
+        return;
+    for (unsigned s = 0; s < slotCount_; ++s)
+        envelopes_[s]->skip(envelopesOwed_);
+    envelopesOwed_ = 0;
+}
+
 template <bool kHeard>
 void SynthNoteVoice::renderEnvelope(unsigned offset, unsigned count) noexcept
 {
@@ -310,6 +319,17 @@ void SynthNoteVoice::renderEnvelope(unsigned offset, unsigned count) noexcept
         else
             envelopes_[s]->skip(length);
     };
+    if constexpr (!kHeard) {
+        if (envelopesHold_ && state_ == State::Sounding && !noteOnPending_ && !noteOffPending_) {
+            // Settled now and then, so that the count cannot overflow however long the note is held.
+            if (count > (1u << 24) - envelopesOwed_)
+                settleEnvelopes();
+            envelopesOwed_ += count;
+            return;
+        }
+    }
+    settleEnvelopes();
+    envelopesHold_ = false;
     unsigned start = 0;
     if (noteOnPending_) {
         noteOnPending_ = false;
@@ -339,6 +359,9 @@ void SynthNoteVoice::renderEnvelope(unsigned offset, unsigned count) noexcept
         const unsigned held = count - start > released ? count - start - released : 0;
         for (unsigned s = 0; s < slotCount_; ++s)
             run(s, start, held);
+        if constexpr (!kHeard)
+            envelopesHold_ = !noteOffPending_
+                && std::all_of(envelopes_.begin(), envelopes_.end(), [](const auto& e) { return e->holds(); });
         if (noteOffPending_) {
             state_ = State::Releasing;
             for (unsigned s = 0; s < slotCount_; ++s) {
@@ -419,8 +442,11 @@ void SynthNoteVoice::Reset() noexcept
         glide.jump = true;
     }
     gate_ = false;
+    // Reset leaves nothing of where the envelopes stood: what they were owed goes with it.
     for (auto& envelope : envelopes_)
         envelope->reset();
+    envelopesOwed_ = 0;
+    envelopesHold_ = false;
     noteOnPending_ = false;
     noteOffPending_ = false;
     state_ = State::Idle;

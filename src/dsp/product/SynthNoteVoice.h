@@ -203,6 +203,8 @@ private:
     /// The fade's position and state after `count` frames, for frames nobody hears.
     void passFade(unsigned count) noexcept;
     bool allEnvelopesFinished() const noexcept;
+    /// Moves the envelopes on by the frames they are owed (see `envelopesOwed_`).
+    void settleEnvelopes() noexcept;
     bool atRest() const noexcept;
     /// Renders a voice at rest: its frames are only marked, while the held values stay.
     void renderRest(unsigned offset) noexcept;
@@ -248,6 +250,12 @@ private:
     std::vector<float*> ownFrequency_;
     std::vector<float*> ownEnvelope_;
     std::vector<std::unique_ptr<Envelope::LumaraEnvelope>> envelopes_;
+    /// A held note that nobody hears leaves its envelopes alone: while every slot's envelope holds
+    /// (`envelopesHold_`, as the last block that moved them left them), a block only adds its frames here,
+    /// and they are moved on by all of them at once before anything else is done with them. That is as the
+    /// blocks one by one would move them, and a block then touches none of the envelopes' memory.
+    unsigned envelopesOwed_ = 0;
+    bool envelopesHold_ = false;
     std::vector<Glide> glides_;
     std::vector<int> portamentoModes_;
     std::vector<float> fadeTable_;

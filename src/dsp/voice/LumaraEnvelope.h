@@ -22,6 +22,8 @@ public:
     void process(unsigned count, float* out) { eg_.processBlock(gate_, count, out); }
     /// Moves on as `process` would, writing nothing.
     void skip(unsigned count) { eg_.skipBlock(gate_, count); }
+    /// Held in the attack, decay or sustain (see `PerSampleEG::holds`).
+    bool holds() const noexcept { return eg_.holds(gate_); }
     bool isFinished() const { return eg_.isFinished(); }
     void reset();
 

@@ -19,6 +19,9 @@ public:
     void processBlock(bool gate, unsigned count, float* out);
     /// Moves on as `processBlock` would, writing nothing: for a block that nobody hears.
     void skipBlock(bool gate, unsigned count);
+    /// Whether the gate is held past its first tick in the attack, decay or sustain: there `skipBlock` only
+    /// moves the position on, so that one skip of many frames moves it as skips of their parts would.
+    bool holds(bool gate) const noexcept { return gate && lastGate_ && inAttackDecay_; }
 
     void setAttackLength(float samples);
     void setHoldLength(float samples);
