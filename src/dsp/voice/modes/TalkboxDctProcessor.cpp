@@ -200,6 +200,10 @@ struct TalkboxDctProcessor::Resolution {
     RunningExp<float> pitchSmoother;
     FrameQueue queue;
     std::vector<float> lastGain;
+    /// Whether the carrier bank's other channels stand for channel 0's state without holding it: set
+    /// while alike carriers are shaped once, so that the state is neither copied nor compared at each
+    /// frame; copied out when the channels part.
+    bool carrierStateShared = false;
     /// Squared lifter taper weights for `taperCutoff`, from the taper's start on.
     std::vector<float> taper;
     int32_t taperCutoff = -1;
@@ -295,6 +299,7 @@ void TalkboxDctProcessor::Reset()
     Resolution& r = *active_;
     r.voiceBank.Reset();
     r.carrierBank.Reset();
+    r.carrierStateShared = false;
     r.tracker->reset();
     r.history.Reset(0.0f);
     r.historyWrite = 0;
@@ -537,6 +542,11 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame() noexcept
     const uint32_t allChannels = channels;
     if (sharesAlikeCarriers_ && carriersAlike(r, carrierIn.data(), allChannels))
         channels = 1;
+    else if (r.carrierStateShared) {
+        for (uint32_t c = 1; c < uint32_t(channels_); ++c)
+            r.carrierBank.CopyChannelState(0, int32_t(c));
+        r.carrierStateShared = false;
+    }
     r.carrierBank.Analyze(carrierIn.data(), hop, spectra.data(), 0, 0, int32_t(channels));
 
     // The carriers' own norms (when their level is kept) before they are shaped, then the voice's and
@@ -575,9 +585,10 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame() noexcept
     // Carriers alike to the bit are shaped alike: the first one's frame stands for them all.
     for (uint32_t c = channels; c < allChannels; ++c) {
         IPP::Copy32(hop, outputs[0], outputs[c]);
-        r.carrierBank.CopyChannelState(0, int32_t(c));
         r.lastGain[c] = r.lastGain[0];
     }
+    if (channels < allChannels)
+        r.carrierStateShared = true;
 }
 
 bool TalkboxDctProcessor::carriersAlike(const Resolution& r, const float* const* carriers, uint32_t channels) noexcept
@@ -586,7 +597,12 @@ bool TalkboxDctProcessor::carriersAlike(const Resolution& r, const float* const*
         return false;
     const size_t bytes = size_t(r.hop) * sizeof(float);
     for (uint32_t c = 1; c < channels; ++c)
-        if (std::memcmp(carriers[c], carriers[0], bytes) != 0 || !r.carrierBank.ChannelStateEquals(int32_t(c), 0))
+        if (std::memcmp(carriers[c], carriers[0], bytes) != 0)
+            return false;
+    if (r.carrierStateShared)
+        return true;
+    for (uint32_t c = 1; c < channels; ++c)
+        if (!r.carrierBank.ChannelStateEquals(int32_t(c), 0))
             return false;
     return true;
 }

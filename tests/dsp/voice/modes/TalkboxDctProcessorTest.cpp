@@ -264,15 +264,22 @@ TEST(TalkboxDctProcessor, ShapingAlikeCarriersOnceChangesNoSample)
     const std::vector<float> voice = sawtooth(frames, 180.0, kRate);
     const std::vector<float> left = whiteNoise(frames, 5), other = whiteNoise(frames, 6);
     // The channels part in the middle and meet again: after they meet, the frames still overlap what
-    // came before, so the channels stay apart in the stage until that has passed.
+    // came before, so the channels stay apart in the stage until that has passed. While they are alike
+    // the sharing is switched off for a stretch, the stage is reset, and its latency changes.
     std::vector<float> right(left);
     std::copy(other.begin() + 8000, other.begin() + 16000, right.begin() + 8000);
     const auto play = [&](uint32_t block, bool share) {
         TalkboxDctProcessor stage(kRate, 2, 8192);
         stage.setSharesAlikeCarriers(share);
-        return playStereo(stage, voice, left, right, block, [&](uint32_t call, uint32_t, uint32_t) {
+        return playStereo(stage, voice, left, right, block, [&](uint32_t call, uint32_t at, uint32_t n) {
             stage.setLevelFollowsVoice(call % 4 != 1);
             stage.setEnvelopeDepth(call % 3 == 0 ? 100.0f : 60.0f);
+            if (share)
+                stage.setSharesAlikeCarriers(at < 4000 || at >= 6000);
+            if (at / 24000 != (at + n) / 24000)
+                stage.Reset();
+            if (at / 27000 != (at + n) / 27000)
+                stage.setLatencyShift(2);
         });
     };
     for (const uint32_t block : {64u, 256u, 1000u}) {
