@@ -73,11 +73,20 @@ void Resampler::Init(bool direct, float crossings, float rateIn, float rateOut)
     spans_.clear();
     spanBefore_ = 0;
     spanAfter_ = 0;
+    constexpr uint32_t kLineTaps = std::size(TapLine{}.taps);
+    uint32_t lines = 0;
     for (const PolyphaseBranch& branch : table_.GetBranches()) {
         const auto taps = static_cast<uint32_t>(branch.taps.size());
-        spans_.push_back({branch.offset, taps});
+        spans_.push_back({branch.offset, taps, lines * kLineTaps});
+        lines += (taps + kLineTaps - 1) / kLineTaps;
         spanBefore_ = std::max<int64_t>(spanBefore_, branch.offset);
         spanAfter_ = std::max<int64_t>(spanAfter_, static_cast<int64_t>(taps) - branch.offset);
+    }
+    tapLines_.assign(lines, TapLine{});
+    float* const packed = tapLines_.empty() ? nullptr : tapLines_.data()->taps;
+    for (size_t b = 0; b < spans_.size(); ++b) {
+        const std::vector<float>& taps = table_.GetBranch(static_cast<uint32_t>(b)).taps;
+        std::copy(taps.begin(), taps.end(), packed + spans_[b].at);
     }
     // A read that wraps adds tap j into lane j mod 4; Dot adds the taps past the last four into lane 0.
     // The two agree where no branch has more than one tap past its fours, and only there may a read run
@@ -211,7 +220,7 @@ __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const*
     const bool anyInside = static_cast<int64_t>(length) + 2 * static_cast<int64_t>(guard) >= groups_.shortest;
     const __m128i first = _mm_set1_epi32(groups_.firstWhole - static_cast<int32_t>(guard));
     const __m128i last = _mm_set1_epi32(static_cast<int32_t>(std::min<int64_t>(lastWhole, INT32_MAX)));
-    const PolyphaseBranch* branches = table_.GetBranches().data();
+    const float* tapLines = tapLines_.empty() ? nullptr : tapLines_.data()->taps;
     const BranchSpan* spans = spans_.data();
     for (uint32_t r = 0; r < (Run ? runCount : 1); ++r) {
         const double position = runs[r].position;
@@ -263,10 +272,10 @@ __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const*
                            groupPositions<Run>(p, positions, k, runPositions), kGroup, out + k);
                 continue;
             }
-            const float* t0 = branches[phases[0]].taps.data();
-            const float* t1 = branches[phases[1]].taps.data();
-            const float* t2 = branches[phases[2]].taps.data();
-            const float* t3 = branches[phases[3]].taps.data();
+            const float* t0 = tapLines + s0.at;
+            const float* t1 = tapLines + s1.at;
+            const float* t2 = tapLines + s2.at;
+            const float* t3 = tapLines + s3.at;
             const float* x0 = buffers[k * kBufferStep] + (indices[0] - s0.offset);
             const float* x1 = buffers[(k + 1) * kBufferStep] + (indices[1] - s1.offset);
             const float* x2 = buffers[(k + 2) * kBufferStep] + (indices[2] - s2.offset);

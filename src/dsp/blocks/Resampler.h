@@ -198,15 +198,25 @@ private:
     void readEdge(const float* x, uint32_t length, float* out, double position, double step,
                   uint32_t count) const noexcept;
 
-    /// A branch's offset and tap count side by side, for reads that look up several branches at once.
+    /// A branch's offset and tap count side by side, for reads that look up several branches at once,
+    /// and where its taps start in `tapLines_`, counted in taps.
     struct BranchSpan {
         int32_t offset = 0;
         uint32_t taps = 0;
+        uint32_t at = 0;
+    };
+    /// One cache line of taps.
+    struct alignas(64) TapLine {
+        float taps[16];
     };
 
     PolyphaseTable table_;
     double halfPhase_ = 0.0;
     std::vector<BranchSpan> spans_;
+    /// Every branch's taps again, packed in one block with each branch from the start of a line: the
+    /// grouped reads take a 16-tap branch from one line rather than from two lines of its own allocation
+    /// somewhere on the heap.
+    std::vector<TapLine> tapLines_;
     // A read whose whole index lies in [spanBefore_, length - spanAfter_] has every branch's taps inside.
     int64_t spanBefore_ = 0;
     int64_t spanAfter_ = 0;
