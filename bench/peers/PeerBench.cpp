@@ -516,10 +516,13 @@ int runPaced(std::vector<Case>& cases, double seconds, bool withEditor)
         std::printf("%s:\n", c.name);
         for (const auto& [who, times, side] : {std::tuple{"ours", &ours, c.ours.get()}, std::tuple{c.peerName, &peer, c.peer.get()}}) {
             const auto over = std::count_if(times->shares.begin(), times->shares.end(), [](double v) { return v > kMark; });
-            std::printf("  %-9s worst %5.1f %%, 99.9th percentile %5.1f %%, median %5.1f %%; %ld of %u blocks over %.0f %%;"
-                        " output %.1f dBFS\n",
-                        who, percentile(times->shares, 100.0), percentile(times->shares, 99.9), percentile(times->shares, 50.0),
-                        long(over), blocks, kMark, side->levelDb());
+            // The median in microseconds as well: a change of a few percent in a light case is below a tenth of
+            // a point of the period.
+            const double medianShare = percentile(times->shares, 50.0);
+            std::printf("  %-9s worst %5.1f %%, 99.9th percentile %5.1f %%, median %5.1f %% (%.1f µs); %ld of %u blocks over"
+                        " %.0f %%; output %.1f dBFS\n",
+                        who, percentile(times->shares, 100.0), percentile(times->shares, 99.9), medianShare,
+                        1e-5 * medianShare * double(periodNs), long(over), blocks, kMark, side->levelDb());
         }
     }
     if (!allRealtime)
