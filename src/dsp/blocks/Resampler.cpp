@@ -128,15 +128,15 @@ TESSALY_AVX2_CLONES void Resampler::interpolateRunPlain(const float* buffer, uin
                 if (!interior)
                     continue;
                 const Phase phase = locate(p[q]);
-                const int64_t first = phase.index - phase.branch->offset;
-                const size_t size = phase.branch->taps.size();
+                const int64_t first = phase.index - phase.offset;
+                const size_t size = phase.count;
                 if (first < 0 || first + static_cast<int64_t>(size) > static_cast<int64_t>(length) ||
                     (q > 0 && size != n)) {
                     interior = false;
                     continue;
                 }
                 n = size;
-                taps[q] = phase.branch->taps.data();
+                taps[q] = phase.taps;
                 x[q] = buffer + first;
             }
             if (!interior) {
@@ -364,11 +364,10 @@ float Resampler::readWrapped(const float* x, uint32_t length, double position) c
     if (length == 0)
         return 0.0f;
     const Phase p = locate(position);
-    const auto& taps = p.branch->taps;
-    auto index = wrapIndex(p.index - p.branch->offset, length);
+    auto index = wrapIndex(p.index - p.offset, length);
     float lane[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (size_t j = 0; j < taps.size(); ++j) {
-        lane[j & 3] += taps[j] * x[index];
+    for (size_t j = 0; j < p.count; ++j) {
+        lane[j & 3] += p.taps[j] * x[index];
         if (++index == length)
             index = 0;
     }
@@ -380,8 +379,8 @@ bool Resampler::fitsInside(double position, uint32_t length) const noexcept
     if (!(position >= 0.0))
         return false;
     const Phase p = locate(position);
-    const int64_t first = p.index - p.branch->offset;
-    return first >= 0 && first + static_cast<int64_t>(p.branch->taps.size()) <= static_cast<int64_t>(length);
+    const int64_t first = p.index - p.offset;
+    return first >= 0 && first + static_cast<int64_t>(p.count) <= static_cast<int64_t>(length);
 }
 
 void Resampler::readEdge(const float* x, uint32_t length, float* out, double position, double step,
@@ -462,10 +461,9 @@ double Resampler::ReadInterior(const MultichannelBufferView<const float>& input,
         return position + frames * step;
     for (uint32_t k = 0; k < frames; ++k) {
         const Phase p = locate(position + k * step);
-        const auto& taps = p.branch->taps;
-        const int64_t first = p.index - p.branch->offset;
+        const int64_t first = p.index - p.offset;
         for (uint32_t c = 0; c < channels; ++c)
-            output.GetChannelPointers()[c][k] = Dot(taps.data(), input.GetChannelPointers()[c] + first, taps.size());
+            output.GetChannelPointers()[c][k] = Dot(p.taps, input.GetChannelPointers()[c] + first, p.count);
     }
     return position + frames * step;
 }

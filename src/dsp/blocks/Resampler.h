@@ -114,9 +114,9 @@ public:
             position += length;
         // Most reads of a single-cycle table lie inside it; only those that cross its end pay for wrapping.
         const Phase p = locate(position);
-        const int64_t first = p.index - p.branch->offset;
-        if (first >= 0 && first + static_cast<int64_t>(p.branch->taps.size()) <= static_cast<int64_t>(length))
-            return resampler_detail::Dot(p.branch->taps.data(), buffer + first, p.branch->taps.size());
+        const int64_t first = p.index - p.offset;
+        if (first >= 0 && first + static_cast<int64_t>(p.count) <= static_cast<int64_t>(length))
+            return resampler_detail::Dot(p.taps, buffer + first, p.count);
         return readWrapped(buffer, length, position);
     }
 
@@ -152,8 +152,11 @@ public:
     const PolyphaseTable& GetTable() const noexcept { return table_; }
 
 private:
+    /// The branch a read takes, its taps from the packed lines.
     struct Phase {
-        const PolyphaseBranch* branch;
+        const float* taps;
+        uint32_t count;
+        int32_t offset;
         int64_t index;
     };
     Phase locate(double position) const noexcept
@@ -163,13 +166,13 @@ private:
         const double whole = std::floor(u);
         auto phase = static_cast<uint32_t>((u - whole) * table_.GetPhaseCount());
         phase = std::min(phase, table_.GetPhaseCount());
-        return {&table_.GetBranch(phase), static_cast<int64_t>(whole)};
+        const BranchSpan& span = spans_[phase];
+        return {tapLines_.data()->taps + span.at, span.taps, span.offset, static_cast<int64_t>(whole)};
     }
     float readDirect(const float* x, double position) const noexcept
     {
         const Phase p = locate(position);
-        const auto& taps = p.branch->taps;
-        return resampler_detail::Dot(taps.data(), x + (p.index - p.branch->offset), taps.size());
+        return resampler_detail::Dot(p.taps, x + (p.index - p.offset), p.count);
     }
     /// InterpolateOne's read of a position that may wrap; out of line, as few reads take it.
     [[gnu::noinline]] float readOneEdge(const float* input, uint32_t inputLength, double position) const noexcept;
@@ -214,7 +217,7 @@ private:
     double halfPhase_ = 0.0;
     std::vector<BranchSpan> spans_;
     /// Every branch's taps again, packed in one block with each branch from the start of a line: the
-    /// grouped reads take a 16-tap branch from one line rather than from two lines of its own allocation
+    /// reads take a 16-tap branch from one line rather than from two lines of its own allocation
     /// somewhere on the heap.
     std::vector<TapLine> tapLines_;
     // A read whose whole index lies in [spanBefore_, length - spanAfter_] has every branch's taps inside.
