@@ -73,7 +73,6 @@ void Resampler::Init(bool direct, float crossings, float rateIn, float rateOut)
     spans_.clear();
     spanBefore_ = 0;
     spanAfter_ = 0;
-    constexpr uint32_t kLineTaps = std::size(TapLine{}.taps);
     uint32_t lines = 0;
     for (const PolyphaseBranch& branch : table_.GetBranches()) {
         const auto taps = static_cast<uint32_t>(branch.taps.size());
@@ -82,8 +81,10 @@ void Resampler::Init(bool direct, float crossings, float rateIn, float rateOut)
         spanBefore_ = std::max<int64_t>(spanBefore_, branch.offset);
         spanAfter_ = std::max<int64_t>(spanAfter_, static_cast<int64_t>(taps) - branch.offset);
     }
-    tapLines_.assign(lines, TapLine{});
-    float* const packed = tapLines_.empty() ? nullptr : tapLines_.data()->taps;
+    tapStore_.assign(static_cast<size_t>(lines) * kLineTaps + kLineTaps - 1, 0.0f);
+    const auto address = reinterpret_cast<std::uintptr_t>(tapStore_.data());
+    tapStart_ = static_cast<uint32_t>((64 - address % 64) % 64 / sizeof(float));
+    float* const packed = tapStore_.data() + tapStart_;
     for (size_t b = 0; b < spans_.size(); ++b) {
         const std::vector<float>& taps = table_.GetBranch(static_cast<uint32_t>(b)).taps;
         std::copy(taps.begin(), taps.end(), packed + spans_[b].at);
@@ -220,7 +221,7 @@ __attribute__((target("avx"))) void Resampler::readGroupsAvx(const float* const*
     const bool anyInside = static_cast<int64_t>(length) + 2 * static_cast<int64_t>(guard) >= groups_.shortest;
     const __m128i first = _mm_set1_epi32(groups_.firstWhole - static_cast<int32_t>(guard));
     const __m128i last = _mm_set1_epi32(static_cast<int32_t>(std::min<int64_t>(lastWhole, INT32_MAX)));
-    const float* tapLines = tapLines_.empty() ? nullptr : tapLines_.data()->taps;
+    const float* tapLines = packedTaps();
     const BranchSpan* spans = spans_.data();
     for (uint32_t r = 0; r < (Run ? runCount : 1); ++r) {
         const double position = runs[r].position;

@@ -167,7 +167,7 @@ private:
         auto phase = static_cast<uint32_t>((u - whole) * table_.GetPhaseCount());
         phase = std::min(phase, table_.GetPhaseCount());
         const BranchSpan& span = spans_[phase];
-        return {tapLines_.data()->taps + span.at, span.taps, span.offset, static_cast<int64_t>(whole)};
+        return {packedTaps() + span.at, span.taps, span.offset, static_cast<int64_t>(whole)};
     }
     float readDirect(const float* x, double position) const noexcept
     {
@@ -202,24 +202,26 @@ private:
                   uint32_t count) const noexcept;
 
     /// A branch's offset and tap count side by side, for reads that look up several branches at once,
-    /// and where its taps start in `tapLines_`, counted in taps.
+    /// and where its taps start in the packed taps.
     struct BranchSpan {
         int32_t offset = 0;
         uint32_t taps = 0;
         uint32_t at = 0;
     };
-    /// One cache line of taps.
-    struct alignas(64) TapLine {
-        float taps[16];
-    };
+    /// Taps in a cache line.
+    static constexpr uint32_t kLineTaps = 64 / sizeof(float);
+    /// The packed taps, from the first whole cache line of their storage.
+    const float* packedTaps() const noexcept { return tapStore_.data() + tapStart_; }
 
     PolyphaseTable table_;
     double halfPhase_ = 0.0;
     std::vector<BranchSpan> spans_;
     /// Every branch's taps again, packed in one block with each branch from the start of a line: the
     /// reads take a 16-tap branch from one line rather than from two lines of its own allocation
-    /// somewhere on the heap.
-    std::vector<TapLine> tapLines_;
+    /// somewhere on the heap. One plain run of floats, so that a read may index it anywhere; the lines
+    /// start `tapStart_` floats in (a copy keeps the values there, if not the alignment).
+    std::vector<float> tapStore_;
+    uint32_t tapStart_ = 0;
     // A read whose whole index lies in [spanBefore_, length - spanAfter_] has every branch's taps inside.
     int64_t spanBefore_ = 0;
     int64_t spanAfter_ = 0;
