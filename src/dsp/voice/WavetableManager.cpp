@@ -4,6 +4,7 @@
 #include "base/File.h"
 #include "base/Path.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -147,8 +148,14 @@ std::shared_ptr<Wavetable> WavetableManager::loadFromSource(const String& name)
 
 void WavetableManager::purgeReleased()
 {
+    // A synthesizer's set holds the family's tables, not the family: while any of them is held, the
+    // family stays, so that the next mode asking for it reads those tables instead of a copy of them.
+    const auto released = [](const std::shared_ptr<const HarmonicsMap>& family) {
+        return family.use_count() == 1
+            && std::all_of(family->begin(), family->end(), [](const auto& entry) { return entry.second.use_count() == 1; });
+    };
     for (auto it = cache_.begin(); it != cache_.end();) {
-        if (it->second.use_count() == 1)
+        if (released(it->second))
             it = cache_.erase(it);
         else
             ++it;

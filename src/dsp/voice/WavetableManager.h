@@ -32,7 +32,7 @@ public:
     /// The richest variant of the named file, null when there is none.
     std::shared_ptr<Wavetable> loadFromSource(const String& name);
     static checked_value<HarmonicsMap> parseWavetables(const std::vector<std::uint8_t>& bytes, float sampleRate);
-    /// Forgets sets that only the cache still holds.
+    /// Forgets sets that only the cache still holds, tables and all.
     void purgeReleased();
 
     std::size_t cachedCount() const { return cache_.size(); }

@@ -236,6 +236,32 @@ TEST(WavetableManager, CachesSetsWhileTheyAreHeld)
     EXPECT_EQ(manager.loadWavetables(String("Missing.wavetable")), nullptr);
 }
 
+TEST(WavetableManager, KeepsAFamilyWhileAnyOfItsTablesIsHeld)
+{
+    // A synthesizer keeps the tables of a family, not the family: whoever asks for it next gets those
+    // same tables rather than a second copy to read.
+    Folder folder;
+    folder.Write("Saw.wavetable", VersionOne(64, Sine(64)));
+    folder.Write("Sine.wavetable", VersionOne(128, Sine(128)));
+    WavetableManager manager([&] { return String(folder.path); }, kRate);
+
+    auto family = manager.loadWavetables(String("Saw.wavetable"));
+    ASSERT_NE(family, nullptr);
+    std::shared_ptr<Wavetable> kept = family->begin()->second;
+    family.reset();
+    EXPECT_NE(manager.loadWavetables(String("Sine.wavetable")), nullptr);
+    auto again = manager.loadWavetables(String("Saw.wavetable"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->begin()->second, kept) << "the same table, not one read again";
+
+    kept.reset();
+    again.reset();
+    manager.purgeReleased();
+    std::filesystem::remove(folder.path + "Saw.wavetable");
+    EXPECT_EQ(manager.loadWavetables(String("Saw.wavetable")), nullptr)
+        << "dropped once nothing holds the family or its tables";
+}
+
 TEST(WavetableManager, LoadFromSourceTakesTheRichestVariant)
 {
     Folder folder;
