@@ -43,6 +43,16 @@ void FFTInverseAddFloat(float* src, float* srcDst, uint32_t count, FFTState_Floa
     AddScaled(std::min(count, state->size), state->transform->inverseOverwriting(src), state->inverseScale, srcDst);
 }
 
+void FFTInverseAddFloatToRing(float* src, float* ring, uint32_t ringLength, uint32_t start, uint32_t count,
+                              FFTState_Float* state, uint8_t*) noexcept
+{
+    const uint32_t total = std::min(count, state->size);
+    const float* signal = state->transform->inverseOverwriting(src);
+    const uint32_t beforeEnd = std::min(total, ringLength - start);
+    AddScaled(beforeEnd, signal, state->inverseScale, ring + start);
+    AddScaled(total - beforeEnd, signal + beforeEnd, state->inverseScale, ring);
+}
+
 void FFTFreeFloat(FFTState_Float* state) noexcept { delete state; }
 
 void FFTInitComplexDouble(FFTState_Complex_Double_Deinterleaved** state, uint32_t order)

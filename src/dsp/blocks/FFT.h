@@ -49,6 +49,10 @@ void FFTInverseFloat(const float* src, float* dst, FFTState_Float* state, uint8_
 /// inverse into a buffer and then `AddInPlace` of its first count samples, without that buffer's pass.
 /// src (n + 2 floats) is overwritten: the transform runs on it rather than on a copy.
 void FFTInverseAddFloat(float* src, float* srcDst, uint32_t count, FFTState_Float* state, uint8_t* work) noexcept;
+/// As `FFTInverseAddFloat`, onto a ring of ringLength floats: sample i is added to ring[(start + i) % ringLength],
+/// so that the sums run on past the ring's end at its beginning (start < ringLength, count at most ringLength).
+void FFTInverseAddFloatToRing(float* src, float* ring, uint32_t ringLength, uint32_t start, uint32_t count,
+                              FFTState_Float* state, uint8_t* work) noexcept;
 void FFTFreeFloat(FFTState_Float* state) noexcept;
 
 /// All four arrays hold n doubles; the sources are not changed.

@@ -157,7 +157,8 @@ void PartConvNoLock::plan()
     for (auto& history : inputHistory_)
         history.assign(historyLength, 0.0f);
     for (auto& acc : outputAccumulators_)
-        acc.assign(2 * size_t{largestSize_}, 0.0f);
+        acc.assign(accumulatorLength(), 0.0f);
+    accumulatorStart_ = 0;
 
     const uint32_t total = partitionOffsets_.back() + 2 * partitionSizes_.back() + 2;
     for (auto& spectra : impulseSpectra_)
@@ -292,6 +293,7 @@ void PartConvNoLock::InstallPrepared(PreparedImpulse& prepared, bool keepState) 
     delayLineAccumulators_.swap(prepared.delayLineAccumulators);
     inputPosition_ = 0;
     outputPosition_ = 0;
+    accumulatorStart_ = 0;
     delayLineIndex_ = 0;
     olderSlotsSummed_ = 0;
     olderSlotsFrom_ = 0;
@@ -314,6 +316,7 @@ void PartConvNoLock::Reset()
     }
     inputPosition_ = 0;
     outputPosition_ = 0;
+    accumulatorStart_ = 0;
     delayLineIndex_ = 0;
     olderSlotsSummed_ = 0;
     olderSlotsFrom_ = 0;
@@ -358,10 +361,11 @@ void PartConvNoLock::step(uint32_t chunk, uint32_t readOffset, const float* cons
     outputPosition_ += chunk;
     inputPosition_ += chunk;
     if (outputPosition_ >= firstSize_) {
-        for (auto& acc : outputAccumulators_) {
-            IPP::Move32(uint32_t(acc.size()) - firstSize_, acc.data() + firstSize_, acc.data());
-            IPP::Zero32(firstSize_, acc.data() + acc.size() - firstSize_);
-        }
+        // The block just given out is cleared to take the sums that run on past the ring's end; the ring
+        // turns rather than its contents moving down.
+        for (auto& acc : outputAccumulators_)
+            IPP::Zero32(firstSize_, acc.data() + accumulatorStart_);
+        accumulatorStart_ = (accumulatorStart_ + firstSize_) % accumulatorLength();
         outputPosition_ -= firstSize_;
         // A later partition's block fills only as a first-size block does: every size is a multiple
         // of the first, each level's position a multiple of its size, and the input and output
@@ -497,9 +501,11 @@ void PartConvNoLock::processChunk(uint32_t chunk, uint32_t readOffset, const flo
                 IPP::FFTForwardFloat(time, spectrum, fft.state, fft.work);
                 IPP::MultiplyComplexInPlace(firstSize_ + 1, impulseSpectra_[j].data(), spectrum);
             }
-            float* const acc = accumulator(i, j) + outputPosition_;
-            IPP::FFTInverseAddFloat(spectrum, acc, added, fft.state, fft.work);
-            std::memcpy(outputs[j][i] + readOffset, acc, bytes);
+            // The chunk lies within one first-size block, and so within the ring; the sums past it may wrap.
+            float* const ring = accumulator(i, j);
+            const uint32_t at = (accumulatorStart_ + outputPosition_) % accumulatorLength();
+            IPP::FFTInverseAddFloatToRing(spectrum, ring, accumulatorLength(), at, added, fft.state, fft.work);
+            std::memcpy(outputs[j][i] + readOffset, ring + at, bytes);
         }
     }
 }
@@ -533,7 +539,8 @@ void PartConvNoLock::runLevel(uint32_t level)
                 IPP::FFTForwardFloat(time, spectrum, fft.state, fft.work);
                 IPP::MultiplyComplexInPlace(size + 1, partition, spectrum);
             }
-            IPP::FFTInverseAddFloat(spectrum, accumulator(i, j), 2 * size, fft.state, fft.work);
+            IPP::FFTInverseAddFloatToRing(spectrum, accumulator(i, j), accumulatorLength(), accumulatorStart_, 2 * size,
+                                          fft.state, fft.work);
         }
     }
     position += size;
@@ -611,7 +618,8 @@ void PartConvNoLock::runDelayLine(uint32_t level)
             const float* spectra = impulseSpectra_[j].data();
             // The newest block meets the first partition of the largest size.
             IPP::AddProductComplex(bins, line + slotOffsets_[delayLineIndex_], spectra + partitionOffsets_[slotCount_ + level - newest], sum);
-            IPP::FFTInverseAddFloat(sum, accumulator(i, j), 2 * size, fft.state, fft.work);
+            IPP::FFTInverseAddFloatToRing(sum, accumulator(i, j), accumulatorLength(), accumulatorStart_, 2 * size,
+                                          fft.state, fft.work);
             IPP::Zero32(2 * size + 2, sum);
         }
     }

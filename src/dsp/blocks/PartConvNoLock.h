@@ -149,7 +149,10 @@ private:
     void sumOlderSlots(uint32_t count) noexcept;
     /// Forgets the delay line's partial sums: their spectra or their inputs changed.
     void restartOlderSlots() noexcept;
+    /// The output sums of an input and impulse: a ring of `accumulatorLength()` floats whose output
+    /// position 0 is at `accumulatorStart_`.
     float* accumulator(uint32_t input, uint32_t output) noexcept { return outputAccumulators_[input * outputCount_ + output].data(); }
+    uint32_t accumulatorLength() const noexcept { return 2 * largestSize_; }
 
     ProcessingFFTPool* fftPool_ = nullptr;
     bool hostTransforms_ = false;
@@ -187,6 +190,8 @@ private:
     std::vector<uint32_t> slotOffsets_;
     uint32_t slotCount_ = 0;
     uint32_t outputPosition_ = 0;
+    /// Where in each output ring the current first-size block begins: a multiple of the first size.
+    uint32_t accumulatorStart_ = 0;
     uint32_t delayLineIndex_ = 0;
     bool spreadsDelayLine_ = true;
     /// How many of the older blocks' products the delay line's sums already hold for its next run, for

@@ -142,6 +142,30 @@ TEST(RealFFT, AnInverseAddedInPlaceGivesTheBitsOfAnInverseThenAnAdd)
     }
 }
 
+TEST(RealFFT, AnInverseAddedToARingRunsOnAtItsBeginning)
+{
+    constexpr uint32_t kOrder = 4;
+    constexpr uint32_t kSize = 1u << kOrder;
+    constexpr uint32_t kRing = 2 * kSize;
+    RealFFT fft(kOrder);
+    std::vector<float> spectrum(kSize + 2);
+    IPP::FFTForwardFloat(randomSignal(kSize, 7).data(), spectrum.data(), fft.state, nullptr);
+    std::vector<float> inverse(kSize);
+    IPP::FFTInverseFloat(spectrum.data(), inverse.data(), fft.state, nullptr);
+    for (auto [start, count] : {std::pair{0u, kSize}, {5u, 9u}, {kSize, kSize}, {kRing - 3, kSize}, {kRing - 1, 1u},
+                                {kRing - 8, kSize + 4}, {3u, 0u}}) {
+        const std::vector<float> before = randomSignal(kRing, start + 31 * count);
+        std::vector<float> want = before, got = before;
+        for (uint32_t i = 0; i < std::min(count, kSize); ++i)
+            want[(start + i) % kRing] += inverse[i];
+        std::vector<float> overwritten = spectrum;
+        IPP::FFTInverseAddFloatToRing(overwritten.data(), got.data(), kRing, start, count, fft.state, nullptr);
+        for (uint32_t i = 0; i < kRing; ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want[i]))
+                << "start " << start << ", count " << count << ", sample " << i;
+    }
+}
+
 TEST(RealFFT, WorksInPlaceAndOnUnalignedArraysWithoutAllocating)
 {
     const uint32_t order = 9;
