@@ -569,16 +569,25 @@ void PartConvNoLock::sumOlderSlots(uint32_t count) noexcept
         return;
     const uint32_t level = uint32_t(levelSizes_.size()) - 1;
     const uint32_t bins = levelSizes_[level] + 1;
+    // A pass adds up to this many blocks' products to the sums, each bin's in turn, so that a sum is
+    // read and written once a pass rather than once a block.
+    constexpr uint32_t kSlotsPerPass = 32;
+    const float* blocks[kSlotsPerPass];
+    const float* partitions[kSlotsPerPass];
     for (uint32_t i = 0; i < inputCount_; ++i) {
         const float* line = delayLines_[i].data();
         for (uint32_t j = 0; j < activeOutputs_; ++j) {
             float* sum = delayLineAccumulators_[i * outputCount_ + j].data();
             const float* spectra = impulseSpectra_[j].data();
             // The oldest block meets the last partition, and each newer one the partition before it.
-            for (uint32_t n = olderSlotsSummed_; n < count; ++n) {
-                const uint32_t slot = (delayLineIndex_ + n + 1) % slotCount_;
-                const uint32_t partition = slotCount_ + level - n;
-                IPP::AddProductComplex(bins, line + slotOffsets_[slot], spectra + partitionOffsets_[partition], sum);
+            for (uint32_t from = olderSlotsSummed_; from < count; from += kSlotsPerPass) {
+                const uint32_t taken = std::min(kSlotsPerPass, count - from);
+                for (uint32_t k = 0; k < taken; ++k) {
+                    const uint32_t n = from + k;
+                    blocks[k] = line + slotOffsets_[(delayLineIndex_ + n + 1) % slotCount_];
+                    partitions[k] = spectra + partitionOffsets_[slotCount_ + level - n];
+                }
+                IPP::AddProductsComplex(bins, taken, blocks, partitions, sum);
             }
         }
     }

@@ -70,6 +70,35 @@ __attribute__((target("avx"))) inline __m256 complexProduct4Signed(__m256 a, __m
     return _mm256_addsub_ps(_mm256_mul_ps(a, bRe), _mm256_mul_ps(aSwapped, bIm));
 }
 
+/// The sums of AddProductsComplex that fit whole AVX registers, eight bins a turn where they can, each
+/// sum held in a register while every pair's product is added to it; returns how many complex values it did.
+__attribute__((target("avx"))) uint32_t addProductsComplexAvx(uint32_t n, uint32_t count, const float* const* a,
+                                                              const float* const* b, float* srcDst) noexcept
+{
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256 low = _mm256_loadu_ps(srcDst + 2 * i);
+        __m256 high = _mm256_loadu_ps(srcDst + 2 * i + 8);
+        for (uint32_t k = 0; k < count; ++k) {
+            const float* x = a[k] + 2 * i;
+            const float* y = b[k] + 2 * i;
+            low = _mm256_add_ps(low, complexProduct4Signed(_mm256_loadu_ps(x), _mm256_loadu_ps(y)));
+            high = _mm256_add_ps(high, complexProduct4Signed(_mm256_loadu_ps(x + 8), _mm256_loadu_ps(y + 8)));
+        }
+        _mm256_storeu_ps(srcDst + 2 * i, low);
+        _mm256_storeu_ps(srcDst + 2 * i + 8, high);
+    }
+    if (i + 4 <= n) {
+        __m256 sum = _mm256_loadu_ps(srcDst + 2 * i);
+        for (uint32_t k = 0; k < count; ++k)
+            sum = _mm256_add_ps(sum, complexProduct4Signed(_mm256_loadu_ps(a[k] + 2 * i), _mm256_loadu_ps(b[k] + 2 * i)));
+        _mm256_storeu_ps(srcDst + 2 * i, sum);
+        i += 4;
+    }
+    _mm256_zeroupper();
+    return i;
+}
+
 /// All n products, for processors with AVX.
 __attribute__((target("avx"))) void multiplyComplexAvx(uint32_t n, const float* a, const float* b, float* dst) noexcept
 {
@@ -188,6 +217,24 @@ void AddProductComplex(uint32_t n, const float* a, const float* b, float* srcDst
         complexProduct(a[2 * i], a[2 * i + 1], b[2 * i], b[2 * i + 1], re, im);
         srcDst[2 * i] += re;
         srcDst[2 * i + 1] += im;
+    }
+}
+
+void AddProductsComplex(uint32_t n, uint32_t count, const float* const* a, const float* const* b,
+                        float* srcDst) noexcept
+{
+    uint32_t i = kHasAvx ? addProductsComplexAvx(n, count, a, b, srcDst) : 0;
+    for (; i < n; ++i) {
+        float sumRe = srcDst[2 * i];
+        float sumIm = srcDst[2 * i + 1];
+        for (uint32_t k = 0; k < count; ++k) {
+            float re, im;
+            complexProduct(a[k][2 * i], a[k][2 * i + 1], b[k][2 * i], b[k][2 * i + 1], re, im);
+            sumRe += re;
+            sumIm += im;
+        }
+        srcDst[2 * i] = sumRe;
+        srcDst[2 * i + 1] = sumIm;
     }
 }
 

@@ -23,6 +23,10 @@ void AddProduct(uint32_t n, const float* a, const float* b, float* srcDst) noexc
 /// srcDst[i] += src[i] * c, the product rounded before the sum.
 void AddScaled(uint32_t n, const float* src, float c, float* srcDst) noexcept;
 void AddProductComplex(uint32_t n, const float* a, const float* b, float* srcDst) noexcept;
+/// srcDst[i] += a[k][i] * b[k][i] (interleaved complex) for k = 0 to count - 1 in turn: the sums of
+/// `AddProductComplex` of each pair in that order, to the bit, in one pass over srcDst.
+void AddProductsComplex(uint32_t n, uint32_t count, const float* const* a, const float* const* b,
+                        float* srcDst) noexcept;
 void SubtractInPlace(uint32_t n, const float* src, float* srcDst) noexcept;
 void SubtractFromScalarInPlace(uint32_t n, float* x, float c) noexcept;
 void ScaleInPlace(uint32_t n, float* x, float c) noexcept;

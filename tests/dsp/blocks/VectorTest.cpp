@@ -74,6 +74,36 @@ TEST(VectorArithmetic, ComplexProductsRoundLikeTheScalarFormula)
     }
 }
 
+TEST(VectorArithmetic, SummingManyComplexProductsAtOnceIsEachAddedInTurn)
+{
+    const auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
+    // Lengths that end in each wide step and a single value; pair counts from none to more than a register's worth.
+    for (auto [n, count] : {std::pair{1u, 3u}, {4u, 1u}, {12u, 2u}, {13u, 5u}, {257u, 0u}, {513u, 21u}}) {
+        std::mt19937 generator(17 + n + count);
+        std::uniform_real_distribution<float> dist(-3.0f, 3.0f);
+        std::vector<std::vector<float>> a(count, std::vector<float>(2 * n)), b = a;
+        std::vector<float> sum(2 * n);
+        const float specials[] = {0.0f, -0.0f, INFINITY, -1e-30f};
+        for (uint32_t k = 0; k < count; ++k)
+            for (uint32_t i = 0; i < 2 * n; ++i) {
+                a[k][i] = (i + k) % 11 == 0 ? specials[(i + k) % 4] : dist(generator);
+                b[k][i] = dist(generator);
+            }
+        for (float& value : sum)
+            value = dist(generator);
+        std::vector<float> want = sum;
+        std::vector<const float*> as, bs;
+        for (uint32_t k = 0; k < count; ++k) {
+            IPP::AddProductComplex(n, a[k].data(), b[k].data(), want.data());
+            as.push_back(a[k].data());
+            bs.push_back(b[k].data());
+        }
+        IPP::AddProductsComplex(n, count, as.data(), bs.data(), sum.data());
+        for (uint32_t i = 0; i < 2 * n; ++i)
+            ASSERT_EQ(bits(sum[i]), bits(want[i])) << n << " bins, " << count << " pairs, float " << i;
+    }
+}
+
 TEST(VectorArithmetic, ElementWiseOperationsFollowTheirFormulas)
 {
     const float a[] = {1, -2, 4, 9, 0.5f};
