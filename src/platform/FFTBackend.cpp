@@ -154,6 +154,19 @@ const float* RealTransform::inverseOverwriting(float* spectrum) noexcept
     return s.signal.data;
 }
 
+void RealTransform::inverseOverwritingInto(float* spectrum, float* signal) noexcept
+{
+    Impl& s = *impl_;
+    // The plan's own arrays stand in for whichever of the caller's sits otherwise than they do.
+    if (!s.alignedAs(spectrum, s.spectrum.data) || !s.alignedAs(signal, s.signal.data)) {
+        std::memcpy(signal, inverseOverwriting(spectrum), size_t{s.size} * sizeof(float));
+        return;
+    }
+    spectrum[1] = 0.0f;
+    spectrum[s.size + 1] = 0.0f;
+    fftwf_execute_dft_c2r(s.inversePlan, reinterpret_cast<fftwf_complex*>(spectrum), signal);
+}
+
 struct ComplexDoubleTransform::Impl {
     uint32_t size;
     FftwArray<double> inRe, inIm, outRe, outIm;

@@ -31,6 +31,10 @@ public:
     /// The same, where the caller no longer needs `spectrum`: it is overwritten, which spares the copy
     /// the transform otherwise runs on. The samples are the same to the bit.
     const float* inverseOverwriting(float* spectrum) noexcept;
+    /// `inverseOverwriting` with the size samples written to the caller's `signal` instead of kept in the
+    /// transform's array, so that a caller with a buffer of its own at hand touches no other. The
+    /// samples are the same to the bit. The arrays must not overlap.
+    void inverseOverwritingInto(float* spectrum, float* signal) noexcept;
 
 private:
     struct Impl;

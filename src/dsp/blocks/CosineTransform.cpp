@@ -104,16 +104,17 @@ void CosineTransform::Setup(uint32_t points)
     }
 }
 
-void CosineTransform::Transform(const float* in, float* out) noexcept
+void CosineTransform::Transform(const float* in, float* out, float* work) noexcept
 {
     if (m_ >= 2)
-        Run(in, out, out, m_, sine_.data(), cosine_.data(), fft_, fftOut_.data(), m_, false);
+        Run(in, out, out, m_, sine_.data(), cosine_.data(), fft_, work ? work : fftOut_.data(), m_, false);
 }
 
-void CosineTransform::TransformUpTo(const float* in, float* out, uint32_t lastOut) noexcept
+void CosineTransform::TransformUpTo(const float* in, float* out, uint32_t lastOut, float* work) noexcept
 {
     if (m_ >= 2)
-        Run(in, out, out, m_, sine_.data(), cosine_.data(), fft_, fftOut_.data(), std::min(lastOut, m_), false);
+        Run(in, out, out, m_, sine_.data(), cosine_.data(), fft_, work ? work : fftOut_.data(), std::min(lastOut, m_),
+            false);
 }
 
 void CosineTransform::Run(const float* in, float* fold, float* out, uint32_t m, const float* sine, const float* cosine,

@@ -14,11 +14,13 @@ namespace DSP {
 class CosineTransform {
 public:
     void Setup(uint32_t points);
-    /// in and out may be the same buffer (every caller transforms in place).
-    void Transform(const float* in, float* out) noexcept;
+    /// in and out may be the same buffer (every caller transforms in place). `work`, when given, is M + 2
+    /// floats that the transform may overwrite, used instead of the object's own: a caller with such a
+    /// buffer already in the cache spares the transform another. The outputs are the same bit for bit.
+    void Transform(const float* in, float* out, float* work = nullptr) noexcept;
     /// The same outputs out[0 .. lastOut] to the bit, the rest left as the pre-pass left them: for a caller
     /// that reads no further.
-    void TransformUpTo(const float* in, float* out, uint32_t lastOut) noexcept;
+    void TransformUpTo(const float* in, float* out, uint32_t lastOut, float* work = nullptr) noexcept;
 
     /// The transform on caller-owned buffers and tables: fold holds M floats (it may be in or out),
     /// sine and cosine of i pi / M for i < M, an FFT of M points and an FFT output of M + 2 floats.

@@ -53,6 +53,12 @@ void FFTInverseAddFloatToRing(float* src, float* ring, uint32_t ringLength, uint
     AddScaled(total - beforeEnd, signal + beforeEnd, state->inverseScale, ring);
 }
 
+void FFTInverseOverwritingFloat(float* src, float* dst, FFTState_Float* state, uint8_t*) noexcept
+{
+    state->transform->inverseOverwritingInto(src, dst);
+    Scale(state->size, dst, dst, state->inverseScale);
+}
+
 void FFTFreeFloat(FFTState_Float* state) noexcept { delete state; }
 
 void FFTInitComplexDouble(FFTState_Complex_Double_Deinterleaved** state, uint32_t order)

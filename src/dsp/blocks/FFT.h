@@ -53,6 +53,9 @@ void FFTInverseAddFloat(float* src, float* srcDst, uint32_t count, FFTState_Floa
 /// so that the sums run on past the ring's end at its beginning (start < ringLength, count at most ringLength).
 void FFTInverseAddFloatToRing(float* src, float* ring, uint32_t ringLength, uint32_t start, uint32_t count,
                               FFTState_Float* state, uint8_t* work) noexcept;
+/// dst (n floats) = the inverse of src, as `FFTInverseFloat` gives it to the bit; src (n + 2 floats) is
+/// overwritten, which spares the copy the transform otherwise runs on. The arrays must not overlap.
+void FFTInverseOverwritingFloat(float* src, float* dst, FFTState_Float* state, uint8_t* work) noexcept;
 void FFTFreeFloat(FFTState_Float* state) noexcept;
 
 /// All four arrays hold n doubles; the sources are not changed.

@@ -36,4 +36,9 @@ void FFTSetup::Inverse(const float* src, float* dst) noexcept
     IPP::FFTInverseFloat(src, dst, state_, work_.data());
 }
 
+void FFTSetup::InverseOverwriting(float* src, float* dst) noexcept
+{
+    IPP::FFTInverseOverwritingFloat(src, dst, state_, work_.data());
+}
+
 } // namespace DSP

@@ -21,6 +21,8 @@ public:
     void Resize(uint32_t n);
     void Forward(const float* src, float* dst) noexcept;
     void Inverse(const float* src, float* dst) noexcept;
+    /// Inverse to the same bits, overwriting src; dst must not overlap it.
+    void InverseOverwriting(float* src, float* dst) noexcept;
 
     /// The size last asked for, 0 when empty.
     uint32_t GetSize() const noexcept { return size_; }

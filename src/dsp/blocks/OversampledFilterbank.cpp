@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace DSP {
 
@@ -157,6 +158,19 @@ void OversampledFilterbank::Analyze(const float* const* inputs, uint32_t frames,
 void OversampledFilterbank::Synthesize(float* const* outputs, uint32_t frames, const float* const* spectra,
                                        uint32_t outputOffset, uint32_t spectrumOffset, int32_t channels) noexcept
 {
+    synthesize(outputs, frames, spectra, outputOffset, spectrumOffset, channels);
+}
+
+void OversampledFilterbank::SynthesizeConsuming(float* const* outputs, uint32_t frames, float* const* spectra,
+                                                uint32_t outputOffset, uint32_t spectrumOffset, int32_t channels) noexcept
+{
+    synthesize(outputs, frames, spectra, outputOffset, spectrumOffset, channels);
+}
+
+template <typename Spectra>
+void OversampledFilterbank::synthesize(float* const* outputs, uint32_t frames, Spectra spectra, uint32_t outputOffset,
+                                       uint32_t spectrumOffset, int32_t channels) noexcept
+{
     if (fftSize_ <= 0)
         return;
     const int32_t run = channels < 0 ? channelCount_ : std::min(channels, channelCount_);
@@ -175,7 +189,10 @@ void OversampledFilterbank::Synthesize(float* const* outputs, uint32_t frames, c
         IPP::Zero32(carried, tail + (history - carried));
 
         for (uint32_t j = 0; j < count; ++j) {
-            fft_.Inverse(spectra[c] + spectrumOffset + size_t(j) * frameFloats, time_.data());
+            if constexpr (std::is_same_v<Spectra, float* const*>)
+                fft_.InverseOverwriting(spectra[c] + spectrumOffset + size_t(j) * frameFloats, time_.data());
+            else
+                fft_.Inverse(spectra[c] + spectrumOffset + size_t(j) * frameFloats, time_.data());
             const uint32_t at = j * uint32_t(hop_);
             const uint32_t inBlock = std::min(window, frames - at);
             IPP::AddProduct(inBlock, time_.data(), synthesisWindow_.data(), output + at);

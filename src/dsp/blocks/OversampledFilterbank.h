@@ -39,6 +39,11 @@ public:
     /// as for Analyze.
     void Synthesize(float* const* outputs, uint32_t frames, const float* const* spectra, uint32_t outputOffset,
                     uint32_t spectrumOffset, int32_t channels = -1) noexcept;
+    /// Synthesize for a caller done with the spectra: each inverse transform runs on its spectrum, which
+    /// it overwrites, and writes into the bank's own frame, rather than through the transform's arrays.
+    /// The output is the same bit for bit.
+    void SynthesizeConsuming(float* const* outputs, uint32_t frames, float* const* spectra, uint32_t outputOffset,
+                             uint32_t spectrumOffset, int32_t channels = -1) noexcept;
 
     /// Whether channel `channel` keeps the same history and overlap tail as `other`, bit for bit: then
     /// the same input and spectra give both the same spectra and output.
@@ -50,6 +55,10 @@ public:
     static int32_t LatencyFor(int32_t overlap, int32_t windowLength, int32_t sampleRate, float seconds) noexcept;
     static int32_t HopFor(int32_t overlap, int32_t sampleRate, float seconds) noexcept;
 
+    /// The FFT size's floats in which the bank builds each frame: it keeps nothing there between calls,
+    /// so a caller may use them as work space in between.
+    float* FrameScratch() noexcept { return time_.data(); }
+
     int32_t GetFFTSize() const noexcept { return fftSize_; }
     int32_t GetHop() const noexcept { return hop_; }
     int32_t GetWindowLength() const noexcept { return windowLength_; }
@@ -60,6 +69,9 @@ public:
 private:
     void sizeForChannels();
     void makeWindows(float window);
+    template <typename Spectra>
+    void synthesize(float* const* outputs, uint32_t frames, Spectra spectra, uint32_t outputOffset, uint32_t spectrumOffset,
+                    int32_t channels) noexcept;
 
     std::vector<float> binLowHz_;
     std::vector<float> binHighHz_;

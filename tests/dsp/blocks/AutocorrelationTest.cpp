@@ -222,6 +222,14 @@ TEST(CosineTransform, OutputsUpToAnEndAreTheWholeTransformsBits)
         const uint32_t compared = std::min(last, 1024u) + 1;
         EXPECT_EQ(std::memcmp(part.data(), whole.data(), compared * sizeof(float)), 0) << "up to " << last;
     }
+    // A work buffer of the caller's, aligned as the transform's own or one float off, changes no bit.
+    for (const size_t shift : {0, 1}) {
+        std::vector<float> work(1026 + shift, 9.0f), withWork = x, partWithWork = x;
+        dct.Transform(withWork.data(), withWork.data(), work.data() + shift);
+        EXPECT_EQ(withWork, whole) << "shift " << shift;
+        dct.TransformUpTo(partWithWork.data(), partWithWork.data(), 240, work.data() + shift);
+        EXPECT_EQ(std::memcmp(partWithWork.data(), whole.data(), 241 * sizeof(float)), 0) << "shift " << shift;
+    }
 }
 
 // The fold and the running sum one value at a time, as the transform is defined to round them: the passes

@@ -115,16 +115,32 @@ TEST(RealFFT, InverseIgnoresTheImaginaryPartsOfDcAndNyquist)
 // Adding the inverse straight into an accumulator gives the bits of the inverse into a buffer followed
 // by an add, over the first count samples and nowhere else, whether the transform may run on the given
 // spectrum (aligned as its own arrays) or must copy it (one float off), and whatever the imaginary
-// parts of DC and Nyquist hold.
-TEST(RealFFT, AnInverseAddedInPlaceGivesTheBitsOfAnInverseThenAnAdd)
+// parts of DC and Nyquist hold. So does the inverse into a buffer that overwrites its spectrum, with
+// either array aligned or not.
+TEST(RealFFT, InversesThatOverwriteTheirSpectrumGiveThePlainInversesBits)
 {
-    for (uint32_t order : {1u, 3u, 8u, 10u}) {
+    for (uint32_t order : {1u, 3u, 8u, 11u}) {
         const size_t n = size_t{1} << order;
         RealFFT fft(order);
         std::vector<float> spectrum(n + 2);
         IPP::FFTForwardFloat(randomSignal(n, order).data(), spectrum.data(), fft.state, nullptr);
         spectrum[1] = 5.0f;
         spectrum[n + 1] = -3.0f;
+        std::vector<float> plain(n);
+        IPP::FFTInverseFloat(spectrum.data(), plain.data(), fft.state, nullptr);
+        for (size_t spectrumShift : {0, 1})
+            for (size_t signalShift : {0, 1}) {
+                std::vector<float> overwritten(n + 3), got(n + 1, 7.0f);
+                std::copy(spectrum.begin(), spectrum.end(), overwritten.begin() + spectrumShift);
+                TestSupport::AllocationCounter counter;
+                IPP::FFTInverseOverwritingFloat(overwritten.data() + spectrumShift, got.data() + signalShift, fft.state,
+                                                nullptr);
+                EXPECT_EQ(counter.allocations(), 0u);
+                for (size_t i = 0; i < n; ++i)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(got[signalShift + i]), std::bit_cast<uint32_t>(plain[i]))
+                        << "order " << order << ", shifts " << spectrumShift << " " << signalShift << ", sample " << i;
+                EXPECT_EQ(got[signalShift ? 0 : n], 7.0f) << "nothing written beyond the n samples";
+            }
         for (size_t count : {size_t{0}, size_t{1}, n / 2 + 1, n - 1, n, n + 5}) {
             for (size_t shift : {0, 1}) {
                 const std::vector<float> before = randomSignal(n + 8, 100 + unsigned(count));

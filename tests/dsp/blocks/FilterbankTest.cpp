@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -87,6 +88,39 @@ TEST(OversampledFilterbank, UnchangedSpectraReturnTheInputLateByItsLatency)
             const float want = i >= size_t(latency) ? x[i - size_t(latency)] : 0.0f;
             ASSERT_NEAR(y[i], want, 1e-3f) << c.name << " at " << i;
         }
+    }
+}
+
+TEST(OversampledFilterbank, SynthesisThatConsumesItsSpectraGivesTheBitsOfThePlainOne)
+{
+    // Two channels, several frames a call, the spectra changed between analysis and synthesis as a caller
+    // shapes them.
+    const uint32_t block = 512, channels = 2;
+    DSP::OversampledFilterbank plain, consuming;
+    for (auto* bank : {&plain, &consuming}) {
+        bank->Configure(int32_t(channels), 48000, block);
+        bank->Init(2048, 256, -1, DSP::OversampledFilterbank::kBlackman);
+    }
+    const size_t frameFloats = 2050, spectrumFloats = block / 256 * frameFloats;
+    const auto x = randomSignal(8192, 4);
+    for (uint32_t done = 0; done + block <= x.size(); done += block) {
+        std::vector<float> spectra(channels * spectrumFloats), outPlain(channels * block), outConsuming(channels * block);
+        const float* in[] = {x.data() + done, x.data() + (x.size() - block - done)};
+        float* frames[] = {spectra.data(), spectra.data() + spectrumFloats};
+        plain.Analyze(in, block, frames, 0, 0);
+        for (size_t i = 0; i < spectra.size(); ++i)
+            spectra[i] *= 0.5f + float(i % 7) / 8.0f;
+        std::vector<float> copy = spectra;
+        float* copies[] = {copy.data(), copy.data() + spectrumFloats};
+        consuming.Analyze(in, block, copies, 0, 0);
+        copy = spectra;
+        float* outsPlain[] = {outPlain.data(), outPlain.data() + block};
+        float* outsConsuming[] = {outConsuming.data(), outConsuming.data() + block};
+        plain.Synthesize(outsPlain, block, frames, 0, 0);
+        TestSupport::AllocationCounter counter;
+        consuming.SynthesizeConsuming(outsConsuming, block, copies, 0, 0);
+        EXPECT_EQ(counter.allocations(), 0u);
+        ASSERT_EQ(std::memcmp(outPlain.data(), outConsuming.data(), outPlain.size() * sizeof(float)), 0) << "at " << done;
     }
 }
 

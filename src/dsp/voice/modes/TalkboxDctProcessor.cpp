@@ -443,7 +443,8 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::analyseVoice() noexcept
     IPP::AddScalarInPlace(bins, cep, peak * kRelativePowerFloor + kAbsolutePowerFloor);
     IPP::LnInPlace(bins, cep);
     // The lifter keeps the quefrencies below the frame's cut-off alone: the cepstrum is worked out that far.
-    r.dct.TransformUpTo(cep, cep, uint32_t(r.frameCutoff));
+    // Its work space is the voice bank's frame, which the analysis has just been through.
+    r.dct.TransformUpTo(cep, cep, uint32_t(r.frameCutoff), r.voiceBank.FrameScratch());
 
     r.shaping = {envelopeDepthPercent_, shiftSemitones_, sibilanceHz_, sibilanceGain_, levelFollowsVoice_,
                  gainCeiling_, gainFloor_};
@@ -481,7 +482,8 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame() noexcept
     for (int32_t j = taperStart; j < cutoff; ++j)
         cep[j] *= r.taper[size_t(j - taperStart)];
     IPP::Zero32(bins - uint32_t(cutoff), cep + cutoff);
-    r.dct.Transform(cep, cep);
+    // Its work space is the carrier bank's frame, which the carriers' analysis goes through next.
+    r.dct.Transform(cep, cep, r.carrierBank.FrameScratch());
     // Two over the point count (not over the interval count): the envelope's level rests on this scale.
     IPP::ScaleInPlace(bins, cep, 2.0f / float(bins));
     IPP::ExpInPlace(bins, cep);
@@ -509,7 +511,9 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame() noexcept
     const bool shifted = settings.shiftSemitones != 0.0f;
     float* gains = r.gains.data();
     if (!shifted && fullDepth) {
-        // The common case on its own: no read shift and the whole envelope, the square root per bin.
+        // The common case on its own: no read shift and the whole envelope, the square root per bin,
+        // taken in place, since each bin's root reads that bin alone.
+        gains = cep;
         uint32_t j = 0;
         // Four roots at a time, each rounded as the scalar root is.
         for (; j + 4 <= bins; j += 4)
@@ -555,7 +559,7 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame() noexcept
     if (!settings.levelFollowsVoice)
         norms(spectrumFloats, spectra.data(), channels, references.data());
     for (uint32_t c = 0; c < channels; ++c)
-        scaleBins(spectra[c], bins, r.gains.data());
+        scaleBins(spectra[c], bins, gains);
     std::array<const float*, kMaxChannels + 1> measured{};
     measured[0] = voiceSpectrum;
     std::copy(spectra.begin(), spectra.begin() + channels, measured.begin() + 1);
@@ -581,7 +585,8 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame() noexcept
         const float voiceScale = float((shaped * gain + kTinyLevel) * settings.sibilanceGain / (voiceNorm + kTinyLevel));
         blendVoiceAbove(s, voiceSpectrum, bins, lo, hi, voiceScale);
     }
-    r.carrierBank.Synthesize(outputs.data(), hop, spectra.data(), 0, 0, int32_t(channels));
+    // Nothing reads the shaped spectra after this: the inverse transforms may run on them.
+    r.carrierBank.SynthesizeConsuming(outputs.data(), hop, spectra.data(), 0, 0, int32_t(channels));
     // Carriers alike to the bit are shaped alike: the first one's frame stands for them all.
     for (uint32_t c = channels; c < allChannels; ++c) {
         IPP::Copy32(hop, outputs[0], outputs[c]);
