@@ -265,6 +265,14 @@ uint32_t NoiseGenerator::KeptRun(Counting counting, const uint32_t* words, uint3
     return counting == Counting::Avx2 ? KeptRunAvx2(words, count, Kept()) : KeptRunPlain(words, count, Kept());
 }
 
+void NoiseGenerator::CopyStateFrom(const NoiseGenerator& other) noexcept
+{
+    engine_->twister = other.engine_->twister;
+    engine_->normal = other.engine_->normal;
+    gaussianScale_ = other.gaussianScale_;
+    gaussianOffset_ = other.gaussianOffset_;
+}
+
 float NoiseGenerator::Next() noexcept
 {
     return engine_->normal(engine_->twister) * gaussianScale_ + gaussianOffset_;

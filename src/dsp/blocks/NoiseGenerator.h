@@ -21,6 +21,8 @@ public:
     void Generate(uint32_t count, float* output) noexcept;
     /// Moves the sequence on by `count` values, as Generate would, keeping none.
     void Skip(uint32_t count) noexcept;
+    /// Goes on from where `other` stands in its sequence, allocating nothing.
+    void CopyStateFrom(const NoiseGenerator& other) noexcept;
     /// Whether the distribution takes `draw`, one output of the engine, as its value without drawing
     /// again: Skip counts such draws without working out their values.
     static bool KeepsFirstDraw(uint32_t draw) noexcept;

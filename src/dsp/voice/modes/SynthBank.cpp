@@ -545,6 +545,15 @@ NoiseOscillator::NoiseOscillator(float sampleRate)
 }
 
 NoiseOscillator::~NoiseOscillator() = default;
+
+void NoiseOscillator::CopyStateFrom(const NoiseOscillator& other) noexcept
+{
+    generator_->CopyStateFrom(*other.generator_);
+    pendingDraws_ = other.pendingDraws_;
+    heldValue_ = other.heldValue_;
+    phase_ = other.phase_;
+}
+
 NoiseOscillator::NoiseOscillator(NoiseOscillator&&) noexcept = default;
 NoiseOscillator& NoiseOscillator::operator=(NoiseOscillator&&) noexcept = default;
 
@@ -772,13 +781,11 @@ void SynthBankVoice::catchUpRest() noexcept
         }
         if (settings.noiseGain > kSilent) {
             // White noise weighed by zeros alone is not heard: only its place in the sequence matters.
-            if (!anyOffZero && settings.noiseMode != static_cast<uint32_t>(SynthBankSettings::NoiseMode::Crush)) {
-                noise_.skip(frames);
-            } else {
-                noise_.render(sum, frames, lfo, frequency, settings);
-                if (anyOffZero)
-                    AddTerms(output, sum, amplitude, settings.noiseGain, frames, Terms::GainLast);
-            }
+            const bool values
+                = anyOffZero || settings.noiseMode == static_cast<uint32_t>(SynthBankSettings::NoiseMode::Crush);
+            const float* noise = this->noise(values, frames, lfo, frequency, settings, scratch);
+            if (anyOffZero)
+                AddTerms(output, noise, amplitude, settings.noiseGain, frames, Terms::GainLast);
         }
         return;
     }
@@ -876,28 +883,62 @@ void SynthBankVoice::catchUpRest() noexcept
         // Noise is drawn whether or not it is heard, so that its sequence stays where it would be. Weighed
         // by an amplitude of exactly zero its finite values add only signed zeros, which change no sum
         // that is not -0.
-        noise_.render(sum, frames, lfo, frequency, settings);
+        const float* noise = this->noise(true, frames, lfo, frequency, settings, scratch);
         if (audible || !silentShortcut_ || anyOffZero)
-            AddTerms(output, sum, amplitude, settings.noiseGain, frames, Terms::GainLast);
+            AddTerms(output, noise, amplitude, settings.noiseGain, frames, Terms::GainLast);
     }
+}
+
+[[gnu::always_inline]] inline const float* SynthBankVoice::noise(bool values, uint32_t frames, const float* lfo,
+    const float* frequency, const SynthBankSettings& settings, Scratch& scratch) noexcept
+{
+    if (noiseInStep_ && scratch.noise) {
+        // What this voice's own oscillator would draw, as the bank's stands where it would stand.
+        SharedNoise& shared = *scratch.noise;
+        if (!values) {
+            if (shared.block == SharedNoise::Block::Untouched)
+                shared.block = SharedNoise::Block::Skipped;
+            return nullptr;
+        }
+        if (shared.block != SharedNoise::Block::Made) {
+            shared.oscillator->render(shared.values, frames, lfo, frequency, settings);
+            shared.block = SharedNoise::Block::Made;
+        }
+        return shared.values;
+    }
+    if (!values) {
+        noise_.skip(frames);
+        return nullptr;
+    }
+    noise_.render(scratch.sum, frames, lfo, frequency, settings);
+    return scratch.sum;
 }
 
 SynthBank::SynthBank(uint32_t voices, float sampleRate)
     : tableCrossfader_(std::make_unique<CrossfadeBypass>())
+    , sharedNoise_(sampleRate)
 {
     voices_.reserve(voices);
-    for (uint32_t i = 0; i < voices; ++i)
+    for (uint32_t i = 0; i < voices; ++i) {
         voices_.emplace_back(sampleRate);
+        voices_.back().noiseInStep_ = true;
+    }
     const auto fade = static_cast<uint32_t>(std::lround(0.1 * sampleRate));
     tableCrossfader_->Create(1, fade, 0, fade);
 }
 
 SynthBank::~SynthBank() = default;
 
+uint32_t SynthBank::ScratchBytes(uint32_t frames) noexcept
+{
+    return 3 * ScratchRuns::RunBytes(frames);
+}
+
 void SynthBank::Reset()
 {
     for (SynthBankVoice& voice : voices_)
         voice.Reset();
+    sharedNoise_.Reset();
     tableCrossfader_->Reset();
 }
 
@@ -918,14 +959,17 @@ TESSALY_AVX2_CLONES void SynthBank::Render(float* output, uint32_t frames,
     }
     const uint32_t voices
         = std::min({static_cast<uint32_t>(voices_.size()), frequency.GetNumChannels(), amplitude.GetNumChannels()});
-    // One pair of scratch runs, taken in one call, serves the voices in turn: a pool call per voice would
-    // take a lock each. They lie as two runs of ScratchRuns would. Each voice writes its sum before it
-    // reads it; the LFO run starts at zero, which is what its voices read while the LFO is off or has
-    // no table to write from.
+    // Three scratch runs, taken in one call, serve the voices in turn: a pool call per voice would take a
+    // lock each. They lie as three runs of ScratchRuns would. Each voice writes its sum before it reads
+    // it; the LFO run starts at zero, which is what its voices read while the LFO is off or has no table
+    // to write from; the third holds the block's noise of the voices in step, once one has asked for it.
     const uint32_t runBytes = ScratchRuns::RunBytes(frames);
-    const ScratchFloats runs(pool, 0, 2 * runBytes, false);
-    SynthBankVoice::Scratch scratch{runs.Data(), runs.Data() + runBytes / sizeof(float)};
+    const ScratchFloats runs(pool, 0, 3 * runBytes, false);
+    SharedNoise shared{&sharedNoise_, runs.Data() + 2 * (runBytes / sizeof(float))};
+    SynthBankVoice::Scratch scratch{runs.Data(), runs.Data() + runBytes / sizeof(float), false, &shared};
     std::fill(scratch.lfo, scratch.lfo + frames, 0.0f);
+    if (settings_.noiseGain > kSilent)
+        keepNoiseInStep(voices);
     const SynthBankVoice::LfoReach reach = reach_;
     // The channel tables are read in place: every voice is below both channel counts, and a view without
     // frames hands out no channel, as GetChannel would.
@@ -935,8 +979,28 @@ TESSALY_AVX2_CLONES void SynthBank::Render(float* output, uint32_t frames,
     for (uint32_t i = 0; i < voices; ++i)
         voices_[i].render(output, frames, withFrames ? frequencies[i] : nullptr, withFrames ? amplitudes[i] : nullptr,
             level, settings_, reach, scratch);
+    if (shared.block == SharedNoise::Block::Skipped)
+        sharedNoise_.skip(frames);
     float* channels[1] = {output};
     tableCrossfader_->Process(frames, channels);
+}
+
+void SynthBank::keepNoiseInStep(uint32_t rendered) noexcept
+{
+    // Crushed noise whose rate follows a voice's own pitch or LFO draws as often as that voice's
+    // signals say, and a voice that this block leaves out draws nothing: from then on each goes its own way.
+    const SynthBankSettings& s = settings_;
+    const bool apart = s.noiseMode == static_cast<uint32_t>(SynthBankSettings::NoiseMode::Crush)
+        && (s.noiseLfoAmount != 0.0f || !(s.noiseVoiceFollow < kSilent));
+    if (!apart && rendered >= voices_.size())
+        return;
+    for (uint32_t i = 0; i < voices_.size(); ++i) {
+        SynthBankVoice& voice = voices_[i];
+        if (voice.noiseInStep_ && (apart || i >= rendered)) {
+            voice.noise_.CopyStateFrom(sharedNoise_);
+            voice.noiseInStep_ = false;
+        }
+    }
 }
 
 void SynthBank::SetOscillatorSet(uint32_t index, std::shared_ptr<const WavetableSet>& set) noexcept

@@ -165,8 +165,11 @@ public:
     /// Overwrites `out`.
     void Render(float* out, uint32_t frames, const float* lfo, const float* frequency,
         const SynthBankSettings& settings) noexcept;
+    /// Takes on `other`'s place in the sequence and its held value and phase, allocating nothing.
+    void CopyStateFrom(const NoiseOscillator& other) noexcept;
 
 private:
+    friend class SynthBank;
     friend class SynthBankVoice;
     // Render, inlined into the voices: white noise is one call to the generator.
     inline void render(float* out, uint32_t frames, const float* lfo, const float* frequency,
@@ -192,6 +195,19 @@ private:
     std::shared_ptr<NoiseGenerator> generator_;
 };
 
+/// The noise of the voices of a bank that are in step: their generators, seeded alike, stand at the same
+/// place in the one sequence, so one oscillator draws a block for all of them, once.
+struct SharedNoise {
+    enum class Block : uint8_t {
+        Untouched, ///< no voice in step has asked for this block yet
+        Skipped, ///< they only move on: the bank skips the block's draws once all voices are done
+        Made, ///< `values` holds the block's noise
+    };
+    NoiseOscillator* oscillator = nullptr;
+    float* values = nullptr;
+    Block block = Block::Untouched;
+};
+
 /// Three wavetable oscillators, a noise source and an LFO for one voice. Audio thread.
 class SynthBankVoice {
 public:
@@ -205,6 +221,7 @@ public:
         float* sum = nullptr;
         float* lfo = nullptr; ///< zeroed by the bank before its first voice
         bool lfoWritten = false; ///< whether `lfo` may hold anything but zeros
+        SharedNoise* noise = nullptr; ///< the bank's noise for voices in step with it; none for a voice alone
     };
     /// Adds the voice into `output`.
     void Render(float* output, uint32_t frames, const float* frequency, const float* amplitude, const float* level,
@@ -235,6 +252,10 @@ private:
     inline void render(float* output, uint32_t frames, const float* frequency, const float* amplitude,
         const float* level, const SynthBankSettings& settings, const LfoReach& reach, Scratch& scratch) noexcept;
     static LfoReach reachOf(const SynthBankSettings& settings) noexcept;
+    /// This block's noise, from the bank's while the voice is in step with it; null where `values` is
+    /// false: then the noise only moves on.
+    inline const float* noise(bool values, uint32_t frames, const float* lfo, const float* frequency,
+        const SynthBankSettings& settings, Scratch& scratch) noexcept;
     /// Starts a rest where a silent voice's phases would only move by fixed steps (false where they would
     /// not): notes what its oscillators and LFO move on by.
     bool beginRest(const SynthBankSettings& settings, const LfoReach& reach) noexcept;
@@ -279,6 +300,8 @@ private:
     float restLfoHz_ = 0.0f;
     std::array<WavetableOscillator, 3> oscillators_;
     NoiseOscillator noise_;
+    // While true the voice's noise is the bank's, and noise_ stands still until the voice leaves the step.
+    bool noiseInStep_ = false;
     SynthLFO lfo_;
     // The oscillators' detune ratios for the detune they were last worked out for.
     bool ratiosValid_ = false;
@@ -301,7 +324,7 @@ public:
     /// Overwrites `frames` samples of `output`. The views hold one channel per voice.
     void Render(float* output, uint32_t frames, const MultichannelBufferView<float>& frequency,
         const MultichannelBufferView<float>& amplitude, const float* level, ProcessingMemoryPool& pool);
-    static uint32_t ScratchBytes(uint32_t frames) noexcept { return 8 * frames; }
+    static uint32_t ScratchBytes(uint32_t frames) noexcept;
 
     /// Installs `set` for oscillator `index` (0..2) and leaves the one it replaces in `set`, so that the
     /// caller can send it back to be freed away from the audio thread.
@@ -323,6 +346,9 @@ public:
 
 private:
     void handOutTables() noexcept;
+    /// Lets the voices whose noise this block would take apart from the others' leave the step, with
+    /// the shared state as their own, before any voice draws.
+    void keepNoiseInStep(uint32_t rendered) noexcept;
 
     std::vector<SynthBankVoice> voices_;
     SynthBankSettings settings_;
@@ -333,6 +359,10 @@ private:
     // caught up with these before the new ones apply.
     SynthBankSettings restSettings_;
     SynthBankVoice::LfoReach reach_;
+    // The noise of every voice that is in step with the others. Voices start in step, seeded alike;
+    // one whose noise would come out otherwise (crushed noise whose rate follows its own pitch or LFO,
+    // or a voice the block leaves out) takes this one's state and goes on with its own from then on.
+    NoiseOscillator sharedNoise_;
 };
 
 } // namespace DSP

@@ -1285,3 +1285,71 @@ TEST(SynthBank, EachVoiceSoundsAsItsOscillatorsRenderedOneByOne)
         }
     }
 }
+
+TEST(SynthBank, VoicesDrawingTheirNoiseTogetherSoundAsEachDrawingItsOwn)
+{
+    // Voices whose noise stands at one place in the sequence draw it once for all. Each must still sound
+    // as a voice alone drawing its own: heard, silent and with gaps, in white and crushed noise, through
+    // blocks that leave voices out and settings that set their noise apart (a crushed rate following the
+    // voice's pitch or LFO) and back.
+    struct Step {
+        uint32_t blocks;
+        uint32_t mode;
+        float follow; ///< the crushed rate's pitch following
+        float lfoAmount;
+        uint32_t rendered; ///< voices the block's views hold
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"white", {{40, 0, 0.0f, 0.0f, 4}}},
+        {"crushed at one rate", {{40, 1, 0.0f, 0.0f, 4}}},
+        {"crushed, following the pitch", {{10, 1, 0.0f, 0.0f, 4}, {10, 1, 0.7f, 0.0f, 4}, {20, 0, 0.0f, 0.0f, 4}}},
+        {"crushed, moved by the lfo", {{10, 0, 0.0f, 0.0f, 4}, {10, 1, 0.0f, 0.4f, 4}, {10, 1, 0.0f, 0.0f, 4}}},
+        {"voices left out", {{10, 0, 0.0f, 0.0f, 4}, {5, 0, 0.0f, 0.0f, 2}, {10, 1, 0.0f, 0.0f, 3}, {10, 0, 0.0f, 0.0f, 4}}},
+    };
+    constexpr uint32_t kVoices = 4;
+    const uint32_t lengths[] = {64, 17, 300, 1};
+    for (const Case& c : cases) {
+        TestSupport::TestElementHost host;
+        SynthBank bank(kVoices, kRate);
+        std::vector<SynthBankVoice> alone;
+        for (uint32_t v = 0; v < kVoices; ++v)
+            alone.emplace_back(kRate);
+        SynthBankSettings& s = bank.Settings();
+        s.noiseGain = 0.5f;
+        s.noiseCrushFrequencyHz = 3000.0f;
+        uint32_t frame = 0;
+        size_t block = 0;
+        for (const Step& step : c.steps) {
+            s.noiseMode = step.mode;
+            s.noiseVoiceFollow = step.follow;
+            s.noiseLfoAmount = step.lfoAmount;
+            for (uint32_t b = 0; b < step.blocks; ++b, ++block) {
+                const uint32_t n = lengths[block % std::size(lengths)];
+                Controls controls(step.rendered, n, 0.0f, 0.0f);
+                for (uint32_t k = 0; k < n; ++k)
+                    for (uint32_t v = 0; v < step.rendered; ++v) {
+                        const uint32_t t = frame + k;
+                        controls.pitch[v][k] = 150.0f + 60.0f * static_cast<float>(v) + 0.01f * static_cast<float>(t % 500);
+                        // Voice 0 heard throughout, 1 heard in stretches, 2 with short gaps, 3 silent.
+                        const bool heard = v == 0 || (v == 1 && t % 2000 < 700) || (v == 2 && t % 97 > 10);
+                        controls.gain[v][k] = heard ? 0.3f + 0.2f * static_cast<float>(v) : 0.0f;
+                    }
+                const std::vector<float> got = Render(bank, controls, host);
+                std::vector<float> want(n, 0.0f), sum(n), lfo(n, 0.0f);
+                for (uint32_t v = 0; v < step.rendered; ++v) {
+                    SynthBankVoice::Scratch scratch{sum.data(), lfo.data()};
+                    alone[v].Render(want.data(), n, controls.pitch[v].data(), controls.gain[v].data(),
+                        controls.levels.data(), s, scratch);
+                }
+                for (uint32_t k = 0; k < n; ++k)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(got[k]), std::bit_cast<uint32_t>(want[k]))
+                        << c.name << ", frame " << frame + k << ": " << got[k] << " against " << want[k];
+                frame += n;
+            }
+        }
+    }
+}
