@@ -28,6 +28,16 @@ size_t alignedFloats(size_t floats) noexcept
     return (floats + kWorkAlignmentFloats - 1) / kWorkAlignmentFloats * kWorkAlignmentFloats;
 }
 
+// The spectra and the delay line are laid out from the first cache line inside their buffers, each
+// partition and slot on a line of its own, so that a share of the delay line's sums reads whole lines and
+// the transforms write the slots in place. The buffers hold a line more than the layout for that.
+template <typename Floats>
+auto alignedStart(Floats& buffer) noexcept -> decltype(buffer.data())
+{
+    const auto misalignment = reinterpret_cast<uintptr_t>(buffer.data()) % (kWorkAlignmentFloats * sizeof(float));
+    return buffer.data() + (misalignment ? kWorkAlignmentFloats - misalignment / sizeof(float) : 0);
+}
+
 } // namespace
 
 PartConvNoLock::PartConvNoLock(uint32_t capacityLength, uint32_t inputCount, uint32_t outputCount, uint32_t minOrder,
@@ -44,7 +54,7 @@ PartConvNoLock::PartConvNoLock(uint32_t capacityLength, uint32_t inputCount, uin
         fftSizes_.push_back(int32_t(2u << order));
 
     const size_t partitions = countPartitions(capacityLength);
-    const size_t slotFloats = 2 * size_t{largestSize_} + 2;
+    const size_t slotFloats = slotStride() + kWorkAlignmentFloats;
     partitionSizes_.reserve(partitions);
     partitionOffsets_.reserve(partitions);
     slotOffsets_.reserve(partitions);
@@ -52,12 +62,12 @@ PartConvNoLock::PartConvNoLock(uint32_t capacityLength, uint32_t inputCount, uin
     levelPositions_.reserve(partitions);
     impulseSpectra_.resize(outputCount_);
     for (auto& spectra : impulseSpectra_)
-        spectra.reserve(slotFloats * partitions);
+        spectra.reserve(slotStride() * partitions + kWorkAlignmentFloats);
     inputHistory_.resize(inputCount_);
     delayLines_.resize(inputCount_);
     for (uint32_t i = 0; i < inputCount_; ++i) {
         inputHistory_[i].reserve(largestSize_);
-        delayLines_[i].reserve(slotFloats * partitions);
+        delayLines_[i].reserve(slotStride() * partitions + kWorkAlignmentFloats);
     }
     outputAccumulators_.resize(size_t{inputCount_} * outputCount_);
     delayLineAccumulators_.resize(size_t{inputCount_} * outputCount_);
@@ -66,7 +76,7 @@ PartConvNoLock::PartConvNoLock(uint32_t capacityLength, uint32_t inputCount, uin
     for (auto& acc : delayLineAccumulators_)
         acc.reserve(slotFloats);
     const size_t timeFloats = alignedFloats(2 * size_t{largestSize_});
-    const size_t spectrumFloats = alignedFloats(slotFloats);
+    const size_t spectrumFloats = slotStride();
     work_.assign(kWorkAlignmentFloats + timeFloats + spectrumFloats + 2 * size_t{firstSize_}, 0.0f);
     const auto misalignment = reinterpret_cast<uintptr_t>(work_.data()) % (kWorkAlignmentFloats * sizeof(float));
     time_ = work_.data() + (misalignment ? kWorkAlignmentFloats - misalignment / sizeof(float) : 0);
@@ -139,14 +149,20 @@ void PartConvNoLock::layOut(uint32_t length, std::vector<uint32_t>& sizes, std::
     uint32_t total = 0;
     for (uint32_t size : sizes) {
         offsets.push_back(total);
-        total += 2 * size + 2;
+        total += uint32_t(alignedFloats(2 * size + 2));
     }
 
-    const uint32_t slotFloats = 2 * largestSize_ + 2;
     slots.clear();
     for (uint32_t k = 0; k < slotCount; ++k)
-        slots.push_back(k * slotFloats);
+        slots.push_back(k * slotStride());
 }
+
+size_t PartConvNoLock::spectraFloats(const std::vector<uint32_t>& offsets, const std::vector<uint32_t>& sizes) noexcept
+{
+    return offsets.back() + alignedFloats(2 * size_t{sizes.back()} + 2) + kWorkAlignmentFloats;
+}
+
+uint32_t PartConvNoLock::slotStride() const noexcept { return uint32_t(alignedFloats(2 * size_t{largestSize_} + 2)); }
 
 void PartConvNoLock::plan()
 {
@@ -160,15 +176,14 @@ void PartConvNoLock::plan()
         acc.assign(accumulatorLength(), 0.0f);
     accumulatorStart_ = 0;
 
-    const uint32_t total = partitionOffsets_.back() + 2 * partitionSizes_.back() + 2;
+    const size_t total = spectraFloats(partitionOffsets_, partitionSizes_);
     for (auto& spectra : impulseSpectra_)
         spectra.assign(total, 0.0f);
 
-    const uint32_t slotFloats = 2 * largestSize_ + 2;
     for (auto& line : delayLines_)
-        line.assign(size_t{slotCount_} * slotFloats, 0.0f);
+        line.assign(size_t{slotCount_} * slotStride() + kWorkAlignmentFloats, 0.0f);
     for (auto& acc : delayLineAccumulators_)
-        acc.assign(slotFloats, 0.0f);
+        acc.assign(slotStride() + kWorkAlignmentFloats, 0.0f);
     delayLineIndex_ = 0;
     olderSlotsSummed_ = 0;
     olderSlotsFrom_ = 0;
@@ -190,7 +205,7 @@ void PartConvNoLock::transformPartitions(uint32_t length, const float* const* im
             IPP::Zero32(2 * largestUsed, time);
             if (count > 0)
                 IPP::Copy32(count, impulses[j] + offset, time);
-            IPP::FFTForwardFloat(time, spectra[j].data() + offsets[p], fft.state, fft.work);
+            IPP::FFTForwardFloat(time, alignedStart(spectra[j]) + offsets[p], fft.state, fft.work);
         }
         offset += size;
     }
@@ -246,9 +261,10 @@ std::unique_ptr<PartConvNoLock::PreparedImpulse> PartConvNoLock::PrepareImpulse(
     layOut(length, p.partitionSizes, p.levelSizes, p.partitionOffsets, p.slotOffsets, p.slotCount);
     p.levelPositions.assign(p.levelSizes.size(), 0);
 
-    const size_t slotFloats = 2 * size_t{largestSize_} + 2;
+    const size_t slotFloats = slotStride() + kWorkAlignmentFloats;
     const size_t historyLength = p.levelSizes.back();
-    const size_t total = p.partitionOffsets.back() + 2 * size_t{p.partitionSizes.back()} + 2;
+    const size_t total = spectraFloats(p.partitionOffsets, p.partitionSizes);
+    const size_t capacity = slotStride() * partitions + kWorkAlignmentFloats;
     const auto buffers = [](size_t count, size_t floats, size_t capacity) {
         std::vector<std::vector<float>> made(count);
         for (auto& buffer : made) {
@@ -257,10 +273,10 @@ std::unique_ptr<PartConvNoLock::PreparedImpulse> PartConvNoLock::PrepareImpulse(
         }
         return made;
     };
-    p.impulseSpectra = buffers(outputCount_, total, slotFloats * partitions);
+    p.impulseSpectra = buffers(outputCount_, total, capacity);
     p.inputHistory = buffers(inputCount_, historyLength, largestSize_);
     p.outputAccumulators = buffers(size_t{inputCount_} * outputCount_, 2 * size_t{largestSize_}, 0);
-    p.delayLines = buffers(inputCount_, size_t{p.slotCount} * slotFloats, slotFloats * partitions);
+    p.delayLines = buffers(inputCount_, size_t{p.slotCount} * slotStride() + kWorkAlignmentFloats, capacity);
     p.delayLineAccumulators = buffers(size_t{inputCount_} * outputCount_, slotFloats, 0);
 
     // Transforms of its own: the convolver's may be in use on the audio thread meanwhile.
@@ -496,10 +512,10 @@ void PartConvNoLock::processChunk(uint32_t chunk, uint32_t readOffset, const flo
         const float* shared = siteSpectrum(0, time, source, chunk, fft);
         for (uint32_t j = 0; j < activeOutputs_; ++j) {
             if (shared != nullptr) {
-                IPP::MultiplyComplex(firstSize_ + 1, impulseSpectra_[j].data(), shared, spectrum);
+                IPP::MultiplyComplex(firstSize_ + 1, alignedStart(impulseSpectra_[j]), shared, spectrum);
             } else {
                 IPP::FFTForwardFloat(time, spectrum, fft.state, fft.work);
-                IPP::MultiplyComplexInPlace(firstSize_ + 1, impulseSpectra_[j].data(), spectrum);
+                IPP::MultiplyComplexInPlace(firstSize_ + 1, alignedStart(impulseSpectra_[j]), spectrum);
             }
             // The chunk lies within one first-size block, and so within the ring; the sums past it may wrap.
             float* const ring = accumulator(i, j);
@@ -530,7 +546,7 @@ void PartConvNoLock::runLevel(uint32_t level)
             shared = siteSpectrum(1 + level, time, source, size, fft);
         }
         for (uint32_t j = 0; j < activeOutputs_; ++j) {
-            const float* partition = impulseSpectra_[j].data() + partitionOffsets_[level + 1];
+            const float* partition = alignedStart(impulseSpectra_[j]) + partitionOffsets_[level + 1];
             if (shared != nullptr) {
                 IPP::MultiplyComplex(size + 1, partition, shared, spectrum);
             } else {
@@ -575,10 +591,10 @@ void PartConvNoLock::sumOlderSlots(uint32_t count) noexcept
     const float* blocks[kSlotsPerPass];
     const float* partitions[kSlotsPerPass];
     for (uint32_t i = 0; i < inputCount_; ++i) {
-        const float* line = delayLines_[i].data();
+        const float* line = alignedStart(delayLines_[i]);
         for (uint32_t j = 0; j < activeOutputs_; ++j) {
-            float* sum = delayLineAccumulators_[i * outputCount_ + j].data();
-            const float* spectra = impulseSpectra_[j].data();
+            float* sum = alignedStart(delayLineAccumulators_[i * outputCount_ + j]);
+            const float* spectra = alignedStart(impulseSpectra_[j]);
             // The oldest block meets the last partition, and each newer one the partition before it.
             for (uint32_t from = olderSlotsSummed_; from < count; from += kSlotsPerPass) {
                 const uint32_t taken = std::min(kSlotsPerPass, count - from);
@@ -606,7 +622,7 @@ void PartConvNoLock::runDelayLine(uint32_t level)
     sumOlderSlots(slotCount_ - 1);
     const uint32_t newest = slotCount_ - 1;
     for (uint32_t i = 0; i < inputCount_; ++i) {
-        float* line = delayLines_[i].data();
+        float* line = alignedStart(delayLines_[i]);
         float* slot = line + slotOffsets_[delayLineIndex_];
         const float* source = inputHistory_[i].data() + levelPositions_[level];
         const float* shared = leader_ != nullptr ? leadersSpectrum(1 + level, source, size) : nullptr;
@@ -623,8 +639,8 @@ void PartConvNoLock::runDelayLine(uint32_t level)
             }
         }
         for (uint32_t j = 0; j < activeOutputs_; ++j) {
-            float* sum = delayLineAccumulators_[i * outputCount_ + j].data();
-            const float* spectra = impulseSpectra_[j].data();
+            float* sum = alignedStart(delayLineAccumulators_[i * outputCount_ + j]);
+            const float* spectra = alignedStart(impulseSpectra_[j]);
             // The newest block meets the first partition of the largest size.
             IPP::AddProductComplex(bins, line + slotOffsets_[delayLineIndex_], spectra + partitionOffsets_[slotCount_ + level - newest], sum);
             IPP::FFTInverseAddFloatToRing(sum, accumulator(i, j), accumulatorLength(), accumulatorStart_, 2 * size,

@@ -119,6 +119,10 @@ private:
     /// where each delay-line slot sits, for an impulse of `length`.
     void layOut(uint32_t length, std::vector<uint32_t>& sizes, std::vector<uint32_t>& levels,
                 std::vector<uint32_t>& offsets, std::vector<uint32_t>& slots, uint32_t& slotCount) const;
+    /// The floats a buffer of spectra for that layout takes, with the line it may start into.
+    static size_t spectraFloats(const std::vector<uint32_t>& offsets, const std::vector<uint32_t>& sizes) noexcept;
+    /// The floats from one delay-line slot to the next: a spectrum of the largest size, to whole lines.
+    uint32_t slotStride() const noexcept;
     void plan();
     void loadImpulse(const float* const* impulses, bool useHostPools);
     template <typename TransformOf>
