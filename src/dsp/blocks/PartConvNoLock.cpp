@@ -22,6 +22,8 @@ uint32_t log2Of(uint32_t powerOfTwo) noexcept
 // The work buffers start on a cache line, as the transforms' own arrays do, so that the transforms run
 // on them in place.
 constexpr size_t kWorkAlignmentFloats = 16;
+// Interleaved complex bins in a cache line.
+constexpr uint32_t kBinsPerLine = uint32_t(kWorkAlignmentFloats / 2);
 
 size_t alignedFloats(size_t floats) noexcept
 {
@@ -185,7 +187,7 @@ void PartConvNoLock::plan()
     for (auto& acc : delayLineAccumulators_)
         acc.assign(slotStride() + kWorkAlignmentFloats, 0.0f);
     delayLineIndex_ = 0;
-    olderSlotsSummed_ = 0;
+    olderBinsSummed_ = 0;
     olderSlotsFrom_ = 0;
 }
 
@@ -311,7 +313,7 @@ void PartConvNoLock::InstallPrepared(PreparedImpulse& prepared, bool keepState) 
     outputPosition_ = 0;
     accumulatorStart_ = 0;
     delayLineIndex_ = 0;
-    olderSlotsSummed_ = 0;
+    olderBinsSummed_ = 0;
     olderSlotsFrom_ = 0;
     if (!prepared.streamCleared)
         Reset();
@@ -334,7 +336,7 @@ void PartConvNoLock::Reset()
     outputPosition_ = 0;
     accumulatorStart_ = 0;
     delayLineIndex_ = 0;
-    olderSlotsSummed_ = 0;
+    olderBinsSummed_ = 0;
     olderSlotsFrom_ = 0;
     std::fill(levelPositions_.begin(), levelPositions_.end(), 0u);
 }
@@ -405,10 +407,14 @@ void PartConvNoLock::step(uint32_t chunk, uint32_t readOffset, const float* cons
         const uint32_t span = historyLength > firstSize_ ? historyLength - firstSize_ : historyLength;
         if (olderSlotsFrom_ < span) {
             const uint32_t came = std::min(inputPosition_, span) - std::min(inputPosition_, olderSlotsFrom_);
-            const auto due = uint32_t(uint64_t{slotCount_ - 1} * came / (span - olderSlotsFrom_));
+            // A share is a run of bins of every older block, ending on a whole line of each but the last.
+            const uint32_t bins = largestSize_ + 1;
+            auto due = uint32_t(uint64_t{bins} * came / (span - olderSlotsFrom_));
+            if (due < bins)
+                due -= due % kBinsPerLine;
             // Most chunks bring no new share: the call is made only when there is one to sum, or sums
             // taken for another set of impulses to forget.
-            if (due > olderSlotsSummed_ || olderSlotsOutputs_ != activeOutputs_)
+            if (due > olderBinsSummed_ || olderSlotsOutputs_ != activeOutputs_)
                 sumOlderSlots(due);
         }
     }
@@ -568,46 +574,47 @@ void PartConvNoLock::restartOlderSlots() noexcept
 {
     // What is left is spread over the rest of the largest block.
     olderSlotsFrom_ = inputPosition_;
-    if (olderSlotsSummed_ == 0)
+    if (olderBinsSummed_ == 0)
         return;
     for (auto& sum : delayLineAccumulators_)
         std::fill(sum.begin(), sum.end(), 0.0f);
-    olderSlotsSummed_ = 0;
+    olderBinsSummed_ = 0;
 }
 
-void PartConvNoLock::sumOlderSlots(uint32_t count) noexcept
+void PartConvNoLock::sumOlderSlots(uint32_t bins) noexcept
 {
     if (olderSlotsOutputs_ != activeOutputs_) {
         restartOlderSlots();
         olderSlotsOutputs_ = activeOutputs_;
     }
-    if (count <= olderSlotsSummed_)
+    if (bins <= olderBinsSummed_ || slotCount_ < 2)
         return;
     const uint32_t level = uint32_t(levelSizes_.size()) - 1;
-    const uint32_t bins = levelSizes_[level] + 1;
-    // A pass adds up to this many blocks' products to the sums, each bin's in turn, so that a sum is
-    // read and written once a pass rather than once a block.
+    const uint32_t older = slotCount_ - 1;
+    const size_t skipped = 2 * size_t{olderBinsSummed_};
+    // A pass adds up to this many blocks' products to the sums, bin by bin, so that a sum is read and
+    // written once a pass rather than once a block.
     constexpr uint32_t kSlotsPerPass = 32;
     const float* blocks[kSlotsPerPass];
     const float* partitions[kSlotsPerPass];
     for (uint32_t i = 0; i < inputCount_; ++i) {
-        const float* line = alignedStart(delayLines_[i]);
+        const float* line = alignedStart(delayLines_[i]) + skipped;
         for (uint32_t j = 0; j < activeOutputs_; ++j) {
-            float* sum = alignedStart(delayLineAccumulators_[i * outputCount_ + j]);
-            const float* spectra = alignedStart(impulseSpectra_[j]);
+            float* sum = alignedStart(delayLineAccumulators_[i * outputCount_ + j]) + skipped;
+            const float* spectra = alignedStart(impulseSpectra_[j]) + skipped;
             // The oldest block meets the last partition, and each newer one the partition before it.
-            for (uint32_t from = olderSlotsSummed_; from < count; from += kSlotsPerPass) {
-                const uint32_t taken = std::min(kSlotsPerPass, count - from);
+            for (uint32_t from = 0; from < older; from += kSlotsPerPass) {
+                const uint32_t taken = std::min(kSlotsPerPass, older - from);
                 for (uint32_t k = 0; k < taken; ++k) {
                     const uint32_t n = from + k;
                     blocks[k] = line + slotOffsets_[(delayLineIndex_ + n + 1) % slotCount_];
                     partitions[k] = spectra + partitionOffsets_[slotCount_ + level - n];
                 }
-                IPP::AddProductsComplex(bins, taken, blocks, partitions, sum);
+                IPP::AddProductsComplex(bins - olderBinsSummed_, taken, blocks, partitions, sum);
             }
         }
     }
-    olderSlotsSummed_ = count;
+    olderBinsSummed_ = bins;
 }
 
 void PartConvNoLock::runDelayLine(uint32_t level)
@@ -619,7 +626,7 @@ void PartConvNoLock::runDelayLine(uint32_t level)
     const Transform& fft = transformFor(size);
     const uint32_t bins = size + 1;
     // Whatever of the older blocks' products earlier calls have not summed yet, in the same order.
-    sumOlderSlots(slotCount_ - 1);
+    sumOlderSlots(bins);
     const uint32_t newest = slotCount_ - 1;
     for (uint32_t i = 0; i < inputCount_; ++i) {
         float* line = alignedStart(delayLines_[i]);
@@ -648,7 +655,7 @@ void PartConvNoLock::runDelayLine(uint32_t level)
             IPP::Zero32(2 * size + 2, sum);
         }
     }
-    olderSlotsSummed_ = 0;
+    olderBinsSummed_ = 0;
     olderSlotsFrom_ = 0;
     delayLineIndex_ = (delayLineIndex_ + 1) % slotCount_;
 }

@@ -149,8 +149,8 @@ private:
     void processChunk(uint32_t chunk, uint32_t readOffset, const float* const* inputs, float* const* const* outputs);
     void runLevel(uint32_t level);
     void runDelayLine(uint32_t level);
-    /// Adds the older blocks' products to the delay line's sums up to `count` of them.
-    void sumOlderSlots(uint32_t count) noexcept;
+    /// Adds every older block's product to the delay line's sums, bin by bin, up to bin `bins`.
+    void sumOlderSlots(uint32_t bins) noexcept;
     /// Forgets the delay line's partial sums: their spectra or their inputs changed.
     void restartOlderSlots() noexcept;
     /// The output sums of an input and impulse: a ring of `accumulatorLength()` floats whose output
@@ -198,9 +198,9 @@ private:
     uint32_t accumulatorStart_ = 0;
     uint32_t delayLineIndex_ = 0;
     bool spreadsDelayLine_ = true;
-    /// How many of the older blocks' products the delay line's sums already hold for its next run, for
-    /// how many impulses they were taken, and the input position they were started at.
-    uint32_t olderSlotsSummed_ = 0;
+    /// How many bins of the sums already hold every older block's product for the delay line's next
+    /// run, for how many impulses they were taken, and the input position they were started at.
+    uint32_t olderBinsSummed_ = 0;
     uint32_t olderSlotsOutputs_ = 0;
     uint32_t olderSlotsFrom_ = 0;
     /// Impulses that the running call convolves with: all of them, or only the first.
