@@ -500,13 +500,16 @@ template <typename T>
 /// What synthesizer mode `mode` is handed for the block: the block it was handed last time, built again
 /// when it would come out otherwise. Inline, as that is seldom.
 [[gnu::always_inline]] static inline ModeVoiceBlock& ModeVoiceBlockFor(LoomcraftDSP::Impl& d, const NoteVoiceBlock* notes,
-                                                                       unsigned mode, unsigned frames)
+                                                                       unsigned mode, unsigned frames,
+                                                                       uint32_t silentVoices)
 {
     LoomcraftDSP::Impl::KeptModeVoiceBlock& kept = d.modeVoiceBlocks[mode - 1];
     const auto& scratch = d.correctionDelegate.GetBlockScratch();
     const unsigned noteLayout = notes ? notes->layout : 0u;
     const unsigned carrierLayout = scratch ? scratch->carrierLayout : 0u;
     kept.block.level = scratch ? scratch->levelHistory : nullptr;
+    // A voice whose every slot rests from the block's first frame has +0 in this mode's slot too.
+    kept.block.silentVoices = notes ? silentVoices : 0u;
     // The carriers' layout moves on with their length too.
     if (!d.restShortcuts || !kept.built || kept.noteLayout != noteLayout || kept.carrierLayout != carrierLayout)
         BuildModeVoiceBlock(d, notes, mode, frames, noteLayout, carrierLayout);
@@ -679,17 +682,17 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     const auto& busView = KeptView(d.modeBusView, C, F, modeBus.Channels());
     const auto heard = [&d](unsigned mode) { return !d.CarrierStage(mode).SkipsBlock(); };
     if (heard(kVocoderMode)) {
-        ModeVoiceBlock& block = ModeVoiceBlockFor(d, notes, kVocoderMode, F);
+        ModeVoiceBlock& block = ModeVoiceBlockFor(d, notes, kVocoderMode, F, found.silentVoices);
         d.vocoder->Process(busView, block, level, F, singer, F, analysis, F, sidechain, pool,
                            SynthFlags(d.vocoderSettings));
     }
     if (heard(kTalkboxMode)) {
-        ModeVoiceBlock& block = ModeVoiceBlockFor(d, notes, kTalkboxMode, F);
+        ModeVoiceBlock& block = ModeVoiceBlockFor(d, notes, kTalkboxMode, F, found.silentVoices);
         d.talkbox->Process(busView, block, level, F, singer, F, analysis, F, sidechain, pool,
                            SynthFlags(d.talkboxSettings), d.talkboxSettings.soloCarrier);
     }
     if (heard(kCompuSpeakMode)) {
-        ModeVoiceBlock& block = ModeVoiceBlockFor(d, notes, kCompuSpeakMode, F);
+        ModeVoiceBlock& block = ModeVoiceBlockFor(d, notes, kCompuSpeakMode, F, found.silentVoices);
         d.compuSpeak->Process(busView, block, level, F, singer, F, analysis, F, sidechain, pool,
                               SynthFlags(d.compuSpeakSettings));
     }

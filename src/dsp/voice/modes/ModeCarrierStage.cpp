@@ -179,7 +179,7 @@ void ModeCarrierStage::RenderCarrier(float* output, uint32_t frames, ModeVoiceBl
     std::optional<ScratchChannels> amplitudeBlock;
     const float* follow = followSinger(followBlock, levelReference, levelFrames, singer, singerFrames, pool);
     if (block.noteAmplitude) {
-        synth_->Render(output, frames, block.pitch, *block.noteAmplitude, follow, pool);
+        synth_->Render(output, frames, block.pitch, *block.noteAmplitude, follow, pool, block.silentVoices);
         return;
     }
     amplitudeBlock.emplace(pool, voices_, singerFrames, false);

@@ -29,6 +29,8 @@ struct ModeVoiceBlock {
     /// Per-voice amplitude gathered from the note voices (MIDI mode only). Their pitch reaches the mode
     /// through `pitch`, the correction's carriers, in either mode.
     std::optional<MultichannelBufferView<float>> noteAmplitude;
+    /// Bit v: channel v of `noteAmplitude` is +0 over the whole block, so nobody need read it.
+    uint32_t silentVoices = 0;
     /// One channel per voice of the mode: pitch in Hz per frame.
     MultichannelBufferView<float> pitch;
     /// The element's per-frame level signal of the block.

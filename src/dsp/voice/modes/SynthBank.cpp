@@ -744,12 +744,13 @@ void SynthBankVoice::catchUpRest() noexcept
 
 [[gnu::always_inline]] inline void SynthBankVoice::render(float* output, uint32_t frames, const float* frequency,
     const float* amplitude, const float* level, const SynthBankSettings& settings, const LfoReach& reach,
-    Scratch& scratch) noexcept
+    Scratch& scratch, bool silent) noexcept
 {
     // One pass, eight frames a step, tells whether any frame is above silence and whether any is off
     // zero at all (its bits but the sign); the lanes are folded a half at a time and read as sign bits.
+    // An amplitude known to be +0 throughout has neither, and is left unread.
     Ints8 above{}, bits{};
-    uint32_t k = 0;
+    uint32_t k = silent ? frames : 0;
     for (; k + 8 <= frames; k += 8) {
         Floats8 a;
         LoadVector(a, amplitude + k);
@@ -946,7 +947,7 @@ void SynthBank::Reset()
 // much as their set-up.
 TESSALY_AVX2_CLONES void SynthBank::Render(float* output, uint32_t frames,
     const MultichannelBufferView<float>& frequency, const MultichannelBufferView<float>& amplitude,
-    const float* level, ProcessingMemoryPool& pool)
+    const float* level, ProcessingMemoryPool& pool, uint32_t silentVoices)
 {
     std::fill(output, output + frames, 0.0f);
     // Rests counted under other settings move on by those before these apply, and the LFO's reach,
@@ -978,7 +979,7 @@ TESSALY_AVX2_CLONES void SynthBank::Render(float* output, uint32_t frames,
     const bool withFrames = frequency.GetNumFrames() != 0 && amplitude.GetNumFrames() != 0;
     for (uint32_t i = 0; i < voices; ++i)
         voices_[i].render(output, frames, withFrames ? frequencies[i] : nullptr, withFrames ? amplitudes[i] : nullptr,
-            level, settings_, reach, scratch);
+            level, settings_, reach, scratch, i < 32 && ((silentVoices >> i) & 1u) != 0);
     if (shared.block == SharedNoise::Block::Skipped)
         sharedNoise_.skip(frames);
     float* channels[1] = {output};

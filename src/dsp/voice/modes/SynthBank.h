@@ -249,8 +249,10 @@ public:
 private:
     friend class SynthBank;
     // Render's work, inlined into the bank.
+    /// With `silent`, the amplitude is known to be +0 all block and is not read for it.
     inline void render(float* output, uint32_t frames, const float* frequency, const float* amplitude,
-        const float* level, const SynthBankSettings& settings, const LfoReach& reach, Scratch& scratch) noexcept;
+        const float* level, const SynthBankSettings& settings, const LfoReach& reach, Scratch& scratch,
+        bool silent = false) noexcept;
     static LfoReach reachOf(const SynthBankSettings& settings) noexcept;
     /// This block's noise, from the bank's while the voice is in step with it; null where `values` is
     /// false: then the noise only moves on.
@@ -321,9 +323,11 @@ public:
     SynthBank& operator=(const SynthBank&) = delete;
 
     void Reset();
-    /// Overwrites `frames` samples of `output`. The views hold one channel per voice.
+    /// Overwrites `frames` samples of `output`. The views hold one channel per voice; bit v of
+    /// `silentVoices` says that amplitude channel v is +0 all block, which then is not read.
     void Render(float* output, uint32_t frames, const MultichannelBufferView<float>& frequency,
-        const MultichannelBufferView<float>& amplitude, const float* level, ProcessingMemoryPool& pool);
+        const MultichannelBufferView<float>& amplitude, const float* level, ProcessingMemoryPool& pool,
+        uint32_t silentVoices = 0);
     static uint32_t ScratchBytes(uint32_t frames) noexcept;
 
     /// Installs `set` for oscillator `index` (0..2) and leaves the one it replaces in `set`, so that the

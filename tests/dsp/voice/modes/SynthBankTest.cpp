@@ -1353,3 +1353,59 @@ TEST(SynthBank, VoicesDrawingTheirNoiseTogetherSoundAsEachDrawingItsOwn)
         }
     }
 }
+
+TEST(SynthBank, VoicesKnownSilentSoundAsWhenTheirAmplitudeIsRead)
+{
+    // The element tells the bank which voices' amplitudes are +0 all block, so that it need not read
+    // them: it must come out as reading them would, through rests at steady and moving pitches, white
+    // and crushed noise, and voices coming back.
+    struct Case {
+        const char* name;
+        uint32_t noiseMode;
+        float noiseGain;
+        bool sweep; ///< the silent voices' pitch moves within blocks
+    };
+    const Case cases[] = {
+        {"oscillators alone", 0, 0.0f, false},
+        {"white noise", 0, 0.4f, false},
+        {"crushed noise", 1, 0.4f, false},
+        {"moving pitches", 0, 0.4f, true},
+    };
+    constexpr uint32_t kVoices = 3;
+    const uint32_t lengths[] = {64, 64, 32, 100};
+    for (const Case& c : cases) {
+        TestSupport::TestElementHost host;
+        SynthBank told(kVoices, kRate), reading(kVoices, kRate);
+        for (SynthBank* bank : {&told, &reading}) {
+            Install(*bank, 0, SetOf({{0.0f, ModeTest::MakeTable(kRate)}}));
+            SynthBankSettings& s = bank->Settings();
+            s.oscillators[0].gain = 0.6f;
+            s.noiseMode = c.noiseMode;
+            s.noiseGain = c.noiseGain;
+            s.noiseCrushFrequencyHz = 2500.0f;
+        }
+        uint32_t frame = 0;
+        for (uint32_t b = 0; b < 60; ++b) {
+            const uint32_t n = lengths[b % std::size(lengths)];
+            Controls controls(kVoices, n, 0.0f, 0.0f);
+            uint32_t silent = 0;
+            for (uint32_t v = 0; v < kVoices; ++v) {
+                // Voice 0 always heard, the others silent in turns of a few blocks.
+                const bool heard = v == 0 || (b / (3 + v)) % 2 == 1;
+                silent |= heard ? 0u : 1u << v;
+                for (uint32_t k = 0; k < n; ++k) {
+                    const float drift = c.sweep ? 0.05f * static_cast<float>(k) : 0.0f;
+                    controls.pitch[v][k] = 180.0f + 90.0f * static_cast<float>(v) + drift;
+                    controls.gain[v][k] = heard ? 0.5f : 0.0f;
+                }
+            }
+            std::vector<float> got(n, 0.0f), want(n, 0.0f);
+            told.Render(got.data(), n, controls.Pitch(), controls.Gain(), controls.levels.data(), host, silent);
+            reading.Render(want.data(), n, controls.Pitch(), controls.Gain(), controls.levels.data(), host);
+            for (uint32_t k = 0; k < n; ++k)
+                ASSERT_EQ(std::bit_cast<uint32_t>(got[k]), std::bit_cast<uint32_t>(want[k]))
+                    << c.name << ", frame " << frame + k << ": " << got[k] << " against " << want[k];
+            frame += n;
+        }
+    }
+}
