@@ -32,8 +32,8 @@ void FFTAutocorrelation::Configure(uint32_t frameLength, int maxLag, bool)
     halfFft_.Resize(m / 2);
     work_.assign(m, 0.0f);
     written_ = 0;
-    spectrum_.assign(size_t{m} + 2, 0.0f);
-    half_.assign(size_t{m} / 2 + 1, 0.0f);
+    spectrum_.assign(size_t{m} / 2 + 4 + m / 2 + 2, 0.0f);
+    halfOutput_ = spectrum_.data() + m / 2 + 4;
     window_.resize(n);
     for (uint32_t i = 0; i < n; ++i)
         window_[i] = float(1.0 - std::cos(2.0 * M_PI * (i + 0.5) / n));
@@ -108,7 +108,8 @@ void FFTAutocorrelation::autocorrelateWork(float* out, uint32_t last, bool power
     const uint32_t m = fftSize_;
     const uint32_t half = m / 2;
     fft_.Forward(work_.data(), spectrum_.data());
-    float* p = half_.data();
+    // Each bin's value lands at or below where its bin was read, so the spectrum takes them in place.
+    float* p = spectrum_.data();
     if (power)
         IPP::PowerSpectrum(binCount_, spectrum_.data(), p);
     else
@@ -116,8 +117,8 @@ void FFTAutocorrelation::autocorrelateWork(float* out, uint32_t last, bool power
 
     // A cosine transform of the half spectrum gives M/2 times the circular autocorrelation at lags
     // 0 .. M/2; the lags above mirror those below, since the circular autocorrelation is even.
-    CosineTransform::Run(p, p, out, half, sine_.data(), cosine_.data(), halfFft_, spectrum_.data(), std::min(last, half),
-                         power);
+    CosineTransform::Run(p, p, out, half, sine_.data(), cosine_.data(), halfFft_, halfOutput_,
+                         std::min(last, half), power);
     for (uint32_t lag = half + 1; lag <= last; ++lag)
         out[lag] = out[m - lag];
 

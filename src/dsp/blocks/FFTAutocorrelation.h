@@ -49,9 +49,13 @@ private:
     /// The transform's input; beyond `written_` it holds zeros.
     std::vector<float> work_;
     uint32_t written_ = 0;
+    /// The transform's output, whose first M/2 + 1 floats then take the magnitudes or powers of its bins,
+    /// folded in place by the cosine transform, and whose upper part, just written, the output of the
+    /// cosine transform's own FFT: the analysis touches no other buffer of its size.
     std::vector<float> spectrum_;
-    /// The half spectrum's magnitudes or powers, folded in place by the cosine transform.
-    std::vector<float> half_;
+    /// Where in `spectrum_` the half transform's output starts: past the M/2 + 1 values it reads, on a
+    /// boundary of four floats, as the transform's arrays sit.
+    float* halfOutput_ = nullptr;
     std::vector<float> window_;
     std::vector<float> correction_;
     std::vector<float> sine_;

@@ -56,8 +56,9 @@ void ThresholdLTInPlace(uint32_t n, float* x, float level) noexcept;
 void ThresholdLTInPlaceDouble(uint32_t n, double* x, double level) noexcept;
 
 // Complex conversions.
+/// re * re + im * im of each interleaved value; dst may be src (each result lands at or below its value).
 void PowerSpectrum(uint32_t n, const float* src, float* dst) noexcept;
-/// sqrt(re * re + im * im) of each value: PowerSpectrum and then Sqrt, to the bit, in one pass.
+/// sqrt(re * re + im * im) of each value: PowerSpectrum and then Sqrt, to the bit, in one pass; dst may be src.
 void Magnitude(uint32_t n, const float* src, float* dst) noexcept;
 void MagnitudeDouble(uint32_t n, const double* re, const double* im, double* dst) noexcept;
 void Imag(uint32_t n, const float* src, float* dst) noexcept;
