@@ -32,6 +32,7 @@ constexpr int32_t kMinimalShift = 2;
 using Floats8 = float __attribute__((vector_size(32)));
 using Floats4 = float __attribute__((vector_size(16)));
 using Doubles4 = double __attribute__((vector_size(32)));
+using Doubles2 = double __attribute__((vector_size(16)));
 
 /// The Euclidean norms of up to four arrays of n values, an array to a lane. Each lane adds one square
 /// after another in the order of its values, as a plain loop over its array would, and waits on its
@@ -73,9 +74,42 @@ __attribute__((always_inline)) inline void normsOfFour(uint32_t n, const float* 
         out[k] = std::sqrt(sums[k]);
 }
 
+/// normsOfFour of two arrays, a lane of a pair to each: the voice and one carrier, the usual measure,
+/// without two lanes' work that would be dropped.
+__attribute__((always_inline)) inline void normsOfTwo(uint32_t n, const float* a, const float* b, double* out) noexcept
+{
+    Doubles2 sums{};
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Floats4 ra, rb;
+        std::memcpy(&ra, a + i, sizeof(ra));
+        std::memcpy(&rb, b + i, sizeof(rb));
+        const Floats4 low = __builtin_shufflevector(ra, rb, 0, 4, 1, 5);
+        const Floats4 high = __builtin_shufflevector(ra, rb, 2, 6, 3, 7);
+        const Doubles2 v0 = __builtin_convertvector(__builtin_shufflevector(low, low, 0, 1), Doubles2);
+        const Doubles2 v1 = __builtin_convertvector(__builtin_shufflevector(low, low, 2, 3), Doubles2);
+        const Doubles2 v2 = __builtin_convertvector(__builtin_shufflevector(high, high, 0, 1), Doubles2);
+        const Doubles2 v3 = __builtin_convertvector(__builtin_shufflevector(high, high, 2, 3), Doubles2);
+        sums += v0 * v0;
+        sums += v1 * v1;
+        sums += v2 * v2;
+        sums += v3 * v3;
+    }
+    for (; i < n; ++i) {
+        const Doubles2 v = {double(a[i]), double(b[i])};
+        sums += v * v;
+    }
+    out[0] = std::sqrt(sums[0]);
+    out[1] = std::sqrt(sums[1]);
+}
+
 /// The Euclidean norms of `count` arrays of n values, four at a time.
 __attribute__((always_inline)) inline void norms(uint32_t n, const float* const* x, uint32_t count, double* out) noexcept
 {
+    if (count == 2) {
+        normsOfTwo(n, x[0], x[1], out);
+        return;
+    }
     for (uint32_t k = 0; k < count; k += 4)
         normsOfFour(n, x + k, std::min(count - k, 4u), out + k);
 }
