@@ -89,8 +89,10 @@ private:
 
     void Acquire(const void* self);
     void Release();
-    void WaitForTurn();
-    void WakeOne();
+    // Cold: the audio thread finds the section free nearly always, and the calls are laid out apart from
+    // the inline paths of the many functions that take it, so that their hot code stays on fewer lines.
+    [[gnu::cold]] void WaitForTurn();
+    [[gnu::cold]] void WakeOne();
 
     String name_;
     std::atomic<int> state_{kFree};

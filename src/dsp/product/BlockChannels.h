@@ -53,7 +53,8 @@ public:
 
 private:
     /// Take for a block in scratch, or in the own memory laid out for another length.
-    void takeOther(ProcessingMemoryPool& pool, uint32_t channels, uint32_t frames, bool zero);
+    // Cold, so that each inline `Take` keeps only its usual path among the lines a block runs.
+    [[gnu::cold]] void takeOther(ProcessingMemoryPool& pool, uint32_t channels, uint32_t frames, bool zero);
     void clearOwn() noexcept;
 
     std::vector<float> own_;
