@@ -615,8 +615,8 @@ void NoiseOscillator::renderCrushed(
 
 SynthBankVoice::SynthBankVoice(float sampleRate)
     : oscillators_{WavetableOscillator(sampleRate), WavetableOscillator(sampleRate), WavetableOscillator(sampleRate)}
-    , noise_(sampleRate)
     , lfo_(sampleRate)
+    , noise_(sampleRate)
 {
 }
 

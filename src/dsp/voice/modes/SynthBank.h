@@ -209,7 +209,7 @@ struct SharedNoise {
 };
 
 /// Three wavetable oscillators, a noise source and an LFO for one voice. Audio thread.
-class SynthBankVoice {
+class alignas(64) SynthBankVoice {
 public:
     explicit SynthBankVoice(float sampleRate);
 
@@ -283,7 +283,11 @@ private:
     void catchUpRest() noexcept;
     inline void updateRatios(float detuneCents) noexcept;
 
+    // The members lie by when a block reads them, each group from the start of a line: a heard voice
+    // reads the first line, its oscillators' and its LFO's; a resting one the first two.
     bool silentShortcut_ = true;
+    // While true the voice's noise is the bank's, and noise_ stands still until the voice leaves the step.
+    bool noiseInStep_ = false;
     // A voice silent all block at one frequency, with no LFO that steers it and the shortcut on, only
     // moves its phases on by a fixed step a frame: the blocks of such a rest are noted (a run of blocks
     // at one frequency as one) and their frames run at once, when the voice is heard again or its
@@ -294,21 +298,19 @@ private:
     static constexpr uint32_t kRestBlocks = 8;
     uint32_t restFrames_ = 0;
     uint32_t restBlocks_ = 0;
-    std::array<float, kRestBlocks> restHz_{};
-    std::array<uint32_t, kRestBlocks> restLengths_{};
     std::array<float, 3> restSteps_{};
     uint32_t restOscillators_ = 0; ///< bit i: oscillator i moves on during the rest
     bool restLfo_ = false; ///< whether the LFO's table phase moves on during the rest
     float restLfoHz_ = 0.0f;
-    std::array<WavetableOscillator, 3> oscillators_;
-    NoiseOscillator noise_;
-    // While true the voice's noise is the bank's, and noise_ stands still until the voice leaves the step.
-    bool noiseInStep_ = false;
-    SynthLFO lfo_;
     // The oscillators' detune ratios for the detune they were last worked out for.
     bool ratiosValid_ = false;
     float ratiosDetune_ = 0.0f;
     std::array<float, 3> ratios_{1.0f, 1.0f, 1.0f};
+    alignas(64) std::array<float, kRestBlocks> restHz_{};
+    std::array<uint32_t, kRestBlocks> restLengths_{};
+    alignas(64) std::array<WavetableOscillator, 3> oscillators_;
+    alignas(64) SynthLFO lfo_;
+    NoiseOscillator noise_;
 };
 
 /// The carrier synthesizer of one voice mode: N voices sharing one settings record and one set of
