@@ -89,6 +89,10 @@ void LoadVector(Vector& v, const void* from) noexcept
     Ints8 heard = Ints8{} - 1;
     Longs4 inside = Longs4{} - 1;
     uint32_t i = 0;
+    // A table of one shape: every read starts at its first sample, and the clamped morph fails a frame
+    // only where it is not a number, which its sum before the clamp already is.
+    const bool oneShape = shapes.lastShape == 0.0;
+    const Longs4 single = Longs4{} + first;
     for (; i + 8 <= count; i += 8) {
         Floats8 fv, av, lv, ov;
         LoadVector(fv, f + i);
@@ -97,6 +101,18 @@ void LoadVector(Vector& v, const void* from) noexcept
         LoadVector(ov, lfo + i);
         heard &= (fv > kSilent) & (av > kSilent);
         const Floats8 raw = lv * shaping.follow + ov * shaping.lfoAmount + shaping.offset;
+        if (oneShape) {
+            heard &= raw == raw;
+            for (uint32_t half = 0; half < 8; half += 4) {
+                Floats4 phase4;
+                LoadVector(phase4, phases + i + half);
+                const Doubles4 position = __builtin_convertvector(phase4, Doubles4) * tableLength;
+                inside &= (position < shapes.stride) & ~(position < 0.0);
+                std::memcpy(positions + i + half, &position, sizeof(position));
+                std::memcpy(starts + i + half, &single, sizeof(single));
+            }
+            continue;
+        }
         // std::clamp to 0..1: a value that is not a number passes through as it does there.
         const Floats8 morph = raw < 0.0f ? Floats8{} : (1.0f < raw ? Floats8{} + 1.0f : raw);
         heard &= (morph <= 1.0f) & ~(morph < 0.0f);

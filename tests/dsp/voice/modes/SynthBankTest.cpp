@@ -1080,6 +1080,7 @@ TEST(WavetableOscillator, ReadsEachFrameAsASingleTableReadWould)
         bool unequalLengths = false; ///< each table of the set has a length of its own
     };
     auto steady = [](uint32_t) { return 220.0f; };
+    auto high = [](uint32_t) { return 450.0f; }; // the set's table of one shape
     auto sweep = [](uint32_t k) { return 150.0f + 0.19f * static_cast<float>(k); };
     auto jumping = [](uint32_t k) { return k % 7 < 3 ? 250.0f : 450.0f; };
     auto alternating = [](uint32_t k) { return k % 2 == 0 ? 250.0f : 450.0f; };
@@ -1103,6 +1104,8 @@ TEST(WavetableOscillator, ReadsEachFrameAsASingleTableReadWould)
         {"level and lfo move the shape", 100, 0.0f, 0.9f, 0.4f, 0.1f, steady, on, moving, false},
         {"shape past its ends", 256, 0.0f, 1.3f, 0.0f, -0.2f, sweep, on, moving, false},
         {"shape not a number", 64, 0.0f, 1.0f, 0.0f, 0.0f, steady, on, broken, false},
+        {"one shape, not a number", 64, 0.0f, 1.0f, 0.0f, 0.0f, high, on, broken, false},
+        {"one shape, moved", 64, 0.0f, 0.9f, 0.4f, 0.1f, high, gaps, moving, false},
         {"silent frames and blocks", 64, 0.1f, 0.5f, 0.2f, 0.0f, gapped, gaps, moving, false},
         {"alternating through silent blocks", 256, 0.0f, 0.0f, 0.0f, 0.5f, alternating, gaps, flat, false},
         {"unequal rates", 256, 0.0f, 0.6f, 0.0f, 0.2f, sweep, gaps, moving, true},
