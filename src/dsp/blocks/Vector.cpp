@@ -199,7 +199,7 @@ void Add(uint32_t n, const float* a, const float* b, float* dst) noexcept
         dst[i] = a[i] + b[i];
 }
 
-void AddProduct(uint32_t n, const float* a, const float* b, float* srcDst) noexcept
+TESSALY_AVX2_CLONES void AddProduct(uint32_t n, const float* a, const float* b, float* srcDst) noexcept
 {
     for (uint32_t i = 0; i < n; ++i)
         srcDst[i] = a[i] * b[i] + srcDst[i];
@@ -250,7 +250,7 @@ void SubtractFromScalarInPlace(uint32_t n, float* x, float c) noexcept
         x[i] = x[i] * -1.0f + c;
 }
 
-void ScaleInPlace(uint32_t n, float* x, float c) noexcept
+TESSALY_AVX2_CLONES void ScaleInPlace(uint32_t n, float* x, float c) noexcept
 {
     for (uint32_t i = 0; i < n; ++i)
         x[i] *= c;

@@ -172,7 +172,8 @@ inline void scaleBins(float* spectrum, uint32_t bins, const float* gains) noexce
 }
 
 /// Above `lo` (in bins) the shaped spectrum moves towards the scaled voice, all the way from `hi` on.
-inline void blendVoiceAbove(float* shaped, const float* voice, uint32_t bins, float lo, float hi, float voiceScale) noexcept
+/// Always inlined, so that the AVX2 copy of the frame runs its steps a register wide.
+__attribute__((always_inline)) inline void blendVoiceAbove(float* shaped, const float* voice, uint32_t bins, float lo, float hi, float voiceScale) noexcept
 {
     auto blendOne = [&](uint32_t j) {
         const float fj = float(j);
@@ -182,10 +183,9 @@ inline void blendVoiceAbove(float* shaped, const float* voice, uint32_t bins, fl
         shaped[2 * j] += w * (voiceScale * voice[2 * j] - shaped[2 * j]);
         shaped[2 * j + 1] += w * (voiceScale * voice[2 * j + 1] - shaped[2 * j + 1]);
     };
-    // Bins at or below `lo` are left alone: the vector steps start past them.
-    uint32_t j = 0;
-    while (j < bins && float(j) <= lo)
-        ++j;
+    // Bins at or below `lo` are left alone: the vector steps start past them, at the first bin above it
+    // (none for a `lo` beyond the last bin, all for one below zero).
+    uint32_t j = lo >= 0.0f ? uint32_t(std::min(std::floor(lo) + 1.0f, float(bins))) : 0;
     const Floats8 steps = {0.0f, 0.0f, 1.0f, 1.0f, 2.0f, 2.0f, 3.0f, 3.0f};
     for (; j + 4 <= bins; j += 4) {
         const Floats8 fj = float(j) + steps;
