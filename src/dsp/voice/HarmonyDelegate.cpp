@@ -211,55 +211,69 @@ constexpr unsigned kAvxWidth = 8;
 
 static_assert(kLaneGroups * kLaneWidth % kAvxWidth == 0, "the eight-lane step leaves no lane behind");
 
-/// The step of `advance` for the voices that fill whole eight-float registers; each lane does what the
-/// four-lane step does, in the same order, so the width changes no result. Returns how many it did.
-__attribute__((target("avx"))) unsigned advanceAvx(VoiceLanes& l, const float* targets, bool first,
-                                                   float* values, float* rows, size_t groupStride) noexcept
+/// One eight-lane step of `advanceAvx`, lanes i to i + 7: two groups, each with a ring of its own, the
+/// upper one's row written only with `kUpperRow`.
+template <bool kUpperRow>
+__attribute__((target("avx"), always_inline)) inline void advancePairAvx(VoiceLanes& l, const float* targets,
+                                                                         bool first, float* values, float* rows,
+                                                                         size_t groupStride, unsigned i) noexcept
 {
     auto at = [](Lanes* lanes, unsigned i) { return reinterpret_cast<float*>(lanes) + i; };
     const __m256 zero = _mm256_setzero_ps();
     const __m256 infinity = _mm256_set1_ps(kInfinityBits);
     const __m256 scale = _mm256_set1_ps(kLogScale);
     const __m256 offset = _mm256_set1_ps(kLogOffset);
-    unsigned i = 0;
-    for (; i + kAvxWidth <= kLaneGroups * kLaneWidth; i += kAvxWidth) {
-        const __m256 pitchStep = _mm256_loadu_ps(at(l.pitchLfoStep, i));
-        __m256 pitchS = _mm256_loadu_ps(at(l.pitchLfoS, i));
-        __m256 pitchC = _mm256_loadu_ps(at(l.pitchLfoC, i));
-        pitchS = _mm256_add_ps(pitchS, _mm256_mul_ps(pitchStep, pitchC));
-        pitchC = _mm256_sub_ps(pitchC, _mm256_mul_ps(pitchStep, pitchS));
-        _mm256_storeu_ps(at(l.pitchLfoS, i), pitchS);
-        _mm256_storeu_ps(at(l.pitchLfoC, i), pitchC);
-        const __m256 lfo = _mm256_mul_ps(_mm256_loadu_ps(at(l.pitchLfoDepth, i)),
-                                         _mm256_add_ps(_mm256_mul_ps(pitchC, _mm256_loadu_ps(at(l.phaseCos, i))),
-                                                       _mm256_mul_ps(pitchS, _mm256_loadu_ps(at(l.phaseNegSin, i)))));
-        const __m256 target = _mm256_loadu_ps(targets + i);
-        __m256 smoothed = _mm256_loadu_ps(at(l.smoothed, i));
-        smoothed = first ? target
-                         : _mm256_add_ps(smoothed, _mm256_mul_ps(_mm256_sub_ps(target, smoothed),
-                                                                 _mm256_loadu_ps(at(l.speed, i))));
-        _mm256_storeu_ps(at(l.smoothed, i), smoothed);
-        __m256 bits = _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(smoothed, lfo), scale), offset);
-        // max and min give their second operand for NaN and for ties, so these are the two clamps of
-        // the four-lane step exactly (NaN and -0 become +0).
-        bits = _mm256_min_ps(_mm256_max_ps(bits, zero), infinity);
-        const __m256 ratio = _mm256_castsi256_ps(_mm256_cvttps_epi32(bits));
-        const __m256 value = _mm256_mul_ps(ratio, _mm256_loadu_ps(at(l.detune, i)));
-        _mm256_storeu_ps(values + i, value);
-        // Each group of four has a ring of its own.
-        _mm_storeu_ps(rows, _mm256_castps256_ps128(value));
+    const __m256 pitchStep = _mm256_loadu_ps(at(l.pitchLfoStep, i));
+    __m256 pitchS = _mm256_loadu_ps(at(l.pitchLfoS, i));
+    __m256 pitchC = _mm256_loadu_ps(at(l.pitchLfoC, i));
+    pitchS = _mm256_add_ps(pitchS, _mm256_mul_ps(pitchStep, pitchC));
+    pitchC = _mm256_sub_ps(pitchC, _mm256_mul_ps(pitchStep, pitchS));
+    _mm256_storeu_ps(at(l.pitchLfoS, i), pitchS);
+    _mm256_storeu_ps(at(l.pitchLfoC, i), pitchC);
+    const __m256 lfo = _mm256_mul_ps(_mm256_loadu_ps(at(l.pitchLfoDepth, i)),
+                                     _mm256_add_ps(_mm256_mul_ps(pitchC, _mm256_loadu_ps(at(l.phaseCos, i))),
+                                                   _mm256_mul_ps(pitchS, _mm256_loadu_ps(at(l.phaseNegSin, i)))));
+    const __m256 target = _mm256_loadu_ps(targets + i);
+    __m256 smoothed = _mm256_loadu_ps(at(l.smoothed, i));
+    smoothed = first ? target
+                     : _mm256_add_ps(smoothed, _mm256_mul_ps(_mm256_sub_ps(target, smoothed),
+                                                             _mm256_loadu_ps(at(l.speed, i))));
+    _mm256_storeu_ps(at(l.smoothed, i), smoothed);
+    __m256 bits = _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(smoothed, lfo), scale), offset);
+    // max and min give their second operand for NaN and for ties, so these are the two clamps of
+    // the four-lane step exactly (NaN and -0 become +0).
+    bits = _mm256_min_ps(_mm256_max_ps(bits, zero), infinity);
+    const __m256 ratio = _mm256_castsi256_ps(_mm256_cvttps_epi32(bits));
+    const __m256 value = _mm256_mul_ps(ratio, _mm256_loadu_ps(at(l.detune, i)));
+    _mm256_storeu_ps(values + i, value);
+    _mm_storeu_ps(rows, _mm256_castps256_ps128(value));
+    if constexpr (kUpperRow)
         _mm_storeu_ps(rows + groupStride, _mm256_extractf128_ps(value, 1));
-        rows += 2 * groupStride;
-        const __m256 timeStep = _mm256_loadu_ps(at(l.timeLfoStep, i));
-        __m256 timeS = _mm256_loadu_ps(at(l.timeLfoS, i));
-        __m256 timeC = _mm256_loadu_ps(at(l.timeLfoC, i));
-        timeS = _mm256_add_ps(timeS, _mm256_mul_ps(timeStep, timeC));
-        timeC = _mm256_sub_ps(timeC, _mm256_mul_ps(timeStep, timeS));
-        _mm256_storeu_ps(at(l.timeLfoS, i), timeS);
-        _mm256_storeu_ps(at(l.timeLfoC, i), timeC);
-    }
+    const __m256 timeStep = _mm256_loadu_ps(at(l.timeLfoStep, i));
+    __m256 timeS = _mm256_loadu_ps(at(l.timeLfoS, i));
+    __m256 timeC = _mm256_loadu_ps(at(l.timeLfoC, i));
+    timeS = _mm256_add_ps(timeS, _mm256_mul_ps(timeStep, timeC));
+    timeC = _mm256_sub_ps(timeC, _mm256_mul_ps(timeStep, timeS));
+    _mm256_storeu_ps(at(l.timeLfoS, i), timeS);
+    _mm256_storeu_ps(at(l.timeLfoC, i), timeC);
+}
+
+/// The step of `advance` for the voices that fill whole eight-float registers; each lane does what the
+/// four-lane step does, in the same order, so the width changes no result. The last register's upper
+/// group holds no voice, and nothing reads its ring: it writes no row, which would stream through that
+/// ring for nothing. Returns how many lanes it did.
+__attribute__((target("avx"))) unsigned advanceAvx(VoiceLanes& l, const float* targets, bool first,
+                                                   float* values, float* rows, size_t groupStride) noexcept
+{
+    static_assert(groupOf(HarmonyDelegate::kMaxVoices - 1) + 1 < kLaneGroups,
+                  "the last group of four holds no voice");
+    static_assert(kLaneGroups == 8, "four registers, written out");
+    advancePairAvx<true>(l, targets, first, values, rows, groupStride, 0);
+    advancePairAvx<true>(l, targets, first, values, rows + 2 * groupStride, groupStride, 8);
+    advancePairAvx<true>(l, targets, first, values, rows + 4 * groupStride, groupStride, 16);
+    advancePairAvx<false>(l, targets, first, values, rows + 6 * groupStride, groupStride, 24);
     _mm256_zeroupper();
-    return i;
+    return kLaneGroups * kLaneWidth;
 }
 #endif
 
