@@ -353,6 +353,23 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
         }
     }
     std::memcpy(level, held_.level.data(), sizeof(float) * kWidth * quads);
+    // Two lanes that start from the same states to the bit and hear the same carrier work out the same
+    // values to the bit, as a mono carrier copied to both channels has them do: the first lane's are
+    // then the second's too, and only the first is worked out.
+    bool mirror = lanes == 2;
+    if (mirror) {
+        const size_t held = sizeof(Quad) * quads;
+        mirror = std::memcmp(held_.firstA[0], held_.firstA[1], held) == 0
+            && std::memcmp(held_.firstB[0], held_.firstB[1], held) == 0
+            && std::memcmp(held_.secondA[0], held_.secondA[1], held) == 0
+            && std::memcmp(held_.secondB[0], held_.secondB[1], held) == 0;
+        uint32_t differ = 0;
+        if (mirror)
+            for (uint32_t i = 0; i < frames; ++i)
+                differ |= std::bit_cast<uint32_t>(x[2 * i]) ^ std::bit_cast<uint32_t>(x[2 * i + 1]);
+        mirror = mirror && differ == 0;
+    }
+    const uint32_t worked = mirror ? 1 : lanes;
     const float* const speed = tuning_.speed.data();
     const float* const curve = tuning_.curve.data();
     const float* const curveTop = tuning_.curveTop.data();
@@ -393,7 +410,7 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
         }
         // The carrier's first band-pass, every band and lane on the same input frame.
         for (uint32_t i = 0; i < n; ++i)
-            for (uint32_t c = 0; c < lanes; ++c) {
+            for (uint32_t c = 0; c < worked; ++c) {
                 const double sample = x[(start + i) * lanes + c];
                 const Quad input = {sample, sample, sample, sample};
                 float* row = out[i * lanes + c];
@@ -422,7 +439,7 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
                 const Floats4 curved = top == e0 ? Floats4{} : (std::bit_cast<Floats4>(bits) - e0) / (top - e0);
                 e = bent ? curved : e;
                 const Floats4 scale = load(gain + kWidth * q) * e;
-                for (uint32_t c2 = 0; c2 < lanes; ++c2) {
+                for (uint32_t c2 = 0; c2 < worked; ++c2) {
                     float* row = out[i * lanes + c2] + kWidth * q;
                     store(row, load(row) * scale);
                 }
@@ -430,6 +447,8 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
         // The carrier's second band-pass, each band on its own signal.
         for (uint32_t r = 0; r < n * lanes; ++r) {
             const uint32_t c = r % lanes;
+            if (c >= worked)
+                continue;
             float* row = out[r];
 #pragma GCC unroll 4
             for (uint32_t q = 0; q < quads; ++q) {
@@ -445,7 +464,7 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
         const uint32_t fours = count / 4, rest = count % 4;
         for (uint32_t r = 0; r < n * lanes; ++r) {
             float sum = y[start * lanes + r];
-            const float* row = out[r];
+            const float* row = out[mirror ? r - r % lanes : r];
             // Four bands a step, still added one after another in band order.
             const float* band = row;
             for (uint32_t k = 0; k < fours; ++k, band += 4)
@@ -484,10 +503,11 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
         flush(held_.voiceA[q], va[q]);
         flush(held_.voiceB[q], vb[q]);
         for (uint32_t c = 0; c < lanes; ++c) {
-            flush(held_.firstA[c][q], a1[c][q]);
-            flush(held_.firstB[c][q], b1[c][q]);
-            flush(held_.secondA[c][q], a2[c][q]);
-            flush(held_.secondB[c][q], b2[c][q]);
+            const uint32_t from = c < worked ? c : 0;
+            flush(held_.firstA[c][q], a1[from][q]);
+            flush(held_.firstB[c][q], b1[from][q]);
+            flush(held_.secondA[c][q], a2[from][q]);
+            flush(held_.secondB[c][q], b2[from][q]);
         }
         Floats4 e = load(level + kWidth * q);
         e = e < static_cast<float>(kFlushBelow) ? Floats4{} : e;

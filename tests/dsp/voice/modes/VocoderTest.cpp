@@ -533,6 +533,67 @@ TEST(VocoderBandBank, OneAndTwoChannelsGiveWhatABandByBandBankGivesThem)
         EXPECT_EQ(out[2][c], std::vector<float>(32, 0.0f)) << "channel " << c;
 }
 
+TEST(VocoderBandBank, TwoChannelsOfOneCarrierGiveWhatABandByBandBankGivesThem)
+{
+    // A mono carrier copied to both channels gives both the same values. The two channels must still
+    // agree to the bit with a band-by-band bank of three through every turn: the same carrier from rest,
+    // then different ones, then the same again on channels whose filters now ring differently, a reset,
+    // and a high-pass last band coming and going.
+    TestSupport::TestElementHost host;
+    std::unique_ptr<VocoderBandBank> two, three;
+    VocoderBandBank::Create(two, host, 2, 512, 15, kRate);
+    VocoderBandBank::Create(three, host, 3, 512, 15, kRate);
+    for (VocoderBandBank* bank : {two.get(), three.get()}) {
+        bank->SetSibilanceGain(-60.0f);
+        bank->SetBandCount(10);
+        bank->SetEnvelopeCurve(0.5f);
+    }
+    using Change = void (*)(VocoderBandBank&);
+    const struct {
+        uint32_t frames;
+        bool sameCarrier;
+        Change change;
+    } steps[] = {
+        {64, true, nullptr},
+        {100, true, nullptr},
+        {64, false, nullptr},
+        {77, true, nullptr},
+        {256, true, [](VocoderBandBank& b) { b.SetLastBandHighPass(true); }},
+        {64, false, nullptr},
+        {64, true, [](VocoderBandBank& b) { b.Reset(); }},
+        {128, true, [](VocoderBandBank& b) { b.SetLastBandHighPass(false); }},
+    };
+    uint32_t total = 0;
+    for (const auto& step : steps)
+        total += step.frames;
+    const std::vector<float> voice = Voice(total);
+    const std::vector<float> noise[2] = {Noise(total, 7, 0.4f), Noise(total, 8, 0.4f)};
+    size_t at = 0;
+    for (const auto& step : steps) {
+        if (step.change)
+            for (VocoderBandBank* bank : {two.get(), three.get()})
+                step.change(*bank);
+        const float* v[1] = {voice.data() + at};
+        const float* k[3] = {noise[0].data() + at, (step.sameCarrier ? noise[0] : noise[1]).data() + at,
+            noise[1].data() + at};
+        std::vector<float> out[2][3];
+        float* o[2][3];
+        for (uint32_t b = 0; b < 2; ++b)
+            for (uint32_t c = 0; c < 3; ++c) {
+                out[b][c].assign(step.frames, 0.0f);
+                o[b][c] = out[b][c].data();
+            }
+        two->Process(MultichannelBufferView<float>(2, step.frames, o[0]),
+            MultichannelBufferView<const float>(1, step.frames, v), MultichannelBufferView<const float>(2, step.frames, k));
+        three->Process(MultichannelBufferView<float>(3, step.frames, o[1]),
+            MultichannelBufferView<const float>(1, step.frames, v), MultichannelBufferView<const float>(3, step.frames, k));
+        for (uint32_t c = 0; c < 2; ++c)
+            ASSERT_EQ(out[0][c], out[1][c]) << "channel " << c << ", block of " << step.frames << " at " << at;
+        EXPECT_GT(ModeTest::SineLevelDb(out[0][1].data(), step.frames), -80.0) << step.frames << " at " << at;
+        at += step.frames;
+    }
+}
+
 TEST(VocoderSpectralFrontEnd, FrameSpansThirtyFiveMilliseconds)
 {
     for (auto [rate, size] :
