@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace DSP {
 
@@ -62,13 +63,30 @@ TESSALY_AVX2_CLONES void EnvelopeMatcher::Process(EnvelopeMatcher& m, const Mult
     // so where the stretches end changes nothing.
     float mod[kStretchFrames];
     float car[kStretchFrames];
+    // Four frames a step where the run allows, each frame's arithmetic as one frame at a time has it.
+    using Floats4 = float __attribute__((vector_size(16)));
+    using Ints4 = int32_t __attribute__((vector_size(16)));
+    constexpr uint32_t kWidth = 4;
+    auto load = [](const float* from) {
+        Floats4 v;
+        std::memcpy(&v, from, sizeof(v));
+        return v;
+    };
+    auto store = [](float* to, Floats4 v) { std::memcpy(to, &v, sizeof(v)); };
+    const float ceiling = m.ceiling_, floor = m.floor_;
+    const bool ceilingEnabled = m.ceilingEnabled_, floorEnabled = m.floorEnabled_;
+    const Floats4 ceilings = Floats4{} + ceiling, floors = Floats4{} + floor;
     for (uint32_t start = 0; start < frames; start += kStretchFrames) {
         const uint32_t n = std::min(kStretchFrames, frames - start);
+        const uint32_t whole = n - n % kWidth;
         // The channels are summed onto zeros, as a cleared run would be: a lone -0 comes out +0.
         std::fill_n(car, n, 0.0f);
         for (uint32_t c = 0; c < carrierChannels; ++c) {
             const float* x = carrier.GetChannel(c) + start;
-            for (uint32_t i = 0; i < n; ++i)
+            uint32_t i = 0;
+            for (; i < whole; i += kWidth)
+                store(car + i, load(car + i) + load(x + i));
+            for (; i < n; ++i)
                 car[i] += x[i];
         }
         // The two followers share one pass: each waits on its own last value, and side by side those
@@ -78,15 +96,32 @@ TESSALY_AVX2_CLONES void EnvelopeMatcher::Process(EnvelopeMatcher& m, const Mult
         RmsFollower::ProcessTwo(m.modulatorFollower_, voice ? voice + start : nullptr, mod, m.carrierFollower_, car,
                                 car, n);
 
-        for (uint32_t i = 0; i < n; ++i) {
+        // The gains replace the modulator's levels. Within the ceiling's reach the floor is not looked at,
+        // and a ratio that is not a number passes both.
+        uint32_t i = 0;
+        for (; i < whole; i += kWidth) {
+            const Floats4 ratio = (load(mod + i) + kLevelOffset) / (load(car + i) + kLevelOffset);
+            const Ints4 above = ceilingEnabled ? Ints4(ratio > ceiling) : Ints4{};
+            const Ints4 below = floorEnabled ? Ints4(ratio < floor) : Ints4{};
+            store(mod + i, above ? ceilings : (below ? floors : ratio));
+        }
+        for (; i < n; ++i) {
             const float ratio = (mod[i] + kLevelOffset) / (car[i] + kLevelOffset);
             float gain = ratio;
-            if (m.ceilingEnabled_ && ratio > m.ceiling_)
-                gain = m.ceiling_;
-            else if (m.floorEnabled_ && ratio < m.floor_)
-                gain = m.floor_;
-            for (uint32_t c = 0; c < outChannels; ++c)
-                output.GetChannel(c)[start + i] = carrier.GetChannel(c)[start + i] * gain;
+            if (ceilingEnabled && ratio > ceiling)
+                gain = ceiling;
+            else if (floorEnabled && ratio < floor)
+                gain = floor;
+            mod[i] = gain;
+        }
+        for (uint32_t c = 0; c < outChannels; ++c) {
+            const float* in = carrier.GetChannel(c) + start;
+            float* out = output.GetChannel(c) + start;
+            uint32_t j = 0;
+            for (; j < whole; j += kWidth)
+                store(out + j, load(in + j) * load(mod + j));
+            for (; j < n; ++j)
+                out[j] = in[j] * mod[j];
         }
     }
 }
