@@ -264,8 +264,11 @@ void VocoderBandBank::Process(const MultichannelBufferView<float>& output,
         Filter::ProcessSvfHighPass(
             frames, s, s, sibilance2_.first.data(), sibilance2_.second.data(), 1, g, sibilanceDamping_);
         carrierPeak_.Process(frames, carrier.GetChannelPointers(), e);
+        // The gains in locals: read from the bank, a store into a run may reach them for all the
+        // compiler knows, and it reads them again every frame.
+        const float sibilanceGain = sibilanceGain_;
         for (uint32_t i = 0; i < frames; ++i)
-            s[i] *= e[i] * sibilanceGain_;
+            s[i] *= e[i] * sibilanceGain;
         Flush(sibilance1_);
         Flush(sibilance2_);
     }
@@ -285,14 +288,15 @@ void VocoderBandBank::Process(const MultichannelBufferView<float>& output,
         }
     }
 
+    const float outputGain = outputGain_;
     for (uint32_t c = 0; c < std::min(channels, output.GetNumChannels()); ++c) {
         float* out = output.GetChannel(c);
-        for (uint32_t i = 0; i < frames; ++i) {
-            float value = y[i * channels + c];
-            if (sibilance)
-                value += s[i];
-            out[i] = value * outputGain_;
-        }
+        if (sibilance)
+            for (uint32_t i = 0; i < frames; ++i)
+                out[i] = (y[i * channels + c] + s[i]) * outputGain;
+        else
+            for (uint32_t i = 0; i < frames; ++i)
+                out[i] = y[i * channels + c] * outputGain;
     }
 }
 
