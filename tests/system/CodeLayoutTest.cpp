@@ -39,9 +39,6 @@ std::map<std::string, Function> moduleFunctions()
 
 TEST(CodeLayout, TheFunctionsALiveBlockRunsLieTogether)
 {
-#if !TESSALY_BLOCK_CODE_ORDERED
-    GTEST_SKIP() << "the module was linked without lld, which alone lays its code out from the list";
-#endif
     std::ifstream list(TESSALY_BLOCK_CODE_ORDER);
     ASSERT_TRUE(list) << TESSALY_BLOCK_CODE_ORDER;
     const std::map<std::string, Function> functions = moduleFunctions();
