@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -108,8 +109,10 @@ TEST(StallWatch, SeesAThreadRunAndNotRunWhileItSleeps)
         slept = timed(*watch, [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
         for (int trial = 0; trial < 5; ++trial) {
             const Block spun = timed(*watch, [] { spinFor(std::chrono::milliseconds(20)); });
-            if (spun.unseen >= 0.0)
-                spunExcess = std::min(spunExcess, spun.unseen - spun.notRunning);
+            // The trial closest to the thread's own account, on either side: under load a trial can also
+            // lose the processor in many turns each shorter than the allowance.
+            if (spun.unseen >= 0.0 && std::fabs(spun.unseen - spun.notRunning) < std::fabs(spunExcess))
+                spunExcess = spun.unseen - spun.notRunning;
         }
     });
     while (workerId == 0)
