@@ -355,6 +355,29 @@ TEST(RepeatShredderLoopSourceHandler, ARestartLeavesNothingOfEarlierCapturesToCo
             ASSERT_EQ(handler.loopBuffer(i)[k], 0.0f) << "loop " << i << " sample " << k;
 }
 
+TEST(RepeatShredderLoopSourceHandler, ASwapTakesOnlyWhatWasCaptured)
+{
+    // A long loop requested before anything was captured, as on the first block: nothing is copied in
+    // or marked as written, so the restart that follows has nothing to clear.
+    RepeatShredderLoopSourceHandler handler(192000, nullptr, 960, 96);
+    handler.requestLength(150000);
+    EXPECT_EQ(handler.getWrittenLength(0), 0u);
+    EXPECT_EQ(handler.getWrittenLength(1), 0u);
+
+    // A capture, a restart and a shorter capture, then another length: the loop swapped in holds what
+    // the last capture staged and zeros after it, where the first capture had also been.
+    const std::vector<float> ones(3000, 1.0f), twos(5000, 2.0f);
+    handler.write(5000, twos.data(), false);
+    handler.requestLength(100000);
+    handler.reset(false);
+    handler.write(3000, ones.data(), false);
+    handler.requestLength(120000);
+    const unsigned current = handler.getCurrentIndex();
+    EXPECT_EQ(handler.getWrittenLength(current), 3000u);
+    for (unsigned k = 0; k < 120000; ++k)
+        ASSERT_EQ(handler.loopBuffer(current)[k], k < 3000 ? 1.0f : 0.0f) << "sample " << k;
+}
+
 TEST(RepeatShredderLoopSourceHandler, RollingCaptureWrapsAtTheLoopLength)
 {
     RepeatShredderLoopSourceHandler handler(48000, nullptr, 960, 96);

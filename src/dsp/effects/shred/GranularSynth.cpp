@@ -66,7 +66,8 @@ void RepeaterLoopSource::resetPositions(bool clear)
 
 void RepeaterLoopSource::clearSegments()
 {
-    std::fill(segments_.begin(), segments_.end(), RepeatSegment{});
+    // Rows are added only at the count, so those past it have stayed as the last clear left them.
+    std::fill(segments_.begin(), segments_.begin() + segmentCount_, RepeatSegment{});
     segmentCount_ = 0;
     outEndsAscending_ = true;
 }

@@ -144,8 +144,15 @@ void RepeatShredderLoopSourceHandler::trySwap()
 
     std::vector<float>& loop = loopBuffers_[current_];
     const std::uint32_t copied = std::min<std::uint32_t>(loopLength_, static_cast<std::uint32_t>(loop.size()));
-    std::copy(staging_.begin(), staging_.begin() + copied, loop.begin());
-    loopWritten_[current_] = std::max(loopWritten_[current_], copied);
+    // Past what the staging area has been written it holds zeros: the loop takes those by clearing only
+    // what it has been written there itself, so that a swap before much was captured (as on the first
+    // block, with a loop sized for seconds) neither copies nor marks as written a buffer of zeros.
+    const std::uint32_t staged = std::min(copied, stagingWritten_);
+    std::copy(staging_.begin(), staging_.begin() + staged, loop.begin());
+    std::uint32_t& written = loopWritten_[current_];
+    if (written > staged)
+        std::fill(loop.begin() + staged, loop.begin() + std::min(written, copied), 0.0f);
+    written = written > copied ? written : staged;
     if (writePosition_ >= loopLength_) {
         const std::uint32_t v = std::min(fadeLength_, writePosition_ - loopLength_);
         FadeTable& fade = *currentFade_[current_];

@@ -53,6 +53,8 @@ public:
     std::uint32_t getLoopLength() const { return loopLength_; }
     std::uint32_t getFadeLength() const { return fadeLength_; }
     std::uint32_t getWritePosition() const { return writePosition_; }
+    /// How far loop buffer `index` has been written since it was last cleared (it holds zeros beyond).
+    std::uint32_t getWrittenLength(unsigned index) const { return loopWritten_[index]; }
     bool isSwapPending() const { return pendingSwap_; }
     unsigned getCurrentIndex() const { return current_; }
 
