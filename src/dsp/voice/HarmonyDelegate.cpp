@@ -211,12 +211,17 @@ constexpr unsigned kAvxWidth = 8;
 
 static_assert(kLaneGroups * kLaneWidth % kAvxWidth == 0, "the eight-lane step leaves no lane behind");
 
+/// Which history rows an eight-lane step writes: every group's, none, or those of the groups in a mask.
+enum class RowWrites { All, None, Masked };
+
 /// One eight-lane step of `advanceAvx`, lanes i to i + 7: two groups, each with a ring of its own, the
-/// upper one's row written only with `kUpperRow`.
-template <bool kUpperRow>
+/// upper one's row written only with `kUpperRow`, and with `RowWrites::Masked` each only where `mask`
+/// has its bit (the lower group's the lowest).
+template <RowWrites kRows, bool kUpperRow>
 __attribute__((target("avx"), always_inline)) inline void advancePairAvx(VoiceLanes& l, const float* targets,
                                                                          bool first, float* values, float* rows,
-                                                                         size_t groupStride, unsigned i) noexcept
+                                                                         size_t groupStride, unsigned i,
+                                                                         uint32_t mask) noexcept
 {
     auto at = [](Lanes* lanes, unsigned i) { return reinterpret_cast<float*>(lanes) + i; };
     const __m256 zero = _mm256_setzero_ps();
@@ -246,9 +251,11 @@ __attribute__((target("avx"), always_inline)) inline void advancePairAvx(VoiceLa
     const __m256 ratio = _mm256_castsi256_ps(_mm256_cvttps_epi32(bits));
     const __m256 value = _mm256_mul_ps(ratio, _mm256_loadu_ps(at(l.detune, i)));
     _mm256_storeu_ps(values + i, value);
-    _mm_storeu_ps(rows, _mm256_castps256_ps128(value));
+    if (kRows == RowWrites::All || (kRows == RowWrites::Masked && (mask & 1u) != 0))
+        _mm_storeu_ps(rows, _mm256_castps256_ps128(value));
     if constexpr (kUpperRow)
-        _mm_storeu_ps(rows + groupStride, _mm256_extractf128_ps(value, 1));
+        if (kRows == RowWrites::All || (kRows == RowWrites::Masked && (mask & 2u) != 0))
+            _mm_storeu_ps(rows + groupStride, _mm256_extractf128_ps(value, 1));
     const __m256 timeStep = _mm256_loadu_ps(at(l.timeLfoStep, i));
     __m256 timeS = _mm256_loadu_ps(at(l.timeLfoS, i));
     __m256 timeC = _mm256_loadu_ps(at(l.timeLfoC, i));
@@ -261,17 +268,20 @@ __attribute__((target("avx"), always_inline)) inline void advancePairAvx(VoiceLa
 /// The step of `advance` for the voices that fill whole eight-float registers; each lane does what the
 /// four-lane step does, in the same order, so the width changes no result. The last register's upper
 /// group holds no voice, and nothing reads its ring: it writes no row, which would stream through that
-/// ring for nothing. Returns how many lanes it did.
+/// ring for nothing. Nor do the groups whose rows go unwritten (`writeMask` clear for them). Returns how
+/// many lanes it did.
+template <RowWrites kRows>
 __attribute__((target("avx"))) unsigned advanceAvx(VoiceLanes& l, const float* targets, bool first,
-                                                   float* values, float* rows, size_t groupStride) noexcept
+                                                   float* values, float* rows, size_t groupStride,
+                                                   uint32_t writeMask) noexcept
 {
     static_assert(groupOf(HarmonyDelegate::kMaxVoices - 1) + 1 < kLaneGroups,
                   "the last group of four holds no voice");
     static_assert(kLaneGroups == 8, "four registers, written out");
-    advancePairAvx<true>(l, targets, first, values, rows, groupStride, 0);
-    advancePairAvx<true>(l, targets, first, values, rows + 2 * groupStride, groupStride, 8);
-    advancePairAvx<true>(l, targets, first, values, rows + 4 * groupStride, groupStride, 16);
-    advancePairAvx<false>(l, targets, first, values, rows + 6 * groupStride, groupStride, 24);
+    advancePairAvx<kRows, true>(l, targets, first, values, rows, groupStride, 0, writeMask);
+    advancePairAvx<kRows, true>(l, targets, first, values, rows + 2 * groupStride, groupStride, 8, writeMask >> 2);
+    advancePairAvx<kRows, true>(l, targets, first, values, rows + 4 * groupStride, groupStride, 16, writeMask >> 4);
+    advancePairAvx<kRows, false>(l, targets, first, values, rows + 6 * groupStride, groupStride, 24, writeMask >> 6);
     _mm256_zeroupper();
     return kLaneGroups * kLaneWidth;
 }
@@ -457,11 +467,14 @@ struct HarmonyDelegate::Impl {
             if (settingsMoved)
                 findSteadyGroups();
         }
-        if (restingCount != 0) {
+        if (restingCount != 0 || unwrittenMask != 0) {
             if (targetsMoved)
                 noteTargets();
-            if (settingsMoved || (clock & (kSegmentSpan - 1)) == 0)
+            const bool segment = settingsMoved || (clock & (kSegmentSpan - 1)) == 0;
+            if (segment && restingCount != 0)
                 settleResting();
+            if (segment && unwrittenMask != 0)
+                checkpointUnwritten();
         }
         settingsMoved = false;
     }
@@ -469,6 +482,7 @@ struct HarmonyDelegate::Impl {
     /// One sample of every voice that is awake: oscillators, smoothing towards the targets, and the
     /// ratio written into the history. Groups that stand still are not stepped, and their rows, all
     /// their newest ratios, are written when they move or their history is read (see `fillStill`).
+    /// The groups whose rows go unwritten write none (see `unwrittenMask`).
     __attribute__((always_inline)) void advance() noexcept
     {
         if (const uint32_t live = awakeMask & ~stillMask; live != 0) {
@@ -476,7 +490,7 @@ struct HarmonyDelegate::Impl {
                 stepGroups(live, historyWrite);
 #ifdef TESSALY_HARMONY_AVX
             else if (kHasAvx)
-                advanceAvx(lanes, targets, first, newestRow, groupRow(0, historyWrite), historyLength * kLaneWidth);
+                advanceAwake();
 #endif
             else
                 stepEveryGroup(historyWrite);
@@ -488,6 +502,23 @@ struct HarmonyDelegate::Impl {
         if (__builtin_expect((clock & (kRestCheckInterval - 1)) == 0, false) && restingAllowed)
             restIdleGroups();
     }
+
+#ifdef TESSALY_HARMONY_AVX
+    /// Every group at once, none resting: the eight-lane step, writing the rows of the groups that keep them.
+    __attribute__((always_inline)) void advanceAwake() noexcept
+    {
+        if (unwrittenMask == usedMask) {
+            advanceAvx<RowWrites::None>(lanes, targets, first, newestRow, nullptr, 0, 0);
+            return;
+        }
+        float* const rows = groupRow(0, historyWrite);
+        const size_t groupStride = historyLength * kLaneWidth;
+        if (unwrittenMask == 0)
+            advanceAvx<RowWrites::All>(lanes, targets, first, newestRow, rows, groupStride, 0);
+        else
+            advanceAvx<RowWrites::Masked>(lanes, targets, first, newestRow, rows, groupStride, ~unwrittenMask);
+    }
+#endif
 
     /// Every group, four lanes at a time, where the eight-lane step is not to be had.
     __attribute__((noinline)) void stepEveryGroup(size_t position) noexcept
@@ -504,13 +535,14 @@ struct HarmonyDelegate::Impl {
         for (uint32_t m = live; m != 0; m &= m - 1) {
             const unsigned g = unsigned(std::countr_zero(m));
             const uint32_t bit = m & (0u - m);
+            float* const row = (unwrittenMask & bit) != 0 ? unwrittenRow : rows + g * groupStride;
             if ((steadyMask & bit) && !first) {
-                if (stepLive<true>(g, rows + g * groupStride)) {
+                if (stepLive<true>(g, row)) {
                     stillMask |= bit;
                     stillSince[g] = clock + 1;
                 }
             } else
-                stepLive<false>(g, rows + g * groupStride);
+                stepLive<false>(g, row);
         }
     }
 
@@ -550,6 +582,9 @@ struct HarmonyDelegate::Impl {
     // A resting group takes a checkpoint at least this often, so that waking it steps no more than the
     // rows its voices can read and one such stretch.
     static constexpr uint64_t kSegmentSpan = 256;
+    // A group whose rows go unwritten takes checkpoints less often: it is stepped all the while, so only a
+    // later growth of its voices' delays steps the stretch before the first row again.
+    static constexpr uint64_t kUnwrittenSpan = 4 * kSegmentSpan;
     // The history holds about 200 ms, some 40 of these stretches, and the targets move at most at every
     // hop of the pitch tracker (about half a millisecond): the rings hold that with room to spare. A
     // group whose checkpoints fill wakes; so do all when the targets' ring fills with rows still needed.
@@ -609,19 +644,118 @@ struct HarmonyDelegate::Impl {
             // can still be read.
             if ((idle >> g & 1u) == 0 || unfilled(g))
                 continue;
+            RestLog& log = logs[g];
+            if (unwrittenMask >> g & 1u) {
+                // Its rows have gone unwritten since `restStart`, from records that the rest goes on with.
+                dropOldCheckpoints(g);
+                if (log.checkpoints.full()) {
+                    writeRowsAgain(g);
+                    continue;
+                }
+                unwrittenMask &= ~(1u << g);
+            } else {
+                group.restStart = clock;
+                log.checkpoints.clear();
+            }
             group.resting = true;
             restingMask |= 1u << g;
             fillStill(stillMask & (1u << g));
             stillMask &= ~(1u << g);
-            group.restStart = clock;
-            RestLog& log = logs[g];
             log.inputs = inputsOf(g);
-            log.checkpoints.clear();
             log.checkpoints.push({clock, stateOf(g), log.inputs});
             ++restingCount;
             rotorPoolDirty = true;
         }
         listAwake();
+        // An awake group whose voices all read their newest ratios leaves its rows unwritten from here on.
+        for (unsigned g = 0; g < usedGroups; ++g) {
+            const uint32_t bit = 1u << g;
+            if ((awakeMask & bit) == 0 || (unwrittenMask & bit) != 0 || unfilled(g) || !readsNewest(g))
+                continue;
+            fillStill(stillMask & bit);
+            unwrittenMask |= bit;
+            groups[g].restStart = clock;
+            RestLog& log = logs[g];
+            log.checkpoints.clear();
+            log.checkpoints.push({clock, stateOf(g), inputsOf(g)});
+        }
+    }
+
+    /// Whether the voice reads its newest ratio for as long as its settings stand.
+    bool voiceReadsNewest(unsigned voice) const noexcept
+    {
+        // The time LFO's cosine stays within [-1, 1], so with no depth the delay is the follow delay itself.
+        return VoiceLanes::at(lanes.timeLfoDepth, laneOf(voice)) == 0.0f &&
+               roundToSample(VoiceLanes::at(lanes.followDelay, laneOf(voice))) == 0;
+    }
+
+    bool readsNewest(unsigned g) const noexcept
+    {
+        for (unsigned v = 0; v < voiceCount; ++v)
+            if (groupOf(v) == g && !voiceReadsNewest(v))
+                return false;
+        return true;
+    }
+
+    /// Before a sample where settings may have moved or checkpoints fall due: each group whose rows go
+    /// unwritten takes a checkpoint of its live state where its inputs other than the targets changed or
+    /// a boundary of `kUnwrittenSpan` falls, as a resting group does; one whose checkpoints fill writes its
+    /// rows again.
+    void checkpointUnwritten() noexcept
+    {
+        // Due on the boundaries alone, so that the records are not looked at between them.
+        const bool due = (clock & (kUnwrittenSpan - 1)) == 0;
+        if (!due && !settingsMoved)
+            return;
+        for (uint32_t m = unwrittenMask; m != 0; m &= m - 1) {
+            const unsigned g = unsigned(std::countr_zero(m));
+            RestLog& log = logs[g];
+            const GroupInputs live = inputsOf(g);
+            if (!due) {
+                const Checkpoint& newest = log.checkpoints.newest();
+                GroupInputs otherwise = live;
+                otherwise.target = newest.inputs.target;
+                if (sameBits(otherwise, newest.inputs))
+                    continue;
+            }
+            dropOldCheckpoints(g);
+            if (log.checkpoints.full()) {
+                writeRowsAgain(g);
+                continue;
+            }
+            log.checkpoints.push({clock, stateOf(g), live});
+        }
+    }
+
+    /// Group g writes its rows again: of those it left unwritten, the ones its voices can read now are
+    /// replayed, and the rest are left to a later replay, as after a wake.
+    void writeRowsAgain(unsigned g) noexcept
+    {
+        unwrittenMask &= ~(1u << g);
+        replayReadable(g);
+        stillSince[g] = clock;
+    }
+
+    void writeAllRowsAgain() noexcept
+    {
+        for (uint32_t m = unwrittenMask; m != 0; m &= m - 1)
+            writeRowsAgain(unsigned(std::countr_zero(m)));
+    }
+
+    /// Replays the rows group g left unwritten since `restStart` that its voices can read with their delays
+    /// as they stand, and marks the others unfilled.
+    void replayReadable(unsigned g) noexcept
+    {
+        Group& group = groups[g];
+        const uint64_t oldestKept = clock >= historyLength ? clock - historyLength + 1 : 1;
+        const uint64_t from = std::max(group.restStart + 1, oldestKept);
+        if (from <= clock) {
+            const size_t reach = reachOf(g);
+            const uint64_t readable = clock >= reach ? std::max(from, clock - reach + 1) : from;
+            replay(g, readable, clock);
+            group.unfilledFrom = from;
+            group.unfilledTo = readable - 1;
+        }
     }
 
     void listAwake() noexcept { awakeMask = ((1u << usedGroups) - 1) & ~restingMask; }
@@ -798,6 +932,7 @@ struct HarmonyDelegate::Impl {
         if (!targetRows.full())
             return;
         wakeAll();
+        writeAllRowsAgain();
         fillAll();
         targetRows.clear();
     }
@@ -806,7 +941,7 @@ struct HarmonyDelegate::Impl {
     {
         uint64_t needed = restingCount != 0 ? settledAt : std::numeric_limits<uint64_t>::max();
         for (unsigned g = 0; g < kLaneGroups; ++g)
-            if (groups[g].resting || unfilled(g)) {
+            if (groups[g].resting || unfilled(g) || (unwrittenMask >> g & 1u) != 0) {
                 dropOldCheckpoints(g);
                 needed = std::min(needed, logs[g].checkpoints[0].start);
             }
@@ -822,16 +957,8 @@ struct HarmonyDelegate::Impl {
     {
         Group& group = groups[g];
         settleAll();
-        const uint64_t oldestKept = clock >= historyLength ? clock - historyLength + 1 : 1;
-        const uint64_t from = std::max(group.restStart + 1, oldestKept);
         lastWakeSteps = lastWakeRows = 0;
-        if (from <= clock) {
-            const size_t reach = reachOf(g);
-            const uint64_t readable = clock >= reach ? std::max(from, clock - reach + 1) : from;
-            replay(g, readable, clock);
-            group.unfilledFrom = from;
-            group.unfilledTo = readable - 1;
-        }
+        replayReadable(g);
         group.resting = false;
         restingMask &= ~(1u << g);
         stillMask &= ~(1u << g);
@@ -872,6 +999,8 @@ struct HarmonyDelegate::Impl {
     void reachGrew(unsigned voice) noexcept
     {
         const unsigned g = groupOf(voice);
+        if ((unwrittenMask >> g & 1u) != 0 && !readsNewest(g))
+            writeRowsAgain(g);
         if (groups[g].resting || !unfilled(g))
             return;
         Group& group = groups[g];
@@ -965,6 +1094,9 @@ struct HarmonyDelegate::Impl {
     float historyAt(unsigned voice, size_t samplesAgo) const noexcept
     {
         const unsigned lane = laneOf(voice);
+        // The newest row is the newest ratios, also for a group whose rows go unwritten.
+        if (samplesAgo == 0)
+            return newestRow[lane];
         return history[(lane / kLaneWidth * historyLength + rowAgo(samplesAgo)) * kLaneWidth + lane % kLaneWidth];
     }
 
@@ -984,6 +1116,8 @@ struct HarmonyDelegate::Impl {
             const unsigned g = unsigned(std::countr_zero(m));
             const uint64_t rows = std::min<uint64_t>(clock - stillSince[g], historyLength);
             stillSince[g] = clock;
+            if ((unwrittenMask >> g & 1u) != 0)
+                continue;
             Lanes values;
             std::memcpy(&values, newestRow + g * kLaneWidth, sizeof values);
             // The rows before the write position, then those at the ring's end.
@@ -1016,6 +1150,7 @@ struct HarmonyDelegate::Impl {
         if (length <= historyLength)
             return;
         wakeAll();
+        writeAllRowsAgain();
         fillAll();
         fillStill(stillMask);
         std::vector<float> grown(length * kRowFloats, 1.0f);
@@ -1145,6 +1280,7 @@ struct HarmonyDelegate::Impl {
     unsigned voiceCount;
     /// The groups that hold a voice; the lanes past the last voice are stepped only with the others.
     unsigned usedGroups = voiceCount == 0 ? 0 : groupOf(voiceCount - 1) + 1;
+    uint32_t usedMask = (1u << usedGroups) - 1;
     const MIDI::MusicalScale* scale = nullptr;
     bool quantizeFirst = false;
     std::vector<int> intervals;
@@ -1164,6 +1300,12 @@ struct HarmonyDelegate::Impl {
     size_t historyWrite = 0;
     /// The newest ratio of every voice, side by side.
     alignas(32) float newestRow[kRowFloats];
+    /// Where a group whose rows go unwritten puts the row its four-lane step writes.
+    alignas(16) float unwrittenRow[kLaneWidth] = {};
+    /// Awake groups whose voices all read their newest ratios: nothing reads their rows while that holds,
+    /// so they are not written. The group keeps the records of a rest from `restStart` on, and the rows are
+    /// replayed from them once a voice's delay reaches back (see `writeRowsAgain`).
+    uint32_t unwrittenMask = 0;
     bool first = true;
     /// Samples stepped since construction.
     uint64_t clock = 0;
@@ -1351,6 +1493,7 @@ void HarmonyDelegate::reset() noexcept
     impl_->historyWrite = 0;
     impl_->first = true;
     impl_->stillMask = 0;
+    impl_->unwrittenMask = 0;
     impl_->lanes.resetOscillators();
     impl_->clearCache();
 }
@@ -1466,17 +1609,13 @@ void HarmonyDelegate::voicePitchRatios(unsigned firstVoice, unsigned count, floa
         const int64_t delay = roundToSample(delaySamples);
         const auto ago = size_t(delay >= 0 && delay < length ? delay : (delay % length + length) % length);
         const size_t row = last >= ago ? last - ago : last + d.historyLength - ago;
-        ratios[i] = d.history[(lane / kLaneWidth * d.historyLength + row) * kLaneWidth + lane % kLaneWidth];
+        // The newest row is the newest ratios, also for a group whose rows go unwritten.
+        ratios[i] = ago == 0 ? d.newestRow[lane]
+                             : d.history[(lane / kLaneWidth * d.historyLength + row) * kLaneWidth + lane % kLaneWidth];
     }
 }
 
-bool HarmonyDelegate::readsNewestRatio(unsigned voice) const noexcept
-{
-    // The time LFO's cosine stays within [-1, 1], so with no depth the delay is the follow delay itself.
-    const Impl& d = *impl_;
-    return VoiceLanes::at(d.lanes.timeLfoDepth, laneOf(voice)) == 0.0f &&
-           roundToSample(VoiceLanes::at(d.lanes.followDelay, laneOf(voice))) == 0;
-}
+bool HarmonyDelegate::readsNewestRatio(unsigned voice) const noexcept { return impl_->voiceReadsNewest(voice); }
 
 const float* HarmonyDelegate::newestRatios(unsigned firstVoice) const noexcept {
     return impl_->newestRow + laneOf(firstVoice);
@@ -1504,11 +1643,17 @@ bool HarmonyDelegate::standingStill(unsigned voice) const noexcept
     return (impl_->stillMask >> groupOf(voice) & 1u) != 0;
 }
 
+bool HarmonyDelegate::rowsUnwritten(unsigned voice) const noexcept
+{
+    return (impl_->unwrittenMask >> groupOf(voice) & 1u) != 0;
+}
+
 void HarmonyDelegate::setRestingAllowed(bool allowed) noexcept
 {
     impl_->restingAllowed = allowed;
     if (!allowed) {
         impl_->wakeAll();
+        impl_->writeAllRowsAgain();
         impl_->fillStill(impl_->stillMask);
         impl_->stillMask = 0;
     }

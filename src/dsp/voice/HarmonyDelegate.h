@@ -71,13 +71,18 @@ public:
     void releaseHeldVoices() noexcept;
     /// Voices that nothing has read for a while rest: they are not stepped, and whatever reads one
     /// first brings it, with the ratios it would have written, to where it would have been. Allowed
-    /// unless turned off; turning it off wakes every voice, and each is then stepped at every sample.
+    /// unless turned off; turning it off wakes every voice, and each is then stepped, and its history
+    /// rows written, at every sample.
     void setRestingAllowed(bool allowed) noexcept;
     /// Whether the voice rests at present.
     bool resting(unsigned voice) const noexcept;
     /// Whether the voice's group stands still at present: its last step left it as it was, and until its
     /// inputs move it is not stepped, its ratios standing as they are. Never while resting is off.
     bool standingStill(unsigned voice) const noexcept;
+    /// Whether the voice's group leaves its history rows unwritten at present: awake, every voice of it
+    /// reads its newest ratio, and the rows are replayed once a delay reaches back into them. Never while
+    /// resting is off.
+    bool rowsUnwritten(unsigned voice) const noexcept;
     /// What the latest wake cost: the samples it stepped and the history rows it wrote, with those a
     /// later change of a line or delay made it replay since.
     struct WakeCost {

@@ -709,3 +709,120 @@ TEST(HarmonyDelegate, AStretchCorrectedAtOnceAnswersAsSampleBySample)
     // Most samples of the held stretches are passed over, or the shortcut was not tested.
     EXPECT_GT(passed, kEnd / 4);
 }
+
+// A group whose voices all read their newest ratios writes no history rows; once a delay or swing reaches
+// back, the line holds what a delegate that wrote every row holds, however long the stretch left unwritten
+// and whatever moved during it: settings at every block, the pitch at every sample, a rest, a reset.
+TEST(HarmonyDelegate, RowsLeftUnwrittenReadAsIfWrittenThroughout)
+{
+    auto scale = cMajor();
+    static constexpr unsigned kVoices = HarmonyDelegate::kMaxVoices;
+    // Lines as the product sizes them at 48 kHz: 100 ms of follow delay and 100 ms of swing.
+    static constexpr float kLine = 4800.0f, kLongest = 2 * kLine + 2;
+    auto make = [&scale](bool shortcuts) {
+        auto d = std::make_unique<HarmonyDelegate>(kVoices);
+        d->setQuantizeFirst(true);
+        d->setScale(scale.get());
+        d->setRestingAllowed(shortcuts);
+        for (unsigned v = 0; v < kVoices; ++v) {
+            d->resizeVoiceDelayLine(v, kLine, kLine);
+            d->setVoiceInterval(v, int(v % 15));
+            d->setVoiceCorrectionAmount(v, 0.6f);
+            d->setVoiceCorrectionSpeed(v, 0.01f * float(1 + v % 7));
+            d->setVoiceDetuneCents(v, float(v) - 12.0f);
+            d->setVoicePitchLfoRate(v, 4.0f / 48000.0f * float(1 + v % 3));
+            d->setVoicePitchLfoAmount(v, v % 2 == 0 ? 15.0f : 0.0f);
+            d->setVoiceTimeLfoRate(v, 0.3f / 48000.0f);
+        }
+        // Voices 1 to 4, a group of their own, trail the lead, so the others' rows go unwritten beside written ones.
+        for (unsigned v = 1; v <= 4; ++v)
+            d->setVoiceFollowDelay(v, 300.0f);
+        return d;
+    };
+    struct Case {
+        const char* what;
+        /// Voice 9's group then reaches back: a follow delay, or a swing.
+        void (*reach)(HarmonyDelegate&);
+        void (*during)(HarmonyDelegate&, int64_t) = nullptr;
+        int64_t hop = 32;
+        /// Voices from 13 on go unread over the stretch's last 6000 samples, and rest, their rows from before
+        /// the rest still in the history when they are read again.
+        bool unread = false;
+    };
+    auto delay = [](HarmonyDelegate& d) { d.setVoiceFollowDelay(9, 3000.0f); };
+    auto swing = [](HarmonyDelegate& d) { d.setVoiceTimeLfoAmount(9, 4000.0f); };
+    const Case cases[] = {
+        {"a follow delay", delay},
+        {"a swing", swing},
+        {"settings moved at every block", delay,
+         [](HarmonyDelegate& d, int64_t k) {
+             if (k % 64 == 0) {
+                 d.setVoiceDetuneCents(10, float(k % 700) * 0.01f);
+                 d.setVoiceCorrectionSpeed(9, 0.001f * float(1 + k % 5));
+             }
+             if (k == 9000)
+                 d.setVoicePitchLfoRate(11, 7.0f / 48000.0f);
+         }},
+        {"the pitch found anew at every sample", swing, nullptr, 1},
+        {"a note held over the stretch", delay,
+         [](HarmonyDelegate& d, int64_t k) {
+             if (k == 8000)
+                 d.setVoicePitchOverride(10, checked_value<float>(330.0f));
+         }},
+        {"a reset", delay,
+         [](HarmonyDelegate& d, int64_t k) {
+             if (k == 15000)
+                 d.reset();
+         }},
+        {"a rest after the stretch", delay, nullptr, 32, true},
+    };
+    auto sung = [](int64_t k, int64_t hop) {
+        return 190.0f * std::exp2(0.7f * std::sin(float(k / hop) * 0.004f * float(hop) / 64.0f));
+    };
+    constexpr int64_t kStart = 2000, kReach = 25000, kEnd = 28000;
+    for (const Case& c : cases) {
+        auto unwritten = make(true);
+        auto written = make(false);
+        bool skipped = false, mixed = false, rested = false;
+        unsigned mismatches = 0;
+        for (int64_t k = 0; k < kEnd && mismatches < 5; ++k) {
+            if (k == kReach)
+                for (HarmonyDelegate* d : {unwritten.get(), written.get()})
+                    c.reach(*d);
+            for (HarmonyDelegate* d : {unwritten.get(), written.get()}) {
+                if (c.during && k >= kStart && k < kReach)
+                    c.during(*d, k);
+                d->computeCorrection(sung(k, c.hop), 1.0f);
+            }
+            skipped = skipped || (k < kReach && unwritten->rowsUnwritten(9));
+            mixed = mixed || (unwritten->rowsUnwritten(9) && !unwritten->rowsUnwritten(1));
+            rested = rested || unwritten->resting(16);
+            const bool quiet = c.unread && k >= kReach - 6000 && k < kReach;
+            for (unsigned v = 0; v < (quiet ? 13u : kVoices); ++v) {
+                const auto a = unwritten->voiceSettings(v);
+                const auto b = written->voiceSettings(v);
+                if (std::bit_cast<uint32_t>(a.pitchRatio) != std::bit_cast<uint32_t>(b.pitchRatio)) {
+                    ADD_FAILURE() << c.what << ": voice " << v << " at sample " << k << " reads " << a.pitchRatio
+                                  << " where writing every row gives " << b.pitchRatio;
+                    ++mismatches;
+                }
+            }
+            // Every row of the lines, from the reach on.
+            if (k == kReach || k == kReach + 1500)
+                for (unsigned v : {0u, 1u, 9u, 10u, 16u, 24u}) {
+                    const float follow = v >= 1 && v <= 4 ? 300.0f : v == 9 && c.reach == +delay ? 3000.0f : 0.0f;
+                    if (const float at = firstDelayWhereTheLinesDiffer(*unwritten, *written, v, kLongest, follow);
+                        at >= 0.0f) {
+                        ADD_FAILURE() << c.what << ": voice " << v << "'s line differs " << at
+                                      << " samples back at sample " << k;
+                        ++mismatches;
+                    }
+                }
+        }
+        EXPECT_TRUE(skipped) << c.what << ": no rows went unwritten, so nothing was tested";
+        EXPECT_TRUE(mixed) << c.what;
+        EXPECT_EQ(rested, c.unread) << c.what;
+        EXPECT_FALSE(written->rowsUnwritten(9)) << c.what;
+        EXPECT_EQ(mismatches, 0u) << c.what;
+    }
+}
