@@ -62,6 +62,10 @@ void OversampledFilterbank::Init(int32_t fftSize, int32_t hop, int32_t windowLen
     fft_.Resize(uint32_t(fftSize_));
     time_.assign(size_t(fftSize_), 0.0f);
     makeWindows(window);
+    transform_ = &fft_;
+    frame_ = time_.data();
+    analysis_ = analysisWindow_.data();
+    synthesis_ = synthesisWindow_.data();
     if (channelCount_ > 0)
         sizeForChannels();
 }
@@ -105,6 +109,21 @@ void OversampledFilterbank::makeWindows(float window)
     IPP::ScaleInPlace(uint32_t(n), synthesisWindow_.data(), synthesisScale);
 }
 
+void OversampledFilterbank::Borrow(OversampledFilterbank& lender) noexcept
+{
+    if (&lender == this || lender.fftSize_ != fftSize_ || fftSize_ <= 0)
+        return;
+    transform_ = lender.transform_;
+    frame_ = lender.frame_;
+    auto same = [](const std::vector<float>& mine, const std::vector<float>& theirs) {
+        return mine.size() == theirs.size() && std::memcmp(mine.data(), theirs.data(), sizeof(float) * mine.size()) == 0;
+    };
+    if (same(analysisWindow_, lender.analysisWindow_))
+        analysis_ = lender.analysis_;
+    if (same(synthesisWindow_, lender.synthesisWindow_))
+        synthesis_ = lender.synthesis_;
+}
+
 void OversampledFilterbank::sizeForChannels()
 {
     inputHistory_.Configure(channelCount_, 0, historyLength_, 0, true);
@@ -138,12 +157,12 @@ void OversampledFilterbank::Analyze(const float* const* inputs, uint32_t frames,
             const int64_t start = int64_t(f + 1) * hop_ - int64_t(window);
             const uint32_t fromHistory = start < 0 ? uint32_t(std::min<int64_t>(-start, window)) : 0;
             if (fromHistory > 0)
-                IPP::Multiply(fromHistory, past + (history - uint32_t(-start)), analysisWindow_.data(), time_.data());
+                IPP::Multiply(fromHistory, past + (history - uint32_t(-start)), analysis_, frame_);
             const uint32_t fromInput = window - fromHistory;
-            IPP::Multiply(fromInput, input + (start < 0 ? 0 : start), analysisWindow_.data() + fromHistory,
-                          time_.data() + fromHistory);
-            IPP::Zero32(uint32_t(fftSize_) - window, time_.data() + window);
-            fft_.Forward(time_.data(), spectra[c] + spectrumOffset + size_t(f) * frameFloats);
+            IPP::Multiply(fromInput, input + (start < 0 ? 0 : start), analysis_ + fromHistory,
+                          frame_ + fromHistory);
+            IPP::Zero32(uint32_t(fftSize_) - window, frame_ + window);
+            transform_->Forward(frame_, spectra[c] + spectrumOffset + size_t(f) * frameFloats);
         }
         // The history becomes the last samples of history and input together.
         if (frames >= history) {
@@ -190,13 +209,13 @@ void OversampledFilterbank::synthesize(float* const* outputs, uint32_t frames, S
 
         for (uint32_t j = 0; j < count; ++j) {
             if constexpr (std::is_same_v<Spectra, float* const*>)
-                fft_.InverseOverwriting(spectra[c] + spectrumOffset + size_t(j) * frameFloats, time_.data());
+                transform_->InverseOverwriting(spectra[c] + spectrumOffset + size_t(j) * frameFloats, frame_);
             else
-                fft_.Inverse(spectra[c] + spectrumOffset + size_t(j) * frameFloats, time_.data());
+                transform_->Inverse(spectra[c] + spectrumOffset + size_t(j) * frameFloats, frame_);
             const uint32_t at = j * uint32_t(hop_);
             const uint32_t inBlock = std::min(window, frames - at);
-            IPP::AddProduct(inBlock, time_.data(), synthesisWindow_.data(), output + at);
-            IPP::AddProduct(window - inBlock, time_.data() + inBlock, synthesisWindow_.data() + inBlock, tail);
+            IPP::AddProduct(inBlock, frame_, synthesis_, output + at);
+            IPP::AddProduct(window - inBlock, frame_ + inBlock, synthesis_ + inBlock, tail);
         }
     }
 }

@@ -57,7 +57,14 @@ public:
 
     /// The FFT size's floats in which the bank builds each frame: it keeps nothing there between calls,
     /// so a caller may use them as work space in between.
-    float* FrameScratch() noexcept { return time_.data(); }
+    float* FrameScratch() noexcept { return frame_; }
+
+    /// Builds its frames in `lender`'s frame and runs `lender`'s transform, and reads `lender`'s windows
+    /// wherever they hold the same values as its own, for two banks of one FFT size that run one after the other on one thread: the
+    /// second then finds in cache what the first has just been through, rather than fetching its own
+    /// copies. The output is the same bit for bit. Init undoes it. `lender` must outlive this bank and
+    /// keep its set-up while this one borrows; not on the audio thread.
+    void Borrow(OversampledFilterbank& lender) noexcept;
 
     int32_t GetFFTSize() const noexcept { return fftSize_; }
     int32_t GetHop() const noexcept { return hop_; }
@@ -87,6 +94,11 @@ private:
     std::vector<float> time_;
     std::vector<float> analysisWindow_;
     std::vector<float> synthesisWindow_;
+    /// What the calls work on: the bank's own transform, frame and windows, or a lender's.
+    FFTSetup* transform_ = &fft_;
+    float* frame_ = nullptr;
+    const float* analysis_ = nullptr;
+    const float* synthesis_ = nullptr;
     DataTailCirc inputHistory_;
     DataTailCirc outputTail_;
 };

@@ -124,6 +124,66 @@ TEST(OversampledFilterbank, SynthesisThatConsumesItsSpectraGivesTheBitsOfThePlai
     }
 }
 
+TEST(OversampledFilterbank, ABankThatBorrowsAnothersFrameAndWindowsGivesTheBitsOfItsOwn)
+{
+    // The lender and the borrower run one after the other, call by call, each on its own signal and
+    // with its spectra shaped between analysis and synthesis; a twin of each runs on its own. Lenders
+    // set up unlike the borrower keep it on whichever of its own windows differ from theirs.
+    struct Case {
+        const char* name;
+        int32_t hop, windowLength;
+        float window;
+    };
+    const Case lenders[] = {
+        {"set up alike", 256, -1, DSP::OversampledFilterbank::kBlackman},
+        {"a half-length window", 256, 1024, DSP::OversampledFilterbank::kBlackman},
+        {"another hop", 512, -1, DSP::OversampledFilterbank::kBlackman},
+        {"another window", 256, -1, 3.0f},
+    };
+    const uint32_t block = 512;
+    const size_t frameFloats = 2050;
+    const auto x = randomSignal(8192, 5), z = randomSignal(8192, 6);
+    for (const auto& c : lenders) {
+        DSP::OversampledFilterbank lender, borrower, lenderTwin, borrowerTwin;
+        for (auto* bank : {&lender, &lenderTwin}) {
+            bank->Configure(1, 48000, block);
+            bank->Init(2048, c.hop, c.windowLength, c.window);
+        }
+        for (auto* bank : {&borrower, &borrowerTwin}) {
+            bank->Configure(2, 48000, block);
+            bank->Init(2048, 256, -1, DSP::OversampledFilterbank::kBlackman);
+        }
+        borrower.Borrow(lender);
+        EXPECT_EQ(borrower.FrameScratch(), lender.FrameScratch()) << c.name;
+        auto run = [&](DSP::OversampledFilterbank& bank, const std::vector<float>& signal, uint32_t channels,
+                       uint32_t done) {
+            const uint32_t frames = block / uint32_t(bank.GetHop());
+            std::vector<float> spectra(channels * frames * frameFloats), out(channels * block);
+            std::vector<const float*> in;
+            std::vector<float*> spectrum, outs;
+            for (uint32_t ch = 0; ch < channels; ++ch) {
+                in.push_back(signal.data() + done + ch * 7);
+                spectrum.push_back(spectra.data() + ch * frames * frameFloats);
+                outs.push_back(out.data() + ch * block);
+            }
+            bank.Analyze(in.data(), block, spectrum.data(), 0, 0);
+            for (size_t i = 0; i < spectra.size(); ++i)
+                spectra[i] *= 0.5f + float(i % 5) / 4.0f;
+            bank.SynthesizeConsuming(outs.data(), block, spectrum.data(), 0, 0);
+            return out;
+        };
+        for (uint32_t done = 0; done + block + 8 <= x.size(); done += block) {
+            const auto lent = run(lender, x, 1, done);
+            const auto borrowed = run(borrower, z, 2, done);
+            const auto lentTwin = run(lenderTwin, x, 1, done);
+            const auto borrowedTwin = run(borrowerTwin, z, 2, done);
+            ASSERT_EQ(std::memcmp(lent.data(), lentTwin.data(), lent.size() * sizeof(float)), 0) << c.name << " at " << done;
+            ASSERT_EQ(std::memcmp(borrowed.data(), borrowedTwin.data(), borrowed.size() * sizeof(float)), 0)
+                << c.name << " at " << done;
+        }
+    }
+}
+
 TEST(OversampledFilterbank, ABlockShorterThanAHopOnlyEmitsTheTail)
 {
     // Two banks in the same state: one gets 5 frames, the other a whole hop of empty spectra, which

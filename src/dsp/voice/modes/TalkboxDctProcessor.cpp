@@ -276,6 +276,8 @@ void TalkboxDctProcessor::buildResolution(Resolution& r, int32_t shift)
     r.voiceBank.SetResolution(kOverlap, -1, seconds, OversampledFilterbank::kBlackman);
     r.carrierBank.Configure(channels_, rate, uint32_t(maxBlockFrames_));
     r.carrierBank.SetResolution(kOverlap, -1, seconds, OversampledFilterbank::kBlackman);
+    // The carriers are analysed just after the voice, through the same transform and windows.
+    r.carrierBank.Borrow(r.voiceBank);
     r.fftSize = r.voiceBank.GetFFTSize();
     r.hop = r.voiceBank.GetHop();
     r.bins = r.fftSize / 2 + 1;
