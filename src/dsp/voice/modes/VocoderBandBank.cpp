@@ -308,7 +308,6 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
     // Every band still does exactly its own arithmetic in its own order, and the sum adds the bands in
     // band order, so the result is the same to the bit as the band-by-band loop.
     constexpr uint32_t kMaxLanes = kMaxSideBySideLanes;
-    constexpr uint32_t kStretch = 32;
     const uint32_t lanes = channels_;
     // Checked again here, though the arrangement holds it, so that the loops know how few lanes there are.
     if (lanes == 0 || lanes > kMaxLanes)
@@ -386,16 +385,17 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
     };
     auto store = [](float* to, Floats4 v) { std::memcpy(to, &v, sizeof(v)); };
 
-    // The envelopes of a frame, then each frame and lane's carrier bands, band by band in a row.
-    alignas(16) float m[kStretch * kPadded];
-    alignas(16) float out[kStretch * kMaxLanes][kPadded];
-    for (uint32_t start = 0; start < frames; start += kStretch) {
-        const uint32_t n = std::min(kStretch, frames - start);
-        // The voice's band-pass and the envelope that follows its magnitude.
-        for (uint32_t i = 0; i < n; ++i) {
-            const double sample = v[start + i];
+    // Frame by frame: the voice's band-pass and the envelope that follows its magnitude, bent and scaled
+    // into each band's gain for the frame; then each lane's carrier through the first band-pass, that
+    // gain and the second band-pass; then the lane's sum of the bands. A frame's work goes straight from
+    // one stage to the next, so the block needs no run of envelopes or band signals: only a row of each.
+    const uint32_t fours = count / 4, rest = count % 4;
+    alignas(16) float scale[kPadded]{};
+    alignas(16) float row[kPadded]{};
+    for (uint32_t i = 0; i < frames; ++i) {
+        {
+            const double sample = v[i];
             const Quad input = {sample, sample, sample, sample};
-            float* envelopes = m + i * kPadded;
 #pragma GCC unroll 4
             for (uint32_t q = 0; q < quads; ++q) {
                 const Coefficients& f = voiceFilter[q];
@@ -409,31 +409,8 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
                 Floats4 e = load(level + kWidth * q);
                 e += (magnitude - e) * load(speed + kWidth * q);
                 store(level + kWidth * q, e);
-                store(envelopes + kWidth * q, e);
-            }
-        }
-        // The carrier's first band-pass, every band and lane on the same input frame.
-        for (uint32_t i = 0; i < n; ++i)
-            for (uint32_t c = 0; c < worked; ++c) {
-                const double sample = x[(start + i) * lanes + c];
-                const Quad input = {sample, sample, sample, sample};
-                float* row = out[i * lanes + c];
-#pragma GCC unroll 4
-                for (uint32_t q = 0; q < quads; ++q) {
-                    const Coefficients& f = firstFilter[q];
-                    const Quad hp = (input - f.gk * a1[c][q] - b1[c][q]) * f.d;
-                    const Quad bp = f.g * hp + a1[c][q];
-                    b1[c][q] += f.twoG * bp;
-                    a1[c][q] += f.twoG * hp;
-                    store(row + kWidth * q, __builtin_convertvector(bp, Floats4));
-                }
-            }
-        // The envelope, bent by the curve and scaled by the gain, on every lane. A lane left straight
-        // works its bent value out from 0 and drops it.
-        for (uint32_t i = 0; i < n; ++i)
-#pragma GCC unroll 4
-            for (uint32_t q = 0; q < quads; ++q) {
-                Floats4 e = load(m + i * kPadded + kWidth * q);
+                // The envelope bent by the curve. A lane left straight works its bent value out from 0
+                // and drops it.
                 const Floats4 c = load(curve + kWidth * q);
                 const Floats4 top = load(curveTop + kWidth * q);
                 const Ints4 bent = (e < 1.0f) & (c > 0.0f);
@@ -442,53 +419,53 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
                     = __builtin_convertvector(__builtin_convertvector(along, Quad) * 12102203.0 + 1065292800.0, Ints4);
                 const Floats4 curved = top == e0 ? Floats4{} : (std::bit_cast<Floats4>(bits) - e0) / (top - e0);
                 e = bent ? curved : e;
-                const Floats4 scale = load(gain + kWidth * q) * e;
-                for (uint32_t c2 = 0; c2 < worked; ++c2) {
-                    float* row = out[i * lanes + c2] + kWidth * q;
-                    store(row, load(row) * scale);
-                }
-            }
-        // The carrier's second band-pass, each band on its own signal.
-        for (uint32_t r = 0; r < n * lanes; ++r) {
-            const uint32_t c = r % lanes;
-            if (c >= worked)
-                continue;
-            float* row = out[r];
-#pragma GCC unroll 4
-            for (uint32_t q = 0; q < quads; ++q) {
-                const Coefficients& f = secondFilter[q];
-                const Quad input = __builtin_convertvector(load(row + kWidth * q), Quad);
-                const Quad hp = (input - f.gk * a2[c][q] - b2[c][q]) * f.d;
-                const Quad bp = f.g * hp + a2[c][q];
-                b2[c][q] += f.twoG * bp;
-                a2[c][q] += f.twoG * hp;
-                store(row + kWidth * q, __builtin_convertvector(bp, Floats4));
+                store(scale + kWidth * q, load(gain + kWidth * q) * e);
             }
         }
-        const uint32_t fours = count / 4, rest = count % 4;
-        for (uint32_t r = 0; r < n * lanes; ++r) {
-            float sum = y[start * lanes + r];
-            const float* row = out[mirror ? r - r % lanes : r];
-            // Four bands a step, still added one after another in band order.
-            const float* band = row;
-            for (uint32_t k = 0; k < fours; ++k, band += 4)
-                sum = (((sum + band[0]) + band[1]) + band[2]) + band[3];
-            switch (rest) {
-            case 3:
-                sum = ((sum + band[0]) + band[1]) + band[2];
-                break;
-            case 2:
-                sum = (sum + band[0]) + band[1];
-                break;
-            case 1:
-                sum += band[0];
-                break;
-            default:
-                break;
+        for (uint32_t c = 0; c < worked; ++c) {
+            const double sample = x[i * lanes + c];
+            const Quad input = {sample, sample, sample, sample};
+#pragma GCC unroll 4
+            for (uint32_t q = 0; q < quads; ++q) {
+                const Coefficients& f = firstFilter[q];
+                const Quad hp = (input - f.gk * a1[c][q] - b1[c][q]) * f.d;
+                const Quad bp = f.g * hp + a1[c][q];
+                b1[c][q] += f.twoG * bp;
+                a1[c][q] += f.twoG * hp;
+                const Floats4 band = __builtin_convertvector(bp, Floats4) * load(scale + kWidth * q);
+                const Coefficients& s = secondFilter[q];
+                const Quad second = __builtin_convertvector(band, Quad);
+                const Quad hp2 = (second - s.gk * a2[c][q] - b2[c][q]) * s.d;
+                const Quad bp2 = s.g * hp2 + a2[c][q];
+                b2[c][q] += s.twoG * bp2;
+                a2[c][q] += s.twoG * hp2;
+                store(row + kWidth * q, __builtin_convertvector(bp2, Floats4));
             }
-            if (highPass)
-                sum += highPassBand[start * lanes + r];
-            y[start * lanes + r] = sum;
+            // A mirrored lane's bands are the first lane's: its sum is taken from the same row.
+            for (uint32_t lane = c; lane < (mirror ? lanes : c + 1); ++lane) {
+                const uint32_t at = i * lanes + lane;
+                float sum = y[at];
+                // Four bands a step, still added one after another in band order.
+                const float* band = row;
+                for (uint32_t k = 0; k < fours; ++k, band += 4)
+                    sum = (((sum + band[0]) + band[1]) + band[2]) + band[3];
+                switch (rest) {
+                case 3:
+                    sum = ((sum + band[0]) + band[1]) + band[2];
+                    break;
+                case 2:
+                    sum = (sum + band[0]) + band[1];
+                    break;
+                case 1:
+                    sum += band[0];
+                    break;
+                default:
+                    break;
+                }
+                if (highPass)
+                    sum += highPassBand[at];
+                y[at] = sum;
+            }
         }
     }
 
