@@ -119,6 +119,27 @@ uint32_t PartConvNoLock::countPartitions(uint32_t length) const noexcept
     return count;
 }
 
+uint32_t PartConvNoLock::DependenceFrames() const noexcept
+{
+    // A first-size chunk adds a transform's length (twice its block) from where it starts. A level's block
+    // adds twice its size from the call that completes it, and reads the block of its size before; the
+    // delay line's run reads every slot as well.
+    uint32_t frames = 2 * firstSize_;
+    if (partitionSizes_.size() >= 2)
+        for (const uint32_t size : levelSizes_)
+            frames = std::max(frames, size < largestSize_ ? 3 * size : (slotCount_ + 2) * size);
+    return frames;
+}
+
+uint32_t PartConvNoLock::CatchUpFrames(uint64_t missed) const noexcept
+{
+    const uint32_t needed = DependenceFrames();
+    if (missed <= needed)
+        return uint32_t(missed);
+    // The partitions' blocks line up again after whole multiples of the history's length.
+    return needed + uint32_t((missed - needed) % levelSizes_.back());
+}
+
 const PartConvNoLock::Transform& PartConvNoLock::transformFor(uint32_t partitionSize) const noexcept
 {
     return transforms_[log2Of(partitionSize) - minOrder_];
@@ -375,6 +396,7 @@ void PartConvNoLock::step(uint32_t chunk, uint32_t readOffset, const float* cons
     if (leading_)
         std::fill(siteResults_.begin(), siteResults_.end(), nullptr);
     processChunk(chunk, readOffset, inputs, outputs);
+    unheard_ -= std::min(unheard_, chunk);
 
     outputPosition_ += chunk;
     inputPosition_ += chunk;
@@ -403,7 +425,9 @@ void PartConvNoLock::step(uint32_t chunk, uint32_t readOffset, const float* cons
     // started: all of them one first-size block before the delay line runs, which leaves the call that
     // completes the largest block (and runs every smaller level's transforms too) the newest block's
     // product alone.
-    if (spreadsDelayLine_ && slotCount_ > 1) {
+    // A share is left out while the delay line's next run adds only to unheard output, which it does
+    // when that much is unheard: the run comes within a largest block and adds two.
+    if (spreadsDelayLine_ && slotCount_ > 1 && unheard_ < 3 * largestSize_) {
         const uint32_t span = historyLength > firstSize_ ? historyLength - firstSize_ : historyLength;
         if (olderSlotsFrom_ < span) {
             const uint32_t came = std::min(inputPosition_, span) - std::min(inputPosition_, olderSlotsFrom_);
@@ -511,6 +535,8 @@ void PartConvNoLock::processChunk(uint32_t chunk, uint32_t readOffset, const flo
     firstTimeWritten_ = chunk;
     // Past chunk + first size - 1 the product is zero; only what fits the accumulator is added.
     const uint32_t added = std::min(2 * firstSize_, 2 * largestSize_ - outputPosition_);
+    if (unheard_ >= added)
+        return;
     for (uint32_t i = 0; i < inputCount_; ++i) {
         const float* source = inputHistory_[i].data() + inputPosition_;
         std::memcpy(time, source, bytes);
@@ -541,7 +567,7 @@ void PartConvNoLock::runLevel(uint32_t level)
     if (inputPosition_ < position + size)
         return;
     const Transform& fft = transformFor(size);
-    for (uint32_t i = 0; i < inputCount_; ++i) {
+    for (uint32_t i = 0; i < inputCount_ && unheard_ < 2 * size; ++i) {
         const float* source = inputHistory_[i].data() + position;
         const float* shared = nullptr;
         if (leader_ != nullptr) {
@@ -625,8 +651,11 @@ void PartConvNoLock::runDelayLine(uint32_t level)
         return;
     const Transform& fft = transformFor(size);
     const uint32_t bins = size + 1;
+    // Unheard, the run keeps only the newest block's spectrum for the runs to come.
+    const bool heard = unheard_ < 2 * size;
     // Whatever of the older blocks' products earlier calls have not summed yet, in the same order.
-    sumOlderSlots(bins);
+    if (heard)
+        sumOlderSlots(bins);
     const uint32_t newest = slotCount_ - 1;
     for (uint32_t i = 0; i < inputCount_; ++i) {
         float* line = alignedStart(delayLines_[i]);
@@ -649,9 +678,11 @@ void PartConvNoLock::runDelayLine(uint32_t level)
             float* sum = alignedStart(delayLineAccumulators_[i * outputCount_ + j]);
             const float* spectra = alignedStart(impulseSpectra_[j]);
             // The newest block meets the first partition of the largest size.
-            IPP::AddProductComplex(bins, line + slotOffsets_[delayLineIndex_], spectra + partitionOffsets_[slotCount_ + level - newest], sum);
-            IPP::FFTInverseAddFloatToRing(sum, accumulator(i, j), accumulatorLength(), accumulatorStart_, 2 * size,
-                                          fft.state, fft.work);
+            if (heard) {
+                IPP::AddProductComplex(bins, line + slotOffsets_[delayLineIndex_], spectra + partitionOffsets_[slotCount_ + level - newest], sum);
+                IPP::FFTInverseAddFloatToRing(sum, accumulator(i, j), accumulatorLength(), accumulatorStart_,
+                                              2 * size, fft.state, fft.work);
+            }
             IPP::Zero32(2 * size + 2, sum);
         }
     }

@@ -103,6 +103,20 @@ public:
     /// moves.
     void SetSpreadsDelayLine(bool spread) noexcept { spreadsDelayLine_ = spread; }
 
+    /// The output of the next `frames` input samples will not be read: the work whose sums land only on
+    /// those samples is left out, while everything that reaches past them, and the stream's state, is made
+    /// as in full. What the calls write out meanwhile is unspecified. Twins are given the same count.
+    void SetUnheard(uint32_t frames) noexcept { unheard_ = frames; }
+    /// A stream that `missed` samples of input never reached comes to stand, for every output from then
+    /// on, as if it had taken them all, once it is given the latest `CatchUpFrames(missed)` of them (cut
+    /// into calls as they came, and unheard): all of them when that is few enough, else the samples that
+    /// any later output depends on, rounded up so that every partition keeps its phase.
+    uint32_t CatchUpFrames(uint64_t missed) const noexcept;
+    /// The most that `CatchUpFrames` asks for with the present impulse.
+    uint32_t MostCatchUpFrames() const noexcept { return DependenceFrames() + levelSizes_.back() - 1; }
+    /// How many of the latest input samples any output from now on depends on, through the stream's state.
+    uint32_t DependenceFrames() const noexcept;
+
     uint32_t GetImpulseLength() const noexcept { return impulseLength_; }
     uint32_t GetInputCount() const noexcept { return inputCount_; }
     uint32_t GetMaxOrder() const noexcept { return maxOrder_; }
@@ -205,6 +219,8 @@ private:
     uint32_t olderSlotsFrom_ = 0;
     /// Impulses that the running call convolves with: all of them, or only the first.
     uint32_t activeOutputs_ = 0;
+    /// Samples of output from the present input position on that nobody reads (`SetUnheard`).
+    uint32_t unheard_ = 0;
 
     /// Twin processing: each site's spectrum of the step (the delay line's lies in its slot), where it came
     /// from in the input history and how many samples it read; this one leads the step, or follows `leader_`.

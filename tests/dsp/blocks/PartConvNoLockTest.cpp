@@ -396,4 +396,64 @@ TEST(PartConvNoLock, TwinsSideBySideGiveWhatEachGivesAloneBitForBit)
     EXPECT_EQ(std::memcmp(got1.data(), want1.data(), 5000 * sizeof(float)), 0);
 }
 
+// A stream that missed a stretch of input and is then given the part of it that `CatchUpFrames` asks
+// for, unheard and cut into calls as the input came, goes on bit for bit as one that took it all: short
+// and long stretches, lengths about what the output depends on, and plans with and without a delay line.
+TEST(PartConvNoLock, ACaughtUpStreamGoesOnAsOneThatTookEverySample)
+{
+    struct Plan {
+        uint32_t length, minOrder, maxOrder;
+    };
+    const auto x = randomSignal(26000, 51);
+    constexpr uint32_t kMissedFrom = 2000;
+    for (const Plan plan : {Plan{2048, 7, 9}, {9000, 7, 9}, {1000, 6, 6}, {100, 7, 9}}) {
+        const auto h = randomSignal(plan.length, 52);
+        const float* impulse[] = {h.data()};
+        const auto convolver = [&](TestHost& host) {
+            auto conv = std::make_unique<DSP::PartConvNoLock>(plan.length, 1, 1, plan.minOrder, plan.maxOrder, &host, true);
+            conv->SetImpulse(plan.length, impulse, false, true);
+            return conv;
+        };
+        TestHost host;
+        const uint32_t depends = convolver(host)->DependenceFrames();
+        for (const std::vector<uint32_t>& calls : {std::vector<uint32_t>{64}, {77}, {100, 1, 13, 300}}) {
+            // Where each call begins, and the end.
+            std::vector<uint32_t> starts;
+            for (uint32_t at = 0, call = 0; at < x.size(); at += calls[call++ % calls.size()])
+                starts.push_back(at);
+            starts.push_back(uint32_t(x.size()));
+            const auto process = [&](DSP::PartConvNoLock& conv, std::vector<float>& io, uint32_t from, uint32_t to) {
+                float* channel[] = {io.data() + from};
+                conv.ProcessInPlace(to - from, channel);
+            };
+            auto whole = convolver(host);
+            std::vector<float> want = x;
+            for (size_t k = 0; k + 1 < starts.size(); ++k)
+                process(*whole, want, starts[k], starts[k + 1]);
+
+            for (const uint32_t missing : {1u, 300u, depends - 1, depends + 1, depends + 700}) {
+                const size_t first = std::lower_bound(starts.begin(), starts.end(), kMissedFrom) - starts.begin();
+                const size_t back = std::lower_bound(starts.begin(), starts.end(), kMissedFrom + missing) - starts.begin();
+                const uint32_t missed = starts[back] - starts[first];
+                auto conv = convolver(host);
+                std::vector<float> got = x;
+                for (size_t k = 0; k < first; ++k)
+                    process(*conv, got, starts[k], starts[k + 1]);
+                const uint32_t given = conv->CatchUpFrames(missed);
+                ASSERT_LE(given, std::min(missed, conv->MostCatchUpFrames()));
+                conv->SetUnheard(given);
+                for (size_t k = first; k < back; ++k)
+                    if (starts[k + 1] > starts[back] - given)
+                        process(*conv, got, std::max(starts[k], starts[back] - given), starts[k + 1]);
+                for (size_t k = back; k + 1 < starts.size(); ++k)
+                    process(*conv, got, starts[k], starts[k + 1]);
+                const size_t heard = starts[back];
+                EXPECT_EQ(std::memcmp(got.data() + heard, want.data() + heard, (x.size() - heard) * sizeof(float)), 0)
+                    << plan.length << " taps, orders " << plan.minOrder << ".." << plan.maxOrder << ", calls of "
+                    << calls[0] << ", " << missed << " missed, " << given << " given";
+            }
+        }
+    }
+}
+
 } // namespace
