@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -22,6 +23,12 @@ constexpr float kDbToLn = 0.115129255f;
 constexpr float kSpeakerSeconds = 0.01f;
 // Every scratch take is rounded up by the pool; this covers it for the blocks of one call.
 constexpr uint32_t kScratchRounding = 64;
+// Longer than this, the samples that a resting convolver has to catch up on would cost more than a few
+// blocks' work at once: such an impulse runs throughout.
+constexpr uint32_t kMostRestRingFrames = 1u << 14;
+// Far below the largest float: the convolved clipped signal cannot overflow.
+constexpr double kMostImpulseSum = 1e30;
+constexpr uint32_t kBitsPerWord = 64;
 
 /// The quadratic soft clipper: slope 2 at zero, flat from +-1 on.
 inline float softClip(float d) noexcept
@@ -123,6 +130,24 @@ void TalkboxSpeakerStage::Init(uint32_t channels, ElementHost* host, std::shared
             impulseInstalled_ = true;
         }
     }
+    // At share 0 the blend adds the convolved signal times zero to the dry signal, which gives the dry
+    // signal exactly: the clipper never gives -0, and a finite signal times zero is a zero.
+    double impulseSum = 0.0;
+    for (const auto& channel : impulse_)
+        for (const float h : channel)
+            impulseSum += std::fabs(double(h));
+    impulseBounded_ = impulseSum < kMostImpulseSum;
+    restRingFrames_ = 0;
+    restRing_.clear();
+    restCallStarts_.clear();
+    if (impulseInstalled_ && !convolvers_.empty() && convolvers_[0]->MostCatchUpFrames() <= kMostRestRingFrames) {
+        restRingFrames_ = std::bit_ceil(std::max(convolvers_[0]->MostCatchUpFrames(), kBitsPerWord));
+        restRing_.assign(convolvers_.size() * size_t{restRingFrames_}, 0.0f);
+        restCallStarts_.assign(restRingFrames_ / kBitsPerWord, 0);
+    }
+    resting_ = false;
+    restFrames_ = 0;
+    restEnd_ = 0;
     speakerCoefficient_ = float(1.0 - std::exp(-1.0 / (double(kSpeakerSeconds) * double(sampleRate))));
 }
 
@@ -146,11 +171,104 @@ void TalkboxSpeakerStage::Reset() noexcept
             convolver->Reset();
     speakerCurrent_ = speakerTarget_;
     snap_ = true;
+    // A rest goes on from the cleared stream.
+    restFrames_ = 0;
 }
 
 uint32_t TalkboxSpeakerStage::GetScratchSize(uint32_t frames) const noexcept
 {
     return ScratchChannels::Bytes(uint32_t(convolvers_.size()), frames) + kScratchRounding;
+}
+
+bool TalkboxSpeakerStage::restsNow(uint32_t channels) const noexcept
+{
+    if (!restsWhileDry_ || speakerCurrent_ != 0.0f || speakerTarget_ != 0.0f)
+        return false;
+    // A convolver that a block leaves out stands still; the rest keeps every convolver's channel.
+    return !impulseInstalled_ || (impulseBounded_ && restRingFrames_ > 0 && channels == convolvers_.size());
+}
+
+void TalkboxSpeakerStage::keepWhileResting(const MultichannelBufferView<float>& clipped, uint32_t frames) noexcept
+{
+    if (!resting_) {
+        resting_ = true;
+        restFrames_ = 0;
+    }
+    const uint32_t mask = restRingFrames_ - 1;
+    const uint32_t kept = std::min(frames, restRingFrames_);
+    const uint32_t at = (restEnd_ + (frames - kept)) & mask;
+    for (uint32_t done = 0; done < kept;) {
+        const uint32_t i = (at + done) & mask;
+        const uint32_t bit = i % kBitsPerWord;
+        const uint32_t span = std::min(kBitsPerWord - bit, kept - done);
+        const uint64_t bits = span == kBitsPerWord ? ~uint64_t{0} : ((uint64_t{1} << span) - 1) << bit;
+        restCallStarts_[i / kBitsPerWord] &= ~bits;
+        done += span;
+    }
+    if (kept == frames)
+        restCallStarts_[at / kBitsPerWord] |= uint64_t{1} << (at % kBitsPerWord);
+    const uint32_t beforeEnd = std::min(kept, restRingFrames_ - at);
+    for (uint32_t c = 0; c < convolvers_.size(); ++c) {
+        const float* from = clipped.GetChannelPointers()[c] + (frames - kept);
+        float* ring = restRing_.data() + size_t{c} * restRingFrames_;
+        IPP::Copy32(beforeEnd, from, ring + at);
+        IPP::Copy32(kept - beforeEnd, from + beforeEnd, ring);
+    }
+    restEnd_ = (at + kept) & mask;
+    restFrames_ += frames;
+}
+
+uint32_t TalkboxSpeakerStage::nextCallStart(uint32_t start, uint32_t from, uint32_t frames) const noexcept
+{
+    const uint32_t mask = restRingFrames_ - 1;
+    for (uint32_t offset = from; offset < frames;) {
+        const uint32_t i = (start + offset) & mask;
+        const uint32_t bit = i % kBitsPerWord;
+        const uint64_t word = restCallStarts_[i / kBitsPerWord] >> bit;
+        if (word != 0)
+            return std::min(frames, offset + uint32_t(std::countr_zero(word)));
+        offset += kBitsPerWord - bit;
+    }
+    return frames;
+}
+
+void TalkboxSpeakerStage::catchUp() noexcept
+{
+    resting_ = false;
+    const uint32_t frames = convolvers_[0]->CatchUpFrames(restFrames_);
+    restFrames_ = 0;
+    if (frames == 0)
+        return;
+    const uint32_t start = (restEnd_ - frames) & (restRingFrames_ - 1);
+    // The convolvers take the kept samples in place, in calls that each read one run of memory: a ring
+    // whose samples wrap past its end is turned to start with them. Nothing reads the ring after this.
+    uint32_t first = start;
+    if (start + frames > restRingFrames_) {
+        for (uint32_t c = 0; c < convolvers_.size(); ++c) {
+            float* ring = restRing_.data() + size_t{c} * restRingFrames_;
+            std::rotate(ring, ring + start, ring + restRingFrames_);
+        }
+        first = 0;
+    }
+    for (auto& convolver : convolvers_)
+        convolver->SetUnheard(frames);
+    const auto channel = [&](uint32_t c, uint32_t offset) {
+        return restRing_.data() + size_t{c} * restRingFrames_ + first + offset;
+    };
+    for (uint32_t done = 0; done < frames;) {
+        const uint32_t next = nextCallStart(start, done + 1, frames);
+        const uint32_t n = next - done;
+        uint32_t c = 0;
+        if (convolvers_.size() >= 2) {
+            convolvers_[0]->ProcessInPlaceWithTwin(*convolvers_[1], n, channel(0, done), channel(1, done));
+            c = 2;
+        }
+        for (; c < convolvers_.size(); ++c) {
+            float* samples[1] = {channel(c, done)};
+            convolvers_[c]->ProcessInPlace(n, samples);
+        }
+        done = next;
+    }
 }
 
 TESSALY_AVX2_CLONES void TalkboxSpeakerStage::Process(const MultichannelBufferView<const float>& input,
@@ -161,6 +279,15 @@ TESSALY_AVX2_CLONES void TalkboxSpeakerStage::Process(const MultichannelBufferVi
     const float gain = kPreGain * driveGain_;
     for (uint32_t c = 0; c < channels; ++c)
         clipRun(input.GetChannelPointers()[c], output.GetChannelPointers()[c], frames, gain, kPostGain);
+    if (restsNow(channels)) {
+        // The clipped signal is what the blend gives at share 0.
+        if (impulseInstalled_)
+            keepWhileResting(output, frames);
+        snap_ = false;
+        return;
+    }
+    if (resting_)
+        catchUp();
 
     std::optional<ScratchChannels> dryScratch;
     float* const* dry = dryChannels_;

@@ -61,6 +61,12 @@ public:
                  ProcessingMemoryPool& scratch) noexcept;
     void Reset() noexcept;
 
+    /// On (the default), the convolvers rest while the share stands at 0, where nobody hears them, and
+    /// catch up on what they missed when it leaves 0, so that the output is the same bit for bit as
+    /// theirs had they run throughout. Off, they run throughout.
+    void setRestsWhileDry(bool rests) noexcept { restsWhileDry_ = rests; }
+    bool IsResting() const noexcept { return resting_; }
+
     bool IsImpulseInstalled() const noexcept { return impulseInstalled_; }
     float GetDriveGain() const noexcept { return driveGain_; }
     uint32_t GetScratchSize(uint32_t frames) const noexcept;
@@ -68,6 +74,15 @@ public:
 private:
     void Init(uint32_t channels, ElementHost* host, std::shared_ptr<const TalkboxImpulseSource> impulses,
               const String& impulseFolder, float sampleRate, uint32_t maxBlockFrames);
+
+    bool restsNow(uint32_t channels) const noexcept;
+    /// Keeps a resting block's clipped signal, and where its call began, for the convolvers to catch up on.
+    void keepWhileResting(const MultichannelBufferView<float>& clipped, uint32_t frames) noexcept;
+    /// Gives the convolvers the part of what they missed that the output from now on depends on, cut into
+    /// calls as it came, unheard.
+    void catchUp() noexcept;
+    /// The offset, from `from` up to `frames`, of the first kept sample that began a call; `frames` if none.
+    uint32_t nextCallStart(uint32_t start, uint32_t from, uint32_t frames) const noexcept;
 
     float speakerTarget_ = 0.0f;
     float speakerCurrent_ = 0.0f;
@@ -80,6 +95,19 @@ private:
     // The clipped signal before the speaker, for the blend: a scratch take a block cost more than the copy.
     std::vector<float> dry_;
     float* dryChannels_[MultichannelBufferView<float>::kMaxChannels] = {};
+
+    bool restsWhileDry_ = true;
+    /// An impulse whose convolved signal stays finite, so that it adds a zero to the dry signal at share 0.
+    bool impulseBounded_ = false;
+    bool resting_ = false;
+    /// Samples since the rest began (or the stage was reset during it).
+    uint64_t restFrames_ = 0;
+    /// A ring of the latest clipped samples of each convolver's channel, a power of two long, and a bit for
+    /// each sample that began a call.
+    uint32_t restRingFrames_ = 0;
+    uint32_t restEnd_ = 0;
+    std::vector<float> restRing_;
+    std::vector<uint64_t> restCallStarts_;
 };
 
 /// The talkbox voice mode: the mode's carrier (its synthesizer or a sidechain) driven into the speaker,

@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -202,6 +203,83 @@ TEST(TalkboxSpeakerStage, InstallsOnlyAStereoImpulseAndGlidesOnceRunning)
             loudest = std::max(loudest, std::fabs(x));
         EXPECT_LT(loudest, 1e-6f) << "largest block " << maxBlock;
         EXPECT_GT(right[20], 0.0f) << "largest block " << maxBlock;
+    }
+}
+
+// At share 0 nobody hears the speaker: its convolvers rest, and when the share leaves 0 they catch up, so
+// that the output is the same bit for bit as a stage's whose convolvers ran throughout. A rest from the
+// start, rests shorter than the impulse and far longer, one reset midway, resumes in blocks of odd sizes,
+// a carrier the same on both channels and one that is not, and samples the clipper takes to its zero.
+TEST(TalkboxSpeakerStage, RestsWhileTheShareIsZeroAndGoesOnAsIfItHadRunThroughout)
+{
+    constexpr uint32_t kFrames = 300000;
+    constexpr uint32_t kImpulseFrames = 2048;
+    std::vector<float> left = whiteNoise(kFrames, 61, 4.0f), right = left;
+    const std::vector<float> other = whiteNoise(kFrames, 62, 4.0f);
+    std::copy(other.begin() + kFrames / 2, other.end(), right.begin() + kFrames / 2);
+    for (uint32_t i = 0; i < kFrames; i += 997) {
+        left[i] = -0.0f;
+        right[i + 1] = std::numeric_limits<float>::quiet_NaN();
+    }
+    DSP::TalkboxImpulseSource::Impulse impulse(2, whiteNoise(kImpulseFrames, 63, 1.0f));
+    impulse[1] = whiteNoise(kImpulseFrames, 64, 1.0f);
+    for (auto& channel : impulse)
+        for (uint32_t i = 0; i < kImpulseFrames; ++i)
+            channel[i] *= std::exp(-4.0f * float(i) / kImpulseFrames);
+
+    struct Rest {
+        uint32_t frames;
+        float shareAfter;
+        bool resetMidway;
+    };
+    const Rest rests[] = {{3000, 0.6f, false}, {500, 1.0f, false}, {2600, 0.3f, true}, {1500, 0.05f, false}, {12000, 0.8f, false}};
+    constexpr uint32_t kHeardFrames = 3000;
+    for (const std::vector<uint32_t>& blocks : {std::vector<uint32_t>{64}, {77}, {100, 1, 13, 256}}) {
+        std::unique_ptr<TalkboxSpeakerStage> resting, running;
+        for (auto* stage : {&resting, &running})
+            TalkboxSpeakerStage::Create(*stage, 2, nullptr, fixedImpulse(impulse, nullptr), "/content/Impulses/", kRate, 256);
+        running->setRestsWhileDry(false);
+        TestSupport::TestElementHost host;
+        std::vector<float> restingOut[2] = {left, right}, runningOut[2] = {left, right};
+        size_t rest = 0;
+        uint32_t rested = 0, heard = 0;
+        bool reset = false;
+        for (uint32_t at = 0, block = 0; at < kFrames; ++block) {
+            const uint32_t n = std::min(blocks[block % blocks.size()], kFrames - at);
+            for (auto [stage, out] : {std::pair{resting.get(), restingOut}, {running.get(), runningOut}}) {
+                float* io[2] = {out[0].data() + at, out[1].data() + at};
+                const DSP::MultichannelBufferView<float> view(2, n, io);
+                stage->Process(DSP::MultichannelBufferView<const float>(view), view, host);
+            }
+            at += n;
+            if (rest == std::size(rests))
+                continue;
+            if (resting->IsResting()) {
+                rested += n;
+                if (rests[rest].resetMidway && !reset && rested >= rests[rest].frames / 2) {
+                    resting->Reset();
+                    running->Reset();
+                    reset = true;
+                }
+                if (rested >= rests[rest].frames) {
+                    resting->setSpeaker(rests[rest].shareAfter);
+                    running->setSpeaker(rests[rest].shareAfter);
+                    heard = 0;
+                }
+            } else if ((heard += n) >= kHeardFrames && rested > 0) {
+                // Heard for a while: back to 0, where the stage rests once the glide has settled.
+                resting->setSpeaker(0.0f);
+                running->setSpeaker(0.0f);
+                rested = 0;
+                reset = false;
+                ++rest;
+            }
+        }
+        EXPECT_EQ(rest, std::size(rests)) << "blocks of " << blocks[0] << ": not every rest was taken";
+        EXPECT_FALSE(running->IsResting());
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(std::memcmp(restingOut[c].data(), runningOut[c].data(), kFrames * sizeof(float)), 0)
+                << "channel " << c << ", blocks of " << blocks[0];
     }
 }
 
