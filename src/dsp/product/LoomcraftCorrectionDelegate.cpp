@@ -40,7 +40,6 @@ void LoomcraftCorrectionDelegate::computeCorrection(float pitchHz, float clarity
     if (!scratch_)
         return harmony_->computeCorrection(pitchHz, clarity);
     const unsigned k = scratch_->frameIndex++;
-    scratch_->pitchHistory[k] = pitchHz;
     scratch_->levelHistory[k] = clarity;
     // The work of the notes and the carriers sits apart, so that a sample without them stays short.
     if (!carriersEnabled_)
@@ -99,21 +98,15 @@ const bool kHasAvx = [] {
     return __builtin_cpu_supports("avx") != 0;
 }();
 
-/// `frames` samples of `x` into `a` and of `y` into `b`, four at a time: a stretch corrected at once is
-/// recorded in one pass.
-void fillPair(float* a, float x, float* b, float y, unsigned frames) noexcept
+/// `frames` samples of `x` into `a`, four at a time: a stretch corrected at once is recorded in one pass.
+void fillLevel(float* a, float x, unsigned frames) noexcept
 {
     const __m128 xs = _mm_set1_ps(x);
-    const __m128 ys = _mm_set1_ps(y);
     unsigned k = 0;
-    for (; k + 4 <= frames; k += 4) {
+    for (; k + 4 <= frames; k += 4)
         _mm_storeu_ps(a + k, xs);
-        _mm_storeu_ps(b + k, ys);
-    }
-    for (; k < frames; ++k) {
+    for (; k < frames; ++k)
         a[k] = x;
-        b[k] = y;
-    }
 }
 
 /// Whether every one of `count` channels holds its first sample over `frames`.
@@ -273,7 +266,7 @@ unsigned LoomcraftCorrectionDelegate::correctSamples(float pitchHz, float clarit
     const unsigned done = harmony_->correctSamples(pitchHz, clarity, frames, voices, count, settings);
     if (scratch_) {
         const unsigned k = scratch_->frameIndex;
-        fillPair(scratch_->pitchHistory + k, pitchHz, scratch_->levelHistory + k, clarity, done);
+        fillLevel(scratch_->levelHistory + k, clarity, done);
         scratch_->frameIndex = k + done;
     }
     return done;
@@ -450,7 +443,7 @@ void LoomcraftCorrectionDelegate::SetVoiceEnabled(unsigned voice, bool enabled) 
 void LoomcraftCorrectionDelegate::ReserveBlocks(unsigned maxFrames)
 {
     const std::size_t n = voicesPerMode_;
-    ownMemory_.assign((2 + kSynthModeCount * n) * maxFrames + 2 * kSynthModeCount * (n + 1), 0.0f);
+    ownMemory_.assign((1 + kSynthModeCount * n) * maxFrames + 2 * kSynthModeCount * (n + 1), 0.0f);
     ownFrames_ = maxFrames;
 }
 
@@ -469,13 +462,12 @@ LoomcraftCorrectionDelegate::BlockScope LoomcraftCorrectionDelegate::PrepareBloc
 
     BlockScratch& scratch = scratch_.emplace();
     scratch.frames = frames;
-    std::fill_n(history, 2 * static_cast<std::size_t>(frames), 0.0f);
-    scratch.pitchHistory = history;
-    scratch.levelHistory = history + frames;
+    std::fill_n(history, static_cast<std::size_t>(frames), 0.0f);
+    scratch.levelHistory = history;
     // Room for three table pointers and the 3N voice pointers, then the 3N sample arrays. The pointers
     // themselves are kept here, and worked out again only when the arrays lie elsewhere or grow: the
     // memory is nearly always the same place block after block.
-    auto* samples = reinterpret_cast<float*>(history + 2 * static_cast<std::size_t>(frames) + 2 * kSynthModeCount * (n + 1));
+    auto* samples = reinterpret_cast<float*>(history + static_cast<std::size_t>(frames) + 2 * kSynthModeCount * (n + 1));
     if (samples != carrierSamples_ || frames != carrierFrames_) {
         for (unsigned i = 0; i < kSynthModeCount * n; ++i)
             carrierPointers_[i] = samples + static_cast<std::size_t>(i) * frames;

@@ -25,7 +25,7 @@ class ProcessingMemoryPool;
 
 /// Maps the vocal element's five voice groups onto one harmony delegate of 4N + 1 voices: the lead, N
 /// resynthesised harmonizer voices and N carriers for each synthesizer mode. Per sample it forwards the
-/// analysis, records pitch and level for the block, and derives every synthesizer voice's carrier
+/// analysis, records the level of each sample for the block, and derives every synthesizer voice's carrier
 /// frequency; with MIDI attached, the notes replace the intervals. Audio thread only (the setters run
 /// in parameter dispatch, the rest inside block processing).
 class LoomcraftCorrectionDelegate final : public Synapse::CorrectionAmountDelegate {
@@ -34,8 +34,9 @@ public:
     static constexpr unsigned kModeCount = 5;
     static constexpr unsigned kSynthModeCount = 3;
 
-    /// What the block's users read: the recorded pitch and level of each sample and each synthesizer
-    /// voice's carrier frequency (`carrierHz[mode - 2][voice][frame]`).
+    /// What the block's users read: the recorded level of each sample and each synthesizer voice's
+    /// carrier frequency (`carrierHz[mode - 2][voice][frame]`). The pitch each carrier follows is in
+    /// the carriers themselves, so it is not kept apart.
     struct BlockScratch {
         /// Declared, so that the block's scratch can be made in place: inside this class the nested type
         /// with its initialisers is not yet default-constructible to every compiler.
@@ -46,7 +47,6 @@ public:
         /// Every note pitch holds one value over the whole block, so the overrides set at its first
         /// sample stand for all of them.
         bool midiPitchHeld = false;
-        float* pitchHistory = nullptr;
         float* levelHistory = nullptr;
         float** carrierHz[kSynthModeCount] = {};
         /// Moves on whenever the carriers' tables are laid out afresh: blocks with the same number and
@@ -133,7 +133,7 @@ public:
     const std::optional<BlockScratch>& GetBlockScratch() noexcept;
     unsigned BlockScratchBytes(unsigned frames) const noexcept
     {
-        return (12 * frames + 24) * voicesPerMode_ + 8 * frames + 24;
+        return (12 * frames + 24) * voicesPerMode_ + 4 * frames + 24;
     }
     /// One pitch view per MIDI voice (four channels: the voice's frequency for modes 1 to 4) and one
     /// gate view with a channel per harmonizer voice. Neither is copied: both must last the current block.
@@ -177,11 +177,11 @@ private:
     /// Whether any synthesizer mode is on, and so derives carriers at every sample.
     bool carriersEnabled_ = true;
     std::shared_ptr<AutoHarmonize::HarmonyDelegate> harmony_;
-    /// The block's pool memory, taken in one piece: the pitch and level of each sample, then the
-    /// carriers' tables and samples.
+    /// The block's pool memory, taken in one piece: the level of each sample, then the carriers' tables
+    /// and samples.
     struct BlockMemory {
         BlockMemory(ProcessingMemoryPool& pool, unsigned frames, unsigned voices)
-            : memory(pool, (2 + kSynthModeCount * voices) * frames, (kSynthModeCount * voices + kSynthModeCount) * 8,
+            : memory(pool, (1 + kSynthModeCount * voices) * frames, (kSynthModeCount * voices + kSynthModeCount) * 8,
                      false)
         {
         }

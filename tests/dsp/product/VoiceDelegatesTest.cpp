@@ -63,7 +63,7 @@ struct NotePitches {
 TEST(VoiceDelegates, ScratchSizesFollowTheVoiceAndFrameCounts)
 {
     LoomcraftCorrectionDelegate correction(6, 44100.0f);
-    EXPECT_EQ(correction.BlockScratchBytes(512), 41128u);
+    EXPECT_EQ(correction.BlockScratchBytes(512), 39080u);
     EXPECT_EQ(DSP::LoomcraftMixerDelegate(7).VoiceBlockBytes(512), 14392u);
     struct Case {
         unsigned mode, voice, harmonyVoice;
@@ -84,11 +84,9 @@ TEST(VoiceDelegates, CarriersFollowTheHarmonyOfEachSynthesizerMode)
         rig.sing(440.0f, kFrames);
         const auto& scratch = *rig.delegate.GetBlockScratch();
         ASSERT_EQ(scratch.frameIndex, kFrames);
-        // The two histories and the carriers share one piece of memory: none may run into another.
-        for (unsigned k = 0; k < kFrames; ++k) {
-            EXPECT_EQ(scratch.pitchHistory[k], 440.0f) << k;
+        // The level history and the carriers share one piece of memory: neither may run into the other.
+        for (unsigned k = 0; k < kFrames; ++k)
             EXPECT_EQ(scratch.levelHistory[k], 0.5f) << k;
-        }
         // Voice 0 of the computer voice and of the harmonizer sit on C5.
         EXPECT_NEAR(TestSupport::cents(scratch.carrierHz[kCompuSpeak - 2][0][kFrames - 1], 523.25), 0.0, 2.0);
         EXPECT_NEAR(TestSupport::cents(440.0 * rig.delegate.voicePitchRatio(1), 523.25), 0.0, 2.0);
@@ -512,13 +510,12 @@ TEST(VoiceDelegates, EachBlocksCarrierArraysLieWholeAndApartInTheMemoryItTook)
         {
             auto scope = rig.delegate.PrepareBlock(rig.host, block.frames);
             const auto& scratch = *rig.delegate.GetBlockScratch();
-            const float* first = scratch.pitchHistory;
+            const float* first = scratch.levelHistory;
             const float* end = first + (rig.host.GetScratchBytesInUse() - inUse) / sizeof(float);
             std::vector<std::pair<const float*, const float*>> arrays;
             for (unsigned s = 0; s < 3; ++s)
                 for (unsigned i = 0; i < kVoices; ++i)
                     arrays.emplace_back(scratch.carrierHz[s][i], scratch.carrierHz[s][i] + block.frames);
-            arrays.emplace_back(scratch.pitchHistory, scratch.pitchHistory + block.frames);
             arrays.emplace_back(scratch.levelHistory, scratch.levelHistory + block.frames);
             std::sort(arrays.begin(), arrays.end());
             for (std::size_t a = 0; a < arrays.size(); ++a) {
