@@ -10,6 +10,42 @@
 
 namespace DSP {
 
+namespace {
+
+bool IsSymmetric(const std::vector<float>& window) noexcept
+{
+    const size_t n = window.size();
+    for (size_t j = 0; j < n / 2; ++j)
+        if (std::memcmp(&window[j], &window[n - 1 - j], sizeof(float)) != 0)
+            return false;
+    return true;
+}
+
+/// dst[i] = src[i] * window[at + i] (or, with Add, srcDst[i] = src[i] * window[at + i] + srcDst[i]) for
+/// i below n, a window of `length`; a symmetric window's second half is read back from its first.
+template <bool Add>
+__attribute__((always_inline)) inline void ApplyWindow(uint32_t n, const float* src, const float* window, uint32_t length, bool symmetric, uint32_t at,
+                 float* dst) noexcept
+{
+    const uint32_t half = (length + 1) / 2;
+    const uint32_t direct = !symmetric ? n : at >= half ? 0 : std::min(n, half - at);
+    const uint32_t back = n - direct;
+    // window[at + direct + i] is window[length - 1 - at - direct - i]: the rest runs down to
+    // window[length - at - n].
+    const float* mirror = window + (length - at - n);
+    if constexpr (Add) {
+        IPP::AddProduct(direct, src, window + at, dst);
+        if (back > 0)
+            IPP::AddProductReversed(back, src + direct, mirror, dst + direct);
+    } else {
+        IPP::Multiply(direct, src, window + at, dst);
+        if (back > 0)
+            IPP::MultiplyReversed(back, src + direct, mirror, dst + direct);
+    }
+}
+
+} // namespace
+
 void OversampledFilterbank::Configure(int32_t channelCount, int32_t sampleRate, uint32_t maxBlockSize)
 {
     channelCount_ = channelCount;
@@ -66,6 +102,8 @@ void OversampledFilterbank::Init(int32_t fftSize, int32_t hop, int32_t windowLen
     frame_ = time_.data();
     analysis_ = analysisWindow_.data();
     synthesis_ = synthesisWindow_.data();
+    analysisSymmetric_ = IsSymmetric(analysisWindow_);
+    synthesisSymmetric_ = IsSymmetric(synthesisWindow_);
     if (channelCount_ > 0)
         sizeForChannels();
 }
@@ -157,10 +195,11 @@ void OversampledFilterbank::Analyze(const float* const* inputs, uint32_t frames,
             const int64_t start = int64_t(f + 1) * hop_ - int64_t(window);
             const uint32_t fromHistory = start < 0 ? uint32_t(std::min<int64_t>(-start, window)) : 0;
             if (fromHistory > 0)
-                IPP::Multiply(fromHistory, past + (history - uint32_t(-start)), analysis_, frame_);
+                ApplyWindow<false>(fromHistory, past + (history - uint32_t(-start)), analysis_, window,
+                                   analysisSymmetric_, 0, frame_);
             const uint32_t fromInput = window - fromHistory;
-            IPP::Multiply(fromInput, input + (start < 0 ? 0 : start), analysis_ + fromHistory,
-                          frame_ + fromHistory);
+            ApplyWindow<false>(fromInput, input + (start < 0 ? 0 : start), analysis_, window, analysisSymmetric_,
+                               fromHistory, frame_ + fromHistory);
             IPP::Zero32(uint32_t(fftSize_) - window, frame_ + window);
             transform_->Forward(frame_, spectra[c] + spectrumOffset + size_t(f) * frameFloats);
         }
@@ -214,8 +253,9 @@ void OversampledFilterbank::synthesize(float* const* outputs, uint32_t frames, S
                 transform_->Inverse(spectra[c] + spectrumOffset + size_t(j) * frameFloats, frame_);
             const uint32_t at = j * uint32_t(hop_);
             const uint32_t inBlock = std::min(window, frames - at);
-            IPP::AddProduct(inBlock, frame_, synthesis_, output + at);
-            IPP::AddProduct(window - inBlock, frame_ + inBlock, synthesis_ + inBlock, tail);
+            ApplyWindow<true>(inBlock, frame_, synthesis_, window, synthesisSymmetric_, 0, output + at);
+            ApplyWindow<true>(window - inBlock, frame_ + inBlock, synthesis_, window, synthesisSymmetric_, inBlock,
+                              tail);
         }
     }
 }

@@ -99,6 +99,10 @@ private:
     float* frame_ = nullptr;
     const float* analysis_ = nullptr;
     const float* synthesis_ = nullptr;
+    /// Whether each window is the same read from either end, to the bit: then only its first half is
+    /// read, forwards and back, and a frame touches half the window's lines.
+    bool analysisSymmetric_ = false;
+    bool synthesisSymmetric_ = false;
     DataTailCirc inputHistory_;
     DataTailCirc outputTail_;
 };

@@ -334,6 +334,63 @@ TESSALY_AVX2_CLONES void Multiply(uint32_t n, const float* a, const float* b, fl
         dst[i] = a[i] * b[i];
 }
 
+namespace {
+
+using Reversible = float __attribute__((vector_size(32)));
+using ReverseOrder = int32_t __attribute__((vector_size(32)));
+
+/// The eight floats that end at `last`, last first. Taken by reference: wide vectors are not passed by
+/// value here.
+__attribute__((always_inline)) inline void loadReversed(Reversible& v, const float* last) noexcept
+{
+    std::memcpy(&v, last - 7, sizeof(v));
+    v = __builtin_shuffle(v, ReverseOrder{7, 6, 5, 4, 3, 2, 1, 0});
+}
+
+} // namespace
+
+TESSALY_AVX2_CLONES void MultiplyReversed(uint32_t n, const float* a, const float* b, float* dst) noexcept
+{
+    // b walks down as a and dst walk up, sixteen floats a turn, so that the three pointers' steps are
+    // paid once for two vectors.
+    const float* back = b + n;
+    uint32_t left = n;
+    for (; left >= 16; left -= 16, a += 16, dst += 16, back -= 16) {
+        Reversible x0, x1, w0, w1;
+        std::memcpy(&x0, a, sizeof(x0));
+        std::memcpy(&x1, a + 8, sizeof(x1));
+        loadReversed(w0, back - 1);
+        loadReversed(w1, back - 9);
+        x0 = x0 * w0;
+        x1 = x1 * w1;
+        std::memcpy(dst, &x0, sizeof(x0));
+        std::memcpy(dst + 8, &x1, sizeof(x1));
+    }
+    for (uint32_t i = 0; i < left; ++i)
+        dst[i] = a[i] * back[-1 - ptrdiff_t(i)];
+}
+
+TESSALY_AVX2_CLONES void AddProductReversed(uint32_t n, const float* a, const float* b, float* srcDst) noexcept
+{
+    const float* back = b + n;
+    uint32_t left = n;
+    for (; left >= 16; left -= 16, a += 16, srcDst += 16, back -= 16) {
+        Reversible x0, x1, w0, w1, s0, s1;
+        std::memcpy(&x0, a, sizeof(x0));
+        std::memcpy(&x1, a + 8, sizeof(x1));
+        std::memcpy(&s0, srcDst, sizeof(s0));
+        std::memcpy(&s1, srcDst + 8, sizeof(s1));
+        loadReversed(w0, back - 1);
+        loadReversed(w1, back - 9);
+        s0 = x0 * w0 + s0;
+        s1 = x1 * w1 + s1;
+        std::memcpy(srcDst, &s0, sizeof(s0));
+        std::memcpy(srcDst + 8, &s1, sizeof(s1));
+    }
+    for (uint32_t i = 0; i < left; ++i)
+        srcDst[i] = a[i] * back[-1 - ptrdiff_t(i)] + srcDst[i];
+}
+
 void MultiplyComplexInPlace(uint32_t n, const float* src, float* srcDst) noexcept
 {
     MultiplyComplex(n, src, srcDst, srcDst);

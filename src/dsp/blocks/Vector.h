@@ -41,6 +41,11 @@ void SumChannelsScaled(uint32_t n, const float* const* channels, uint32_t count,
 void AddBothTo(uint32_t n, const float* a, const float* b, const float* src, float* dst) noexcept;
 void MultiplyInPlace(uint32_t n, const float* src, float* srcDst) noexcept;
 void Multiply(uint32_t n, const float* a, const float* b, float* dst) noexcept;
+/// dst[i] = a[i] * b[n - 1 - i]: b read from its end back, as the second half of a symmetric window is
+/// its first half reversed. `dst` may be `a`.
+void MultiplyReversed(uint32_t n, const float* a, const float* b, float* dst) noexcept;
+/// srcDst[i] = a[i] * b[n - 1 - i] + srcDst[i], b read as for MultiplyReversed.
+void AddProductReversed(uint32_t n, const float* a, const float* b, float* srcDst) noexcept;
 void MultiplyComplexInPlace(uint32_t n, const float* src, float* srcDst) noexcept;
 void MultiplyComplex(uint32_t n, const float* a, const float* b, float* dst) noexcept;
 void Abs(uint32_t n, const float* src, float* dst) noexcept;

@@ -188,8 +188,9 @@ TEST(VectorArithmetic, LogarithmsAndExponentialsAreTheLibrarysToTheBit)
 
 TEST(VectorArithmetic, ProductsAreEachElementsOwnAtEveryLengthInPlaceAndApart)
 {
-    // Lengths around the four- and eight-wide steps, and a destination that is one of the sources.
-    for (uint32_t n = 1; n <= 19; ++n) {
+    // Lengths around the four-, eight- and sixteen-wide steps, and a destination that is one of the sources;
+    // plain and with the second factor read backwards.
+    for (uint32_t n = 1; n <= 35; ++n) {
         std::vector<float> a(n), b(n), out(n);
         for (uint32_t i = 0; i < n; ++i) {
             a[i] = 0.37f * float(i) - 1.9f;
@@ -198,9 +199,22 @@ TEST(VectorArithmetic, ProductsAreEachElementsOwnAtEveryLengthInPlaceAndApart)
         IPP::Multiply(n, a.data(), b.data(), out.data());
         auto inPlace = a;
         IPP::Multiply(n, inPlace.data(), b.data(), inPlace.data());
+        // The reversed forms read b from its end back; the sum takes the product rounded first.
+        std::vector<float> reversed(n), summed(n);
+        for (uint32_t i = 0; i < n; ++i)
+            summed[i] = 0.1f * float(i * i) - 3.0f;
+        const auto start = summed;
+        IPP::MultiplyReversed(n, a.data(), b.data(), reversed.data());
+        IPP::AddProductReversed(n, a.data(), b.data(), summed.data());
+        auto reversedInPlace = a;
+        IPP::MultiplyReversed(n, reversedInPlace.data(), b.data(), reversedInPlace.data());
         for (uint32_t i = 0; i < n; ++i) {
             EXPECT_EQ(out[i], a[i] * b[i]) << n << " values, value " << i;
             EXPECT_EQ(inPlace[i], out[i]) << n << " values, value " << i;
+            const float product = a[i] * b[n - 1 - i];
+            EXPECT_EQ(reversed[i], product) << n << " values, value " << i;
+            EXPECT_EQ(reversedInPlace[i], product) << n << " values, value " << i;
+            EXPECT_EQ(summed[i], product + start[i]) << n << " values, value " << i;
         }
     }
 }
