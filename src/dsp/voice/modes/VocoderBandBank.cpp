@@ -273,13 +273,19 @@ void VocoderBandBank::Process(const MultichannelBufferView<float>& output,
         Flush(sibilance2_);
     }
 
-    for (uint32_t c = 0; c < channels; ++c) {
-        const float* in = carrier.GetChannel(c);
-        for (uint32_t i = 0; i < frames; ++i)
-            x[i * channels + c] = in[i];
-    }
+    // The bands side by side read the carrier where it lies; the interleaved copy is made for a band
+    // that runs on its own.
+    const bool sideBySide = arrangedSideBySide();
+    if (!sideBySide || tuning_.highPass)
+        for (uint32_t c = 0; c < channels; ++c) {
+            const float* in = carrier.GetChannel(c);
+            for (uint32_t i = 0; i < frames; ++i)
+                x[i * channels + c] = in[i];
+        }
     // One envelope run serves every band in turn: a pool call per band would cost a lock each.
-    if (!processSideBySide(y, v, x, envelope, b, frames)) {
+    if (sideBySide) {
+        processSideBySide(y, v, x, carrier.GetChannelPointers(), envelope, b, frames);
+    } else {
         releaseStates();
         for (uint32_t j = 0; j < activeBands_; ++j) {
             bands_[j]->Process(b, v, x, envelope, frames);
@@ -300,8 +306,17 @@ void VocoderBandBank::Process(const MultichannelBufferView<float>& output,
     }
 }
 
-TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
-    float* y, const float* v, const float* x, float* envelope, float* highPassBand, uint32_t frames) noexcept
+bool VocoderBandBank::arrangedSideBySide() noexcept
+{
+    if (channels_ == 0 || channels_ > kMaxSideBySideLanes)
+        return false;
+    if (!tuning_.valid)
+        tuneSideBySide();
+    return tuning_.sideBySide;
+}
+
+TESSALY_AVX2_CLONES void VocoderBandBank::processSideBySide(float* y, const float* v, const float* x,
+    const float* const* carriers, float* envelope, float* highPassBand, uint32_t frames) noexcept
 {
     // Each band's filters are recursions that wait on their own last result; run one band after another
     // and the processor idles on that wait. Side by side, frame by frame, the bands' recursions overlap.
@@ -311,11 +326,7 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
     const uint32_t lanes = channels_;
     // Checked again here, though the arrangement holds it, so that the loops know how few lanes there are.
     if (lanes == 0 || lanes > kMaxLanes)
-        return false;
-    if (!tuning_.valid)
-        tuneSideBySide();
-    if (!tuning_.sideBySide)
-        return false;
+        return;
     const uint32_t count = tuning_.bands;
     VocoderBand* const highPass = tuning_.highPass;
     if (held_.bands != count)
@@ -369,7 +380,7 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
         uint32_t differ = 0;
         if (mirror)
             for (uint32_t i = 0; i < frames; ++i)
-                differ |= std::bit_cast<uint32_t>(x[2 * i]) ^ std::bit_cast<uint32_t>(x[2 * i + 1]);
+                differ |= std::bit_cast<uint32_t>(carriers[0][i]) ^ std::bit_cast<uint32_t>(carriers[1][i]);
         mirror = mirror && differ == 0;
     }
     const uint32_t worked = mirror ? 1 : lanes;
@@ -423,7 +434,7 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
             }
         }
         for (uint32_t c = 0; c < worked; ++c) {
-            const double sample = x[i * lanes + c];
+            const double sample = carriers[c][i];
             const Quad input = {sample, sample, sample, sample};
 #pragma GCC unroll 4
             for (uint32_t q = 0; q < quads; ++q) {
@@ -494,7 +505,6 @@ TESSALY_AVX2_CLONES bool VocoderBandBank::processSideBySide(
         e = e < static_cast<float>(kFlushBelow) ? Floats4{} : e;
         store(held_.level.data() + kWidth * q, e);
     }
-    return true;
 }
 
 void VocoderBandBank::holdStates(uint32_t bands) noexcept

@@ -118,10 +118,12 @@ public:
     float GetFrequencyRatio() const noexcept { return frequencyRatio_; }
 
 private:
-    /// Runs the active band-pass bands side by side, frame by frame, and a high-pass last band on its
-    /// own; false (having done nothing) when the bands are not in that arrangement.
-    bool processSideBySide(float* sum, const float* voice, const float* carrier, float* envelope,
-        float* highPassBand, uint32_t frames) noexcept;
+    /// Whether the active bands can run side by side, their tuning worked out again if a setter moved it.
+    bool arrangedSideBySide() noexcept;
+    /// Runs the active band-pass bands side by side, frame by frame, on the carrier's channels, and a
+    /// high-pass last band on its own, on `interleaved`, the carrier's frames one after another.
+    void processSideBySide(float* sum, const float* voice, const float* interleaved, const float* const* carriers,
+        float* envelope, float* highPassBand, uint32_t frames) noexcept;
     void updateFrequencies() noexcept;
     void applyQ(uint32_t band) noexcept;
 
