@@ -477,6 +477,14 @@ TEST(VocoderBandBank, OneAndTwoChannelsGiveWhatABandByBandBankGivesThem)
         {96, [](VocoderBandBank& b) { b.SetLastBandHighPass(true); }},
         {40, [](VocoderBandBank& b) { b.SetBandCount(12); }},
         {200, [](VocoderBandBank& b) { b.SetLastBandHighPass(false); }},
+        // One and two groups of four bands side by side, beside the three and four above.
+        {256, [](VocoderBandBank& b) { b.SetBandCount(4); }},
+        {256,
+            [](VocoderBandBank& b) {
+                b.SetLastBandHighPass(true);
+                b.SetBandCount(7);
+            }},
+        {70, [](VocoderBandBank& b) { b.SetLastBandHighPass(false); }},
         // Straight envelopes, so that a level left just above zero would still be heard.
         {64, [](VocoderBandBank& b) { b.SetEnvelopeCurve(0.0f); }},
     };
@@ -562,6 +570,15 @@ TEST(VocoderBandBank, TwoChannelsOfOneCarrierGiveWhatABandByBandBankGivesThem)
         {64, false, nullptr},
         {64, true, [](VocoderBandBank& b) { b.Reset(); }},
         {128, true, [](VocoderBandBank& b) { b.SetLastBandHighPass(false); }},
+        // One, two and four groups of four bands side by side, from rest.
+        {256, true,
+            [](VocoderBandBank& b) {
+                b.Reset();
+                b.SetBandCount(6);
+            }},
+        {128, true, [](VocoderBandBank& b) { b.SetBandCount(4); }},
+        {64, true, [](VocoderBandBank& b) { b.SetBandCount(15); }},
+        {64, false, nullptr},
     };
     uint32_t total = 0;
     for (const auto& step : steps)
