@@ -76,6 +76,7 @@ CompuSpeak::LpcAnalyzer::LpcAnalyzer(uint32_t channels, uint32_t maxBlockFrames,
 {
     State& s = *state_;
     s.held.assign(s.channels, 0.0f);
+    s.restsOnFirst.assign(s.channels, 0);
     s.lattice.resize(s.channels);
     s.upFilter = DesignPolyphaseSinc(
         {.phases = kPhases, .length = kUpTaps, .lengthGiven = true, .cutoff = 1.0f, .kaiserBeta = kKaiserBeta});
@@ -156,6 +157,7 @@ void CompuSpeak::LpcAnalyzer::reset()
 
     s.carrierIn.Zero();
     s.carrierOut.Zero();
+    std::fill(s.restsOnFirst.begin(), s.restsOnFirst.end(), uint8_t(s.shareChannels));
     s.voiceQueue.Reset();
     s.hostCount = 0;
     s.fpMade = 0;
@@ -271,6 +273,8 @@ void CompuSpeak::LpcAnalyzer::setBatsAmount(float amount)
     state_->setup.voicingThreshold = amount;
 }
 
+void CompuSpeak::LpcAnalyzer::shareMatchingChannels(bool share) noexcept { state_->shareChannels = share; }
+
 const CompuSpeak::LpcSettings& CompuSpeak::LpcAnalyzer::getSettings() const noexcept { return state_->settings; }
 const CompuSpeak::LpcFrameResult& CompuSpeak::LpcAnalyzer::getResult() const noexcept { return state_->result; }
 CompuSpeak::LpcFrameResult& CompuSpeak::LpcAnalyzer::editResult() noexcept { return state_->result; }
@@ -354,9 +358,12 @@ TESSALY_AVX2_CLONES void CompuSpeak::LpcAnalyzer::feedConverted(const float* voi
     const auto keepIn = uint32_t(s.keepIn), keepOut = uint32_t(s.keepOut);
     // Each buffer is read and written from the start of its kept stretch on, so every position below is
     // worked out from that start as it would be from the buffer's own.
+    matchChannels(io, count, offset, n);
     if (s.inStart + keepIn + n > s.carrierIn.GetNumFrames()) {
+        // A resting channel's stretch is not its own: it takes channel 0's when it parts.
         for (uint32_t c = 0; c < count; ++c)
-            IPP::Move32(keepIn, s.carrierIn.GetChannel(c) + s.inStart, s.carrierIn.GetChannel(c));
+            if (c == 0 || !s.restsOnFirst[c])
+                IPP::Move32(keepIn, s.carrierIn.GetChannel(c) + s.inStart, s.carrierIn.GetChannel(c));
         s.inStart = 0;
     }
     if (s.outStart + keepOut + s.mostMade > s.carrierOut.GetNumFrames()) {
@@ -366,10 +373,19 @@ TESSALY_AVX2_CLONES void CompuSpeak::LpcAnalyzer::feedConverted(const float* voi
     }
     float* in[MultichannelBufferView<float>::kMaxChannels];
     float* out[MultichannelBufferView<float>::kMaxChannels];
+    // The channels that convert their own carrier; the others copy channel 0's result.
+    float* ownIn[MultichannelBufferView<float>::kMaxChannels];
+    float* ownOut[MultichannelBufferView<float>::kMaxChannels];
+    uint32_t owners = 0;
     for (uint32_t c = 0; c < count; ++c) {
         in[c] = s.carrierIn.GetChannel(c) + s.inStart;
         out[c] = s.carrierOut.GetChannel(c) + s.outStart;
+        if (c > 0 && s.restsOnFirst[c])
+            continue;
         IPP::Copy32(n, io.GetChannelPointers()[c] + offset, in[c] + keepIn);
+        ownIn[owners] = in[c];
+        ownOut[owners] = out[c] + keepOut;
+        ++owners;
     }
 
     // Down to the processing rate: every sample whose taps are all here.
@@ -379,11 +395,15 @@ TESSALY_AVX2_CLONES void CompuSpeak::LpcAnalyzer::feedConverted(const float* voi
         const double x = double(s.fpMade) * s.ratio - double(s.hostCount) + double(keepIn);
         if (int64_t(std::floor(x)) + s.downFilter.GetReachAfter() > lastIn)
             break;
-        for (uint32_t c = 0; c < count; ++c)
-            out[c][keepOut + made] = readAt(s.downFilter, in[c], x);
+        for (uint32_t c = 0; c < owners; ++c)
+            ownOut[c][made] = readAt(s.downFilter, ownIn[c], x);
         ++s.fpMade;
         ++made;
     }
+    if (owners < count)
+        for (uint32_t c = 1; c < count; ++c)
+            if (s.restsOnFirst[c])
+                IPP::Copy32(made, out[0] + keepOut, out[c] + keepOut);
 
     if (made > 0) {
         float* channels[MultichannelBufferView<float>::kMaxChannels];
@@ -406,6 +426,28 @@ TESSALY_AVX2_CLONES void CompuSpeak::LpcAnalyzer::feedConverted(const float* voi
     s.inStart += n;
     s.outStart += made;
     s.fpOutBase += made;
+}
+
+void CompuSpeak::LpcAnalyzer::matchChannels(const MultichannelBufferView<float>& io, uint32_t count, uint32_t offset,
+                                             uint32_t n) noexcept
+{
+    State& s = *state_;
+    const auto keepIn = uint32_t(s.keepIn);
+    const float* firstKept = s.carrierIn.GetChannel(0) + s.inStart;
+    for (uint32_t c = 1; c < s.channels; ++c) {
+        // Compared as bits: +0 and -0 compare equal and need not convert alike. A channel left out of
+        // the call keeps its input as it was, so it parts too.
+        const bool sameInput = s.shareChannels && c < count &&
+                               std::memcmp(io.GetChannelPointers()[c] + offset, io.GetChannelPointers()[0] + offset,
+                                           n * sizeof(float)) == 0;
+        float* kept = s.carrierIn.GetChannel(c) + s.inStart;
+        if (s.restsOnFirst[c] && !sameInput) {
+            IPP::Copy32(keepIn, firstKept, kept);
+            s.restsOnFirst[c] = 0;
+        } else if (!s.restsOnFirst[c] && sameInput && std::memcmp(kept, firstKept, keepIn * sizeof(float)) == 0) {
+            s.restsOnFirst[c] = 1;
+        }
+    }
 }
 
 void CompuSpeak::LpcAnalyzer::onFrameComplete(const float* frame, ProcessingMemoryPool& host) noexcept

@@ -113,6 +113,9 @@ public:
     void setFrameHold(float seconds);
     /// The voicing threshold, 0 to 1.
     void setBatsAmount(float amount);
+    /// False makes every channel convert its own carrier down even where it matches channel 0's, so that
+    /// a test can hold the shared conversion against the full one.
+    void shareMatchingChannels(bool share) noexcept;
 
     /// Resynthesises n frames of io at the analysis rate in place (the second half of process).
     void synthesize(const MultichannelBufferView<float>& io, ProcessingMemoryPool& host) noexcept
@@ -142,6 +145,8 @@ private:
                     ProcessingMemoryPool& host) noexcept;
     void feedConverted(const float* voice, const MultichannelBufferView<float>& io, uint32_t offset, uint32_t n,
                        ProcessingMemoryPool& host) noexcept;
+    /// Which channels rest on channel 0 for the next n carrier samples from offset on.
+    void matchChannels(const MultichannelBufferView<float>& io, uint32_t count, uint32_t offset, uint32_t n) noexcept;
     void onFrameComplete(const float* frame, ProcessingMemoryPool& host) noexcept;
     void reduceRate(const MultichannelBufferView<float>& io) noexcept;
 

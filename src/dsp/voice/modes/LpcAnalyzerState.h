@@ -59,6 +59,12 @@ struct CompuSpeak::LpcAnalyzer::State {
     int32_t keepOut = 0;
     MultichannelBuffer<float> carrierIn;
     MultichannelBuffer<float> carrierOut;
+    // A channel whose carrier has matched channel 0's bit for bit since a reset, or since its kept input
+    // was last found equal to channel 0's, rests: its input is not stored and its conversion down is a
+    // copy of channel 0's. When its carrier parts it takes channel 0's kept input first, which is what it
+    // would hold had it run throughout. One flag per channel; channel 0's is never looked at.
+    std::vector<uint8_t> restsOnFirst;
+    bool shareChannels = true;
     // The kept stretch of each carrier buffer starts here, a block's new samples following it. It moves
     // back to the buffer's start only when a block would not fit behind it: moving it every block cost
     // more than the block's own conversion at a few dozen frames.

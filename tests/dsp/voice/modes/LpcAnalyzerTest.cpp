@@ -147,6 +147,40 @@ TEST(LpcAnalyzer, BlockSizeDoesNotChangeTheOutput)
     }
 }
 
+TEST(LpcAnalyzer, ChannelsThatMatchForAWhileSoundAsIfEachHadRunThroughout)
+{
+    // A stereo carrier whose channels are one signal, then two, then one again (a new one), then two
+    // once more: the shared conversion of the matching stretches, and each channel taking up its own
+    // again, must give what every channel converting its own carrier gives, bit for bit.
+    constexpr float kRate = 48000.0f;
+    const auto stretch = uint32_t(0.3 * kRate);
+    const std::vector<float> voice = sawtooth(4 * stretch, 140.0, kRate);
+    std::vector<std::vector<float>> carrier(2, whiteNoise(4 * stretch, 5));
+    const std::vector<float> other = whiteNoise(4 * stretch, 6), again = whiteNoise(4 * stretch, 7);
+    for (uint32_t i = stretch; i < 2 * stretch; ++i)
+        carrier[1][i] = other[i];
+    for (uint32_t i = 2 * stretch; i < 3 * stretch; ++i)
+        carrier[0][i] = carrier[1][i] = again[i];
+    for (uint32_t i = 3 * stretch; i < 4 * stretch; ++i)
+        carrier[1][i] = -carrier[0][i];
+    // Blocks of 37 part and join the channels within a block; blocks of 2000 move the kept carrier back
+    // to the start of its buffers every other block.
+    for (const Settings settings : {Settings::Math(), Settings::Read()})
+        for (const uint32_t block : {64u, 37u, 2000u}) {
+            std::vector<std::vector<float>> outs[2] = {carrier, carrier};
+            for (const bool share : {true, false}) {
+                TestSupport::TestElementHost host;
+                CompuSpeak::LpcAnalyzer analyzer(2, 2048, settings, kRate);
+                analyzer.shareMatchingChannels(share);
+                analyzer.reset();
+                host.ReserveScratch(analyzer.getScratchSize());
+                runInPlace(analyzer, host, voice, outs[share ? 0 : 1], block);
+            }
+            for (uint32_t c = 0; c < 2; ++c)
+                EXPECT_EQ(outs[0][c], outs[1][c]) << settings.processingRate << " Hz, block " << block << ", channel " << c;
+        }
+}
+
 TEST(LpcAnalyzer, ImposesTheVoiceFormantOnTheCarrier)
 {
     for (const Settings settings : {Settings::Math(), Settings::Spell(), Settings::Read()}) {
