@@ -56,16 +56,30 @@ uint32_t downTapsFor(float hostRate, float processingRate) noexcept
 }
 
 
-/// The signal read at a fractional position through the nearest of the table's phases.
-inline float readAt(const PolyphaseTable& table, const float* x, double position) noexcept
+/// Where a read at a fractional position goes: the nearest of the table's phases and the first sample its
+/// taps meet. The same for every channel read at that position.
+struct BranchRead {
+    const float* taps;
+    size_t count;
+    int64_t first;
+
+    /// Four lanes over the taps, the remainder joining lane 0: the resampler's own dot product.
+    float From(const float* x) const noexcept { return resampler_detail::Dot(taps, x + first, count); }
+};
+
+inline BranchRead branchAt(const PolyphaseTable& table, double position) noexcept
 {
     const double u = position + 0.5 / double(table.GetPhaseCount());
     const double whole = std::floor(u);
     const uint32_t phase = std::min(uint32_t((u - whole) * table.GetPhaseCount()), table.GetPhaseCount());
     const PolyphaseBranch& branch = table.GetBranch(phase);
-    const float* start = x + (int64_t(whole) - branch.offset);
-    // Four lanes over the taps, the remainder joining lane 0: the resampler's own dot product.
-    return resampler_detail::Dot(branch.taps.data(), start, branch.taps.size());
+    return {branch.taps.data(), branch.taps.size(), int64_t(whole) - branch.offset};
+}
+
+/// The signal read at a fractional position through the nearest of the table's phases.
+inline float readAt(const PolyphaseTable& table, const float* x, double position) noexcept
+{
+    return branchAt(table, position).From(x);
 }
 
 } // namespace
@@ -395,8 +409,9 @@ TESSALY_AVX2_CLONES void CompuSpeak::LpcAnalyzer::feedConverted(const float* voi
         const double x = double(s.fpMade) * s.ratio - double(s.hostCount) + double(keepIn);
         if (int64_t(std::floor(x)) + s.downFilter.GetReachAfter() > lastIn)
             break;
+        const BranchRead read = branchAt(s.downFilter, x);
         for (uint32_t c = 0; c < owners; ++c)
-            ownOut[c][made] = readAt(s.downFilter, ownIn[c], x);
+            ownOut[c][made] = read.From(ownIn[c]);
         ++s.fpMade;
         ++made;
     }
@@ -416,8 +431,9 @@ TESSALY_AVX2_CLONES void CompuSpeak::LpcAnalyzer::feedConverted(const float* voi
     for (uint32_t k = 0; k < n; ++k) {
         const double u = (double(s.hostCount + k) - double(s.latency)) / s.ratio;
         const double y = u - double(s.fpOutBase) + double(keepOut);
+        const BranchRead read = branchAt(s.upFilter, y);
         for (uint32_t c = 0; c < count; ++c)
-            io.GetChannelPointers()[c][offset + k] = readAt(s.upFilter, out[c], y);
+            io.GetChannelPointers()[c][offset + k] = read.From(out[c]);
     }
 
     IPP::Copy32(n, voice + offset, s.voiceQueue.GetInput()->GetChannel(0) + s.voiceQueue.position);
