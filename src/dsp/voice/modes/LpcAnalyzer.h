@@ -52,6 +52,11 @@ public:
     void clear() noexcept;
     /// Filters count samples in place.
     void process(float* run, uint32_t count, const float* k) noexcept;
+    /// The stages' rotations, sqrt(1 - k^2), and the gain that undoes their product, returned: one set
+    /// serves every channel filtered with the same coefficients.
+    static float Rotations(const float* k, uint32_t order, float* rotations) noexcept;
+    /// The same filtering with `rotations` and `scale` from Rotations for k.
+    void process(float* run, uint32_t count, const float* k, const float* rotations, float scale) noexcept;
 
 private:
     std::vector<float> backward_;

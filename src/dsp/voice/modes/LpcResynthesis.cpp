@@ -58,20 +58,33 @@ void CompuSpeak::LpcLatticeState::resize(uint32_t order)
 
 void CompuSpeak::LpcLatticeState::clear() noexcept { std::fill(backward_.begin(), backward_.end(), 0.0f); }
 
+float CompuSpeak::LpcLatticeState::Rotations(const float* k, uint32_t order, float* rotations) noexcept
+{
+    float product = 1.0f;
+    for (uint32_t j = 0; j < order; ++j) {
+        rotations[j] = std::sqrt(1.0f - k[j] * k[j]);
+        product *= rotations[j];
+    }
+    return 1.0f / product;
+}
+
 void CompuSpeak::LpcLatticeState::process(float* run, uint32_t count, const float* k) noexcept
+{
+    const auto p = uint32_t(backward_.size());
+    if (p == 0)
+        return;
+    const float scale = Rotations(k, p, rotation_.data());
+    process(run, count, k, rotation_.data(), scale);
+}
+
+void CompuSpeak::LpcLatticeState::process(float* run, uint32_t count, const float* k, const float* c,
+                                          float scale) noexcept
 {
     const auto p = uint32_t(backward_.size());
     if (p == 0)
         return;
     float* b = backward_.data();
     float* f = forward_.data();
-    float* c = rotation_.data();
-    float product = 1.0f;
-    for (uint32_t j = 0; j < p; ++j) {
-        c[j] = std::sqrt(1.0f - k[j] * k[j]);
-        product *= c[j];
-    }
-    const float scale = 1.0f / product;
     for (uint32_t i = 0; i < count; ++i) {
         // The forward values run down the stages one from the next: each is carried in a register to
         // the next stage, as read back from its store it would wait for the store to come round.
@@ -123,6 +136,7 @@ void CompuSpeak::LpcAnalyzer::synthesize(float* const* io, uint32_t ioChannels, 
     float* mix = gains + n;
     float* env = mix + n;
     float* chosen = env + n;
+    float* rotations = chosen + p;
 
     s.gainSmoother.target = s.result.gain;
     s.gainSmoother.Run(gains, n);
@@ -159,13 +173,15 @@ void CompuSpeak::LpcAnalyzer::synthesize(float* const* io, uint32_t ioChannels, 
             s.samplesToUpdate = s.updateInterval;
         }
         const uint32_t segment = std::min(s.samplesToUpdate, n - pos);
+        const float* applied = s.appliedCoefficients.data();
+        const float scale = LpcLatticeState::Rotations(applied, p, rotations);
         for (uint32_t c = 0; c < channels; ++c) {
             float* x = io[c] + pos;
             for (uint32_t i = 0; i < segment; ++i) {
                 const float m = mix[pos + i];
                 x[i] = gauss() * (m * env[pos + i]) + (1.0f - m) * x[i];
             }
-            s.lattice[c].process(x, segment, s.appliedCoefficients.data());
+            s.lattice[c].process(x, segment, applied, rotations, scale);
             for (uint32_t i = 0; i < segment; ++i)
                 x[i] *= gains[pos + i];
         }
