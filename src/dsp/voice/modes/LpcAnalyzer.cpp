@@ -364,6 +364,30 @@ void CompuSpeak::LpcAnalyzer::feedDirect(const float* voice, const MultichannelB
     synthesize(MultichannelBufferView<float>(count, n, channels), host);
 }
 
+// Inline in feedConverted: its code lies with the conversion's, among what every block runs.
+[[gnu::always_inline]] inline void CompuSpeak::LpcAnalyzer::matchChannels(const MultichannelBufferView<float>& io,
+                                                                          uint32_t count, uint32_t offset,
+                                                                          uint32_t n) noexcept
+{
+    State& s = *state_;
+    const auto keepIn = uint32_t(s.keepIn);
+    const float* firstKept = s.carrierIn.GetChannel(0) + s.inStart;
+    for (uint32_t c = 1; c < s.channels; ++c) {
+        // Compared as bits: +0 and -0 compare equal and need not convert alike. A channel left out of
+        // the call keeps its input as it was, so it parts too.
+        const bool sameInput = s.shareChannels && c < count &&
+                               std::memcmp(io.GetChannelPointers()[c] + offset, io.GetChannelPointers()[0] + offset,
+                                           n * sizeof(float)) == 0;
+        float* kept = s.carrierIn.GetChannel(c) + s.inStart;
+        if (s.restsOnFirst[c] && !sameInput) {
+            IPP::Copy32(keepIn, firstKept, kept);
+            s.restsOnFirst[c] = 0;
+        } else if (!s.restsOnFirst[c] && sameInput && std::memcmp(kept, firstKept, keepIn * sizeof(float)) == 0) {
+            s.restsOnFirst[c] = 1;
+        }
+    }
+}
+
 TESSALY_AVX2_CLONES void CompuSpeak::LpcAnalyzer::feedConverted(const float* voice, const MultichannelBufferView<float>& io,
                                             uint32_t offset, uint32_t n, ProcessingMemoryPool& host) noexcept
 {
@@ -442,28 +466,6 @@ TESSALY_AVX2_CLONES void CompuSpeak::LpcAnalyzer::feedConverted(const float* voi
     s.inStart += n;
     s.outStart += made;
     s.fpOutBase += made;
-}
-
-void CompuSpeak::LpcAnalyzer::matchChannels(const MultichannelBufferView<float>& io, uint32_t count, uint32_t offset,
-                                             uint32_t n) noexcept
-{
-    State& s = *state_;
-    const auto keepIn = uint32_t(s.keepIn);
-    const float* firstKept = s.carrierIn.GetChannel(0) + s.inStart;
-    for (uint32_t c = 1; c < s.channels; ++c) {
-        // Compared as bits: +0 and -0 compare equal and need not convert alike. A channel left out of
-        // the call keeps its input as it was, so it parts too.
-        const bool sameInput = s.shareChannels && c < count &&
-                               std::memcmp(io.GetChannelPointers()[c] + offset, io.GetChannelPointers()[0] + offset,
-                                           n * sizeof(float)) == 0;
-        float* kept = s.carrierIn.GetChannel(c) + s.inStart;
-        if (s.restsOnFirst[c] && !sameInput) {
-            IPP::Copy32(keepIn, firstKept, kept);
-            s.restsOnFirst[c] = 0;
-        } else if (!s.restsOnFirst[c] && sameInput && std::memcmp(kept, firstKept, keepIn * sizeof(float)) == 0) {
-            s.restsOnFirst[c] = 1;
-        }
-    }
 }
 
 void CompuSpeak::LpcAnalyzer::onFrameComplete(const float* frame, ProcessingMemoryPool& host) noexcept
