@@ -90,7 +90,6 @@ CompuSpeak::LpcAnalyzer::LpcAnalyzer(uint32_t channels, uint32_t maxBlockFrames,
 {
     State& s = *state_;
     s.held.assign(s.channels, 0.0f);
-    s.restsOnFirst.assign(s.channels, 0);
     s.lattice.resize(s.channels);
     s.upFilter = DesignPolyphaseSinc(
         {.phases = kPhases, .length = kUpTaps, .lengthGiven = true, .cutoff = 1.0f, .kaiserBeta = kKaiserBeta});
@@ -171,7 +170,7 @@ void CompuSpeak::LpcAnalyzer::reset()
 
     s.carrierIn.Zero();
     s.carrierOut.Zero();
-    std::fill(s.restsOnFirst.begin(), s.restsOnFirst.end(), uint8_t(s.shareChannels));
+    s.resting = s.shareChannels ? s.allResting() : 0u;
     s.voiceQueue.Reset();
     s.hostCount = 0;
     s.fpMade = 0;
@@ -372,18 +371,19 @@ void CompuSpeak::LpcAnalyzer::feedDirect(const float* voice, const MultichannelB
     State& s = *state_;
     const auto keepIn = uint32_t(s.keepIn);
     const float* firstKept = s.carrierIn.GetChannel(0) + s.inStart;
-    for (uint32_t c = 1; c < s.channels; ++c) {
+    const uint32_t callable = std::min<uint32_t>(s.channels, MultichannelBufferView<float>::kMaxChannels);
+    for (uint32_t c = 1; c < callable; ++c) {
         // Compared as bits: +0 and -0 compare equal and need not convert alike. A channel left out of
         // the call keeps its input as it was, so it parts too.
         const bool sameInput = s.shareChannels && c < count &&
                                std::memcmp(io.GetChannelPointers()[c] + offset, io.GetChannelPointers()[0] + offset,
                                            n * sizeof(float)) == 0;
         float* kept = s.carrierIn.GetChannel(c) + s.inStart;
-        if (s.restsOnFirst[c] && !sameInput) {
+        if (s.rests(c) && !sameInput) {
             IPP::Copy32(keepIn, firstKept, kept);
-            s.restsOnFirst[c] = 0;
-        } else if (!s.restsOnFirst[c] && sameInput && std::memcmp(kept, firstKept, keepIn * sizeof(float)) == 0) {
-            s.restsOnFirst[c] = 1;
+            s.resting &= ~(1u << c);
+        } else if (!s.rests(c) && sameInput && std::memcmp(kept, firstKept, keepIn * sizeof(float)) == 0) {
+            s.resting |= 1u << c;
         }
     }
 }
@@ -400,7 +400,7 @@ TESSALY_AVX2_CLONES void CompuSpeak::LpcAnalyzer::feedConverted(const float* voi
     if (s.inStart + keepIn + n > s.carrierIn.GetNumFrames()) {
         // A resting channel's stretch is not its own: it takes channel 0's when it parts.
         for (uint32_t c = 0; c < count; ++c)
-            if (c == 0 || !s.restsOnFirst[c])
+            if (!s.rests(c))
                 IPP::Move32(keepIn, s.carrierIn.GetChannel(c) + s.inStart, s.carrierIn.GetChannel(c));
         s.inStart = 0;
     }
@@ -418,7 +418,7 @@ TESSALY_AVX2_CLONES void CompuSpeak::LpcAnalyzer::feedConverted(const float* voi
     for (uint32_t c = 0; c < count; ++c) {
         in[c] = s.carrierIn.GetChannel(c) + s.inStart;
         out[c] = s.carrierOut.GetChannel(c) + s.outStart;
-        if (c > 0 && s.restsOnFirst[c])
+        if (s.rests(c))
             continue;
         IPP::Copy32(n, io.GetChannelPointers()[c] + offset, in[c] + keepIn);
         ownIn[owners] = in[c];
@@ -441,7 +441,7 @@ TESSALY_AVX2_CLONES void CompuSpeak::LpcAnalyzer::feedConverted(const float* voi
     }
     if (owners < count)
         for (uint32_t c = 1; c < count; ++c)
-            if (s.restsOnFirst[c])
+            if (s.rests(c))
                 IPP::Copy32(made, out[0] + keepOut, out[c] + keepOut);
 
     if (made > 0) {

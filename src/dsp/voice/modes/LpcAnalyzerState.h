@@ -8,6 +8,7 @@
 #include "dsp/blocks/PolyphaseTable.h"
 #include "dsp/voice/modes/LpcAnalyzer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -62,8 +63,8 @@ struct CompuSpeak::LpcAnalyzer::State {
     // A channel whose carrier has matched channel 0's bit for bit since a reset, or since its kept input
     // was last found equal to channel 0's, rests: its input is not stored and its conversion down is a
     // copy of channel 0's. When its carrier parts it takes channel 0's kept input first, which is what it
-    // would hold had it run throughout. One flag per channel; channel 0's is never looked at.
-    std::vector<uint8_t> restsOnFirst;
+    // would hold had it run throughout. Bit c stands for channel c; bit 0 is never set.
+    uint32_t resting = 0;
     bool shareChannels = true;
     // The kept stretch of each carrier buffer starts here, a block's new samples following it. It moves
     // back to the buffer's start only when a block would not fit behind it: moving it every block cost
@@ -99,6 +100,14 @@ struct CompuSpeak::LpcAnalyzer::State {
     bool hasCachedNormal = false;
     EnvelopeFollower envelopeFollower;
     uint32_t analysedFrames = 0;
+
+    bool rests(uint32_t c) const noexcept { return (resting >> c & 1u) != 0; }
+    /// Every channel but the first that a call can carry.
+    uint32_t allResting() const noexcept
+    {
+        const uint32_t n = std::min<uint32_t>(channels, MultichannelBufferView<float>::kMaxChannels);
+        return n > 1 ? ((1u << n) - 1u) & ~1u : 0u;
+    }
 
     float analysisRate() const noexcept { return convertsRate(settings, hostRate) ? settings.processingRate : hostRate; }
     int64_t frameNeed() const noexcept
