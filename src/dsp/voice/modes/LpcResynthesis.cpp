@@ -58,7 +58,9 @@ void CompuSpeak::LpcLatticeState::resize(uint32_t order)
 
 void CompuSpeak::LpcLatticeState::clear() noexcept { std::fill(backward_.begin(), backward_.end(), 0.0f); }
 
-float CompuSpeak::LpcLatticeState::Rotations(const float* k, uint32_t order, float* rotations) noexcept
+// Out of line: inlined in synthesize its unrolled square roots added more code to every block than the
+// call costs.
+[[gnu::noinline]] float CompuSpeak::LpcLatticeState::Rotations(const float* k, uint32_t order, float* rotations) noexcept
 {
     float product = 1.0f;
     for (uint32_t j = 0; j < order; ++j) {
