@@ -13,11 +13,16 @@ namespace {
 
 constexpr double kSmallestNormal = std::numeric_limits<float>::min();
 
+#if defined(__SSE2__)
+inline __m128 reversed4(__m128 v) noexcept { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
+#endif
+
 #if defined(__x86_64__) && defined(__GNUC__)
 /// The fold eight pairs at a time from both ends, from i = 1 while eight pairs remain below m / 2; returns
 /// the first i it left. Each lane rounds as the plain loop does (halving by a multiply is exact as the
 /// division is), and the running sum s still takes its products one by one in order. The eight upper
 /// indices stay above the eight lower ones, so folding in place reads nothing already written.
+template <bool kMirrored>
 __attribute__((target("avx2"))) uint32_t foldAvx2(const float* in, float* fold, uint32_t m, const float* sine,
                                                   const float* cosine, double& sum) noexcept
 {
@@ -34,9 +39,10 @@ __attribute__((target("avx2"))) uint32_t foldAvx2(const float* in, float* fold, 
         const __m256 ds = _mm256_mul_ps(d, _mm256_loadu_ps(sine + i));
         _mm256_storeu_ps(fold + i, _mm256_sub_ps(t, ds));
         _mm256_storeu_ps(fold + j - 7, _mm256_permutevar8x32_ps(_mm256_add_ps(t, ds), reversed));
-        const __m256d low = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(d)), _mm256_cvtps_pd(_mm_loadu_ps(cosine + i)));
-        const __m256d high =
-            _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(d, 1)), _mm256_cvtps_pd(_mm_loadu_ps(cosine + i + 4)));
+        const __m128 c0 = kMirrored ? reversed4(_mm_loadu_ps(sine + m / 2 - i - 3)) : _mm_loadu_ps(cosine + i);
+        const __m128 c1 = kMirrored ? reversed4(_mm_loadu_ps(sine + m / 2 - i - 7)) : _mm_loadu_ps(cosine + i + 4);
+        const __m256d low = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(d)), _mm256_cvtps_pd(c0));
+        const __m256d high = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(d, 1)), _mm256_cvtps_pd(c1));
         const __m128d low01 = _mm256_castpd256_pd128(low), low23 = _mm256_extractf128_pd(low, 1);
         const __m128d high01 = _mm256_castpd256_pd128(high), high23 = _mm256_extractf128_pd(high, 1);
         s += _mm_cvtsd_f64(low01);
@@ -123,6 +129,8 @@ void CosineTransform::Run(const float* in, float* fold, float* out, uint32_t m, 
     // Fold the ends into a sequence whose plain FFT gives the even outputs in its real parts and the
     // steps between the odd outputs in its imaginary parts; the running sum s collects those steps.
     const float first = in[0], last = in[m];
+    // Without a cosine table the cosines are the sines read backwards from a quarter turn.
+    const bool mirrored = cosine == nullptr;
     double s = (double(first) - double(last)) / 2.0;
     const float middle = in[m / 2];
     fold[0] = (first + last) / 2.0f;
@@ -130,7 +138,7 @@ void CosineTransform::Run(const float* in, float* fold, float* out, uint32_t m, 
     uint32_t i = 1;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (kHasAvx2)
-        i = foldAvx2(in, fold, m, sine, cosine, s);
+        i = mirrored ? foldAvx2<true>(in, fold, m, sine, cosine, s) : foldAvx2<false>(in, fold, m, sine, cosine, s);
 #endif
 #if defined(__SSE2__)
     // Four pairs at a time, as the eight above.
@@ -145,7 +153,7 @@ void CosineTransform::Run(const float* in, float* fold, float* out, uint32_t m, 
         _mm_storeu_ps(fold + i, _mm_sub_ps(t, ds));
         const __m128 high = _mm_add_ps(t, ds);
         _mm_storeu_ps(fold + j - 3, _mm_shuffle_ps(high, high, _MM_SHUFFLE(0, 1, 2, 3)));
-        const __m128 c = _mm_loadu_ps(cosine + i);
+        const __m128 c = mirrored ? reversed4(_mm_loadu_ps(sine + m / 2 - i - 3)) : _mm_loadu_ps(cosine + i);
         const __m128d low = _mm_mul_pd(_mm_cvtps_pd(d), _mm_cvtps_pd(c));
         const __m128d top = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(d, d)), _mm_cvtps_pd(_mm_movehl_ps(c, c)));
         s += _mm_cvtsd_f64(low);
@@ -160,7 +168,7 @@ void CosineTransform::Run(const float* in, float* fold, float* out, uint32_t m, 
         const float d = in[i] - in[j];
         fold[i] = t - d * sine[i];
         fold[j] = t + d * sine[i];
-        s += double(d) * double(cosine[i]);
+        s += double(d) * double(mirrored ? sine[m / 2 - i] : cosine[i]);
     }
     fft.Forward(fold, fftOut);
 

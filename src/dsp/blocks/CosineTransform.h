@@ -24,6 +24,8 @@ public:
 
     /// The transform on caller-owned buffers and tables: fold holds M floats (it may be in or out),
     /// sine and cosine of i pi / M for i < M, an FFT of M points and an FFT output of M + 2 floats.
+    /// Only 0 < i < M / 2 is read. A null cosine reads cos(i pi / M) as sine[M / 2 - i], for a sine table
+    /// whose quarter turn mirrors the cosines bit for bit: the tables then take half the memory.
     /// Writes out[0 .. lastOut] (lastOut at most M). With flushTiny, odd outputs below the smallest
     /// normal float become 0.
     static void Run(const float* in, float* fold, float* out, uint32_t m, const float* sine, const float* cosine, FFTSetup& fft,

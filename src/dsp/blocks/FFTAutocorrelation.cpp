@@ -43,6 +43,11 @@ void FFTAutocorrelation::Configure(uint32_t frameLength, int maxLag, bool)
         sine_[i] = float(std::sin(2.0 * M_PI * i / m));
         cosine_[i] = float(std::cos(2.0 * M_PI * i / m));
     }
+    // The cosine transform reads its cosines between 0 and a quarter turn. Where they are the sines there
+    // read backwards, to the bit, it reads them so and the cosines' own table stays untouched.
+    cosinesMirrored_ = true;
+    for (uint32_t i = 1; i < m / 4 && cosinesMirrored_; ++i)
+        cosinesMirrored_ = cosine_[i] == sine_[m / 4 - i];
 
     // The window's own autocorrelation, through the same path, gives the correction for each lag.
     correction_.assign(2 * size_t{n}, 1.0f);
@@ -117,7 +122,7 @@ void FFTAutocorrelation::autocorrelateWork(float* out, uint32_t last, bool power
 
     // A cosine transform of the half spectrum gives M/2 times the circular autocorrelation at lags
     // 0 .. M/2; the lags above mirror those below, since the circular autocorrelation is even.
-    CosineTransform::Run(p, p, out, half, sine_.data(), cosine_.data(), halfFft_, halfOutput_,
+    CosineTransform::Run(p, p, out, half, sine_.data(), cosinesMirrored_ ? nullptr : cosine_.data(), halfFft_, halfOutput_,
                          std::min(last, half), power);
     for (uint32_t lag = half + 1; lag <= last; ++lag)
         out[lag] = out[m - lag];

@@ -60,6 +60,8 @@ private:
     std::vector<float> correction_;
     std::vector<float> sine_;
     std::vector<float> cosine_;
+    /// The cosines up to a quarter turn equal the sines read backwards from there.
+    bool cosinesMirrored_ = false;
 };
 
 } // namespace DSP
