@@ -39,20 +39,42 @@ __attribute__((target("avx2"))) uint32_t foldAvx2(const float* in, float* fold, 
         const __m256 ds = _mm256_mul_ps(d, _mm256_loadu_ps(sine + i));
         _mm256_storeu_ps(fold + i, _mm256_sub_ps(t, ds));
         _mm256_storeu_ps(fold + j - 7, _mm256_permutevar8x32_ps(_mm256_add_ps(t, ds), reversed));
-        const __m128 c0 = kMirrored ? reversed4(_mm_loadu_ps(sine + m / 2 - i - 3)) : _mm_loadu_ps(cosine + i);
-        const __m128 c1 = kMirrored ? reversed4(_mm_loadu_ps(sine + m / 2 - i - 7)) : _mm_loadu_ps(cosine + i + 4);
-        const __m256d low = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(d)), _mm256_cvtps_pd(c0));
-        const __m256d high = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(d, 1)), _mm256_cvtps_pd(c1));
-        const __m128d low01 = _mm256_castpd256_pd128(low), low23 = _mm256_extractf128_pd(low, 1);
-        const __m128d high01 = _mm256_castpd256_pd128(high), high23 = _mm256_extractf128_pd(high, 1);
-        s += _mm_cvtsd_f64(low01);
-        s += _mm_cvtsd_f64(_mm_unpackhi_pd(low01, low01));
-        s += _mm_cvtsd_f64(low23);
-        s += _mm_cvtsd_f64(_mm_unpackhi_pd(low23, low23));
-        s += _mm_cvtsd_f64(high01);
-        s += _mm_cvtsd_f64(_mm_unpackhi_pd(high01, high01));
-        s += _mm_cvtsd_f64(high23);
-        s += _mm_cvtsd_f64(_mm_unpackhi_pd(high23, high23));
+        // The products in double, which are exact, go through memory so that the sum takes each with one
+        // add rather than a shuffle and an add (the empty statement keeps the compiler from shuffling
+        // them out of the registers instead). Mirrored, the cosines of i .. i + 7 lie backwards in the sines below the quarter turn, and
+        // d is turned round to meet them: the products then sit backwards in each half.
+        alignas(32) double products[8];
+        if constexpr (kMirrored) {
+            const __m256 turned = _mm256_permutevar8x32_ps(d, reversed);
+            const float* c = sine + m / 2 - i;
+            _mm256_store_pd(products, _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(turned, 1)),
+                                                    _mm256_cvtps_pd(_mm_loadu_ps(c - 3))));
+            _mm256_store_pd(products + 4, _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(turned)),
+                                                        _mm256_cvtps_pd(_mm_loadu_ps(c - 7))));
+            asm("" : "+m"(products));
+            s += products[3];
+            s += products[2];
+            s += products[1];
+            s += products[0];
+            s += products[7];
+            s += products[6];
+            s += products[5];
+            s += products[4];
+        } else {
+            _mm256_store_pd(products, _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(d)),
+                                                    _mm256_cvtps_pd(_mm_loadu_ps(cosine + i))));
+            _mm256_store_pd(products + 4, _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(d, 1)),
+                                                        _mm256_cvtps_pd(_mm_loadu_ps(cosine + i + 4))));
+            asm("" : "+m"(products));
+            s += products[0];
+            s += products[1];
+            s += products[2];
+            s += products[3];
+            s += products[4];
+            s += products[5];
+            s += products[6];
+            s += products[7];
+        }
     }
     _mm256_zeroupper();
     sum = s;

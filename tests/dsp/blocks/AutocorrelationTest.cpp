@@ -233,7 +233,8 @@ TEST(CosineTransform, OutputsUpToAnEndAreTheWholeTransformsBits)
 }
 
 // The fold and the running sum one value at a time, as the transform is defined to round them: the passes
-// that take several lanes at once must give these bits, for every size, end and flushing, in place or not.
+// that take several lanes at once must give these bits, for every size, end and flushing, in place or not,
+// and with the cosines read backwards from the sines where the two tables agree.
 TEST(CosineTransform, RunGivesTheBitsOfThePlainFoldAndSum)
 {
     const auto plainRun = [](const std::vector<float>& x, uint32_t m, uint32_t lastOut, bool flushTiny) {
@@ -282,20 +283,28 @@ TEST(CosineTransform, RunGivesTheBitsOfThePlainFoldAndSum)
             DSP::FFTSetup fft;
             fft.Resize(m);
             std::vector<float> fftOut(size_t{m} + 2);
+            bool mirrors = true;
+            for (uint32_t i = 1; i < m / 2; ++i)
+                mirrors = mirrors && cosine[i] == sine[m / 2 - i];
             for (uint32_t lastOut : {0u, 1u, 6u, 7u, 8u, 9u, 15u, 120u, m - 1, m})
                 for (bool flushTiny : {false, true})
-                    for (bool inPlace : {false, true}) {
-                        const auto want = plainRun(x, m, lastOut, flushTiny);
-                        std::vector<float> in = x, fold(m), out(size_t{m} + 1, -7.0f);
-                        float* folded = inPlace ? in.data() : fold.data();
-                        DSP::CosineTransform::Run(in.data(), folded, inPlace ? in.data() : out.data(), m, sine.data(),
-                                                  cosine.data(), fft, fftOut.data(), lastOut, flushTiny);
-                        const float* got = inPlace ? in.data() : out.data();
-                        const uint32_t written = std::min(lastOut, m) + 1;
-                        EXPECT_EQ(std::memcmp(got, want.data(), written * sizeof(float)), 0)
-                            << m << " points, to " << lastOut << (flushTiny ? ", flushed" : "")
-                            << (inPlace ? ", in place" : "") << ", scale " << scale;
-                    }
+                    for (bool inPlace : {false, true})
+                        for (bool mirrored : {false, true}) {
+                            if (mirrored && !mirrors)
+                                continue;
+                            const auto want = plainRun(x, m, lastOut, flushTiny);
+                            std::vector<float> in = x, fold(m), out(size_t{m} + 1, -7.0f);
+                            float* folded = inPlace ? in.data() : fold.data();
+                            DSP::CosineTransform::Run(in.data(), folded, inPlace ? in.data() : out.data(), m,
+                                                      sine.data(), mirrored ? nullptr : cosine.data(), fft,
+                                                      fftOut.data(), lastOut, flushTiny);
+                            const float* got = inPlace ? in.data() : out.data();
+                            const uint32_t written = std::min(lastOut, m) + 1;
+                            EXPECT_EQ(std::memcmp(got, want.data(), written * sizeof(float)), 0)
+                                << m << " points, to " << lastOut << (flushTiny ? ", flushed" : "")
+                                << (inPlace ? ", in place" : "") << (mirrored ? ", mirrored" : "") << ", scale "
+                                << scale;
+                        }
         }
     }
 }
