@@ -152,6 +152,29 @@ const bool kHasAvx = [] {
     return __builtin_cpu_supports("avx") != 0;
 }();
 
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+/// As magnitudeAvx, from two whole loads of four bins each: the shuffles then leave the magnitudes with
+/// their middle pairs exchanged, and one step across the halves puts them back in order.
+__attribute__((target("avx2"))) uint32_t magnitudeAvx2(uint32_t n, const float* src, float* dst) noexcept
+{
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 a = _mm256_loadu_ps(src + 2 * i);
+        const __m256 b = _mm256_loadu_ps(src + 2 * i + 8);
+        const __m256 re = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 im = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m256 m = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(re, re), _mm256_mul_ps(im, im)));
+        _mm256_storeu_ps(dst + i,
+                         _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(m), _MM_SHUFFLE(3, 1, 2, 0))));
+    }
+    _mm256_zeroupper();
+    return i;
+}
+
 // Truncation toward zero with saturation; NaN gives 0 rather than the hardware's arbitrary answer.
 inline int32_t saturateToInt32(float v) noexcept
 {
@@ -485,7 +508,7 @@ void PowerSpectrum(uint32_t n, const float* src, float* dst) noexcept
 
 void Magnitude(uint32_t n, const float* src, float* dst) noexcept
 {
-    uint32_t i = kHasAvx ? magnitudeAvx(n, src, dst) : 0;
+    uint32_t i = kHasAvx2 ? magnitudeAvx2(n, src, dst) : kHasAvx ? magnitudeAvx(n, src, dst) : 0;
     for (; i + 4 <= n; i += 4) {
         const __m128 a = _mm_loadu_ps(src + 2 * i);
         const __m128 b = _mm_loadu_ps(src + 2 * i + 4);
