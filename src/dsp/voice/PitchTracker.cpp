@@ -115,6 +115,9 @@ void PitchTracker::configure(uint32_t minLag, uint32_t maxLag, uint32_t hop)
     window_.resize(n);
     for (uint32_t i = 0; i < n; ++i)
         window_[i] = float(1.0 - std::cos(2.0 * std::numbers::pi * (i + 0.5) / n));
+    windowMirrored_ = true;
+    for (uint32_t i = 0; i < n / 2 && windowMirrored_; ++i)
+        windowMirrored_ = window_[i] == window_[n - 1 - i];
     continuity_.assign(maxLag, 1.0f);
     weighted_.assign(maxLag, 0.0f);
 
@@ -255,11 +258,28 @@ void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end)
     const float previousLag = lag_;
 
     // The newest frame, which may wrap at the ring's end, windowed straight into the transform's input.
+    // Where the window is symmetric to the bit its second half is read from its first.
     const uint32_t start = uint32_t((int64_t(end) - int64_t(n)) % int64_t(ringLength) + ringLength) % ringLength;
     const uint32_t head = std::min(n, ringLength - start);
+    const float* window = window_.data();
     float* frame = autocorr_.Input();
-    IPP::Multiply(head, ring + start, window_.data(), frame);
-    IPP::Multiply(n - head, ring, window_.data() + head, frame + head);
+    // The falling part, read from the rising one backwards, is a whole number of sixteen samples, which is
+    // how many the reversed product takes a step: a few more of the window's first values are read.
+    const uint32_t rising = n - (n / 2 & ~15u);
+    if (!windowMirrored_) {
+        IPP::Multiply(head, ring + start, window, frame);
+        IPP::Multiply(n - head, ring, window + head, frame + head);
+    } else if (head >= rising) {
+        // Position i of the falling half takes the window's value at n - 1 - i.
+        IPP::Multiply(rising, ring + start, window, frame);
+        IPP::MultiplyReversed(head - rising, ring + start + rising, window + (n - head), frame + rising);
+        if (head < n)
+            IPP::MultiplyReversed(n - head, ring, window, frame + head);
+    } else {
+        IPP::Multiply(head, ring + start, window, frame);
+        IPP::Multiply(rising - head, ring, window + head, frame + head);
+        IPP::MultiplyReversed(n - rising, ring + (rising - head), window, frame + rising);
+    }
 
     // Nothing below reads a lag beyond the longest.
     autocorr_.AutocorrelateInputMagnitude(r, maxLag);

@@ -116,6 +116,8 @@ private:
     bool currentValid_ = false;
     uint32_t currentCountdown_ = 0;
     std::vector<float> window_;
+    /// The window's second half is its first reversed, to the bit.
+    bool windowMirrored_ = false;
     std::vector<float> lagWeight_;
     std::vector<float> continuity_;
     std::vector<float> weighted_;

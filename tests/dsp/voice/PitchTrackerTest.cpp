@@ -232,12 +232,13 @@ TEST(PitchTracker, TheCurrentPeriodFollowsAFastGlideThatTheLongFrameTrails)
 // The current period reads its stretch where it lies in the ring, or from a copy where the stretch wraps
 // around the ring's end. A small ring, wrapping at every place in turn, reads the same periods as a ring so
 // long that nothing wraps.
-TEST(PitchTracker, TheCurrentPeriodReadsTheSameWhereverTheRingWraps)
+// The frame and the stretch are read wherever they lie in the ring, across its end at any point of them.
+TEST(PitchTracker, TheAnalysisAndTheCurrentPeriodReadTheSameWhereverTheRingWraps)
 {
     std::vector<float> signal = tone(180, 9000);
     const std::vector<float> second = tone(247, 9000);
     signal.insert(signal.end(), second.begin(), second.end());
-    std::vector<float> periods[2];
+    std::vector<float> periods[2], readings[2];
     for (int longRing = 0; longRing < 2; ++longRing) {
         auto owned = makeTenorAltoTracker(false);
         PitchTracker& tracker = *owned;
@@ -250,10 +251,12 @@ TEST(PitchTracker, TheCurrentPeriodReadsTheSameWhereverTheRingWraps)
             if (run.pos % kStep != 0)
                 continue;
             tracker.analyze(run.ring.data(), uint32_t(run.ring.size()), run.pos);
+            readings[longRing].insert(readings[longRing].end(), {tracker.lag(), tracker.clarity()});
             periods[longRing].push_back(tracker.currentLag(run.ring.data(), uint32_t(run.ring.size()), run.pos));
         }
     }
     ASSERT_EQ(periods[0].size(), periods[1].size());
+    EXPECT_TRUE(readings[0] == readings[1]);
     EXPECT_TRUE(periods[0] == periods[1]);
     EXPECT_NEAR(TestSupport::cents(kRate / periods[0].back(), 247), 0.0, 25.0);
 }
