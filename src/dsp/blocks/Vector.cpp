@@ -360,14 +360,13 @@ TESSALY_AVX2_CLONES void Multiply(uint32_t n, const float* a, const float* b, fl
 namespace {
 
 using Reversible = float __attribute__((vector_size(32)));
-using ReverseOrder = int32_t __attribute__((vector_size(32)));
 
 /// The eight floats that end at `last`, last first. Taken by reference: wide vectors are not passed by
 /// value here.
 __attribute__((always_inline)) inline void loadReversed(Reversible& v, const float* last) noexcept
 {
     std::memcpy(&v, last - 7, sizeof(v));
-    v = __builtin_shuffle(v, ReverseOrder{7, 6, 5, 4, 3, 2, 1, 0});
+    v = __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0);
 }
 
 } // namespace
