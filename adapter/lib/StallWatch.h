@@ -18,9 +18,13 @@ namespace Adapter {
 /// guest's own interrupts hold the timer off too. Gaps up to kAllowedGapNanoseconds between a block's
 /// ends and its samples are the timer's usual lateness and count as seen; a longer one counts as unseen,
 /// less that allowance, so that the reckoning can only leave too much in a block, never too little.
+/// Each sample interrupts the thread it watches, and on a virtual machine an interrupt costs it several
+/// microseconds: sampled every 50 us, the blocks of a 64-frame session took about 15 % longer than
+/// unwatched. Every 200 us the watch costs them no more than the machine's noise and still tells the
+/// host's stalls that matter, those long enough to make a block late.
 class StallWatch {
 public:
-    static constexpr std::uint64_t kSamplePeriodNanoseconds = 50'000;
+    static constexpr std::uint64_t kSamplePeriodNanoseconds = 200'000;
     static constexpr std::uint64_t kAllowedGapNanoseconds = 2 * kSamplePeriodNanoseconds;
 
     /// Watches thread `tid` of this process (0: the calling thread); null, saying why in `whyNot`, where
