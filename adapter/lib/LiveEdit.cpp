@@ -128,7 +128,7 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
     }
 
     // Before anything the blocks touch is mapped: the server's threads, the module's code and the instance.
-    const ResidentMemory resident;
+    ResidentMemory resident;
 
     std::string noServer;
     std::unique_ptr<JackDriver> jack = JackDriver::Connect(kClientName, noServer);
@@ -174,6 +174,8 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
         silent->start(processor);
     }
 
+    // Everything the blocks touch is in by now; the editor maps far more than it touches.
+    resident.bringInLaterMappingsWhole(false);
     std::string noWindow;
     const TessalyDescription& description = hosted.description();
     std::unique_ptr<EditorWindow> window =
@@ -222,8 +224,11 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
             blocksStop.jack = nullptr;
             jack.reset();
             note("the JACK server has gone away; processing silently in real time");
+            // The driver's thread runs the blocks from now on: its stack must be in before it starts.
+            resident.bringInLaterMappingsWhole(true);
             silent.emplace(sampleRate);
             silent->start(processor);
+            resident.bringInLaterMappingsWhole(false);
         }
     }
 

@@ -26,6 +26,15 @@ ResidentMemory::ResidentMemory()
     ::munlockall();
 }
 
+void ResidentMemory::bringInLaterMappingsWhole(bool whole)
+{
+    if (!locked_)
+        return;
+    // Without MCL_CURRENT the call changes only what happens to later mappings: those made so far stay
+    // locked and in. A kernel without MCL_ONFAULT refuses, and later mappings keep being brought in whole.
+    ::mlockall(whole ? MCL_FUTURE : MCL_FUTURE | MCL_ONFAULT);
+}
+
 ResidentMemory::~ResidentMemory()
 {
     if (locked_)

@@ -5,11 +5,11 @@
 namespace Adapter {
 
 /// Keeps a live session's memory in RAM while it lives: every page the process has mapped is brought in
-/// and locked, and so is every page mapped later, as it is mapped. The audio thread then never takes a page
-/// fault: neither for a page the system moved out to make room for others nor for the first touch of a
-/// buffer that was allocated but not yet written. Where the system refuses (a limit of locked memory
-/// smaller than the process), nothing is locked and `locked` says why. Main thread, before the instance
-/// is made; one at a time.
+/// and locked, and so is every page mapped later, as it is mapped (or, once asked, as it is first
+/// touched). The audio thread then never takes a page fault: neither for a page the system moved out to
+/// make room for others nor for the first touch of a buffer that was allocated but not yet written. Where
+/// the system refuses (a limit of locked memory smaller than the process), nothing is locked and `locked`
+/// says why. Main thread, before the instance is made; one at a time.
 class ResidentMemory {
 public:
     ResidentMemory();
@@ -17,6 +17,16 @@ public:
     ~ResidentMemory();
     ResidentMemory(const ResidentMemory&) = delete;
     ResidentMemory& operator=(const ResidentMemory&) = delete;
+
+    /// Whether a mapping made from now on is brought in whole as it is made (true, as from the start) or
+    /// locked page by page as each page is first touched (false). Main thread. Once the instance is made
+    /// and its blocks run, everything they touch is in; what is mapped later is mostly the editor's: the
+    /// stacks of a software renderer's threads, whole graphics libraries, of which little is ever touched.
+    /// Bringing those in at once would write hundreds of megabytes while the blocks run. What the instance
+    /// hands its blocks later (an impulse, a wavetable) is written by the thread that makes it, which
+    /// brings its pages in there. A thread that will run blocks must be started while mappings are brought
+    /// in whole, or its stack would fault as it grows.
+    void bringInLaterMappingsWhole(bool whole);
 
     bool locked() const { return locked_; }
     /// Why nothing was locked; empty when it was.

@@ -27,18 +27,25 @@ constexpr bool kPagesCanBeChecked = true;
 
 namespace {
 
-/// How many of the pages of a fresh anonymous mapping of `bytes` are in memory before anything writes them.
-std::size_t residentPagesOfAFreshMapping(std::size_t bytes)
+/// The pages of `area` that are in memory.
+std::size_t residentPages(void* area, std::size_t bytes)
 {
-    void* area = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (area == MAP_FAILED)
-        return 0;
     const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
     std::vector<unsigned char> resident((bytes + page - 1) / page);
     std::size_t count = 0;
     if (::mincore(area, bytes, resident.data()) == 0)
         for (unsigned char flags : resident)
             count += flags & 1u;
+    return count;
+}
+
+/// How many of the pages of a fresh anonymous mapping of `bytes` are in memory before anything writes them.
+std::size_t residentPagesOfAFreshMapping(std::size_t bytes)
+{
+    void* area = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        return 0;
+    const std::size_t count = residentPages(area, bytes);
     ::munmap(area, bytes);
     return count;
 }
@@ -63,4 +70,35 @@ TEST(ResidentMemory, BringsInEveryPageAsItIsMappedAndLetsGoAfterwards)
     if (kPagesCanBeChecked) {
         EXPECT_LT(residentPagesOfAFreshMapping(kBytes), pages / 2);
     }
+}
+
+// An editor opened while the blocks run maps far more than it touches (renderer threads' stacks, graphics
+// libraries); from then on only what is touched comes in, while what the blocks had stays in.
+TEST(ResidentMemory, LaterMappingsCanComeInPageByPageAsTheyAreTouched)
+{
+    constexpr std::size_t kBytes = 8u << 20;
+    const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
+    const std::size_t pages = kBytes / page;
+    ResidentMemory resident;
+    if (!resident.locked())
+        GTEST_SKIP() << "the system refused to lock memory: " << resident.whyNot();
+    if (!kPagesCanBeChecked)
+        GTEST_SKIP() << "the sanitizer's runtime locks nothing";
+    void* earlier = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(earlier, MAP_FAILED);
+
+    resident.bringInLaterMappingsWhole(false);
+    EXPECT_EQ(residentPagesOfAFreshMapping(kBytes), 0u);
+    void* later = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(later, MAP_FAILED);
+    for (std::size_t touched : {std::size_t(0), pages / 2, pages - 1})
+        static_cast<volatile char*>(later)[touched * page] = 1;
+    EXPECT_EQ(residentPages(later, kBytes), 3u);
+    EXPECT_EQ(residentPages(earlier, kBytes), pages);
+
+    // A thread that will run blocks is started with its stack brought in whole.
+    resident.bringInLaterMappingsWhole(true);
+    EXPECT_EQ(residentPagesOfAFreshMapping(kBytes), pages);
+    ::munmap(later, kBytes);
+    ::munmap(earlier, kBytes);
 }
