@@ -14,17 +14,22 @@ constexpr float kLargestCorrection = 1e12f;
 
 } // namespace
 
-void FFTAutocorrelation::Configure(uint32_t frameLength, int maxLag, bool)
+uint32_t FFTAutocorrelation::FFTSizeFor(uint32_t frameLength, uint32_t maxLag) noexcept
 {
-    const uint32_t n = frameLength;
-    const uint32_t lags = maxLag < 0 ? n : uint32_t(maxLag);
-    const uint32_t needed = n + lags;
+    const uint32_t needed = frameLength + maxLag;
     uint32_t m = 8;
     if (needed > 8) {
         m = 16;
         while (m < needed)
             m *= 2;
     }
+    return m;
+}
+
+void FFTAutocorrelation::Configure(uint32_t frameLength, int maxLag, bool)
+{
+    const uint32_t n = frameLength;
+    const uint32_t m = FFTSizeFor(n, maxLag < 0 ? n : uint32_t(maxLag));
     frameLength_ = n;
     fftSize_ = m;
     binCount_ = m / 2 + 1;
@@ -32,8 +37,7 @@ void FFTAutocorrelation::Configure(uint32_t frameLength, int maxLag, bool)
     halfFft_.Resize(m / 2);
     work_.assign(m, 0.0f);
     written_ = 0;
-    spectrum_.assign(size_t{m} / 2 + 4 + m / 2 + 2, 0.0f);
-    halfOutput_ = spectrum_.data() + m / 2 + 4;
+    spectrum_.assign(SpectrumFloatsFor(m), 0.0f);
     window_.resize(n);
     for (uint32_t i = 0; i < n; ++i)
         window_[i] = float(1.0 - std::cos(2.0 * M_PI * (i + 0.5) / n));
@@ -82,13 +86,13 @@ void FFTAutocorrelation::AutocorrelatePower(const float* frame, float* out, uint
     autocorrelate(frame, out, std::min(lastLag, used - 1), used, applyWindow, true, true);
 }
 
-void FFTAutocorrelation::AutocorrelateInputMagnitude(float* out, uint32_t lastLag) noexcept
+void FFTAutocorrelation::AutocorrelateInputMagnitude(float* out, uint32_t lastLag, float* spectrum) noexcept
 {
     // The caller wrote N floats; anything a longer frame left beyond them goes.
     if (written_ > frameLength_)
         IPP::Zero32(written_ - frameLength_, work_.data() + frameLength_);
     written_ = frameLength_;
-    autocorrelateWork(out, std::min(lastLag, fftSize_ - 1), false, false);
+    autocorrelateWork(out, std::min(lastLag, fftSize_ - 1), false, false, spectrum ? spectrum : spectrum_.data());
 }
 
 void FFTAutocorrelation::autocorrelate(const float* frame, float* out, uint32_t last, uint32_t length, bool applyWindow,
@@ -105,24 +109,24 @@ void FFTAutocorrelation::autocorrelate(const float* frame, float* out, uint32_t 
     if (written_ > length)
         IPP::Zero32(written_ - length, work_.data() + length);
     written_ = length;
-    autocorrelateWork(out, last, power, correct);
+    autocorrelateWork(out, last, power, correct, spectrum_.data());
 }
 
-void FFTAutocorrelation::autocorrelateWork(float* out, uint32_t last, bool power, bool correct) noexcept
+void FFTAutocorrelation::autocorrelateWork(float* out, uint32_t last, bool power, bool correct, float* spectrum) noexcept
 {
     const uint32_t m = fftSize_;
     const uint32_t half = m / 2;
-    fft_.Forward(work_.data(), spectrum_.data());
+    fft_.Forward(work_.data(), spectrum);
     // Each bin's value lands at or below where its bin was read, so the spectrum takes them in place.
-    float* p = spectrum_.data();
+    float* p = spectrum;
     if (power)
-        IPP::PowerSpectrum(binCount_, spectrum_.data(), p);
+        IPP::PowerSpectrum(binCount_, spectrum, p);
     else
-        IPP::Magnitude(binCount_, spectrum_.data(), p);
+        IPP::Magnitude(binCount_, spectrum, p);
 
     // A cosine transform of the half spectrum gives M/2 times the circular autocorrelation at lags
     // 0 .. M/2; the lags above mirror those below, since the circular autocorrelation is even.
-    CosineTransform::Run(p, p, out, half, sine_.data(), cosinesMirrored_ ? nullptr : cosine_.data(), halfFft_, halfOutput_,
+    CosineTransform::Run(p, p, out, half, sine_.data(), cosinesMirrored_ ? nullptr : cosine_.data(), halfFft_, spectrum + half + 4,
                          std::min(last, half), power);
     for (uint32_t lag = half + 1; lag <= last; ++lag)
         out[lag] = out[m - lag];

@@ -29,7 +29,16 @@ public:
     float* Input() noexcept { return work_.data(); }
     /// AutocorrelateMagnitude of the N floats in `Input()` (no window, no correction), to the bit; they
     /// are left as they were.
-    void AutocorrelateInputMagnitude(float* out, uint32_t lastLag) noexcept;
+    void AutocorrelateInputMagnitude(float* out, uint32_t lastLag) noexcept { AutocorrelateInputMagnitude(out, lastLag, nullptr); }
+    /// The same with the transform's output in `spectrum` (null: the object's own), `GetSpectrumFloats()`
+    /// floats on a boundary of kSpectrumAlignmentBytes. Nothing is left there for a later call, so a
+    /// caller may lend memory that its other work goes through as well.
+    void AutocorrelateInputMagnitude(float* out, uint32_t lastLag, float* spectrum) noexcept;
+    static constexpr uint32_t kSpectrumAlignmentBytes = 64;
+    uint32_t GetSpectrumFloats() const noexcept { return SpectrumFloatsFor(fftSize_); }
+    /// The transform size for a frame of `frameLength` and lags up to maxLag, as Configure chooses it.
+    static uint32_t FFTSizeFor(uint32_t frameLength, uint32_t maxLag) noexcept;
+    static constexpr uint32_t SpectrumFloatsFor(uint32_t fftSize) noexcept { return fftSize / 2 + 4 + fftSize / 2 + 2; }
 
     uint32_t GetFrameLength() const noexcept { return frameLength_; }
     uint32_t GetFFTSize() const noexcept { return fftSize_; }
@@ -38,8 +47,8 @@ public:
 private:
     void autocorrelate(const float* frame, float* out, uint32_t last, uint32_t length, bool applyWindow, bool power,
                        bool correct) noexcept;
-    /// From work_ as it stands.
-    void autocorrelateWork(float* out, uint32_t last, bool power, bool correct) noexcept;
+    /// From work_ as it stands, through `spectrum` (SpectrumFloatsFor the transform's size).
+    void autocorrelateWork(float* out, uint32_t last, bool power, bool correct, float* spectrum) noexcept;
 
     uint32_t frameLength_ = 0;
     uint32_t fftSize_ = 0;
@@ -51,11 +60,10 @@ private:
     uint32_t written_ = 0;
     /// The transform's output, whose first M/2 + 1 floats then take the magnitudes or powers of its bins,
     /// folded in place by the cosine transform, and whose upper part, just written, the output of the
-    /// cosine transform's own FFT: the analysis touches no other buffer of its size.
+    /// cosine transform's own FFT, from M/2 + 4 floats in (past the M/2 + 1 values it reads, on a
+    /// boundary of four floats, as the transform's arrays sit): the analysis touches no other buffer of
+    /// its size.
     std::vector<float> spectrum_;
-    /// Where in `spectrum_` the half transform's output starts: past the M/2 + 1 values it reads, on a
-    /// boundary of four floats, as the transform's arrays sit.
-    float* halfOutput_ = nullptr;
     std::vector<float> window_;
     std::vector<float> correction_;
     std::vector<float> sine_;

@@ -110,6 +110,7 @@ void PitchTracker::configure(uint32_t minLag, uint32_t maxLag, uint32_t hop)
     frameLength_ = n;
     silentZeroLag_ = std::max(kSilentZeroLag, kSilentZeroLagPerSample * float(n));
     autocorr_.Configure(n, int(maxLag));
+    scratchFloats_ = scratchFloatsFor(std::max(capacityLag_, maxLag));
     lagValues_.assign(size_t{maxLag} + 1, 0.0f);
     recent_.resize(currentLagSpan(maxLag));
     window_.resize(n);
@@ -250,11 +251,27 @@ void PitchTracker::penalise(int centre, float exact, float d0, int lowest, int b
     }
 }
 
-void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end) noexcept
+uint32_t PitchTracker::scratchFloatsFor(uint32_t maxLag) noexcept
 {
+    constexpr uint32_t alignment = FFTAutocorrelation::kSpectrumAlignmentBytes / sizeof(float);
+    const uint32_t fftSize = FFTAutocorrelation::FFTSizeFor(frameLengthFor(maxLag), maxLag);
+    // Room to move the spectrum onto its boundary, then the lag values (up to maxLag) and the weights.
+    return alignment - 1 + FFTAutocorrelation::SpectrumFloatsFor(fftSize) + (maxLag + 1) + maxLag;
+}
+
+void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end, float* scratch) noexcept
+{
+    float* spectrum = nullptr;
+    float* r = lagValues_.data();
+    float* weighted = weighted_.data();
+    if (scratch) {
+        constexpr uintptr_t boundary = FFTAutocorrelation::kSpectrumAlignmentBytes;
+        spectrum = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(scratch) + boundary - 1) & ~(boundary - 1));
+        r = spectrum + autocorr_.GetSpectrumFloats();
+        weighted = r + (maxLag_ + 1);
+    }
     const uint32_t n = frameLength_;
     const uint32_t maxLag = maxLag_;
-    float* r = lagValues_.data();
     const float previousLag = lag_;
 
     // The newest frame, which may wrap at the ring's end, windowed straight into the transform's input.
@@ -282,7 +299,7 @@ void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end)
     }
 
     // Nothing below reads a lag beyond the longest.
-    autocorr_.AutocorrelateInputMagnitude(r, maxLag);
+    autocorr_.AutocorrelateInputMagnitude(r, maxLag, spectrum);
 
     LagKernels::weigh(r, lagWeight_.data(), maxLag + 1);
 
@@ -299,7 +316,7 @@ void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end)
     LagKernels::subtractHalfLags(r, lo, maxLag);
 
     // Each lag's follower, weighted by its continuity, which then relaxes towards 1.
-    LagKernels::follow(r, followed_.data(), continuity_.data(), weighted_.data(), maxLag, followerRise_, followerFall_,
+    LagKernels::follow(r, followed_.data(), continuity_.data(), weighted, maxLag, followerRise_, followerFall_,
                        kFlushBelow, continuityRelax_);
 
     const int w = windowHalfWidth_;
@@ -308,7 +325,7 @@ void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end)
     const uint32_t searched = useDP_ ? candidateCount_ - 1 : 1;
     float d0 = 0.0f;
     for (uint32_t m = 0; m < searched && lo < maxLag; ++m) {
-        const int kStar = int(LagKernels::firstLargest(weighted_.data(), lo, maxLag));
+        const int kStar = int(LagKernels::firstLargest(weighted, lo, maxLag));
 
         int i = kStar;
         while (i >= 2 && i > kStar - w && r[i - 1] > r[i])
@@ -336,7 +353,7 @@ void PitchTracker::analyze(const float* ring, uint32_t ringLength, uint32_t end)
             candidates_[candidateCount_ - 1] = {positionOf(2.0f * rate_, exact), 1.0f - octave, octave};
         }
 
-        LagKernels::clearLobe(weighted_.data(), kStar, int(maxLag));
+        LagKernels::clearLobe(weighted, kStar, int(maxLag));
         LagKernels::clearLobe(r, i, int(maxLag));
         reinforce(kStar, exact, d0);
         // At short lags the window is wider than half the lag, and a relative's window would reach the

@@ -35,7 +35,13 @@ public:
     void reset();
 
     /// Analyses the frame of N samples ending just before `end` in `ring` (wrapping at ringLength >= N).
-    void analyze(const float* ring, uint32_t ringLength, uint32_t end) noexcept;
+    /// With `scratch`, `scratchFloats()` floats that the call may use and leaves nothing in, the frame's
+    /// spectrum and lag values lie there rather than in the tracker's own memory, to the same bits: an
+    /// owner whose other work runs through the same memory then finds those lines in cache, where the
+    /// tracker's own, touched once every few blocks, would be cold.
+    void analyze(const float* ring, uint32_t ringLength, uint32_t end, float* scratch = nullptr) noexcept;
+    /// The scratch `analyze` takes, for the longest lag this tracker was built or configured for.
+    uint32_t scratchFloats() const noexcept { return scratchFloats_; }
 
     float lag() const noexcept { return lag_; }
     /// The period the voice has now, near `lag()`: the long frame decides the octave and whether the voice
@@ -77,6 +83,9 @@ public:
     static constexpr float kUnitsPerLn = 32.0f;
 
 private:
+    /// The scratch floats `analyze` takes for the longest lag maxLag: the spectrum, on its boundary, then
+    /// the lag values and their weighted copy.
+    static uint32_t scratchFloatsFor(uint32_t maxLag) noexcept;
     float candidateClarity(float value, float zeroLag) const noexcept;
     void reinforce(int centre, float exact, float d0) noexcept;
     /// Lowers the continuity around an octave relative, within lags [lowest, beyond).
@@ -105,10 +114,12 @@ private:
     float gatedClarity_ = 0;
 
     FFTAutocorrelation autocorr_;
+    /// scratchFloatsFor the longest lag built or configured for.
+    uint32_t scratchFloats_ = 0;
     uint32_t frameLength_ = 0;
     /// At or below this lag-0 value a frame is silent; it grows with the frame.
     float silentZeroLag_ = 0;
-    /// The analysis's value at each lag up to the longest.
+    /// The analysis's value at each lag up to the longest, for an analysis without scratch.
     std::vector<float> lagValues_;
     /// The newest samples in time order, for `currentLag`.
     std::vector<float> recent_;
@@ -120,6 +131,7 @@ private:
     bool windowMirrored_ = false;
     std::vector<float> lagWeight_;
     std::vector<float> continuity_;
+    /// Each lag's follower times its continuity, for an analysis without scratch.
     std::vector<float> weighted_;
     float continuityRelax_ = 1;
     /// Half-width of the continuity window, and its cosine for the whole offsets within cosineReach_.

@@ -3,10 +3,12 @@
 #include "dsp/blocks/BiquadDesign.h"
 #include "dsp/blocks/Vector.h"
 #include "dsp/framework/ElementHost.h"
+#include "dsp/voice/modes/ScratchBlocks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <xmmintrin.h>
 #include <type_traits>
 
@@ -434,10 +436,12 @@ void Synapse::processInPlace(unsigned int frames, float* const* channels)
     }
 }
 
-Synapse::HopReading Synapse::readHop(unsigned pos, unsigned readPos) noexcept
+unsigned Synapse::GetOwnScratchBytes() const { return ScratchRuns::RunBytes(tracker_->scratchFloats()); }
+
+Synapse::HopReading Synapse::readHop(unsigned pos, unsigned readPos, float* scratch) noexcept
 {
     const unsigned decimatedLength = ringLength() / decimation_;
-    tracker_->analyze(decimated_.data(), decimatedLength, (pos / decimation_ + 1) % decimatedLength);
+    tracker_->analyze(decimated_.data(), decimatedLength, (pos / decimation_ + 1) % decimatedLength, scratch);
     // The period of the voice where the engines read it: the newest input with "Low Latency" on, the
     // latency before it otherwise.
     const uint32_t readEnd = (readPos / decimation_ + 1) % decimatedLength;
@@ -455,8 +459,15 @@ unsigned Synapse::readHopsAhead(unsigned frames) noexcept
     // The ring holds whole hops and a hop is a power of two: hops come every hop_ samples from the first.
     const unsigned first = (hop_ - (pos_ & (hop_ - 1))) & (hop_ - 1);
     unsigned count = 0;
+    if (first >= frames)
+        return count;
+    // One scratch run serves the chunk's analyses, one after another.
+    std::optional<ScratchFloats> scratch;
+    if (auto* host = GetHost())
+        scratch.emplace(*host, tracker_->scratchFloats(), 0, false);
+    float* const work = scratch ? scratch->Data() : nullptr;
     for (unsigned j = first; j < frames && count < hopReadings_.size(); j += hop_)
-        hopReadings_[count++] = readHop((pos_ + j) % length, (readPos_ + j) % length);
+        hopReadings_[count++] = readHop((pos_ + j) % length, (readPos_ + j) % length, work);
     return count;
 }
 
@@ -542,7 +553,7 @@ void Synapse::stepSamples(unsigned frames, const float* mono, bool decimatedAhea
             decimated_[pos / decimation_] = decimate();
         if ((pos & (hop_ - 1)) == 0) {
             const HopReading reading =
-                kHopsAhead && nextHop < hopsRead ? hopReadings_[nextHop++] : readHop(pos, readPos);
+                kHopsAhead && nextHop < hopsRead ? hopReadings_[nextHop++] : readHop(pos, readPos, nullptr);
             pitchHz_ = reading.pitchHz;
             clarity_ = reading.clarity;
             engine.setPeriod(reading.lagFull);

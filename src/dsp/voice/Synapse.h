@@ -83,6 +83,8 @@ protected:
     unsigned OnGetLatency(ElementThreadID side) const override;
     void OnReset() override;
     void processInPlace(unsigned int frames, float* const* channels) override;
+    /// The tracker's analyses take their spectrum and lag values from the scratch.
+    unsigned GetOwnScratchBytes() const override;
 
 private:
     struct LatencyLimit {
@@ -128,7 +130,8 @@ private:
     unsigned readHopsAhead(unsigned frames) noexcept;
     /// The tracker's analysis and current period at the hop where the write position is `pos` and the
     /// engines read at `readPos`.
-    HopReading readHop(unsigned pos, unsigned readPos) noexcept;
+    /// `scratch` as the tracker's analysis takes it, or null.
+    HopReading readHop(unsigned pos, unsigned readPos, float* scratch) noexcept;
     /// The prefilter and the clipping of one group's filtered sum.
     float decimatedFrom(float sum) noexcept;
     /// The clipping of one prefiltered sum.

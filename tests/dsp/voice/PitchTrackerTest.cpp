@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -259,4 +261,45 @@ TEST(PitchTracker, TheAnalysisAndTheCurrentPeriodReadTheSameWhereverTheRingWraps
     EXPECT_TRUE(readings[0] == readings[1]);
     EXPECT_TRUE(periods[0] == periods[1]);
     EXPECT_NEAR(TestSupport::cents(kRate / periods[0].back(), 247), 0.0, 25.0);
+}
+
+// An analysis may take its spectrum and lag values from memory it is lent for the call. It then reads
+// nothing there that it did not write in the same call, writes nothing outside it, and finds what it
+// finds in its own memory, to the bit; the lent memory starts anywhere on a float.
+TEST(PitchTracker, AnalysisInLentMemoryMatchesItsOwnAndStaysInside)
+{
+    std::vector<float> signal = tone(150, 6000);
+    const std::vector<float> higher = tone(330, 6000, 3);
+    signal.insert(signal.end(), higher.begin(), higher.end());
+    constexpr float kFence = 1234.5f;
+    constexpr uint32_t kFenceFloats = 256;
+    for (const bool dp : {false, true}) {
+        auto own = makeTenorAltoTracker(dp), lent = makeTenorAltoTracker(dp);
+        const uint32_t floats = lent->scratchFloats();
+        std::vector<float> memory(kFenceFloats + floats + 16 + kFenceFloats);
+        TrackerRun run(*own);
+        uint32_t analyses = 0, mismatches = 0, fenceDamage = 0;
+        for (const float x : signal) {
+            run.ring[run.pos] = x;
+            run.pos = (run.pos + 1) % uint32_t(run.ring.size());
+            if (run.pos % kStep != 0)
+                continue;
+            const uint32_t offset = analyses % 16;
+            std::fill(memory.begin(), memory.end(), kFence);
+            float* lentScratch = memory.data() + kFenceFloats + offset;
+            std::fill_n(lentScratch, floats, std::numeric_limits<float>::quiet_NaN());
+            own->analyze(run.ring.data(), uint32_t(run.ring.size()), run.pos);
+            lent->analyze(run.ring.data(), uint32_t(run.ring.size()), run.pos, lentScratch);
+            ++analyses;
+            const float mine[] = {own->lag(), own->clarity(), own->bestCost(), own->gatedLag()};
+            const float theirs[] = {lent->lag(), lent->clarity(), lent->bestCost(), lent->gatedLag()};
+            mismatches += std::memcmp(mine, theirs, sizeof(mine)) != 0;
+            fenceDamage += uint32_t(std::count_if(memory.begin(), memory.begin() + kFenceFloats + offset,
+                                                  [](float v) { return v != kFence; }));
+            fenceDamage += uint32_t(std::count_if(memory.begin() + kFenceFloats + offset + floats, memory.end(),
+                                                  [](float v) { return v != kFence; }));
+        }
+        EXPECT_EQ(mismatches, 0u) << "of " << analyses << " analyses, lattice " << dp;
+        EXPECT_EQ(fenceDamage, 0u) << "lattice " << dp;
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "dsp/blocks/Vector.h"
 #include "dsp/voice/PitchTracker.h"
+#include "dsp/voice/modes/ScratchBlocks.h"
 
 #include <immintrin.h>
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <optional>
 
 namespace DSP {
 
@@ -26,6 +28,19 @@ constexpr float kLiftedShare = 0.75f;
 constexpr uint32_t kTrackerHistory = 64;
 constexpr uint32_t kTrackerLatticePeriod = 4;
 constexpr int32_t kMinimalShift = 2;
+// The carriers' spectra in scratch each start on a line, where the transforms' own arrays sit.
+constexpr uint32_t kSpectrumAlignmentFloats = 64 / sizeof(float);
+
+uint32_t spectrumStride(uint32_t fftSize) noexcept
+{
+    return (fftSize + 2 + kSpectrumAlignmentFloats - 1) / kSpectrumAlignmentFloats * kSpectrumAlignmentFloats;
+}
+
+float* alignedSpectrum(float* memory) noexcept
+{
+    constexpr uintptr_t boundary = kSpectrumAlignmentFloats * sizeof(float);
+    return reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(memory) + boundary - 1) & ~(boundary - 1));
+}
 
 // Eight floats to a vector; in the AVX2 copy of the frame they are one register, in the baseline
 // copy two. Every lane does what the scalar loop did to its element.
@@ -367,9 +382,22 @@ int32_t TalkboxDctProcessor::getFFTSize() const noexcept { return active_->fftSi
 int32_t TalkboxDctProcessor::getHop() const noexcept { return active_->hop; }
 float TalkboxDctProcessor::getLastGain(int32_t channel) const noexcept { return active_->lastGain[size_t(channel)]; }
 
+uint32_t TalkboxDctProcessor::GetScratchSize() const noexcept
+{
+    // The finest resolution has the largest transform; every resolution's tracker is the same.
+    const auto rate = int32_t(std::lround(sampleRate_));
+    const auto fftSize = uint32_t(OversampledFilterbank::FFTSizeFor(rate, analysisSeconds(0)));
+    const uint32_t spectra = kSpectrumAlignmentFloats - 1 + uint32_t(channels_) * spectrumStride(fftSize);
+    uint32_t tracker = 0;
+    for (const auto& r : resolutions_)
+        if (r)
+            tracker = std::max(tracker, r->tracker->scratchFloats());
+    return ScratchRuns::RunBytes(std::max(spectra, tracker));
+}
+
 void TalkboxDctProcessor::process(const MultichannelBufferView<float>& output,
                                   const MultichannelBufferView<const float>& voice,
-                                  const MultichannelBufferView<const float>& carrier) noexcept
+                                  const MultichannelBufferView<const float>& carrier, ProcessingMemoryPool* scratch) noexcept
 {
     lastCallSteps_ = {};
     Resolution& r = *active_;
@@ -388,7 +416,7 @@ void TalkboxDctProcessor::process(const MultichannelBufferView<float>& output,
     bool stepTaken = false;
     while (remaining > 0) {
         if (r.shapingPending) {
-            shapeFrame();
+            shapeFrame(scratch);
             stepTaken = true;
         }
         const uint32_t fill = r.queue.position;
@@ -407,13 +435,13 @@ void TalkboxDctProcessor::process(const MultichannelBufferView<float>& output,
         remaining -= run;
         const bool complete = r.queue.position == hop;
         if (!r.pitchAnalysed && r.queue.position >= r.pitchReadyAt && (complete || (spreadsFrame_ && !stepTaken))) {
-            analysePitch();
+            analysePitch(scratch);
             stepTaken = true;
         }
         if (complete) {
             analyseVoice();
             if (!spreadsFrame_)
-                shapeFrame();
+                shapeFrame(scratch);
             r.queue.position = 0;
             stepTaken = true;
         }
@@ -437,7 +465,7 @@ void TalkboxDctProcessor::fillRing(Resolution& r, uint32_t upTo) noexcept
     r.ringFilled = std::max(r.ringFilled, upTo);
 }
 
-void TalkboxDctProcessor::analysePitch() noexcept
+void TalkboxDctProcessor::analysePitch(ProcessingMemoryPool* scratch) noexcept
 {
     Resolution& r = *active_;
     ++lastCallSteps_.pitch;
@@ -446,7 +474,10 @@ void TalkboxDctProcessor::analysePitch() noexcept
     const int64_t length = r.historyLength;
     const int64_t hopStart = int64_t(r.historyWrite) - int64_t(r.ringFilled);
     const auto end = uint32_t(((hopStart + r.hop - r.historyDelay) % length + length) % length);
-    r.tracker->analyze(r.history.GetChannel(0), uint32_t(r.historyLength), end);
+    std::optional<ScratchFloats> work;
+    if (scratch)
+        work.emplace(*scratch, r.tracker->scratchFloats(), 0, false);
+    r.tracker->analyze(r.history.GetChannel(0), uint32_t(r.historyLength), end, work ? work->Data() : nullptr);
     float pitchHz = r.pitchSmoother.value;
     const float period = r.tracker->lag();
     if (r.tracker->clarity() >= kConfidentClarity && period > 0.0f) {
@@ -489,7 +520,7 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::analyseVoice() noexcept
     r.pitchAnalysed = false;
 }
 
-TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame() noexcept
+TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame(ProcessingMemoryPool* scratch) noexcept
 {
     Resolution& r = *active_;
     ++lastCallSteps_.shaping;
@@ -571,12 +602,18 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame() noexcept
         }
     }
 
+    // The carriers' spectra are made and used up here.
+    const uint32_t stride = spectrumStride(uint32_t(r.fftSize));
+    std::optional<ScratchFloats> spectraScratch;
+    if (scratch)
+        spectraScratch.emplace(*scratch, kSpectrumAlignmentFloats - 1 + channels * stride, 0, false);
+    float* const spectraMemory = spectraScratch ? alignedSpectrum(spectraScratch->Data()) : nullptr;
     std::array<const float*, kMaxChannels> carrierIn{};
     std::array<float*, kMaxChannels> spectra{};
     std::array<float*, kMaxChannels> outputs{};
     for (uint32_t c = 0; c < channels; ++c) {
         carrierIn[c] = in.GetChannel(c + 1);
-        spectra[c] = r.carrierSpectra.GetChannel(int32_t(c));
+        spectra[c] = spectraMemory ? spectraMemory + c * stride : r.carrierSpectra.GetChannel(int32_t(c));
         outputs[c] = out.GetChannel(c);
     }
     const uint32_t allChannels = channels;

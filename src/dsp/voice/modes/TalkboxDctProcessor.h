@@ -14,6 +14,8 @@
 
 namespace DSP {
 
+class ProcessingMemoryPool;
+
 namespace Synapse {
 class PitchTracker;
 }
@@ -72,8 +74,16 @@ public:
 
     /// One block. voice channel 0 is the voice; carrier has the stage's channel count; output and carrier
     /// may be the same block. The output lags by latencySamples of the current shift.
+    ///
+    /// With `scratch`, which must have GetScratchSize() to spare, what a step of a frame writes and reads
+    /// within the call (the tracker's spectrum and lag values, the carriers' spectra) lies there rather than
+    /// in the stage's own memory: the steps come in different calls, and so each one finds the lines the
+    /// one before wrote still in cache, where each buffer of its own would have been cold. The output is
+    /// the same bit for bit.
     void process(const MultichannelBufferView<float>& output, const MultichannelBufferView<const float>& voice,
-                 const MultichannelBufferView<const float>& carrier) noexcept;
+                 const MultichannelBufferView<const float>& carrier, ProcessingMemoryPool* scratch = nullptr) noexcept;
+    /// The scratch `process` takes at most, whatever the latency shift.
+    uint32_t GetScratchSize() const noexcept;
 
     /// On (the default), the steps of a frame are spread over the calls as described above; off, all three
     /// run in the call that completes the hop. The output is the same bit for bit either way: each step
@@ -126,9 +136,9 @@ private:
     static void restartSteps(Resolution& r) noexcept;
     /// The hop's voice from where the ring stopped to `upTo` samples into the hop.
     static void fillRing(Resolution& r, uint32_t upTo) noexcept;
-    void analysePitch() noexcept;
+    void analysePitch(ProcessingMemoryPool* scratch) noexcept;
     void analyseVoice() noexcept;
-    void shapeFrame() noexcept;
+    void shapeFrame(ProcessingMemoryPool* scratch) noexcept;
     /// Whether every carrier channel's hop and filterbank state equal the first's.
     static bool carriersAlike(const Resolution& r, const float* const* carriers, uint32_t channels) noexcept;
 

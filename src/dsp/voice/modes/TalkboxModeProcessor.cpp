@@ -371,9 +371,9 @@ void TalkboxModeProcessor::clearHistory()
 uint32_t TalkboxModeProcessor::GetScratchSize(uint32_t frames) const noexcept
 {
     // The carrier stage's figure covers the work block and the carrier; the speaker's dry copy and its
-    // convolvers nest inside the work block too.
+    // convolvers nest inside the work block too, and after them the spectral stage's work.
     const uint32_t work = ScratchChannels::Bytes(channels_, frames);
-    const uint32_t speaker = work + speaker_->GetScratchSize(frames);
+    const uint32_t speaker = work + std::max(speaker_->GetScratchSize(frames), dct_.GetScratchSize());
     return std::max(carrier_.GetScratchSize(frames), speaker) + kScratchRounding;
 }
 
@@ -443,7 +443,7 @@ void TalkboxModeProcessor::Process(const MultichannelBufferView<float>& modeBus,
     if ((flags & ModeSynthFlags::kKazoo) == 0) {
         speaker_->Process(*source, w, scratch);
         if (!soloCarrier) {
-            dct_.process(w, carrier_.OneChannelView(analysis, std::min(analysisFrames, frames)), wRead);
+            dct_.process(w, carrier_.OneChannelView(analysis, std::min(analysisFrames, frames)), wRead, &scratch);
         }
         latencyFader_->Process(frames, work.Channels());
     }

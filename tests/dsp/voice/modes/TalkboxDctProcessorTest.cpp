@@ -1,7 +1,9 @@
 #include "dsp/voice/modes/TalkboxDctProcessor.h"
 
 #include "VoiceModeSignals.h"
+#include "dsp/voice/modes/ScratchBlocks.h"
 #include "support/AllocationCounter.h"
+#include "support/TestElementHost.h"
 
 #include <gtest/gtest.h>
 
@@ -286,5 +288,60 @@ TEST(TalkboxDctProcessor, ShapingAlikeCarriersOnceChangesNoSample)
         const std::vector<float> shared = play(block, true), plain = play(block, false);
         ASSERT_EQ(shared.size(), plain.size());
         EXPECT_EQ(std::memcmp(shared.data(), plain.data(), shared.size() * sizeof(float)), 0) << "blocks of " << block;
+    }
+}
+
+TEST(TalkboxDctProcessor, WorkInScratchChangesNoSampleAndKeepsToItsShare)
+{
+    // One stage works in its own memory, the other in scratch behind a block that a caller holds: the
+    // scratch comes out as NaN, so a value the stage left there for a later call would show; the held
+    // block carries a pattern the stage must leave alone; and the reservation is the held block and the
+    // stage's figure, so that taking more would go to the heap.
+    const uint32_t frames = 30000;
+    const std::vector<float> voice = sawtooth(frames, 160.0, kRate);
+    const std::vector<float> left = whiteNoise(frames, 8), other = whiteNoise(frames, 9);
+    std::vector<float> right(left);
+    std::copy(other.begin() + 9000, other.begin() + 18000, right.begin() + 9000);
+    constexpr uint32_t kHeldFloats = 37;
+    constexpr float kPattern = 0.625f;
+    for (const uint32_t block : {32u, 64u, 77u, 256u, 1000u}) {
+        TalkboxDctProcessor own(kRate, 2, 8192), lent(kRate, 2, 8192);
+        TestSupport::TestElementHost host;
+        host.SetPoisonScratch(true);
+        host.ReserveScratch(DSP::ScratchRuns::RunBytes(kHeldFloats) + lent.GetScratchSize());
+        const auto shift = [](TalkboxDctProcessor& stage, uint32_t call, uint32_t at, uint32_t n) {
+            stage.setShift(call % 3 == 0 ? 0.0f : 2.0f);
+            if (at / 20000 != (at + n) / 20000)
+                stage.setLatencyShift(2);
+        };
+        const std::vector<float> plain =
+            playStereo(own, voice, left, right, block, [&](uint32_t call, uint32_t at, uint32_t n) { shift(own, call, at, n); });
+
+        std::vector<float> l(left), r(right);
+        uint32_t damaged = 0, leftInUse = 0;
+        std::size_t allocations = 0;
+        for (uint32_t at = 0, call = 0; at < frames; at += block, ++call) {
+            const uint32_t n = std::min(block, frames - at);
+            shift(lent, call, at, n);
+            const DSP::ScratchFloats held(host, kHeldFloats, 0, false);
+            std::fill_n(held.Data(), kHeldFloats, kPattern);
+            float* io[2] = {l.data() + at, r.data() + at};
+            const float* v[1] = {voice.data() + at};
+            const DSP::MultichannelBufferView<float> ioView(2, n, io);
+            {
+                TestSupport::AllocationCounter counter;
+                lent.process(ioView, DSP::MultichannelBufferView<const float>(1, n, v),
+                             DSP::MultichannelBufferView<const float>(ioView), &host);
+                allocations += counter.allocations();
+            }
+            damaged += uint32_t(std::count_if(held.Data(), held.Data() + kHeldFloats, [](float x) { return x != kPattern; }));
+            leftInUse += host.GetScratchBytesInUse() != DSP::ScratchRuns::RunBytes(kHeldFloats);
+        }
+        l.insert(l.end(), r.begin(), r.end());
+        ASSERT_EQ(l.size(), plain.size());
+        EXPECT_EQ(std::memcmp(l.data(), plain.data(), l.size() * sizeof(float)), 0) << "blocks of " << block;
+        EXPECT_EQ(damaged, 0u) << "blocks of " << block;
+        EXPECT_EQ(leftInUse, 0u) << "blocks of " << block;
+        EXPECT_EQ(allocations, 0u) << "blocks of " << block;
     }
 }
