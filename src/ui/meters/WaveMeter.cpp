@@ -274,14 +274,12 @@ void WaveMeter::timerStep()
     if (dt > 0.0)
         statistics_[StepsPerSecond].add(1.0 / dt);
 
+    bool drawFrame = false;
     if (isVisible() && secondsSinceResults_ < 1.0f) {
         secondsSinceResults_ += static_cast<float>(dt);
         animate();
         // A frame drawn on the processor costs many times what the step does; the pacer spaces them.
-        if (!softwareRenderer_ || pacer_.isFrameDue(now)) {
-            ++framesRequested_;
-            invalidate();
-        }
+        drawFrame = !softwareRenderer_ || pacer_.isFrameDue(now);
         phase_ += kRingStepsPerSecond * static_cast<float>(dt);
         if (phase_ >= 1.0f) {
             phase_ -= 1.0f;
@@ -291,6 +289,12 @@ void WaveMeter::timerStep()
         }
     }
     statistics_[SecondsPerStep].add(Util::Time::GetSeconds() - now);
+    // Drawn with the step complete, as a repaint later in the turn would draw it.
+    if (drawFrame) {
+        ++framesRequested_;
+        if (!redrawSurface())
+            invalidate();
+    }
 }
 
 void WaveMeter::animate()

@@ -106,6 +106,21 @@ void NativeOpenGLWindow::draw(DrawContext&)
     drawGL(local);
 }
 
+bool NativeOpenGLWindow::redrawSurface()
+{
+    Frame* frame = getFrame();
+    if (!surface_ || !frame || !frame->isPaintEnabled() || !isVisibleWithin(nullptr) || getDrawAlpha() == 0)
+        return false;
+    // Where the frame would paint nothing (its view hidden, its window unmapped), nothing is drawn here either.
+    const Native::HVFrameView* view = Native::HVFrameView::fromNativeView(frame->getNativeView());
+    Platform::NativeWindow* native = view ? view->getNativeWindow() : nullptr;
+    if (!native || native != attachedTo_ || view->isHidden() || !native->isVisible())
+        return false;
+    const Rect local(0, getAbsoluteRect().width() - 1, 0, getAbsoluteRect().height() - 1);
+    drawGL(local);
+    return true;
+}
+
 void NativeOpenGLWindow::resized()
 {
     if (!surface_)

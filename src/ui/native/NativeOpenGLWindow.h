@@ -24,7 +24,7 @@ namespace UI {
 ///     swapBuffers();
 ///     if (current) doneCurrent();
 ///
-/// Main thread, inside the frame's paint and the UI code token.
+/// Main thread, inside the frame's paint or `redrawSurface`, and the UI code token.
 class NativeOpenGLWindow : public Window {
 public:
     NativeOpenGLWindow(Frame* frame, Window* parent, String name);
@@ -52,6 +52,11 @@ public:
     void createView();
 
     bool hasView() const { return surface_ != nullptr; }
+    /// Draws the surface at once, outside the frame's paint, where it is on screen already. The surface
+    /// covers the frame's own pixels here, so an animation that changes only this window has the frame
+    /// repaint and show nothing. False where it cannot (no surface yet, the frame's native window changed,
+    /// or nothing is on screen), and the caller invalidates instead.
+    bool redrawSurface();
     Platform::GLSurface* getSurface() const { return surface_.get(); }
 
 protected:

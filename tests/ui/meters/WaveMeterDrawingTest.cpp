@@ -67,6 +67,18 @@ protected:
     }
 };
 
+/// A panel of the editor that counts the times the frame paints it.
+class CountingPanel final : public UI::Window {
+public:
+    using Window::Window;
+    int painted = 0;
+    void draw(UI::DrawContext& context) override
+    {
+        Window::draw(context);
+        ++painted;
+    }
+};
+
 class WaveMeterDrawing : public TestSupport::X11EditorTest {
 protected:
     void SetUp() override
@@ -179,6 +191,23 @@ TEST_F(WaveMeterDrawing, ATraceRisingWithTheMusicChangesThePicture)
     };
     EXPECT_TRUE(brightNear(playing)) << column << ", " << row;
     EXPECT_FALSE(brightNear(silent)) << column << ", " << row;
+}
+
+// The surface lies over the frame's pixels, so a moving waterfall leaves the frame nothing to repaint or
+// show: before, every frame of it repainted the panels around and beneath it and sent them to the server.
+TEST_F(WaveMeterDrawing, AMovingWaterfallHasTheFrameRepaintNothingAroundIt)
+{
+    CountingPanel panel(editor->getFrame(), nullptr, String("Panel"));
+    panel.setRect(0, 0, 320, 170);
+    editor->getFrame()->invalidate(Rect(0, 319, 0, 169), false);
+    ASSERT_TRUE(pumpUntil([&] { return panel.painted > 0; }));
+    const int paintedBefore = panel.painted;
+    const int drawnBefore = view->drawn;
+    ASSERT_TRUE(pumpUntil([&] {
+        source.playSine(512, 0.5f, 1000.0f);
+        return view->drawn >= drawnBefore + 4;
+    }));
+    EXPECT_EQ(panel.painted, paintedBefore);
 }
 
 TEST_F(WaveMeterDrawing, OnASoftwareRendererTheFramesAreSpacedByWhatTheyCost)
