@@ -177,10 +177,12 @@ void OversampledFilterbank::sizeForChannels()
 }
 
 void OversampledFilterbank::Analyze(const float* const* inputs, uint32_t frames, float* const* spectra,
-                                    uint32_t inputOffset, uint32_t spectrumOffset, int32_t channels) noexcept
+                                    uint32_t inputOffset, uint32_t spectrumOffset, int32_t channels,
+                                    float* frame) noexcept
 {
     if (hop_ <= 0)
         return;
+    float* const built = frame ? frame : frame_;
     const int32_t run = channels < 0 ? channelCount_ : std::min(channels, channelCount_);
     const uint32_t count = frames / uint32_t(hop_);
     const uint32_t history = uint32_t(historyLength_);
@@ -196,12 +198,12 @@ void OversampledFilterbank::Analyze(const float* const* inputs, uint32_t frames,
             const uint32_t fromHistory = start < 0 ? uint32_t(std::min<int64_t>(-start, window)) : 0;
             if (fromHistory > 0)
                 ApplyWindow<false>(fromHistory, past + (history - uint32_t(-start)), analysis_, window,
-                                   analysisSymmetric_, 0, frame_);
+                                   analysisSymmetric_, 0, built);
             const uint32_t fromInput = window - fromHistory;
             ApplyWindow<false>(fromInput, input + (start < 0 ? 0 : start), analysis_, window, analysisSymmetric_,
-                               fromHistory, frame_ + fromHistory);
-            IPP::Zero32(uint32_t(fftSize_) - window, frame_ + window);
-            transform_->Forward(frame_, spectra[c] + spectrumOffset + size_t(f) * frameFloats);
+                               fromHistory, built + fromHistory);
+            IPP::Zero32(uint32_t(fftSize_) - window, built + window);
+            transform_->Forward(built, spectra[c] + spectrumOffset + size_t(f) * frameFloats);
         }
         // The history becomes the last samples of history and input together.
         if (frames >= history) {
@@ -214,23 +216,26 @@ void OversampledFilterbank::Analyze(const float* const* inputs, uint32_t frames,
 }
 
 void OversampledFilterbank::Synthesize(float* const* outputs, uint32_t frames, const float* const* spectra,
-                                       uint32_t outputOffset, uint32_t spectrumOffset, int32_t channels) noexcept
+                                       uint32_t outputOffset, uint32_t spectrumOffset, int32_t channels,
+                                       float* frame) noexcept
 {
-    synthesize(outputs, frames, spectra, outputOffset, spectrumOffset, channels);
+    synthesize(outputs, frames, spectra, outputOffset, spectrumOffset, channels, frame);
 }
 
 void OversampledFilterbank::SynthesizeConsuming(float* const* outputs, uint32_t frames, float* const* spectra,
-                                                uint32_t outputOffset, uint32_t spectrumOffset, int32_t channels) noexcept
+                                                uint32_t outputOffset, uint32_t spectrumOffset, int32_t channels,
+                                                float* frame) noexcept
 {
-    synthesize(outputs, frames, spectra, outputOffset, spectrumOffset, channels);
+    synthesize(outputs, frames, spectra, outputOffset, spectrumOffset, channels, frame);
 }
 
 template <typename Spectra>
 void OversampledFilterbank::synthesize(float* const* outputs, uint32_t frames, Spectra spectra, uint32_t outputOffset,
-                                       uint32_t spectrumOffset, int32_t channels) noexcept
+                                       uint32_t spectrumOffset, int32_t channels, float* frame) noexcept
 {
     if (fftSize_ <= 0)
         return;
+    float* const built = frame ? frame : frame_;
     const int32_t run = channels < 0 ? channelCount_ : std::min(channels, channelCount_);
     const uint32_t history = uint32_t(std::max(0, historyLength_));
     const uint32_t count = hop_ > 0 ? frames / uint32_t(hop_) : 0;
@@ -248,13 +253,13 @@ void OversampledFilterbank::synthesize(float* const* outputs, uint32_t frames, S
 
         for (uint32_t j = 0; j < count; ++j) {
             if constexpr (std::is_same_v<Spectra, float* const*>)
-                transform_->InverseOverwriting(spectra[c] + spectrumOffset + size_t(j) * frameFloats, frame_);
+                transform_->InverseOverwriting(spectra[c] + spectrumOffset + size_t(j) * frameFloats, built);
             else
-                transform_->Inverse(spectra[c] + spectrumOffset + size_t(j) * frameFloats, frame_);
+                transform_->Inverse(spectra[c] + spectrumOffset + size_t(j) * frameFloats, built);
             const uint32_t at = j * uint32_t(hop_);
             const uint32_t inBlock = std::min(window, frames - at);
-            ApplyWindow<true>(inBlock, frame_, synthesis_, window, synthesisSymmetric_, 0, output + at);
-            ApplyWindow<true>(window - inBlock, frame_ + inBlock, synthesis_, window, synthesisSymmetric_, inBlock,
+            ApplyWindow<true>(inBlock, built, synthesis_, window, synthesisSymmetric_, 0, output + at);
+            ApplyWindow<true>(window - inBlock, built + inBlock, synthesis_, window, synthesisSymmetric_, inBlock,
                               tail);
         }
     }

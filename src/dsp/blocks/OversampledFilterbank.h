@@ -32,18 +32,21 @@ public:
 
     /// frames / hop spectrum frames per channel, written at spectra[channel] + spectrumOffset. With
     /// `channels` at or above zero only that many channels from the first are analysed; the others keep
-    /// their history.
+    /// their history. `frame`, when given, is where the frames are built in place of `FrameScratch()`:
+    /// the FFT size's floats on a boundary of kFrameAlignmentBytes, which the call leaves nothing in.
     void Analyze(const float* const* inputs, uint32_t frames, float* const* spectra, uint32_t inputOffset,
-                 uint32_t spectrumOffset, int32_t channels = -1) noexcept;
+                 uint32_t spectrumOffset, int32_t channels = -1, float* frame = nullptr) noexcept;
     /// Overlap-adds frames / hop spectrum frames per channel, writing exactly frames samples; `channels`
-    /// as for Analyze.
+    /// and `frame` as for Analyze.
     void Synthesize(float* const* outputs, uint32_t frames, const float* const* spectra, uint32_t outputOffset,
-                    uint32_t spectrumOffset, int32_t channels = -1) noexcept;
+                    uint32_t spectrumOffset, int32_t channels = -1, float* frame = nullptr) noexcept;
     /// Synthesize for a caller done with the spectra: each inverse transform runs on its spectrum, which
-    /// it overwrites, and writes into the bank's own frame, rather than through the transform's arrays.
+    /// it overwrites, and writes into the bank's frame, rather than through the transform's arrays.
     /// The output is the same bit for bit.
     void SynthesizeConsuming(float* const* outputs, uint32_t frames, float* const* spectra, uint32_t outputOffset,
-                             uint32_t spectrumOffset, int32_t channels = -1) noexcept;
+                             uint32_t spectrumOffset, int32_t channels = -1, float* frame = nullptr) noexcept;
+    /// Where a frame lent to the calls above must start, as the transform's own arrays do.
+    static constexpr uint32_t kFrameAlignmentBytes = 64;
 
     /// Whether channel `channel` keeps the same history and overlap tail as `other`, bit for bit: then
     /// the same input and spectra give both the same spectra and output.
@@ -78,7 +81,7 @@ private:
     void makeWindows(float window);
     template <typename Spectra>
     void synthesize(float* const* outputs, uint32_t frames, Spectra spectra, uint32_t outputOffset, uint32_t spectrumOffset,
-                    int32_t channels) noexcept;
+                    int32_t channels, float* frame) noexcept;
 
     std::vector<float> binLowHz_;
     std::vector<float> binHighHz_;

@@ -28,17 +28,17 @@ constexpr float kLiftedShare = 0.75f;
 constexpr uint32_t kTrackerHistory = 64;
 constexpr uint32_t kTrackerLatticePeriod = 4;
 constexpr int32_t kMinimalShift = 2;
-// The carriers' spectra in scratch each start on a line, where the transforms' own arrays sit.
-constexpr uint32_t kSpectrumAlignmentFloats = 64 / sizeof(float);
+// The frames and spectra in scratch each start on a line, where the transforms' own arrays sit.
+constexpr uint32_t kTransformAlignmentFloats = OversampledFilterbank::kFrameAlignmentBytes / sizeof(float);
 
 uint32_t spectrumStride(uint32_t fftSize) noexcept
 {
-    return (fftSize + 2 + kSpectrumAlignmentFloats - 1) / kSpectrumAlignmentFloats * kSpectrumAlignmentFloats;
+    return (fftSize + 2 + kTransformAlignmentFloats - 1) / kTransformAlignmentFloats * kTransformAlignmentFloats;
 }
 
-float* alignedSpectrum(float* memory) noexcept
+float* onTransformBoundary(float* memory) noexcept
 {
-    constexpr uintptr_t boundary = kSpectrumAlignmentFloats * sizeof(float);
+    constexpr uintptr_t boundary = kTransformAlignmentFloats * sizeof(float);
     return reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(memory) + boundary - 1) & ~(boundary - 1));
 }
 
@@ -387,7 +387,7 @@ uint32_t TalkboxDctProcessor::GetScratchSize() const noexcept
     // The finest resolution has the largest transform; every resolution's tracker is the same.
     const auto rate = int32_t(std::lround(sampleRate_));
     const auto fftSize = uint32_t(OversampledFilterbank::FFTSizeFor(rate, analysisSeconds(0)));
-    const uint32_t spectra = kSpectrumAlignmentFloats - 1 + uint32_t(channels_) * spectrumStride(fftSize);
+    const uint32_t spectra = kTransformAlignmentFloats - 1 + fftSize + uint32_t(channels_) * spectrumStride(fftSize);
     uint32_t tracker = 0;
     for (const auto& r : resolutions_)
         if (r)
@@ -439,7 +439,7 @@ void TalkboxDctProcessor::process(const MultichannelBufferView<float>& output,
             stepTaken = true;
         }
         if (complete) {
-            analyseVoice();
+            analyseVoice(scratch);
             if (!spreadsFrame_)
                 shapeFrame(scratch);
             r.queue.position = 0;
@@ -493,7 +493,7 @@ void TalkboxDctProcessor::analysePitch(ProcessingMemoryPool* scratch) noexcept
     r.pitchAnalysed = true;
 }
 
-TESSALY_AVX2_CLONES void TalkboxDctProcessor::analyseVoice() noexcept
+TESSALY_AVX2_CLONES void TalkboxDctProcessor::analyseVoice(ProcessingMemoryPool* scratch) noexcept
 {
     Resolution& r = *active_;
     ++lastCallSteps_.voice;
@@ -501,17 +501,23 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::analyseVoice() noexcept
     const auto hop = uint32_t(r.hop);
     const auto bins = uint32_t(r.bins);
 
+    // The frames are built in scratch, or else in the bank's own frame.
+    std::optional<ScratchFloats> frameScratch;
+    if (scratch)
+        frameScratch.emplace(*scratch, kTransformAlignmentFloats - 1 + uint32_t(r.fftSize), 0, false);
+    float* const frame = frameScratch ? onTransformBoundary(frameScratch->Data()) : r.voiceBank.FrameScratch();
+
     // Voice: power spectrum, floored so silence keeps the log finite, then its cepstrum.
     const float* voiceIn = r.queue.GetInput()->GetChannel(0);
     float* voiceSpectrum = r.voiceSpectrum.GetChannel(0);
-    r.voiceBank.Analyze(&voiceIn, hop, &voiceSpectrum, 0, 0);
+    r.voiceBank.Analyze(&voiceIn, hop, &voiceSpectrum, 0, 0, -1, frame);
     float* cep = r.envelope.data();
     const float peak = powerSpectrum(voiceSpectrum, bins, cep);
     IPP::AddScalarInPlace(bins, cep, peak * kRelativePowerFloor + kAbsolutePowerFloor);
     IPP::LnInPlace(bins, cep);
     // The lifter keeps the quefrencies below the frame's cut-off alone: the cepstrum is worked out that far.
-    // Its work space is the voice bank's frame, which the analysis has just been through.
-    r.dct.TransformUpTo(cep, cep, uint32_t(r.frameCutoff), r.voiceBank.FrameScratch());
+    // Its work space is the frame the analysis has just been through.
+    r.dct.TransformUpTo(cep, cep, uint32_t(r.frameCutoff), frame);
 
     r.shaping = {envelopeDepthPercent_, shiftSemitones_, sibilanceHz_, sibilanceGain_, levelFollowsVoice_,
                  gainCeiling_, gainFloor_};
@@ -535,6 +541,16 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame(ProcessingMemoryPool* s
     const float* voiceSpectrum = r.voiceSpectrum.GetChannel(0);
     float* cep = r.envelope.data();
 
+    // The frame the carriers are built in, then their spectra, made and used up here: in scratch, or else
+    // in the bank's frame and the stage's own spectra.
+    const uint32_t stride = spectrumStride(uint32_t(r.fftSize));
+    std::optional<ScratchFloats> frameScratch;
+    if (scratch)
+        frameScratch.emplace(*scratch, kTransformAlignmentFloats - 1 + uint32_t(r.fftSize) + channels * stride, 0,
+                             false);
+    float* const frame = frameScratch ? onTransformBoundary(frameScratch->Data()) : r.carrierBank.FrameScratch();
+    float* const spectraMemory = frameScratch ? frame + r.fftSize : nullptr;
+
     const int32_t cutoff = r.frameCutoff;
     const auto taperStart = int32_t(std::floor(float(3 * cutoff) / 4.0f));
     // The taper depends on the cutoff alone, which holds while the pitch does: its cosines are
@@ -549,8 +565,8 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame(ProcessingMemoryPool* s
     for (int32_t j = taperStart; j < cutoff; ++j)
         cep[j] *= r.taper[size_t(j - taperStart)];
     IPP::Zero32(bins - uint32_t(cutoff), cep + cutoff);
-    // Its work space is the carrier bank's frame, which the carriers' analysis goes through next.
-    r.dct.Transform(cep, cep, r.carrierBank.FrameScratch());
+    // Its work space is the frame the carriers' analysis goes through next.
+    r.dct.Transform(cep, cep, frame);
     // Two over the point count (not over the interval count): the envelope's level rests on this scale.
     IPP::ScaleInPlace(bins, cep, 2.0f / float(bins));
     IPP::ExpInPlace(bins, cep);
@@ -602,12 +618,6 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame(ProcessingMemoryPool* s
         }
     }
 
-    // The carriers' spectra are made and used up here.
-    const uint32_t stride = spectrumStride(uint32_t(r.fftSize));
-    std::optional<ScratchFloats> spectraScratch;
-    if (scratch)
-        spectraScratch.emplace(*scratch, kSpectrumAlignmentFloats - 1 + channels * stride, 0, false);
-    float* const spectraMemory = spectraScratch ? alignedSpectrum(spectraScratch->Data()) : nullptr;
     std::array<const float*, kMaxChannels> carrierIn{};
     std::array<float*, kMaxChannels> spectra{};
     std::array<float*, kMaxChannels> outputs{};
@@ -624,7 +634,7 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame(ProcessingMemoryPool* s
             r.carrierBank.CopyChannelState(0, int32_t(c));
         r.carrierStateShared = false;
     }
-    r.carrierBank.Analyze(carrierIn.data(), hop, spectra.data(), 0, 0, int32_t(channels));
+    r.carrierBank.Analyze(carrierIn.data(), hop, spectra.data(), 0, 0, int32_t(channels), frame);
 
     // The carriers' own norms (when their level is kept) before they are shaped, then the voice's and
     // the shaped carriers' together.
@@ -659,7 +669,7 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame(ProcessingMemoryPool* s
         blendVoiceAbove(s, voiceSpectrum, bins, lo, hi, voiceScale);
     }
     // Nothing reads the shaped spectra after this: the inverse transforms may run on them.
-    r.carrierBank.SynthesizeConsuming(outputs.data(), hop, spectra.data(), 0, 0, int32_t(channels));
+    r.carrierBank.SynthesizeConsuming(outputs.data(), hop, spectra.data(), 0, 0, int32_t(channels), frame);
     // Carriers alike to the bit are shaped alike: the first one's frame stands for them all.
     for (uint32_t c = channels; c < allChannels; ++c) {
         IPP::Copy32(hop, outputs[0], outputs[c]);

@@ -76,10 +76,10 @@ public:
     /// may be the same block. The output lags by latencySamples of the current shift.
     ///
     /// With `scratch`, which must have GetScratchSize() to spare, what a step of a frame writes and reads
-    /// within the call (the tracker's spectrum and lag values, the carriers' spectra) lies there rather than
-    /// in the stage's own memory: the steps come in different calls, and so each one finds the lines the
-    /// one before wrote still in cache, where each buffer of its own would have been cold. The output is
-    /// the same bit for bit.
+    /// within the call (the tracker's spectrum and lag values, the frames the banks build, the carriers'
+    /// spectra) lies there rather than in the stage's own memory: the steps come in different calls, and
+    /// so each one finds the lines the one before wrote still in cache, where each buffer of its own would
+    /// have been cold. The output is the same bit for bit.
     void process(const MultichannelBufferView<float>& output, const MultichannelBufferView<const float>& voice,
                  const MultichannelBufferView<const float>& carrier, ProcessingMemoryPool* scratch = nullptr) noexcept;
     /// The scratch `process` takes at most, whatever the latency shift.
@@ -137,7 +137,7 @@ private:
     /// The hop's voice from where the ring stopped to `upTo` samples into the hop.
     static void fillRing(Resolution& r, uint32_t upTo) noexcept;
     void analysePitch(ProcessingMemoryPool* scratch) noexcept;
-    void analyseVoice() noexcept;
+    void analyseVoice(ProcessingMemoryPool* scratch) noexcept;
     void shapeFrame(ProcessingMemoryPool* scratch) noexcept;
     /// Whether every carrier channel's hop and filterbank state equal the first's.
     static bool carriersAlike(const Resolution& r, const float* const* carriers, uint32_t channels) noexcept;
