@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <optional>
 #include <xmmintrin.h>
 #include <type_traits>
 
@@ -462,12 +461,9 @@ unsigned Synapse::readHopsAhead(unsigned frames) noexcept
     if (first >= frames)
         return count;
     // One scratch run serves the chunk's analyses, one after another.
-    std::optional<ScratchFloats> scratch;
-    if (auto* host = GetHost())
-        scratch.emplace(*host, tracker_->scratchFloats(), 0, false);
-    float* const work = scratch ? scratch->Data() : nullptr;
+    const ScratchFloats scratch(*GetHost(), tracker_->scratchFloats(), 0, false);
     for (unsigned j = first; j < frames && count < hopReadings_.size(); j += hop_)
-        hopReadings_[count++] = readHop((pos_ + j) % length, (readPos_ + j) % length, work);
+        hopReadings_[count++] = readHop((pos_ + j) % length, (readPos_ + j) % length, scratch.Data());
     return count;
 }
 
