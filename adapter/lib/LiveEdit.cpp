@@ -174,7 +174,7 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
         silent->start(processor);
     }
 
-    // Everything the blocks touch is in by now; the editor maps far more than it touches.
+    // Everything the blocks touch is in by now; the editor, as it opens, maps far more than it touches.
     resident.bringInLaterMappingsWhole(false);
     std::string noWindow;
     const TessalyDescription& description = hosted.description();
@@ -196,6 +196,10 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
 
     // The main thread's loop: the module's timers and posted work, the window, the signals and the server.
     hosted.pump(0);
+    // The editor is open, with its renderer's threads: from here on, what is mapped is brought in whole
+    // again, so that a buffer made later for the blocks (a preset's, an impulse's) is in before they touch
+    // it, even where the thread that made it left it unwritten.
+    resident.bringInLaterMappingsWhole(true);
     bool running = true;
     while (running) {
         pollfd watched[4] = {};
@@ -224,11 +228,8 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
             blocksStop.jack = nullptr;
             jack.reset();
             note("the JACK server has gone away; processing silently in real time");
-            // The driver's thread runs the blocks from now on: its stack must be in before it starts.
-            resident.bringInLaterMappingsWhole(true);
             silent.emplace(sampleRate);
             silent->start(processor);
-            resident.bringInLaterMappingsWhole(false);
         }
     }
 

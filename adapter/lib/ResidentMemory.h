@@ -19,13 +19,14 @@ public:
     ResidentMemory& operator=(const ResidentMemory&) = delete;
 
     /// Whether a mapping made from now on is brought in whole as it is made (true, as from the start) or
-    /// locked page by page as each page is first touched (false). Main thread. Once the instance is made
-    /// and its blocks run, everything they touch is in; what is mapped later is mostly the editor's: the
-    /// stacks of a software renderer's threads, whole graphics libraries, of which little is ever touched.
-    /// Bringing those in at once would write hundreds of megabytes while the blocks run. What the instance
-    /// hands its blocks later (an impulse, a wavetable) is written by the thread that makes it, which
-    /// brings its pages in there. A thread that will run blocks must be started while mappings are brought
-    /// in whole, or its stack would fault as it grows.
+    /// locked page by page as each page is first touched (false). Main thread. What an editor maps as it
+    /// opens is mostly never touched: the stacks of a software renderer's threads, whole graphics
+    /// libraries. Bringing those in at once would write hundreds of megabytes while the blocks run, so a
+    /// session opens its editor page by page, once the instance is made and its blocks run, and goes back
+    /// to whole mappings when the editor is up: a buffer made later for the blocks (a preset's, an
+    /// impulse's) may be left unwritten by the thread that makes it, and the blocks must not fault on it.
+    /// A thread that will run blocks must be started while mappings are brought in whole, or its stack
+    /// would fault as it grows.
     void bringInLaterMappingsWhole(bool whole);
 
     bool locked() const { return locked_; }
