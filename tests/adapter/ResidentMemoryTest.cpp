@@ -82,23 +82,27 @@ TEST(ResidentMemory, LaterMappingsCanComeInPageByPageAsTheyAreTouched)
     ResidentMemory resident;
     if (!resident.locked())
         GTEST_SKIP() << "the system refused to lock memory: " << resident.whyNot();
-    if (!kPagesCanBeChecked)
-        GTEST_SKIP() << "the sanitizer's runtime locks nothing";
     void* earlier = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(earlier, MAP_FAILED);
 
     resident.bringInLaterMappingsWhole(false);
-    EXPECT_EQ(residentPagesOfAFreshMapping(kBytes), 0u);
+    if (kPagesCanBeChecked) {
+        EXPECT_EQ(residentPagesOfAFreshMapping(kBytes), 0u);
+    }
     void* later = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(later, MAP_FAILED);
     for (std::size_t touched : {std::size_t(0), pages / 2, pages - 1})
         static_cast<volatile char*>(later)[touched * page] = 1;
-    EXPECT_EQ(residentPages(later, kBytes), 3u);
-    EXPECT_EQ(residentPages(earlier, kBytes), pages);
+    if (kPagesCanBeChecked) {
+        EXPECT_EQ(residentPages(later, kBytes), 3u);
+        EXPECT_EQ(residentPages(earlier, kBytes), pages);
+    }
 
-    // A thread that will run blocks is started with its stack brought in whole.
+    // Once the editor is up, later mappings are brought in whole again.
     resident.bringInLaterMappingsWhole(true);
-    EXPECT_EQ(residentPagesOfAFreshMapping(kBytes), pages);
+    if (kPagesCanBeChecked) {
+        EXPECT_EQ(residentPagesOfAFreshMapping(kBytes), pages);
+    }
     ::munmap(later, kBytes);
     ::munmap(earlier, kBytes);
 }
