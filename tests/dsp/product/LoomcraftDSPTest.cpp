@@ -660,7 +660,7 @@ TEST(VocalElementVoices, CorrectedSpeechStaysPeriodicWhereTheSpeakerIsVoiced)
     const auto espeak = [&](const char* voice) {
         return "espeak-ng -v " + std::string(voice) + " -s 140 --stdout " + TestSupport::shellQuoted(sentence);
     };
-    const std::string prompts = "sox /usr/share/asterisk/sounds/en/demo-instruct.wav -t wav - trim 0 30";
+    const std::string prompts = "sox /usr/share/asterisk/sounds/en_US_f_Allison/demo-instruct.wav -t wav - trim 0 30";
     const Speaker speakers[] = {{"espeak-ng en, low", espeak("en"), 0, 0.011},
                                 {"espeak-ng en, mid", espeak("en"), 1, 0.016},
                                 {"espeak-ng en+f3, mid", espeak("en+f3"), 1, 0.005},
