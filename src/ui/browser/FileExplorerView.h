@@ -32,8 +32,9 @@ public:
     static constexpr int kRowHeight = 19;
     /// Enter as the key tables number it.
     static constexpr std::uint32_t kEnterKey = VirtualKey::Enter;
-    /// Return does what the keypad's Enter does: on most keyboards here it is the only one of the two.
-    static constexpr bool isEnterKey(std::uint32_t key) { return key == kEnterKey || key == VirtualKey::Return; }
+    /// Only the Enter key renames or opens a row. Return is a key of its own and is left to the frame: a
+    /// screen reader's user presses it to choose a preset and must not find the name field open and typed into.
+    static constexpr bool isEnterKey(std::uint32_t key) { return key == kEnterKey; }
 
     /// Icons 1 and 3 are the collapsed and expanded arrows, icon 6 the folder icon; the width of icon 4
     /// is the indent unit. Icons 2 and 5 are kept for subclasses. The second text is not read here.

@@ -299,25 +299,28 @@ TEST_F(ExplorerView, KeysMoveTheSelectionByRowsAndPages)
     EXPECT_FALSE(view->keyDown(65, 0, false));
 }
 
-TEST_F(ExplorerView, ReturnAndTheKeypadsEnterBothRenameAFileAndToggleAFolder)
+TEST_F(ExplorerView, OnlyTheEnterKeyRenamesAFileOrTogglesAFolderAndReturnIsLeftToTheFrame)
 {
     put("Take.xml");
     put("Folder/Inner.xml");
     open();
     view->SetValue<bool>(String("Allow Enter Functionality"), true);
-    for (const std::uint32_t key : {UI::VirtualKey::Return, UI::VirtualKey::Enter}) {
+    for (const auto [key, acts] : {std::pair{UI::VirtualKey::Return, false}, {UI::VirtualKey::Enter, true}}) {
         const std::size_t asked = system.getAskedQuestions().size();
         view->selectFile(path("Take.xml"));
-        EXPECT_TRUE(view->keyDown(key, 0, false)) << key;
-        ASSERT_EQ(system.getAskedQuestions().size(), asked + 1) << key;
-        EXPECT_EQ(system.getAskedQuestions().back().kind, Platform::ModalRequest::Kind::InlineEdit) << key;
-        EXPECT_EQ(system.getAskedQuestions().back().text, "Take") << key;
+        EXPECT_EQ(view->keyDown(key, 0, false), acts) << key;
+        ASSERT_EQ(system.getAskedQuestions().size(), asked + (acts ? 1 : 0)) << key;
+        if (acts) {
+            EXPECT_EQ(system.getAskedQuestions().back().kind, Platform::ModalRequest::Kind::InlineEdit) << key;
+            EXPECT_EQ(system.getAskedQuestions().back().text, "Take") << key;
+        }
+        EXPECT_TRUE(fs::exists(root + "/Take.xml")) << key;
 
         view->clearSelectedFiles();
         view->selectFolder(path("Folder"));
         const bool wasOpen = view->findRow(path("Folder/Inner.xml")).IsValid();
-        EXPECT_TRUE(view->keyDown(key, 0, false)) << key;
-        EXPECT_NE(view->findRow(path("Folder/Inner.xml")).IsValid(), wasOpen) << key;
+        EXPECT_EQ(view->keyDown(key, 0, false), acts) << key;
+        EXPECT_EQ(view->findRow(path("Folder/Inner.xml")).IsValid(), acts ? !wasOpen : wasOpen) << key;
         view->clearSelectedFolders();
     }
 }
@@ -377,7 +380,7 @@ TEST_F(ExplorerView, ItsNodeKeepsARowNodeForEachRowShownAndPressesThemAsClicks)
     EXPECT_EQ(spoken(), shown());
     for (const bool opens : {true, false}) {
         view->selectFolder(path("Folder"));
-        EXPECT_TRUE(view->keyDown(UI::VirtualKey::Return, 0, false));
+        EXPECT_TRUE(view->keyDown(UI::VirtualKey::Enter, 0, false));
         EXPECT_EQ(spoken().size(), opens ? 4u : 3u) << "the rows follow the folder " << (opens ? "opening" : "closing");
         EXPECT_EQ(spoken(), shown());
         view->clearSelectedFolders();
