@@ -373,18 +373,6 @@ class TurnedOn(EditorSession):
         focused = pyatspi.findAllDescendants(self.frame, lambda n: n.getState().contains(pyatspi.STATE_FOCUSED))
         self.assertEqual([n.name for n in focused], ["Vocoder Shift"], "one object holds the focus")
 
-    def test_the_xy_pad_is_a_pair_of_sliders_over_its_targets(self):
-        descendant(self.frame, "XY Toggle", pyatspi.ROLE_PUSH_BUTTON).queryAction().doAction(0)
-        pad = until(lambda: pyatspi.findDescendant(self.frame, lambda n: n.name == "XYPad"))
-        self.assertIsNotNone(pad, "the pad shows once its page is chosen")
-        axes = [(axis.getRole(), axis.name) for axis in pad]
-        self.assertEqual(axes, [(pyatspi.ROLE_SLIDER, "X"), (pyatspi.ROLE_SLIDER, "Y")])
-        self.assertTrue(pad[0].getState().contains(pyatspi.STATE_HORIZONTAL))
-        self.assertTrue(pad[1].getState().contains(pyatspi.STATE_VERTICAL))
-        x = pad[0].queryValue()
-        x.currentValue = 40.0
-        self.assertEqual(x.currentValue, 40.0)
-        self.assertEqual(Atspi.Value.get_text(pad[0]), "40 %")
 
 class PresetBrowser(EditorSession):
     """The browser in an editor of its own: choosing a preset there changes every parameter."""
@@ -746,9 +734,6 @@ class SavedState(unittest.TestCase):
             self.assertTrue(until(lambda: combo.childCount == 1))
             combo[0].querySelection().selectChild(1)  # "major", second of the choices
             self.assertTrue(until(lambda: combo.queryText().getText(0, -1) == "major"))
-            descendant(app[0], "XY Toggle", pyatspi.ROLE_PUSH_BUTTON).queryAction().doAction(0)
-            pad = until(lambda: pyatspi.findDescendant(app[0], lambda n: n.name == "XYPad"))
-            pad[0].queryValue().currentValue = 40.0
         finally:
             state = editor.close()
         self.assertEqual(editor.returncode, 0)
@@ -758,9 +743,6 @@ class SavedState(unittest.TestCase):
         self.assertEqual(element_value(state, "Loomcraft", "Lead Voice Correction Enabled"), False)
         choices = parameter_line("Loomcraft Scale Type").split("choice of ")[1].split(", default")[0].split(" | ")
         self.assertEqual(element_value(state, "Loomcraft", "Scale Type"), choices.index("major"))
-        # The pad's X axis moves the parameter its target names, "vocoder gain" unless changed.
-        self.assertTrue(parameter_line("Loomcraft XY Pad Target X").endswith("default vocoder gain"))
-        self.assertEqual(element_value(state, "Loomcraft", "Vocoder Mode Gain"), 40.0)
 
 
 if __name__ == "__main__":

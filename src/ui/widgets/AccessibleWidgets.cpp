@@ -7,7 +7,6 @@
 #include "ui/native/accessibility/AccessibleSliders.h"
 #include "ui/native/accessibility/AccessibleTexts.h"
 #include "ui/native/accessibility/AccessibleWindowKind.h"
-#include "ui/native/accessibility/AccessibleXYPad.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/ComboBox.h"
 #include "ui/widgets/ComboBoxPopup.h"
@@ -19,7 +18,6 @@
 #include "ui/widgets/controls/Knob.h"
 #include "ui/widgets/controls/SliderGroup.h"
 #include "ui/widgets/controls/Slider.h"
-#include "ui/widgets/controls/XYPad.h"
 #include "ui/widgets/display/ListBox.h"
 #include "ui/widgets/display/ListBoxItem.h"
 #include "ui/widgets/display/Tab.h"
@@ -141,38 +139,6 @@ private:
     Knob& knob_;
 };
 
-/// The pad's two parameters; the pad follows a parameter's change on its own.
-class XYPadView final : public AccessibleXYPadControl {
-public:
-    explicit XYPadView(XYPad& pad) : pad_(pad) {}
-    bool hasAxis(unsigned axis) override { return param(axis) != nullptr; }
-    float minValue(unsigned axis) override { return param(axis) ? param(axis)->GetRange().min : 0.0f; }
-    float maxValue(unsigned axis) override { return param(axis) ? param(axis)->GetRange().max : 0.0f; }
-    float value(unsigned axis) override { return param(axis) ? param(axis)->Get() : 0.0f; }
-    String valueText(unsigned axis) override
-    {
-        Controller::FloatParam* p = param(axis);
-        if (!p)
-            return {};
-        String text = accessibleNumberText(p->Get());
-        if (const String units = p->GetUnits(); !units.IsEmpty())
-            text += " " + units;
-        return text;
-    }
-    void setValue(unsigned axis, float value) override
-    {
-        if (Controller::FloatParam* p = param(axis))
-            Controller::SetWithGesture<float>(*p, value);
-    }
-
-private:
-    Controller::FloatParam* param(unsigned axis)
-    {
-        return pad_.getAxis(axis == 0 ? XYPad::Axis::X : XYPad::Axis::Y).param;
-    }
-    XYPad& pad_;
-};
-
 class EditView final : public AccessibleEditControl {
 public:
     explicit EditView(Edit& edit) : edit_(edit) {}
@@ -281,8 +247,6 @@ public:
         }
         if (auto* knob = dynamic_cast<Knob*>(w))
             return std::make_unique<AccessibleKnob>(w, parent, std::make_unique<KnobView>(*knob));
-        if (auto* pad = dynamic_cast<XYPad*>(w))
-            return std::make_unique<AccessibleXYPad>(w, parent, std::make_unique<XYPadView>(*pad));
         if (auto* group = dynamic_cast<SliderGroupBase*>(w))
             return std::make_unique<AccessibleSliderGroup>(w, parent, std::make_unique<SliderGroupView>(*group));
         if (auto* slider = dynamic_cast<Slider*>(w))

@@ -15,6 +15,7 @@
 #include "ui/widgets/buttons/PushButton.h"
 #include "ui/widgets/controls/Knob.h"
 #include "ui/widgets/controls/Slider.h"
+#include "ui/widgets/controls/XYPad.h"
 #include "ui/widgets/display/Text.h"
 
 #include <string>
@@ -84,6 +85,7 @@ TEST_F(AccessibleWidgets, EachWidgetKindGetsItsNode)
     auto* toggle = new PlainButton(frame.get(), "t", UI::ButtonMode::ToggleOnMousePress);
     auto* onRelease = new PlainButton(frame.get(), "r", UI::ButtonMode::ToggleOnMouseRelease);
     auto* plain = new UI::Window(frame.get(), nullptr, String("p"));
+    auto* pad = new UI::XYPad(frame.get(), nullptr, String("XYPad"));
     EXPECT_NE(dynamic_cast<AccessibleToggleButton*>(makeAccessibleNode(toggle, nullptr).get()), nullptr);
     auto released = makeAccessibleNode(onRelease, nullptr);
     EXPECT_NE(dynamic_cast<AccessibleButton*>(released.get()), nullptr);
@@ -91,6 +93,8 @@ TEST_F(AccessibleWidgets, EachWidgetKindGetsItsNode)
     EXPECT_NE(dynamic_cast<AccessibleStaticText*>(makeAccessibleNode(text("l"), nullptr).get()), nullptr);
     EXPECT_NE(dynamic_cast<AccessibleSlider*>(makeAccessibleNode(slider(nullptr, 115), nullptr).get()), nullptr);
     EXPECT_NE(dynamic_cast<AccessibleGroup*>(makeAccessibleNode(plain, nullptr).get()), nullptr);
+    EXPECT_NE(dynamic_cast<AccessibleGroup*>(makeAccessibleNode(pad, nullptr).get()), nullptr)
+        << "a pad has no node of its own kind";
 }
 
 TEST_F(AccessibleWidgets, TypedValuesMoveSlidersAsTheUserWould)

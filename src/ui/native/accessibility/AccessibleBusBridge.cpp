@@ -14,7 +14,6 @@
 #include "ui/native/accessibility/AccessibleLists.h"
 #include "ui/native/accessibility/AccessibleSliders.h"
 #include "ui/native/accessibility/AccessibleTexts.h"
-#include "ui/native/accessibility/AccessibleXYPad.h"
 
 #include <algorithm>
 #include <chrono>
@@ -91,7 +90,7 @@ std::string actionName(const String& modelName)
     return out;
 }
 
-/// Which of its window's items a node is (a list's choice, a file row, a pad's axis); -1 for a node that
+/// Which of its window's items a node is (a list's choice, a file row); -1 for a node that
 /// has a window to itself.
 int itemIndexOf(AccessibleNode* node)
 {
@@ -99,8 +98,6 @@ int itemIndexOf(AccessibleNode* node)
         return static_cast<int>(popupItem->itemIndex());
     if (auto* row = dynamic_cast<AccessibleFileExplorerRow*>(node))
         return static_cast<int>(row->row());
-    if (auto* axis = dynamic_cast<AccessibleXYPadAxis*>(node))
-        return static_cast<int>(axis->axis());
     return -1;
 }
 
@@ -141,8 +138,7 @@ AccessibleBusRole roleOf(AccessibleNode& node)
 
 bool hasValue(AccessibleNode& node)
 {
-    return dynamic_cast<AccessibleKnob*>(&node) || dynamic_cast<AccessibleSlider*>(&node) ||
-           dynamic_cast<AccessibleXYPadAxis*>(&node);
+    return dynamic_cast<AccessibleKnob*>(&node) || dynamic_cast<AccessibleSlider*>(&node);
 }
 
 bool readsAsText(AccessibleNode& node)
@@ -863,7 +859,7 @@ Platform::AccessibleBusValue AccessibleBusBridge::value(Id id)
     out.maximum = number(node.attributeValue(String(A::MaxValue))).value_or(0.0);
     if (dynamic_cast<AccessibleKnob*>(&node))
         out.increment = std::floor((out.maximum - out.minimum) / kStepsPerRange);
-    else if (dynamic_cast<AccessibleSliderGroup*>(&node) || dynamic_cast<AccessibleXYPadAxis*>(&node))
+    else if (dynamic_cast<AccessibleSliderGroup*>(&node))
         out.increment = (out.maximum - out.minimum) / kStepsPerRange;
     else
         out.increment = 1.0;
@@ -888,7 +884,7 @@ void AccessibleBusBridge::setValue(Id id, double newValue)
         if (high >= low)
             newValue = std::clamp(newValue, low, high);
         // Knobs and plain sliders take whole positions; the text goes the way a typed value goes.
-        if (!dynamic_cast<AccessibleSliderGroup*>(&node) && !dynamic_cast<AccessibleXYPadAxis*>(&node))
+        if (!dynamic_cast<AccessibleSliderGroup*>(&node))
             newValue = std::round(newValue);
         char buffer[48];
         std::snprintf(buffer, sizeof buffer, "%.9g", newValue);
