@@ -1,15 +1,6 @@
 // The accessibility bus, spoken with libdbus.
 //
-// Design notes.
-// - libdbus rather than sd-bus: libdbus lets a connection be driven entirely from outside (watch, timeout and
-//   dispatch-status hooks), which is what a guest in someone else's process needs: every descriptor joins our
-//   run loop and nothing waits on a thread or a main loop of its own. It is the library the desktop's own
-//   accessibility stack is built on, so it is present wherever a screen reader is; sd-bus would tie the
-//   module to systemd's library for no gain. A GLib route was ruled out because it would run on the host's
-//   default main context.
-// - Connections are private (`dbus_connection_open_private`), never the process's shared ones, so a host
-//   that uses libdbus itself is not disturbed, and closing ours touches nothing of its own. None of them
-//   exits the process on disconnection.
+// Design notes (for the connection itself, see BusConnection.h).
 // - Nothing here blocks on another program: calls to the status service, the bus launcher and the registry,
 //   and even the greeting of a bus daemon, are sent with a reply handler. A daemon that has stopped
 //   answering (a stopped process still takes connections) must not freeze the host's window thread.
@@ -21,19 +12,19 @@
 
 #include "platform/AccessibilityBus.h"
 
+#include "platform/BusConnection.h"
+#include "platform/BusMessages.h"
 #include "platform/RunLoop.h"
 
 #include <dbus/dbus.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
-#include <sys/stat.h>
 
 namespace Platform {
 
@@ -81,6 +72,12 @@ constexpr std::uint32_t kLayerWindow = 7;
 constexpr std::uint32_t kGranularityChar = 0;
 
 using Id = AccessibleBusTree::Id;
+using Bus::MessageRef;
+using Bus::Reader;
+using Bus::Writer;
+using Bus::environmentBusAddress;
+using Bus::openBus;
+using Bus::sessionBusAddress;
 
 const char* roleName(AccessibleBusRole role)
 {
@@ -152,394 +149,6 @@ bool idOfPath(const char* path, Id& id)
         return false;
     id = value;
     return true;
-}
-
-/// Writes the values of one message, in order.
-class Writer {
-public:
-    explicit Writer(DBusMessage* message) { dbus_message_iter_init_append(message, &iter_); }
-    explicit Writer(DBusMessageIter& iter) : iter_(iter) {}
-
-    DBusMessageIter& iter() { return iter_; }
-    void string(const std::string& text)
-    {
-        const char* chars = text.c_str();
-        dbus_message_iter_append_basic(&iter_, DBUS_TYPE_STRING, &chars);
-    }
-    void path(const std::string& text)
-    {
-        const char* chars = text.c_str();
-        dbus_message_iter_append_basic(&iter_, DBUS_TYPE_OBJECT_PATH, &chars);
-    }
-    void int32(std::int32_t value) { dbus_message_iter_append_basic(&iter_, DBUS_TYPE_INT32, &value); }
-    void uint32(std::uint32_t value) { dbus_message_iter_append_basic(&iter_, DBUS_TYPE_UINT32, &value); }
-    void int16(std::int16_t value) { dbus_message_iter_append_basic(&iter_, DBUS_TYPE_INT16, &value); }
-    void boolean(bool value)
-    {
-        const dbus_bool_t flag = value ? TRUE : FALSE;
-        dbus_message_iter_append_basic(&iter_, DBUS_TYPE_BOOLEAN, &flag);
-    }
-    void number(double value) { dbus_message_iter_append_basic(&iter_, DBUS_TYPE_DOUBLE, &value); }
-
-    /// A reference to an object: (bus name, path).
-    void reference(const std::string& bus, const std::string& objectPath)
-    {
-        DBusMessageIter inner;
-        dbus_message_iter_open_container(&iter_, DBUS_TYPE_STRUCT, nullptr, &inner);
-        Writer in(inner);
-        in.string(bus);
-        in.path(objectPath);
-        dbus_message_iter_close_container(&iter_, &in.iter());
-    }
-
-    template <class Fill>
-    void container(int type, const char* signature, Fill fill)
-    {
-        DBusMessageIter inner;
-        dbus_message_iter_open_container(&iter_, type, signature, &inner);
-        Writer in(inner);
-        fill(in);
-        dbus_message_iter_close_container(&iter_, &in.iter());
-    }
-
-private:
-    DBusMessageIter iter_;
-};
-
-/// Reads the leading arguments of a message; every read fails softly to a default.
-class Reader {
-public:
-    explicit Reader(DBusMessage* message) { valid_ = dbus_message_iter_init(message, &iter_) != 0; }
-    explicit Reader(DBusMessageIter& iter) : iter_(iter), valid_(true) {}
-
-    int type() const { return valid_ ? dbus_message_iter_get_arg_type(const_cast<DBusMessageIter*>(&iter_)) : DBUS_TYPE_INVALID; }
-    DBusMessageIter& iter() { return iter_; }
-    void next() { valid_ = valid_ && dbus_message_iter_next(&iter_) != 0; }
-
-    std::string string()
-    {
-        std::string text;
-        if (type() == DBUS_TYPE_STRING || type() == DBUS_TYPE_OBJECT_PATH) {
-            const char* chars = nullptr;
-            dbus_message_iter_get_basic(&iter_, &chars);
-            text = chars ? chars : "";
-        }
-        next();
-        return text;
-    }
-    std::int32_t int32()
-    {
-        std::int32_t value = 0;
-        if (type() == DBUS_TYPE_INT32)
-            dbus_message_iter_get_basic(&iter_, &value);
-        next();
-        return value;
-    }
-    std::uint32_t uint32()
-    {
-        std::uint32_t value = 0;
-        if (type() == DBUS_TYPE_UINT32)
-            dbus_message_iter_get_basic(&iter_, &value);
-        next();
-        return value;
-    }
-    /// A boolean, or a variant holding one.
-    bool boolean()
-    {
-        bool result = false;
-        if (type() == DBUS_TYPE_VARIANT) {
-            DBusMessageIter inner;
-            dbus_message_iter_recurse(&iter_, &inner);
-            result = Reader(inner).boolean();
-        } else if (type() == DBUS_TYPE_BOOLEAN) {
-            dbus_bool_t flag = FALSE;
-            dbus_message_iter_get_basic(&iter_, &flag);
-            result = flag != 0;
-        }
-        next();
-        return result;
-    }
-    /// A number of any numeric kind, or a variant holding one.
-    double number()
-    {
-        double value = 0.0;
-        switch (type()) {
-        case DBUS_TYPE_VARIANT: {
-            DBusMessageIter inner;
-            dbus_message_iter_recurse(&iter_, &inner);
-            value = Reader(inner).number();
-            break;
-        }
-        case DBUS_TYPE_DOUBLE: dbus_message_iter_get_basic(&iter_, &value); break;
-        case DBUS_TYPE_INT32: {
-            std::int32_t i = 0;
-            dbus_message_iter_get_basic(&iter_, &i);
-            value = i;
-            break;
-        }
-        case DBUS_TYPE_UINT32: {
-            std::uint32_t u = 0;
-            dbus_message_iter_get_basic(&iter_, &u);
-            value = u;
-            break;
-        }
-        default: break;
-        }
-        next();
-        return value;
-    }
-    /// Reads a{sv}, calling `each(key, valueReader)` for every entry.
-    template <class Each>
-    void dictionary(Each each)
-    {
-        if (type() == DBUS_TYPE_ARRAY) {
-            DBusMessageIter entries;
-            dbus_message_iter_recurse(&iter_, &entries);
-            while (dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_DICT_ENTRY) {
-                DBusMessageIter entry;
-                dbus_message_iter_recurse(&entries, &entry);
-                Reader in(entry);
-                const std::string key = in.string();
-                each(key, in);
-                dbus_message_iter_next(&entries);
-            }
-        }
-        next();
-    }
-
-private:
-    DBusMessageIter iter_{};
-    bool valid_ = false;
-};
-
-struct MessageRef {
-    explicit MessageRef(DBusMessage* m) : message(m) {}
-    ~MessageRef()
-    {
-        if (message)
-            dbus_message_unref(message);
-    }
-    MessageRef(const MessageRef&) = delete;
-    MessageRef& operator=(const MessageRef&) = delete;
-    DBusMessage* message;
-};
-
-/// The session bus's address as the environment names it; empty when none is named.
-std::string sessionBusAddress()
-{
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
-        return address;
-    // The per-user bus of a systemd session is named by its place alone.
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        const std::string socket = std::string(runtime) + "/bus";
-        struct stat info {};
-        if (::stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode))
-            return "unix:path=" + socket;
-    }
-    return {};
-}
-
-std::string environmentBusAddress()
-{
-    const char* address = std::getenv("AT_SPI_BUS_ADDRESS");
-    return address && *address ? std::string(address) : std::string();
-}
-
-} // namespace
-
-// ---- one connection driven by the run loop ---------------------------------------------------------
-
-/// A private bus connection whose descriptors, timeouts and dispatching live on the run loop.
-class LoopConnection {
-public:
-    LoopConnection(RunLoop& loop, DBusConnection* connection)
-        : loop_(loop), connection_(connection), alive_(std::make_shared<bool>(true))
-    {
-        dbus_connection_set_exit_on_disconnect(connection_, FALSE);
-        dbus_connection_set_watch_functions(connection_, &LoopConnection::addWatch, &LoopConnection::removeWatch,
-                                            &LoopConnection::toggleWatch, this, nullptr);
-        dbus_connection_set_timeout_functions(connection_, &LoopConnection::addTimeout,
-                                              &LoopConnection::removeTimeout, &LoopConnection::toggleTimeout, this,
-                                              nullptr);
-        dbus_connection_set_dispatch_status_function(connection_, &LoopConnection::dispatchStatus, this, nullptr);
-        scheduleDispatch();
-    }
-
-    ~LoopConnection()
-    {
-        *alive_ = false;
-        dbus_connection_set_dispatch_status_function(connection_, nullptr, nullptr, nullptr);
-        dbus_connection_close(connection_);
-        dbus_connection_set_watch_functions(connection_, nullptr, nullptr, nullptr, nullptr, nullptr);
-        dbus_connection_set_timeout_functions(connection_, nullptr, nullptr, nullptr, nullptr, nullptr);
-        for (const auto& [watch, id] : watches_)
-            loop_.removeDescriptor(id);
-        for (const auto& [timeout, id] : timeouts_)
-            loop_.cancelTimer(id);
-        dbus_connection_unref(connection_);
-    }
-    LoopConnection(const LoopConnection&) = delete;
-    LoopConnection& operator=(const LoopConnection&) = delete;
-
-    DBusConnection* get() const { return connection_; }
-    bool isConnected() const { return dbus_connection_get_is_connected(connection_) != 0; }
-
-    /// Sends a message without waiting; `onReply`, when given, runs with the answer (or an error message)
-    /// on a later turn, unless the connection has gone by then.
-    void send(DBusMessage* message, std::function<void(DBusMessage*)> onReply = {}, int timeoutMs = DBUS_TIMEOUT_USE_DEFAULT)
-    {
-        if (!onReply) {
-            dbus_message_set_no_reply(message, TRUE);
-            dbus_connection_send(connection_, message, nullptr);
-            return;
-        }
-        DBusPendingCall* pending = nullptr;
-        if (!dbus_connection_send_with_reply(connection_, message, &pending, timeoutMs) || !pending) {
-            onReply(nullptr);
-            return;
-        }
-        auto* handler = new std::function<void(DBusMessage*)>(std::move(onReply));
-        dbus_pending_call_set_notify(
-            pending,
-            [](DBusPendingCall* call, void* data) {
-                auto* function = static_cast<std::function<void(DBusMessage*)>*>(data);
-                DBusMessage* reply = dbus_pending_call_steal_reply(call);
-                (*function)(reply);
-                if (reply)
-                    dbus_message_unref(reply);
-            },
-            handler, [](void* data) { delete static_cast<std::function<void(DBusMessage*)>*>(data); });
-        dbus_pending_call_unref(pending);
-    }
-
-private:
-    void scheduleDispatch()
-    {
-        if (dispatchPosted_)
-            return;
-        dispatchPosted_ = true;
-        std::weak_ptr<bool> alive = alive_;
-        loop_.post([this, alive] {
-            if (alive.expired() || !*alive.lock())
-                return;
-            dispatchPosted_ = false;
-            // A handler that runs a loop of its own (a modal session) comes back here, and a connection
-            // dispatched from inside its own dispatching waits for itself for ever. What arrived meanwhile
-            // is dispatched once that handler has returned, by the loop below.
-            if (dispatching_)
-                return;
-            dispatching_ = true;
-            // A handler may close this connection; only go on while it lives.
-            while (!alive.expired() && dbus_connection_dispatch(connection_) == DBUS_DISPATCH_DATA_REMAINS) {
-            }
-            if (!alive.expired())
-                dispatching_ = false;
-        });
-    }
-
-    static void dispatchStatus(DBusConnection*, DBusDispatchStatus status, void* data)
-    {
-        if (status == DBUS_DISPATCH_DATA_REMAINS)
-            static_cast<LoopConnection*>(data)->scheduleDispatch();
-    }
-
-    void watch(DBusWatch* w)
-    {
-        unwatch(w);
-        if (!dbus_watch_get_enabled(w))
-            return;
-        const unsigned flags = dbus_watch_get_flags(w);
-        const bool writable = (flags & DBUS_WATCH_WRITABLE) != 0;
-        std::weak_ptr<bool> alive = alive_;
-        const RunLoop::Id id = loop_.addDescriptor(
-            dbus_watch_get_unix_fd(w), writable ? RunLoop::Watch::Writable : RunLoop::Watch::Readable,
-            [this, alive, w, writable] {
-                if (alive.expired())
-                    return;
-                dbus_watch_handle(w, writable ? DBUS_WATCH_WRITABLE : DBUS_WATCH_READABLE);
-                if (!alive.expired())
-                    scheduleDispatch();
-            });
-        if (id != 0)
-            watches_[w] = id;
-    }
-    void unwatch(DBusWatch* w)
-    {
-        if (auto found = watches_.find(w); found != watches_.end()) {
-            loop_.removeDescriptor(found->second);
-            watches_.erase(found);
-        }
-    }
-    static dbus_bool_t addWatch(DBusWatch* w, void* data)
-    {
-        static_cast<LoopConnection*>(data)->watch(w);
-        return TRUE;
-    }
-    static void removeWatch(DBusWatch* w, void* data) { static_cast<LoopConnection*>(data)->unwatch(w); }
-    static void toggleWatch(DBusWatch* w, void* data) { static_cast<LoopConnection*>(data)->watch(w); }
-
-    void time(DBusTimeout* t)
-    {
-        untime(t);
-        if (!dbus_timeout_get_enabled(t))
-            return;
-        const auto interval = std::chrono::milliseconds(dbus_timeout_get_interval(t));
-        std::weak_ptr<bool> alive = alive_;
-        timeouts_[t] = loop_.addTimer(interval, interval, [alive, t] {
-            if (!alive.expired())
-                dbus_timeout_handle(t);
-        });
-    }
-    void untime(DBusTimeout* t)
-    {
-        if (auto found = timeouts_.find(t); found != timeouts_.end()) {
-            loop_.cancelTimer(found->second);
-            timeouts_.erase(found);
-        }
-    }
-    static dbus_bool_t addTimeout(DBusTimeout* t, void* data)
-    {
-        static_cast<LoopConnection*>(data)->time(t);
-        return TRUE;
-    }
-    static void removeTimeout(DBusTimeout* t, void* data) { static_cast<LoopConnection*>(data)->untime(t); }
-    static void toggleTimeout(DBusTimeout* t, void* data) { static_cast<LoopConnection*>(data)->time(t); }
-
-    RunLoop& loop_;
-    DBusConnection* connection_;
-    std::shared_ptr<bool> alive_;
-    std::map<DBusWatch*, RunLoop::Id> watches_;
-    std::map<DBusTimeout*, RunLoop::Id> timeouts_;
-    bool dispatchPosted_ = false;
-    bool dispatching_ = false;
-};
-
-namespace {
-
-/// Opens a private connection to `address` and sends the bus its greeting, which must be the first
-/// message; null when the address cannot be opened. `onGreeted` runs on a later turn with whether the bus
-/// answered; from then on the connection knows its unique name. Messages sent meanwhile wait their turn.
-std::unique_ptr<LoopConnection> openBus(RunLoop& loop, const std::string& address,
-                                        std::function<void(bool)> onGreeted)
-{
-    DBusError error;
-    dbus_error_init(&error);
-    DBusConnection* connection = dbus_connection_open_private(address.c_str(), &error);
-    if (!connection) {
-        dbus_error_free(&error);
-        return nullptr;
-    }
-    auto bus = std::make_unique<LoopConnection>(loop, connection);
-    MessageRef hello(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello"));
-    bus->send(hello.message, [connection, onGreeted = std::move(onGreeted)](DBusMessage* reply) {
-        std::string name;
-        if (reply && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN)
-            name = Reader(reply).string();
-        if (!name.empty())
-            dbus_bus_set_unique_name(connection, name.c_str());
-        onGreeted(!name.empty());
-    });
-    return bus;
 }
 
 } // namespace
