@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -80,26 +81,107 @@ SF_INFO openForReading(const std::string& path, const char* role, std::unique_pt
     return info;
 }
 
-/// Reads up to `frames` frames into per-channel buffers, zero beyond the end; returns the frames read.
-std::uint32_t readBlock(SoundFile* file, int fileChannels, std::uint32_t frames, std::vector<float>& interleaved,
-                        std::vector<std::vector<float>>& channels, const std::string& path)
+/// The length in frames that a file's header gives where the data is shorter: libsndfile counts only the
+/// frames that are there for a WAV or AIFF file cut short, and says in its log what the header claimed.
+/// `frames` otherwise.
+sf_count_t headerFrames(SoundFile& file, sf_count_t frames)
 {
-    std::uint32_t got = 0;
-    if (file) {
-        interleaved.resize(std::size_t(frames) * std::size_t(fileChannels));
-        const sf_count_t read = sf_readf_float(file->get(), interleaved.data(), frames);
-        if (read < 0 || sf_error(file->get()) != SF_ERR_NO_ERROR)
-            throw AdapterError("reading " + path + " failed partway: it may be damaged or cut short; nothing was written");
-        got = std::uint32_t(read);
+    std::string log(16384, '\0');
+    sf_command(file.get(), SFC_GET_LOG_INFO, log.data(), int(log.size()));
+    log.resize(std::strlen(log.c_str()));
+    // AIFF: "*** Frame count read from 'COMM' chunk (441000) not equal to ...".
+    long long count = 0;
+    if (const std::size_t at = log.find("Frame count read from 'COMM' chunk ("); at != std::string::npos &&
+        std::sscanf(log.c_str() + at, "Frame count read from 'COMM' chunk (%lld)", &count) == 1 && count > frames)
+        return sf_count_t(count);
+    // WAV and the rest: "data : 882000 (should be 956)", bytes given against bytes there.
+    for (const char* chunk : {"\ndata : ", "\nSSND : "}) {
+        const std::size_t at = log.find(chunk);
+        long long given = 0, there = 0;
+        if (at != std::string::npos &&
+            std::sscanf(log.c_str() + at + std::strlen(chunk), "%lld (should be %lld)", &given, &there) == 2 &&
+            there >= 0 && given > there)
+            return there == 0 ? std::max<sf_count_t>(frames, 1)
+                              : sf_count_t(double(frames) * double(given) / double(there));
     }
-    for (std::size_t c = 0; c < channels.size(); ++c) {
-        // A mono file feeds every channel; a stereo file feeds a mono instance its left channel.
-        const int source = std::min<int>(int(c), fileChannels - 1);
-        for (std::uint32_t i = 0; i < frames; ++i)
-            channels[c][i] = i < got ? interleaved[std::size_t(i) * std::size_t(fileChannels) + std::size_t(source)] : 0.0f;
-    }
-    return got;
+    return frames;
 }
+
+std::string secondsText(std::uint64_t frames, int sampleRate)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f s", double(frames) / double(sampleRate));
+    return text;
+}
+
+/// A sound file read block by block to where its data ends, whatever its header claims. A read that
+/// comes up short, or fails partway (a damaged or cut file, one cut while we read it), is the end.
+class SoundSource {
+public:
+    SoundSource(const std::string& path, const char* role)
+        : path_(path), role_(role)
+    {
+        info_ = openForReading(path, role, file_);
+        claimed_ = headerFrames(*file_, info_.frames);
+    }
+
+    const SF_INFO& info() const { return info_; }
+    /// The frames the header gives, at least the frames there; SF_COUNT_MAX where the file marks no end.
+    sf_count_t claimedFrames() const { return claimed_; }
+    bool ended() const { return ended_; }
+    /// The frames read so far; all the frames there are, once ended.
+    std::uint64_t framesRead() const { return read_; }
+
+    /// Reads up to `frames` frames into per-channel buffers, zero beyond the end; returns the frames read.
+    std::uint32_t readBlock(std::uint32_t frames, std::vector<std::vector<float>>& channels)
+    {
+        const int fileChannels = info_.channels;
+        std::uint32_t got = 0;
+        if (!ended_) {
+            interleaved_.resize(std::size_t(frames) * std::size_t(fileChannels));
+            const sf_count_t read = sf_readf_float(file_->get(), interleaved_.data(), frames);
+            failed_ = read < 0 || sf_error(file_->get()) != SF_ERR_NO_ERROR;
+            got = failed_ ? 0 : std::uint32_t(read);
+            read_ += got;
+            ended_ = failed_ || got < frames;
+        }
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            // A mono file feeds every channel; a stereo file feeds a mono instance its left channel.
+            const int source = std::min<int>(int(c), fileChannels - 1);
+            for (std::uint32_t i = 0; i < frames; ++i)
+                channels[c][i] =
+                    i < got ? interleaved_[std::size_t(i) * std::size_t(fileChannels) + std::size_t(source)] : 0.0f;
+        }
+        return got;
+    }
+
+    /// Once ended, what to tell the user when the data stopped before its header said it would; empty
+    /// when the file was whole.
+    std::string shortfall() const
+    {
+        const int rate = info_.samplerate;
+        const std::string at = "the " + role_ + " " + path_ + " ends at " + secondsText(read_, rate);
+        if (failed_)
+            return at + ", where it cannot be read further (it is damaged or cut short); rendered what is before it";
+        if (claimed_ == SF_COUNT_MAX)
+            return at + " with no end marked: it is cut short; rendered what is there";
+        if (read_ < std::uint64_t(std::max<sf_count_t>(claimed_, 0)))
+            return at + ", before the " + secondsText(std::uint64_t(claimed_), rate) +
+                   " its header gives: it is cut short; rendered what is there";
+        return {};
+    }
+
+private:
+    std::string path_;
+    std::string role_;
+    std::unique_ptr<SoundFile> file_;
+    SF_INFO info_{};
+    sf_count_t claimed_ = 0;
+    std::vector<float> interleaved_;
+    std::uint64_t read_ = 0;
+    bool ended_ = false;
+    bool failed_ = false;
+};
 
 } // namespace
 
@@ -170,14 +252,15 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
         throw AdapterError("--tempo takes a number of beats per minute above 0");
 
     // Every file is opened and every name and value checked before anything runs or is written.
-    std::unique_ptr<SoundFile> input;
-    const SF_INFO inputInfo = openForReading(options.input, "input", input);
+    SoundSource input(options.input, "input");
+    const SF_INFO inputInfo = input.info();
     const int sampleRate = inputInfo.samplerate;
 
-    std::unique_ptr<SoundFile> sidechain;
+    std::unique_ptr<SoundSource> sidechain;
     SF_INFO sideInfo{};
     if (!options.sidechainFile.empty()) {
-        sideInfo = openForReading(options.sidechainFile, "side-chain", sidechain);
+        sidechain = std::make_unique<SoundSource>(options.sidechainFile, "side-chain");
+        sideInfo = sidechain->info();
         if (sideInfo.samplerate != sampleRate)
             throw AdapterError("the side-chain runs at " + std::to_string(sideInfo.samplerate) + " Hz and the input at " +
                                std::to_string(sampleRate) + " Hz; convert one to the other's rate");
@@ -258,10 +341,15 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
         throw AdapterError("cannot write " + options.output + "; check that its folder exists and may be written");
     sf_command(writer.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
-    const std::uint64_t inputFrames = std::uint64_t(std::max<sf_count_t>(inputInfo.frames, 0));
+    // The header's length bounds the blocks, so that a whole file is cut into the same blocks whichever way it
+    // is read; where the data ends sooner, the render ends that much sooner.
     const std::uint64_t tailFrames = std::uint64_t(std::llround(options.tailSeconds * sampleRate));
-    const std::uint64_t outputFrames = inputFrames + tailFrames;
-    const std::uint64_t feedFrames = outputFrames + latency;
+    std::uint64_t outputFrames = 0, feedFrames = 0;
+    const auto renderFor = [&](std::uint64_t inputFrames) {
+        outputFrames = inputFrames + tailFrames;
+        feedFrames = outputFrames + latency;
+    };
+    renderFor(std::uint64_t(std::max<sf_count_t>(input.claimedFrames(), 0)));
 
     const std::uint32_t block = options.blockFrames;
     const std::uint32_t channelCount = hosted.channelCount();
@@ -270,7 +358,7 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
     const std::uint32_t sideChannels = sidechain ? std::uint32_t(sideInfo.channels) : 0;
     std::vector<std::vector<float>> side(sideChannels, std::vector<float>(block));
     std::vector<float*> sidePointers(sideChannels);
-    std::vector<float> interleaved, sideInterleaved, outInterleaved(std::size_t(block) * channelCount);
+    std::vector<float> outInterleaved(std::size_t(block) * channelCount);
     std::vector<std::int32_t> messages, offsets;
     messages.reserve(events.size());
     offsets.reserve(events.size());
@@ -288,9 +376,15 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
     double pendingMilliseconds = 0.0;
     while (fed < feedFrames) {
         const std::uint32_t frames = std::uint32_t(std::min<std::uint64_t>(block, feedFrames - fed));
-        readBlock(input.get(), inputInfo.channels, frames, interleaved, channels, options.input);
+        const bool endedBefore = input.ended();
+        input.readBlock(frames, channels);
+        if (input.ended() && !endedBefore) {
+            renderFor(input.framesRead());
+            if (const std::string line = input.shortfall(); notice && !line.empty())
+                notice(line);
+        }
         if (sidechain)
-            readBlock(sidechain.get(), sideInfo.channels, frames, sideInterleaved, side, options.sidechainFile);
+            sidechain->readBlock(frames, side);
         for (std::uint32_t c = 0; c < channelCount; ++c)
             channelPointers[c] = channels[c].data();
         for (std::uint32_t c = 0; c < sideChannels; ++c)

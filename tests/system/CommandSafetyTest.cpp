@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -227,4 +228,110 @@ TEST(TessalyCommandSafety, ChecksEveryTargetAndBoundBeforeItRendersAndKeepsAllOr
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_NE(TestSupport::readFile(out), "keep me");
     EXPECT_TRUE(fs::exists(work + "s.state"));
+}
+
+namespace {
+
+/// `seconds` of the test voice in `format`, at 48 kHz.
+std::string writeVoiceIn(const std::string& path, int format, int seconds = 1)
+{
+    const int frames = 48000 * seconds;
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 1;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    std::vector<float> samples(std::size_t(frames), 0.0f);
+    for (int i = 0; i < frames; ++i)
+        samples[std::size_t(i)] = 0.5f * float(std::sin(2.0 * M_PI * 220.0 * i / 48000.0));
+    sf_writef_float(file, samples.data(), frames);
+    sf_close(file);
+    return path;
+}
+
+/// The frames a reader gets from `path` before its data stops, reading as far as it can.
+sf_count_t framesThere(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    std::vector<float> block(std::size_t(1024 * info.channels));
+    sf_count_t total = 0;
+    for (sf_count_t got; (got = sf_readf_float(file, block.data(), 1024)) > 0 && sf_error(file) == SF_ERR_NO_ERROR;)
+        total += got;
+    sf_close(file);
+    return total;
+}
+
+void cutTo(const std::string& path, double fraction)
+{
+    fs::resize_file(path, std::uintmax_t(double(fs::file_size(path)) * fraction));
+}
+
+} // namespace
+
+TEST(TessalyCommandSafety, RendersToWhereTheInputsDataEndsWhateverItsHeaderClaimsAndSaysSo)
+{
+    TestSupport::TestHome home;
+    const std::string work = workFolder(home);
+    // Each file's header gives its length, or far more, and the data stops sooner: a WAV, an AIFF, an Ogg
+    // and a FLAC file cut short, and a WAV that gives the length a writer into a pipe gives (it cannot go
+    // back to mend it), read from a file and from a pipe.
+    const std::string placeholder = writeVoiceIn(work + "placeholder.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    {
+        std::string bytes = TestSupport::readFile(placeholder);
+        const std::size_t data = bytes.find("data");
+        ASSERT_NE(data, std::string::npos);
+        for (const std::size_t at : {std::size_t(4), data + 4})
+            bytes.replace(at, 4, std::string("\x00\xF0\xFF\x7F", 4));
+        TestSupport::writeFile(placeholder, bytes);
+    }
+    struct Case {
+        std::string input;
+        std::string pipedFrom; // empty: read from the file
+        const char* says;
+        double keep = 0.6; // of the file's bytes
+    };
+    const Case cases[] = {
+        {writeVoiceIn(work + "cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16), "", "before the 1.00 s its header gives"},
+        {writeVoiceIn(work + "cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24), "", "before the 1.00 s its header gives"},
+        {writeVoiceIn(work + "cut.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 5), "", "with no end marked", 0.85},
+        {writeVoiceIn(work + "cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16), "", "cannot be read further"},
+        {placeholder, "", "its header gives"},
+        {"/dev/stdin", placeholder, "its header gives"},
+    };
+    for (const Case& c : cases)
+        if (c.pipedFrom.empty() && c.input != placeholder)
+            cutTo(c.input, c.keep);
+
+    for (const Case& c : cases) {
+        const std::string out = work + "out.wav";
+        fs::remove(out);
+        // A render that ran on to the length the header gives would be stopped by the 2 MB limit.
+        const std::string prefix = c.pipedFrom.empty()
+                                       ? kSmallFiles
+                                       : "ulimit -f 2048; cat " + c.pipedFrom + " | timeout 120 env ";
+        const CommandRun run =
+            tessaly(home, "render " + c.input + " " + out + " --mono --tail 0.25", TESSALY_TESTING_MODULE, prefix);
+        ASSERT_EQ(run.status, 0) << c.input << ": " << run.errors;
+        EXPECT_TRUE(oneLine(run.errors)) << c.input << ": " << run.errors;
+        EXPECT_NE(run.errors.find("ends at"), std::string::npos) << c.input << ": " << run.errors;
+        EXPECT_NE(run.errors.find(c.says), std::string::npos) << c.input << ": " << run.errors;
+        const sf_count_t there = framesThere(c.pipedFrom.empty() ? c.input : c.pipedFrom);
+        EXPECT_GT(there, 0) << c.input;
+        EXPECT_LE(there, 5 * 48000) << c.input;
+        int channels = 0;
+        sf_count_t frames = 0;
+        readSamples(out, channels, frames);
+        EXPECT_EQ(frames, there + 12000) << c.input << ": what was there and the tail";
+    }
+
+    // A whole file renders whole, without a word.
+    const std::string whole = writeVoiceIn(work + "whole.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const CommandRun run = bounded(home, "render " + whole + " " + work + "out.wav --mono");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    int channels = 0;
+    sf_count_t frames = 0;
+    readSamples(work + "out.wav", channels, frames);
+    EXPECT_EQ(frames, 48000);
 }
