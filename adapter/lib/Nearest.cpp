@@ -15,8 +15,44 @@ std::string lower(std::string text)
     return text;
 }
 
-// Candidates that contain the word rank below every misspelling.
-constexpr std::size_t kMisspelledRank = 1000;
+// Candidates that contain the word rank first, then those with a word beginning with each of its words,
+// then the rest by how far each of its words is from the nearest word of theirs.
+constexpr std::size_t kWordsBeginRank = 1000;
+constexpr std::size_t kMisspelledRank = 2000;
+constexpr std::size_t kWholeNameWeight = 1000;
+
+std::vector<std::string> words(const std::string& text)
+{
+    std::vector<std::string> found;
+    std::string word;
+    for (const char c : text + ' ') {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '#') {
+            word += c;
+        } else if (!word.empty()) {
+            found.push_back(word);
+            word.clear();
+        }
+    }
+    return found;
+}
+
+bool begins(const std::string& word, const std::string& start) { return word.compare(0, start.size(), start) == 0; }
+
+/// Sum over `wanted`'s words of the edits to the nearest of `candidate`'s words, a word's start counting as
+/// the word; `exact` is set when every wanted word begins one of the candidate's.
+std::size_t wordEdits(const std::vector<std::string>& wanted, const std::vector<std::string>& candidate, bool& exact)
+{
+    std::size_t total = 0;
+    exact = !wanted.empty();
+    for (const std::string& word : wanted) {
+        std::size_t best = word.size();
+        for (const std::string& theirs : candidate)
+            best = std::min(best, begins(theirs, word) ? 0 : EditDistance(word, theirs));
+        exact = exact && best == 0;
+        total += best;
+    }
+    return total;
+}
 
 } // namespace
 
@@ -40,12 +76,20 @@ std::size_t EditDistance(const std::string& a, const std::string& b)
 std::vector<std::string> Names(const std::string& word, const std::vector<std::string>& candidates, std::size_t count)
 {
     const std::string wanted = lower(word);
+    const std::vector<std::string> wantedWords = words(wanted);
     std::vector<std::pair<std::size_t, const std::string*>> ranked;
     for (const std::string& name : candidates) {
         const std::string candidate = lower(name);
-        const bool contains = !wanted.empty() && candidate.find(wanted) != std::string::npos;
-        ranked.emplace_back(
-            contains ? candidate.size() - wanted.size() : kMisspelledRank + EditDistance(wanted, candidate), &name);
+        std::size_t rank = 0;
+        bool exact = false;
+        const std::size_t edits = wordEdits(wantedWords, words(candidate), exact);
+        if (!wanted.empty() && candidate.find(wanted) != std::string::npos)
+            rank = candidate.size() - wanted.size();
+        else if (exact)
+            rank = kWordsBeginRank + std::min(candidate.size() - std::min(candidate.size(), wanted.size()), kWordsBeginRank - 1);
+        else
+            rank = kMisspelledRank + edits * kWholeNameWeight + EditDistance(wanted, candidate);
+        ranked.emplace_back(rank, &name);
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> names;

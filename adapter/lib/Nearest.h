@@ -14,7 +14,9 @@ namespace Nearest {
 std::size_t EditDistance(const std::string& a, const std::string& b);
 
 /// Up to `count` of `candidates` closest to `word`, ASCII case ignored: those that contain it first (the
-/// shortest first), then by edit distance; ties keep the candidates' order.
+/// shortest first), then those with a word beginning with each of its words ("Filter Freq" finds "Filter
+/// Cutoff Frequency"), then by the edits that turn its words into their nearest words, then by the edits of
+/// the whole; ties keep the candidates' order.
 std::vector<std::string> Names(
     const std::string& word, const std::vector<std::string>& candidates, std::size_t count = 3);
 

@@ -9,6 +9,7 @@
 #include "PresetFile.h"
 #include "RenderAdvice.h"
 #include "Unreadable.h"
+#include "WavHeader.h"
 
 #include <sndfile.h>
 
@@ -215,7 +216,8 @@ int OfflineRender::OutputFormat(const std::string& path, int inputFormat, int ch
         major = SF_FORMAT_OGG;
         fallback = SF_FORMAT_VORBIS;
     } else
-        throw AdapterError("cannot tell the format of " + path + "; end its name in .wav, .aiff, .flac, .ogg or .caf");
+        throw AdapterError("cannot tell the format of " + path
+            + "; end its name in .wav, .aif or .aiff, .flac, .ogg, .caf or .w64");
 
     SF_INFO check{};
     check.channels = channels;
@@ -424,6 +426,9 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
             progress(double(fed) / double(std::max<std::uint64_t>(feedFrames, 1)));
     }
     writer.close();
+    // The library's float WAV header lacks the format extension that readers look for.
+    if ((outputFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && !WavHeader::AddFormatExtension(output.path()))
+        throw AdapterError("could not finish writing the output; check the free space and try again");
 
     KeepOutputs(output, savedState.get(), [&hosted] { return hosted.saveState(); });
     if (const std::string warning = RenderAdvice::ClipWarning(options.output, clips, params, valueOf); notice && !warning.empty())

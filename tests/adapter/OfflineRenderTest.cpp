@@ -2,11 +2,14 @@
 #include "FileBeside.h"
 #include "MidiFile.h"
 #include "OfflineRender.h"
+#include "WavHeader.h"
+#include "support/CommandOutput.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,22 +22,83 @@ using Adapter::OfflineRender;
 TEST(OfflineRender, ChoosesTheOutputFormatFromTheName)
 {
     const int floatWav = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    const int pcm16Wav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     struct Case {
         const char* name;
+        int input;
         int format;
     };
     const Case cases[] = {
-        {"out.wav", floatWav},
-        {"OUT.WAV", floatWav},
-        {"out.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+        {"out.wav", floatWav, floatWav},
+        {"OUT.WAV", floatWav, floatWav},
+        {"out.wav", pcm16Wav, pcm16Wav},
+        {"out.aiff", floatWav, SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+        {"out.aif", pcm16Wav, SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+        {"out.w64", floatWav, SF_FORMAT_W64 | SF_FORMAT_FLOAT},
         // FLAC holds no floats, so it gets 24-bit samples.
-        {"out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
-        {"out.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+        {"out.flac", floatWav, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {"out.ogg", floatWav, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(OfflineRender::OutputFormat(c.name, floatWav, 2, 48000), c.format) << c.name;
-    EXPECT_THROW(OfflineRender::OutputFormat("out.mp4", floatWav, 2, 48000), AdapterError);
-    EXPECT_THROW(OfflineRender::OutputFormat("out", floatWav, 2, 48000), AdapterError);
+        EXPECT_EQ(OfflineRender::OutputFormat(c.name, c.input, 2, 48000), c.format) << c.name;
+    for (const char* unknown : {"out.mp4", "out"}) {
+        try {
+            OfflineRender::OutputFormat(unknown, floatWav, 2, 48000);
+            ADD_FAILURE() << unknown;
+        } catch (const AdapterError& error) {
+            EXPECT_NE(std::string(error.what()).find(".wav, .aif or .aiff, .flac, .ogg, .caf or .w64"), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+TEST(OfflineRender, AFloatWavHeaderCarriesTheExtensionOfItsFormatChunkAndTheSamplesStayPut)
+{
+    // sox warns of a damaged header when a float format chunk lacks its extension; it speaks for the readers.
+    const TestSupport::TestHome home;
+    struct Case {
+        int format;
+        int channels;
+        std::uint32_t formatChunkBytes; // after the mending
+        float tolerance;                // of the samples read back
+    };
+    const Case cases[] = {
+        {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 18, 0.0f},
+        {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 18, 0.0f},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 16, 1.0f / 32768.0f}, // integers need no extension: left alone
+    };
+    for (const Case& c : cases) {
+        const std::string path = home.root() + "out" + std::to_string(c.format) + "-" + std::to_string(c.channels) + ".wav";
+        const std::string label = path;
+        SF_INFO info{};
+        info.samplerate = 48000;
+        info.channels = c.channels;
+        info.format = OfflineRender::OutputFormat(path, c.format, c.channels, 48000);
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        std::vector<float> samples(std::size_t(1000 * c.channels));
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = float(int(i % 200) - 100) / 128.0f;
+        sf_writef_float(file, samples.data(), 1000);
+        sf_close(file);
+        const std::size_t length = TestSupport::readFile(path).size();
+
+        ASSERT_TRUE(Adapter::WavHeader::AddFormatExtension(path)) << label;
+        const std::string bytes = TestSupport::readFile(path);
+        EXPECT_EQ(bytes.size(), length) << label;
+        ASSERT_EQ(bytes.substr(12, 4), "fmt ") << label;
+        EXPECT_EQ(std::uint8_t(bytes[16]), c.formatChunkBytes) << label;
+        EXPECT_EQ(TestSupport::commandOutput("sox " + TestSupport::shellQuoted(path) + " -n stat 2>&1 | grep -c WARN"),
+            "0\n") << label;
+        SF_INFO back{};
+        file = sf_open(path.c_str(), SFM_READ, &back);
+        ASSERT_NE(file, nullptr) << label;
+        std::vector<float> read(samples.size() + 2);
+        EXPECT_EQ(sf_readf_float(file, read.data(), 1001), 1000) << label;
+        sf_close(file);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            ASSERT_NEAR(read[i], samples[i], c.tolerance) << label << " at " << i;
+    }
 }
 
 TEST(OfflineRender, ReadsChannelMessagesOfAMidiFileAtTheirFrames)

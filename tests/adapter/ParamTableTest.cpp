@@ -127,6 +127,29 @@ TEST(ParamTable, FindsANameByItsStartOrWithoutItsNoteIgnoringCase)
     EXPECT_EQ(table.nearest("x", 2).size(), 2u);
 }
 
+TEST(ParamTable, OffersTheNamesWhoseWordsBeginAsTheTypedWordsBeforeNamesThatAreMerelyShort)
+{
+    std::vector<ParamInfo> params;
+    for (const char* name : {"Filter Enabled", "Distort Drive", "Distort Tone", "Delay Time", "Filter Resonance",
+             "Filter Cutoff Frequency", "Loomcraft Harmonizer Mode Gain", "Loomcraft Lead Voice Correction Speed"})
+        params.push_back(ParamInfo{std::uint32_t(params.size()), name, "", {}, TESSALY_PARAM_FLOAT, 0, 0.0f, 1.0f, 0.0f});
+    const ParamTable table(params);
+    struct Case {
+        const char* typed;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"Filter Freq", "Filter Cutoff Frequency"},
+        {"filter frequncy", "Filter Cutoff Frequency"}, // a misspelled word still finds its nearest word
+        {"cutoff", "Filter Cutoff Frequency"},
+        {"Harmoniser Gain", "Loomcraft Harmonizer Mode Gain"},
+        {"Correction Spd", "Loomcraft Lead Voice Correction Speed"},
+        {"Dleay Time", "Delay Time"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(table.nearest(c.typed).front(), c.first) << c.typed;
+}
+
 TEST(ParamTable, ListsWhatMatchesEveryWordAndLeavesOutDisplaysAndBookkeepingUnlessAskedForAll)
 {
     const ParamTable table = sampleTable();

@@ -38,6 +38,8 @@ TEST(TessalyCommand, RendersAFileThroughTheModuleWithTheValuesGiven)
     ASSERT_EQ(outFrames, inFrames) << "no latency, no tail: the output lines up with the input";
     for (std::size_t i : {std::size_t(0), std::size_t(1001), std::size_t(59999)})
         EXPECT_NEAR(rendered[i], 1.5f * in[i], 1e-6f) << i;
+    // Another reader takes the float header without a warning of a damaged format chunk.
+    EXPECT_EQ(TestSupport::commandOutput("sox " + out + " -n 2>&1"), "");
     // Nothing is left beside the output.
     EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 2) << "voice and out";
 }
