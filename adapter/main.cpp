@@ -175,6 +175,25 @@ int main(int argc, char** argv)
     paramsCommand->add_option("WORD", words, "Show only the parameters that mention every WORD");
     paramsCommand->add_flag("--all", everything, "Also list the meters', displays' and the module's own settings");
 
+    // The command's own help is where a mistake in its options points.
+    std::string command;
+    for (const CLI::App* subcommand : app.get_subcommands({}))
+        if (!arguments.empty() && subcommand->get_name() == arguments.front())
+            command = arguments.front();
+    if (!command.empty()) {
+        std::vector<std::string> options;
+        for (const CLI::Option* option : app.get_subcommand(command)->get_options()) {
+            for (const std::string& name : option->get_lnames())
+                options.push_back("--" + name);
+            for (const std::string& name : option->get_snames())
+                options.push_back("-" + name);
+        }
+        if (const std::string mistake = Adapter::CommandLine::UnknownOption(arguments, command, options); !mistake.empty()) {
+            std::cerr << "tessaly: " << mistake << "\n";
+            return 2;
+        }
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
@@ -185,7 +204,7 @@ int main(int argc, char** argv)
         std::cout << version.what() << "\n";
         return 0;
     } catch (const CLI::ParseError& error) {
-        std::cerr << "tessaly: " << error.what() << "; see tessaly --help\n";
+        std::cerr << "tessaly: " << error.what() << "; see " << Adapter::CommandLine::HelpFor(command) << "\n";
         return 2;
     }
 

@@ -3,12 +3,24 @@
 #include "Nearest.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace Adapter::CommandLine {
 
 namespace {
 
 bool isOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
+
+/// An option's name as typed, without a value joined to it: "--sett" of "--sett=1"; empty for a value
+/// such as "-3" or "-0.5".
+std::string optionName(const std::string& word)
+{
+    if (word.size() < 2 || word[0] != '-' || !(std::isalpha(static_cast<unsigned char>(word[1])) || word[1] == '-'))
+        return {};
+    if (word.size() > 2 && word[1] == '-' && !std::isalpha(static_cast<unsigned char>(word[2])))
+        return {};
+    return word.substr(0, word.find('='));
+}
 
 } // namespace
 
@@ -23,7 +35,27 @@ std::string UnknownCommand(const std::vector<std::string>& arguments, const std:
     for (const std::string& command : commands)
         all += (all.empty() ? "" : ", ") + command;
     return "there is no command \"" + word + "\"; did you mean "
-        + Nearest::QuotedList(Nearest::Names(word, commands, 1)) + "? (the commands: " + all + "; tessaly --help)";
+        + Nearest::QuotedList(Nearest::Names(word, commands, 1)) + "? (the commands: " + all + "; " + HelpFor({}) + ")";
+}
+
+std::string UnknownOption(
+    const std::vector<std::string>& arguments, const std::string& command, const std::vector<std::string>& options)
+{
+    if (arguments.empty() || arguments.front() != command)
+        return {};
+    for (std::size_t i = 1; i < arguments.size() && arguments[i] != "--"; ++i) {
+        const std::string name = optionName(arguments[i]);
+        if (name.empty() || std::find(options.begin(), options.end(), name) != options.end())
+            continue;
+        return command + " has no option \"" + name + "\"; did you mean "
+            + Nearest::QuotedList(Nearest::Names(name, options, 1)) + "? (" + HelpFor(command) + ")";
+    }
+    return {};
+}
+
+std::string HelpFor(const std::string& command)
+{
+    return command.empty() ? "tessaly --help" : "tessaly " + command + " --help";
 }
 
 std::string UnquotedSetting(const std::vector<std::string>& arguments)

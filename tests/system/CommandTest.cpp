@@ -312,6 +312,8 @@ TEST(TessalyCommand, ReportsCommandLineMistakesInOneLineThatSaysWhatToTypeInstea
         {"Render " + voice + " " + out, "did you mean \"render\"?"},
         {"param gain", "did you mean \"params\"?"},
         {"render " + voice + " " + out + " --set Amp Gain=2", "quote it, as in --set \"Amp Gain=2\""},
+        {"render " + voice + " " + out + " --sett 'Amp Gain=2'", "did you mean \"--set\"? (tessaly render --help)"},
+        {"render " + voice, "see tessaly render --help"},
         {"render " + voice + " " + out + " --midi " + work + "chords.mid", "the MIDI file " + work + "chords.mid does not exist"},
         {"render " + work + "nothing.wav " + out, "the input " + work + "nothing.wav does not exist"},
         {"render " + work + "text.wav " + out, "is not a sound file this build reads; give a WAV"},
