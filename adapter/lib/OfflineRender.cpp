@@ -329,7 +329,8 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
         const bool notes = std::any_of(events.begin(), events.end(), [](const TimedEvent& event) {
             return (std::uint32_t(event.message) >> 28) == 0x9; // a note on
         });
-        for (const std::string& line : RenderAdvice::Unheard(params, valueOf, given, notes ? options.midiFile : ""))
+        for (const std::string& line : RenderAdvice::Unheard(
+                 params, valueOf, given, notes ? options.midiFile : "", options.sidechainFile))
             notice(line);
         if (preset && preset->hasChoicesBeyondParameters())
             notice("the preset's patch and curve choices are not applied by render, only its values; the defaults play");

@@ -23,7 +23,9 @@ namespace RenderAdvice {
 namespace {
 
 constexpr const char* kVoiceElement = "Loomcraft ";
-constexpr const char* kModes[] = {"Harmonizer", "Vocoder", "Talkbox", "CompuSpeak"};
+constexpr const char* kHarmonizer = "Harmonizer";
+constexpr const char* kModes[] = {kHarmonizer, "Vocoder", "Talkbox", "CompuSpeak"};
+constexpr int kHarmonyVoices = 6;
 constexpr const char* kEffects[] = {"Delay", "Distort", "Filter", "Shred", "Convolve"};
 constexpr const char* kOutputGain = "Gain Output Gain";
 // What a mode's gain is raised to in the advice: full, as the factory presets have it.
@@ -54,9 +56,25 @@ struct VoiceValues {
         const ParamInfo* found = param(shortName);
         return found ? valueOf(*found) : absent;
     }
-    bool modeHeard(const std::string& mode) const
+    bool modeOn(const std::string& mode) const
     {
-        return value(mode + " Mode Enabled", 0.0f) >= 0.5f && value(mode + " Mode Gain", 0.0f) > 0.0f;
+        if (value(mode + " Mode Enabled", 0.0f) < 0.5f || value(mode + " Mode Gain", 0.0f) <= 0.0f)
+            return false;
+        // The harmonizer sounds through its voices, each with a gain of its own.
+        if (mode != kHarmonizer)
+            return true;
+        bool anyVoice = false, voiceGains = false;
+        for (int voiceNumber = 1; voiceNumber <= kHarmonyVoices; ++voiceNumber) {
+            const ParamInfo* gain = param("Auto-Harmony Voice " + std::to_string(voiceNumber) + " Gain");
+            voiceGains = voiceGains || gain;
+            anyVoice = anyVoice || (gain && valueOf(*gain) > 0.0f);
+        }
+        return anyVoice || !voiceGains;
+    }
+    /// In "MIDI Mode" the voice modes play the notes given, and without notes they are silent.
+    bool modeHeard(const std::string& mode, bool notes) const
+    {
+        return modeOn(mode) && (notes || value("MIDI Mode", 0.0f) < 0.5f);
     }
 };
 
@@ -70,7 +88,7 @@ std::string number(double value, const char* format)
 } // namespace
 
 std::vector<std::string> Unheard(const ParamTable& params, const ValueOf& valueOf,
-    const std::vector<const ParamInfo*>& given, const std::string& midiFile)
+    const std::vector<const ParamInfo*>& given, const std::string& midiFile, const std::string& sidechainFile)
 {
     std::vector<std::string> notices;
     const VoiceValues voice{params, valueOf};
@@ -94,24 +112,40 @@ std::vector<std::string> Unheard(const ParamTable& params, const ValueOf& valueO
                 quoted(gain->name) + " is set, but the mode is off; add --set " + quoted(enabled->name + "=1"));
     }
 
-    std::vector<std::string> effectsOn;
-    for (const std::string effect : kEffects) {
-        const ParamInfo* enabled = params.find(effect + " Enabled");
-        if (enabled && enabled->name == effect + " Enabled" && wasGiven(given, enabled) && valueOf(*enabled) >= 0.5f)
-            effectsOn.push_back(enabled->name);
-    }
+    const bool notes = !midiFile.empty();
     const ParamInfo* wetDry = voice.param("Lead Voice Wet/Dry (Lead Voice Gain In TDSP)");
     const ParamInfo* leadWet = voice.param("Lead Voice Wet Gain (how much of lead voice goes to wet signal)");
-    if (!effectsOn.empty() && wetDry && leadWet) {
-        const bool anyMode = std::any_of(
-            std::begin(kModes), std::end(kModes), [&voice](const char* mode) { return voice.modeHeard(mode); });
+    const bool voiceOn = voice.value("Enabled", 1.0f) >= 0.5f;
+    const bool anyMode = std::any_of(std::begin(kModes), std::end(kModes),
+        [&voice, notes](const char* mode) { return voice.modeHeard(mode, notes); });
+    if (voiceOn && wetDry && leadWet && valueOf(*wetDry) >= wetDry->maximum && valueOf(*leadWet) <= 0.0f && !anyMode) {
+        // All wet and nothing wet: the output is silence, whatever else was asked for.
+        const bool waiting = std::any_of(
+            std::begin(kModes), std::end(kModes), [&voice](const char* mode) { return voice.modeOn(mode); });
+        const std::string leadName = ParamTable::WithoutNote(leadWet->name);
+        const std::string mixName = ParamTable::WithoutNote(wetDry->name);
+        notices.push_back("nothing is heard: " + quoted(leadName) + " is 0, "
+            + (waiting ? "the voice modes wait for the notes of a --midi file while " + quoted(std::string(kVoiceElement) + "MIDI Mode") + " is on"
+                       : std::string("no voice mode is on with its gain above 0"))
+            + ", and " + quoted(mixName) + " is " + number(wetDry->maximum, "%g") + ", all wet, which leaves out the dry voice; add --set "
+            + quoted(leadName + "=" + kFullModeGain) + " for the corrected voice, or --set " + quoted(mixName + "=0")
+            + " for the voice as it is");
+    } else {
+        std::vector<std::string> effectsOn;
+        for (const std::string effect : kEffects) {
+            const ParamInfo* enabled = params.find(effect + " Enabled");
+            if (enabled && enabled->name == effect + " Enabled" && wasGiven(given, enabled) && valueOf(*enabled) >= 0.5f)
+                effectsOn.push_back(enabled->name);
+        }
         std::string why;
-        if (voice.value("Enabled", 1.0f) < 0.5f)
-            why = quoted(std::string(kVoiceElement) + "Enabled") + " is off";
-        else if (valueOf(*wetDry) <= 0.0f)
-            why = quoted(ParamTable::WithoutNote(wetDry->name)) + " is 0, all dry";
-        else if (valueOf(*leadWet) <= 0.0f && !anyMode)
-            why = quoted(ParamTable::WithoutNote(leadWet->name)) + " is 0 and no voice mode is heard";
+        if (!effectsOn.empty() && wetDry && leadWet) {
+            if (!voiceOn)
+                why = quoted(std::string(kVoiceElement) + "Enabled") + " is off";
+            else if (valueOf(*wetDry) <= 0.0f)
+                why = quoted(ParamTable::WithoutNote(wetDry->name)) + " is 0, all dry";
+            else if (valueOf(*leadWet) <= 0.0f && !anyMode)
+                why = quoted(ParamTable::WithoutNote(leadWet->name)) + " is 0 and no voice mode is heard";
+        }
         if (!why.empty()) {
             std::string names;
             for (const std::string& name : effectsOn)
@@ -121,6 +155,11 @@ std::vector<std::string> Unheard(const ParamTable& params, const ValueOf& valueO
                 + "); the dry voice joins after the effects, untouched");
         }
     }
+
+    if (const ParamInfo* sidechain = voice.param("Sidechain Enabled");
+        !sidechainFile.empty() && sidechain && valueOf(*sidechain) < 0.5f)
+        notices.push_back("the side-chain " + sidechainFile + " is not used while " + quoted(sidechain->name) + " is off; add --set "
+            + quoted(sidechain->name + "=1"));
     return notices;
 }
 

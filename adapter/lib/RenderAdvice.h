@@ -27,11 +27,13 @@ namespace RenderAdvice {
 using ValueOf = std::function<float(const ParamInfo&)>;
 
 /// What was asked for and cannot be heard: a mode switched on (or its gain raised) by `given` whose
-/// other half leaves it silent, an effect switched on while nothing reaches the effects (they take only
-/// the wet voices; the dry voice joins after them), and notes of a MIDI file while "MIDI Mode" is off.
-/// `given` holds the parameters the user set; `midiFile` is empty, or a file that holds notes.
+/// other half leaves it silent, an output that is silence throughout (all wet, and no wet voice sounds),
+/// else an effect switched on while nothing reaches the effects (they take only the wet voices; the dry
+/// voice joins after them), notes of a MIDI file while "MIDI Mode" is off, and a side chain while the
+/// side chain is off. `given` holds the parameters the user set; `midiFile` is empty, or a file that holds
+/// notes; `sidechainFile` is empty, or the side chain's file.
 std::vector<std::string> Unheard(const ParamTable& params, const ValueOf& valueOf,
-    const std::vector<const ParamInfo*>& given, const std::string& midiFile);
+    const std::vector<const ParamInfo*>& given, const std::string& midiFile, const std::string& sidechainFile = {});
 
 /// Empty when nothing went beyond full scale; else how many samples did, the peak, and the output gain
 /// that would have kept `output` under full scale.

@@ -31,6 +31,9 @@ struct Product {
         add("Loomcraft MIDI Mode", TESSALY_PARAM_SWITCH, 1.0f, 0.0f);
         add(kWetDry, TESSALY_PARAM_FLOAT, 100.0f, 100.0f);
         add(kLeadWet, TESSALY_PARAM_FLOAT, 100.0f, 0.0f);
+        add("Loomcraft Sidechain Enabled", TESSALY_PARAM_SWITCH, 1.0f, 0.0f);
+        for (const auto& [voice, gain] : {std::pair{1, 100.0f}, {2, 0.0f}, {6, 0.0f}})
+            add("Loomcraft Auto-Harmony Voice " + std::to_string(voice) + " Gain", TESSALY_PARAM_FLOAT, 100.0f, gain);
         // The modules' defaults: every mode's gain 0 but the harmonizer's.
         for (const auto& [mode, on, gain] : {std::tuple{"Harmonizer", 1.0f, 100.0f}, {"Vocoder", 1.0f, 0.0f},
                  {"Talkbox", 0.0f, 0.0f}, {"CompuSpeak", 1.0f, 0.0f}}) {
@@ -46,14 +49,15 @@ struct Product {
     }
 
     /// Sets the values as `--set` would and gives the notices.
-    std::vector<std::string> notices(const std::map<std::string, float>& given, const std::string& midiFile = "")
+    std::vector<std::string> notices(
+        const std::map<std::string, float>& given, const std::string& midiFile = "", const std::string& sidechain = "")
     {
         std::vector<const ParamInfo*> params;
         for (const auto& [name, value] : given) {
             values[name] = value;
             params.push_back(table.find(name));
         }
-        return RenderAdvice::Unheard(table, valueOf(), params, midiFile);
+        return RenderAdvice::Unheard(table, valueOf(), params, midiFile, sidechain);
     }
 
     RenderAdvice::ValueOf valueOf() const
@@ -72,42 +76,65 @@ TEST(RenderAdvice, SaysWhichGivenSettingsCannotBeHeard)
         more.insert(modesOff.begin(), modesOff.end());
         return more;
     };
+    const std::string silence = "nothing is heard: \"Loomcraft Lead Voice Wet Gain\" is 0, ";
+    const std::string remedy = "and \"Loomcraft Lead Voice Wet/Dry\" is 100, all wet, which leaves out the dry voice; "
+                               "add --set \"Loomcraft Lead Voice Wet Gain=100\" for the corrected voice, or --set "
+                               "\"Loomcraft Lead Voice Wet/Dry=0\" for the voice as it is";
     struct Case {
         const char* what;
         std::map<std::string, float> given;
         std::string midiFile;
-        std::vector<std::string> says; // one notice each; empty: none
+        std::string sidechain;
+        std::vector<std::string> says; // a part of each notice, in order; empty: none
     };
     const Case cases[] = {
-        {"the defaults", {}, "", {}},
-        {"the voice alone with distortion", with({{kWetDry, 0.0f}, {"Distort Enabled", 1.0f}}), "",
+        {"the defaults", {}, "", "", {}},
+        {"the voice alone with distortion", with({{kWetDry, 0.0f}, {"Distort Enabled", 1.0f}}), "", "",
             {"\"Distort Enabled\" is on, but the effects take only the wet voices, and nothing wet is heard "
              "(\"Loomcraft Lead Voice Wet/Dry\" is 0, all dry)"}},
-        {"two effects, every voice mode off", with({{"Delay Enabled", 1.0f}, {"Filter Enabled", 1.0f}}), "",
-            {"\"Delay Enabled\", \"Filter Enabled\" are on",
-                "\"Loomcraft Lead Voice Wet Gain\" is 0 and no voice mode is heard"}},
-        {"an effect on the corrected lead", with({{kLeadWet, 100.0f}, {"Delay Enabled", 1.0f}}), "", {}},
-        {"an effect on the harmony", {{"Delay Enabled", 1.0f}}, "", {}},
-        {"a mode without its gain", with({{"Loomcraft Vocoder Mode Enabled", 1.0f}}), "",
+        {"the harmonizer off, the rest as it was", {{"Loomcraft Harmonizer Mode Enabled", 0.0f}}, "", "",
+            {silence + "no voice mode is on with its gain above 0, " + remedy}},
+        {"every harmony voice at 0", {{"Loomcraft Auto-Harmony Voice 1 Gain", 0.0f}}, "", "",
+            {silence + "no voice mode is on"}},
+        {"a second harmony voice", {{"Loomcraft Auto-Harmony Voice 1 Gain", 0.0f}, {"Loomcraft Auto-Harmony Voice 6 Gain", 50.0f}},
+            "", "", {}},
+        {"MIDI Mode without notes", {{"Loomcraft MIDI Mode", 1.0f}}, "", "",
+            {silence + "the voice modes wait for the notes of a --midi file while \"Loomcraft MIDI Mode\" is on, " + remedy}},
+        {"the lead in MIDI Mode without notes", {{"Loomcraft MIDI Mode", 1.0f}, {kLeadWet, 50.0f}}, "", "", {}},
+        {"two effects with nothing heard, of which silence says all",
+            with({{"Delay Enabled", 1.0f}, {"Filter Enabled", 1.0f}}), "", "", {silence + "no voice mode"}},
+        {"two effects, every voice mode off, the lead heard dry",
+            with({{"Delay Enabled", 1.0f}, {"Filter Enabled", 1.0f}, {kWetDry, 50.0f}}), "", "",
+            {"\"Delay Enabled\", \"Filter Enabled\" are on, but the effects take only the wet voices, and nothing wet "
+             "is heard (\"Loomcraft Lead Voice Wet Gain\" is 0 and no voice mode is heard)"}},
+        {"an effect on the corrected lead", with({{kLeadWet, 100.0f}, {"Delay Enabled", 1.0f}}), "", "", {}},
+        {"an effect on the harmony", {{"Delay Enabled", 1.0f}}, "", "", {}},
+        {"a mode without its gain", with({{"Loomcraft Vocoder Mode Enabled", 1.0f}, {kWetDry, 50.0f}}), "", "",
             {"\"Loomcraft Vocoder Mode Enabled\" is on, but \"Loomcraft Vocoder Mode Gain\" is 0, so the mode is "
-             "silent; "
-             "add --set \"Loomcraft Vocoder Mode Gain=100\""}},
+             "silent; add --set \"Loomcraft Vocoder Mode Gain=100\""}},
+        {"the only mode without its gain", with({{"Loomcraft Vocoder Mode Enabled", 1.0f}}), "", "",
+            {"\"Loomcraft Vocoder Mode Gain\" is 0, so the mode is silent", silence}},
         {"a mode with its gain",
-            with({{"Loomcraft Talkbox Mode Enabled", 1.0f}, {"Loomcraft Talkbox Mode Gain", 80.0f}}), "", {}},
-        {"a gain without its mode", with({{"Loomcraft Talkbox Mode Gain", 80.0f}}), "",
+            with({{"Loomcraft Talkbox Mode Enabled", 1.0f}, {"Loomcraft Talkbox Mode Gain", 80.0f}}), "", "", {}},
+        {"a gain without its mode", with({{"Loomcraft Talkbox Mode Gain", 80.0f}, {kLeadWet, 100.0f}}), "", "",
             {"\"Loomcraft Talkbox Mode Gain\" is set, but the mode is off; add --set \"Loomcraft Talkbox Mode "
              "Enabled=1\""}},
-        {"notes while MIDI Mode is off", {}, "chords.mid",
+        {"notes while MIDI Mode is off", {}, "chords.mid", "",
             {"the notes of chords.mid are not played while \"Loomcraft MIDI Mode\" is off; add --set \"Loomcraft MIDI "
              "Mode=1\""}},
-        {"notes in MIDI Mode", {{"Loomcraft MIDI Mode", 1.0f}}, "chords.mid", {}},
+        {"notes in MIDI Mode", {{"Loomcraft MIDI Mode", 1.0f}}, "chords.mid", "", {}},
+        {"a side chain while it is off", {}, "", "carrier.wav",
+            {"the side-chain carrier.wav is not used while \"Loomcraft Sidechain Enabled\" is off; add --set \"Loomcraft Sidechain "
+             "Enabled=1\""}},
+        {"a side chain while it is on", {{"Loomcraft Sidechain Enabled", 1.0f}}, "", "carrier.wav", {}},
+        {"the voice passed by", {{"Loomcraft Enabled", 0.0f}, {"Loomcraft Harmonizer Mode Enabled", 0.0f}}, "", "", {}},
     };
     for (const Case& c : cases) {
         Product product;
-        const std::vector<std::string> notices = product.notices(c.given, c.midiFile);
-        ASSERT_EQ(notices.size(), c.says.empty() ? 0u : 1u) << c.what << ": " << testing::PrintToString(notices);
-        for (const std::string& part : c.says)
-            EXPECT_NE(notices.front().find(part), std::string::npos) << c.what << ": " << notices.front();
+        const std::vector<std::string> notices = product.notices(c.given, c.midiFile, c.sidechain);
+        ASSERT_EQ(notices.size(), c.says.size()) << c.what << ": " << testing::PrintToString(notices);
+        for (std::size_t i = 0; i < notices.size(); ++i)
+            EXPECT_NE(notices[i].find(c.says[i]), std::string::npos) << c.what << ": " << notices[i];
     }
 }
 

@@ -429,7 +429,10 @@ TEST(TessalyCommand, SaysWhenTheProductIsGivenSettingsThatCannotBeHeard)
     const Case cases[] = {
         {off + " --set 'Loomcraft Lead Voice Wet/Dry=0' --set 'Distort Enabled=1'",
          "\"Distort Enabled\" is on, but the effects take only the wet voices"},
-        {off + " --set 'Loomcraft Talkbox Mode Enabled=1'", "\"Loomcraft Talkbox Mode Gain\" is 0, so the mode is silent"},
+        {off + " --set 'Loomcraft Talkbox Mode Enabled=1' --set 'Loomcraft Lead Voice Wet Gain=100'",
+         "\"Loomcraft Talkbox Mode Gain\" is 0, so the mode is silent"},
+        {" --set 'Loomcraft Harmonizer Mode Enabled=0'", "nothing is heard: \"Loomcraft Lead Voice Wet Gain\" is 0"},
+        {" --sidechain " + voice, "is not used while \"Loomcraft Sidechain Enabled\" is off"},
         {off + " --midi " + work + "notes.mid --set 'Loomcraft Talkbox Mode Enabled=1' --set 'Loomcraft Talkbox Mode Gain=100'",
          "are not played while \"Loomcraft MIDI Mode\" is off"},
         {" --preset Vocoder --midi " + work + "notes.mid --set 'Loomcraft MIDI Mode=1'", nullptr},
