@@ -115,6 +115,36 @@ std::string secondsText(std::uint64_t frames, int sampleRate)
     return text;
 }
 
+/// Puts the parameters that the module keeps in the user's settings file (the editor's options) back to the
+/// values they had when the instance was made, as it goes: a `--set` of one holds for this render only.
+class SettingsLeftAsFound {
+public:
+    explicit SettingsLeftAsFound(const HostedInstance& hosted)
+        : hosted_(hosted)
+    {
+        for (const ParamInfo& param : hosted.params().params())
+            if (param.storage == ParamInfo::kSettingsFileStorage)
+                found_.emplace_back(param.index, hosted.getParam(param.index));
+    }
+    ~SettingsLeftAsFound()
+    {
+        for (const auto& [index, value] : found_) {
+            try {
+                if (hosted_.getParam(index) != value)
+                    hosted_.setParam(index, value);
+            } catch (const AdapterError&) {
+                // The instance is going; one it no longer answers keeps what it has.
+            }
+        }
+    }
+    SettingsLeftAsFound(const SettingsLeftAsFound&) = delete;
+    SettingsLeftAsFound& operator=(const SettingsLeftAsFound&) = delete;
+
+private:
+    const HostedInstance& hosted_;
+    std::vector<std::pair<std::uint32_t, float>> found_;
+};
+
 /// A sound file read block by block to where its data ends, whatever its header claims. A read that
 /// comes up short, or fails partway (a damaged or cut file, one cut while we read it), is the end.
 class SoundSource {
@@ -288,6 +318,11 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
 
     // Both targets are checked and their hidden files made before the render, which may take minutes.
     FileBeside::CheckWritable(options.output, "output");
+    const std::pair<const std::string*, const char*> read[] = {
+        {&options.input, "the input"}, {&options.sidechainFile, "the side-chain"}, {&options.midiFile, "the MIDI file"}};
+    for (const auto& [path, role] : read)
+        if (!path->empty() && FileBeside::SameFile(options.output, *path))
+            throw AdapterError("OUT " + options.output + " is " + role + ", which the render reads; give OUT a name of its own");
     if (!options.saveStateFile.empty()) {
         FileBeside::CheckWritable(options.saveStateFile, "state file");
         const std::pair<const std::string*, const char*> kept[] = {{&options.input, "the input"},
@@ -314,6 +349,7 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
     instanceOptions.channelConfig = options.mono ? TESSALY_CHANNELS_MONO : TESSALY_CHANNELS_STEREO;
     HostedInstance hosted(module, instanceOptions);
     const ParamTable& params = hosted.params();
+    const SettingsLeftAsFound userSettings(hosted);
     // The preset's values go first, so that what was given with --set wins.
     std::vector<std::string> assignments = preset ? preset->assignments(params) : std::vector<std::string>{};
     assignments.insert(assignments.end(), options.assignments.begin(), options.assignments.end());

@@ -132,7 +132,7 @@ std::string ParamTable::WithoutNote(const std::string& name)
 
 bool ParamTable::IsEverydaySetting(const ParamInfo& param)
 {
-    if (param.storage == kSettingsFileStorage)
+    if (param.storage == ParamInfo::kSettingsFileStorage)
         return false;
     if (param.name.find(kDebuggingMark) != std::string::npos)
         return false;

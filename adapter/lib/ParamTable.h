@@ -18,6 +18,7 @@ struct ParamInfo {
     std::uint32_t kind = TESSALY_PARAM_FLOAT;
     /// How the value is kept: 0 with the state and presets, 1 in the settings file, 2 not at all.
     std::uint32_t storage = 0;
+    static constexpr std::uint32_t kSettingsFileStorage = 1;
     float minimum = 0.0f;
     float maximum = 0.0f;
     float defaultValue = 0.0f;
@@ -74,7 +75,6 @@ private:
     // Parameters that the module and the host keep for themselves.
     static constexpr const char* kBookkeepingEndings[] = {" Is Processing", " Preset Changing Bypass", " True Bypass"};
     static constexpr const char* kDebuggingMark = "For Debugging";
-    static constexpr std::uint32_t kSettingsFileStorage = 1;
 
     std::vector<ParamInfo> params_;
 };

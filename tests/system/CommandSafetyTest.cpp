@@ -185,8 +185,10 @@ TEST(TessalyCommandSafety, ChecksEveryTargetAndBoundBeforeItRendersAndKeepsAllOr
     const std::string locked = ::geteuid() == 0 ? "/proc/" : work + "locked/";
     fs::create_hard_link(voice, work + "voice-link.wav");
     fs::create_symlink(side, work + "side-symlink.wav");
+    fs::create_hard_link(work + "notes.mid", work + "notes-link.wav");
     const std::string voiceBytes = TestSupport::readFile(voice);
     const std::string sideBytes = TestSupport::readFile(side);
+    const std::string notesBytes = TestSupport::readFile(work + "notes.mid");
 
     // A tail of ten minutes renders 28.8 million frames, far beyond the 2 MB that these runs may write: any
     // of them that rendered before refusing would be stopped by that limit instead.
@@ -207,6 +209,9 @@ TEST(TessalyCommandSafety, ChecksEveryTargetAndBoundBeforeItRendersAndKeepsAllOr
         {render + "--save-state " + work + "side-symlink.wav", "is the side-chain"},
         {render + "--save-state " + work + "./notes.mid", "is the MIDI file"},
         {render + "--save-state " + out, "is OUT"},
+        {"render " + voice + " " + work + "voice-link.wav --tail 600", "is the input"},
+        {"render " + voice + " " + work + "../work/side-symlink.wav --sidechain " + side + " --tail 600", "is the side-chain"},
+        {"render " + voice + " " + work + "notes-link.wav --midi " + work + "notes.mid --tail 600", "is the MIDI file"},
         {"render " + voice + " " + work + "new.wav --save-state " + work + "./new.wav", "is OUT"},
         {"render " + voice + " " + out + " --tail 601", "--tail takes 0 to 600 seconds"},
         {"render " + voice + " " + out + " --tail 1e12", "--tail takes 0 to 600 seconds"},
@@ -217,11 +222,12 @@ TEST(TessalyCommandSafety, ChecksEveryTargetAndBoundBeforeItRendersAndKeepsAllOr
         expectRefused(home, c.arguments, c.says, out, "keep me");
         EXPECT_EQ(TestSupport::readFile(voice), voiceBytes) << c.arguments;
         EXPECT_EQ(TestSupport::readFile(side), sideBytes) << c.arguments;
+        EXPECT_EQ(TestSupport::readFile(work + "notes.mid"), notesBytes) << c.arguments;
         EXPECT_TRUE(fs::is_directory(work + "folder.state")) << c.arguments;
     }
     ::chmod((work + "locked").c_str(), 0700);
     EXPECT_FALSE(fs::exists(work + "new.wav"));
-    EXPECT_EQ(entriesIn(work), 9u) << "nothing was left beside the files";
+    EXPECT_EQ(entriesIn(work), 10u) << "nothing was left beside the files";
 
     // The same render with a name of its own for the state writes both.
     const CommandRun run = bounded(home, "render " + voice + " " + out + " --tail 1 --save-state " + work + "s.state");
@@ -334,4 +340,23 @@ TEST(TessalyCommandSafety, RendersToWhereTheInputsDataEndsWhateverItsHeaderClaim
     sf_count_t frames = 0;
     readSamples(work + "out.wav", channels, frames);
     EXPECT_EQ(frames, 48000);
+}
+
+TEST(TessalyCommandSafety, ARenderLeavesTheUsersSettingsAsItFoundThem)
+{
+    TestSupport::TestHome home;
+    const std::string work = workFolder(home);
+    const std::string voice = writeVoice(work + "voice.wav", 4800);
+    const auto product = [&home](const std::string& arguments) {
+        return tessaly(home, arguments, TESSALY_PRODUCT_MODULE, kSmallFiles);
+    };
+    ASSERT_EQ(product("render " + voice + " " + work + "out.wav").status, 0);
+    const std::string settingsFile = home.configFolder() + "halvorn/com.halvorn.audioplugins.Tessaly.json";
+    const std::string found = TestSupport::readFile(settingsFile);
+    ASSERT_NE(found, "");
+
+    // An option of the editor's, kept in the settings file, given for one render.
+    const CommandRun run = product("render " + voice + " " + work + "out.wav --set \"Loomcraft Talkbox Mode Latency Mode=minimal\"");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(TestSupport::readFile(settingsFile), found);
 }
