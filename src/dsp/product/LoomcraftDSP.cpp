@@ -664,7 +664,9 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
             harmonySilent = false;
             AddWeightedVoice(voiceFrames, voice, amplitude, enveloped, g, channels[0]);
         }
-        const float* modulator[1] = {analysis};
+        // The harmony takes the singer's own level. The analysis signal is lifted 10 dB above 2 kHz, which
+        // barely moves a vowel's level but lifts a breath, an "s" or an "sh" by as much as the lift itself.
+        const float* modulator[1] = {singer};
         const auto& modulatorView = KeptView(d.modulatorView, 1, F, modulator);
         float* harmony[1] = {channels[0]};
         const auto& harmonyView = KeptView(d.harmonyView, 1, F, harmony);

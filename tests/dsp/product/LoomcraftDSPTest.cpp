@@ -732,6 +732,61 @@ TEST(VocalElementVoices, CorrectedLeadStaysNearTheInputsLevelWhereAToneBegins)
         }
 }
 
+/// One harmony voice heard alone, a major third up (chromatic +4), at full gain.
+void harmonyAlone(VocalRig& rig, unsigned range)
+{
+    rig.set("Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 0);
+    rig.set("Harmonizer Mode Enabled", 1);
+    rig.set("Vocoder Mode Enabled", 0);
+    rig.set("CompuSpeak Mode Enabled", 0);
+    rig.set("Scale Type", 0);
+    rig.set("Auto-Harmony Voice Chromatic 1 Interval", 8);
+    rig.set("Auto-Harmony Voice 1 Gain", 100);
+    rig.set("Vocal Range", float(range));
+}
+
+/// x through a fourth-order Butterworth low-pass (two biquads from the bilinear transform).
+std::vector<float> lowPassed(std::vector<float> x, double cornerHz, double rate)
+{
+    const double k = std::tan(std::numbers::pi * cornerHz / rate);
+    for (const double q : {0.54119610, 1.30656296}) {
+        const double norm = 1 / (1 + k / q + k * k);
+        const double b0 = k * k * norm, b1 = 2 * b0, a1 = 2 * (k * k - 1) * norm, a2 = (1 - k / q + k * k) * norm;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (auto& v : x) {
+            const double y = b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = v;
+            y2 = y1;
+            y1 = y;
+            v = float(y);
+        }
+    }
+    return x;
+}
+
+TEST(VocalElementVoices, AHarmonyOfBreathOrHissKeepsTheLevelOfWhatItIsMadeFrom)
+{
+    // A breath, an "s" or an "sh" shifted is still noise at the level it came in with: the harmony takes the
+    // singer's level, whatever the share of that level above the analysis signal's presence lift.
+    constexpr double kRate = 48000;
+    const std::vector<float> white = noise(std::size_t(1.5 * kRate), 3);
+    const struct {
+        const char* name;
+        std::vector<float> input;
+    } cases[] = {{"white noise", white}, {"noise below 4 kHz", lowPassed(white, 4000, kRate)}};
+    for (const auto& c : cases)
+        for (const unsigned range : {0u, 1u}) {
+            VocalRig rig(float(kRate), kMono, false);
+            harmonyAlone(rig, range);
+            const auto out = rig.run(c.input, 512);
+            const std::size_t from = std::size_t(0.5 * kRate);
+            const double gainDb = dbfs(out, from) - dbfs(c.input, from);
+            std::printf("[ figures  ] %s, range %u: harmony %+.1f dB against its input\n", c.name, range, gainDb);
+            EXPECT_NEAR(gainDb, 0.0, 1.5) << c.name << ", range " << range;
+        }
+}
+
 TEST(VocalElementVoices, HarmonyVoiceSingsAThirdAboveInTheScale)
 {
     for (auto [sungHz, wantedHz] : {std::pair{261.63, 329.63}, {329.63, 392.0}}) {
