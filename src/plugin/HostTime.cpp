@@ -88,19 +88,19 @@ checked_value<std::int64_t> HostTime::getSamplePosition() const noexcept
     return static_cast<std::int64_t>(p >= 0.0 ? p + 0.5 : p - 0.5);
 }
 
-checked_value<std::int64_t> HostTime::getHostValue1() const noexcept
+checked_value<std::int64_t> HostTime::getHostTimeValue1() const noexcept
 {
     return HostValue(blockStart_.hostValue1, blockStart_.hostValue1Valid, hasRecord_);
 }
-checked_value<std::int64_t> HostTime::getHostValue2() const noexcept
+checked_value<std::int64_t> HostTime::getHostTimeValue2() const noexcept
 {
     return HostValue(blockStart_.hostValue2, blockStart_.hostValue2Valid, hasRecord_);
 }
-checked_value<std::int64_t> HostTime::getHostValue3() const noexcept
+checked_value<std::int64_t> HostTime::getHostTimeValue3() const noexcept
 {
     return HostValue(blockStart_.hostValue3, blockStart_.hostValue3Valid, hasRecord_);
 }
-checked_value<std::int64_t> HostTime::getHostValue4() const noexcept
+checked_value<std::int64_t> HostTime::getHostTimeValue4() const noexcept
 {
     return HostValue(blockStart_.hostValue4, blockStart_.hostValue4Valid, hasRecord_);
 }

@@ -33,10 +33,10 @@ public:
     void getTimeSignature(checked_value<int>& numerator, checked_value<int>& denominator) const noexcept;
     /// Rounded half away from zero; the running copy inside a block.
     checked_value<std::int64_t> getSamplePosition() const noexcept;
-    checked_value<std::int64_t> getHostValue1() const noexcept;
-    checked_value<std::int64_t> getHostValue2() const noexcept;
-    checked_value<std::int64_t> getHostValue3() const noexcept;
-    checked_value<std::int64_t> getHostValue4() const noexcept;
+    checked_value<std::int64_t> getHostTimeValue1() const noexcept;
+    checked_value<std::int64_t> getHostTimeValue2() const noexcept;
+    checked_value<std::int64_t> getHostTimeValue3() const noexcept;
+    checked_value<std::int64_t> getHostTimeValue4() const noexcept;
     /// The host's own value when it gives one; otherwise computed from the block's start position, which
     /// needs a positive tempo and sample rate. Always within [0, one beat).
     checked_value<double> getSamplesToNextBeat(double sampleRate) const noexcept;

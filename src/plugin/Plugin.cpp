@@ -173,7 +173,7 @@ Plugin::Plugin(const PluginCore::CreationArguments& arguments)
         Util::SetOwnerThread(kCapturingOwner);
         std::int64_t stamp = 0;
         Util::QueryPlatformValue(kClockStampSelector, stamp);
-        storedValue1_ = static_cast<std::uint64_t>(stamp);
+        creationStamp_ = static_cast<std::uint64_t>(stamp);
     }
 
     delayCompensation_ = settings_->GetBool(String("DelayCompensationEnable"), true);
@@ -488,15 +488,15 @@ void Plugin::GetTransportFlagAndPosition(DSP::TransportFlagAndPosition& record) 
     record.valueValid = true;
 }
 
-void Plugin::GetHostFlagAndRange(bool& flag, bool& flagValid, checked_value<float>& first,
-                                 checked_value<float>& second) const
+void Plugin::GetHostFlagAndRange(bool& looping, bool& loopingValid, checked_value<float>& loopStart,
+                                 checked_value<float>& loopEnd) const
 {
-    hostTime_.getLoopRange(flag, flagValid, first, second);
+    hostTime_.getLoopRange(looping, loopingValid, loopStart, loopEnd);
 }
 
-void Plugin::GetHostCounts(checked_value<int>& first, checked_value<int>& second) const
+void Plugin::GetHostCounts(checked_value<int>& numerator, checked_value<int>& denominator) const
 {
-    hostTime_.getTimeSignature(first, second);
+    hostTime_.getTimeSignature(numerator, denominator);
 }
 
 checked_value<double> Plugin::GetSamplesToNextBeat() const
@@ -542,7 +542,7 @@ void Plugin::uninitialize()
 }
 
 void Plugin::takeRecordList(std::uint32_t* counter, std::uint32_t* capacityCode, std::uint32_t* entryCount,
-                            void* entries, std::uint64_t* storedValue1, std::uint64_t* storedValue2)
+                            void* entries, std::uint64_t* creationStamp, std::uint64_t* editorStamp)
 {
     if (counter)
         *counter = recordCounter_;
@@ -550,10 +550,10 @@ void Plugin::takeRecordList(std::uint32_t* counter, std::uint32_t* capacityCode,
         *capacityCode = kRecordListConstant;
     if (entryCount)
         *entryCount = static_cast<std::uint32_t>(recordList_.size());
-    if (storedValue1)
-        *storedValue1 = storedValue1_;
-    if (storedValue2)
-        *storedValue2 = storedValue2_;
+    if (creationStamp)
+        *creationStamp = creationStamp_;
+    if (editorStamp)
+        *editorStamp = editorStamp_;
     if (entries) {
         if (!recordList_.empty())
             std::memcpy(entries, recordList_.data(), recordList_.size() * sizeof(std::uint64_t));
@@ -697,14 +697,14 @@ std::uint32_t Plugin::resetAndGetLatency(std::uint32_t context)
     return getLatency(context);
 }
 
-void Plugin::setActive(std::uint32_t context, bool active, bool secondFlag)
+void Plugin::setActive(std::uint32_t context, bool active, bool keepsRunning)
 {
     // As for a reset: the UI section is taken from the UI context, and from the audio context only for
     // the editor's notice, so that UI code waiting for the processing section is not held up without need.
     ThreadController& threads = getThreadController();
     Atomic::ScopedLock processing(threads.processingSection());
     Atomic::ScopedLock ui(*threads.getLock(context == kUIContext ? kUIContext : kProcessingContext));
-    if (active && !secondFlag) {
+    if (active && !keepsRunning) {
         if (context == kProcessingContext) {
             onSettle();
         } else {
@@ -712,7 +712,7 @@ void Plugin::setActive(std::uint32_t context, bool active, bool secondFlag)
             onSettle();
         }
     }
-    if (!active && !secondFlag) {
+    if (!active && !keepsRunning) {
         inBlock_ = false;
         lastBlockTimeMs_ = 0;
     }
@@ -727,7 +727,7 @@ void Plugin::setActive(std::uint32_t context, bool active, bool secondFlag)
         if (transform_)
             transform_->activateUI(active);
         if (editor_)
-            editor_->setActive(active, !secondFlag);
+            editor_->setActive(active, !keepsRunning);
     }
 }
 
@@ -896,9 +896,9 @@ void Plugin::transformRequest3()
         transform_->hostOperation26();
 }
 bool Plugin::transformRequest4(std::uint32_t word1, std::uint32_t word2, std::uint32_t word3, void* pointer,
-                               void* area24, std::uint8_t* flag, void* area36)
+                               void* areaBeforeFlag, std::uint8_t* flag, void* areaAfterResult)
 {
-    return transform_ && transform_->hostOperation27(word1, word2, word3, pointer, area24, flag, area36);
+    return transform_ && transform_->hostOperation27(word1, word2, word3, pointer, areaBeforeFlag, flag, areaAfterResult);
 }
 
 bool Plugin::applyTransformChunk(std::uint32_t size, const void* chunk)

@@ -113,10 +113,10 @@ public:
     const HostTime& getHostTime() const { return hostTime_; }
     bool getBlockFlag1() const { return blockFlag1_; }
     bool getBlockFlag2() const { return blockFlag2_; }
-    checked_value<std::int64_t> getHostTimeValue1() const { return hostTime_.getHostValue1(); }
-    checked_value<std::int64_t> getHostTimeValue2() const { return hostTime_.getHostValue2(); }
-    checked_value<std::int64_t> getHostTimeValue3() const { return hostTime_.getHostValue3(); }
-    checked_value<std::int64_t> getHostTimeValue4() const { return hostTime_.getHostValue4(); }
+    checked_value<std::int64_t> getHostTimeValue1() const { return hostTime_.getHostTimeValue1(); }
+    checked_value<std::int64_t> getHostTimeValue2() const { return hostTime_.getHostTimeValue2(); }
+    checked_value<std::int64_t> getHostTimeValue3() const { return hostTime_.getHostTimeValue3(); }
+    checked_value<std::int64_t> getHostTimeValue4() const { return hostTime_.getHostTimeValue4(); }
     Util::TaskQueue* getTaskQueue() const { return taskQueue_.get(); }
     /// Times every host block for the console's profiler list; follows the instance's rate.
     DSP::BufferProfiler* getTimingMonitor() const { return timingMonitor_.get(); }
@@ -205,7 +205,7 @@ public:
     void initialize() override;
     void uninitialize() override;
     void takeRecordList(std::uint32_t* counter, std::uint32_t* capacityCode, std::uint32_t* entryCount, void* entries,
-                        std::uint64_t* storedValue1, std::uint64_t* storedValue2) override;
+                        std::uint64_t* creationStamp, std::uint64_t* editorStamp) override;
     std::int32_t getParamCount(TessalyCountBlock* block) override;
     std::int32_t getParamInfo(std::uint32_t count, TessalyParamInfo* records) override;
     std::int32_t getParamValue(std::uint32_t context, TessalyParamValueBlock* block) override;
@@ -219,7 +219,7 @@ public:
     void forceReconfigure() override;
     std::uint32_t getLatency(std::uint32_t context) override;
     std::uint32_t resetAndGetLatency(std::uint32_t context) override;
-    void setActive(std::uint32_t context, bool active, bool secondFlag) override;
+    void setActive(std::uint32_t context, bool active, bool keepsRunning) override;
     void onSettle() override;
     void process(std::uint32_t frames, float** channels, const TessalyTimeInfo* timeInfo, bool blockFlag1,
                  bool blockFlag2, std::uint32_t busCount, float** const* busChannels,
@@ -230,8 +230,8 @@ public:
     std::uint32_t transformRequest1(std::uint32_t word) override;
     void transformRequest2(float value) override;
     void transformRequest3() override;
-    bool transformRequest4(std::uint32_t word1, std::uint32_t word2, std::uint32_t word3, void* pointer, void* area24,
-                           std::uint8_t* flag, void* area36) override;
+    bool transformRequest4(std::uint32_t word1, std::uint32_t word2, std::uint32_t word3, void* pointer, void* areaBeforeFlag,
+                           std::uint8_t* flag, void* areaAfterResult) override;
     std::int32_t handleEditorCommand(TessalyEditorBlock* block) override;
     void closeEditor(bool saveSettings) override;
     void editorCommand2() override;
@@ -289,14 +289,14 @@ public:
     void ParamChanged(const DSP::Element* element, const String& name) override { onParamChanged(element, name); }
     unsigned GetTransportState() const override { return hostTime_.getTransportState(); }
     checked_value<double> GetTempo() const override { return hostTime_.getTempo(); }
-    void GetHostFlagAndRange(bool& flag, bool& flagValid, checked_value<float>& first,
-                             checked_value<float>& second) const override;
-    void GetHostCounts(checked_value<int>& first, checked_value<int>& second) const override;
-    checked_value<std::int64_t> GetCycleStartPosition() const override { return getHostTimeValue1(); }
-    checked_value<std::int64_t> GetCycleEndPosition() const override { return getHostTimeValue2(); }
-    checked_value<std::int64_t> GetBarStartPosition() const override { return getHostTimeValue3(); }
+    void GetHostFlagAndRange(bool& looping, bool& loopingValid, checked_value<float>& loopStart,
+                             checked_value<float>& loopEnd) const override;
+    void GetHostCounts(checked_value<int>& numerator, checked_value<int>& denominator) const override;
+    checked_value<std::int64_t> GetHostTimeValue1() const override { return getHostTimeValue1(); }
+    checked_value<std::int64_t> GetHostTimeValue2() const override { return getHostTimeValue2(); }
+    checked_value<std::int64_t> GetHostTimeValue3() const override { return getHostTimeValue3(); }
     checked_value<double> GetSamplesToNextBeat() const override;
-    checked_value<std::int64_t> GetBeatPosition() const override { return getHostTimeValue4(); }
+    checked_value<std::int64_t> GetHostTimeValue4() const override { return getHostTimeValue4(); }
 
     // ---- Util::HistoryDelegate ----
     std::uint32_t historyStateSize() override { return getStateSize(); }
@@ -416,8 +416,8 @@ private:
     std::uint32_t hostConfigValue2_ = 0;
     std::vector<std::uint64_t> recordList_;
     std::uint32_t recordCounter_ = 0;
-    std::uint64_t storedValue1_ = 0;
-    std::uint64_t storedValue2_ = 0;
+    std::uint64_t creationStamp_ = 0;
+    std::uint64_t editorStamp_ = 0;
     std::uint64_t hostValue_ = 0;
     bool hostValueSet_ = false;
     std::function<std::int32_t(std::uint32_t, std::uint32_t)> paramChangeHook_;

@@ -89,7 +89,7 @@ public:
     virtual void initialize() = 0;
     virtual void uninitialize() = 0;
     virtual void takeRecordList(std::uint32_t* counter, std::uint32_t* capacityCode, std::uint32_t* entryCount,
-                                void* entries, std::uint64_t* storedValue1, std::uint64_t* storedValue2) = 0;
+                                void* entries, std::uint64_t* creationStamp, std::uint64_t* editorStamp) = 0;
 
     virtual std::int32_t getParamCount(TessalyCountBlock* block) = 0;
     virtual std::int32_t getParamInfo(std::uint32_t count, TessalyParamInfo* records) = 0;
@@ -107,11 +107,12 @@ public:
     virtual void forceReconfigure() = 0;
     virtual std::uint32_t getLatency(std::uint32_t context) = 0;
     virtual std::uint32_t resetAndGetLatency(std::uint32_t context) = 0;
-    virtual void setActive(std::uint32_t context, bool active, bool secondFlag) = 0;
+    virtual void setActive(std::uint32_t context, bool active, bool keepsRunning) = 0;
     virtual void onSettle() = 0;
 
     /// One host block. `busChannels` and `busChannelCounts` are the block's tables of
     /// TESSALY_MAX_SIDE_BUSES entries, of which `busCount` are meant; `timeInfo` may be null.
+    /// The block flags are the host's, held for the block (TessalyPlugin.h).
     virtual void process(std::uint32_t frames, float** channels, const TessalyTimeInfo* timeInfo, bool blockFlag1,
                          bool blockFlag2, std::uint32_t busCount, float** const* busChannels,
                          const std::uint32_t* busChannelCounts) = 0;
@@ -122,16 +123,18 @@ public:
     /// How many channel pointers a block's main bus must carry; 0 when the instance does not say.
     virtual std::uint32_t getMainChannelCount() const { return 0; }
 
+    /// Operations 24 to 27, handed to the transform as they come (TessalyPlugin.h: no meaning of their own).
     virtual std::uint32_t transformRequest1(std::uint32_t word) = 0;
     virtual void transformRequest2(float value) = 0;
     virtual void transformRequest3() = 0;
     virtual bool transformRequest4(std::uint32_t word1, std::uint32_t word2, std::uint32_t word3, void* pointer,
-                                   void* area24, std::uint8_t* flag, void* area36) = 0;
+                                   void* areaBeforeFlag, std::uint8_t* flag, void* areaAfterResult) = 0;
 
     // ---- Editor (operations 28 to 30) ----
     /// Operation 28 as a whole; its sub-commands reach the operations below. Status 7 when opening fails.
     virtual std::int32_t handleEditorCommand(TessalyEditorBlock* block) = 0;
     virtual void closeEditor(bool saveSettings) = 0;
+    /// Sub-commands 2 and 3, passed to an open editor (TessalyPlugin.h: no meaning of their own).
     virtual void editorCommand2() = 0;
     virtual void editorCommand3() = 0;
     virtual void invalidateEditor() = 0;
@@ -145,6 +148,7 @@ public:
     // ---- State and the remaining requests (operations 31 to 39) ----
     /// Operation 31 as a whole: status 6 for a sub-type above 4, otherwise 0 with `failed` carrying failures.
     virtual std::int32_t handleStateCommand(TessalyStateBlock* block) = 0;
+    /// Operations 34 to 36 (TessalyPlugin.h: no meaning of their own).
     virtual std::int32_t request34(TessalyWordBlock* block) = 0;
     virtual std::int32_t request35(void* block) = 0;
     virtual std::int32_t request36(void* block) = 0;

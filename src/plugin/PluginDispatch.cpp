@@ -156,7 +156,7 @@ std::int32_t dispatchToInstance(std::int32_t operation, std::uint32_t context, P
         if (!block || !block->counter || !block->capacityCode || !block->entryCount)
             return TESSALY_NO_ARGUMENT;
         core.takeRecordList(block->counter, block->capacityCode, block->entryCount, block->entries,
-                            &block->storedValue1, &block->storedValue2);
+                            &block->creationStamp, &block->editorStamp);
         return TESSALY_OK;
     }
     case TESSALY_OP_RESERVED_3:
@@ -241,7 +241,7 @@ std::int32_t dispatchToInstance(std::int32_t operation, std::uint32_t context, P
             return TESSALY_NO_ARGUMENT;
         std::uint8_t flag = block->flag != 0 ? 1 : 0;
         const bool result = core.transformRequest4(block->word1, block->word2, block->word3, block->pointer,
-                                                   &block->area24, &flag, &block->area36);
+                                                   &block->areaBeforeFlag, &flag, &block->areaAfterResult);
         block->flag = flag != 0 ? 1 : 0;
         block->result = result ? 1 : 0;
         return TESSALY_OK;
@@ -309,7 +309,7 @@ std::int32_t dispatchToInstance(std::int32_t operation, std::uint32_t context, P
     case TESSALY_OP_ACTIVATE: {
         auto* block = as<TessalyActivateBlock>(argument);
         BothSectionsLock lock(core, context);
-        core.setActive(context, block->active != 0, block->secondFlag != 0);
+        core.setActive(context, block->active != 0, block->keepsRunning != 0);
         return TESSALY_OK;
     }
     default:

@@ -35,7 +35,7 @@ public:
     /// The placement as it stands now (the view offset may have moved since opening).
     virtual Placement getPlacement() = 0;
 
-    virtual void setActive(bool active, bool secondFlag) {}
+    virtual void setActive(bool active, bool fullChange) {}
     virtual void setActiveFromProcessing(bool active) {}
     virtual void onParamChanged(const DSP::Element* element, const String& name) {}
     virtual void onStateRestoreBegin() {}
@@ -48,8 +48,8 @@ public:
     /// impulse file, an override of the resources). Returns once it is dismissed.
     virtual void showMessage(const String& title, const String& message) {}
     virtual bool query() { return true; }
-    virtual void command2() {}
-    virtual void command3() {}
+    virtual void onEditorCommand2() {}
+    virtual void onEditorCommand3() {}
     virtual void setViewOffset(std::int32_t x, std::int32_t y) {}
     virtual void setWindowRect(std::int32_t width, std::int32_t height) {}
     virtual std::uint32_t countTopWindows() { return 0; }

@@ -58,7 +58,7 @@ bool Plugin::openEditor(const PluginEditor::Placement& placement, bool capture)
     UI::ScopedUICode code(token_.get());
     if (capture) {
         recordList_.reserve(kRecordCaptureBytes / sizeof(std::uint64_t));
-        storedValue2_ = 0;
+        editorStamp_ = 0;
     }
     const PluginEditor::Maker maker = InstalledEditorMaker().get();
     if (maker)
@@ -177,12 +177,12 @@ std::int32_t Plugin::countEditorWindows(TessalyEditorWindowsBlock* block)
 void Plugin::editorCommand2()
 {
     if (editor_)
-        editor_->command2();
+        editor_->onEditorCommand2();
 }
 void Plugin::editorCommand3()
 {
     if (editor_)
-        editor_->command3();
+        editor_->onEditorCommand3();
 }
 void Plugin::invalidateEditor()
 {
@@ -250,7 +250,7 @@ std::int32_t Plugin::handleEditorCommand(TessalyEditorBlock* block)
         block->view = getEditorView();
         return TESSALY_OK;
     case 7:
-        block->field56 = 0;
+        block->clearedWord = 0;
         return TESSALY_OK;
     case 8:
         setEditorViewOffset(block->x, block->y);

@@ -78,7 +78,7 @@ public:
     virtual void hostOperation25(float value) {}
     virtual void hostOperation26() {}
     virtual bool hostOperation27(std::uint32_t word1, std::uint32_t word2, std::uint32_t word3, void* pointer,
-                                 void* area24, std::uint8_t* flag, void* area36)
+                                 void* areaBeforeFlag, std::uint8_t* flag, void* areaAfterResult)
     {
         return false;
     }

@@ -94,7 +94,7 @@ TEST(HostTime, FieldsAreValidOnlyAsTheirWordsSayAndANullRecordHasNone)
     EXPECT_FALSE(loopingValid);
     EXPECT_EQ(start, checked_value<float>(10.0f));
     EXPECT_FALSE(end.IsValid());
-    EXPECT_FALSE(time.getHostValue1().IsValid()) << "its valid word is 0";
+    EXPECT_FALSE(time.getHostTimeValue1().IsValid()) << "its valid word is 0";
 
     for (auto [state, playing] : {std::pair{1u, HostTime::PlayState::Stopped}, {3u, HostTime::PlayState::Playing}}) {
         record.transportState = state;

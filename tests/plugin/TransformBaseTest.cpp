@@ -298,8 +298,8 @@ TEST(PluginServices, TheRecordListIsEmptyAndTheSmallRequestsAnswerAsFixed)
     EXPECT_EQ(counter, 0u);
     EXPECT_EQ(capacity, 200u);
     EXPECT_EQ(entries, 0u);
-    EXPECT_EQ(list.storedValue1, 0u);
-    EXPECT_EQ(list.storedValue2, 0u);
+    EXPECT_EQ(list.creationStamp, 0u);
+    EXPECT_EQ(list.editorStamp, 0u);
 
     TessalyWordBlock word{5};
     EXPECT_EQ(instance.call(TESSALY_OP_REQUEST_34, 1, &word), TESSALY_OK);

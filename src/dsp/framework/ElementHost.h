@@ -109,24 +109,28 @@ public:
     /// 0 to 4; 0 without host time.
     virtual unsigned GetTransportState() const { return 0; }
     virtual checked_value<double> GetTempo() const { return {}; }
+    /// Whether the host loops, and its loop's start and end.
     virtual void GetHostFlagAndRange(
-        bool& flag, bool& flagValid, checked_value<float>& first, checked_value<float>& second) const
+        bool& looping, bool& loopingValid, checked_value<float>& loopStart, checked_value<float>& loopEnd) const
     {
-        flag = false;
-        flagValid = false;
-        first = {};
-        second = {};
+        looping = false;
+        loopingValid = false;
+        loopStart = {};
+        loopEnd = {};
     }
-    virtual void GetHostCounts(checked_value<int>& first, checked_value<int>& second) const
+    /// The time signature's two parts, both valid or neither.
+    virtual void GetHostCounts(checked_value<int>& numerator, checked_value<int>& denominator) const
     {
-        first = {};
-        second = {};
+        numerator = {};
+        denominator = {};
     }
-    virtual checked_value<std::int64_t> GetCycleStartPosition() const { return {}; }
-    virtual checked_value<std::int64_t> GetCycleEndPosition() const { return {}; }
-    virtual checked_value<std::int64_t> GetBarStartPosition() const { return {}; }
+    /// The four values of the host's time record that only the host gives a meaning; each is valid when the host
+    /// says so.
+    virtual checked_value<std::int64_t> GetHostTimeValue1() const { return {}; }
+    virtual checked_value<std::int64_t> GetHostTimeValue2() const { return {}; }
+    virtual checked_value<std::int64_t> GetHostTimeValue3() const { return {}; }
     virtual checked_value<double> GetSamplesToNextBeat() const { return {}; }
-    virtual checked_value<std::int64_t> GetBeatPosition() const { return {}; }
+    virtual checked_value<std::int64_t> GetHostTimeValue4() const { return {}; }
     virtual checked_value<std::int32_t> GetTimeSignatureCode() const { return {}; }
 
     /// The arena elements may take temporary memory from between a saved position and a rewind.

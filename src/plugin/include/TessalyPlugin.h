@@ -103,6 +103,8 @@ enum {
     TESSALY_OP_SETTLE = 21,              /* 0     no block */
     TESSALY_OP_PROCESS = 22,             /* 0     TessalyProcessBlock */
     TESSALY_OP_EVENTS = 23,              /* 0     TessalyEventsBlock */
+    /* 24 to 27 go to the transform as they come; the protocol gives them no meaning, and the product's
+     * transform answers 0 to 24 and 27 and ignores 25 and 26. */
     TESSALY_OP_TRANSFORM_1 = 24,         /* any   TessalyWordBlock, in and out */
     TESSALY_OP_TRANSFORM_2 = 25,         /* any   TessalyFloatBlock */
     TESSALY_OP_TRANSFORM_3 = 26,         /* any   no block */
@@ -113,6 +115,7 @@ enum {
     TESSALY_OP_STATE = 31,               /* 1     TessalyStateBlock */
     TESSALY_OP_TRANSFORM_CHUNK = 32,     /* 1     TessalyTransformChunkBlock */
     TESSALY_OP_DEFINITION_QUERY = 33,    /* 0|1   TessalyDefinitionQueryBlock */
+    /* 34 to 36 carry no meaning in the protocol: 34 answers a word of 0, 35 and 36 status 6. */
     TESSALY_OP_REQUEST_34 = 34,          /* 0|1   TessalyWordBlock, out */
     TESSALY_OP_REQUEST_35 = 35,          /* 0|1   any non-null block; answers 6 */
     TESSALY_OP_REQUEST_36 = 36,          /* 0|1   any non-null block; answers 6 */
@@ -292,8 +295,8 @@ typedef struct TessalyRecordListBlock {
     uint32_t* capacityCode;  /* receives 200 */
     uint32_t* entryCount;
     void* entries;           /* null, or room for entryCount * 8 bytes; taking the entries empties the list */
-    uint64_t storedValue1;   /* out */
-    uint64_t storedValue2;   /* out */
+    uint64_t creationStamp;  /* out: the platform's clock stamp when capture began at creation; 0 here */
+    uint64_t editorStamp;    /* out: the same, taken when the editor opened with capture; 0 here */
 } TessalyRecordListBlock;
 TESSALY_STATIC_ASSERT(sizeof(TessalyRecordListBlock) == 48, "record list block");
 
@@ -383,7 +386,9 @@ TESSALY_STATIC_ASSERT(sizeof(TessalyLatencyBlock) == 4, "latency block");
 
 typedef struct TessalyActivateBlock {
     uint32_t active;
-    uint32_t secondFlag; /* a standalone adapter sends false */
+    /* Non-zero: the change leaves the processing's running state alone, with no settle when it turns on
+     * and no stop at once when it turns off. A standalone adapter sends 0. */
+    uint32_t keepsRunning;
 } TessalyActivateBlock;
 TESSALY_STATIC_ASSERT(sizeof(TessalyActivateBlock) == 8, "activate block");
 
@@ -400,7 +405,8 @@ typedef struct TessalyTimeInfo {
     double samplePosition;        /* 24  frames since the host's origin */
     uint32_t samplePositionValid; /* 32 */
     uint32_t reserved36;
-    uint64_t hostValue1;          /* 40  passed to the elements unchanged */
+    /* hostValue1 to 4 mean whatever the host means by them: the elements get them unchanged. */
+    uint64_t hostValue1;          /* 40 */
     uint32_t hostValue1Valid;     /* 48 */
     uint32_t reserved52;
     uint64_t hostValue2;          /* 56 */
@@ -431,6 +437,7 @@ typedef struct TessalyProcessBlock {
     uint8_t preProcessArea[128];     /* 32 */
     float** sideBuses[16];           /* 160 channel pointers of each side bus (the side chain is bus 0) */
     uint32_t sideBusChannels[16];    /* 288 at most TESSALY_MAX_BUS_CHANNELS are used */
+    /* The two block flags are the host's: the elements may read them for the block, nothing here does. */
     uint32_t blockFlag1;             /* 352 */
     uint32_t blockFlag2;             /* 356 */
 } TessalyProcessBlock;
@@ -469,10 +476,11 @@ typedef struct TessalyTransform4Block {
     uint32_t word3;
     uint32_t padding;
     void* pointer;
-    uint32_t area24;
+    /* The two areas are opaque: their addresses go to the transform, which leaves them alone. */
+    uint32_t areaBeforeFlag;
     uint32_t flag;    /* in and out, 0 or 1 */
     uint32_t result;  /* out, 0 or 1 */
-    uint32_t area36;
+    uint32_t areaAfterResult;
 } TessalyTransform4Block;
 TESSALY_STATIC_ASSERT(sizeof(TessalyTransform4Block) == 40, "transform request 4 block");
 
@@ -489,12 +497,13 @@ TESSALY_STATIC_ASSERT(sizeof(TessalyTransform4Block) == 40, "transform request 4
 enum {
     TESSALY_EDITOR_OPEN = 0,
     TESSALY_EDITOR_CLOSE = 1,
+    /* 2 and 3 reach an open editor, which does nothing with them; the protocol gives them no meaning. */
     TESSALY_EDITOR_COMMAND_2 = 2,
     TESSALY_EDITOR_COMMAND_3 = 3,
     TESSALY_EDITOR_INVALIDATE = 4,
     TESSALY_EDITOR_QUERY = 5,
     TESSALY_EDITOR_GET_VIEW = 6,
-    TESSALY_EDITOR_CLEAR_56 = 7,
+    TESSALY_EDITOR_CLEAR_WORD = 7,
     TESSALY_EDITOR_SET_OFFSET = 8,
     TESSALY_EDITOR_SET_SIZE = 9,
     TESSALY_EDITOR_CLAMP_SIZE = 10,
@@ -513,7 +522,7 @@ typedef struct TessalyEditorBlock {
     uint32_t hostFlags;      /* 36  open */
     uint32_t activateOnClick; /* 40 open */
     uint32_t padding44[3];
-    uint32_t field56;        /* 56  cleared by command 7 */
+    uint32_t clearedWord;    /* 56  set to 0 by TESSALY_EDITOR_CLEAR_WORD; nothing else reads or writes it */
     uint32_t result;         /* 60  out: query result; platform valid flag */
     void* view;              /* 64  out: the editor's view */
     uint32_t capture;        /* 72  open */
@@ -683,8 +692,8 @@ TESSALY_OFFSET(TessalyCreateBlock, capture, 3116);
 TESSALY_OFFSET(TessalyRecordListBlock, capacityCode, 8);
 TESSALY_OFFSET(TessalyRecordListBlock, entryCount, 16);
 TESSALY_OFFSET(TessalyRecordListBlock, entries, 24);
-TESSALY_OFFSET(TessalyRecordListBlock, storedValue1, 32);
-TESSALY_OFFSET(TessalyRecordListBlock, storedValue2, 40);
+TESSALY_OFFSET(TessalyRecordListBlock, creationStamp, 32);
+TESSALY_OFFSET(TessalyRecordListBlock, editorStamp, 40);
 TESSALY_OFFSET(TessalyParamInfo, name, 256);
 TESSALY_OFFSET(TessalyParamInfo, units, 1280);
 TESSALY_OFFSET(TessalyParamInfo, labels, 2304);
@@ -703,7 +712,7 @@ TESSALY_OFFSET(TessalyParamInfoBlock, records, 8);
 TESSALY_OFFSET(TessalyParamValueBlock, value, 4);
 TESSALY_OFFSET(TessalyEditorWindowsBlock, count, 12);
 TESSALY_OFFSET(TessalyConfigureBlock, channelConfig, 4);
-TESSALY_OFFSET(TessalyActivateBlock, secondFlag, 4);
+TESSALY_OFFSET(TessalyActivateBlock, keepsRunning, 4);
 TESSALY_OFFSET(TessalyTimeInfo, transportState, 8);
 TESSALY_OFFSET(TessalyTimeInfo, timeSigNumerator, 12);
 TESSALY_OFFSET(TessalyTimeInfo, timeSigDenominator, 16);
@@ -735,17 +744,17 @@ TESSALY_OFFSET(TessalyProcessBlock, blockFlag2, 356);
 TESSALY_OFFSET(TessalyEventsBlock, messages, 8);
 TESSALY_OFFSET(TessalyEventsBlock, offsets, 16);
 TESSALY_OFFSET(TessalyTransform4Block, pointer, 16);
-TESSALY_OFFSET(TessalyTransform4Block, area24, 24);
+TESSALY_OFFSET(TessalyTransform4Block, areaBeforeFlag, 24);
 TESSALY_OFFSET(TessalyTransform4Block, flag, 28);
 TESSALY_OFFSET(TessalyTransform4Block, result, 32);
-TESSALY_OFFSET(TessalyTransform4Block, area36, 36);
+TESSALY_OFFSET(TessalyTransform4Block, areaAfterResult, 36);
 TESSALY_OFFSET(TessalyEditorBlock, parentView, 8);
 TESSALY_OFFSET(TessalyEditorBlock, x, 16);
 TESSALY_OFFSET(TessalyEditorBlock, width, 24);
 TESSALY_OFFSET(TessalyEditorBlock, platformKind, 32);
 TESSALY_OFFSET(TessalyEditorBlock, hostFlags, 36);
 TESSALY_OFFSET(TessalyEditorBlock, activateOnClick, 40);
-TESSALY_OFFSET(TessalyEditorBlock, field56, 56);
+TESSALY_OFFSET(TessalyEditorBlock, clearedWord, 56);
 TESSALY_OFFSET(TessalyEditorBlock, result, 60);
 TESSALY_OFFSET(TessalyEditorBlock, view, 64);
 TESSALY_OFFSET(TessalyEditorBlock, capture, 72);

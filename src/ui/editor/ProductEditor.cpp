@@ -126,7 +126,7 @@ PluginEditor::Placement ProductEditor::getPlacement()
     return placement;
 }
 
-void ProductEditor::setActive(bool active, bool secondFlag) { window_->setActive(active, secondFlag); }
+void ProductEditor::setActive(bool active, bool fullChange) { window_->setActive(active, fullChange); }
 void ProductEditor::setActiveFromProcessing(bool active) { window_->setActiveFromProcessing(active); }
 void ProductEditor::onStateRestoreBegin() { window_->stateAboutToLoad(); }
 void ProductEditor::onStateRestoreEnd() { window_->stateLoaded(); }
@@ -155,8 +155,8 @@ void ProductEditor::invalidate()
         frame->invalidate(frame->getFrameRect(), false);
 }
 
-void ProductEditor::command2() { window_->onEditorCommand2(); }
-void ProductEditor::command3() { window_->onEditorCommand3(); }
+void ProductEditor::onEditorCommand2() { window_->onEditorCommand2(); }
+void ProductEditor::onEditorCommand3() { window_->onEditorCommand3(); }
 void ProductEditor::setViewOffset(std::int32_t x, std::int32_t y) { window_->setViewOffset(Point(x, y)); }
 void ProductEditor::setWindowRect(std::int32_t width, std::int32_t height) { window_->setWindowRect(Size(width, height)); }
 

@@ -28,7 +28,7 @@ public:
 
     void* getNativeView() override;
     Placement getPlacement() override;
-    void setActive(bool active, bool secondFlag) override;
+    void setActive(bool active, bool fullChange) override;
     void setActiveFromProcessing(bool active) override;
     void onStateRestoreBegin() override;
     void onStateRestoreEnd() override;
@@ -36,8 +36,8 @@ public:
     void postRefresh() override;
     void invalidate() override;
     void showMessage(const String& title, const String& message) override;
-    void command2() override;
-    void command3() override;
+    void onEditorCommand2() override;
+    void onEditorCommand3() override;
     void setViewOffset(std::int32_t x, std::int32_t y) override;
     void setWindowRect(std::int32_t width, std::int32_t height) override;
     std::uint32_t countTopWindows() override;
