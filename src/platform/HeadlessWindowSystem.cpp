@@ -1,5 +1,6 @@
 #include "platform/HeadlessWindowSystem.h"
 
+#include "platform/DragTiming.h"
 #include "platform/RunLoop.h"
 
 #include <algorithm>
@@ -326,12 +327,91 @@ std::uint32_t HeadlessWindowSystem::runDrag(NativeWindow&, std::vector<Clipboard
     }
     drag.hotSpot = feedback.hotSpot;
     lastDrag_ = std::move(drag);
+    std::vector<std::string> types;
+    for (const auto& entry : lastDrag_->entries)
+        types.push_back(entry.type);
+
+    // The window of ours that the drag is over, by handle: a handler may close it.
+    std::uintptr_t over = 0;
+    auto heard = [&](HeadlessWindow& window, WindowEvent::Type type) {
+        WindowEvent event;
+        event.type = type;
+        const WindowPoint origin = window.getScreenOrigin();
+        event.x = pointer_.x - origin.x;
+        event.y = pointer_.y - origin.y;
+        event.dragTypes = types;
+        event.dragOperations = allowedOperations;
+        send(window, event);
+    };
+    auto offer = [&] {
+        auto* under = static_cast<HeadlessWindow*>(windowAt(pointer_));
+        const bool takes = under && std::any_of(types.begin(), types.end(), [&](const std::string& type) {
+            const auto& accepted = under->getDropTypes();
+            return std::find(accepted.begin(), accepted.end(), type) != accepted.end();
+        });
+        const std::uintptr_t now = takes ? under->getHandle() : 0;
+        if (now != over) {
+            if (HeadlessWindow* left = findWindow(over))
+                heard(*left, WindowEvent::Type::DragLeave);
+            over = now;
+            if (HeadlessWindow* entered = findWindow(over)) {
+                entered->answerDrag(0);
+                heard(*entered, WindowEvent::Type::DragEnter);
+            }
+        } else if (HeadlessWindow* still = findWindow(over)) {
+            heard(*still, WindowEvent::Type::DragMotion);
+        }
+    };
+    const WindowPoint began = pointer_;
     for (const WindowPoint point : dragPath_) {
         pointer_ = point;
         if (feedback.moved)
             feedback.moved(point);
+        offer();
     }
-    return dragResult_ & allowedOperations;
+    // A resting pointer moves nothing, but the window under it keeps hearing the drag.
+    for (int rested = 0; rested + kDragUpdateIntervalMs <= dragRestMs_; rested += kDragUpdateIntervalMs) {
+        letTimePass(kDragUpdateIntervalMs);
+        if (findWindow(over))
+            offer();
+    }
+    letTimePass(dragRestMs_ % kDragUpdateIntervalMs);
+
+    std::uint32_t performed = 0;
+    if (HeadlessWindow* target = findWindow(over)) {
+        if (target->getDragAnswer() & allowedOperations) {
+            target->setDropData(lastDrag_->entries);
+            heard(*target, WindowEvent::Type::Drop);
+            if (HeadlessWindow* still = findWindow(over))
+                performed = still->getDragAnswer() & allowedOperations;
+        } else {
+            heard(*target, WindowEvent::Type::DragLeave);
+        }
+    } else {
+        performed = dragResult_ & allowedOperations;
+    }
+    if (performed == 0 && feedback.slideBack && !lastDrag_->image.empty()) {
+        const WindowPoint released = pointer_;
+        int elapsed = 0;
+        while (elapsed < kDragSlideBackMs) {
+            const int step = std::min(kDragSlideBackStepMs, kDragSlideBackMs - elapsed);
+            letTimePass(step);
+            elapsed += step;
+            lastDrag_->slideBack.push_back(dragSlideBackPoint(released, began, elapsed));
+        }
+        lastDrag_->pictureShownAfterReleaseMs = elapsed;
+    }
+    return performed;
+}
+
+void HeadlessWindowSystem::letTimePass(int milliseconds)
+{
+    const RunLoop::Duration end
+        = loop_.now() + std::chrono::duration_cast<RunLoop::Duration>(std::chrono::milliseconds(milliseconds));
+    while (loop_.now() < end)
+        processEvents(static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - loop_.now() + std::chrono::microseconds(999))
+                .count()));
 }
 
 bool HeadlessWindowSystem::answerModal(const ModalRequest& request, ModalAnswer& answer)

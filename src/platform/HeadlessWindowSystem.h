@@ -41,8 +41,11 @@ public:
                                               int hotY) override;
     bool setClipboard(std::vector<ClipboardEntry> entries) override;
     std::optional<std::vector<std::uint8_t>> getClipboard(const std::string& type) override;
-    /// Moves the pointer along the drag path, telling the caller of each point, keeps what was dragged
-    /// and answers the drag result.
+    /// Moves the pointer along the drag path, telling the caller of each point, and lets it rest at the
+    /// path's end for the rest time. A window of ours under the pointer that takes one of the drag's types
+    /// hears the drag as a display's would (enter, motion, the steady updates of a resting pointer, leave)
+    /// and, when it answered the last of them, gets the drop. Keeps what was dragged, and answers the
+    /// operation the window chose, or else the drag result standing in for another program's window.
     std::uint32_t runDrag(NativeWindow& source, std::vector<ClipboardEntry> entries, std::uint32_t allowedOperations,
                           const DragFeedback& feedback) override;
     bool answerModal(const ModalRequest& request, ModalAnswer& answer) override;
@@ -85,6 +88,8 @@ public:
     void setDragResult(std::uint32_t operation) { dragResult_ = operation; }
     /// The screen points the pointer passes through during each drag, in order.
     void setDragPath(std::vector<WindowPoint> points) { dragPath_ = std::move(points); }
+    /// How long the pointer stays at the path's last point, in loop time, before the button comes up.
+    void setDragRest(int milliseconds) { dragRestMs_ = milliseconds; }
     /// The last drag that ran: its data, allowed operations, picture (a copy, stride = width) and hot spot.
     struct Drag {
         std::vector<ClipboardEntry> entries;
@@ -93,6 +98,11 @@ public:
         int imageWidth = 0;
         int imageHeight = 0;
         WindowPoint hotSpot;
+        /// Where the picture's hot spot stood after the button came up, one point a step, the last where
+        /// it went; empty when the picture went at once.
+        std::vector<WindowPoint> slideBack;
+        /// Loop time from the button coming up to the picture going.
+        int pictureShownAfterReleaseMs = 0;
     };
     const std::optional<Drag>& getLastDrag() const { return lastDrag_; }
 
@@ -116,6 +126,8 @@ private:
     void queue(std::uintptr_t handle, WindowEvent event);
     void deliver(std::uintptr_t handle, const WindowEvent& event);
     void prepare(NativeWindow& window, WindowEvent& event);
+    /// Runs the loop until `milliseconds` of its time have passed, timers on the way included.
+    void letTimePass(int milliseconds);
 
     RunLoop& loop_;
     std::vector<ScreenInfo> screens_;
@@ -131,6 +143,7 @@ private:
     std::vector<ModalRequest> asked_;
     std::uint32_t dragResult_ = 0;
     std::vector<WindowPoint> dragPath_;
+    int dragRestMs_ = 0;
     std::optional<Drag> lastDrag_;
     int cursorsMade_ = 0;
     struct LastPress {

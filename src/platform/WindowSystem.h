@@ -377,6 +377,10 @@ public:
         WindowPoint hotSpot;
         /// Called with the pointer's screen point at each move while the button is held.
         std::function<void(WindowPoint)> moved;
+        /// When the drop is refused or lands where nothing takes it, the picture moves back to where the
+        /// drag began (`kDragSlideBackMs`, platform/DragTiming.h) before it goes; an accepted drop takes it
+        /// away at once, whatever this says.
+        bool slideBack = false;
     };
     /// Drags `entries` out of `source` until the button is released, running the loop meanwhile; the
     /// operation the target chose, 0 when nobody took the drop.

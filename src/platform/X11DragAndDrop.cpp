@@ -1,5 +1,6 @@
 #include "platform/X11DragAndDrop.h"
 
+#include "platform/DragTiming.h"
 #include "platform/RunLoop.h"
 #include "platform/X11DragImage.h"
 #include "platform/X11ErrorTrap.h"
@@ -61,6 +62,12 @@ X11DragAndDrop::X11DragAndDrop(X11WindowSystem& system)
     XInternAtoms(system_.display(), const_cast<char**>(names), static_cast<int>(std::size(names)), False, interned);
     for (std::size_t i = 0; i < std::size(names); ++i)
         *targets[i] = interned[i];
+}
+
+X11DragAndDrop::~X11DragAndDrop()
+{
+    if (updateTimer_)
+        system_.loop().cancelTimer(updateTimer_);
 }
 
 Atom X11DragAndDrop::actionFor(std::uint32_t operation) const
@@ -211,18 +218,7 @@ void X11DragAndDrop::receive(X11Window& window, const XClientMessageEvent& messa
         X11ErrorTrap trap(system_.display());
         for (const Atom action : readX11Atoms(system_.display(), source, actionList_, kMaxActionsInList))
             drag.allowed |= operationFor(action);
-        out.type = drag.entered ? WindowEvent::Type::DragMotion : WindowEvent::Type::DragEnter;
-        drag.entered = true;
-        drag.answer = 0;
-        out.x = drag.x;
-        out.y = drag.y;
-        out.dragOperations = drag.allowed;
-        window.deliver(out);
-        // The handler may have closed the window, or the drag may have ended inside it.
-        X11Window* still = system_.findWindow(id);
-        auto again = incoming_.find(id);
-        if (still && again != incoming_.end())
-            sendStatus(*still, again->second);
+        offerPosition(window, drag);
         return;
     }
     if (message.message_type == leave_) {
@@ -249,6 +245,58 @@ void X11DragAndDrop::receive(X11Window& window, const XClientMessageEvent& messa
         if (still)
             sendFinished(*still, again->second);
         incoming_.erase(again);
+    }
+}
+
+void X11DragAndDrop::offerPosition(X11Window& window, Incoming& drag)
+{
+    const Window id = window.id();
+    WindowEvent out;
+    out.dragTypes = drag.types;
+    out.type = drag.entered ? WindowEvent::Type::DragMotion : WindowEvent::Type::DragEnter;
+    drag.entered = true;
+    drag.answer = 0;
+    drag.heardAt = system_.loop().now();
+    out.x = drag.x;
+    out.y = drag.y;
+    out.dragOperations = drag.allowed;
+    // Sources send positions only when the pointer moves; the steady updates cover the rests between.
+    if (!updateTimer_) {
+        const auto interval = std::chrono::duration_cast<RunLoop::Duration>(
+            std::chrono::milliseconds(kDragUpdateIntervalMs));
+        updateTimer_ = system_.loop().addTimer(interval, interval, [this] { updateRestingDrags(); });
+    }
+    window.deliver(out);
+    // The handler may have closed the window, or the drag may have ended inside it.
+    X11Window* still = system_.findWindow(id);
+    auto again = incoming_.find(id);
+    if (still && again != incoming_.end())
+        sendStatus(*still, again->second);
+}
+
+void X11DragAndDrop::updateRestingDrags()
+{
+    const RunLoop::Duration now = system_.loop().now();
+    const auto interval
+        = std::chrono::duration_cast<RunLoop::Duration>(std::chrono::milliseconds(kDragUpdateIntervalMs));
+    std::vector<Window> resting;
+    for (const auto& [id, drag] : incoming_)
+        if (drag.entered && !drag.dropping && now - drag.heardAt >= interval)
+            resting.push_back(id);
+    bool anyOver = false;
+    for (const auto& [id, drag] : incoming_)
+        anyOver = anyOver || (drag.entered && !drag.dropping);
+    if (!anyOver) {
+        system_.loop().cancelTimer(updateTimer_);
+        updateTimer_ = 0;
+        return;
+    }
+    // Each window may close itself or end its drag while it hears the update.
+    for (const Window id : resting) {
+        X11Window* window = system_.findWindow(id);
+        auto found = incoming_.find(id);
+        if (window && found != incoming_.end() && found->second.entered && !found->second.dropping)
+            offerPosition(*window, found->second);
     }
 }
 
@@ -454,6 +502,7 @@ std::uint32_t X11DragAndDrop::run(X11Window& source, std::vector<WindowSystem::C
     XQueryPointer(display, system_.root(), &root, &child, &rootX, &rootY, &x, &y, &mask);
     drag.pointerX = rootX;
     drag.pointerY = rootY;
+    const WindowPoint began{rootX, rootY};
     if (mask & (Button1Mask | Button2Mask | Button3Mask)) {
         image.follow(rootX, rootY);
         move(rootX, rootY, system_.lastEventTime());
@@ -474,6 +523,8 @@ std::uint32_t X11DragAndDrop::run(X11Window& source, std::vector<WindowSystem::C
     std::uint32_t result = 0;
     if (drag.target && connection.lock()) {
         if (drag.accepted) {
+            // The drop is taken: the picture goes now, however long the target then takes over the data.
+            image.remove();
             sendToTarget(drag.target, drop_, static_cast<long>(id), 0, static_cast<long>(drag.time), 0);
             waitFor(system_, kFinishTimeoutMs, [&] { return drag.finished || !connection.lock(); });
             if (drag.finished && drag.finishedAccepted)
@@ -489,7 +540,30 @@ std::uint32_t X11DragAndDrop::run(X11Window& source, std::vector<WindowSystem::C
             XSetSelectionOwner(display, selection_, None, CurrentTime);
         system_.requestService();
     }
+    if (result == 0 && feedback.slideBack && image.isShown() && connection.lock())
+        slideBack(image, {drag.pointerX, drag.pointerY}, began);
     return result;
+}
+
+void X11DragAndDrop::slideBack(X11DragImage& image, WindowPoint from, WindowPoint to)
+{
+    // The pointer is free again while the picture travels: the loop keeps running, and the windows have
+    // their input back.
+    std::weak_ptr<Display*> connection = system_.connectionToken();
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start).count();
+        if (elapsed >= kDragSlideBackMs || !connection.lock())
+            break;
+        const WindowPoint at = dragSlideBackPoint(from, to, static_cast<int>(elapsed));
+        image.follow(at.x, at.y);
+        system_.processEvents(kDragSlideBackStepMs);
+    }
+    if (connection.lock()) {
+        image.follow(to.x, to.y);
+        image.remove();
+    }
 }
 
 } // namespace Platform

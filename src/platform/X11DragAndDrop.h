@@ -4,9 +4,12 @@
 // protocol (XDND, version 5). As a target, a window that names drop types is marked aware, hears of
 // drags as window events and answers each; as a source, `runDrag` follows the pointer until the button
 // is released, talking to whichever aware window lies under it (ours too), serving the data, carrying
-// the drag's picture along and telling the caller of each move.
+// the drag's picture along and telling the caller of each move. A window that a drag rests over keeps
+// hearing it at a steady rate (`kDragUpdateIntervalMs`), and a refused drag's picture slides back to
+// where it began.
 // Main thread.
 
+#include "platform/RunLoop.h"
 #include "platform/X11WindowSystem.h"
 
 #include <functional>
@@ -20,6 +23,9 @@ class X11DragImage;
 class X11DragAndDrop {
 public:
     explicit X11DragAndDrop(X11WindowSystem& system);
+    ~X11DragAndDrop();
+    X11DragAndDrop(const X11DragAndDrop&) = delete;
+    X11DragAndDrop& operator=(const X11DragAndDrop&) = delete;
 
     /// True when the event belongs to a drag (ours or another program's) and was handled here.
     bool handle(const XEvent& event);
@@ -47,6 +53,8 @@ private:
         bool entered = false;
         bool dropping = false;
         std::uint32_t answer = 0;
+        /// Loop time of the last position the window heard, from the source or from the steady updates.
+        RunLoop::Duration heardAt{};
     };
     /// Our own drag going out.
     struct Outgoing {
@@ -72,6 +80,11 @@ private:
     };
 
     void receive(X11Window& window, const XClientMessageEvent& message);
+    /// Tells the window where the drag is now and answers its source: a source's position message and a
+    /// resting pointer's update both come this way.
+    void offerPosition(X11Window& window, Incoming& drag);
+    void updateRestingDrags();
+    void slideBack(X11DragImage& image, WindowPoint from, WindowPoint to);
     void sendStatus(X11Window& window, Incoming& drag);
     void sendFinished(X11Window& window, Incoming& drag);
     void move(int rootX, int rootY, Time time);
@@ -87,6 +100,8 @@ private:
     Atom selection_ = 0, typeList_ = 0, actionList_ = 0, actionCopy_ = 0, actionMove_ = 0, actionLink_ = 0;
     Atom transfer_ = 0, targets_ = 0;
     std::map<Window, Incoming> incoming_;
+    /// Runs while a drag is over one of our windows.
+    RunLoop::Id updateTimer_ = 0;
     Outgoing* outgoing_ = nullptr;
 };
 

@@ -76,14 +76,20 @@ X11DragImage::X11DragImage(X11WindowSystem& system, const PixelBlock& image, Win
     }
 }
 
-X11DragImage::~X11DragImage()
+X11DragImage::~X11DragImage() { remove(); }
+
+void X11DragImage::remove()
 {
     if (window_ && !system_.isConnectionLost()) {
         X11ErrorTrap trap(system_.display());
         XDestroyWindow(system_.display(), window_);
+        // Gone from the screen now, not when the queue is next written.
+        XFlush(system_.display());
         trap.failed();
         system_.requestService();
     }
+    window_ = 0;
+    mapped_ = false;
 }
 
 void X11DragImage::follow(int rootX, int rootY)

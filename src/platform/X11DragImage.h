@@ -20,6 +20,10 @@ public:
 
     /// Puts the hot spot at the root point (device pixels) and shows the window if it was not yet.
     void follow(int rootX, int rootY);
+    /// Takes the picture off the screen for good: later calls to `follow` show nothing.
+    void remove();
+    /// True while the picture is on the screen.
+    bool isShown() const { return window_ && mapped_; }
 
 private:
     X11WindowSystem& system_;

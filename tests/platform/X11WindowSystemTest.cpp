@@ -14,9 +14,11 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -772,6 +774,120 @@ TEST_F(X11WindowSystemTest, ADragCarriesItsPictureUnderThePointerAndTellsOfEachM
     }
     // Where it was last, the picture went with the drag.
     EXPECT_NE(after.at(after.left + kMargin, after.top + kMargin), green);
+}
+
+/// The screen places (hot spot at `hotX`, `hotY`) of the top-level windows `width` x `height` in size,
+/// as an outside tool lists them: a drag's picture is the only window of its size in these tests.
+std::vector<Platform::WindowPoint> picturesOnScreen(int width, int height, int hotX, int hotY)
+{
+    std::vector<Platform::WindowPoint> found;
+    const std::string size = "  " + std::to_string(width) + "x" + std::to_string(height) + "+";
+    std::istringstream lines(commandOutput("xwininfo -root -children"));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find(size);
+        if (at == std::string::npos)
+            continue;
+        // "  40x30+12+8  +112+108": the second pair is the place on the root.
+        std::istringstream rest(line.substr(line.find("  +", at + size.size()) + 3));
+        int x = 0, y = 0;
+        char plus = 0;
+        if (rest >> x >> plus >> y)
+            found.push_back({x + hotX, y + hotY});
+    }
+    return found;
+}
+
+TEST_F(X11WindowSystemTest, ARefusedDragsPictureSlidesBackToWhereItBeganAndAnAcceptedOneGoesAtOnce)
+{
+    std::vector<WindowEvent> sourceHeard, targetHeard;
+    const std::string type = "text/plain;charset=utf-8";
+    auto [source, target] = showDragWindows(sourceHeard, targetHeard, type);
+    ASSERT_TRUE(source && target);
+    constexpr int kWidth = 37, kHeight = 23, kHotX = 5, kHotY = 4;
+    std::vector<std::uint32_t> picture(kWidth * kHeight, 0xFF3060C0u);
+    Platform::WindowSystem::DragFeedback feedback;
+    feedback.image = {picture.data(), kWidth, kWidth, kHeight};
+    feedback.hotSpot = {kHotX, kHotY};
+    feedback.slideBack = true;
+    auto entries = [&] {
+        std::vector<Platform::WindowSystem::ClipboardEntry> list;
+        list.push_back({type, {'b', 'l', 'u', 'e'}});
+        return list;
+    };
+
+    // Let go where nothing takes it: the picture travels from there back towards the press, then goes.
+    commandOutput("xdotool mousemove --sync 150 150 mousedown 1");
+    std::vector<Platform::WindowPoint> seen;
+    auto refused = std::async(std::launch::async, [&] {
+        commandOutput("sleep 0.2; xdotool mousemove --sync 700 500; sleep 0.2; xdotool mouseup 1");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+        while (std::chrono::steady_clock::now() < until)
+            for (const auto at : picturesOnScreen(kWidth, kHeight, kHotX, kHotY))
+                if (seen.empty() || !(seen.back() == at))
+                    seen.push_back(at);
+    });
+    EXPECT_EQ(system->runDrag(*source, entries(), Platform::DragCopy, feedback), 0u);
+    const auto afterReturn = picturesOnScreen(kWidth, kHeight, kHotX, kHotY);
+    refused.wait();
+    EXPECT_TRUE(afterReturn.empty()) << "the picture outlived its slide";
+    // An outside tool samples the screen a few times over the slide, a loaded machine fewer.
+    ASSERT_GE(seen.size(), 2u) << "the picture did not travel";
+    // Each place nearer the start than the last, the last on it or all but there.
+    auto distance = [](Platform::WindowPoint p) { return std::hypot(p.x - 150.0, p.y - 150.0); };
+    EXPECT_LE(distance(seen.front()), distance({700, 500}));
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        EXPECT_LT(distance(seen[i]), distance(seen[i - 1])) << i;
+    EXPECT_LT(distance(seen.back()), 0.25 * distance(seen.front()));
+    EXPECT_TRUE(picturesOnScreen(kWidth, kHeight, kHotX, kHotY).empty());
+
+    // Dropped where it is taken: gone before the target is even told of the drop.
+    std::size_t picturesAtDrop = 99;
+    target->setEventHandler([&, t = target.get()](const WindowEvent& e) {
+        targetHeard.push_back(e);
+        if (e.type == Type::Drop)
+            picturesAtDrop = picturesOnScreen(kWidth, kHeight, kHotX, kHotY).size();
+        if (e.type == Type::DragEnter || e.type == Type::DragMotion || e.type == Type::Drop)
+            t->answerDrag(Platform::DragCopy);
+    });
+    commandOutput("xdotool mousemove --sync 150 150 mousedown 1");
+    auto taken = std::async(std::launch::async,
+        [] { commandOutput("sleep 0.2; xdotool mousemove --sync 480 170; sleep 0.2; xdotool mouseup 1"); });
+    EXPECT_EQ(system->runDrag(*source, entries(), Platform::DragCopy, feedback), Platform::DragCopy);
+    taken.wait();
+    EXPECT_EQ(picturesAtDrop, 0u);
+    EXPECT_TRUE(picturesOnScreen(kWidth, kHeight, kHotX, kHotY).empty());
+}
+
+TEST_F(X11WindowSystemTest, AWindowADragRestsOverKeepsHearingItThereUntilTheDragLeaves)
+{
+    std::vector<WindowEvent> sourceHeard, targetHeard;
+    const std::string type = "text/plain;charset=utf-8";
+    auto [source, target] = showDragWindows(sourceHeard, targetHeard, type);
+    ASSERT_TRUE(source && target);
+    takeEveryDragAsCopy(*target, targetHeard);
+    commandOutput("xdotool mousemove --sync 150 150 mousedown 1");
+    // Half a second still over the target, then as long still over nothing.
+    auto gesture = std::async(std::launch::async, [] {
+        commandOutput("sleep 0.2; xdotool mousemove --sync 480 170; sleep 0.5; xdotool mousemove --sync 900 700; "
+                      "sleep 0.5; xdotool mouseup 1");
+    });
+    std::vector<Platform::WindowSystem::ClipboardEntry> entries;
+    entries.push_back({type, {'b', 'l', 'u', 'e'}});
+    EXPECT_EQ(system->runDrag(*source, std::move(entries), Platform::DragCopy, {}), 0u);
+    gesture.wait();
+    system->processEvents(100);
+
+    const auto left = std::find_if(targetHeard.begin(), targetHeard.end(),
+        [](const WindowEvent& e) { return e.type == Type::DragLeave; });
+    ASSERT_NE(left, targetHeard.end());
+    int atRest = 0;
+    for (auto e = targetHeard.begin(); e != left; ++e)
+        if (e->type == Type::DragMotion && e->x == 80 && e->y == 70)
+            ++atRest;
+    // One update every 50 ms: a loaded machine may miss some, not most.
+    EXPECT_GE(atRest, 5) << "a resting pointer went unheard";
+    for (auto e = left + 1; e != targetHeard.end(); ++e)
+        EXPECT_NE(e->type, Type::DragMotion) << "heard after the drag had left";
 }
 
 TEST_F(X11WindowSystemTest, ADragIsAbandonedWithoutADropWhenTheHostAsksNestedLoopsToEnd)

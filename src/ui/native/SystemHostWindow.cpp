@@ -531,6 +531,8 @@ void SystemHostWindow::startDrag(::DragSource& source)
     const Point offset = source.getImageOffset();
     feedback.hotSpot = {offset.x, offset.y};
     feedback.moved = [&source](Platform::WindowPoint at) { source.dragMoved.emit(Point(at.x, at.y)); };
+    // A drag that nothing takes shows the user where it came from on its way out.
+    feedback.slideBack = true;
     const Platform::WindowPoint start = system->getPointerPosition();
     source.dragBegan.emit(Point(start.x, start.y));
     const std::uint32_t performed = system->runDrag(
@@ -556,6 +558,7 @@ void SystemHostWindow::dragFile(const String& path, Point dragStart, const DIBSe
     // pointer that has already left the start keeps that distance from it.
     const Platform::WindowPoint pointer = system->getPointerPosition();
     feedback.hotSpot = {offset.x + pointer.x - dragStart.x, offset.y + pointer.y - dragStart.y};
+    feedback.slideBack = true;
     system->runDrag(*native, std::move(entries), Platform::DragCopy, feedback);
 }
 

@@ -1,5 +1,8 @@
 #include "HeadlessEditor.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "ui/core/Frame.h"
 #include "ui/core/Window.h"
 #include "ui/draw/DIBSection.h"
@@ -25,7 +28,11 @@ public:
     {
     }
     std::uint32_t dragEnter(UI::Point, const DragInfo&) override { return answer_; }
-    std::uint32_t dragOver(UI::Point, const DragInfo&) override { return answer_; }
+    std::uint32_t dragOver(UI::Point at, const DragInfo&) override
+    {
+        heardOver.push_back(at);
+        return answer_;
+    }
     bool drop(UI::Point, const DragInfo& drag) override
     {
         drag.getString(String("Color"), dropped);
@@ -36,6 +43,7 @@ public:
         size = drag.getDataSize(String("Color"));
         return true;
     }
+    std::vector<UI::Point> heardOver;
     String dropped;
     bool fitsSmall = true;
     bool fitsLarge = false;
@@ -234,5 +242,60 @@ TEST_F(DragAndDrop, ADragCarriesItsPictureAndTellsItsSourceOfEachMove)
         EXPECT_EQ(drag->image[i], 0xFF000000u | i) << i;
     ASSERT_EQ(drag->entries.size(), 1u);
     EXPECT_EQ(drag->entries[0].type, "text/uri-list");
+    window->destroy(true);
+}
+
+TEST_F(DragAndDrop, ATargetHearsARestingDragAndARefusedDragsPictureSlidesBackToItsStart)
+{
+    auto window = embed();
+    auto* native = nativeOf(*window);
+    auto target = std::make_unique<DropWindow>(window->getFrame(), DragInfo::Copy);
+    target->setRect(0, 0, 200, 200);
+    target->setDragTypes({String("Color")});
+    target->show();
+    pump();
+    DragSource source;
+    source.setImage(UI::DIBits::create(UI::Size(6, 4), checked_value<unsigned>()), UI::Point(1, 1));
+    source.setTextProvider(String("Color"), [] { return String("0xFF336699"); });
+    const Platform::WindowPoint origin = native->getScreenOrigin();
+    const Platform::WindowPoint start{origin.x + 10, origin.y + 10}, rest{origin.x + 50, origin.y + 40};
+
+    // Resting over the target for 300 ms: an update every 50 ms at the resting point, then the drop.
+    system.setPointerPosition(start);
+    system.setDragPath({{origin.x + 20, origin.y + 20}, rest});
+    system.setDragRest(300);
+    window->startDrag(source);
+    EXPECT_EQ(target->dropped, String("0xFF336699"));
+    EXPECT_EQ(std::count(target->heardOver.begin(), target->heardOver.end(), UI::Point(50, 40)), 1 + 300 / 50);
+    ASSERT_TRUE(system.getLastDrag());
+    EXPECT_TRUE(system.getLastDrag()->slideBack.empty()) << "a taken drop's picture goes at once";
+    EXPECT_EQ(system.getLastDrag()->pictureShownAfterReleaseMs, 0);
+
+    // Over the target, then resting where nothing takes it: no more updates, and the picture travels back.
+    target->heardOver.clear();
+    target->dropped = String();
+    system.setPointerPosition(start);
+    system.setDragPath({rest, {origin.x + 900, origin.y + 700}});
+    system.setDragResult(0);
+    window->startDrag(source);
+    EXPECT_EQ(target->heardOver.size(), 0u) << "the drag entered once and left";
+    EXPECT_EQ(target->dropped, String());
+    const auto& slide = system.getLastDrag()->slideBack;
+    ASSERT_GE(slide.size(), 3u);
+    auto distance = [&](Platform::WindowPoint p) { return std::hypot(p.x - start.x, p.y - start.y); };
+    EXPECT_LT(distance(slide.front()), distance({origin.x + 900, origin.y + 700}));
+    for (std::size_t i = 1; i < slide.size(); ++i)
+        EXPECT_LT(distance(slide[i]), distance(slide[i - 1])) << i;
+    EXPECT_EQ(slide.back(), start);
+    EXPECT_EQ(system.getLastDrag()->pictureShownAfterReleaseMs, 250);
+
+    // A file dragged out and let go nowhere comes back to where its drag began as well.
+    UI::Native::DIBSection filePicture(UI::Size(4, 3), 1.0f);
+    system.setPointerPosition({100, 100});
+    system.setDragPath({{300, 300}});
+    system.setDragRest(0);
+    window->dragFile(String("/tmp/take.wav"), UI::Point(100, 100), &filePicture, UI::Point(1, 2));
+    ASSERT_FALSE(system.getLastDrag()->slideBack.empty());
+    EXPECT_EQ(system.getLastDrag()->slideBack.back(), (Platform::WindowPoint{100, 100}));
     window->destroy(true);
 }
