@@ -7,6 +7,7 @@
 #include "Module.h"
 #include "OfflineRender.h"
 #include "ParamTable.h"
+#include "PresetFile.h"
 #include "HostedInstance.h"
 #include "LiveEdit.h"
 #include "Nearest.h"
@@ -89,6 +90,16 @@ void listParams(const Adapter::Module& module, const std::vector<std::string>& w
     }
 }
 
+void listPresets(const Adapter::Module& module)
+{
+    Adapter::ContentInstaller::InstallForUser(module.folder() + "Content");
+    const std::vector<Adapter::PresetFile::Entry> presets = Adapter::PresetFile::List(Adapter::OfflineRender::PresetFolders(module));
+    if (presets.empty())
+        throw Adapter::AdapterError("there are no presets yet in " + Adapter::ContentInstaller::UserPresetFolder());
+    for (const Adapter::PresetFile::Entry& preset : presets)
+        std::cout << preset.name << "\t" << preset.path << "\n";
+}
+
 /// Shows the fraction done on one terminal line, only when standard error is a terminal.
 class ProgressLine {
 public:
@@ -136,7 +147,7 @@ int main(int argc, char** argv)
 
     // Mistakes that the parser would report in its own terms are caught first, in ours.
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    for (const std::string& mistake : {Adapter::CommandLine::UnknownCommand(arguments, {"render", "params", "edit"}),
+    for (const std::string& mistake : {Adapter::CommandLine::UnknownCommand(arguments, {"render", "params", "presets", "edit"}),
                                        Adapter::CommandLine::UnquotedSetting(arguments)}) {
         if (!mistake.empty()) {
             std::cerr << "tessaly: " << mistake << "\n";
@@ -153,7 +164,8 @@ int main(int argc, char** argv)
     renderCommand->add_option("--sidechain", render.sidechainFile, "Side-chain file");
     renderCommand->add_option("--set", render.assignments, "NAME=VALUE: a parameter (see tessaly params)");
     renderCommand->add_option("--state", render.stateFile, "State file to start from");
-    renderCommand->add_option("--preset", render.preset, "Preset to start from: a factory or user preset's name, or a file");
+    renderCommand->add_option("--preset", render.preset,
+        "Preset to start from: a name that tessaly presets lists (\"Harmony\", \"Mine/Harmony\"), or a file");
     renderCommand->add_option("--save-state", render.saveStateFile, "Where to save the state afterwards");
     renderCommand->add_option("--tempo", render.tempoBpm, "Tempo in beats per minute (default 120)");
     renderCommand->add_option("--block", render.blockFrames, "Frames per block (default 512)");
@@ -174,6 +186,8 @@ int main(int argc, char** argv)
     CLI::App* paramsCommand = app.add_subcommand("params", "List parameters: names, ranges, defaults, units, labels");
     paramsCommand->add_option("WORD", words, "Show only the parameters that mention every WORD");
     paramsCommand->add_flag("--all", everything, "Also list the meters', displays' and the module's own settings");
+    CLI::App* presetsCommand = app.add_subcommand(
+        "presets", "List the presets that render --preset finds: the name to give it, and the file");
 
     // The command's own help is where a mistake in its options points.
     std::string command;
@@ -222,6 +236,8 @@ int main(int argc, char** argv)
             Adapter::LiveEdit::Run(module, edit);
         } else if (*paramsCommand) {
             listParams(module, words, everything);
+        } else if (*presetsCommand) {
+            listPresets(module);
         }
     } catch (const Adapter::AdapterError& error) {
         std::cerr << "tessaly: " << error.what() << "\n";

@@ -6,8 +6,10 @@
 #include "ParamTable.h"
 #include "HostedInstance.h"
 #include "MidiFile.h"
+#include "Nearest.h"
 #include "PresetFile.h"
 #include "RenderAdvice.h"
+#include "SavedState.h"
 #include "Unreadable.h"
 #include "WavHeader.h"
 
@@ -273,6 +275,11 @@ void OfflineRender::KeepOutputs(FileBeside& output, FileBeside* savedState,
     }
 }
 
+std::vector<std::string> OfflineRender::PresetFolders(const Module& module)
+{
+    return {ContentInstaller::UserPresetFolder(), module.folder() + "Content/" + ContentInstaller::kFactoryPresetFolderName};
+}
+
 void OfflineRender::Run(const Module& module, const RenderOptions& options, const RenderProgress& progress,
                         const RenderNotice& notice)
 {
@@ -339,10 +346,11 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
 
     ContentInstaller::InstallForUser(module.folder() + "Content");
     std::unique_ptr<PresetFile> preset;
-    if (!options.preset.empty())
-        preset = std::make_unique<PresetFile>(PresetFile::Read(PresetFile::Locate(
-            options.preset, {ContentInstaller::UserPresetFolder(),
-                             module.folder() + "Content/" + ContentInstaller::kFactoryPresetFolderName})));
+    PresetFile::Located presetFound;
+    if (!options.preset.empty()) {
+        presetFound = PresetFile::Locate(options.preset, PresetFolders(module));
+        preset = std::make_unique<PresetFile>(PresetFile::Read(presetFound.path));
+    }
 
     InstanceOptions instanceOptions;
     instanceOptions.sampleRate = float(sampleRate);
@@ -368,8 +376,22 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
         for (const std::string& line : RenderAdvice::Unheard(
                  params, valueOf, given, notes ? options.midiFile : "", options.sidechainFile))
             notice(line);
-        if (preset && preset->hasChoicesBeyondParameters())
-            notice("the preset's patch and curve choices are not applied by render, only its values; the defaults play");
+        if (!presetFound.othersOfTheName.empty())
+            notice("--preset " + options.preset + " plays " + presetFound.path + "; "
+                + Nearest::QuotedList(presetFound.othersOfTheName) + (presetFound.othersOfTheName.size() > 1 ? " have" : " has")
+                + " the same name: give --preset the whole name for " + (presetFound.othersOfTheName.size() > 1 ? "one of those" : "that one"));
+        if (preset && !preset->choicesBeyondParameters().empty()) {
+            // Choices the same as those the instance holds already change nothing, as an editor saves them all.
+            const std::map<std::string, std::string> held = SavedState::ElementExtraBytes(hosted.saveState());
+            const bool differ = std::any_of(preset->choicesBeyondParameters().begin(),
+                preset->choicesBeyondParameters().end(), [&held](const auto& choice) {
+                    const auto found = held.find(choice.first);
+                    return found == held.end() || !SavedState::SameChoices(choice.second, found->second);
+                });
+            if (differ)
+                notice(std::string("the preset's patch and curve choices are not applied by render, only its values; ")
+                    + (options.stateFile.empty() ? "the defaults play" : "those of the state play"));
+        }
     }
     SF_INFO outputInfo{};
     outputInfo.samplerate = sampleRate;

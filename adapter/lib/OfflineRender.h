@@ -47,6 +47,9 @@ public:
     static void Run(const Module& module, const RenderOptions& options, const RenderProgress& progress = {},
                     const RenderNotice& notice = {});
 
+    /// Where `--preset NAME` looks: the user's preset folder, then the module's factory presets.
+    static std::vector<std::string> PresetFolders(const Module& module);
+
     /// The MIDI channel messages of a standard MIDI file, at their frames for `sampleRate`, in time order.
     using TimedEvent = MidiFile::TimedEvent;
     static std::vector<TimedEvent> ReadMidiFile(const std::string& path, double sampleRate);

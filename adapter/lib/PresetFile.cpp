@@ -3,6 +3,7 @@
 #include "AdapterError.h"
 #include "FileBeside.h"
 #include "Nearest.h"
+#include "SavedState.h"
 
 #include "base/HvTiXmlDocument.h"
 
@@ -43,31 +44,10 @@ std::string attribute(const TiXmlElement& element, const char* name)
     return value ? value : "";
 }
 
-/// The bytes of standard Base64 text; what is no Base64 character is skipped.
-std::string decodeBase64(const std::string& text)
-{
-    static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string bytes;
-    unsigned bits = 0;
-    int count = 0;
-    for (const char c : text) {
-        const auto index = kAlphabet.find(c);
-        if (index == std::string::npos)
-            continue;
-        bits = (bits << 6) | unsigned(index);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            bytes.push_back(char((bits >> count) & 0xFF));
-        }
-    }
-    return bytes;
-}
-
 /// Whether extra bytes choose anything: an empty dictionary, as every factory preset stores, chooses nothing.
 bool choosesSomething(const std::string& base64)
 {
-    std::string text = decodeBase64(base64);
+    std::string text = SavedState::DecodeBase64(base64);
     text.erase(std::remove_if(text.begin(), text.end(),
                    [](char c) { return c == '\0' || std::isspace(static_cast<unsigned char>(c)); }),
         text.end());
@@ -120,8 +100,8 @@ PresetFile PresetFile::Read(const std::string& path)
         }
         for (const TiXmlElement* extra = category->FirstChildElement("ExtraBytes"); extra;
              extra = extra->NextSiblingElement("ExtraBytes"))
-            preset.hasChoicesBeyondParameters_
-                = preset.hasChoicesBeyondParameters_ || choosesSomething(attribute(*extra, "Data"));
+            if (const std::string data = attribute(*extra, "Data"); choosesSomething(data))
+                preset.choices_[attribute(*extra, "ElementID")] = SavedState::DecodeBase64(data);
     }
     return preset;
 }
@@ -145,33 +125,71 @@ std::vector<std::string> PresetFile::assignments(const ParamTable& params) const
     return assignments;
 }
 
-std::string PresetFile::Locate(const std::string& nameOrPath, const std::vector<std::string>& folders)
+std::vector<PresetFile::Entry> PresetFile::List(const std::vector<std::string>& folders)
 {
-    std::error_code error;
-    const bool looksLikePath = nameOrPath.find('/') != std::string::npos
-        || lower(fs::path(nameOrPath).extension().string()) == kPresetExtension;
-    if (fs::exists(nameOrPath, error) && !fs::is_directory(nameOrPath, error))
-        return nameOrPath;
-    if (looksLikePath)
-        throw AdapterError("the preset file " + nameOrPath + " does not exist");
-
-    std::vector<std::string> names;
+    std::vector<Entry> entries;
     for (const std::string& folder : folders) {
         std::vector<fs::path> presets;
         collectPresets(folder, presets);
         std::sort(presets.begin(), presets.end());
         for (const fs::path& preset : presets) {
-            if (lower(preset.stem().string()) == lower(nameOrPath))
-                return preset.string();
-            if (std::find(names.begin(), names.end(), preset.stem().string()) == names.end())
-                names.push_back(preset.stem().string());
+            std::error_code error;
+            const std::string name = fs::relative(preset, folder, error).replace_extension().generic_string();
+            if (error || name.empty())
+                continue;
+            // A folder later in the list holds what an earlier one lacks: the same name is the earlier one's.
+            const bool listed = std::any_of(entries.begin(), entries.end(),
+                [&name](const Entry& entry) { return lower(entry.name) == lower(name); });
+            if (!listed)
+                entries.push_back({name, preset.string()});
         }
     }
-    if (names.empty())
+    return entries;
+}
+
+PresetFile::Located PresetFile::Locate(const std::string& nameOrPath, const std::vector<std::string>& folders)
+{
+    std::error_code error;
+    if (fs::exists(nameOrPath, error) && !fs::is_directory(nameOrPath, error))
+        return {nameOrPath, {}};
+    const std::vector<Entry> entries = List(folders);
+    const std::string wanted = lower(nameOrPath);
+    // A name alone may be a preset's in any subfolder.
+    std::vector<std::string> same;
+    if (nameOrPath.find('/') == std::string::npos)
+        for (const Entry& entry : entries)
+            if (lower(fs::path(entry.name).filename().string()) == wanted && lower(entry.name) != wanted)
+                same.push_back(entry.name);
+    // The whole name wins, and the others of that name are told; among subfolders alone the user chooses.
+    for (const Entry& entry : entries)
+        if (lower(entry.name) == wanted)
+            return {entry.path, same};
+    if (same.size() == 1)
+        for (const Entry& entry : entries)
+            if (entry.name == same.front())
+                return {entry.path, {}};
+    if (same.size() > 1)
+        throw AdapterError("\"" + nameOrPath + "\" names " + std::to_string(same.size()) + " presets, "
+            + Nearest::QuotedList(same) + "; give --preset one of those names");
+
+    const bool looksLikePath = nameOrPath.empty() || lower(fs::path(nameOrPath).extension().string()) == kPresetExtension
+        || nameOrPath.front() == '/' || nameOrPath.rfind("./", 0) == 0 || nameOrPath.rfind("../", 0) == 0;
+    if (looksLikePath)
+        throw AdapterError("the preset file " + nameOrPath + " does not exist");
+    if (entries.empty())
         throw AdapterError(
             "no preset is named \"" + nameOrPath + "\", and there are no presets yet; give a preset file's path");
-    throw AdapterError("no preset is named \"" + nameOrPath
-        + "\"; nearest: " + Nearest::QuotedList(Nearest::Names(nameOrPath, names)) + " (or give a preset file's path)");
+    std::vector<std::string> names;
+    for (const Entry& entry : entries) {
+        names.push_back(entry.name);
+        // A user who types a bare name means a preset's own name, wherever it lies.
+        const std::string bare = fs::path(entry.name).filename().string();
+        if (nameOrPath.find('/') == std::string::npos && bare != entry.name
+            && std::find(names.begin(), names.end(), bare) == names.end())
+            names.push_back(bare);
+    }
+    throw AdapterError("no preset is named \"" + nameOrPath + "\"; nearest: "
+        + Nearest::QuotedList(Nearest::Names(nameOrPath, names)) + " (tessaly presets lists them all, or give a preset file's path)");
 }
 
 } // namespace Adapter

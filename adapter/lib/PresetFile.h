@@ -2,6 +2,7 @@
 
 #include "ParamTable.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,22 +23,39 @@ public:
     /// AdapterError, naming the file, for one that is missing or is no preset.
     static PresetFile Read(const std::string& path);
 
-    /// The file `nameOrPath` means: an existing path as it is, else the preset of that name (case ignored,
-    /// without ".xml") in the first of `folders` that holds one, searched with their subfolders. Throws
-    /// AdapterError with the nearest names when there is none.
-    static std::string Locate(const std::string& nameOrPath, const std::vector<std::string>& folders);
+    /// A preset that `--preset` finds: its name, the path below its folder without ".xml" ("Harmony",
+    /// "Mine/Harmony"), and its file.
+    struct Entry {
+        std::string name;
+        std::string path;
+    };
+    /// The presets of `folders` and their subfolders, each folder's in order of their names; a name that an
+    /// earlier folder has already (case ignored) is that folder's.
+    static std::vector<Entry> List(const std::vector<std::string>& folders);
+
+    /// The file that `--preset` found, and the names of the other presets that a bare name could have meant.
+    struct Located {
+        std::string path;
+        std::vector<std::string> othersOfTheName;
+    };
+    /// The file `nameOrPath` means: an existing path as it is; else the preset of that name in `folders`
+    /// (see List; case ignored), with the presets in subfolders whose own name is the same; else the one
+    /// preset whose own name, without the subfolders it lies in, it is. Throws AdapterError naming every
+    /// preset it could mean when it means several in subfolders, and the nearest names when it means none.
+    static Located Locate(const std::string& nameOrPath, const std::vector<std::string>& folders);
 
     const std::vector<Setting>& settings() const { return settings_; }
     /// The settings as "NAME=VALUE" for `params`, each value brought inside its range. What `params` lacks,
     /// or what is no number, is passed over, as the preset browser passes it over.
     std::vector<std::string> assignments(const ParamTable& params) const;
-    /// Whether the file stores choices kept outside the parameters (patches, curves), which the module
-    /// takes only with a whole state and a render therefore leaves as they are.
-    bool hasChoicesBeyondParameters() const { return hasChoicesBeyondParameters_; }
+    /// The choices the file keeps outside the parameters (patches, curves), as each element's extra bytes
+    /// by its name: the module takes them only with a whole state, so a render leaves them as they are. An
+    /// element whose bytes choose nothing (an empty dictionary) is left out.
+    const std::map<std::string, std::string>& choicesBeyondParameters() const { return choices_; }
 
 private:
     std::vector<Setting> settings_;
-    bool hasChoicesBeyondParameters_ = false;
+    std::map<std::string, std::string> choices_;
 };
 
 } // namespace Adapter

@@ -1,4 +1,5 @@
 #include "PresetFile.h"
+#include "SavedState.h"
 #include "AdapterError.h"
 #include "support/TestHome.h"
 
@@ -58,7 +59,7 @@ TEST(PresetFile, GivesTheStoredValuesThatTheModuleHasInsideTheirRanges)
     const std::string path = home.root() + "Echo.xml";
     TestSupport::writeFile(path, kPreset);
     const PresetFile preset = PresetFile::Read(path);
-    EXPECT_FALSE(preset.hasChoicesBeyondParameters()) << "an empty dictionary chooses nothing";
+    EXPECT_TRUE(preset.choicesBeyondParameters().empty()) << "an empty dictionary chooses nothing";
     // The filter's category is not stored; a value the module lacks, or that is no number, is passed over.
     EXPECT_EQ(preset.assignments(sampleTable()),
         (std::vector<std::string>{"Delay Time=250", "Delay Mix=100", "Loomcraft Scale Type=1"}));
@@ -67,7 +68,8 @@ TEST(PresetFile, GivesTheStoredValuesThatTheModuleHasInsideTheirRanges)
     // {"Vocoder Patch":"Choir"}
     withPatch.replace(withPatch.find("e30A"), 4, "eyJWb2NvZGVyIFBhdGNoIjoiQ2hvaXIifQ==");
     TestSupport::writeFile(path, withPatch);
-    EXPECT_TRUE(PresetFile::Read(path).hasChoicesBeyondParameters());
+    EXPECT_EQ(PresetFile::Read(path).choicesBeyondParameters(),
+        (std::map<std::string, std::string>{{"Loomcraft", "{\"Vocoder Patch\":\"Choir\"}"}}));
 }
 
 TEST(PresetFile, RefusesWhatIsNoPresetInOneLine)
@@ -100,28 +102,87 @@ TEST(PresetFile, RefusesWhatIsNoPresetInOneLine)
     }
 }
 
-TEST(PresetFile, FindsAPresetByItsNameInTheFirstFolderThatHasItOrNamesTheNearest)
+TEST(PresetFile, FindsAPresetByItsWholeNameOrItsOwnNameAndNeverChoosesBetweenTwoSilently)
 {
     TestSupport::TestHome home;
     const std::string user = home.root() + "user/";
     const std::string factory = home.root() + "factory/";
+    TestSupport::writeFile(user + "Vocoder.xml", kPreset); // the factory's, installed
     TestSupport::writeFile(user + "Mine/Vocoder.xml", kPreset);
-    TestSupport::writeFile(user + "Warm Lead.xml", kPreset);
+    TestSupport::writeFile(user + "Mine/Warm Lead.xml", kPreset);
+    TestSupport::writeFile(user + "Live/Warm Lead.xml", kPreset);
+    TestSupport::writeFile(user + "Live/Shout.xml", kPreset);
     TestSupport::writeFile(factory + "Vocoder.xml", kPreset);
     TestSupport::writeFile(factory + "Talkbox.xml", kPreset);
     TestSupport::writeFile(factory + "Notes.txt", "not a preset");
     const std::vector<std::string> folders = {user, factory};
 
-    EXPECT_EQ(PresetFile::Locate("vocoder", folders), user + "Mine/Vocoder.xml") << "the user's own, in a subfolder";
-    EXPECT_EQ(PresetFile::Locate("Talkbox", folders), factory + "Talkbox.xml");
-    EXPECT_EQ(PresetFile::Locate(factory + "Vocoder.xml", folders), factory + "Vocoder.xml") << "a path as it is";
+    std::vector<std::string> listed;
+    for (const PresetFile::Entry& entry : PresetFile::List(folders))
+        listed.push_back(entry.name + " " + entry.path);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Live/Shout " + user + "Live/Shout.xml",
+                          "Live/Warm Lead " + user + "Live/Warm Lead.xml", "Mine/Vocoder " + user + "Mine/Vocoder.xml",
+                          "Mine/Warm Lead " + user + "Mine/Warm Lead.xml", "Vocoder " + user + "Vocoder.xml",
+                          "Talkbox " + factory + "Talkbox.xml"}))
+        << "the user's first; the factory's only where the user lacks the name";
 
-    const std::string misspelled = failureOf([&folders] { PresetFile::Locate("Vocodr", folders); });
-    EXPECT_EQ(misspelled.find("no preset is named \"Vocodr\"; nearest: \"Vocoder\""), 0u) << misspelled;
-    EXPECT_EQ(misspelled.find("Notes"), std::string::npos) << misspelled;
-    EXPECT_NE(failureOf([&folders] { PresetFile::Locate("gone/Vocoder.xml", folders); }).find("does not exist"),
-        std::string::npos);
+    struct Case {
+        const char* typed;
+        std::string path;
+        std::vector<std::string> others;
+    };
+    const Case cases[] = {
+        {"vocoder", user + "Vocoder.xml", {"Mine/Vocoder"}}, // the whole name wins, and the other is told
+        {"Mine/Vocoder", user + "Mine/Vocoder.xml", {}},
+        {"mine/warm lead", user + "Mine/Warm Lead.xml", {}},
+        {"Shout", user + "Live/Shout.xml", {}}, // the only one of its own name, in a subfolder
+        {"Talkbox", factory + "Talkbox.xml", {}},
+    };
+    for (const Case& c : cases) {
+        const PresetFile::Located found = PresetFile::Locate(c.typed, folders);
+        EXPECT_EQ(found.path, c.path) << c.typed;
+        EXPECT_EQ(found.othersOfTheName, c.others) << c.typed;
+    }
+    EXPECT_EQ(PresetFile::Locate(factory + "Vocoder.xml", folders).path, factory + "Vocoder.xml") << "a path as it is";
+
+    struct Refusal {
+        std::string typed;
+        const char* says;
+    };
+    const Refusal refusals[] = {
+        {"Warm Lead", "\"Warm Lead\" names 2 presets, \"Live/Warm Lead\", \"Mine/Warm Lead\"; give --preset one of those names"},
+        {"Vocodr", "no preset is named \"Vocodr\"; nearest: \"Vocoder\""},
+        {"Mine/Vocodr", "nearest: \"Mine/Vocoder\""},
+        {"gone/Vocoder.xml", "the preset file gone/Vocoder.xml does not exist"},
+        {"/gone/Vocoder", "the preset file /gone/Vocoder does not exist"},
+    };
+    for (const Refusal& r : refusals) {
+        const std::string message = failureOf([&r, &folders] { PresetFile::Locate(r.typed, folders); });
+        EXPECT_NE(message.find(r.says), std::string::npos) << r.typed << ": " << message;
+        EXPECT_EQ(message.find("Notes"), std::string::npos) << message;
+    }
     EXPECT_NE(
         failureOf([&home] { PresetFile::Locate("Vocoder", {home.root() + "none/"}); }).find("there are no presets"),
         std::string::npos);
+}
+
+TEST(PresetFile, ChoicesThatDifferOnlyInTheirLayoutAreTheSame)
+{
+    using Adapter::SavedState::SameChoices;
+    const std::string held = "{\n   \"Vocoder Patch\" : {\n      \"Type\" : \"String\",\n      \"Value\" : \"classic\"\n   }\n}\n";
+    struct Case {
+        std::string preset;
+        bool same;
+    };
+    const Case cases[] = {
+        {"{\"Vocoder Patch\": {\"Type\": \"String\", \"Value\": \"classic\"}}", true},
+        {held + std::string(3, '\0'), true},
+        {"{\"Vocoder Patch\": {\"Type\": \"String\", \"Value\": \"choir\"}}", false},
+        {"{}", false},
+        {std::string("\x01\x02\0", 3), false}, // bytes that are no JSON are compared as bytes
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SameChoices(c.preset, held), c.same) << c.preset;
+    EXPECT_TRUE(SameChoices(std::string("\x01\x02\0", 3), "\x01\x02"));
+    EXPECT_EQ(Adapter::SavedState::DecodeBase64("e30A"), std::string("{}\0", 3));
 }

@@ -385,6 +385,7 @@ TEST(TessalyCommand, StartsFromAPresetFoundByItsNameOrPath)
     };
     const Case cases[] = {
         {"--preset louder", 1.5f},
+        {"--preset 'Mine/Louder'", 1.5f},
         {"--preset " + work + "loose.xml", 1.5f},
         {"--preset Louder --set 'Tone Gain=1'", 0.5f}, // what --set gives wins
     };
@@ -395,6 +396,9 @@ TEST(TessalyCommand, StartsFromAPresetFoundByItsNameOrPath)
         ASSERT_EQ(out.size(), in.size());
         EXPECT_NEAR(out[301], c.gain * in[301], 1e-6f) << c.arguments;
     }
+    const CommandRun listed = tessaly(home, "presets");
+    EXPECT_EQ(listed.status, 0) << listed.errors;
+    EXPECT_NE(listed.output.find("Mine/Louder\t" + userPresets + "Mine/Louder.xml\n"), std::string::npos) << listed.output;
     for (const auto& [arguments, says] : {std::pair<std::string, std::string>{"--preset Lowder", "no preset is named \"Lowder\"; nearest: \"Louder\""},
              {"--preset " + work + "gone.xml", "the preset file " + work + "gone.xml does not exist"},
              {"--preset " + voice, "cannot read the preset"}}) {
@@ -420,6 +424,23 @@ TEST(TessalyCommand, SaysWhenTheProductIsGivenSettingsThatCannotBeHeard)
         0x00, 0xFF, 0x2F, 0x00,
     };
     ASSERT_TRUE(TestSupport::writeFile(work + "notes.mid", std::string(reinterpret_cast<const char*>(notes), sizeof notes)));
+    // Presets as the editor saves them, with every patch choice: the defaults' (CompuSpeak "basic syntax",
+    // Talkbox "bass grater", Vocoder "classic bahns"), and the same but for the vocoder's "robot choir".
+    const auto patchPreset = [&work](const std::string& name, const std::string& choices) {
+        const std::string path = work + name + ".xml";
+        TestSupport::writeFile(path, "<?xml version=\"1.0\" standalone=\"yes\" ?>\n<Tessaly PresetVer=\"1\" PluginVer=\"1000\" "
+            "PluginBuild=\"14\">\n    <Loomcraft Enabled=\"1\">\n        <ExtraBytes ElementID=\"Loomcraft\" Data=\"" + choices
+            + "\" />\n    </Loomcraft>\n</Tessaly>\n");
+        return path;
+    };
+    const std::string defaultPatches = patchPreset("default patches",
+        "eyJDb21wdVNwZWFrIFBhdGNoIjogeyJUeXBlIjogIlN0cmluZyIsICJWYWx1ZSI6ICJiYXNpYyBzeW50YXgifSwgIlRhbGtib3ggUGF0Y2gi"
+        "OiB7IlR5cGUiOiAiU3RyaW5nIiwgIlZhbHVlIjogImJhc3MgZ3JhdGVyIn0sICJWb2NvZGVyIFBhdGNoIjogeyJUeXBlIjogIlN0cmluZyIs"
+        "ICJWYWx1ZSI6ICJjbGFzc2ljIGJhaG5zIn19AA==");
+    const std::string otherPatch = patchPreset("other patch",
+        "eyJDb21wdVNwZWFrIFBhdGNoIjogeyJUeXBlIjogIlN0cmluZyIsICJWYWx1ZSI6ICJiYXNpYyBzeW50YXgifSwgIlRhbGtib3ggUGF0Y2gi"
+        "OiB7IlR5cGUiOiAiU3RyaW5nIiwgIlZhbHVlIjogImJhc3MgZ3JhdGVyIn0sICJWb2NvZGVyIFBhdGNoIjogeyJUeXBlIjogIlN0cmluZyIs"
+        "ICJWYWx1ZSI6ICJyb2JvdCBjaG9pciJ9fQA=");
     const std::string off = " --set 'Loomcraft Harmonizer Mode Enabled=0' --set 'Loomcraft Vocoder Mode Enabled=0'"
                             " --set 'Loomcraft CompuSpeak Mode Enabled=0'";
     struct Case {
@@ -436,6 +457,8 @@ TEST(TessalyCommand, SaysWhenTheProductIsGivenSettingsThatCannotBeHeard)
         {off + " --midi " + work + "notes.mid --set 'Loomcraft Talkbox Mode Enabled=1' --set 'Loomcraft Talkbox Mode Gain=100'",
          "are not played while \"Loomcraft MIDI Mode\" is off"},
         {" --preset Vocoder --midi " + work + "notes.mid --set 'Loomcraft MIDI Mode=1'", nullptr},
+        {" --preset '" + defaultPatches + "'", nullptr},
+        {" --preset '" + otherPatch + "'", "the preset's patch and curve choices are not applied by render"},
         {off + " --set 'Loomcraft Lead Voice Wet Gain=100' --set 'Distort Enabled=1' --set 'Gain Output Gain=-12 dB'", nullptr},
     };
     for (const Case& c : cases) {
