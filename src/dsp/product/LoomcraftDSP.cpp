@@ -78,7 +78,7 @@ LoomcraftDSP::Impl::Impl(LoomcraftDSP& owner, ElementHost* elementHost, ChannelC
     , iirDesigns(options.filterDesigns ? options.filterDesigns : std::make_shared<IIRDesignSet>())
     , correctionDelegate(options.voicesPerMode, rate)
     , mixerDelegate(options.voicesPerMode + 1)
-    , noteVoices(options.voicesPerMode, rate)
+    , voiceControllerDelegate(options.voicesPerMode, rate)
     , leadFadeSwitch(1, RoundSamples(kLeadFadeSeconds * rate))
 {
     if (voices == 0 || voices > kMaxDefaultVoices)
@@ -119,7 +119,7 @@ LoomcraftDSP::Impl::Impl(LoomcraftDSP& owner, ElementHost* elementHost, ChannelC
                                             sampleRate * kMaxTimeLfoMs / 1000.0f);
 
     for (unsigned v = 0; v < voices; ++v)
-        noteVoices.Voice(v).ReserveBlocks(maxBlockFrames);
+        voiceControllerDelegate.Voice(v).ReserveBlocks(maxBlockFrames);
     // Blocks up to the host's largest take the sets of channels every block readies from memory of
     // their own, not from scratch.
     mixerDelegate.ReserveBlocks(maxBlockFrames);
@@ -127,9 +127,9 @@ LoomcraftDSP::Impl::Impl(LoomcraftDSP& owner, ElementHost* elementHost, ChannelC
     dryBus.Reserve(channelCount, maxBlockFrames);
     singerSignals.Reserve(kSingerSignals, maxBlockFrames);
     modeBus.Reserve(channelCount, maxBlockFrames);
-    voiceController = std::make_unique<Instrument::SynthVoiceController>(voices, &noteVoices);
+    voiceController = std::make_unique<Instrument::SynthVoiceController>(voices, &voiceControllerDelegate);
     // Only `this` is captured: the wheel handler stays in the function's own buffer.
-    noteVoices.SetModWheelHandler([this](float) { UpdatePitchLfoAmounts(); });
+    voiceControllerDelegate.SetModWheelHandler([this](float) { UpdatePitchLfoAmounts(); });
 
     latencyTable.vocoder = vocoder->GetLatency();
     latencyTable.talkbox = {talkbox->LatencyForMode(0), talkbox->LatencyForMode(1)};
@@ -184,7 +184,7 @@ LoomcraftDSP::Impl::~Impl()
     // Block memory still held goes back to the pool before the pool's users disappear.
     if (context) {
         for (unsigned v = context->voicesWithScratch; v-- > 0;)
-            noteVoices.Voice(v).ReleaseScratch();
+            voiceControllerDelegate.Voice(v).ReleaseScratch();
         context.reset();
     }
     mixerDelegate.ReleaseBlock();
@@ -299,7 +299,7 @@ void LoomcraftDSP::ProcessFromTransform(unsigned frames)
     if (d.channelCount != 0)
         d.dryBus.Take(*d.host, d.channelCount, frames, true);
     for (unsigned v = 0; v < d.voices; ++v) {
-        d.noteVoices.Voice(v).AllocateScratch(*d.host, frames);
+        d.voiceControllerDelegate.Voice(v).AllocateScratch(*d.host, frames);
         context.voicesWithScratch = v + 1;
     }
 }
@@ -313,7 +313,7 @@ void LoomcraftDSP::AdvanceNoteVoices(unsigned frames)
     // so that they sound as if rendered throughout once the mode is back.
     d.noteVoicesHeard = !d.restShortcuts || d.global.midiMode;
     for (unsigned v = 0; v < d.context->voicesWithScratch; ++v) {
-        SynthNoteVoice& voice = d.noteVoices.Voice(v);
+        SynthNoteVoice& voice = d.voiceControllerDelegate.Voice(v);
         if (d.noteVoicesHeard)
             voice.Render(frames);
         else
@@ -380,7 +380,7 @@ void LoomcraftDSP::EndTransformBlock()
     if (d.transformSidechain)
         d.transformSidechain.reset();
     for (unsigned v = context.voicesWithScratch; v-- > 0;)
-        d.noteVoices.Voice(v).ReleaseScratch();
+        d.voiceControllerDelegate.Voice(v).ReleaseScratch();
     d.dryBus.Release();
     d.mixerDelegate.ReleaseBlock();
     d.context.reset();
@@ -427,7 +427,7 @@ static const NoteVoiceBlock* GatherNoteVoices(LoomcraftDSP::Impl& d, NoteVoiceFi
     // Every slot of a voice holds the same frames, so all slots hold as many as the shortest voice.
     uint32_t amplitudeFrames = notes.frames;
     for (unsigned v = 0; v < d.voices; ++v) {
-        const SynthNoteVoice& voice = d.noteVoices.Voice(v);
+        const SynthNoteVoice& voice = d.voiceControllerDelegate.Voice(v);
         const SynthNoteVoice::Signals signals = voice.AllSlots();
         amplitudeFrames = std::min(amplitudeFrames, signals.envelopeFrames);
         if (d.restShortcuts) {
@@ -722,7 +722,7 @@ void LoomcraftDSP::OnReset()
 {
     Impl& d = *impl_;
     d.synapse->Reset();
-    d.noteVoices.Reset();
+    d.voiceControllerDelegate.Reset();
     d.outputCrossfader->Reset();
     d.voiceEnvelopeFollower.Reset();
     d.inputConditioner->Reset();

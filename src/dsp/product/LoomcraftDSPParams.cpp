@@ -98,7 +98,7 @@ void LoomcraftDSP::Impl::UpdateScale()
         else if (voice.chromaticInterval < 25)
             code = kChromaticIntervalCodes[voice.chromaticInterval];
         correctionDelegate.SetVoiceInterval(k, code);
-        noteVoices.Voice(k).SetScale(scale);
+        voiceControllerDelegate.Voice(k).SetScale(scale);
     }
 }
 
@@ -122,7 +122,7 @@ void LoomcraftDSP::Impl::UpdateModeCorrection()
 
 void LoomcraftDSP::Impl::UpdatePitchLfoAmounts()
 {
-    const float wheel = noteVoices.GetModWheelValue();
+    const float wheel = voiceControllerDelegate.GetModWheelValue();
     for (unsigned mode = kVocoderMode; mode <= kCompuSpeakMode; ++mode) {
         const float cents = global.midiMode ? SynthSettings(mode).pitchLfoAmountCents * wheel : 0.0f;
         correctionDelegate.SetPitchLfoAmount(mode + 1, cents);
@@ -136,8 +136,8 @@ void LoomcraftDSP::Impl::ApplyPortamento(unsigned modeIndex)
     if (global.monoMode && (settings.portamentoMode == 1 || settings.portamentoMode == 2))
         effective = static_cast<int>(settings.portamentoMode);
     for (unsigned v = 0; v < voices; ++v) {
-        noteVoices.Voice(v).SetPortamentoTime(modeIndex, settings.portamentoSeconds);
-        noteVoices.Voice(v).SetPortamentoMode(modeIndex, effective);
+        voiceControllerDelegate.Voice(v).SetPortamentoTime(modeIndex, settings.portamentoSeconds);
+        voiceControllerDelegate.Voice(v).SetPortamentoMode(modeIndex, effective);
     }
 }
 
@@ -223,7 +223,7 @@ void LoomcraftDSP::registerParams()
     });
     // The pitch wheel reads the range where it bends the voices.
     floatParam(29, "Pitchbend Range", 1.0f, 12.0f, 2.0f, &g.pitchBendRangeSemitones,
-               [impl](float value) { impl->noteVoices.SetPitchBendRangeSemitones(value); })
+               [impl](float value) { impl->voiceControllerDelegate.SetPitchBendRangeSemitones(value); })
         .Units("semitones");
     boolParam(30, "Sidechain Enabled", false, &g.sidechainEnabled, [impl](bool) { impl->UpdateModeCorrection(); });
     SetTrueBypassCallback([impl](bool value) {
@@ -254,7 +254,7 @@ void LoomcraftDSP::registerParams()
                    &settings.attackMs,
                    [impl, modeIndex](float value) {
                        for (unsigned v = 0; v < impl->voices; ++v)
-                           impl->noteVoices.Voice(v).SetAttackMs(modeIndex, value);
+                           impl->voiceControllerDelegate.Voice(v).SetAttackMs(modeIndex, value);
                    })
             .Units("ms")
             .Internal();
@@ -262,7 +262,7 @@ void LoomcraftDSP::registerParams()
                    &settings.releaseMs,
                    [impl, modeIndex](float value) {
                        for (unsigned v = 0; v < impl->voices; ++v)
-                           impl->noteVoices.Voice(v).SetReleaseMs(modeIndex, value);
+                           impl->voiceControllerDelegate.Voice(v).SetReleaseMs(modeIndex, value);
                    })
             .Units("ms")
             .Internal();

@@ -1361,7 +1361,7 @@ TEST(VocalElementBlocks, TheNoteVoicesPitchViewsFollowEveryBlock)
         d.element.AdvanceNoteVoices(frames);
         d.element.ProcessBlock(frames, io);
         for (unsigned v = 0; v < d.voices; ++v) {
-            const auto expected = d.noteVoices.Voice(v).FrequencyView();
+            const auto expected = d.voiceControllerDelegate.Voice(v).FrequencyView();
             const auto& given = d.noteFrequencyViews[v];
             ASSERT_EQ(given.GetNumFrames(), frames) << "voice " << v;
             ASSERT_EQ(given.GetNumChannels(), expected.GetNumChannels()) << "voice " << v;

@@ -1,4 +1,4 @@
-#include "dsp/product/NoteVoiceBank.h"
+#include "dsp/product/LoomcraftDSPImpl.h"
 
 #include "support/AllocationCounter.h"
 #include "support/TestElementHost.h"
@@ -15,7 +15,7 @@ constexpr unsigned kVocoderSlot = 1;
 
 struct BankRig {
     TestSupport::TestElementHost host;
-    DSP::NoteVoiceBank bank{kVoices, 44100.0f};
+    DSP::LoomcraftDSP::Impl::SynthVoiceControllerDelegate bank{kVoices, 44100.0f};
     Instrument::SynthVoiceController controller{kVoices, &bank};
 
     BankRig() { host.ReserveScratch(kVoices * bank.Voice(0).ScratchBytes(kBlock) + 256); }
@@ -38,7 +38,7 @@ struct BankRig {
 
 } // namespace
 
-TEST(NoteVoiceBank, NotePlaysItsFrequencyEvenStraightAfterAllNotesOff)
+TEST(VoiceControllerDelegate, NotePlaysItsFrequencyEvenStraightAfterAllNotesOff)
 {
     BankRig rig;
     rig.controller.noteOn({60, 100}, 0);
@@ -59,7 +59,7 @@ TEST(NoteVoiceBank, NotePlaysItsFrequencyEvenStraightAfterAllNotesOff)
     EXPECT_TRUE(found);
 }
 
-TEST(NoteVoiceBank, WheelsBendEveryVoiceAndReachTheVibratoHandler)
+TEST(VoiceControllerDelegate, WheelsBendEveryVoiceAndReachTheVibratoHandler)
 {
     BankRig rig;
     float handled = -1.0f;
@@ -81,7 +81,7 @@ TEST(NoteVoiceBank, WheelsBendEveryVoiceAndReachTheVibratoHandler)
     EXPECT_EQ(rig.bank.pendingRetryDelay(), 441);
 }
 
-TEST(NoteVoiceBank, PlayingTouchesNoHeap)
+TEST(VoiceControllerDelegate, PlayingTouchesNoHeap)
 {
     BankRig rig;
     rig.block(0);
