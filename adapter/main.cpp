@@ -38,7 +38,10 @@ const char* kindName(std::uint32_t kind)
 
 void listParams(const Adapter::Module& module, const std::vector<std::string>& words, bool everything)
 {
-    Adapter::ContentInstaller::InstallForUser(module.folder() + "Content");
+    std::vector<std::string> notInstalled;
+    Adapter::ContentInstaller::InstallForUser(module.folder() + "Content", &notInstalled);
+    for (const std::string& line : notInstalled)
+        std::cerr << "tessaly: " << line << "\n";
     Adapter::HostedInstance hosted(module, Adapter::InstanceOptions{});
     const Adapter::ParamTable& params = hosted.params();
     const std::vector<const Adapter::ParamInfo*> found = params.filter(words, everything);

@@ -12,9 +12,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+/// Throws `problem`, or keeps it in `notInstalled` where the caller goes on without what failed.
+void failed(const std::string& problem, std::vector<std::string>* notInstalled)
+{
+    if (!notInstalled)
+        throw AdapterError(problem);
+    notInstalled->push_back(problem);
+}
+
 /// Copies `source` to `target` unless something is there already, through a hidden file beside it renamed
 /// into place, so the user never sees half a document. True when it copied.
-bool copyFileIfMissing(const fs::path& source, const fs::path& target)
+bool copyFileIfMissing(const fs::path& source, const fs::path& target, std::vector<std::string>* notInstalled)
 {
     std::error_code error;
     if (fs::exists(target, error))
@@ -29,14 +37,17 @@ bool copyFileIfMissing(const fs::path& source, const fs::path& target)
         fs::rename(partial, target, error);
     if (error) {
         fs::remove(partial, error);
-        throw AdapterError("cannot copy " + source.string() + " to " + target.string() + "; check that " +
-                           parent.string() + " is writable");
+        failed("cannot copy " + source.string() + " to " + target.string() + "; check that " + parent.string() +
+                   " is writable",
+               notInstalled);
+        return false;
     }
     return true;
 }
 
 /// Each file of the factory help folder into each destination folder that lacks it; true when any was copied.
-bool installHelp(const fs::path& helpFolder, const std::vector<fs::path>& destinations)
+bool installHelp(const fs::path& helpFolder, const std::vector<fs::path>& destinations,
+                 std::vector<std::string>* notInstalled)
 {
     bool copied = false;
     std::error_code error;
@@ -44,7 +55,7 @@ bool installHelp(const fs::path& helpFolder, const std::vector<fs::path>& destin
         if (!entry.is_regular_file())
             continue;
         for (const fs::path& destination : destinations)
-            copied = copyFileIfMissing(entry.path(), destination / entry.path().filename()) || copied;
+            copied = copyFileIfMissing(entry.path(), destination / entry.path().filename(), notInstalled) || copied;
     }
     return copied;
 }
@@ -76,14 +87,16 @@ std::string ContentInstaller::UserPresetFolder()
     return (fs::path(documents) / "Halvorn" / "Tessaly" / "Global Presets").string() + "/";
 }
 
-std::vector<std::string> ContentInstaller::InstallForUser(const std::string& factoryFolder)
+std::vector<std::string> ContentInstaller::InstallForUser(const std::string& factoryFolder,
+                                                          std::vector<std::string>* notInstalled)
 {
-    return InstallMissing(factoryFolder, UserContentFolder(), UserPresetFolder());
+    return InstallMissing(factoryFolder, UserContentFolder(), UserPresetFolder(), notInstalled);
 }
 
 std::vector<std::string> ContentInstaller::InstallMissing(const std::string& factoryFolder,
                                                           const std::string& userFolder,
-                                                          const std::string& presetFolder)
+                                                          const std::string& presetFolder,
+                                                          std::vector<std::string>* notInstalled)
 {
     std::vector<std::string> copied;
     std::error_code error;
@@ -96,7 +109,7 @@ std::vector<std::string> ContentInstaller::InstallMissing(const std::string& fac
         if (entry.path().filename() == kFactoryHelpFolderName) {
             // "<documents>/Halvorn/Tessaly/" is the parent of the preset folder.
             const fs::path documents = fs::path(presetFolder).parent_path().parent_path();
-            if (installHelp(entry.path(), {documents, fs::path(userFolder)}))
+            if (installHelp(entry.path(), {documents, fs::path(userFolder)}, notInstalled))
                 copied.push_back(entry.path().filename().string());
             continue;
         }
@@ -115,8 +128,10 @@ std::vector<std::string> ContentInstaller::InstallMissing(const std::string& fac
             fs::rename(partial, target, error);
         if (error) {
             fs::remove_all(partial, error);
-            throw AdapterError("cannot copy the factory content " + entry.path().string() + " to " + target.string() +
-                               "; check that " + parent.string() + " is writable");
+            failed("cannot copy the factory content " + entry.path().string() + " to " + target.string() +
+                       "; check that " + parent.string() + " is writable",
+                   notInstalled);
+            continue;
         }
         copied.push_back(entry.path().filename().string());
     }

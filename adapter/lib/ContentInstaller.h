@@ -28,13 +28,16 @@ public:
 
     /// Copies the missing folders of `factoryFolder` into `userFolder`, and its presets folder to `presetFolder`
     /// when that is missing; returns the names of the factory folders copied. A missing factory folder copies
-    /// nothing (an instance starts without its content). Throws AdapterError when a copy fails; a half-copied
-    /// folder is removed again so the next run tries afresh.
+    /// nothing (an instance starts without its content). A half-copied folder is removed again so the next
+    /// run tries afresh. A copy that fails throws AdapterError; given `notInstalled`, it is said there in one
+    /// line instead and the rest is still copied, for a command that can do its work without it.
     static std::vector<std::string> InstallMissing(const std::string& factoryFolder, const std::string& userFolder,
-                                                   const std::string& presetFolder);
+                                                   const std::string& presetFolder,
+                                                   std::vector<std::string>* notInstalled = nullptr);
 
     /// `InstallMissing` into the current user's folders.
-    static std::vector<std::string> InstallForUser(const std::string& factoryFolder);
+    static std::vector<std::string> InstallForUser(const std::string& factoryFolder,
+                                                   std::vector<std::string>* notInstalled = nullptr);
 };
 
 } // namespace Adapter

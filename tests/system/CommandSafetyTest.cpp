@@ -360,3 +360,22 @@ TEST(TessalyCommandSafety, ARenderLeavesTheUsersSettingsAsItFoundThem)
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(TestSupport::readFile(settingsFile), found);
 }
+
+TEST(TessalyCommandSafety, ContentThatCannotBeInstalledIsSaidAndTheRenderGoesOn)
+{
+    TestSupport::TestHome home;
+    const std::string work = workFolder(home);
+    const std::string voice = writeVoice(work + "voice.wav", 4800);
+    // A documents "folder" that is a file cannot be written into, even by root.
+    fs::remove_all(home.documentsFolder());
+    TestSupport::writeFile(home.root() + "home/Documents", "not a folder");
+    const CommandRun run = tessaly(home, "render " + voice + " " + work + "out.wav --preset \"Corrected Lead\"",
+                                   TESSALY_PRODUCT_MODULE, kSmallFiles);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find("Documents"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("rendering without it"), std::string::npos) << run.errors;
+    int channels = 0;
+    sf_count_t frames = 0;
+    readSamples(work + "out.wav", channels, frames);
+    EXPECT_EQ(frames, 4800);
+}
