@@ -27,13 +27,18 @@ constexpr float kLineUpMarginPeriods = 0.2f;
 // in short blocks a grain ends in nearly every block, and each compaction moves every grain after it.
 constexpr size_t kEndedBeforeCompacting = 8;
 constexpr size_t kNoneEnded = SIZE_MAX;
-// The most that one shifted grain's shift may differ from the last one's, as a natural log (about 17 cents).
 // A correction's step to the next note of the scale, or a step there and back as a wavering pitch crosses
-// the midpoint between two notes, is spread over a few periods: a single period cut at the new note among
-// the old note's is heard, and reads, as a break in the voice. Larger steps (a new interval, a note played
-// from the keyboard) are taken at once, as they come.
+// the midpoint between two notes, is spread over a few grains: a single period cut at the new note among
+// the old note's is heard, and reads, as a break in the voice. A step out of a shift that has held for a
+// while is cut into equal parts, as many as the grains of the spread's span hold, but two at least, which
+// keeps neighbouring periods within about 3 % for a semitone, and three at most, so that the step is as
+// quick as a hard-tuned voice is expected to be. While the shift keeps moving (speech, whose target flickers
+// between notes) a grain moves it by at most about 17 cents. Steps larger than a whole tone (a new
+// interval, a note played from the keyboard) are taken at once, as they come.
 constexpr float kMostShiftStepLn = 0.01f;
 constexpr float kLargestSpreadStepLn = 0.12f;
+constexpr float kFewestStepParts = 2.0f;
+constexpr float kMostStepParts = 3.0f;
 // The marker counts offsets in floats, which hold every whole number below this exactly.
 constexpr size_t kLongestRing = size_t{1} << 24;
 
@@ -231,6 +236,7 @@ void GranularSynthLent::setVoiceActive(uint32_t voice, bool active) noexcept
     v.lineUp = false;
     v.gliding = false;
     v.hasLastShift = false;
+    v.stepPartLn = 0.0f;
     if (active) {
         v.scheduled = false;
         v.continuing = false;
@@ -290,6 +296,7 @@ void GranularSynthLent::reset() noexcept
         v.gliding = false;
         v.heldPassThrough = false;
         v.hasLastShift = false;
+        v.stepPartLn = 0.0f;
     }
     for (auto& ended : lastEnded_)
         ended.valid = false;
@@ -445,11 +452,25 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
 
     float e = v.pitchRatio;
     float lnE = std::fabs(e) < 1e-36f ? -1e35f : std::log(e);
-    if (v.hasLastShift && std::fabs(lnE - v.lastShiftLn) > kMostShiftStepLn &&
-        std::fabs(lnE - v.lastShiftLn) <= kLargestSpreadStepLn) {
-        lnE = std::clamp(lnE, v.lastShiftLn - kMostShiftStepLn, v.lastShiftLn + kMostShiftStepLn);
+    const float step = std::fabs(lnE - v.lastShiftLn);
+    if (v.hasLastShift && step > std::max(kMostShiftStepLn, v.stepPartLn) && step <= kLargestSpreadStepLn) {
+        // A step out of a held shift is quick; while the shift keeps moving (a speaking voice's target
+        // flickering between notes) it goes at the slow pace. Each quick part is a share of the largest step
+        // the spread has met, so a step that grows as it is taken (a target that moves on meanwhile) is not
+        // left behind.
+        if (v.stepPartLn > 0.0f || v.shiftHeldFor >= stepHeldSamples_) {
+            const float parts = std::clamp(std::ceil(stepSpreadSamples_ / std::max(period_, 1.0f)),
+                                           kFewestStepParts, kMostStepParts);
+            v.stepPartLn = std::max({v.stepPartLn, kMostShiftStepLn, step / parts});
+        }
+        const float part = std::max(kMostShiftStepLn, v.stepPartLn);
+        lnE = std::clamp(lnE, v.lastShiftLn - part, v.lastShiftLn + part);
         e = std::exp(lnE);
+    } else {
+        v.stepPartLn = 0.0f;
     }
+    // Grains come about a period apart.
+    v.shiftHeldFor = !v.hasLastShift || step > kMostShiftStepLn ? 0.0f : v.shiftHeldFor + period_;
     const float rate = std::exp(v.formantExponent * lnE) * v.formantRatio;
     float lookBack = v.delay;
     if (rate > 1.0f) {
@@ -475,6 +496,7 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
         v.scheduled = false;
         v.continuing = false;
         v.hasLastShift = false;
+        v.stepPartLn = 0.0f;
         return;
     }
 

@@ -178,6 +178,13 @@ public:
     /// The exponent s of the formant rate E^s G; 0 keeps the formants in place.
     void setVoiceFormantExponent(uint32_t voice, float exponent) noexcept { voices_[voice].formantExponent = exponent; }
     void setVoiceFormantRatio(uint32_t voice, float ratio) noexcept { voices_[voice].formantRatio = ratio; }
+    /// A step of the shift to a neighbouring note, after the shift has held for `heldSamples`, is spread
+    /// over as many grains as fit in `spreadSamples` (two to three); other steps move about 17 cents a grain.
+    void setStepSpread(float spreadSamples, float heldSamples) noexcept
+    {
+        stepSpreadSamples_ = spreadSamples;
+        stepHeldSamples_ = heldSamples;
+    }
     /// Off: marks fall every period whatever the waveform.
     void setDetectPeaks(bool enabled) noexcept;
     /// Off: every tick looks at the marks and at every active voice, and the marker weighs every sample
@@ -233,6 +240,10 @@ private:
         /// The shift of the voice's last shifted grain, as a natural log, while the next one may step from it.
         float lastShiftLn = 0;
         bool hasLastShift = false;
+        /// While a step is being spread, the most each grain moves the shift by, as a natural log; else 0.
+        float stepPartLn = 0;
+        /// How long, in samples, the shift has moved by no more than a slow glide's pace.
+        float shiftHeldFor = 0;
         bool fading = false;
         float fadePeriod = 0;
         float passThroughPeriod = 0;
@@ -291,6 +302,9 @@ private:
     float maxDelay_ = 0;
     float period_ = 0;
     float clarity_ = 0;
+    /// In samples: see setStepSpread.
+    float stepSpreadSamples_ = 0;
+    float stepHeldSamples_ = 0;
     bool periodHeld_ = false;
     GranuleMarker marker_;
 

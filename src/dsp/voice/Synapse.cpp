@@ -23,6 +23,10 @@ constexpr float kRingSpareSeconds = 0.8f;
 constexpr float kLowestVoiceHz = 45.0f;
 constexpr float kHighestVoiceHz = 650.0f;
 constexpr unsigned kTrackerLagMargin = 3;
+// A correction's step to the next note out of a note held this long is spread over the grains of the
+// shorter span: two for voices below about 150 Hz, three above.
+constexpr float kNoteStepSpreadSeconds = 0.013f;
+constexpr float kNoteHeldBeforeStepSeconds = 0.1f;
 constexpr unsigned kTrackerHistory = 64;
 constexpr unsigned kTrackerLatticePeriod = 4;
 constexpr double kInputHighPassHz = 40.0;
@@ -116,6 +120,7 @@ Synapse::Synapse(ElementHost* host, float sampleRate, ChannelConfig config, unsi
                                               true, kTrackerHistory, kTrackerLatticePeriod,
                                               sampleRate / float(decimation_));
     lent_ = std::make_unique<GranularSynthLent>(ring_, voices_, minLagFull_, maxLagFull_, maxDelay);
+    lent_->setStepSpread(kNoteStepSpreadSeconds * sampleRate, kNoteHeldBeforeStepSeconds * sampleRate);
     psola_ = std::make_unique<GranularSynthPSOLA>(ring_, voices_, minLagFull_, maxLagFull_);
     engine_ = lent_.get();
 

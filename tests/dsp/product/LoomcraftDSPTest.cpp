@@ -466,7 +466,10 @@ TEST(VocalElementVoices, CorrectedLeadChangesNoteWithoutABrokenPeriod)
     // A voice gliding slowly from just above one note to just below the next crosses the midpoint between
     // them once, and the correction moves its output up a semitone there. One period cut at the new note
     // among the old note's reads as a break in the voice; the change should take a few periods, each much
-    // like its neighbours. The glide itself changes a period by well under a thousandth.
+    // like its neighbours. The glide itself changes a period by well under a thousandth. At the quickest
+    // correction, the default, the change is still a hard-tuned step: from 10 % to 90 % of the way within two
+    // periods of the lower note and 4 ms (a plain cut between the two notes reads one and a half to two
+    // periods by this measure).
     struct Range {
         unsigned index;
         const char* name;
@@ -500,8 +503,9 @@ TEST(VocalElementVoices, CorrectedLeadChangesNoteWithoutABrokenPeriod)
             return xy / std::sqrt(xx * yy + 1e-30);
         };
         const int shortest = int(0.8 * nominal), longest = int(1.2 * nominal);
-        std::vector<double> periods;
+        std::vector<double> periods, starts;
         for (std::size_t at = kMeasuredFrom; at + std::size_t(longest + nominal + 1) < kFrames;) {
+            starts.push_back(double(at));
             int best = shortest;
             for (int lag = shortest + 1; lag <= longest; ++lag)
                 if (correlation(at, lag) > correlation(at, best))
@@ -526,6 +530,25 @@ TEST(VocalElementVoices, CorrectedLeadChangesNoteWithoutABrokenPeriod)
         EXPECT_NEAR(kRate / periods.back(), TestSupport::noteHz(range.note + 1), noteHz * 0.01) << range.name;
         EXPECT_LE(steepest, kMostStepLn) << range.name << ": period " << where << " of " << periods.size() << " is "
                                          << periods[where] << " samples after " << periods[where - 1];
+        // Around the steepest step, the times at which the periods pass 10 % and 90 % of the way from the old
+        // note's to the new one's, between the middles of the two periods either side.
+        const double oldPeriod = kRate / noteHz, newPeriod = kRate / TestSupport::noteHz(range.note + 1);
+        const auto along = [&](std::size_t k) { return std::log(periods[k] / oldPeriod) / std::log(newPeriod / oldPeriod); };
+        const auto passes = [&](double share) {
+            std::size_t k = where;
+            while (k > 1 && along(k - 1) > share)
+                --k;
+            while (k + 1 < periods.size() && along(k) < share)
+                ++k;
+            const double a = along(k - 1), b = along(k);
+            const double before = starts[k - 1] + 0.5 * periods[k - 1], after = starts[k] + 0.5 * periods[k];
+            return before + (after - before) * (b != a ? std::clamp((share - a) / (b - a), 0.0, 1.0) : 0.0);
+        };
+        const double stepMs = 1000 * (passes(0.9) - passes(0.1)) / kRate;
+        const double mostMs = 1000 * 2 * oldPeriod / kRate + 4;
+        std::printf("[ figures  ] note change in %s: 10 to 90 %% in %.1f ms\n", range.name, stepMs);
+        EXPECT_LE(stepMs, mostMs) << range.name << ": the step at the quickest correction takes longer than " << mostMs
+                                  << " ms";
     }
 }
 
