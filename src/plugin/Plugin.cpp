@@ -658,7 +658,7 @@ void Plugin::reconfigure(std::uint32_t config, bool force, float sampleRate)
 
     if (editorOpen) {
         if (onMainThread)
-            openEditor(placement, false);
+            instantiateUI(placement, false);
         else
             editorRebuildPending_ = true;
     }

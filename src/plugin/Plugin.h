@@ -157,7 +157,13 @@ public:
     void clearEditorRefreshPending() { refreshPending_ = false; }
     /// True from a reconfiguration off the main thread until the next tick has rebuilt the editor.
     bool isEditorRebuildPending() const { return editorRebuildPending_.load(); }
+    /// Operation 28's opening: the editor, placed as asked. False when none was made or one is open already.
     bool openEditor(const PluginEditor::Placement& placement, bool capture);
+    /// Makes the editor and opens it, also when a rebuild reopens it. Main thread. False when none was made.
+    bool instantiateUI(const PluginEditor::Placement& placement, bool capture);
+    /// Hands the open editor an event for its main thread: a code and a 32-bit value. Without an editor
+    /// nothing is posted. Any thread.
+    void postEditorEvent(std::int32_t code, std::uint32_t value);
     void doDeferredWork();
     void rebuildUI();
     const std::shared_ptr<PluginUICodeToken>& getUICodeToken() const { return token_; }

@@ -41,8 +41,11 @@ public:
     virtual void onStateRestoreBegin() {}
     virtual void onStateRestoreEnd() {}
     virtual bool onCustomMessage(std::uint32_t message, std::uint32_t value, void* pointer) { return false; }
-    /// Posts one refresh to the editor's window; the editor answers with `Plugin::clearEditorRefreshPending`.
-    virtual void postRefresh() {}
+    /// The editor event that asks the window for one refresh; it answers with `Plugin::clearEditorRefreshPending`.
+    static constexpr std::int32_t kRefreshEvent = 0;
+    /// Posts an editor event to the editor's window, which handles it on the main thread. Any thread; it
+    /// allocates nothing, so `value` travels in the event itself (32 bits).
+    virtual void postEvent(std::int32_t code, std::uint32_t value) {}
     virtual void invalidate() {}
     /// A modal message with one "OK" button over the editor, for what the user must hear of (a damaged
     /// impulse file, an override of the resources). Returns once it is dismissed.

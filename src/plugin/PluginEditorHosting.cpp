@@ -48,10 +48,18 @@ void Plugin::requestEditorRefresh()
     if (!hasEditorView() || refreshPending_)
         return;
     refreshPending_ = true;
-    editor_->postRefresh();
+    postEditorEvent(PluginEditor::kRefreshEvent, 0);
 }
 
-bool Plugin::openEditor(const PluginEditor::Placement& placement, bool capture)
+void Plugin::postEditorEvent(std::int32_t code, std::uint32_t value)
+{
+    if (hasEditorView())
+        editor_->postEvent(code, value);
+}
+
+bool Plugin::openEditor(const PluginEditor::Placement& placement, bool capture) { return instantiateUI(placement, capture); }
+
+bool Plugin::instantiateUI(const PluginEditor::Placement& placement, bool capture)
 {
     if (editor_)
         return false;
@@ -131,7 +139,7 @@ void Plugin::rebuildUI()
     // Closing restores whatever a reconfiguration parked.
     editorRebuildPending_ = true;
     closeEditor(false);
-    openEditor(placement, false);
+    instantiateUI(placement, false);
 }
 
 void Plugin::doDeferredWork()

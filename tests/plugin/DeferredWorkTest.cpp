@@ -89,7 +89,11 @@ TEST(EditorHosting, AnInstalledEditorOpensOnceAndGesturesThenReachTheHost)
         explicit FakeEditor(const Placement& p) : placement(p) {}
         void* getNativeView() override { return &placement; }
         Placement getPlacement() override { return placement; }
-        void postRefresh() override { ++refreshes; }
+        void postEvent(std::int32_t code, std::uint32_t) override
+        {
+            if (code == kRefreshEvent)
+                ++refreshes;
+        }
         Placement placement;
         int refreshes = 0;
     };

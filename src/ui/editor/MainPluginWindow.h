@@ -4,6 +4,7 @@
 #include "base/Signal.h"
 #include "base/String.h"
 #include "base/TestAutomationTargets.h"
+#include "plugin/PluginEditor.h"
 #include "plugin/console/ConsoleCommandDelegate.h"
 #include "ui/draw/Geometry.h"
 #include "ui/native/KeyboardMessageHandler.h"
@@ -70,7 +71,7 @@ class MainPluginWindow : public Object,
 public:
     /// Editor events travel as custom events of the host window under this one id.
     static constexpr unsigned kEditorEventId = 1238721;
-    static constexpr std::uint32_t kRefreshEvent = 0;
+    static constexpr std::uint32_t kRefreshEvent = PluginEditor::kRefreshEvent;
     static constexpr std::uint32_t kActiveEvent = 3;
     static constexpr int kDefaultTimerIntervalMs = 33;
     /// The wall-clock spacing of periodic updates, however often the timer fires.

@@ -136,12 +136,14 @@ bool ProductEditor::onCustomMessage(std::uint32_t message, std::uint32_t value, 
     return window_->handleHostMessage(message, value, pointer);
 }
 
-void ProductEditor::postRefresh()
+void ProductEditor::postEvent(std::int32_t code, std::uint32_t value)
 {
     Native::HostWindowBase* host = window_->getHostWindow();
+    // The window's handler reads the code from the word's low half and the value from above it.
+    const std::uintptr_t word = static_cast<std::uint32_t>(code) | static_cast<std::uintptr_t>(value) << 32;
     if (host && host->getNativeView())
         Native::postCustomEvent(host->getNativeView(), host, 0, MainPluginWindow::kEditorEventId,
-                                reinterpret_cast<void*>(static_cast<std::uintptr_t>(MainPluginWindow::kRefreshEvent)));
+                                reinterpret_cast<void*>(word));
 }
 
 void ProductEditor::showMessage(const String& title, const String& message)

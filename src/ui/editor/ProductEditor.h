@@ -33,7 +33,7 @@ public:
     void onStateRestoreBegin() override;
     void onStateRestoreEnd() override;
     bool onCustomMessage(std::uint32_t message, std::uint32_t value, void* pointer) override;
-    void postRefresh() override;
+    void postEvent(std::int32_t code, std::uint32_t value) override;
     void invalidate() override;
     void showMessage(const String& title, const String& message) override;
     void onEditorCommand2() override;
