@@ -8,6 +8,7 @@
 #include "OfflineRender.h"
 #include "ParamTable.h"
 #include "PresetFile.h"
+#include "ProgressLine.h"
 #include "HostedInstance.h"
 #include "LiveEdit.h"
 #include "Nearest.h"
@@ -103,43 +104,6 @@ void listPresets(const Adapter::Module& module)
         std::cout << preset.name << "\t" << preset.path << "\n";
 }
 
-/// Shows the fraction done on one terminal line, only when standard error is a terminal.
-class ProgressLine {
-public:
-    ProgressLine()
-        : enabled_(::isatty(STDERR_FILENO) != 0)
-    {
-    }
-    ~ProgressLine()
-    {
-        if (shown_)
-            std::fputs("\r\033[K", stderr);
-    }
-    /// Takes the line away, so that a message can be printed in its place.
-    void clear()
-    {
-        if (shown_)
-            std::fputs("\r\033[K", stderr);
-        shown_ = false;
-        lastPercent_ = -1;
-    }
-    void operator()(double fraction)
-    {
-        const int percent = int(fraction * 100.0);
-        if (!enabled_ || percent == lastPercent_)
-            return;
-        lastPercent_ = percent;
-        shown_ = true;
-        std::fprintf(stderr, "\rRendering... %3d%%", percent);
-        std::fflush(stderr);
-    }
-
-private:
-    bool enabled_;
-    bool shown_ = false;
-    int lastPercent_ = -1;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -228,9 +192,9 @@ int main(int argc, char** argv)
     try {
         const Adapter::Module module(Adapter::Module::defaultPath());
         if (*renderCommand) {
-            ProgressLine progress;
+            Adapter::ProgressLine progress = Adapter::ProgressLine::ForStandardError();
             Adapter::OfflineRender::Run(
-                module, render, [&progress](double fraction) { progress(fraction); },
+                module, render, [&progress](double done, double total) { progress.show(done, total); },
                 [&progress](const std::string& line) {
                     progress.clear();
                     std::cerr << "tessaly: " << line << "\n";

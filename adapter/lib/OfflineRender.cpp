@@ -488,7 +488,7 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
         hosted.pump(whole);
 
         if (progress)
-            progress(double(fed) / double(std::max<std::uint64_t>(feedFrames, 1)));
+            progress(double(written) / sampleRate, double(outputFrames) / sampleRate);
     }
     writer.close();
     // The library's float WAV header lacks the format extension that readers look for.

@@ -27,8 +27,8 @@ struct RenderOptions {
     bool mono = false;
 };
 
-/// What a render reports as it goes: the fraction done, 0 to 1.
-using RenderProgress = std::function<void(double fraction)>;
+/// What a render reports as it goes: the seconds of OUT written, and of the whole OUT.
+using RenderProgress = std::function<void(double doneSeconds, double totalSeconds)>;
 /// A one-line notice for the user, without an ending: settings that cannot be heard, before the render
 /// starts, and an output beyond full scale, once it is written.
 using RenderNotice = std::function<void(const std::string& line)>;
