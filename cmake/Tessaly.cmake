@@ -32,6 +32,8 @@ endif()
 
 set(TESSALY_SRC ${PROJECT_SOURCE_DIR}/src)
 set(TESSALY_OUT ${PROJECT_BINARY_DIR}/Tessaly)
+# Where an installed `tessaly` finds the module, below the installation's prefix.
+set(TESSALY_INSTALLED_MODULE_FOLDER lib/tessaly)
 
 # tessaly_library(NAME folder-target DEPS targets...)
 # One static library per folder, from every .cpp below it that no nested target claims.

@@ -28,8 +28,9 @@ Module::Module(const std::string& path)
     handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
         const char* reason = ::dlerror();
-        throw AdapterError("cannot load the module " + path + " (" + (reason ? reason : "unknown reason") +
-                           "); build it with ./run build or point TESSALY_MODULE at it");
+        throw AdapterError("cannot load the module " + path + " (" + (reason ? reason : "unknown reason")
+            + "); build it with ./run build, install tessaly with cmake --install build --prefix PREFIX (a copied "
+              "tessaly finds no module), or point TESSALY_MODULE at it");
     }
     entry_ = reinterpret_cast<TessalyEntryFunction>(symbol(handle_, "PluginCoreCallback", path));
     descriptor_ = reinterpret_cast<TessalyRunLoopDescriptorFunction>(symbol(handle_, "TessalyRunLoopDescriptor", path));
@@ -60,7 +61,19 @@ std::string Module::defaultPath()
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     const std::filesystem::path folder = error ? std::filesystem::current_path() : program.parent_path();
-    return (folder / "Tessaly" / "tessaly-core.so").string();
+    return ModuleBeside(folder.string());
+}
+
+std::string Module::ModuleBeside(const std::string& programFolder)
+{
+    const std::filesystem::path folder(programFolder);
+    const std::filesystem::path built = folder / "Tessaly" / kModuleFileName;
+    // An installed command lies in PREFIX/bin and its module in PREFIX/lib/tessaly.
+    const std::filesystem::path installed = folder.parent_path() / TESSALY_INSTALLED_MODULE_FOLDER / kModuleFileName;
+    std::error_code error;
+    if (!std::filesystem::exists(built, error) && std::filesystem::exists(installed, error))
+        return installed.string();
+    return built.string();
 }
 
 } // namespace Adapter

@@ -35,8 +35,13 @@ public:
     /// The folder that holds the module, ending in '/'.
     std::string folder() const;
 
-    /// The module next to a program: "<program folder>/Tessaly/tessaly-core.so", unless TESSALY_MODULE names one.
+    /// The module of this program, unless TESSALY_MODULE names one: see ModuleBeside.
     static std::string defaultPath();
+    /// The module of a program in `programFolder`: "Tessaly/tessaly-core.so" inside it, as the build lays it
+    /// out, else "../lib/tessaly/tessaly-core.so", as an installation does; the first when neither exists.
+    static std::string ModuleBeside(const std::string& programFolder);
+
+    static constexpr const char* kModuleFileName = "tessaly-core.so";
 
 private:
     std::string path_;

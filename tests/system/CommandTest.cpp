@@ -472,3 +472,29 @@ TEST(TessalyCommand, SaysWhenTheProductIsGivenSettingsThatCannotBeHeard)
         EXPECT_NE(run.errors.find(c.says), std::string::npos) << c.arguments << ": " << run.errors;
     }
 }
+
+TEST(TessalyCommand, AnInstalledCommandFindsItsModuleAndFactoryContentWhereverThePrefixIs)
+{
+    TestSupport::TestHome home;
+    const std::string work = workFolder(home);
+    const std::string prefix = work + "my prefix";
+    const std::string installed = prefix + "/bin/tessaly";
+    const std::string install = TestSupport::shellQuoted(TESSALY_CMAKE_COMMAND) + " --install "
+        + TestSupport::shellQuoted(TESSALY_BUILD_FOLDER) + " --prefix " + TestSupport::shellQuoted(prefix) + " >/dev/null && echo installed";
+    ASSERT_EQ(TestSupport::commandOutput(install), "installed\n");
+    const std::string voice = writeVoice(work + "voice.wav", 4800);
+    const auto run = [&home](const std::string& command, const std::string& arguments) {
+        return TestSupport::commandOutput("env -u TESSALY_MODULE " + TestSupport::shellQuoted(command) + " " + arguments
+            + " 2>" + TestSupport::shellQuoted(home.root() + "stderr.txt") + "; echo $?");
+    };
+    EXPECT_EQ(run(installed, "render " + voice + " " + work + "out.wav --set 'Gain Output Gain=-12'"), "0\n")
+        << TestSupport::readFile(home.root() + "stderr.txt");
+    EXPECT_TRUE(fs::exists(work + "out.wav"));
+    EXPECT_TRUE(fs::is_directory(home.dataFolder() + "Halvorn/Tessaly/Patches")) << "the installed content, copied";
+
+    // A copy of the command alone finds no module, and says how to install one.
+    fs::create_directories(work + "elsewhere");
+    fs::copy_file(installed, work + "elsewhere/tessaly");
+    EXPECT_EQ(run(work + "elsewhere/tessaly", "params gain"), "1\n");
+    EXPECT_NE(TestSupport::readFile(home.root() + "stderr.txt").find("cmake --install build --prefix PREFIX"), std::string::npos);
+}
