@@ -3,14 +3,77 @@
 #include "AdapterError.h"
 #include "platform/Desktop.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 namespace Adapter {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// What the user's folders hold of the factory's, as we copied it: a line per file, its hash and its name
+// below one of the two roots. A file whose contents still have the recorded hash is the factory's own copy,
+// which a newer build may replace; any other is the user's.
+constexpr const char* kRecordName = ".factory-content";
+constexpr const char* kContentRoot = "content/";
+constexpr const char* kDocumentsRoot = "documents/";
+// Recorded for a file that is the user's, or that the user removed: no contents hash to it.
+constexpr const char* kUsersOwn = "-";
+
+using Record = std::map<std::string, std::string>;
+
+/// The 64-bit FNV-1a hash of a file's contents, in hexadecimal; empty when it cannot be read.
+std::string hashOf(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    char buffer[1 << 14];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i)
+            hash = (hash ^ std::uint8_t(buffer[i])) * 0x100000001b3ull;
+        if (!in)
+            break;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+Record readRecord(const fs::path& path)
+{
+    Record record;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (const auto tab = line.find('\t'); tab != std::string::npos)
+            record[line.substr(tab + 1)] = line.substr(0, tab);
+    return record;
+}
+
+/// Writes the record beside its name and renames it into place; a record that cannot be written only
+/// means that the next run treats the copies as the user's.
+void writeRecord(const fs::path& path, const Record& record)
+{
+    const fs::path partial = path.parent_path() / (path.filename().string() + ".partial");
+    {
+        std::ofstream out(partial, std::ios::trunc);
+        for (const auto& [name, hash] : record)
+            out << hash << '\t' << name << '\n';
+        if (!out.flush())
+            return;
+    }
+    std::error_code error;
+    fs::rename(partial, path, error);
+    if (error)
+        fs::remove(partial, error);
+}
 
 /// Throws `problem`, or keeps it in `notInstalled` where the caller goes on without what failed.
 void failed(const std::string& problem, std::vector<std::string>* notInstalled)
@@ -20,13 +83,11 @@ void failed(const std::string& problem, std::vector<std::string>* notInstalled)
     notInstalled->push_back(problem);
 }
 
-/// Copies `source` to `target` unless something is there already, through a hidden file beside it renamed
-/// into place, so the user never sees half a document. True when it copied.
-bool copyFileIfMissing(const fs::path& source, const fs::path& target, std::vector<std::string>* notInstalled)
+/// Copies `source` onto `target` through a hidden file beside it renamed into place, so the user never
+/// sees half a document. False when it could not (see `failed`).
+bool copyFile(const fs::path& source, const fs::path& target, std::vector<std::string>* notInstalled)
 {
     std::error_code error;
-    if (fs::exists(target, error))
-        return false;
     const fs::path parent = target.parent_path();
     const fs::path partial = parent / ("." + target.filename().string() + ".partial");
     fs::create_directories(parent, error);
@@ -37,27 +98,63 @@ bool copyFileIfMissing(const fs::path& source, const fs::path& target, std::vect
         fs::rename(partial, target, error);
     if (error) {
         fs::remove(partial, error);
-        failed("cannot copy " + source.string() + " to " + target.string() + "; check that " + parent.string() +
-                   " is writable",
-               notInstalled);
+        failed("cannot copy " + source.string() + " to " + target.string() + "; check that " + parent.string()
+                + " is writable",
+            notInstalled);
         return false;
     }
     return true;
 }
 
-/// Each file of the factory help folder into each destination folder that lacks it; true when any was copied.
-bool installHelp(const fs::path& helpFolder, const std::vector<fs::path>& destinations,
-                 std::vector<std::string>* notInstalled)
+/// Brings one factory file to the user: copied where it is missing (unless the record says the user removed
+/// it and `restoreRemoved` is false), replaced where the user's is the factory's own older copy, and left
+/// alone where the user changed it. Where no record was kept yet (`adopting`), only a file just like the
+/// factory's is known to be its copy; a missing or different one is taken as the user's choice. True when
+/// it copied.
+bool refreshFile(const fs::path& source, const fs::path& target, const std::string& key, Record& record,
+    bool restoreRemoved, bool adopting, std::vector<std::string>* notInstalled)
 {
-    bool copied = false;
+    const std::string sourceHash = hashOf(source);
+    if (sourceHash.empty())
+        return false;
+    const auto recorded = record.find(key);
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(helpFolder, error)) {
-        if (!entry.is_regular_file())
-            continue;
-        for (const fs::path& destination : destinations)
-            copied = copyFileIfMissing(entry.path(), destination / entry.path().filename(), notInstalled) || copied;
+    if (!fs::exists(target, error)) {
+        if (!restoreRemoved && (recorded != record.end() || adopting)) {
+            record.emplace(key, kUsersOwn);
+            return false;
+        }
+        if (!copyFile(source, target, notInstalled))
+            return false;
+        record[key] = sourceHash;
+        return true;
     }
-    return copied;
+    const std::string targetHash = hashOf(target);
+    if (targetHash == sourceHash) {
+        record[key] = sourceHash;
+        return false;
+    }
+    if (recorded == record.end() || recorded->second != targetHash) {
+        if (adopting)
+            record.emplace(key, kUsersOwn);
+        return false;
+    }
+    if (!copyFile(source, target, notInstalled))
+        return false;
+    record[key] = sourceHash;
+    return true;
+}
+
+/// Every regular file below `folder`, by its path relative to it, in a steady order.
+std::vector<fs::path> filesBelow(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file(error))
+            files.push_back(fs::relative(it->path(), folder, error));
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 } // namespace
@@ -103,21 +200,51 @@ std::vector<std::string> ContentInstaller::InstallMissing(const std::string& fac
     if (!fs::is_directory(factoryFolder, error))
         return copied;
 
-    for (const fs::directory_entry& entry : fs::directory_iterator(factoryFolder, error)) {
-        if (!entry.is_directory())
-            continue;
-        if (entry.path().filename() == kFactoryHelpFolderName) {
-            // "<documents>/Halvorn/Tessaly/" is the parent of the preset folder.
-            const fs::path documents = fs::path(presetFolder).parent_path().parent_path();
-            if (installHelp(entry.path(), {documents, fs::path(userFolder)}, notInstalled))
-                copied.push_back(entry.path().filename().string());
+    // "<documents>/Halvorn/Tessaly/" is the parent of the preset folder.
+    const fs::path documents = fs::path(presetFolder).parent_path().parent_path();
+    const fs::path recordPath = fs::path(userFolder) / kRecordName;
+    const bool adopting = !fs::exists(recordPath, error);
+    Record record = readRecord(recordPath);
+    const Record before = record;
+    const auto keyOf = [&documents, &userFolder](const fs::path& target) {
+        std::error_code relativeError;
+        const fs::path inContent = fs::relative(target, userFolder, relativeError);
+        if (!relativeError && !inContent.empty() && *inContent.begin() != "..")
+            return kContentRoot + inContent.generic_string();
+        return kDocumentsRoot + fs::relative(target, documents, relativeError).generic_string();
+    };
+
+    std::vector<fs::directory_entry> folders;
+    for (const fs::directory_entry& entry : fs::directory_iterator(factoryFolder, error))
+        if (entry.is_directory())
+            folders.push_back(entry);
+    std::sort(folders.begin(), folders.end());
+    for (const fs::directory_entry& entry : folders) {
+        const std::string name = entry.path().filename().string();
+        if (name == kFactoryHelpFolderName) {
+            // The guide is wanted in both places, so a copy removed from one comes back.
+            bool any = false;
+            for (const fs::path& file : filesBelow(entry.path()))
+                for (const fs::path& destination : {documents, fs::path(userFolder)})
+                    any = refreshFile(entry.path() / file, destination / file.filename(), keyOf(destination / file.filename()),
+                              record, true, adopting, notInstalled)
+                        || any;
+            if (any)
+                copied.push_back(name);
             continue;
         }
-        const bool presets = entry.path().filename() == kFactoryPresetFolderName;
-        const fs::path target =
-            presets ? fs::path(presetFolder).parent_path() : fs::path(userFolder) / entry.path().filename();
-        if (fs::exists(target, error))
+        const bool presets = name == kFactoryPresetFolderName;
+        const fs::path target = presets ? fs::path(presetFolder).parent_path() : fs::path(userFolder) / name;
+        if (fs::exists(target, error)) {
+            // A folder the user has gets the factory's newer files in place of its own older copies, and the
+            // factory's new files; what the user changed or removed stays so.
+            bool any = false;
+            for (const fs::path& file : filesBelow(entry.path()))
+                any = refreshFile(entry.path() / file, target / file, keyOf(target / file), record, false, adopting, notInstalled) || any;
+            if (any)
+                copied.push_back(name);
             continue;
+        }
         // Copy into a hidden sibling and rename, so that a folder the user sees is always complete.
         const fs::path parent = target.parent_path();
         const fs::path partial = parent / ("." + target.filename().string() + ".partial");
@@ -128,12 +255,18 @@ std::vector<std::string> ContentInstaller::InstallMissing(const std::string& fac
             fs::rename(partial, target, error);
         if (error) {
             fs::remove_all(partial, error);
-            failed("cannot copy the factory content " + entry.path().string() + " to " + target.string() +
-                       "; check that " + parent.string() + " is writable",
-                   notInstalled);
+            failed("cannot copy the factory content " + entry.path().string() + " to " + target.string()
+                    + "; check that " + parent.string() + " is writable",
+                notInstalled);
             continue;
         }
-        copied.push_back(entry.path().filename().string());
+        for (const fs::path& file : filesBelow(target))
+            record[keyOf(target / file)] = hashOf(target / file);
+        copied.push_back(name);
+    }
+    if (record != before) {
+        fs::create_directories(userFolder, error);
+        writeRecord(recordPath, record);
     }
     return copied;
 }

@@ -7,7 +7,10 @@ namespace Adapter {
 
 /// Gives the user the factory content: each folder of the module's "Content" folder that the user's content
 /// folder ("$XDG_DATA_HOME/Halvorn/Tessaly/", else "~/.local/share/Halvorn/Tessaly/") lacks is copied there
-/// whole. What the user has is never overwritten, not even a single file inside a folder they have.
+/// whole. A folder the user has is brought up to date file by file: a file that is still the factory's own
+/// copy, as a record in the content folder (".factory-content") shows, is replaced by a newer build's, and a
+/// file the factory has added is copied; a file the user changed, or removed, stays as the user left it, and
+/// so does any file of the user's own.
 /// The factory "Presets" folder is the exception to the destination: presets are documents, so it becomes the
 /// folder that the preset browser lists, "<documents>/Halvorn/Tessaly/Global Presets/". The factory "Help"
 /// folder holds documents too: each of its files that the user lacks is copied on its own into
@@ -27,10 +30,11 @@ public:
     static std::string UserPresetFolder();
 
     /// Copies the missing folders of `factoryFolder` into `userFolder`, and its presets folder to `presetFolder`
-    /// when that is missing; returns the names of the factory folders copied. A missing factory folder copies
-    /// nothing (an instance starts without its content). A half-copied folder is removed again so the next
-    /// run tries afresh. A copy that fails throws AdapterError; given `notInstalled`, it is said there in one
-    /// line instead and the rest is still copied, for a command that can do its work without it.
+    /// when that is missing, and refreshes the factory's own copies in the folders the user has; returns the
+    /// names of the factory folders that anything was copied from. A missing factory folder copies nothing (an
+    /// instance starts without its content). A half-copied folder is removed again so the next run tries
+    /// afresh. A copy that fails throws AdapterError; given `notInstalled`, it is said there in one line
+    /// instead and the rest is still copied, for a command that can do its work without it.
     static std::vector<std::string> InstallMissing(const std::string& factoryFolder, const std::string& userFolder,
                                                    const std::string& presetFolder,
                                                    std::vector<std::string>* notInstalled = nullptr);

@@ -57,12 +57,13 @@ TEST(ContentInstaller, PutsTheFactoryPresetsWhereTheBrowserLooks)
     EXPECT_EQ(TestSupport::readFile(browsed + "Harmony.xml"), "factory harmony");
     EXPECT_FALSE(fs::exists(ContentInstaller::UserContentFolder() + "Presets"));
 
-    // A preset folder the user already has is theirs: nothing is added to it or replaced in it.
+    // A preset the user saved over the factory's is theirs; a preset the factory adds joins the folder.
     TestSupport::writeFile(browsed + "Harmony.xml", "my harmony");
+    TestSupport::writeFile(factory + "Presets/Harmony.xml", "newer factory harmony");
     TestSupport::writeFile(factory + "Presets/Talkbox.xml", "factory talkbox");
-    EXPECT_TRUE(ContentInstaller::InstallForUser(factory).empty());
+    EXPECT_EQ(ContentInstaller::InstallForUser(factory), std::vector<std::string>{"Presets"});
     EXPECT_EQ(TestSupport::readFile(browsed + "Harmony.xml"), "my harmony");
-    EXPECT_FALSE(fs::exists(browsed + "Talkbox.xml"));
+    EXPECT_EQ(TestSupport::readFile(browsed + "Talkbox.xml"), "factory talkbox");
 }
 
 TEST(ContentInstaller, FollowsTheDocumentsFolderOfTheUserDirsFile)
@@ -99,4 +100,56 @@ TEST(ContentInstaller, PutsTheGuideBesideThePresetsAndInTheContentFolderWithoutR
     EXPECT_TRUE(ContentInstaller::InstallForUser(factory).empty());
     for (const auto& entry : fs::directory_iterator(documents))
         EXPECT_NE(entry.path().filename().string().front(), '.') << "no partial file is left";
+}
+
+TEST(ContentInstaller, ReplacesOnlyTheFactorysOwnOlderCopiesWithANewerBuildsAndLeavesTheUsersFilesAlone)
+{
+    TestSupport::TestHome home;
+    const std::string factory = home.root() + "build/Tessaly/Content/";
+    const std::string user = ContentInstaller::UserContentFolder();
+    const std::string presets = ContentInstaller::UserPresetFolder();
+    TestSupport::writeFile(factory + "Patches/Vocoder/Lead.patch", "lead 1");
+    TestSupport::writeFile(factory + "Patches/Vocoder/Pad.patch", "pad 1");
+    TestSupport::writeFile(factory + "Patches/Talkbox/Growl.patch", "growl 1");
+    TestSupport::writeFile(factory + "Presets/Harmony.xml", "harmony 1");
+    // From an earlier install that kept no record: the same as the factory's, and another of the user's.
+    TestSupport::writeFile(user + "Wavetables/Saw.wavetable", "saw 1");
+    TestSupport::writeFile(user + "Wavetables/Pulse.wavetable", "pulse as the user drew it");
+    TestSupport::writeFile(factory + "Wavetables/Saw.wavetable", "saw 1");
+    TestSupport::writeFile(factory + "Wavetables/Pulse.wavetable", "pulse 1");
+    ASSERT_EQ(ContentInstaller::InstallForUser(factory), (std::vector<std::string>{"Patches", "Presets"}));
+
+    // The user changes one patch, removes another and saves one of their own; then a newer build comes.
+    TestSupport::writeFile(user + "Patches/Vocoder/Pad.patch", "my pad");
+    fs::remove(user + "Patches/Talkbox/Growl.patch");
+    TestSupport::writeFile(user + "Patches/Vocoder/Mine.patch", "mine");
+    for (const char* file : {"Patches/Vocoder/Lead.patch", "Patches/Vocoder/Pad.patch", "Patches/Talkbox/Growl.patch",
+             "Presets/Harmony.xml", "Wavetables/Saw.wavetable", "Wavetables/Pulse.wavetable"})
+        TestSupport::writeFile(factory + file, "newer " + TestSupport::readFile(factory + file));
+    TestSupport::writeFile(factory + "Patches/Vocoder/Choir.patch", "choir 2");
+
+    EXPECT_EQ(ContentInstaller::InstallForUser(factory), (std::vector<std::string>{"Patches", "Presets", "Wavetables"}));
+    struct Case {
+        std::string path;
+        const char* holds; // null: absent
+    };
+    const Case cases[] = {
+        {user + "Patches/Vocoder/Lead.patch", "newer lead 1"}, // the factory's own copy, replaced
+        {user + "Patches/Vocoder/Pad.patch", "my pad"},
+        {user + "Patches/Talkbox/Growl.patch", nullptr}, // removed by the user, not brought back
+        {user + "Patches/Vocoder/Mine.patch", "mine"},
+        {user + "Patches/Vocoder/Choir.patch", "choir 2"}, // new in the factory
+        {presets + "Harmony.xml", "newer harmony 1"},
+        {user + "Wavetables/Saw.wavetable", "newer saw 1"}, // known as the factory's by its contents
+        {user + "Wavetables/Pulse.wavetable", "pulse as the user drew it"},
+    };
+    for (const Case& c : cases) {
+        if (c.holds)
+            EXPECT_EQ(TestSupport::readFile(c.path), c.holds) << c.path;
+        else
+            EXPECT_FALSE(fs::exists(c.path)) << c.path;
+    }
+    EXPECT_TRUE(ContentInstaller::InstallForUser(factory).empty()) << "up to date, a run copies nothing";
+    for (const auto& entry : fs::recursive_directory_iterator(user))
+        EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
 }
