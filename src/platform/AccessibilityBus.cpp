@@ -82,10 +82,12 @@ using Bus::sessionBusAddress;
 const char* roleName(AccessibleBusRole role)
 {
     switch (role) {
+    case AccessibleBusRole::Alert: return "alert";
     case AccessibleBusRole::Canvas: return "canvas";
     case AccessibleBusRole::CheckBox: return "check box";
     case AccessibleBusRole::ComboBox: return "combo box";
     case AccessibleBusRole::Dial: return "dial";
+    case AccessibleBusRole::Dialog: return "dialog";
     case AccessibleBusRole::Filler: return "filler";
     case AccessibleBusRole::Frame: return "frame";
     case AccessibleBusRole::Label: return "label";
@@ -98,6 +100,7 @@ const char* roleName(AccessibleBusRole role)
     case AccessibleBusRole::PushButton: return "push button";
     case AccessibleBusRole::RadioButton: return "radio button";
     case AccessibleBusRole::Slider: return "slider";
+    case AccessibleBusRole::Text: return "text";
     case AccessibleBusRole::ToggleButton: return "toggle button";
     case AccessibleBusRole::Unknown: return "unknown";
     case AccessibleBusRole::Window: return "window";
@@ -111,19 +114,23 @@ const char* stateName(AccessibleBusState state)
     switch (state) {
     case AccessibleBusState::Active: return "active";
     case AccessibleBusState::Checked: return "checked";
+    case AccessibleBusState::Editable: return "editable";
     case AccessibleBusState::Enabled: return "enabled";
     case AccessibleBusState::Expandable: return "expandable";
     case AccessibleBusState::Expanded: return "expanded";
     case AccessibleBusState::Focusable: return "focusable";
     case AccessibleBusState::Focused: return "focused";
     case AccessibleBusState::Horizontal: return "horizontal";
+    case AccessibleBusState::Modal: return "modal";
     case AccessibleBusState::Pressed: return "pressed";
     case AccessibleBusState::Selectable: return "selectable";
     case AccessibleBusState::Selected: return "selected";
     case AccessibleBusState::Sensitive: return "sensitive";
     case AccessibleBusState::Showing: return "showing";
+    case AccessibleBusState::SingleLine: return "single-line";
     case AccessibleBusState::Vertical: return "vertical";
     case AccessibleBusState::Visible: return "visible";
+    case AccessibleBusState::SelectableText: return "selectable-text";
     case AccessibleBusState::Checkable: return "checkable";
     }
     return "";
@@ -560,7 +567,7 @@ struct AccessibilityBus::State {
             if (name == "CharacterCount")
                 return variant("i", [&](Writer& w) { w.int32(static_cast<std::int32_t>(characterCount(tree.text(id)))); });
             if (name == "CaretOffset")
-                return variant("i", [&](Writer& w) { w.int32(0); });
+                return variant("i", [&](Writer& w) { w.int32(tree.textSelection(id).end); });
             return false;
         }
         if (interface == kSelection && (object.interfaces & AccessibleBusInterface::Selection)) {
@@ -718,7 +725,17 @@ struct AccessibilityBus::State {
         } else if (method == "GetIndexInParent") {
             out.int32(indexInParent(id));
         } else if (method == "GetRelationSet") {
-            out.container(DBUS_TYPE_ARRAY, "(ua(so))", [](Writer&) {});
+            const auto relations = tree.relations(id);
+            out.container(DBUS_TYPE_ARRAY, "(ua(so))", [&](Writer& list) {
+                for (const auto& [relation, targets] : relations)
+                    list.container(DBUS_TYPE_STRUCT, nullptr, [&](Writer& entry) {
+                        entry.uint32(static_cast<std::uint32_t>(relation));
+                        entry.container(DBUS_TYPE_ARRAY, "(so)", [&](Writer& objects) {
+                            for (Id target : targets)
+                                writeReference(objects, target);
+                        });
+                    });
+            });
         } else if (method == "GetRole") {
             out.uint32(static_cast<std::uint32_t>(object.role));
         } else if (method == "GetRoleName" || method == "GetLocalizedRoleName") {
@@ -922,7 +939,15 @@ struct AccessibilityBus::State {
                 out.int32(count);
             }
         } else if (method == "GetNSelections") {
-            out.int32(0);
+            const AccessibleBusTextRange range = tree.textSelection(id);
+            out.int32(range.start != range.end ? 1 : 0);
+        } else if (method == "GetSelection") {
+            const AccessibleBusTextRange range = tree.textSelection(id);
+            const bool first = in.int32() == 0 && range.start != range.end;
+            out.int32(first ? std::min(range.start, range.end) : 0);
+            out.int32(first ? std::max(range.start, range.end) : 0);
+        } else if (method == "GetCaretOffset") {
+            out.int32(tree.textSelection(id).end);
         } else if (method == "GetCharacterExtents" || method == "GetRangeExtents") {
             const AccessibleBusExtents e = tree.extents(id);
             out.int32(e.x);
@@ -1082,6 +1107,23 @@ void AccessibilityBus::childrenChanged(Id parent, bool added, std::int32_t index
 void AccessibilityBus::selectionChanged(Id id)
 {
     state_->emit(id, kEventObject, "SelectionChanged", "", 0, 0, "i", [](Writer& w) { w.int32(0); });
+}
+
+void AccessibilityBus::textChanged(Id id, bool inserted, std::int32_t offset, const std::string& text)
+{
+    const auto length = static_cast<std::int32_t>(State::characterCount(text));
+    state_->emit(id, kEventObject, "TextChanged", inserted ? "insert" : "delete", offset, length, "s",
+                 [&](Writer& w) { w.string(text); });
+}
+
+void AccessibilityBus::caretMoved(Id id, std::int32_t offset)
+{
+    state_->emit(id, kEventObject, "TextCaretMoved", "", offset, 0, "i", [](Writer& w) { w.int32(0); });
+}
+
+void AccessibilityBus::textSelectionChanged(Id id)
+{
+    state_->emit(id, kEventObject, "TextSelectionChanged", "", 0, 0, "i", [](Writer& w) { w.int32(0); });
 }
 
 void AccessibilityBus::windowActivated(Id window, bool active)

@@ -12,10 +12,12 @@ class RunLoop;
 
 /// The role numbers of the desktop's accessibility protocol that our objects take.
 enum class AccessibleBusRole : std::uint32_t {
+    Alert = 2,
     Canvas = 6,
     CheckBox = 7,
     ComboBox = 11,
     Dial = 15,
+    Dialog = 16,
     Filler = 20,
     Frame = 23,
     Label = 29,
@@ -28,6 +30,7 @@ enum class AccessibleBusRole : std::uint32_t {
     PushButton = 43,
     RadioButton = 44,
     Slider = 51,
+    Text = 61,
     ToggleButton = 62,
     Unknown = 67,
     Window = 69,
@@ -38,19 +41,23 @@ enum class AccessibleBusRole : std::uint32_t {
 enum class AccessibleBusState : std::uint32_t {
     Active = 1,
     Checked = 4,
+    Editable = 7,
     Enabled = 8,
     Expandable = 9,
     Expanded = 10,
     Focusable = 11,
     Focused = 12,
     Horizontal = 14,
+    Modal = 16,
     Pressed = 20,
     Selectable = 22,
     Selected = 23,
     Sensitive = 24,
     Showing = 25,
+    SingleLine = 26,
     Vertical = 29,
     Visible = 30,
+    SelectableText = 38,
     Checkable = 41,
 };
 
@@ -95,6 +102,17 @@ struct AccessibleBusValue {
     std::string text;
 };
 
+/// The relation numbers of the protocol that our objects give.
+enum class AccessibleBusRelation : std::uint32_t {
+    MemberOf = 5,
+};
+
+/// A stretch of a text object's characters, [start, end); a caret alone is an empty one.
+struct AccessibleBusTextRange {
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+};
+
 /// A key as the screen reader's key listeners hear of it, in the window system's own terms (X11's).
 struct AccessibleBusKey {
     bool pressed = true;
@@ -132,6 +150,11 @@ public:
     /// Moves the object to `value` as a user's gesture would.
     virtual void setValue(Id, double) {}
     virtual std::string text(Id) { return {}; }
+    /// Where the caret stands in a text object (`end`) and what is selected (`start` to `end`; none when
+    /// they meet), in characters.
+    virtual AccessibleBusTextRange textSelection(Id) { return {}; }
+    /// The objects `id` stands in each relation with (the members of its group, itself among them).
+    virtual std::vector<std::pair<AccessibleBusRelation, std::vector<Id>>> relations(Id) { return {}; }
     /// Indices, among `children(id)`, of the selected children.
     virtual std::vector<std::size_t> selectedChildren(Id) { return {}; }
     virtual bool selectChild(Id, std::size_t) { return false; }
@@ -178,6 +201,10 @@ public:
     /// `child` was added to `parent` (or removed from it) at `index`.
     void childrenChanged(AccessibleBusTree::Id parent, bool added, std::int32_t index, AccessibleBusTree::Id child);
     void selectionChanged(AccessibleBusTree::Id id);
+    /// A text object's characters from `offset` were inserted (`text`) or deleted (`text` what they were).
+    void textChanged(AccessibleBusTree::Id id, bool inserted, std::int32_t offset, const std::string& text);
+    void caretMoved(AccessibleBusTree::Id id, std::int32_t offset);
+    void textSelectionChanged(AccessibleBusTree::Id id);
     void windowActivated(AccessibleBusTree::Id window, bool active);
 
 private:

@@ -228,6 +228,13 @@ class TurnedOff(unittest.TestCase):
         self.assertEqual(editor.returncode, 0, "the connection's coming and going left the editor whole")
 
 
+def folder_holding(root, filename):
+    for path, _, files in os.walk(root):
+        if filename in files:
+            return path
+    return None
+
+
 def heard_event(event):
     """(type, source name, detail1, source); an event that arrives after its application ended has no name."""
     try:
@@ -528,7 +535,8 @@ class AsAScreenReaderDoes(unittest.TestCase):
     window manager, which gives the editor's host window the keyboard when it opens."""
 
     LISTENED = ("focus:", "window:activate", "window:deactivate", "object:state-changed",
-                "object:property-change:accessible-value", "object:children-changed")
+                "object:property-change:accessible-value", "object:children-changed", "object:text-changed",
+                "object:text-caret-moved")
     KEPT = ("KP_Enter",)
 
     @classmethod
@@ -546,7 +554,9 @@ class AsAScreenReaderDoes(unittest.TestCase):
                                                    kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT))
         cls.manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         pump(1.0)
-        cls.editor = Editor()
+        # No desktop opener on its path: Help cannot show the guide and says so in a message box.
+        cls.no_programs = tempfile.mkdtemp(prefix="tessaly-no-programs-")
+        cls.editor = Editor({"PATH": cls.no_programs})
         cls.app = until(find_application)
         if cls.app is None:
             cls.tearDownClass()
@@ -563,6 +573,7 @@ class AsAScreenReaderDoes(unittest.TestCase):
         finally:
             cls.manager.terminate()
             cls.manager.wait()
+            shutil.rmtree(cls.no_programs, ignore_errors=True)
         assert cls.editor.returncode == 0, "the editor ended with %s" % cls.editor.returncode
 
     def since(self, start, kind, name=None, detail=None):
@@ -715,6 +726,92 @@ class AsAScreenReaderDoes(unittest.TestCase):
         self.assertTrue(until(lambda: self.since(start, "window:activate", "Tessaly")), "the editor is announced")
         self.assertTrue(until(lambda: [e for e in self.since(start, "focus:") if e[1] and e[3] != self.frame]),
                         "and the control that has the keyboard")
+
+
+    def test_7_a_message_box_is_an_alert_that_has_the_keyboard_and_lets_the_readers_keys_through(self):
+        start = len(self.events)
+        descendant(self.frame, "Help", pyatspi.ROLE_PUSH_BUTTON).queryAction().doAction(0)
+        opened = until(lambda: [e for e in self.since(start, "window:activate") if e[3].getRole() == pyatspi.ROLE_ALERT])
+        self.assertTrue(opened, "the box is announced as the active window")
+        alert = opened[0][3]
+        self.assertTrue(self.since(start, "window:deactivate", "Tessaly"), "the editor's window is left")
+        self.assertIn(alert, list(self.app), "the box is one of the application's windows")
+        parts = [(part.getRole(), part.name) for part in alert]
+        labels = [name for role, name in parts if role == pyatspi.ROLE_LABEL]
+        self.assertTrue(labels and "help" in labels[0].lower(), parts)
+        self.assertEqual(alert[0].queryText().getText(0, -1), labels[0])
+        self.assertIn((pyatspi.ROLE_PUSH_BUTTON, "OK"), parts)
+        focused = until(lambda: [e for e in self.since(start, "focus:") if e[3].getRole() == pyatspi.ROLE_PUSH_BUTTON
+                                 and e[3].parent.getRole() == pyatspi.ROLE_ALERT])
+        self.assertTrue(focused, "the default button has the keyboard")
+        self.assertEqual(focused[0][1], "OK")
+        # The reader's own keys still reach it while the box is up, and one it keeps does not close the box.
+        self.key("KP_Enter")
+        self.key("Up")
+        self.assertIn(alert, list(self.app))
+        start = len(self.events)
+        self.key("Return")
+        self.assertTrue(until(lambda: self.since(start, "window:deactivate", alert.name)), "the box is left")
+        self.assertTrue(until(lambda: self.since(start, "window:activate", "Tessaly")), "the editor is back")
+        self.assertTrue(until(lambda: [e for e in self.since(start, "focus:") if e[1] and e[3] != self.frame]),
+                        "and the control that has the keyboard")
+        self.assertTrue(until(lambda: alert not in list(self.app)), "the box is gone from the desktop")
+
+    def test_8_renaming_a_preset_in_place_is_a_named_field_with_its_text_selected(self):
+        start = len(self.events)
+        self.click("Presets", pyatspi.ROLE_PUSH_BUTTON)
+        browser = until(lambda: [w for w in self.app if w.name == "Presets"])[0]
+        self.assertTrue(until(lambda: [e for e in self.since(start, "focus:") if e[3].getRole() == pyatspi.ROLE_LIST_ITEM]
+                              or self.since(start, "focus:", "Preset FileExplorer")))
+        folder = None
+        for _ in range(6):  # past any folder, to a preset's own row
+            moved = len(self.events)
+            self.key("Down")
+            row = until(lambda: [e for e in self.since(moved, "focus:") if e[3].getRole() == pyatspi.ROLE_LIST_ITEM])
+            self.assertTrue(row, "the row moved to is announced")
+            name = row[-1][1]
+            folder = folder_holding(self.editor.home, name + ".xml")
+            if folder:
+                break
+        self.assertIsNotNone(folder, "a preset of the user's own is listed")
+        before = sorted(os.listdir(folder))
+        for ending, kept in (("Escape", True), ("Return", False)):
+            start = len(self.events)
+            # The keypad's Enter starts a rename; Return alone would only be the frame's.
+            type(self).keeping = False
+            try:
+                self.key("KP_Enter")
+            finally:
+                type(self).keeping = True
+            landed = until(lambda: [e for e in self.since(start, "focus:") if e[3].getRole() == pyatspi.ROLE_TEXT])
+            self.assertTrue(landed, "the field is announced")
+            field = landed[0][3]
+            self.assertEqual(field.name, "Rename " + name)
+            self.assertTrue(self.fresh_state(field).contains(pyatspi.STATE_EDITABLE))
+            self.assertEqual(field.parent, browser, "it stands in the window it edits")
+            text = field.queryText()
+            self.assertEqual(text.getText(0, -1), name)
+            self.assertEqual(text.getNSelections(), 1)
+            self.assertEqual(text.getSelection(0), (0, len(name)), "its text selected")
+            self.key("x")
+            self.assertTrue(until(lambda: [e for e in self.since(start, "object:text-changed:insert") if e[3] == field]),
+                            "what is typed is told")
+            self.assertEqual(text.getText(0, -1), "x")
+            start = len(self.events)
+            self.key(ending)
+            back = until(lambda: [e for e in self.since(start, "focus:") if e[3].getRole() == pyatspi.ROLE_LIST_ITEM])
+            self.assertTrue(back, "the keyboard is back on the list, announced")
+            self.assertTrue(until(lambda: self.since(start, "object:children-changed:remove")), "the field has gone")
+            after = sorted(os.listdir(folder))
+            if kept:
+                self.assertEqual(after, before, "cancelled, nothing changed")
+            else:
+                self.assertNotEqual(after, before)
+                self.assertIn("x.xml", after)
+                self.assertTrue(until(lambda: [e for e in self.since(start, "focus:") if e[1] == "x"]),
+                                "the renamed preset is told by its new name")
+        descendant(self.frame, "Presets", pyatspi.ROLE_PUSH_BUTTON).queryAction().doAction(0)
+        until(lambda: self.since(start, "window:activate", "Tessaly"))
 
 
 class SavedState(unittest.TestCase):

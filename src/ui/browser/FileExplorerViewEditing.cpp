@@ -66,6 +66,7 @@ String FileExplorerView::renameRow(unsigned rowIndex, bool)
     const Point centre(origin.x + w / 2 - s / 2,
         origin.y + (static_cast<int>(rowIndex) - static_cast<int>(firstRow_)) * kRowHeight + 9);
     String text = row.name;
+    const Native::InlineEditorPurpose purpose(String("Rename ") + row.name);
     const bool confirmed
         = Native::runInlineEditor(frame, centre, text, checked_value<int>(w - s), forbiddenCharacters_, false, 0);
     if (!confirmed || text == row.name || text.IsEmpty() || !isAcceptableName(text))

@@ -40,6 +40,7 @@ int pickButton(Platform::WindowSystem& system, const String& title, const String
         return answer.choice;
     }
     AlertSession session(system, message, alertStyleFor(style), buttons);
+    session.setTitle(title);
     return session.run();
 }
 } // namespace

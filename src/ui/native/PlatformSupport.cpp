@@ -9,6 +9,7 @@
 #include "ui/native/Menu.h"
 #include "ui/native/NativeCursors.h"
 #include "ui/native/accessibility/AccessibilityServer.h"
+#include "ui/native/accessibility/AccessibleWindowKind.h"
 #include "ui/native/SystemClipboard.h"
 #include "ui/native/SystemHostWindow.h"
 #include "ui/native/WindowKinds.h"
@@ -213,6 +214,10 @@ bool WindowSystemPlatformSupport::runInlineEditor(Frame* frame, Point centre, St
     InlineEditorSession editor(*system, frame->getNativeView(), centre, text.ToStdString(),
                                width.IsValid() ? width.Value() : InlineEditorSession::kDefaultWidthPx,
                                rejectedCharacters, alignment, font);
+    String purpose = InlineEditorPurpose::current();
+    if (purpose.IsEmpty() && frame->getFocusWindow())
+        purpose = getAccessibleTitle(frame->getFocusWindow());
+    editor.setName(purpose.ToStdString());
     if (editor.run() != InlineEditorSession::Outcome::Committed)
         return false;
     text = String(editor.text());
@@ -381,6 +386,23 @@ Point mousePositionInView(Frame* frame) { return getPlatformSupport().mousePosit
 Point viewOriginOnScreen(Frame* frame) { return getPlatformSupport().viewOriginOnScreen(frame); }
 Menu* createMenu() { return getPlatformSupport().createMenu(); }
 PopupMenu* createPopupMenu() { return getPlatformSupport().createPopupMenu(); }
+namespace {
+String& inlineEditorPurpose()
+{
+    thread_local String purpose;
+    return purpose;
+}
+} // namespace
+
+InlineEditorPurpose::InlineEditorPurpose(String purpose) : previous_(inlineEditorPurpose())
+{
+    inlineEditorPurpose() = std::move(purpose);
+}
+
+InlineEditorPurpose::~InlineEditorPurpose() { inlineEditorPurpose() = previous_; }
+
+String InlineEditorPurpose::current() { return inlineEditorPurpose(); }
+
 bool runInlineEditor(Frame* frame, Point centre, String& text, checked_value<int> width,
                      const std::vector<char>& rejectedCharacters, bool multiLine, int alignment)
 {

@@ -130,6 +130,22 @@ Menu* createMenu();
 PopupMenu* createPopupMenu();
 bool runInlineEditor(Frame* frame, Point centre, String& text, checked_value<int> width,
                      const std::vector<char>& rejectedCharacters, bool multiLine, int alignment);
+
+/// Says, while it lives, what the in-place editors opened on this thread are for ("Rename Talkbox"), so
+/// that a screen reader can say so. Without one, an editor is called after the window that has the keyboard.
+class InlineEditorPurpose {
+public:
+    explicit InlineEditorPurpose(String purpose);
+    ~InlineEditorPurpose();
+    InlineEditorPurpose(const InlineEditorPurpose&) = delete;
+    InlineEditorPurpose& operator=(const InlineEditorPurpose&) = delete;
+    /// The innermost purpose given; empty when none is.
+    static String current();
+
+private:
+    String previous_;
+};
+
 bool waitForKeyPress(Frame* frame, void* unused, bool* control, bool* shift, bool* alt, bool* command, int* virtualKey);
 void postCustomEvent(void* view, HostWindow* window, unsigned eventClass, unsigned eventId, void* data);
 void* sendCustomEventAndWait(void* view, void* unused, unsigned eventId, void* data);

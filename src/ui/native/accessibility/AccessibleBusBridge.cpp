@@ -12,6 +12,7 @@
 #include "ui/native/accessibility/AccessibleComboBoxes.h"
 #include "ui/native/accessibility/AccessibleFileExplorer.h"
 #include "ui/native/accessibility/AccessibleLists.h"
+#include "ui/native/accessibility/AccessiblePanel.h"
 #include "ui/native/accessibility/AccessibleSliders.h"
 #include "ui/native/accessibility/AccessibleTexts.h"
 
@@ -240,13 +241,22 @@ AccessibleBusBridge* AccessibleBusBridge::current() { return bridge(); }
 
 bool AccessibleBusBridge::holdKey(HVFrameView& view, const Platform::WindowEvent& key)
 {
+    HVFrameView* target = &view;
+    return holdKey(view.weak_from_this(), [target](const Platform::WindowEvent& event) { target->handleKey(event); },
+                   key);
+}
+
+bool AccessibleBusBridge::holdKey(std::weak_ptr<void> owner, std::function<void(const Platform::WindowEvent&)> deliver,
+                                  const Platform::WindowEvent& key)
+{
     AccessibleBusBridge* self = bridge();
     // Behind a held key, every key waits its turn, so that none overtakes another.
     if (!self || (!self->bus_->wantsKeys() && self->heldKeys_.empty()))
         return false;
     HeldKey held;
     held.number = self->nextKeyNumber_++;
-    held.view = view.weak_from_this();
+    held.owner = std::move(owner);
+    held.deliver = std::move(deliver);
     held.event = key;
     const std::uint64_t number = held.number;
     std::weak_ptr<bool> alive = self->alive_;
@@ -297,8 +307,8 @@ void AccessibleBusBridge::keyAnswered(std::uint64_t number, bool consumed)
         heldKeys_.pop_front();
         if (key.consumed)
             continue;
-        if (const std::shared_ptr<HVFrameView> view = key.view.lock())
-            view->handleKey(key.event);
+        if (const std::shared_ptr<void> owner = key.owner.lock(); owner && key.deliver)
+            key.deliver(key.event);
     }
 }
 
@@ -398,7 +408,8 @@ void AccessibleBusBridge::popupLetGo()
 
 void AccessibleBusBridge::announceActivation(HVFrameView& view)
 {
-    const bool active = activeViews_.count(&view) != 0 || (!activePopups_.empty() && announcedActive_.count(&view));
+    const bool active = !boxIsOpen() &&
+                        (activeViews_.count(&view) != 0 || (!activePopups_.empty() && announcedActive_.count(&view)));
     if (active == (announcedActive_.count(&view) != 0))
         return;
     if (active)
@@ -587,6 +598,9 @@ std::vector<AccessibleBusBridge::Id> AccessibleBusBridge::windows()
     for (HVFrameView* view : views_)
         if (isWindowView(*view))
             list.push_back(idFor(Key{view, nullptr, -1}));
+    for (AccessiblePanel* panel : panels_)
+        if (panel->panelKind() == AccessiblePanel::Kind::Box)
+            list.push_back(idFor(Key{nullptr, nullptr, -1, panel}));
     // Only the first answer is noted: a client asking while a window opens must not take the place of the
     // announcement that every other client waits for.
     reportedChildren_.try_emplace(0, list);
@@ -595,6 +609,9 @@ std::vector<AccessibleBusBridge::Id> AccessibleBusBridge::windows()
 
 bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
 {
+    int part = -1;
+    if (AccessiblePanel* panel = panelOf(id, &part))
+        return describePanel(*panel, part, id, out);
     const std::unique_ptr<Resolved> resolved = resolve(id);
     if (!resolved)
         return false;
@@ -718,6 +735,13 @@ bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
 
 AccessibleBusBridge::Id AccessibleBusBridge::parent(Id id)
 {
+    int part = -1;
+    if (AccessiblePanel* panel = panelOf(id, &part)) {
+        if (part >= 0)
+            return idFor(Key{nullptr, nullptr, -1, panel});
+        HVFrameView* host = panel->panelHostView() ? HVFrameView::fromNativeView(panel->panelHostView()) : nullptr;
+        return host ? idFor(Key{host, nullptr, -1}) : 0;
+    }
     const std::unique_ptr<Resolved> resolved = resolve(id);
     if (!resolved)
         return 0;
@@ -738,6 +762,15 @@ AccessibleBusBridge::Id AccessibleBusBridge::parent(Id id)
 
 std::vector<AccessibleBusBridge::Id> AccessibleBusBridge::children(Id id)
 {
+    int part = -1;
+    if (AccessiblePanel* panel = panelOf(id, &part)) {
+        std::vector<Id> list;
+        if (part < 0)
+            for (std::size_t index = 0; index < panel->panelParts().size(); ++index)
+                list.push_back(idFor(Key{nullptr, nullptr, static_cast<int>(index), panel}));
+        reportedChildren_.try_emplace(id, list);
+        return list;
+    }
     const std::unique_ptr<Resolved> resolved = resolve(id);
     if (!resolved)
         return {};
@@ -762,12 +795,24 @@ std::vector<AccessibleBusBridge::Id> AccessibleBusBridge::children(Id id)
     for (AccessibleNode* node : nodes)
         if (node->uiwindow())
             list.push_back(idFor(*nodesView, node));
+    // A field edited in place stands in its window, after what the window shows.
+    if (!resolved->node)
+        for (Id field : fieldsIn(*resolved->view))
+            list.push_back(field);
     reportedChildren_.try_emplace(id, list);
     return list;
 }
 
 Platform::AccessibleBusExtents AccessibleBusBridge::extents(Id id)
 {
+    int part = -1;
+    if (AccessiblePanel* panel = panelOf(id, &part)) {
+        if (part < 0)
+            return extentsOf(panel->panelScreenRect());
+        const std::vector<AccessiblePanel::Part> parts = panel->panelParts();
+        return static_cast<std::size_t>(part) < parts.size() ? extentsOf(parts[static_cast<std::size_t>(part)].screenRect)
+                                                             : Platform::AccessibleBusExtents{};
+    }
     const std::unique_ptr<Resolved> resolved = resolve(id);
     if (!resolved)
         return {};
@@ -785,6 +830,15 @@ Platform::AccessibleBusExtents AccessibleBusBridge::extents(Id id)
 
 AccessibleBusBridge::Id AccessibleBusBridge::objectAt(Id id, std::int32_t x, std::int32_t y)
 {
+    if (AccessiblePanel* panel = panelOf(id)) {
+        for (Id child : children(id)) {
+            const Platform::AccessibleBusExtents e = extents(child);
+            if (x >= e.x && y >= e.y && x < e.x + e.width && y < e.y + e.height)
+                return child;
+        }
+        (void)panel;
+        return id;
+    }
     const std::unique_ptr<Resolved> resolved = resolve(id);
     if (!resolved)
         return id;
@@ -797,6 +851,9 @@ AccessibleBusBridge::Id AccessibleBusBridge::objectAt(Id id, std::int32_t x, std
 
 bool AccessibleBusBridge::grabFocus(Id id)
 {
+    // A panel keeps the keyboard on what it gave it to.
+    if (panelOf(id))
+        return id == focused_;
     const std::unique_ptr<Resolved> resolved = resolve(id);
     if (!resolved || !resolved->node)
         return false;
@@ -806,6 +863,14 @@ bool AccessibleBusBridge::grabFocus(Id id)
 
 std::vector<std::string> AccessibleBusBridge::actionNames(Id id)
 {
+    int part = -1;
+    if (AccessiblePanel* panel = panelOf(id, &part)) {
+        Platform::AccessibleBusObject object;
+        if (part >= 0 && describe(id, object) && object.role == AccessibleBusRole::PushButton)
+            return {"click"};
+        (void)panel;
+        return {};
+    }
     const std::unique_ptr<Resolved> resolved = resolve(id);
     if (!resolved)
         return {};
@@ -818,6 +883,13 @@ std::vector<std::string> AccessibleBusBridge::actionNames(Id id)
 
 bool AccessibleBusBridge::doAction(Id id, std::size_t index)
 {
+    int part = -1;
+    if (AccessiblePanel* panel = panelOf(id, &part)) {
+        if (part < 0 || index >= actionNames(id).size())
+            return false;
+        panel->activatePart(static_cast<std::size_t>(part));
+        return true;
+    }
     // What the action changes of the node's own states (a check box's check) is announced from here.
     Platform::AccessibleBusObject before;
     std::optional<double> valueBefore;
@@ -895,10 +967,24 @@ void AccessibleBusBridge::setValue(Id id, double newValue)
 
 std::string AccessibleBusBridge::text(Id id)
 {
+    int part = -1;
+    if (AccessiblePanel* panel = panelOf(id, &part)) {
+        if (part < 0)
+            return panel->panelText();
+        const std::vector<AccessiblePanel::Part> parts = panel->panelParts();
+        return static_cast<std::size_t>(part) < parts.size() ? parts[static_cast<std::size_t>(part)].name : std::string();
+    }
     const std::unique_ptr<Resolved> resolved = resolve(id);
     if (!resolved)
         return {};
     return resolved->node ? textOf(resolved->node->attributeValue(String(A::Value))) : std::string();
+}
+
+Platform::AccessibleBusTextRange AccessibleBusBridge::textSelection(Id id)
+{
+    int part = -1;
+    AccessiblePanel* panel = panelOf(id, &part);
+    return panel && part < 0 ? panel->panelSelection() : Platform::AccessibleBusTextRange{};
 }
 
 std::vector<std::size_t> AccessibleBusBridge::selectedChildren(Id id)
@@ -1107,6 +1193,241 @@ void AccessibleBusBridge::announceChildChanges()
         reportedChildren_[parentId] = now;
     }
     // Only the root's list is kept for a parent nobody asked about again.
+}
+
+// ---- panels of our own --------------------------------------------------------------------------------
+
+AccessiblePanel* AccessibleBusBridge::panelOf(Id id, int* part) const
+{
+    const std::optional<Key> key = keyOf(id);
+    if (!key || !key->panel)
+        return nullptr;
+    const auto open = std::find(panels_.begin(), panels_.end(), key->panel);
+    if (open == panels_.end())
+        return nullptr;
+    if (part)
+        *part = key->item;
+    return *open;
+}
+
+bool AccessibleBusBridge::boxIsOpen() const
+{
+    return std::any_of(panels_.begin(), panels_.end(),
+                       [](const AccessiblePanel* panel) { return panel->panelKind() == AccessiblePanel::Kind::Box; });
+}
+
+std::vector<AccessibleBusBridge::Id> AccessibleBusBridge::fieldsIn(const HVFrameView& view)
+{
+    std::vector<Id> list;
+    for (AccessiblePanel* panel : panels_)
+        if (panel->panelKind() == AccessiblePanel::Kind::Field && panel->panelHostView() &&
+            HVFrameView::fromNativeView(panel->panelHostView()) == &view)
+            list.push_back(idFor(Key{nullptr, nullptr, -1, panel}));
+    return list;
+}
+
+bool AccessibleBusBridge::describePanel(AccessiblePanel& panel, int part, Id id, Platform::AccessibleBusObject& out)
+{
+    auto bit = [](AccessibleBusState state) { return accessibleBusStateBit(state); };
+    const Platform::AccessibleBusStates shown = bit(AccessibleBusState::Enabled) | bit(AccessibleBusState::Sensitive) |
+                                                bit(AccessibleBusState::Visible) | bit(AccessibleBusState::Showing);
+    out.states = shown;
+    out.interfaces = Component;
+    if (part >= 0) {
+        const std::vector<AccessiblePanel::Part> parts = panel.panelParts();
+        if (static_cast<std::size_t>(part) >= parts.size())
+            return false;
+        const AccessiblePanel::Part& shownPart = parts[static_cast<std::size_t>(part)];
+        out.role = shownPart.role;
+        out.name = shownPart.name;
+        if (out.role == AccessibleBusRole::PushButton) {
+            out.states |= bit(AccessibleBusState::Focusable);
+            out.interfaces |= Action;
+        } else {
+            out.interfaces |= Text;
+        }
+        if (shownPart.focused)
+            out.states |= bit(AccessibleBusState::Focused);
+    } else if (panel.panelKind() == AccessiblePanel::Kind::Box) {
+        out.role = panel.panelRole();
+        out.name = panel.panelName();
+        out.states |= bit(AccessibleBusState::Modal) | bit(AccessibleBusState::Active);
+    } else {
+        out.role = panel.panelRole();
+        out.name = panel.panelName();
+        // An in-place editor has the keyboard for as long as it is open.
+        out.states |= bit(AccessibleBusState::Focusable) | bit(AccessibleBusState::Focused) |
+                      bit(AccessibleBusState::Editable) | bit(AccessibleBusState::SingleLine) |
+                      bit(AccessibleBusState::SelectableText);
+        out.interfaces |= Text;
+    }
+    reportedStates_.try_emplace(id, out.states);
+    reportedNames_.try_emplace(id, out.name);
+    return true;
+}
+
+void AccessibleBusBridge::moveFocusTo(Id id)
+{
+    const auto focusedBit = accessibleBusStateBit(AccessibleBusState::Focused);
+    if (focused_ != 0 && focused_ != id) {
+        bus_->stateChanged(focused_, AccessibleBusState::Focused, false);
+        if (auto old = reportedStates_.find(focused_); old != reportedStates_.end())
+            old->second &= ~focusedBit;
+    }
+    focused_ = id;
+    bus_->focusChanged(id);
+    if (auto now = reportedStates_.find(id); now != reportedStates_.end())
+        now->second |= focusedBit;
+}
+
+void AccessibleBusBridge::panelOpened(AccessiblePanel& panel)
+{
+    if (AccessibleBusBridge* self = bridge())
+        self->openPanel(panel);
+}
+
+void AccessibleBusBridge::panelChanged(AccessiblePanel& panel)
+{
+    if (AccessibleBusBridge* self = bridge())
+        self->changePanel(panel);
+}
+
+void AccessibleBusBridge::panelClosed(AccessiblePanel& panel)
+{
+    if (AccessibleBusBridge* self = bridge())
+        self->closePanel(panel);
+}
+
+void AccessibleBusBridge::openPanel(AccessiblePanel& panel)
+{
+    if (std::find(panels_.begin(), panels_.end(), &panel) != panels_.end())
+        return;
+    panels_.push_back(&panel);
+    focusBeforePanel_[&panel] = focused_;
+    if (bus_->status() != Platform::AccessibilityBus::Status::Registered)
+        return;
+    const Id id = idFor(Key{nullptr, nullptr, -1, &panel});
+    // At once rather than on a later turn: the panel runs a loop of its own, and a reader must know the
+    // object before it hears of its focus.
+    announceChildChanges();
+    if (panel.panelKind() == AccessiblePanel::Kind::Field) {
+        Id host = parent(id);
+        if (host != 0 && !reportedChildren_.count(host)) {
+            const std::vector<Id> now = children(host);
+            bus_->childrenChanged(host, true, static_cast<std::int32_t>(now.size()) - 1, id);
+        }
+        reportedTexts_[id] = panel.panelText();
+        reportedSelections_[id] = panel.panelSelection();
+        moveFocusTo(id);
+        return;
+    }
+    // A box is the active window while it is up, as a toolkit's dialog is; the windows under it are not.
+    for (HVFrameView* view : views_)
+        announceActivation(*view);
+    bus_->windowActivated(id, true);
+    for (Id child : children(id)) {
+        Platform::AccessibleBusObject object;
+        if (describe(child, object) && (object.states & accessibleBusStateBit(AccessibleBusState::Focused)))
+            moveFocusTo(child);
+    }
+}
+
+void AccessibleBusBridge::changePanel(AccessiblePanel& panel)
+{
+    if (bus_->status() != Platform::AccessibilityBus::Status::Registered ||
+        std::find(panels_.begin(), panels_.end(), &panel) == panels_.end())
+        return;
+    const Id id = idFor(Key{nullptr, nullptr, -1, &panel});
+    if (panel.panelKind() == AccessiblePanel::Kind::Box) {
+        for (Id child : children(id)) {
+            Platform::AccessibleBusObject object;
+            if (describe(child, object) && (object.states & accessibleBusStateBit(AccessibleBusState::Focused)) &&
+                child != focused_)
+                moveFocusTo(child);
+        }
+        return;
+    }
+    // What was typed, deleted or replaced, told as the stretch between what stayed the same at both ends.
+    const std::string now = panel.panelText();
+    std::string& told = reportedTexts_[id];
+    if (now != told) {
+        std::size_t head = 0;
+        while (head < now.size() && head < told.size() && now[head] == told[head])
+            ++head;
+        while (head > 0 && (static_cast<unsigned char>(now[head]) & 0xC0) == 0x80)
+            --head; // never inside a character
+        std::size_t tail = 0;
+        while (tail < now.size() - head && tail < told.size() - head &&
+               now[now.size() - 1 - tail] == told[told.size() - 1 - tail])
+            ++tail;
+        while (tail > 0 && now.size() - tail < now.size() && (static_cast<unsigned char>(now[now.size() - tail]) & 0xC0) == 0x80)
+            --tail;
+        const auto offset = static_cast<std::int32_t>(
+            std::count_if(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(head),
+                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+        const std::string removed = told.substr(head, told.size() - head - tail);
+        const std::string added = now.substr(head, now.size() - head - tail);
+        told = now;
+        if (!removed.empty())
+            bus_->textChanged(id, false, offset, removed);
+        if (!added.empty())
+            bus_->textChanged(id, true, offset, added);
+    }
+    const Platform::AccessibleBusTextRange range = panel.panelSelection();
+    Platform::AccessibleBusTextRange& seen = reportedSelections_[id];
+    if (range.start != seen.start || range.end != seen.end) {
+        const bool selectionChanged = (range.start != range.end) || (seen.start != seen.end);
+        const bool caretMoved = range.end != seen.end;
+        seen = range;
+        if (selectionChanged)
+            bus_->textSelectionChanged(id);
+        if (caretMoved)
+            bus_->caretMoved(id, range.end);
+    }
+}
+
+void AccessibleBusBridge::closePanel(AccessiblePanel& panel)
+{
+    const auto open = std::find(panels_.begin(), panels_.end(), &panel);
+    if (open == panels_.end())
+        return;
+    const bool registered = bus_->status() == Platform::AccessibilityBus::Status::Registered;
+    const Id id = idFor(Key{nullptr, nullptr, -1, &panel});
+    const Id host = panel.panelKind() == AccessiblePanel::Kind::Field ? parent(id) : 0;
+    if (registered && panel.panelKind() == AccessiblePanel::Kind::Box)
+        bus_->windowActivated(id, false);
+    panels_.erase(open);
+    const Id before = focusBeforePanel_[&panel];
+    focusBeforePanel_.erase(&panel);
+    for (auto it = ids_.begin(); it != ids_.end();) {
+        if (it->first.panel == &panel) {
+            keys_.erase(it->second);
+            reportedStates_.erase(it->second);
+            reportedNames_.erase(it->second);
+            reportedTexts_.erase(it->second);
+            reportedSelections_.erase(it->second);
+            reportedChildren_.erase(it->second);
+            if (focused_ == it->second)
+                focused_ = 0;
+            it = ids_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!registered)
+        return;
+    announceChildChanges();
+    if (host != 0 && !reportedChildren_.count(host))
+        bus_->childrenChanged(host, false, static_cast<std::int32_t>(children(host).size()), id);
+    // The keyboard goes back where it was: to the windows under a box, or to what a field was opened on.
+    if (panel.panelKind() == AccessiblePanel::Kind::Box) {
+        for (HVFrameView* view : views_)
+            announceActivation(*view);
+        return;
+    }
+    Platform::AccessibleBusObject object;
+    if (before != 0 && describe(before, object))
+        moveFocusTo(before);
 }
 
 } // namespace UI::Native

@@ -4,6 +4,7 @@
 #include "platform/WindowSystem.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@ class Window;
 namespace UI::Native {
 
 class AccessibleNode;
+class AccessiblePanel;
 class HVFrameView;
 
 /// Shows the accessibility trees of our frame views on the desktop's accessibility bus: each editor view is a
@@ -34,6 +36,17 @@ public:
     /// and true is answered: the view gets it back (`HVFrameView::handleKey`) unless the reader kept it for
     /// itself. Keys keep their order. False (handle it now) while none listens.
     static bool holdKey(HVFrameView& view, const Platform::WindowEvent& key);
+    /// The same for a window of our own that is no frame view (a modal panel's): `deliver` gets the key
+    /// back, while `owner` lives.
+    static bool holdKey(std::weak_ptr<void> owner, std::function<void(const Platform::WindowEvent&)> deliver,
+                        const Platform::WindowEvent& key);
+    /// A modal piece of ours opened: it is shown on the bus, takes the keyboard and is announced. A box
+    /// becomes the active window; a field, the focus within the window it edits.
+    static void panelOpened(AccessiblePanel& panel);
+    /// What the panel shows changed (a field's text or selection, the button that has the keyboard).
+    static void panelChanged(AccessiblePanel& panel);
+    /// It closed: it leaves the bus, and the keyboard is announced back where it was before it opened.
+    static void panelClosed(AccessiblePanel& panel);
     /// The bridge while any view is open; null otherwise.
     static AccessibleBusBridge* current();
 
@@ -58,6 +71,7 @@ public:
     std::string text(Id id) override;
     std::vector<std::size_t> selectedChildren(Id id) override;
     bool selectChild(Id id, std::size_t index) override;
+    Platform::AccessibleBusTextRange textSelection(Id id) override;
     void registered() override;
 
 private:
@@ -66,6 +80,7 @@ private:
         const HVFrameView* view = nullptr;
         const Window* window = nullptr;
         int item = -1;
+        const AccessiblePanel* panel = nullptr; ///< a panel's own object (item -1) or one of its parts
         friend auto operator<=>(const Key&, const Key&) = default;
     };
     class Resolved;
@@ -102,10 +117,21 @@ private:
     /// Runs `pass` on a later turn, once however often it is asked for before then.
     void postOnce(bool& posted, void (AccessibleBusBridge::*pass)());
     void keyAnswered(std::uint64_t number, bool consumed);
+    /// The open panel `id` stands for (its part in `part`, -1 for the panel itself); null for any other id.
+    AccessiblePanel* panelOf(Id id, int* part = nullptr) const;
+    bool describePanel(AccessiblePanel& panel, int part, Id id, Platform::AccessibleBusObject& out);
+    /// A box panel has the keyboard: no frame view is the active window meanwhile.
+    bool boxIsOpen() const;
+    std::vector<Id> fieldsIn(const HVFrameView& view);
+    void openPanel(AccessiblePanel& panel);
+    void changePanel(AccessiblePanel& panel);
+    void closePanel(AccessiblePanel& panel);
+    void moveFocusTo(Id id);
 
     struct HeldKey {
         std::uint64_t number = 0;
-        std::weak_ptr<HVFrameView> view;
+        std::weak_ptr<void> owner;
+        std::function<void(const Platform::WindowEvent&)> deliver;
         Platform::WindowEvent event;
         bool answered = false;
         bool consumed = false;
@@ -132,6 +158,11 @@ private:
     std::map<Id, std::string> reportedNames_;
     Id focused_ = 0;
     bool childCheckPosted_ = false;
+    std::vector<AccessiblePanel*> panels_;
+    /// Where the keyboard was, to a reader, when each open panel took it.
+    std::map<const AccessiblePanel*, Id> focusBeforePanel_;
+    std::map<Id, std::string> reportedTexts_;
+    std::map<Id, Platform::AccessibleBusTextRange> reportedSelections_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     struct Listening;
     std::unique_ptr<Listening> listening_;

@@ -1,6 +1,7 @@
 #include "ui/native/modal/AlertSession.h"
 
 #include "ui/draw/DrawContext.h"
+#include "ui/native/accessibility/AccessibleBusBridge.h"
 #include "ui/native/modal/PanelLook.h"
 
 #include <algorithm>
@@ -99,9 +100,46 @@ int AlertSession::run()
     if (!window_->open(Rect(at, size_), true))
         return -1;
     ModalPanelScope panel;
+    AccessibleBusBridge::panelOpened(*this);
     runModalLoop(system_, [this] { return picked_ >= 0 || !window_->isOpen(); }, {});
+    AccessibleBusBridge::panelClosed(*this);
     window_->close();
     return picked_;
+}
+
+Rect AlertSession::panelScreenRect() const { return window_ ? window_->screenRect() : Rect(); }
+
+std::vector<AccessiblePanel::Part> AlertSession::panelParts() const
+{
+    const Rect box = panelScreenRect();
+    std::vector<Part> parts;
+    // The message as one text, whatever lines it was wrapped into on the screen.
+    std::string text;
+    for (const String& line : lines_)
+        text += (text.empty() ? "" : " ") + line.ToStdString();
+    Part message;
+    message.name = text;
+    message.screenRect = Rect(box.left + kMarginPx, box.right - kMarginPx, box.top + kMarginPx,
+                              box.top + (buttonRects_.empty() ? size_.height : buttonRects_.front().top) - kMarginPx);
+    parts.push_back(message);
+    // In the order a reader would move through them: left to right, the default last.
+    for (std::size_t i = buttons_.size(); i-- > 0;) {
+        Part button;
+        button.role = Platform::AccessibleBusRole::PushButton;
+        button.name = buttons_[i];
+        const Rect r = buttonRects_[i];
+        button.screenRect = Rect(box.left + r.left, box.left + r.right, box.top + r.top, box.top + r.bottom);
+        button.focused = i == 0; // Return picks it
+        parts.push_back(button);
+    }
+    return parts;
+}
+
+void AlertSession::activatePart(std::size_t index)
+{
+    // Part 0 is the message; the buttons follow, the last being the first button.
+    if (index >= 1 && index <= buttons_.size())
+        picked_ = static_cast<int>(buttons_.size() - index);
 }
 
 void AlertSession::paint(DrawContext& context, Size size)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/native/Alerts.h"
+#include "ui/native/accessibility/AccessiblePanel.h"
 #include "ui/native/modal/ModalPanelWindow.h"
 
 #include <memory>
@@ -12,8 +13,9 @@ namespace UI::Native {
 /// One message box on screen: a card in the middle of the primary screen's work area with the style's
 /// mark, the message wrapped to its width and the buttons along the bottom, the first (the default)
 /// rightmost. Return picks the default, Escape picks "Cancel" (or the only button); a button is picked by
-/// pressing and releasing on it. Main thread.
-class AlertSession {
+/// pressing and releasing on it. While it is up a screen reader finds it as an alert with its message and
+/// buttons, the default one holding the keyboard. Main thread.
+class AlertSession final : public AccessiblePanel {
 public:
     static constexpr int kWidthPx = 420;
     static constexpr int kMarginPx = 18;
@@ -24,12 +26,21 @@ public:
 
     AlertSession(Platform::WindowSystem& system, const String& message, AlertStyle style,
                  std::vector<std::string> buttons);
-    ~AlertSession();
+    ~AlertSession() override;
     AlertSession(const AlertSession&) = delete;
     AlertSession& operator=(const AlertSession&) = delete;
 
+    /// What a screen reader calls the box; none unless given.
+    void setTitle(const String& title) { title_ = title; }
     /// The index of the button picked.
     int run();
+
+    Kind panelKind() const override { return Kind::Box; }
+    Platform::AccessibleBusRole panelRole() const override { return Platform::AccessibleBusRole::Alert; }
+    std::string panelName() const override { return title_.ToStdString(); }
+    Rect panelScreenRect() const override;
+    std::vector<Part> panelParts() const override;
+    void activatePart(std::size_t index) override;
 
     // For inspection while it runs.
     ModalPanelWindow* window() const { return window_.get(); }
@@ -45,6 +56,7 @@ private:
 
     Platform::WindowSystem& system_;
     String message_;
+    String title_;
     AlertStyle style_;
     std::vector<std::string> buttons_;
     std::vector<String> lines_;

@@ -3,6 +3,7 @@
 #include "ui/draw/DrawContext.h"
 #include "ui/draw/Font.h"
 #include "ui/native/HVFrameView.h"
+#include "ui/native/accessibility/AccessibleBusBridge.h"
 #include "ui/native/modal/KeyWaitSession.h"
 #include "ui/native/modal/PanelLook.h"
 
@@ -44,10 +45,23 @@ InlineEditorSession::Outcome InlineEditorSession::run()
     if (!window_->open(rect, true))
         return Outcome::Cancelled;
     void* const view = view_;
+    AccessibleBusBridge::panelOpened(*this);
     const bool ended = runModalLoop(
         system_, [this] { return done_; }, [view] { return HVFrameView::fromNativeView(view) != nullptr; });
+    AccessibleBusBridge::panelClosed(*this);
     window_->close();
     return ended ? outcome_ : Outcome::Cancelled;
+}
+
+Platform::AccessibleBusTextRange InlineEditorSession::panelSelection() const
+{
+    // Readers count characters; the buffer counts bytes.
+    const std::string& text = buffer_.text();
+    const auto characters = [&text](std::size_t bytes) {
+        return static_cast<std::int32_t>(std::count_if(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(bytes),
+                                                       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    };
+    return {characters(buffer_.anchor()), characters(buffer_.caret())};
 }
 
 int InlineEditorSession::textOrigin()
@@ -195,6 +209,13 @@ void InlineEditorSession::key(const Platform::WindowEvent& event)
 }
 
 void InlineEditorSession::handle(const Platform::WindowEvent& event)
+{
+    react(event);
+    if (!done_)
+        AccessibleBusBridge::panelChanged(*this);
+}
+
+void InlineEditorSession::react(const Platform::WindowEvent& event)
 {
     if (done_)
         return;

@@ -1,6 +1,7 @@
 #include "ui/native/modal/ModalPanelWindow.h"
 
 #include "platform/RunLoop.h"
+#include "ui/native/accessibility/AccessibleBusBridge.h"
 #include "ui/draw/MemoryDrawContext.h"
 
 #include <algorithm>
@@ -31,11 +32,22 @@ bool ModalPanelWindow::open(const Rect& screenRect, bool grab)
     if (!window_)
         return false;
     context_ = std::make_unique<MemoryDrawContext>(String("Modal Panel DrawContext"));
+    open_ = std::make_shared<bool>(true);
     window_->setEventHandler([this](const Platform::WindowEvent& event) {
         if (event.type == Platform::WindowEvent::Type::Expose) {
             redraw();
             return;
         }
+        const bool key =
+            event.type == Platform::WindowEvent::Type::KeyDown || event.type == Platform::WindowEvent::Type::KeyUp;
+        if (key && AccessibleBusBridge::holdKey(
+                       open_,
+                       [this](const Platform::WindowEvent& held) {
+                           if (handler_)
+                               handler_(held);
+                       },
+                       event))
+            return;
         if (handler_)
             handler_(event);
     });
@@ -57,6 +69,7 @@ void ModalPanelWindow::close()
     if (holdsInput_)
         window_->releaseInput();
     holdsInput_ = false;
+    open_.reset();
     window_->setEventHandler({});
     window_->setVisible(false, false);
     window_.reset();

@@ -16,7 +16,8 @@ namespace UI::Native {
 /// One undecorated window of our own that a modal piece (a menu level, an alert, the inline editor, a
 /// file panel) draws into with the software draw context and takes input through. The first window of a
 /// modal piece grabs pointer and keyboard, so that clicks outside it still reach it (with coordinates
-/// outside its rectangle) and a popup without focus still hears keys. Main thread.
+/// outside its rectangle) and a popup without focus still hears keys. Its keys go to a listening screen
+/// reader first, as a frame view's do. Main thread.
 class ModalPanelWindow {
 public:
     using Painter = std::function<void(DrawContext& context, Size size)>;
@@ -50,6 +51,8 @@ private:
     std::unique_ptr<Platform::NativeWindow> window_;
     std::unique_ptr<MemoryDrawContext> context_;
     bool holdsInput_ = false; ///< asked for all input, granted or not yet
+    /// Lives while the window is open: a key a screen reader holds is handed back only while it does.
+    std::shared_ptr<bool> open_;
 };
 
 /// Runs nested turns of the run loop until `done` says so; also ends, answering false, when `stillWanted`
