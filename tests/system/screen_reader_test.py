@@ -596,6 +596,14 @@ class AsAScreenReaderDoes(unittest.TestCase):
                         "the reader heard %s" % name)
         pump(0.3)
 
+    def key_let_through(self, name):
+        """A key the reader would keep for itself, let through to the editor as a user who turned it off would."""
+        type(self).keeping = False
+        try:
+            self.key(name)
+        finally:
+            type(self).keeping = True
+
     def fresh_state(self, node):
         node.clearCache()  # the client library keeps states, and only events bring them up to date
         return node.getState()
@@ -621,11 +629,7 @@ class AsAScreenReaderDoes(unittest.TestCase):
         self.assertEqual(self.fresh_state(box).contains(pyatspi.STATE_CHECKED), checked,
                          "the reader's own command does not press the box")
         start = len(self.events)
-        type(self).keeping = False
-        try:
-            self.key("KP_Enter")
-        finally:
-            type(self).keeping = True
+        self.key_let_through("KP_Enter")
         self.assertTrue(until(lambda: self.since(start, "object:state-changed:checked", "Pitch Correction Switch",
                                                  0 if checked else 1)), "the key let through presses it, and is heard")
         self.assertNotEqual(self.fresh_state(box).contains(pyatspi.STATE_CHECKED), checked)
@@ -778,11 +782,7 @@ class AsAScreenReaderDoes(unittest.TestCase):
         for ending, kept in (("Escape", True), ("Return", False)):
             start = len(self.events)
             # The keypad's Enter starts a rename; Return alone would only be the frame's.
-            type(self).keeping = False
-            try:
-                self.key("KP_Enter")
-            finally:
-                type(self).keeping = True
+            self.key_let_through("KP_Enter")
             landed = until(lambda: [e for e in self.since(start, "focus:") if e[3].getRole() == pyatspi.ROLE_TEXT])
             self.assertTrue(landed, "the field is announced")
             field = landed[0][3]
