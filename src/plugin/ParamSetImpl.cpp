@@ -96,7 +96,7 @@ std::vector<ParamSetImpl::Record> ParamSetImpl::readParamList(DSPSetImpl& set, s
                 metadata->setElementEntry(row[0], category);
             continue;
         }
-        const ElementParamMap& params = element->GetParams();
+        const ElementParamMap& params = element->GetParamMap();
         if (params.find(row[1]) == params.end())
             continue;
         const checked_value<unsigned> kind = row[3].ToUInt(10);
@@ -126,7 +126,7 @@ void ParamSetImpl::build(DSPSetImpl& set, const std::vector<Record>& records)
                     .Arg(String(hint)));
             continue;
         }
-        const ElementParamMap& params = element->GetParams();
+        const ElementParamMap& params = element->GetParamMap();
         auto found = params.find(record.paramName);
         if (found == params.end()) {
             const char* hint = record.paramName.EndsWith(String(" ")) ? " (Hint - trailing space after param name)" : "";
@@ -145,7 +145,7 @@ std::vector<std::uint8_t> DumpParamList(DSPSetImpl& set)
 {
     std::string text;
     for (const auto& [key, element] : set.GetElements()) {
-        for (const auto& [name, handle] : element->GetParams()) {
+        for (const auto& [name, handle] : element->GetParamMap()) {
             if (InfoOf(handle).GetKind() != ElementParamInfo::kKindState)
                 continue;
             text += String("%1: %2").Arg(key).Arg(name).ToStdString();

@@ -28,8 +28,9 @@ public:
     using Entries = std::vector<ParamSetEntry>;
 
     virtual ~ParamSetBase() = default;
-    virtual const Entries& getEntries() const = 0;
-    virtual Entries& getEntries() = 0;
+    /// The automatable parameters in host order.
+    virtual const Entries& GetAutomatableParams() const = 0;
+    virtual Entries& GetAutomatableParams() = 0;
     /// The automation index of the element's parameter; invalid (0) when it is not listed.
     virtual checked_value<unsigned int> findParam(const Element* element, const String& paramName) const = 0;
     virtual void clear() = 0;
@@ -52,8 +53,8 @@ public:
     ParamSetImpl() = default;
     ~ParamSetImpl() override;
 
-    const Entries& getEntries() const override { return entries_; }
-    Entries& getEntries() override { return entries_; }
+    const Entries& GetAutomatableParams() const override { return entries_; }
+    Entries& GetAutomatableParams() override { return entries_; }
     checked_value<unsigned int> findParam(const Element* element, const String& paramName) const override;
     void clear() override;
 

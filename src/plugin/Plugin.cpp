@@ -371,10 +371,10 @@ void Plugin::rebuildElementParamList()
         return;
     std::size_t count = 0;
     for (const auto& [name, element] : set->GetElements())
-        count += element->GetParams().size();
+        count += element->GetParamMap().size();
     elementParams_.reserve(count);
     for (const auto& [name, element] : set->GetElements())
-        for (const auto& [paramName, handle] : element->GetParams())
+        for (const auto& [paramName, handle] : element->GetParamMap())
             elementParams_.push_back({static_cast<std::uint32_t>(handle.index()), handle});
 }
 

@@ -165,20 +165,20 @@ void Plugin::describeParam(const String& name, const DSP::ElementParamHandle& ha
 std::int32_t Plugin::getParamCount(TessalyCountBlock* block)
 {
     const DSP::ParamSetBase* params = getParamSet();
-    block->count = params ? static_cast<std::uint32_t>(params->getEntries().size()) : 0;
+    block->count = params ? static_cast<std::uint32_t>(params->GetAutomatableParams().size()) : 0;
     return TESSALY_OK;
 }
 
 std::int32_t Plugin::getParamInfo(std::uint32_t count, TessalyParamInfo* records)
 {
     const DSP::ParamSetBase* params = getParamSet();
-    const std::size_t size = params ? params->getEntries().size() : 0;
+    const std::size_t size = params ? params->GetAutomatableParams().size() : 0;
     if (count != size)
         return TESSALY_BAD_REQUEST;
     if (size != 0 && records == nullptr)
         return TESSALY_NO_ARGUMENT;
     for (std::size_t i = 0; i < size; ++i) {
-        const DSP::ParamSetEntry& entry = params->getEntries()[i];
+        const DSP::ParamSetEntry& entry = params->GetAutomatableParams()[i];
         TessalyParamInfo& record = records[i];
         describeParam(entry.name, entry.handle, record);
         record.automatable = 1;
@@ -191,12 +191,12 @@ std::int32_t Plugin::getParamInfo(std::uint32_t count, TessalyParamInfo* records
 std::int32_t Plugin::getParamValue(std::uint32_t context, TessalyParamValueBlock* block)
 {
     const DSP::ParamSetBase* params = getParamSet();
-    if (!params || block->index >= params->getEntries().size())
+    if (!params || block->index >= params->GetAutomatableParams().size())
         return TESSALY_BAD_REQUEST;
     const bool processing = context == kProcessingContext;
     if (processing)
         currentProcessingThread_.set(Util::Thread::CurrentThread());
-    block->value = readParamValue(params->getEntries()[block->index].handle, processing ? DSP::kDSPThread : DSP::kUIThread);
+    block->value = readParamValue(params->GetAutomatableParams()[block->index].handle, processing ? DSP::kDSPThread : DSP::kUIThread);
     if (processing)
         currentProcessingThread_.valid = false;
     return TESSALY_OK;
@@ -205,12 +205,12 @@ std::int32_t Plugin::getParamValue(std::uint32_t context, TessalyParamValueBlock
 std::int32_t Plugin::setParamValue(std::uint32_t context, TessalyParamValueBlock* block)
 {
     DSP::ParamSetBase* params = getParamSet();
-    if (!params || block->index >= params->getEntries().size())
+    if (!params || block->index >= params->GetAutomatableParams().size())
         return TESSALY_BAD_REQUEST;
     if (paramChangeHook_ && paramChangeHook_(context, block->index) == 1)
         return TESSALY_OK;
     // The handle is copied: the write may run element code that rebuilds nothing, but the list is not ours.
-    const DSP::ElementParamHandle handle = params->getEntries()[block->index].handle;
+    const DSP::ElementParamHandle handle = params->GetAutomatableParams()[block->index].handle;
     writeParamValue(context, handle, block->value);
     return TESSALY_OK;
 }
@@ -220,7 +220,7 @@ std::int32_t Plugin::getElementParamCount(TessalyCountBlock* block)
     std::uint32_t count = 0;
     if (DSP::DSPSetImpl* set = getDSPSet())
         for (const auto& [name, element] : set->GetElements())
-            count += static_cast<std::uint32_t>(element->GetParams().size());
+            count += static_cast<std::uint32_t>(element->GetParamMap().size());
     block->count = count;
     return TESSALY_OK;
 }
@@ -236,14 +236,14 @@ std::int32_t Plugin::getElementParamInfo(std::uint32_t count, TessalyElementPara
     const DSP::ParamSetBase* params = getParamSet();
     std::size_t i = 0;
     for (const auto& [elementName, element] : getDSPSet()->GetElements()) {
-        for (const auto& [paramName, handle] : element->GetParams()) {
+        for (const auto& [paramName, handle] : element->GetParamMap()) {
             TessalyElementParamInfo& record = records[i++];
             describeParam(String("%1 %2").Arg(elementName).Arg(paramName), handle, record);
             record.automatable = 0;
             record.automatable2 = 0;
             record.zero = 0;
             if (params) {
-                const auto& entries = params->getEntries();
+                const auto& entries = params->GetAutomatableParams();
                 for (std::size_t a = 0; a < entries.size(); ++a) {
                     if (entries[a].handle == handle) {
                         record.automatable = 1;
@@ -291,7 +291,7 @@ void Plugin::notifyGesture(std::int32_t kind, const DSP::Element* element, const
     if (!index.m_bValid)
         return; // not automatable: the host never hears of it
     notifyHostParam(kUIContext, kind, static_cast<std::int32_t>(index.m_val),
-                    readParamValue(params->getEntries()[index.m_val].handle, DSP::kUIThread));
+                    readParamValue(params->GetAutomatableParams()[index.m_val].handle, DSP::kUIThread));
 }
 
 void Plugin::onParamBeginEdit(const DSP::Element* element, const String& name)

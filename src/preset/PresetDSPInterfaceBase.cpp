@@ -96,7 +96,7 @@ PresetValues PresetDSPInterfaceBase::makeRecords(
     for (const auto& [elementName, element] : getElements()) {
         if (elementFilter && elementName != *elementFilter)
             continue;
-        for (const auto& [paramName, handle] : element->GetParams()) {
+        for (const auto& [paramName, handle] : element->GetParamMap()) {
             if (KindOf(handle) != DSP::ElementParamInfo::kKindState)
                 continue;
             checked_value<String> category = metadata_->getParamEntry(elementName, paramName);
@@ -160,7 +160,7 @@ bool PresetDSPInterfaceBase::validateValues(const PresetValues& values) const
 
     std::size_t dspCount = 0;
     for (const auto& [elementName, element] : getElements()) {
-        for (const auto& [paramName, handle] : element->GetParams())
+        for (const auto& [paramName, handle] : element->GetParamMap())
             if (KindOf(handle) == DSP::ElementParamInfo::kKindState && hasStoredCategory(elementName, paramName))
                 ++dspCount;
         if (!element->HasExtraState() && metadata_->getElementEntry(elementName).IsValid()) {
@@ -324,7 +324,7 @@ void PresetDSPInterfaceBase::watchParamChanges(Signal<>& signal, const Trackable
     Signal<>* target = &signal;
     valuesChanged().connect(owner, [target] { target->emit(); });
     for (const auto& [elementName, element] : getElements()) {
-        for (const auto& [paramName, handle] : element->GetParams()) {
+        for (const auto& [paramName, handle] : element->GetParamMap()) {
             if (KindOf(handle) != DSP::ElementParamInfo::kKindState || !hasStoredCategory(elementName, paramName))
                 continue;
             switch (handle.index()) {

@@ -50,7 +50,7 @@ void PresetMetadataBase::addElementCategory(DSP::Element* element, const String&
 {
     if (element == nullptr)
         return;
-    for (const auto& [name, handle] : element->GetParams())
+    for (const auto& [name, handle] : element->GetParamMap())
         if (IsOrdinary(handle))
             params_[ParamKey(elementName, name)] = checked_value<String>(category);
     elements_[elementName] = checked_value<String>(category);
@@ -60,7 +60,7 @@ void PresetMetadataBase::excludeElement(DSP::Element* element, const String& ele
 {
     if (element == nullptr)
         return;
-    for (const auto& [name, handle] : element->GetParams())
+    for (const auto& [name, handle] : element->GetParamMap())
         if (IsOrdinary(handle))
             params_.erase(ParamKey(elementName, name));
     elements_.erase(elementName);

@@ -23,7 +23,7 @@ struct Fixture {
     std::vector<std::string> names() const
     {
         std::vector<std::string> out;
-        for (const auto& entry : params.getEntries())
+        for (const auto& entry : params.GetAutomatableParams())
             out.push_back(entry.name.ToStdString());
         return out;
     }
@@ -39,7 +39,7 @@ TEST(ParamSet, AThreeColumnListSkipsWhatItCannotFindAndHintsAtTrailingSpaces)
     ASSERT_EQ(f.params.getDiagnostics().size(), 3u);
     EXPECT_NE(f.params.getDiagnostics()[1].ToStdString().find("(Hint - trailing space after element name)"), std::string::npos);
     EXPECT_NE(f.params.getDiagnostics()[2].ToStdString().find("(Hint - trailing space after param name)"), std::string::npos);
-    EXPECT_EQ(f.params.getEntries()[1].kind, 2u);
+    EXPECT_EQ(f.params.GetAutomatableParams()[1].kind, 2u);
 
     EXPECT_EQ(f.params.findParam(f.set.tone(), String("Shape")), checked_value<unsigned>(1u));
     const checked_value<unsigned> missing = f.params.findParam(f.set.tone(), String("Gain"));
@@ -89,7 +89,7 @@ TEST(ParamSet, MalformedFilesGiveNoEntries)
     for (const char* text : {"a\tb\tc\td\n", "A\tAmp\tGain\nB\tAmp", "A\tAmp\tGain\nB\tAmp\t", ""}) {
         Fixture f;
         f.params.loadParamList(f.set, Bytes(text));
-        EXPECT_TRUE(f.params.getEntries().empty()) << text;
+        EXPECT_TRUE(f.params.GetAutomatableParams().empty()) << text;
     }
 }
 
@@ -102,5 +102,5 @@ TEST(ParamSet, TheDumpListsOnlyParametersSavedWithTheState)
     EXPECT_EQ(text.find("Remembered"), std::string::npos) << "a settings parameter";
     DSP::ParamSetImpl reread;
     reread.loadParamList(f.set, Bytes(text));
-    EXPECT_EQ(reread.getEntries().size(), 8u);
+    EXPECT_EQ(reread.GetAutomatableParams().size(), 8u);
 }

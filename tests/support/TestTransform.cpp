@@ -80,7 +80,7 @@ TestTransform::~TestTransform() = default;
 void TestTransform::applyAudioConfiguration(DSP::ChannelConfig config, float sampleRate)
 {
     DSP::StudioTransformBase::applyAudioConfiguration(config, sampleRate);
-    if (getParamSetImpl().getEntries().empty())
+    if (getParamSetImpl().GetAutomatableParams().empty())
         getParamSetImpl().loadParamList(
             set_, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(kTestParamList), std::strlen(kTestParamList)));
 }

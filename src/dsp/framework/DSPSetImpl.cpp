@@ -218,8 +218,13 @@ void DSPSetImpl::DrainSharedData()
 
 void DSPSetImpl::UpdateParamsUIThread()
 {
+    visitElements([](Element& element) { element.UpdateParamsUIThread(); });
+}
+
+void DSPSetImpl::visitElements(const std::function<void(Element&)>& visit) const
+{
     for (const auto& entry : elements_)
-        entry.second->UpdateParamsUIThread();
+        visit(*entry.second);
 }
 
 } // namespace DSP

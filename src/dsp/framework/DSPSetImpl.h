@@ -5,6 +5,7 @@
 #include "dsp/blocks/ChannelConfig.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -51,6 +52,8 @@ public:
     virtual void ProcessUICommands();
     /// Every element's UI-side parameter pass, in key order.
     virtual void UpdateParamsUIThread();
+    /// Calls `visit` once for every element, in name order. UI thread.
+    void visitElements(const std::function<void(Element&)>& visit) const;
     virtual void* GetEditorAccessory() { return nullptr; }
     virtual void* GetRenderAccessory() { return nullptr; }
     virtual Preset::PresetDSPSetInterface* GetPresetDSPInterface() { return nullptr; }

@@ -45,21 +45,21 @@ unsigned Element::GetEnumParamByName(ElementThreadID side, const String& name) c
 
 ElementParamHandle Element::GetParamHandle(const String& name)
 {
-    const ElementParamMap& params = GetParams();
+    const ElementParamMap& params = GetParamMap();
     auto it = params.find(name);
     return it != params.end() ? it->second : ElementParamHandle{};
 }
 
 ElementParamHandle Element::GetParamHandle(const String& name) const
 {
-    const ElementParamMap& params = GetParams();
+    const ElementParamMap& params = GetParamMap();
     auto it = params.find(name);
     return it != params.end() ? it->second : ElementParamHandle{};
 }
 
 void Element::VisitParams(ParamVisitor& visitor)
 {
-    for (const auto& [name, handle] : GetParams()) {
+    for (const auto& [name, handle] : GetParamMap()) {
         switch (handle.index()) {
         case 0:
             visitor.VisitFloatParam(name, std::get<0>(handle));

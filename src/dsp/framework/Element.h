@@ -87,8 +87,8 @@ public:
     virtual ElementParamValue GetParamValue(ElementThreadID side, const String& name) const = 0;
     /// Unknown names and values of another kind are ignored.
     virtual void SetParamValue(ElementThreadID side, const String& name, const ElementParamValue& value) = 0;
-    virtual ElementParamMap& GetParams() = 0;
-    virtual const ElementParamMap& GetParams() const = 0;
+    virtual ElementParamMap& GetParamMap() = 0;
+    virtual const ElementParamMap& GetParamMap() const = 0;
     virtual const ElementParamInfo& GetParamInfo(const String& name) const = 0;
     virtual Controller::ControllerSet* GetControllerSet() = 0;
     /// Brackets a batch of parameter changes; nests, and reaches the children.

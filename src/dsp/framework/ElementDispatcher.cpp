@@ -464,8 +464,8 @@ const ElementDispatcherParamEnum* ElementDispatcher::FindEnumParam(const String&
 // ---- element operations
 
 unsigned ElementDispatcher::GetNumParams() const { return static_cast<unsigned>(params_->params.size()); }
-ElementParamMap& ElementDispatcher::GetParams() { return params_->params; }
-const ElementParamMap& ElementDispatcher::GetParams() const { return params_->params; }
+ElementParamMap& ElementDispatcher::GetParamMap() { return params_->params; }
+const ElementParamMap& ElementDispatcher::GetParamMap() const { return params_->params; }
 
 ElementParamValue ElementDispatcher::GetParamValue(ElementThreadID side, const String& name) const
 {

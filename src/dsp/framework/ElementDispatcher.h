@@ -96,8 +96,8 @@ public:
     unsigned GetNumParams() const override;
     ElementParamValue GetParamValue(ElementThreadID side, const String& name) const override;
     void SetParamValue(ElementThreadID side, const String& name, const ElementParamValue& value) override;
-    ElementParamMap& GetParams() override;
-    const ElementParamMap& GetParams() const override;
+    ElementParamMap& GetParamMap() override;
+    const ElementParamMap& GetParamMap() const override;
     const ElementParamInfo& GetParamInfo(const String& name) const override;
     Controller::ControllerSet* GetControllerSet() override;
     /// Makes this element's controller set; called once, by `GetControllerSet`.

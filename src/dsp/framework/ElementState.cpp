@@ -56,7 +56,7 @@ Util::Dictionary WriteElementDictionary(Element& element, Values which)
     Util::Dictionary dictionary;
     dictionary.SetString(kElementNameKey, element.GetName());
     dictionary.SetUInt(kParamVersionKey, element.GetParamVersion());
-    for (const auto& [name, handle] : element.GetParams()) {
+    for (const auto& [name, handle] : element.GetParamMap()) {
         switch (handle.index()) {
         case 0: {
             const auto& param = std::get<0>(handle);
@@ -141,7 +141,7 @@ checked_value<std::uint32_t> ElementParamData::GetEnum(const String& name) const
 void ElementParamData::SetExtraBytes(const std::vector<std::uint8_t>& bytes) { extraBytes_ = bytes; }
 void ElementParamData::GetExtraBytes(std::vector<std::uint8_t>& out) const { out = extraBytes_; }
 void ElementParamData::RemoveParam(const String& name) { params_.erase(name); }
-ElementParamData::Params ElementParamData::GetParams() const { return params_; }
+ElementParamData::Params ElementParamData::GetParamMap() const { return params_; }
 
 // ---- writing
 
@@ -184,7 +184,7 @@ void ApplyElementParamData(Element& element, ElementParamData& data)
         element.UpgradeParams(data);
 
     StateChangeScope batch(element);
-    for (const auto& [key, value] : data.GetParams()) {
+    for (const auto& [key, value] : data.GetParamMap()) {
         const auto& name = key; // a plain reference, which lambdas may capture
         if (element.GetParamInfo(name).GetKind() != ElementParamInfo::kKindState)
             continue;
@@ -211,7 +211,7 @@ ElementStateComparison CompareElementParamData(Element& element, const ElementPa
 {
     if (element.GetName() != data.GetElementName() || !data.HasVersion())
         return {false, false};
-    for (const auto& [name, value] : data.GetParams()) {
+    for (const auto& [name, value] : data.GetParamMap()) {
         if (element.GetParamInfo(name).GetKind() != ElementParamInfo::kKindState)
             continue;
         bool same = true;
@@ -269,7 +269,7 @@ String ElementConfigParamKey(const String& elementKey, const char* typeWord, con
 
 void SaveElementConfigParams(const String& elementKey, Element& element, Util::ConfigFile& settings)
 {
-    for (const auto& [name, handle] : element.GetParams()) {
+    for (const auto& [name, handle] : element.GetParamMap()) {
         switch (handle.index()) {
         case 0: {
             const auto& param = std::get<0>(handle);
@@ -296,7 +296,7 @@ void SaveElementConfigParams(const String& elementKey, Element& element, Util::C
 
 void LoadElementConfigParams(const String& elementKey, Element& element, Util::ConfigFile& settings)
 {
-    for (const auto& [name, handle] : element.GetParams()) {
+    for (const auto& [name, handle] : element.GetParamMap()) {
         switch (handle.index()) {
         case 0: {
             const auto& param = std::get<0>(handle);

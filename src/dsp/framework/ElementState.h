@@ -47,7 +47,7 @@ public:
     /// Resizes `out` to the saved length and copies the saved bytes.
     virtual void GetExtraBytes(std::vector<std::uint8_t>& out) const;
     virtual void RemoveParam(const String& name);
-    virtual Params GetParams() const;
+    virtual Params GetParamMap() const;
 
     const String& GetElementName() const { return elementName_; }
     void SetElementName(const String& name) { elementName_ = name; }

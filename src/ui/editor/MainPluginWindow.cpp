@@ -6,6 +6,7 @@
 #include "base/TestAutomationTargets.h"
 #include "base/Time.h"
 #include "dsp/framework/DSPSetImpl.h"
+#include "dsp/framework/Element.h"
 #include "plugin/Plugin.h"
 #include "plugin/PluginDefinition.h"
 #include "plugin/PluginFactoryImpl.h"
@@ -120,7 +121,7 @@ MainPluginWindow::MainPluginWindow(Canvas* canvasIn, void* parentViewIn, Point o
             {kEditorEventId});
     }
     if (DSP::DSPSetImpl* set = plugin->getDSPSet())
-        set->UpdateParamsUIThread();
+        set->visitElements([](DSP::Element& element) { element.UpdateParamsUIThread(); });
     consoleManager = std::make_unique<ConsoleCommand::Manager>(this);
     TestAutomation::setMainPluginWindow(this);
 }

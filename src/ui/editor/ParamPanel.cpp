@@ -136,7 +136,7 @@ ParamPanel::ParamPanel(Frame* frame, Window* parent, DSP::DSPSetImpl* dspSet, DS
         for (const auto& [elementName, element] : dspSet_->GetElements()) {
             if (!element)
                 continue;
-            for (const auto& entry : element->GetParams())
+            for (const auto& entry : element->GetParamMap())
                 addParamRow(elementName, entry.first, index++);
             if (element->HasExtraState())
                 addExtraBytesRow(elementName, index++);
@@ -193,14 +193,14 @@ void ParamPanel::addParamRow(const String& elementName, const String& paramName,
     scrollView_->insertSizedChild(static_cast<int>(scrollView_->getEntryCount()), rowWindow, {}, {});
 
     const std::shared_ptr<DSP::Element> element = dspSet_->GetElement(elementName);
-    const auto found = element->GetParams().find(paramName);
+    const auto found = element->GetParamMap().find(paramName);
     const DSP::ElementParamHandle handle = found->second;
     row.typeText->setText(typeName(handle));
     row.typeText->fitWidthToLines({});
     row.openingKind = DSP::InfoOf(handle).GetKind();
 
     if (paramSet_) {
-        const DSP::ParamSetBase::Entries& entries = paramSet_->getEntries();
+        const DSP::ParamSetBase::Entries& entries = paramSet_->GetAutomatableParams();
         for (std::size_t position = 0; position < entries.size(); ++position) {
             if (entries[position].handle != handle)
                 continue;

@@ -75,8 +75,8 @@ TEST(ParamRegistration, FaultyDeclarationsAreReportedAndLeaveLaterRecordsOnePosi
     element.RegisterBoolParam(4, "Flag", false, &element.flag);
     element.CompleteParamRegistration();
 
-    EXPECT_EQ(element.GetParams().count("Dup"), 0u) << "a re-registered index keeps its second record";
-    EXPECT_EQ(element.GetParams().count("Second"), 1u);
+    EXPECT_EQ(element.GetParamMap().count("Dup"), 0u) << "a re-registered index keeps its second record";
+    EXPECT_EQ(element.GetParamMap().count("Second"), 1u);
     const std::vector<String> expected = {
         "Parameter index 2 has not been registered",
         "Parameter \"A\" has already been registered",
@@ -151,7 +151,7 @@ TEST(ParamRegistration, AMirrorTakesTheSourcesRangeDefaultAndMappedLabelsAndDriv
     checked_value<unsigned> unset;
     orphan.RegisterEnumParamMirror(0, "Mirror", &child, "Missing", [](unsigned v) { return v; }, {1u, 0u}, unset, {});
     orphan.CompleteParamRegistration();
-    EXPECT_TRUE(orphan.GetParams().empty());
+    EXPECT_TRUE(orphan.GetParamMap().empty());
 }
 
 TEST(ParamRegistration, AnEmptyMirrorRangeAndDefaultComeFromTheSource)

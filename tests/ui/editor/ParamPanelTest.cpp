@@ -84,14 +84,14 @@ protected:
         // The host's order differs from the rows' order on purpose.
         for (const auto& [name, element, param] : {std::tuple{"Tone Shape", "Tone", "Shape"}, {"Amp Gain", "Amp", "Gain"},
                                                    {"Amp Mute", "Amp", "Mute"}, {"Tone Gain", "Tone", "Gain"}})
-            params.getEntries().push_back(entry(name, element, param));
+            params.GetAutomatableParams().push_back(entry(name, element, param));
         panel = new ParamPanel(frame.get(), nullptr, &set, &params, &settings);
     }
     ~ParamPanelTest() override { delete panel; }
 
     DSP::ParamSetEntry entry(const char* name, const char* element, const char* param)
     {
-        return {String(name), 0, set.GetElement(String(element))->GetParams().at(String(param))};
+        return {String(name), 0, set.GetElement(String(element))->GetParamMap().at(String(param))};
     }
     /// The row of an element's parameter ("Amp", "Gain"), or of its extra state (param empty).
     unsigned row(const char* element, const char* param = "") const
