@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <iostream>
 #include <new>
@@ -110,7 +111,19 @@ int main(int argc, char** argv)
 {
     CLI::App app{"Tessaly's standalone host: render files through the module, play it live, list its parameters."};
     app.require_subcommand(1);
-    app.set_version_flag("--version", std::string("tessaly ") + TESSALY_VERSION_TEXT);
+    // The command's own version, and the module's as its editor's Options show it, which is the product's.
+    app.set_version_flag("--version", [] {
+        std::string text = std::string("tessaly ") + TESSALY_VERSION_TEXT;
+        try {
+            const Adapter::Module module(Adapter::Module::defaultPath());
+            const TessalyDescription description = Adapter::HostedInstance::Describe(module);
+            text += "\n" + std::string(description.productName, strnlen(description.productName, sizeof description.productName))
+                + " " + Adapter::HostedInstance::VersionText(description) + " (the module " + module.path() + ")";
+        } catch (const Adapter::AdapterError& error) {
+            text += "\n" + std::string(error.what());
+        }
+        return text;
+    });
 
     // Mistakes that the parser would report in its own terms are caught first, in ours.
     const std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -20,18 +20,31 @@ const char* const kLocation = "tessaly standalone";
 
 } // namespace
 
+TessalyDescription HostedInstance::Describe(const Module& module)
+{
+    auto description = std::make_unique<TessalyDescription>();
+    auto describe = std::make_unique<TessalyDescribeBlock>();
+    putText(describe->location, kLocation);
+    describe->formatKind = TESSALY_FORMAT_STANDALONE;
+    describe->description = description.get();
+    if (module.call(TESSALY_OP_DESCRIBE, 0, nullptr, describe.get()) != TESSALY_OK)
+        throw AdapterError(module.path() + " refused to describe itself; rebuild it with ./run build");
+    return *description;
+}
+
+std::string HostedInstance::VersionText(const TessalyDescription& description)
+{
+    const std::size_t length = strnlen(description.versionText, sizeof description.versionText);
+    return "v" + std::string(description.versionText, length) + "." + std::to_string(description.buildNumber);
+}
+
 HostedInstance::HostedInstance(const Module& module, const InstanceOptions& options)
     : module_(module)
     , options_(options)
 {
     if (options_.resourcePath.empty())
         options_.resourcePath = module_.folder();
-    auto describe = std::make_unique<TessalyDescribeBlock>();
-    putText(describe->location, kLocation);
-    describe->formatKind = TESSALY_FORMAT_STANDALONE;
-    describe->description = description_.get();
-    if (module_.call(TESSALY_OP_DESCRIBE, 0, nullptr, describe.get()) != TESSALY_OK)
-        throw AdapterError(module_.path() + " refused to describe itself; rebuild it with ./run build");
+    *description_ = Describe(module_);
 
     auto create = std::make_unique<TessalyCreateBlock>();
     create->hostCallback = &HostedInstance::hostCallback;

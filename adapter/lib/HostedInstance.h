@@ -45,6 +45,10 @@ public:
                    const std::vector<std::string>& assignments);
 
     const TessalyDescription& description() const { return *description_; }
+    /// The module's description (operation 0), which needs no instance.
+    static TessalyDescription Describe(const Module& module);
+    /// The product's own version as its editor shows it: "v" + version text + "." + build ("v1.00.14").
+    static std::string VersionText(const TessalyDescription& description);
     void* instance() const { return instance_; }
     const Module& module() const { return module_; }
     std::uint32_t channelCount() const { return options_.channelConfig == TESSALY_CHANNELS_MONO ? 1 : 2; }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 #include <sys/wait.h>
@@ -330,9 +331,12 @@ TEST(TessalyCommand, ReportsCommandLineMistakesInOneLineThatSaysWhatToTypeInstea
         EXPECT_EQ(run.errors.find("Error : "), std::string::npos) << "no library's words: " << run.errors;
         EXPECT_FALSE(fs::exists(out)) << c.arguments;
     }
-    const CommandRun version = tessaly(home, "--version");
+    // The command's version, then the product's own as its Options show it ("v1.00.14.Linux64.x86.SA").
+    const CommandRun version = tessaly(home, "--version", TESSALY_PRODUCT_MODULE);
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.output.rfind("tessaly 1.", 0), 0u) << version.output;
+    EXPECT_TRUE(std::regex_match(version.output,
+        std::regex("tessaly 1\\.[0-9]+\\.[0-9]+\nTessaly v1\\.[0-9]{2}\\.[0-9]+ \\(the module .*tessaly-core\\.so\\)\n")))
+        << version.output;
 }
 
 TEST(TessalyCommand, WarnsInOneLineWhenTheOutputWentBeyondFullScale)
