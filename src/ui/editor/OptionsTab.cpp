@@ -11,6 +11,7 @@
 #include "ui/core/EnumPropertyTypes.h"
 #include "ui/core/PropertyTypes.h"
 #include "ui/editor/Updater.h"
+#include "ui/native/Alerts.h"
 #include "ui/product/LCCheckbox.h"
 #include "ui/product/LCPushButton.h"
 #include "ui/widgets/display/Text.h"
@@ -23,6 +24,10 @@ namespace {
 
 constexpr unsigned kPushButtonCount = 1;
 constexpr unsigned kCheckBoxCount = 4;
+constexpr const char* kNoUpdatesTitle = "Check for Updates";
+constexpr const char* kNoUpdatesMessage = "Update checks reach no server in this build: Tessaly looks for no updates "
+                                          "itself, and no update program is installed.";
+constexpr unsigned kNoUpdatesStyle = 0; // informational
 
 template <class P>
 P* exactParam(const std::any& value)
@@ -44,7 +49,11 @@ Options::Options(Frame* frame, Window* parent, const String& name, Plugin* plugi
 
     auto* runUpdater = new LCPushButton(frame, this, String("Run Updater Button"), String("Check now"),
                                         LCPushButton::None);
-    runUpdater->clickedSignal().connect(this, [] { Updater::launchUpdater(false); });
+    runUpdater->clickedSignal().connect(this, [] {
+        // The button is pressed to learn something: where no update program runs, that is said.
+        if (!Updater::launchUpdater(false))
+            Native::showMessageBox(nullptr, String(kNoUpdatesTitle), String(kNoUpdatesMessage), 0, kNoUpdatesStyle);
+    });
     pushButtons_[0] = runUpdater;
 
     checkForUpdatesText_ = new Text(frame, this, String("Check For Updates Text"), String(), {}, DynamicLayout::Full,

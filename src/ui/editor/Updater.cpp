@@ -80,13 +80,12 @@ bool isUpdateCheckDue()
     return isUpdateCheckDue(static_cast<std::int64_t>(std::time(nullptr)));
 }
 
-void launchUpdater(bool silent)
+bool launchUpdater(bool silent)
 {
     const Programs programs = currentPrograms();
     if (silent)
-        Platform::ProcessLaunch::launchDetached(programs.updater.ToStdString(), {kSilentArgument.ToStdString()});
-    else
-        Platform::ProcessLaunch::launchDetached(programs.checkForUpdates.ToStdString(), {});
+        return Platform::ProcessLaunch::launchDetached(programs.updater.ToStdString(), {kSilentArgument.ToStdString()});
+    return Platform::ProcessLaunch::launchDetached(programs.checkForUpdates.ToStdString(), {});
 }
 
 } // namespace UI::Updater

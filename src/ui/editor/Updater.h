@@ -37,7 +37,8 @@ bool isUpdateCheckDue(std::int64_t nowSeconds);
 bool isUpdateCheckDue();
 
 /// Starts the updater with "-silent", or the check-for-updates program with no argument. Never waits for it
-/// and reports nothing: a missing program is silently ignored.
-void launchUpdater(bool silent);
+/// and shows nothing: a missing program is passed over. True when the program started, so that a caller
+/// acting on the user's request can say that nothing did.
+bool launchUpdater(bool silent);
 
 } // namespace UI::Updater

@@ -324,3 +324,25 @@ TEST_F(OptionsDialogTest, TheRememberedPageIsShownAndATabBorderChangeResizesTheB
     EXPECT_EQ(tab->getWidth(), text.width + 10);
     EXPECT_EQ(tab->getRect().left, before);
 }
+
+TEST_F(OptionsDialogTest, CheckNowSaysThatNoUpdateProgramRunsWhereNoneIsInstalled)
+{
+    LCOptionsWindow& dialog = open();
+    auto* checkNow = dynamic_cast<UI::LCPushButton*>(page(dialog).getRunUpdaterButton());
+    ASSERT_NE(checkNow, nullptr);
+    struct Case {
+        const char* checker;
+        bool says;
+    };
+    for (const Case& c : {Case{"/nonexistent/Check for Updates", true}, Case{"/bin/true", false}}) {
+        UI::Updater::setProgramsOverride(UI::Updater::Programs{String("/nonexistent/Updater"), String(c.checker)});
+        const std::size_t asked = system.getAskedQuestions().size();
+        checkNow->clickedSignal().emit();
+        ASSERT_EQ(system.getAskedQuestions().size(), asked + (c.says ? 1 : 0)) << c.checker;
+        if (c.says) {
+            EXPECT_EQ(system.getAskedQuestions().back().title, "Check for Updates");
+            EXPECT_NE(system.getAskedQuestions().back().message.find("reach no server in this build"), std::string::npos);
+        }
+    }
+    UI::Updater::setProgramsOverride(std::nullopt);
+}

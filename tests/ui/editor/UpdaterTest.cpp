@@ -107,8 +107,8 @@ TEST(UpdaterLaunch, StartsEachProgramWithItsArgumentsAndLeavesNoChildBehind)
     const std::string checker = makeRecorder(home.tempFolder(), "check");
     Updater::setProgramsOverride(Updater::Programs{String(updater), String(checker)});
 
-    Updater::launchUpdater(true);
-    Updater::launchUpdater(false);
+    EXPECT_TRUE(Updater::launchUpdater(true));
+    EXPECT_TRUE(Updater::launchUpdater(false));
     EXPECT_EQ(awaitRecord(updater), "-silent\n");
     EXPECT_EQ(awaitRecord(checker), "");
 
@@ -118,8 +118,8 @@ TEST(UpdaterLaunch, StartsEachProgramWithItsArgumentsAndLeavesNoChildBehind)
     EXPECT_EQ(errno, ECHILD);
 
     Updater::setProgramsOverride(Updater::Programs{String(home.tempFolder() + "missing"), String("relative")});
-    Updater::launchUpdater(true);
-    Updater::launchUpdater(false);
+    EXPECT_FALSE(Updater::launchUpdater(true));
+    EXPECT_FALSE(Updater::launchUpdater(false));
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     Updater::setProgramsOverride(std::nullopt);
 }
