@@ -73,10 +73,9 @@ public:
     ~PaletteEditor() override;
 
     // ---- storage of the custom palette ----------------------------------------------------------
-    /// Loads the stored custom palette into the canvas palette at editor opening. It reads the canvas's
-    /// own settings file, the one that "Save" in the palette editor writes to, so what was saved there is
-    /// what comes back. True when any palette value was stored.
-    static bool loadCustomPalette(Canvas* canvas);
+    /// Loads the stored custom palette from `config`'s default enable key and section into the canvas
+    /// palette, at editor opening. True when any palette value was stored.
+    static bool loadCustomPalette(Canvas* canvas, Util::ConfigFile* config);
     /// Reads every "Color.", "Alpha.", "Bool." and "Int." key directly under `section` into the canvas
     /// palette, adding names the palette lacks; nothing while the enable key is false or absent. True when
     /// at least one key carried one of the prefixes (an unreadable colour counts).

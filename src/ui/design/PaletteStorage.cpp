@@ -34,11 +34,9 @@ const char* const kRule = "\t//- -----------------------------------------------
 
 } // namespace
 
-bool PaletteEditor::loadCustomPalette(Canvas* canvas)
+bool PaletteEditor::loadCustomPalette(Canvas* canvas, Util::ConfigFile* config)
 {
-    if (!canvas || !canvas->configFile)
-        return false;
-    return loadPaletteSettings(canvas, canvas->configFile.get(), kDefaultEnableKey, kDefaultSection);
+    return loadPaletteSettings(canvas, config, kDefaultEnableKey, kDefaultSection);
 }
 
 bool PaletteEditor::loadPaletteSettings(Canvas* canvas, Util::ConfigFile* config, const String& enableKey,

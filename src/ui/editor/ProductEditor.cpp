@@ -69,7 +69,9 @@ void prepareProductCanvas(Canvas& canvas)
     registerLoomcraftWidgetKinds(*canvas.windowFactory);
     registerProductKnobKinds(*canvas.windowFactory);
     canvas.setPalette(std::make_unique<LoomcraftPalette>());
-    PaletteEditor::loadCustomPalette(&canvas);
+    // The canvas's own settings, which "Save" in the palette editor writes to: what was saved there is what
+    // comes back.
+    PaletteEditor::loadCustomPalette(&canvas, canvas.configFile.get());
 }
 
 std::unique_ptr<ProductEditor> ProductEditor::open(Plugin& plugin, const Placement& placement)

@@ -127,12 +127,12 @@ TEST_F(PaletteStorageTest, EditorOpeningLoadsWhatTheEditorSaved)
     PaletteEditor::savePaletteSettings(editing.get(), editing->configFile.get(), kEnable, kSection);
 
     auto reopened = makeCanvas();
-    EXPECT_TRUE(PaletteEditor::loadCustomPalette(reopened.get()));
+    EXPECT_TRUE(PaletteEditor::loadCustomPalette(reopened.get(), reopened->configFile.get()));
     EXPECT_EQ(reopened->getPaletteColor("Accent"), checked_value<unsigned>(0xFF00AA55u));
 
     PaletteEditor::clearPaletteSettings(editing->configFile.get(), kEnable, kSection);
     auto afterReset = makeCanvas();
-    EXPECT_FALSE(PaletteEditor::loadCustomPalette(afterReset.get()));
+    EXPECT_FALSE(PaletteEditor::loadCustomPalette(afterReset.get(), afterReset->configFile.get()));
     EXPECT_FALSE(afterReset->getPaletteColor("Accent").IsValid());
 }
 

@@ -5,6 +5,9 @@
 #include "controller/Param.h"
 #include "support/AllocationCounter.h"
 #include "ui/core/Canvas.h"
+#include "ui/core/Palette.h"
+#include "ui/design/PaletteEditor.h"
+#include "ui/editor/ProductEditor.h"
 #include "dsp/product/LoomcraftDSP.h"
 #include "ui/draw/StringWidthCache.h"
 #include "ui/editor/DSPFrame.h"
@@ -268,3 +271,24 @@ TEST(FrameRateText, FillsItsPlacesInOrderAndRoundsTheRate)
 }
 
 } // namespace EditorTest
+
+TEST(ProductCanvas, TakesTheCustomPaletteThePaletteEditorSaved)
+{
+    // The palette editor saves through the canvas's own settings; the product canvas of the next opening
+    // must read those same settings.
+    const String enable("Palette/CustomPaletteEnable");
+    const String section("Palette");
+    auto makeCanvas = [] {
+        return std::make_unique<UI::Canvas>(String("Product Palette Test"), 1000, 0, String(), String("UI/Layout"),
+                                            UI::Canvas::WidthCacheOption{});
+    };
+    auto editing = makeCanvas();
+    editing->setPalette(std::make_unique<UI::Palette>());
+    editing->setPaletteColor("Saved Accent", 0xFF00AA55u);
+    UI::PaletteEditor::savePaletteSettings(editing.get(), editing->configFile.get(), enable, section);
+
+    auto opening = makeCanvas();
+    UI::prepareProductCanvas(*opening);
+    EXPECT_EQ(opening->getPaletteColor("Saved Accent"), checked_value<unsigned>(0xFF00AA55u));
+    UI::PaletteEditor::clearPaletteSettings(editing->configFile.get(), enable, section);
+}
