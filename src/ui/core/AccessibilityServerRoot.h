@@ -17,10 +17,11 @@ public:
     virtual ~AccessibilityServerRoot() = default;
     /// The tree gained a window.
     virtual void windowAdded(Window* window) = 0;
-    /// A window left the tree (`leavesFrame`) or only moved within it.
-    virtual void windowRemoved(Window* window, bool leavesFrame) = 0;
+    /// A window left its place in the tree: it left the frame or moved within it.
+    virtual void windowRemoved(Window* window) = 0;
     virtual void focusChanged(Window* window) = 0;
-    virtual void frameGoingAway() = 0;
+    /// The frame is going, or its view no longer serves it.
+    virtual void frameDetached() = 0;
     /// What the window shows changed: it was asked to draw again.
     virtual void windowChanged(Window*) {}
 

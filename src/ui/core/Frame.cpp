@@ -103,7 +103,7 @@ Frame::~Frame()
     if (!destroying_) {
         destroying_ = true;
         if (accessibilityRoot_)
-            accessibilityRoot_->frameGoingAway();
+            accessibilityRoot_->frameDetached();
         captureWindow_ = nullptr;
         for (std::size_t index = 0; index < topWindows_.size(); ++index) {
             Window* window = topWindows_[index];
@@ -419,7 +419,7 @@ void Frame::windowRemoved(Window* window, bool leavesFrame)
         return;
     ++removalCount_;
     if (accessibilityRoot_)
-        accessibilityRoot_->windowRemoved(window, leavesFrame);
+        accessibilityRoot_->windowRemoved(window);
     noteWindowRemovedInCanvas(window);
     removeAnimationsOf(window);
     hoveredWindows_.erase(window);

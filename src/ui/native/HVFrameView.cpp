@@ -132,7 +132,7 @@ void HVFrameView::setDelegate(HVFrameViewDelegate* delegate)
     if (!delegate && delegate_) {
         HeldFrame held = getFrame();
         if (held.frame && held.frame->hasAccessibilityRoot())
-            held.frame->getAccessibilityRoot()->frameGoingAway();
+            held.frame->getAccessibilityRoot()->frameDetached();
     }
     const bool opened = delegate && !delegate_;
     const bool closed = !delegate && delegate_;

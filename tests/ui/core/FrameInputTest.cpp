@@ -198,9 +198,9 @@ TEST_F(FrameInput, TheFirstTabAfterMouseUseOnlyShowsTheIndicator)
     class SilentRoot : public UI::Native::AccessibilityServerRoot {
     public:
         void windowAdded(Window*) override {}
-        void windowRemoved(Window*, bool) override {}
+        void windowRemoved(Window*) override {}
         void focusChanged(Window* window) override { focused.push_back(window); }
-        void frameGoingAway() override {}
+        void frameDetached() override {}
         std::vector<Window*> focused;
     };
     SilentRoot* root = nullptr;

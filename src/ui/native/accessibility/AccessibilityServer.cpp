@@ -14,7 +14,7 @@ AccessibilityServer::AccessibilityServer(Frame& frame)
 
 AccessibilityServer::~AccessibilityServer()
 {
-    // The frame has said `frameGoingAway` by now; what is left is only freed, its windows not touched.
+    // The frame has said `frameDetached` by now; what is left is only freed, its windows not touched.
     topLevel_.clear();
     frame_ = nullptr;
 }
@@ -51,9 +51,9 @@ void AccessibilityServer::post(AccessibleNode* node, AccessibleNotification noti
 }
 
 void AccessibilityServer::windowAdded(Window*) { dropTree(); }
-void AccessibilityServer::windowRemoved(Window*, bool) { dropTree(); }
+void AccessibilityServer::windowRemoved(Window*) { dropTree(); }
 void AccessibilityServer::treeChanged() { dropTree(); }
-void AccessibilityServer::frameGoingAway() { dropTree(); }
+void AccessibilityServer::frameDetached() { dropTree(); }
 
 std::vector<AccessibleNode*> AccessibilityServer::getTopLevelNodes()
 {

@@ -23,9 +23,9 @@ public:
     ~AccessibilityServer() override;
 
     void windowAdded(Window* window) override;
-    void windowRemoved(Window* window, bool leavesFrame) override;
+    void windowRemoved(Window* window) override;
     void focusChanged(Window* window) override;
-    void frameGoingAway() override;
+    void frameDetached() override;
     void windowChanged(Window* window) override;
     /// Drops the tree after a change nobody else reports.
     void treeChanged();
