@@ -43,8 +43,14 @@ constexpr unsigned kHarmonyModeSlot = 0;
 /// Each scratch block is rounded up to 16 bytes by the pool.
 constexpr unsigned kScratchRounding = 16;
 constexpr unsigned kScratchBlocksPerBlock = 48;
-/// The singer, the level followed from him and the analysis signal.
-constexpr unsigned kSingerSignals = 3;
+/// The singer, the level followed from him, the analysis signal and the singer as the harmony's level
+/// matcher hears him.
+constexpr unsigned kSingerSignals = 4;
+/// A harmony voice trails the singer by about a period, and at the start of a sound by up to two, while
+/// its grains come in. Matched against the singer of the same moment, the harmony's level lags his at
+/// every onset, and the matcher lifts it until the two meet: the start of every word came out several dB
+/// above the singer's peak. The matcher hears the singer this much later.
+constexpr float kHarmonyLevelDelaySeconds = 0.01f;
 
 unsigned RoundSamples(double samples) { return static_cast<unsigned>(std::lround(samples)); }
 
@@ -80,6 +86,7 @@ LoomcraftDSP::Impl::Impl(LoomcraftDSP& owner, ElementHost* elementHost, ChannelC
     , mixerDelegate(options.voicesPerMode + 1)
     , voiceControllerDelegate(options.voicesPerMode, rate)
     , leadFadeSwitch(1, RoundSamples(kLeadFadeSeconds * rate))
+    , harmonyModulatorDelay(RoundSamples(kHarmonyLevelDelaySeconds * rate))
 {
     if (voices == 0 || voices > kMaxDefaultVoices)
         throw std::invalid_argument("voices per mode must be 1 to 8");
@@ -96,6 +103,7 @@ LoomcraftDSP::Impl::Impl(LoomcraftDSP& owner, ElementHost* elementHost, ChannelC
     dryStage.Init(channelCount, sampleRate);
     harmonyStage.Init(1, sampleRate);
     EnvelopeMatcher::Create(harmonyEnvelopeMatcher, sampleRate);
+    harmonyModulatorDelay.SetDelay(RoundSamples(kHarmonyLevelDelaySeconds * sampleRate));
 
     vocoder = std::make_unique<VocoderModeProcessor>(*host, voices, channelCount, maxBlockFrames, sampleRate);
     auto impulses = options.talkboxImpulses ? options.talkboxImpulses : ConvolutionImpulseSource();
@@ -558,6 +566,7 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     float* const singer = d.singerSignals.Channel(0);
     float* const level = d.singerSignals.Channel(1);
     float* const analysis = d.singerSignals.Channel(2);
+    float* const heardSinger = d.singerSignals.Channel(3);
     // The singer is the channels' mean, and his level starts from a copy of it.
     IPP::SumChannelsScaled(F, channels, C, 1.0f / static_cast<float>(C), singer, level);
     d.modeBus.Take(pool, C, F, true);
@@ -565,6 +574,9 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
     const BlockChannels& modeBus = d.modeBus;
     d.voiceEnvelopeFollower.Process(F, level);
     d.inputConditioner->Process(singer, analysis, F);
+    // Every block, heard or not, so that the line stays in step with the singer.
+    std::copy(singer, singer + F, heardSinger);
+    d.harmonyModulatorDelay.Process(F, heardSinger);
 
     auto correctionScope = d.correctionDelegate.PrepareBlock(pool, F);
     struct OwnVoiceBlock {
@@ -666,7 +678,7 @@ void LoomcraftDSP::processInPlace(unsigned int frames, float* const* channels)
         }
         // The harmony takes the singer's own level. The analysis signal is lifted 10 dB above 2 kHz, which
         // barely moves a vowel's level but lifts a breath, an "s" or an "sh" by as much as the lift itself.
-        const float* modulator[1] = {singer};
+        const float* modulator[1] = {heardSinger};
         const auto& modulatorView = KeptView(d.modulatorView, 1, F, modulator);
         float* harmony[1] = {channels[0]};
         const auto& harmonyView = KeptView(d.harmonyView, 1, F, harmony);
@@ -732,6 +744,7 @@ void LoomcraftDSP::OnReset()
     d.dryStage.Reset();
     d.harmonyStage.Reset();
     EnvelopeMatcher::Reset(*d.harmonyEnvelopeMatcher);
+    d.harmonyModulatorDelay.Clear();
     d.vocoder->Reset();
     d.talkbox->Reset();
     d.compuSpeak->Reset();

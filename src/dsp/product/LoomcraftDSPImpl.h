@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/EnvelopeFollower.h"
 #include "dsp/blocks/FadeSwitch.h"
+#include "dsp/framework/DryDelayLine.h"
 #include "dsp/product/BlockChannels.h"
 #include "dsp/product/InputConditioner.h"
 #include "dsp/product/LoomcraftCorrectionDelegate.h"
@@ -308,6 +309,8 @@ struct LoomcraftDSP::Impl {
     SmoothedWetGain wetGain;
     ModeUtilityProcessor harmonyStage;
     std::unique_ptr<EnvelopeMatcher> harmonyEnvelopeMatcher;
+    /// The singer as the harmony's level matcher hears him: as late as a harmony voice's first grains.
+    DryDelayLine harmonyModulatorDelay;
     std::unique_ptr<VocoderModeProcessor> vocoder;
     std::unique_ptr<TalkboxModeProcessor> talkbox;
     std::unique_ptr<CompuSpeakModeProcessor> compuSpeak;

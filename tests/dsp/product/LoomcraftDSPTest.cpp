@@ -810,6 +810,31 @@ TEST(VocalElementVoices, AHarmonyOfBreathOrHissKeepsTheLevelOfWhatItIsMadeFrom)
         }
 }
 
+TEST(VocalElementVoices, AHarmonyOfRecordedSpeechPeaksNoHigherThanTheSpeaker)
+{
+    // Each word starts from a breath or from silence. The harmony's level is matched to the singer's, and
+    // a harmony voice comes in a little after him: matched against the singer of the same moment, the start
+    // of every word was lifted until the harmony had caught up, above the speaker's own peaks.
+    std::string announcements = "sox";
+    for (const char* channel : {"Front_Center", "Front_Left", "Front_Right", "Rear_Center", "Rear_Left", "Rear_Right"})
+        announcements += std::string(" /usr/share/sounds/alsa/") + channel + ".wav";
+    const auto input = speech(announcements + " -t wav -", "peaks");
+    ASSERT_GT(input.size(), 96000u) << "sox and alsa-utils are needed";
+    const auto peak = [](const std::vector<float>& x) {
+        float p = 0;
+        for (const float v : x)
+            p = std::max(p, std::abs(v));
+        return 20 * std::log10(double(p));
+    };
+    VocalRig rig(48000.0f, kMono, false);
+    harmonyAlone(rig, 1);
+    const auto out = rig.run(input, 512);
+    std::printf("[ figures  ] announcements: harmony peaks %+.1f dB against the speaker's, level %+.1f dB\n",
+                peak(out) - peak(input), dbfs(out, 0) - dbfs(input, 0));
+    EXPECT_LE(peak(out) - peak(input), 1.0);
+    EXPECT_NEAR(dbfs(out, 0) - dbfs(input, 0), 0.0, 1.5);
+}
+
 TEST(VocalElementVoices, HarmonyVoiceSingsAThirdAboveInTheScale)
 {
     for (auto [sungHz, wantedHz] : {std::pair{261.63, 329.63}, {329.63, 392.0}}) {
