@@ -294,6 +294,10 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
     SoundSource input(options.input, "input");
     const SF_INFO inputInfo = input.info();
     const int sampleRate = inputInfo.samplerate;
+    if (sampleRate < TESSALY_LOWEST_SAMPLE_RATE || sampleRate > TESSALY_HIGHEST_SAMPLE_RATE)
+        throw AdapterError("the input " + options.input + " runs at " + std::to_string(sampleRate) + " Hz, and Tessaly runs at "
+            + std::to_string(int(TESSALY_LOWEST_SAMPLE_RATE)) + " to " + std::to_string(int(TESSALY_HIGHEST_SAMPLE_RATE))
+            + " Hz; convert it to one of those rates (48000 Hz, say)");
 
     std::unique_ptr<SoundSource> sidechain;
     SF_INFO sideInfo{};

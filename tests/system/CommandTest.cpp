@@ -318,6 +318,8 @@ TEST(TessalyCommand, ReportsCommandLineMistakesInOneLineThatSaysWhatToTypeInstea
         {"render " + voice + " " + out + " --midi " + work + "chords.mid", "the MIDI file " + work + "chords.mid does not exist"},
         {"render " + work + "nothing.wav " + out, "the input " + work + "nothing.wav does not exist"},
         {"render " + work + "text.wav " + out, "is not a sound file this build reads; give a WAV"},
+        {"render " + writeVoice(work + "low.wav", 400, 4000, 1) + " " + out,
+         "runs at 4000 Hz, and Tessaly runs at 8000 to 768000 Hz; convert it"},
         {"render " + work + " " + out, "is a folder"},
         {"render " + voice + " " + out + " --sidechain " + work + "none.wav", "the side-chain " + work + "none.wav does not exist"},
         {"render " + voice + " " + out + " --set 'Amp Gain=2 dB'", "give it in x, not \"dB\""},
