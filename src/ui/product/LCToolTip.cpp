@@ -7,7 +7,7 @@
 namespace UI {
 
 LCToolTip::LCToolTip(Frame* frame)
-    : WrappingToolTip(frame, nullptr)
+    : ToolTip(frame, nullptr)
 {
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/display/WrappingToolTip.h"
+#include "ui/core/ToolTip.h"
 
 namespace UI {
 
@@ -8,7 +8,7 @@ class Canvas;
 
 /// The product's tool tip: dark text on a pale yellow card with a black outline, in the normal product font,
 /// sized to its lines. Main thread only.
-class LCToolTip : public WrappingToolTip {
+class LCToolTip : public ToolTip {
 public:
     static constexpr std::uint32_t kOutlineColour = 0xFF000000u;
     static constexpr std::uint32_t kFillColour = 0xFFFFFFE0u;

@@ -6,7 +6,7 @@
 namespace UI {
 
 SimpleToolTip::SimpleToolTip(Frame* frame)
-    : WrappingToolTip(frame, nullptr)
+    : ToolTip(frame, nullptr)
 {
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ui/widgets/display/WrappingToolTip.h"
+#include "ui/core/ToolTip.h"
 
 namespace UI {
 
 /// The toolkit's plain tool tip: a pale yellow box with a black frame and one line of dark text per line
 /// of the tip, in the canvas's default font. Main thread only.
-class SimpleToolTip : public WrappingToolTip {
+class SimpleToolTip : public ToolTip {
 public:
     static constexpr std::uint32_t kFrameColour = 0xFF000000u;
     static constexpr std::uint32_t kFillColour = 0xFFFFFFE0u;

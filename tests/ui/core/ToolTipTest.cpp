@@ -110,15 +110,17 @@ private:
 class FakeToolTip final : public UI::ToolTip {
 public:
     explicit FakeToolTip(UI::Frame* frame)
-        : UI::ToolTip(frame, nullptr, String("ToolTip"))
+        : UI::ToolTip(frame, nullptr)
     {
-    }
-    void setText(const String& text) override
-    {
-        shownText = text;
-        setSize(static_cast<int>(text.Length()) * 7, 16);
     }
     String shownText;
+
+private:
+    void fitToLines() override
+    {
+        shownText = getToolTipText();
+        setSize(static_cast<int>(shownText.Length()) * 7, 16);
+    }
 };
 
 class ToolTipTest : public ::testing::Test {

@@ -2,7 +2,7 @@
 
 #include "support/CommandOutput.h"
 #include "ui/draw/Font.h"
-#include "ui/widgets/display/WrappingToolTip.h"
+#include "ui/core/ToolTip.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 namespace {
 
 /// The smallest skin: counts how often it is asked to fit.
-class CountingToolTip final : public UI::WrappingToolTip {
+class CountingToolTip final : public UI::ToolTip {
 public:
-    using WrappingToolTip::WrappingToolTip;
+    using ToolTip::ToolTip;
     void draw(UI::DrawContext&) override {}
     int fits = 0;
 
@@ -150,7 +150,7 @@ TEST_F(ToolTipWrapTest, NeverSplitsACharacterAndAlwaysMovesOn)
             CountingToolTip* tip = makeTip(true, maxWidth);
             tip->setText(String(text.c_str()));
             EXPECT_EQ(joined(*tip), text) << maxWidth;
-            EXPECT_LT(tip->getLines().size(), static_cast<std::size_t>(UI::WrappingToolTip::kMaxWrapPasses));
+            EXPECT_LT(tip->getLines().size(), static_cast<std::size_t>(UI::ToolTip::kMaxWrapPasses));
             for (const std::string& line : lines(*tip)) {
                 EXPECT_FALSE(line.empty()) << maxWidth << " in " << text;
                 EXPECT_TRUE(isUtf8(line)) << maxWidth << ": " << line;

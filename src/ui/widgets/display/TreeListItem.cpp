@@ -7,7 +7,7 @@
 #include "ui/widgets/display/Text.h"
 #include "ui/widgets/display/TreeList.h"
 #include "ui/widgets/display/TreeNode.h"
-#include "ui/widgets/display/Utf8Steps.h"
+#include "ui/core/Utf8Steps.h"
 
 namespace UI {
 

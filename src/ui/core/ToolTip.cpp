@@ -1,32 +1,31 @@
-#include "ui/widgets/display/WrappingToolTip.h"
+#include "ui/core/ToolTip.h"
 
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/draw/Font.h"
-#include "ui/widgets/display/Utf8Steps.h"
+#include "ui/core/Utf8Steps.h"
 
 #include <algorithm>
 
 namespace UI {
 
-
-WrappingToolTip::WrappingToolTip(Frame* frame, Window* parent)
-    : ToolTip(frame, parent, String("ToolTip"))
+ToolTip::ToolTip(Frame* frame, Window* parent)
+    : Window(frame, parent, String("ToolTip"))
 {
 }
 
-Font* WrappingToolTip::getFont() const
+Font* ToolTip::getFont() const
 {
     Canvas* canvas = getCanvas();
     return canvas ? canvas->getFont(fontId_) : nullptr;
 }
 
-String WrappingToolTip::line(unsigned index) const
+String ToolTip::line(unsigned index) const
 {
     return index < lines_.size() ? lines_[index] : String();
 }
 
-int WrappingToolTip::maxLineWidth() const
+int ToolTip::maxLineWidth() const
 {
     Font* font = getFont();
     if (!font)
@@ -40,7 +39,7 @@ int WrappingToolTip::maxLineWidth() const
 
 // Every prefix is measured without the shared width cache: a long tip would otherwise leave hundreds of
 // one-off prefixes in it.
-std::vector<unsigned> WrappingToolTip::findBreaks(const String& text) const
+std::vector<unsigned> ToolTip::findBreaks(const String& text) const
 {
     std::vector<unsigned> breaks;
     Font* font = getFont();
@@ -87,7 +86,7 @@ std::vector<unsigned> WrappingToolTip::findBreaks(const String& text) const
     return breaks;
 }
 
-void WrappingToolTip::setText(const String& text)
+void ToolTip::setText(const String& text)
 {
     if (text == text_)
         return;
