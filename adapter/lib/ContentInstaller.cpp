@@ -119,23 +119,18 @@ bool refreshFile(const fs::path& source, const fs::path& target, const std::stri
         return false;
     const auto recorded = record.find(key);
     std::error_code error;
-    if (!fs::exists(target, error)) {
-        if (!restoreRemoved && (recorded != record.end() || adopting)) {
-            record.emplace(key, kUsersOwn);
-            return false;
-        }
-        if (!copyFile(source, target, notInstalled))
-            return false;
-        record[key] = sourceHash;
-        return true;
-    }
-    const std::string targetHash = hashOf(target);
-    if (targetHash == sourceHash) {
+    const bool present = fs::exists(target, error);
+    const std::string targetHash = present ? hashOf(target) : std::string();
+    if (present && targetHash == sourceHash) {
         record[key] = sourceHash;
         return false;
     }
-    if (recorded == record.end() || recorded->second != targetHash) {
-        if (adopting)
+    // Missing: copied, unless the user removed it. Present and different: replaced only where it is still
+    // the factory's own older copy.
+    const bool known = recorded != record.end();
+    const bool copy = present ? known && recorded->second == targetHash : restoreRemoved || (!known && !adopting);
+    if (!copy) {
+        if (adopting || !present)
             record.emplace(key, kUsersOwn);
         return false;
     }
