@@ -305,7 +305,7 @@ TEST_F(ExplorerView, OnlyTheEnterKeyRenamesAFileOrTogglesAFolderAndReturnIsLeftT
     put("Folder/Inner.xml");
     open();
     view->SetValue<bool>(String("Allow Enter Functionality"), true);
-    for (const auto [key, acts] : {std::pair{UI::VirtualKey::Return, false}, {UI::VirtualKey::Enter, true}}) {
+    for (const auto& [key, acts] : {std::pair{UI::VirtualKey::Return, false}, {UI::VirtualKey::Enter, true}}) {
         const std::size_t asked = system.getAskedQuestions().size();
         view->selectFile(path("Take.xml"));
         EXPECT_EQ(view->keyDown(key, 0, false), acts) << key;
