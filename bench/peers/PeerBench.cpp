@@ -1,23 +1,26 @@
 // The product beside the plug-ins a Linux musician would chain in its place, timed round by round in one
-// process on the same ten seconds of speech at 48 kHz in blocks of 256, so that whatever else loads the
-// machine falls on both sides alike:
+// process on the same voices at 48 kHz, so that whatever else loads the machine falls on both sides alike:
 //   lead        our corrected lead (three MIDI notes held, every voice mode off) against x42 fat1;
 //   everything  every mode and effect of ours against x42 fat1 four times (the lead and a voice on each note
 //               of the chord), Calf Vocoder, mda TalkBox, Calf Saturator, Calf Filter and Calf Vintage Delay.
+// The voices are ten seconds each of `tools/bench-voices`: a recorded woman and man reading, sampled sung
+// notes, and the synthetic phrase the bench spoke before; `--input` picks others (a name or a sound file's
+// path, as often as wanted). Each case runs in blocks of 256 and of 64 frames unless `--frames` says otherwise.
 // The peers' carriers are a sawtooth chord worked out before timing starts; ours make their own.
 // Each round plays ten seconds of every case, ours and the peer's in turn (which goes first alternates);
-// the figure of a case is the median over the rounds of ours divided by the peer's time; the limits are
-// set for blocks of 256, and `--frames` times the rounds in blocks of another length.
+// the figure of a case is the median over the rounds of ours divided by the peer's time, judged against the
+// marks for blocks of 256 and of 64.
 // `--paced` plays the two sides as a live session would, each on a realtime thread woken once a period
 // (64 frames unless `--frames` says otherwise) for S seconds, and gives each side's worst block, its
 // 99.9th percentile and its median as shares of the period: between blocks the processor rests, and what a
 // block finds in the caches afterwards is what it finds live.
-//   tessaly-peer-bench [--rounds N] [--frames N] [--case lead|everything] [--side ours|peer --seconds S]
-//   tessaly-peer-bench --paced S [--frames N] [--editor] [--case lead|everything]
+//   tessaly-peer-bench [--rounds N] [--frames N]... [--input NAME|FILE]... [--case lead|everything]
+//   tessaly-peer-bench --side ours|peer --seconds S [--frames N] [--input NAME|FILE] [--case lead|everything]
+//   tessaly-peer-bench --paced S [--frames N] [--input NAME|FILE] [--editor] [--case lead|everything]
 // Meanwhile the main thread runs our module's loop as a session's does, and with `--editor` (which needs an X
 // display) our editor is open and painting; the peers' own editors stay closed.
-// `--side` plays S seconds of one side alone, untimed, for counting its instructions with callgrind
-// (collecting inside `playOurs` or `playPeer`).
+// `--side` plays S seconds of one side alone (the first voice and block length given), untimed, for counting
+// its instructions with callgrind (collecting inside `playOurs` or `playPeer`).
 
 #include "HostedInstance.h"
 #include "ProductCases.h"
@@ -53,10 +56,13 @@
 namespace {
 
 constexpr std::uint32_t kMaxBlockFrames = 256;
-/// Frames per block: 256 for the timed rounds, the period's for a paced run.
-std::uint32_t blockFrames = kMaxBlockFrames;
-constexpr double kLeadLimit = 1.5;
-constexpr double kEverythingLimit = 1.0;
+
+/// The marks, as the median of the rounds' ratios of our time to the peer's, for the block lengths that have them.
+struct Mark {
+    std::uint32_t frames;
+    double lead, everything;
+};
+constexpr Mark kMarks[] = {{256, 1.2, 0.7}, {64, 1.5, 0.7}};
 
 /// Names to numbers for the plug-ins' URID feature.
 class UridMap {
@@ -215,57 +221,72 @@ private:
 
 const char* const kFat1 = "http://gareus.org/oss/lv2/fat1";
 
-/// The speech, block by block, looping.
-class SpeechFeed {
+/// A voice, block by block, looping.
+class VoiceFeed {
 public:
+    VoiceFeed(const std::vector<float>& voice, std::uint32_t frames)
+        : voice_(&voice)
+        , frames_(frames)
+    {
+    }
     const float* next()
     {
-        const std::vector<float>& voice = Bench::speech();
-        for (std::uint32_t i = 0; i < blockFrames; ++i)
-            block_[i] = voice[(position_ + i) % voice.size()];
-        position_ += blockFrames;
+        for (std::uint32_t i = 0; i < frames_; ++i)
+            block_[i] = (*voice_)[(position_ + i) % voice_->size()];
+        position_ += frames_;
         return block_.data();
     }
 
 private:
+    const std::vector<float>* voice_;
+    std::uint32_t frames_;
     std::vector<float> block_ = std::vector<float>(kMaxBlockFrames);
     std::size_t position_ = 0;
 };
 
-/// A side of a case: a block at a time of the speech in, the left channel of its output out.
+/// A side of a case: a block at a time of the voice in, the left channel of its output out.
 class Side {
 public:
+    explicit Side(std::uint32_t frames)
+        : frames_(frames)
+    {
+    }
     virtual ~Side() = default;
+    std::uint32_t frames() const { return frames_; }
     virtual const float* block() = 0;
     /// Our instance, for the editor and the module's loop; none for a peer.
     virtual Adapter::HostedInstance* hosted() { return nullptr; }
     /// The output's level since the last call, in dB of full scale: a side that fell silent would be cheap.
     double levelDb()
     {
-        const double db = 10.0 * std::log10(std::max(energy_ / std::max(frames_, 1.0), 1e-20));
-        energy_ = frames_ = 0.0;
+        const double db = 10.0 * std::log10(std::max(energy_ / std::max(played_, 1.0), 1e-20));
+        energy_ = played_ = 0.0;
         return db;
     }
     void add(const float* output)
     {
-        for (std::uint32_t i = 0; i < blockFrames; ++i)
+        for (std::uint32_t i = 0; i < frames_; ++i)
             energy_ += double(output[i]) * double(output[i]);
-        frames_ += blockFrames;
+        played_ += frames_;
     }
 
+protected:
+    const std::uint32_t frames_;
+
 private:
-    double energy_ = 0.0, frames_ = 0.0;
+    double energy_ = 0.0, played_ = 0.0;
 };
 
 class Ours final : public Side {
 public:
-    explicit Ours(const std::vector<Bench::Setting>& settings)
+    Ours(const std::vector<Bench::Setting>& settings, const std::vector<float>& voice, std::uint32_t frames)
+        : Side(frames)
     {
         std::string missing;
         hosted_ = Bench::makeInstance(settings, missing);
         if (!missing.empty())
             throw std::runtime_error("the module has no parameter " + missing);
-        player_ = std::make_unique<Bench::Player>(*hosted_, blockFrames);
+        player_ = std::make_unique<Bench::Player>(*hosted_, frames, voice);
     }
     const float* block() override
     {
@@ -279,31 +300,35 @@ private:
     std::unique_ptr<Bench::Player> player_;
 };
 
-/// fat1 alone on the speech, the chord's notes held.
+/// fat1 alone on the voice, the chord's notes held.
 class Fat1Lead final : public Side {
 public:
-    Fat1Lead()
+    Fat1Lead(const std::vector<float>& voice, std::uint32_t frames)
+        : Side(frames)
+        , voice_(voice, frames)
     {
         for (std::uint8_t note : Bench::kChordNotes)
             fat1_.noteOn(note);
     }
     const float* block() override
     {
-        std::memcpy(fat1_.buffer("in"), speech_.next(), blockFrames * sizeof(float));
-        fat1_.run(blockFrames);
+        std::memcpy(fat1_.buffer("in"), voice_.next(), frames_ * sizeof(float));
+        fat1_.run(frames_);
         return fat1_.buffer("out");
     }
 
 private:
     Peer fat1_{kFat1};
-    SpeechFeed speech_;
+    VoiceFeed voice_;
 };
 
 /// The chain: four fat1 (the lead in its automatic mode, and one held to each note of the chord), the Calf
 /// vocoder and the mda talkbox on the sawtooth chord, mixed, then Calf Saturator, Filter and Vintage Delay.
 class PeerChain final : public Side {
 public:
-    PeerChain()
+    PeerChain(const std::vector<float>& voice, std::uint32_t frames)
+        : Side(frames)
+        , voice_(voice, frames)
     {
         for (int i = 0; i < 4; ++i) {
             fat1_.push_back(std::make_unique<Peer>(kFat1));
@@ -325,8 +350,8 @@ public:
         filter_.connect("in_r", saturator_.buffer("out_r"));
         delay_.connect("in_l", filter_.buffer("out_l"));
         delay_.connect("in_r", filter_.buffer("out_r"));
-        // A sawtooth on each note of the chord, ten seconds so that it loops with the speech.
-        const std::size_t length = Bench::speech().size();
+        // A sawtooth on each note of the chord, as long as the voice so that it loops with it.
+        const std::size_t length = voice.size();
         chord_.resize(length);
         for (std::size_t i = 0; i < length; ++i) {
             double sum = 0.0;
@@ -340,24 +365,24 @@ public:
     }
     const float* block() override
     {
-        std::memcpy(input_.data(), speech_.next(), blockFrames * sizeof(float));
-        for (std::uint32_t i = 0; i < blockFrames; ++i)
+        std::memcpy(input_.data(), voice_.next(), frames_ * sizeof(float));
+        for (std::uint32_t i = 0; i < frames_; ++i)
             carrierLeft_[i] = carrierRight_[i] = chord_[(position_ + i) % chord_.size()];
-        position_ += blockFrames;
+        position_ += frames_;
         for (auto& fat1 : fat1_)
-            fat1->run(blockFrames);
-        vocoder_.run(blockFrames);
-        talkbox_.run(blockFrames);
-        for (std::uint32_t i = 0; i < blockFrames; ++i) {
+            fat1->run(frames_);
+        vocoder_.run(frames_);
+        talkbox_.run(frames_);
+        for (std::uint32_t i = 0; i < frames_; ++i) {
             float voices = 0.0f;
             for (auto& fat1 : fat1_)
                 voices += fat1->buffer("out")[i];
             mixLeft_[i] = voices + vocoder_.buffer("out_l")[i] + talkbox_.buffer("left_out")[i];
             mixRight_[i] = voices + vocoder_.buffer("out_r")[i] + talkbox_.buffer("right_out")[i];
         }
-        saturator_.run(blockFrames);
-        filter_.run(blockFrames);
-        delay_.run(blockFrames);
+        saturator_.run(frames_);
+        filter_.run(frames_);
+        delay_.run(frames_);
         return delay_.buffer("out_l");
     }
 
@@ -372,7 +397,7 @@ private:
     std::vector<float> carrierLeft_ = std::vector<float>(kMaxBlockFrames), carrierRight_ = std::vector<float>(kMaxBlockFrames);
     std::vector<float> mixLeft_ = std::vector<float>(kMaxBlockFrames), mixRight_ = std::vector<float>(kMaxBlockFrames);
     std::vector<float> chord_;
-    SpeechFeed speech_;
+    VoiceFeed voice_;
     std::size_t position_ = 0;
 };
 
@@ -394,7 +419,7 @@ double timed(void (*play)(Side&, std::uint32_t), Side& side, std::uint32_t block
     const auto start = std::chrono::steady_clock::now();
     play(side, blocks);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return 1000.0 * seconds / (double(blocks) * blockFrames / Bench::kSampleRate);
+    return 1000.0 * seconds / (double(blocks) * side.frames() / Bench::kSampleRate);
 }
 
 double median(std::vector<double> values)
@@ -407,7 +432,9 @@ double median(std::vector<double> values)
 struct Case {
     const char* name;
     const char* peerName;
-    double limit;
+    std::string input;
+    std::uint32_t frames = kMaxBlockFrames;
+    double limit = 0.0; ///< 0 where the block length has no mark
     std::unique_ptr<Side> ours, peer;
     std::vector<double> oursMs, peerMs, ratios;
 };
@@ -458,17 +485,18 @@ int runPaced(std::vector<Case>& cases, double seconds, bool withEditor)
 {
     // How long the main thread waits for the module's loop at most, as a session's main thread does.
     constexpr int kPumpMilliseconds = 100;
-    const long periodNs = std::lround(1e9 * blockFrames / Bench::kSampleRate);
-    const auto blocks = std::uint32_t(seconds * Bench::kSampleRate / blockFrames);
+    const std::uint32_t frames = cases.front().frames;
+    const long periodNs = std::lround(1e9 * frames / Bench::kSampleRate);
+    const auto blocks = std::uint32_t(seconds * Bench::kSampleRate / frames);
     const bool locked = mlockall(MCL_CURRENT | MCL_FUTURE) == 0;
-    std::printf("%.0f s of speech at 48 kHz in blocks of %u (%.2f ms), each side on a thread of its own woken at the"
-                " period's pace, half a period apart%s; each block's time as a share of the period\n",
-                seconds, blockFrames, 1e-6 * double(periodNs), locked ? ", memory locked" : "");
+    std::printf("%.0f s of the voice %s at 48 kHz in blocks of %u (%.2f ms), each side on a thread of its own woken at"
+                " the period's pace, half a period apart%s; each block's time as a share of the period\n",
+                seconds, cases.front().input.c_str(), frames, 1e-6 * double(periodNs), locked ? ", memory locked" : "");
     constexpr double kMark = 50.0;
     bool allRealtime = true;
     for (Case& c : cases) {
         // A second of each first, as in the rounds.
-        for (std::uint32_t i = 0; i < std::uint32_t(Bench::kSampleRate / blockFrames); ++i) {
+        for (std::uint32_t i = 0; i < std::uint32_t(Bench::kSampleRate / frames); ++i) {
             c.ours->add(c.ours->block());
             c.peer->add(c.peer->block());
         }
@@ -533,9 +561,75 @@ int runPaced(std::vector<Case>& cases, double seconds, bool withEditor)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: tessaly-peer-bench [--rounds N] [--frames N] [--case lead|everything] [--side ours|peer --seconds S]\n"
-                         "       tessaly-peer-bench --paced SECONDS [--frames N] [--editor] [--case lead|everything]\n");
+    std::fprintf(stderr, "usage: tessaly-peer-bench [--rounds N] [--frames N]... [--input NAME|FILE]... [--case lead|everything]\n"
+                         "       tessaly-peer-bench --side ours|peer --seconds S [--frames N] [--input NAME|FILE] [--case lead|everything]\n"
+                         "       tessaly-peer-bench --paced SECONDS [--frames N] [--input NAME|FILE] [--editor] [--case lead|everything]\n"
+                         "NAME is female, male, sung or speech (tools/bench-voices); FILE any sound file sox reads\n");
     return 2;
+}
+
+double markFor(const char* caseName, std::uint32_t frames)
+{
+    for (const Mark& mark : kMarks)
+        if (mark.frames == frames)
+            return std::strcmp(caseName, "lead") == 0 ? mark.lead : mark.everything;
+    return 0.0;
+}
+
+/// Plays every case round by round, ours and the peer's in turn, and prints each case's times and ratios.
+int runRounds(std::vector<Case>& cases, int rounds)
+{
+    // A second of each first, so that fades settle and the caches hold what they will hold.
+    for (Case& c : cases) {
+        const auto second = std::uint32_t(Bench::kSampleRate / c.frames);
+        playOurs(*c.ours, second);
+        playPeer(*c.peer, second);
+        c.ours->levelDb();
+        c.peer->levelDb();
+    }
+    std::printf("%d rounds, each playing every case below for the length of its voice (ten seconds); ms of a core for"
+                " each second of audio, ours and the peer's, and the ratio of the two\n",
+                rounds);
+    for (int round = 0; round < rounds; ++round) {
+        for (Case& c : cases) {
+            const auto blocks = std::uint32_t(Bench::voice(c.input).size() / c.frames);
+            double ours = 0.0, peer = 0.0;
+            if (round % 2 == 0) {
+                ours = timed(playOurs, *c.ours, blocks);
+                peer = timed(playPeer, *c.peer, blocks);
+            } else {
+                peer = timed(playPeer, *c.peer, blocks);
+                ours = timed(playOurs, *c.ours, blocks);
+            }
+            c.oursMs.push_back(ours);
+            c.peerMs.push_back(peer);
+            c.ratios.push_back(ours / peer);
+        }
+        std::fprintf(stderr, "round %d of %d played\n", round + 1, rounds);
+    }
+    std::printf("%-11s %-10s %6s %9s %9s  %-*s %8s\n", "case", "voice", "frames", "ours", "peer", 6 * rounds, "rounds' ratios",
+                "median");
+    int notMet = 0, judged = 0;
+    for (Case& c : cases) {
+        const double ratio = median(c.ratios);
+        std::string each;
+        for (double r : c.ratios) {
+            char figure[16];
+            std::snprintf(figure, sizeof figure, "%5.2f ", r);
+            each += figure;
+        }
+        std::printf("%-11s %-10s %6u %9.2f %9.2f  %-*s %6.2f x", c.name, c.input.c_str(), c.frames, median(c.oursMs),
+                    median(c.peerMs), 6 * rounds, each.c_str(), ratio);
+        if (c.limit > 0.0) {
+            ++judged;
+            notMet += ratio > c.limit;
+            std::printf("   at most %.2f x: %s", c.limit, ratio <= c.limit ? "met" : "NOT MET");
+        }
+        // A side that fell silent would be cheap: both levels show that each made sound.
+        std::printf("   (output %.1f / %.1f dBFS)\n", c.ours->levelDb(), c.peer->levelDb());
+    }
+    std::printf("peers: fat1 for the lead, the chain for everything; %d of %d marked cases met\n", judged - notMet, judged);
+    return 0;
 }
 
 } // namespace
@@ -546,7 +640,8 @@ int main(int argc, char** argv)
     double seconds = 1.0;
     double pacedSeconds = 0.0;
     bool withEditor = false;
-    std::uint32_t frames = 0;
+    std::vector<std::uint32_t> framesList;
+    std::vector<std::string> inputs;
     std::string only, side;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -563,27 +658,40 @@ int main(int argc, char** argv)
         else if (arg == "--paced" && i + 1 < argc)
             pacedSeconds = std::atof(argv[++i]);
         else if (arg == "--frames" && i + 1 < argc)
-            frames = std::uint32_t(std::max(0, std::atoi(argv[++i])));
+            framesList.push_back(std::uint32_t(std::max(0, std::atoi(argv[++i]))));
+        else if (arg == "--input" && i + 1 < argc)
+            inputs.emplace_back(argv[++i]);
         else
             return usage();
     }
+    const bool single = pacedSeconds > 0.0 || !side.empty();
     if (rounds < 1 || !(only.empty() || only == "lead" || only == "everything") || !(side.empty() || side == "ours" || side == "peer")
         || pacedSeconds < 0.0 || (pacedSeconds > 0.0 && !side.empty()) || (withEditor && !(pacedSeconds > 0.0))
-        || frames > kMaxBlockFrames)
+        || std::any_of(framesList.begin(), framesList.end(), [](std::uint32_t f) { return f == 0 || f > kMaxBlockFrames; })
+        || (single && (framesList.size() > 1 || inputs.size() > 1)))
         return usage();
-    // A paced run plays what a musician plays live, 64 frames a block unless asked otherwise; the rounds 256.
-    blockFrames = frames != 0 ? frames : pacedSeconds > 0.0 ? 64 : kMaxBlockFrames;
-    const auto blocksPerRound = std::uint32_t(Bench::speech().size() / blockFrames);
+    // A paced run plays what a musician plays live, 64 frames a block unless asked otherwise; a side alone 256;
+    // the rounds 256 and 64, on the recorded voices and the synthetic phrase.
+    if (framesList.empty())
+        framesList = pacedSeconds > 0.0 ? std::vector<std::uint32_t>{64}
+                     : single           ? std::vector<std::uint32_t>{kMaxBlockFrames}
+                                        : std::vector<std::uint32_t>{kMaxBlockFrames, 64};
+    if (inputs.empty())
+        inputs = single ? std::vector<std::string>{"female"} : std::vector<std::string>{"female", "male", "sung", "speech"};
     std::vector<Case> cases;
     try {
-        if (only.empty() || only == "lead")
-            cases.push_back({"corrected lead, three notes held", "fat1", kLeadLimit,
-                side == "peer" ? nullptr : std::make_unique<Ours>(Bench::leadOnly()),
-                side == "ours" ? nullptr : std::make_unique<Fat1Lead>(), {}, {}, {}});
-        if (only.empty() || only == "everything")
-            cases.push_back({"everything", "the chain", kEverythingLimit,
-                side == "peer" ? nullptr : std::make_unique<Ours>(Bench::everything()),
-                side == "ours" ? nullptr : std::make_unique<PeerChain>(), {}, {}, {}});
+        for (std::uint32_t frames : framesList)
+            for (const std::string& input : inputs) {
+                const std::vector<float>& voice = Bench::voice(input);
+                if (only.empty() || only == "lead")
+                    cases.push_back({"lead", "fat1", input, frames, markFor("lead", frames),
+                        side == "peer" ? nullptr : std::make_unique<Ours>(Bench::leadOnly(), voice, frames),
+                        side == "ours" ? nullptr : std::make_unique<Fat1Lead>(voice, frames), {}, {}, {}});
+                if (only.empty() || only == "everything")
+                    cases.push_back({"everything", "the chain", input, frames, markFor("everything", frames),
+                        side == "peer" ? nullptr : std::make_unique<Ours>(Bench::everything(), voice, frames),
+                        side == "ours" ? nullptr : std::make_unique<PeerChain>(voice, frames), {}, {}, {}});
+            }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tessaly-peer-bench: %s\n", error.what());
         return 1;
@@ -591,51 +699,9 @@ int main(int argc, char** argv)
     if (pacedSeconds > 0.0)
         return runPaced(cases, pacedSeconds, withEditor);
     if (!side.empty()) {
-        const auto blocks = std::uint32_t(seconds * Bench::kSampleRate / blockFrames);
         for (Case& c : cases)
-            (side == "ours" ? playOurs : playPeer)(side == "ours" ? *c.ours : *c.peer, blocks);
+            (side == "ours" ? playOurs : playPeer)(side == "ours" ? *c.ours : *c.peer, std::uint32_t(seconds * Bench::kSampleRate / c.frames));
         return 0;
     }
-    // A second of each first, so that fades settle and the caches hold what they will hold.
-    for (Case& c : cases) {
-        playOurs(*c.ours, 188);
-        playPeer(*c.peer, 188);
-        c.ours->levelDb();
-        c.peer->levelDb();
-    }
-    std::printf("%d rounds of %.1f s of speech at 48 kHz in blocks of %u; ms of a core for each second of audio\n", rounds,
-                double(blocksPerRound) * blockFrames / Bench::kSampleRate, blockFrames);
-    std::printf("%-6s", "round");
-    for (const Case& c : cases)
-        std::printf("  %-39s", (std::string(c.name) + ": ours / " + c.peerName).c_str());
-    std::printf("\n");
-    for (int round = 0; round < rounds; ++round) {
-        std::printf("%-6d", round + 1);
-        for (Case& c : cases) {
-            double ours = 0.0, peer = 0.0;
-            if (round % 2 == 0) {
-                ours = timed(playOurs, *c.ours, blocksPerRound);
-                peer = timed(playPeer, *c.peer, blocksPerRound);
-            } else {
-                peer = timed(playPeer, *c.peer, blocksPerRound);
-                ours = timed(playOurs, *c.ours, blocksPerRound);
-            }
-            c.oursMs.push_back(ours);
-            c.peerMs.push_back(peer);
-            c.ratios.push_back(ours / peer);
-            std::printf("  %7.2f / %7.2f = %5.2f x%12s", ours, peer, ours / peer, "");
-        }
-        std::printf("\n");
-        std::fflush(stdout);
-    }
-    for (Case& c : cases) {
-        const double ratio = median(c.ratios);
-        std::printf("%s: ours %.2f ms/s, %s %.2f ms/s (medians); median of the rounds' ratios %.2f x", c.name,
-                    median(c.oursMs), c.peerName, median(c.peerMs), ratio);
-        if (blockFrames == kMaxBlockFrames)
-            std::printf(", at most %.2f x: %s", c.limit, ratio <= c.limit ? "met" : "not met");
-        std::printf("\n  output level over the rounds, left channel: ours %.1f dBFS, %s %.1f dBFS\n", c.ours->levelDb(),
-                    c.peerName, c.peer->levelDb());
-    }
-    return 0;
+    return runRounds(cases, rounds);
 }

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <stdexcept>
 
 namespace Bench {
 
@@ -72,6 +75,40 @@ const std::vector<float>& speech()
     return samples;
 }
 
+const std::vector<float>& voice(const std::string& name)
+{
+    if (name == "speech")
+        return speech();
+    static std::map<std::string, std::vector<float>> made;
+    if (auto found = made.find(name); found != made.end())
+        return found->second;
+    // The tool writes each voice once into a folder shared by the benchmarks of a run, and prints its path.
+    const std::string folder = std::filesystem::temp_directory_path().string() + "/tessaly-bench-voices";
+    const std::string command = "'" TESSALY_SOURCE_TREE "/tools/bench-voices' '" + folder + "' '" + name + "'";
+    std::string path;
+    if (FILE* tool = ::popen(command.c_str(), "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, tool) != nullptr)
+            path = line;
+        if (::pclose(tool) != 0)
+            path.clear();
+    }
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
+        path.pop_back();
+    std::vector<float> samples;
+    SF_INFO info{};
+    if (SNDFILE* file = path.empty() ? nullptr : sf_open(path.c_str(), SFM_READ, &info)) {
+        if (info.channels == 1 && info.samplerate == int(kSampleRate)) {
+            samples.resize(static_cast<std::size_t>(info.frames));
+            samples.resize(static_cast<std::size_t>(sf_readf_float(file, samples.data(), info.frames)));
+        }
+        sf_close(file);
+    }
+    if (samples.empty())
+        throw std::runtime_error("the voice " + name + " could not be made with tools/bench-voices (its packages are in packages.txt)");
+    return made.emplace(name, std::move(samples)).first->second;
+}
+
 const std::vector<Setting>& leadOnly()
 {
     static const std::vector<Setting> settings = {
@@ -121,8 +158,9 @@ std::unique_ptr<Adapter::HostedInstance> makeInstance(const std::vector<Setting>
     return hosted;
 }
 
-Player::Player(Adapter::HostedInstance& hosted, std::uint32_t blockFrames)
+Player::Player(Adapter::HostedInstance& hosted, std::uint32_t blockFrames, const std::vector<float>& voice)
     : hosted_(&hosted)
+    , voice_(&voice)
     , left_(blockFrames)
     , right_(blockFrames)
 {
@@ -131,7 +169,7 @@ Player::Player(Adapter::HostedInstance& hosted, std::uint32_t blockFrames)
 
 void Player::block(bool silent)
 {
-    const std::vector<float>& voice = speech();
+    const std::vector<float>& voice = *voice_;
     const auto frames = static_cast<std::uint32_t>(left_.size());
     for (std::uint32_t i = 0; i < frames; ++i) {
         const float sample = silent ? 0.0f : voice[(position_ + i) % voice.size()];

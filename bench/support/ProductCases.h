@@ -25,6 +25,11 @@ const Adapter::Module& productModule();
 /// Ten seconds of spoken words at 48 kHz, made once with espeak-ng; a swept tone when it is missing.
 const std::vector<float>& speech();
 
+/// Ten seconds at 48 kHz of one of `tools/bench-voices`' recorded voices (female, male, sung, or speech, the
+/// synthetic phrase of `speech`), or of any sound file given by its path; made once a run. Throws
+/// std::runtime_error when the voice cannot be made.
+const std::vector<float>& voice(const std::string& name);
+
 struct Setting {
     const char* name;
     float value;
@@ -41,11 +46,11 @@ const std::vector<Setting>& everything();
 /// `missing` (and skipped).
 std::unique_ptr<Adapter::HostedInstance> makeInstance(const std::vector<Setting>& settings, std::string& missing);
 
-/// Feeds an instance blocks of the speech (or silence) on both channels, and strikes the chord in the first
-/// block and holds it.
+/// Feeds an instance blocks of a voice (the speech unless told otherwise, or silence) on both channels, and
+/// strikes the chord in the first block and holds it.
 class Player {
 public:
-    Player(Adapter::HostedInstance& hosted, std::uint32_t blockFrames);
+    Player(Adapter::HostedInstance& hosted, std::uint32_t blockFrames, const std::vector<float>& voice = speech());
 
     /// One block; `silent` feeds zeros.
     void block(bool silent);
@@ -54,6 +59,7 @@ public:
 
 private:
     Adapter::HostedInstance* hosted_;
+    const std::vector<float>* voice_;
     std::vector<float> left_, right_;
     TessalyTimeInfo time_{};
     std::size_t position_ = 0;
