@@ -79,6 +79,8 @@ public:
     DSP::DSPSetImpl* getDSPSet() const;
     DSP::ParamSetBase* getParamSet() const;
     Util::ConfigFile& getSettings() const { return *settings_; }
+    /// Stores the folder the user chose for presets under "PresetFolder" of the product settings. UI thread.
+    void setPresetFolderSetting(const String& folder);
     /// The machine-side services; see HostEnvironment.
     String getLanguage() const;
     String getProductDataFolder() const;

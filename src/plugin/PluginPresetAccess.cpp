@@ -15,6 +15,7 @@ String PluginPresetAccess::getShortName() const { return plugin_->getDefinition(
 std::uint32_t PluginPresetAccess::getVersionNumber() const { return plugin_->getDefinition().getVersionNumber(); }
 std::uint32_t PluginPresetAccess::getBuildNumber() const { return plugin_->getDefinition().getBuildNumber(); }
 Util::ConfigFile& PluginPresetAccess::getSettings() { return plugin_->getSettings(); }
+void PluginPresetAccess::setPresetFolderSetting(const String& folder) { plugin_->setPresetFolderSetting(folder); }
 String PluginPresetAccess::getProductDataFolder() { return plugin_->getProductDataFolder(); }
 String PluginPresetAccess::getPresetFolderTemplate() const { return plugin_->getDefinition().getPresetFolderTemplate(); }
 String PluginPresetAccess::getProductFolderName() const { return plugin_->getDefinition().getContentFolderName(); }

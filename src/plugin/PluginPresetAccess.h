@@ -19,6 +19,7 @@ public:
     std::uint32_t getBuildNumber() const override;
     std::uint32_t getPresetParamsVersion() const override { return kPresetParamsVersion; }
     Util::ConfigFile& getSettings() override;
+    void setPresetFolderSetting(const String& folder) override;
     String getProductDataFolder() override;
     String getPresetFolderTemplate() const override;
     String getProductFolderName() const override;

@@ -1,5 +1,6 @@
 #include "plugin/Plugin.h"
 
+#include "base/ConfigFile.h"
 #include "base/ContextBase.h"
 #include "base/Dictionary.h"
 #include "base/DictionaryIO.h"
@@ -14,6 +15,7 @@
 #include "plugin/PluginInternal.h"
 #include "plugin/StateChunk.h"
 #include "plugin/TransformBase.h"
+#include "preset/PresetPluginAccess.h"
 
 #include <algorithm>
 #include <array>
@@ -320,4 +322,9 @@ std::int32_t Plugin::handleStateCommand(TessalyStateBlock* block)
     if (!ok)
         block->failed = 1;
     return TESSALY_OK;
+}
+
+void Plugin::setPresetFolderSetting(const String& folder)
+{
+    settings_->SetString(String(Preset::kPresetFolderKey), folder);
 }

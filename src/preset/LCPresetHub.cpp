@@ -11,7 +11,7 @@ LCPresetHub::LCPresetHub(DSP::PresetState::PresetState& state, PresetFileFactory
 
 LCPresetHub::~LCPresetHub() = default;
 
-PresetHubBase::CategoryMap LCPresetHub::getDefaultCategories() const
+PresetHubBase::CategoryMap LCPresetHub::getEnabledCategories() const
 {
     CategoryMap categories;
     for (const char* name : {"Global", "Loomcraft", "OutputGain", "Delay", "Convolve", "Shred", "Filter", "Distortion"})

@@ -13,7 +13,7 @@ public:
         PresetApplyControl& control);
     ~LCPresetHub() override;
 
-    CategoryMap getDefaultCategories() const override;
+    CategoryMap getEnabledCategories() const override;
     bool shouldDeferApply(const std::shared_ptr<PresetFileBase>& file, const PresetValues& values) override { return true; }
     bool isProcessingActive() const override { return control_->isProcessingActive(); }
     void setPresetChangingBypass(bool bypass) override { control_->setPresetChangingBypass(bypass); }

@@ -77,6 +77,12 @@ void PresetFileBase::setDefaultValues()
         values_ = binding->collectDefaultValues();
 }
 
+void PresetFileBase::captureCurrentValues()
+{
+    if (PresetDSPInterfaceBase* binding = getDSPInterface())
+        values_ = binding->collectValues();
+}
+
 PresetValues PresetFileBase::combineValues(const PresetValues& values, int mode) const
 {
     PresetValues combined(values);

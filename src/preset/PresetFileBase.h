@@ -41,7 +41,8 @@ public:
     virtual PresetDSPInterfaceBase* getDSPInterface() = 0;
     virtual PresetResult read(const String& path);
     virtual PresetResult reload() { return read(path_); }
-    virtual PresetResult resave(bool stampModified) { return save(path_, PresetValues(values_), stampModified); }
+    /// Saves the file's own values to its own path, stamping "LastModified" when asked.
+    virtual PresetResult saveInPlace(bool stampModified) { return save(path_, PresetValues(values_), stampModified); }
     virtual PresetResult save(const String& path, const PresetValues& values, bool stampModified);
     virtual void setDefaultValues();
     virtual String getRootElementName() const = 0;
@@ -73,6 +74,8 @@ public:
     /// Gives the object its handler, verbose flag and the factory defaults; nothing without a binding.
     void prepare();
     PresetValues combineValues(const PresetValues& values, int mode) const;
+    /// The file's values become the element parameters' current values; nothing without a binding.
+    void captureCurrentValues();
 
     void touchLastUsed();
     void touchLastModified();

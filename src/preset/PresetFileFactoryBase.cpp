@@ -11,7 +11,6 @@ namespace Preset {
 
 namespace {
 
-constexpr const char* kPresetFolderKey = "PresetFolder";
 const String kUserDocs("%USERDOCS%");
 const String kFullPath("%FULLPATH%");
 
@@ -50,11 +49,6 @@ String PresetFileFactoryBase::getPresetFolder(PresetPluginAccess& plugin)
     if (!folder.IsEmpty() && Util::Folder::Exists(folder))
         return Util::Path::Normalize(folder);
     return fallback;
-}
-
-void PresetFileFactoryBase::setPresetFolder(PresetPluginAccess& plugin, const String& folder)
-{
-    plugin.getSettings().SetString(String(kPresetFolderKey), folder);
 }
 
 bool PresetFileFactoryBase::IsInPresetFolders(PresetPluginAccess& plugin, const String& path)

@@ -25,8 +25,6 @@ public:
     /// The folder the user chose ("PresetFolder") when it still exists, normalised and ending in "/";
     /// otherwise the product's default, which may not exist yet.
     static String getPresetFolder(PresetPluginAccess& plugin);
-    /// Stores the folder as given; it is not checked.
-    static void setPresetFolder(PresetPluginAccess& plugin, const String& folder);
     /// True when `path` (after folding "." and "..") lies inside the chosen preset folder or the product's
     /// default one.
     static bool IsInPresetFolders(PresetPluginAccess& plugin, const String& path);

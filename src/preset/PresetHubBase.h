@@ -31,7 +31,11 @@ public:
     PresetHubBase(DSP::PresetState::PresetState& state, PresetFileFactoryBase& factory, PresetDSPInterfaceBase& binding);
     ~PresetHubBase() override;
 
-    virtual CategoryMap getDefaultCategories() const = 0;
+    /// Every category a preset can carry, each enabled.
+    virtual CategoryMap getEnabledCategories() const = 0;
+    /// Brings values written with an older parameter layout up to the current one. This product's layouts
+    /// need no conversion, so the hook does nothing unless a product overrides it.
+    virtual void convertValues(PresetValues& values, std::uint32_t paramsVersion) {}
     virtual void pollPendingApply();
     virtual bool acceptLoadedFile(const std::shared_ptr<PresetFileBase>& file) { return true; }
     virtual bool shouldDeferApply(const std::shared_ptr<PresetFileBase>& file, const PresetValues& values) { return false; }

@@ -12,6 +12,9 @@ namespace Preset {
 
 class PresetDSPInterfaceBase;
 
+/// The key of the product preferences that holds the preset folder the user chose.
+inline constexpr const char* kPresetFolderKey = "PresetFolder";
+
 /// What presets need of the instance they belong to. The instance sits above the preset layer, so it
 /// implements this and hands it down. UI thread.
 class PresetPluginAccess {
@@ -27,6 +30,8 @@ public:
     virtual std::uint32_t getPresetParamsVersion() const = 0;
     /// The product's preferences ("PresetFolder", "VerbosePreset").
     virtual Util::ConfigFile& getSettings() = 0;
+    /// Stores the folder the user chose for presets under kPresetFolderKey of the product's preferences.
+    virtual void setPresetFolderSetting(const String& folder) = 0;
     /// The user's data folder of the product, created when missing.
     virtual String getProductDataFolder() = 0;
     virtual String getPresetFolderTemplate() const = 0;

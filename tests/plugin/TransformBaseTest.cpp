@@ -238,7 +238,7 @@ public:
             ++counts.alive;
         }
         ~Hub() override { --counts.alive; }
-        CategoryMap getDefaultCategories() const override { return {}; }
+        CategoryMap getEnabledCategories() const override { return {}; }
         void pollPendingApply() override { ++counts.idles; }
         HubCounts& counts;
     };

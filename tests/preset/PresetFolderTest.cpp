@@ -26,7 +26,7 @@ TEST(PresetFolder, DefaultLivesInTheDocumentsFolderUnlessTheUserChoseAnother)
     std::string backslashed = chosen;
     std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
     for (const std::string& setting : {chosen, chosen + "/", backslashed}) {
-        Preset::PresetFileFactoryBase::setPresetFolder(rig.access, String(setting.c_str()));
+        rig.access.setPresetFolderSetting(String(setting.c_str()));
         EXPECT_EQ(Preset::PresetFileFactoryBase::getPresetFolder(rig.access), String((chosen + "/").c_str())) << setting;
     }
     // A chosen folder that was deleted falls back to the standard one, as computed.

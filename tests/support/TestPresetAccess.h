@@ -26,6 +26,10 @@ public:
     std::uint32_t getBuildNumber() const override { return 14; }
     std::uint32_t getPresetParamsVersion() const override { return 1; }
     Util::ConfigFile& getSettings() override { return settings_; }
+    void setPresetFolderSetting(const String& folder) override
+    {
+        settings_.SetString(String(Preset::kPresetFolderKey), folder);
+    }
     String getProductDataFolder() override { return dataFolder; }
     String getPresetFolderTemplate() const override { return folderTemplate; }
     String getProductFolderName() const override { return String("Tessaly"); }

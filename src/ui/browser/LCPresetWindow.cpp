@@ -166,7 +166,7 @@ String LCPresetWindow::getPresetFolder() { return Preset::PresetFileFactoryBase:
 
 void LCPresetWindow::setPresetFolder(const String& folder)
 {
-    Preset::PresetFileFactoryBase::setPresetFolder(*plugin_, folder);
+    plugin_->setPresetFolderSetting(folder);
 }
 
 } // namespace UI

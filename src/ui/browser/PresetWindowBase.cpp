@@ -78,7 +78,7 @@ PresetWindowBase::PresetWindowBase(
         std::shared_ptr<Preset::PresetFileBase> preset = factory_->newPresetFile();
         if (preset) {
             preset->setInMemory(true);
-            preset->getValues() = dspInterface_->collectValues();
+            preset->captureCurrentValues();
             preset->setName(name);
             preset->setMetadata(kComments, comment);
         }
@@ -422,13 +422,13 @@ bool PresetWindowBase::savePresetInPlace(const std::shared_ptr<Preset::PresetFil
 {
     if (!preset || preset->isInMemory() || preset->getPath().IsEmpty())
         return false;
-    return static_cast<bool>(preset->resave(stampModified));
+    return static_cast<bool>(preset->saveInPlace(stampModified));
 }
 
 void PresetWindowBase::recordWorkingSettings()
 {
     if (workingSettings_)
-        workingSettings_->getValues() = dspInterface_->collectValues();
+        workingSettings_->captureCurrentValues();
 }
 
 void PresetWindowBase::refreshState()
@@ -546,7 +546,7 @@ void PresetWindowBase::onFileSelected(const String& path)
         values = preset->combineValues(values, 1);
         const checked_value<std::uint32_t> version = preset->getParamsVersion();
         if (version.IsValid() && version.Value() != preset->getCurrentParamsVersion()) {
-            // Older parameter layouts need no conversion in this product; the preset takes the current one.
+            hub_->convertValues(values, version.Value());
             preset->setParamsVersion(preset->getCurrentParamsVersion());
             preset->getValues() = values;
         }
@@ -572,7 +572,7 @@ void PresetWindowBase::onAddClicked()
     if (!explorerView_ || !workingSettings_)
         return;
     recordWorkingSettings();
-    const Preset::PresetHubBase::CategoryMap categories = hub_->getDefaultCategories();
+    const Preset::PresetHubBase::CategoryMap categories = hub_->getEnabledCategories();
     Preset::PresetValues values(workingSettings_->getValues());
     values.categories = categories;
     workingSettings_->getValues() = workingSettings_->combineValues(values, 1);
@@ -601,7 +601,7 @@ void PresetWindowBase::updatePreset()
     const String oldLastModified = preset->getMetadata(kLastModified);
 
     const Preset::PresetValues::CategoryMap kept = preset->getValues().categories;
-    preset->getValues().categories = hub_->getDefaultCategories();
+    preset->getValues().categories = hub_->getEnabledCategories();
     preset->getValues() = workingSettings_->combineValues(preset->getValues(), 1);
     preset->getValues().categories = kept;
     if (commentRecorded_)

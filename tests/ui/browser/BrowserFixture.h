@@ -65,7 +65,7 @@ public:
 class RigHub final : public Preset::LCPresetHub {
 public:
     using LCPresetHub::LCPresetHub;
-    CategoryMap getDefaultCategories() const override { return {{String("Level"), true}, {String("Tone"), true}}; }
+    CategoryMap getEnabledCategories() const override { return {{String("Level"), true}, {String("Tone"), true}}; }
 };
 
 class BrowserFixture : public ::testing::Test {
