@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -45,11 +46,16 @@ extern "C" void removeUnfinishedAndStop(int signalNumber)
     ::raise(signalNumber);
 }
 
-/// Makes SIGINT and SIGTERM remove the hidden files before the program stops, unless the signal is being
+/// The signals whose default is to end the program, that another program or the terminal sends: a closed
+/// terminal, Ctrl-backslash, a timer, a reader that went away, a limit of time or size.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+
+/// Makes those signals remove the hidden files before the program stops, unless the signal is being
 /// ignored (a program started in the background keeps running) or already goes to us.
 void removeUnfinishedOnInterrupt()
 {
-    for (const int signalNumber : {SIGINT, SIGTERM}) {
+    for (const int signalNumber : kEndingSignals) {
         struct sigaction current {};
         ::sigaction(signalNumber, nullptr, &current);
         if (current.sa_handler == SIG_IGN || current.sa_handler == &removeUnfinishedAndStop)
@@ -182,10 +188,18 @@ FileBeside::FileBeside(const std::string& target)
     const fs::path absolute = fs::absolute(target);
     removeStaleBeside(absolute.parent_path());
     mode_ = modeToKeep(absolute);
+    // A signal that comes between making the file and noting it waits until it is noted, and takes it along.
+    sigset_t ending, previous;
+    sigemptyset(&ending);
+    for (const int signalNumber : kEndingSignals)
+        sigaddset(&ending, signalNumber);
+    ::pthread_sigmask(SIG_BLOCK, &ending, &previous);
     temporary_ = createBeside(absolute);
+    if (!temporary_.empty())
+        unfinished_ = noteUnfinished(temporary_);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (temporary_.empty())
         throw AdapterError("cannot write beside " + target + "; check that its folder exists and is writable");
-    unfinished_ = noteUnfinished(temporary_);
 }
 
 FileBeside::~FileBeside()

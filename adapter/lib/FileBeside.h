@@ -10,8 +10,9 @@ namespace Adapter {
 
 /// A file written under a hidden name beside its target and renamed onto it only when kept, so that a
 /// failure or an interruption leaves the target as it was. Dropped without `keep`, the hidden file goes,
-/// and so it does when SIGINT or SIGTERM stops the program first; hidden files of ours that a harder stop
-/// left behind are removed from a folder once they are a day old, the next time one is written there.
+/// and so it does when a signal stops the program first (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, the
+/// timers', the user's and the limits'); hidden files of ours that a harder stop left behind are removed
+/// from a folder once they are a day old, the next time one is written there.
 /// The hidden file is ours alone (0600) while it is written; kept, it has the mode of the target it
 /// replaces, or that of any new file. Main thread.
 class FileBeside {

@@ -22,6 +22,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <optional>
 
 namespace Adapter {
@@ -39,6 +41,10 @@ constexpr auto kViewWait = std::chrono::seconds(5);
 constexpr int kViewPollMilliseconds = 10;
 // The yardstick's piece takes about what a usual block of the busiest settings takes.
 constexpr double kYardstickShareOfPeriod = 0.1;
+// How often a session whose server has gone asks whether one runs again.
+constexpr auto kRejoinInterval = std::chrono::seconds(1);
+// Where a state that could not go where it was asked is kept, in the user's content folder.
+const char* const kKeptStatesFolder = "Kept States";
 
 void note(const std::string& line) { std::fprintf(stderr, "tessaly: %s\n", line.c_str()); }
 
@@ -55,7 +61,71 @@ void showWithTheView(EditorWindow& window, const HostedInstance& hosted, const M
     window.show();
 }
 
-/// SIGINT and SIGTERM as a descriptor that becomes readable when either arrives. The handler only writes
+/// Names for a state kept in place of `target`: beside it, then in the user's content folder, each
+/// "NAME-kept-DATE-TIME.EXT" and not yet taken.
+std::vector<std::string> placesToKeep(const std::string& target)
+{
+    namespace fs = std::filesystem;
+    const fs::path path = fs::absolute(target);
+    char stamp[32] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (::localtime_r(&now, &local))
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string name = path.stem().string() + "-kept-" + stamp;
+    std::vector<std::string> places;
+    std::vector<fs::path> folders = {path.parent_path()};
+    try {
+        folders.push_back(fs::path(ContentInstaller::UserContentFolder()) / kKeptStatesFolder);
+    } catch (const AdapterError&) {
+        // Neither XDG_DATA_HOME nor HOME: only beside the target.
+    }
+    for (const fs::path& folder : folders) {
+        std::error_code error;
+        fs::path place = folder / (name + path.extension().string());
+        for (int other = 2; fs::exists(place, error) && other < 100; ++other)
+            place = folder / (name + "-" + std::to_string(other) + path.extension().string());
+        places.push_back(place.string());
+    }
+    return places;
+}
+
+/// Saves `chunk` to `target`. When it cannot go there (the folder was removed during the session, the disk
+/// is full), the state is kept under another name, and the AdapterError says why and where it is.
+void saveStateKeepingIt(const std::vector<std::uint8_t>& chunk, const std::string& target)
+{
+    const auto save = [&chunk](const std::string& path) {
+        FileBeside saved(path);
+        saved.write(chunk);
+        saved.keep();
+    };
+    std::string why;
+    try {
+        save(target);
+        return;
+    } catch (const AdapterError& error) {
+        why = error.what();
+    }
+    const std::vector<std::string> places = placesToKeep(target);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const std::string& place = places[i];
+        // The target's own folder is never made again; the folder of kept states is made when first needed.
+        std::error_code error;
+        if (i > 0)
+            std::filesystem::create_directories(std::filesystem::path(place).parent_path(), error);
+        try {
+            save(place);
+        } catch (const AdapterError&) {
+            continue;
+        }
+        throw AdapterError("the state could not be saved: " + why + "; it is kept in " + place +
+                           " instead (start from it with --state)");
+    }
+    throw AdapterError("the state could not be saved: " + why + "; nor could it be kept beside " + target +
+                       " or in the user's content folder");
+}
+
+/// SIGINT, SIGTERM and SIGHUP as a descriptor that becomes readable when any arrives. The handler only writes
 /// a byte to a pipe and asks the module's nested loops to end, so it is safe on whichever thread the signal
 /// lands: the module, the server's library and the drivers all run threads of their own, some started
 /// before this session. While a message box or a menu is up, the main thread is inside the module's pump
@@ -73,11 +143,14 @@ public:
         action.sa_flags = SA_RESTART;
         sigaction(SIGINT, &action, &previousInterrupt_);
         sigaction(SIGTERM, &action, &previousTerminate_);
+        // A closed terminal ends the session as any stop does, with the state saved.
+        sigaction(SIGHUP, &action, &previousHangUp_);
     }
     ~StopSignals()
     {
         sigaction(SIGINT, &previousInterrupt_, nullptr);
         sigaction(SIGTERM, &previousTerminate_, nullptr);
+        sigaction(SIGHUP, &previousHangUp_, nullptr);
         writeEnd_ = -1;
         endNestedLoops_ = nullptr;
         ::close(pipe_[0]);
@@ -108,6 +181,7 @@ private:
     int pipe_[2] = {-1, -1};
     struct sigaction previousInterrupt_ {};
     struct sigaction previousTerminate_ {};
+    struct sigaction previousHangUp_ {};
 };
 
 } // namespace
@@ -204,6 +278,8 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
     // it, even where the thread that made it left it unwritten.
     resident.bringInLaterMappingsWhole(true);
     bool running = true;
+    auto lastJoinTry = std::chrono::steady_clock::now();
+    bool otherRateTold = false;
     while (running) {
         pollfd watched[4] = {};
         nfds_t count = 0;
@@ -230,9 +306,31 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
         if (jack && jack->serverGone()) {
             blocksStop.jack = nullptr;
             jack.reset();
-            note("the JACK server has gone away; processing silently in real time");
+            note("the JACK server has gone away; processing silently in real time until one runs again");
             silent.emplace(sampleRate);
             silent->start(processor);
+            lastJoinTry = std::chrono::steady_clock::now();
+        }
+        // Without a server the session asks now and then whether one runs, and joins it as it joins at start.
+        if (!jack && running && std::chrono::steady_clock::now() - lastJoinTry >= kRejoinInterval) {
+            lastJoinTry = std::chrono::steady_clock::now();
+            std::string whyNot;
+            if (std::unique_ptr<JackDriver> joined = JackDriver::Connect(kClientName, whyNot)) {
+                if (float(joined->sampleRate()) == sampleRate) {
+                    silent->stop();
+                    silent.reset();
+                    joined->start(processor);
+                    jack = std::move(joined);
+                    blocksStop.jack = jack.get();
+                    const std::string client = jack->clientName();
+                    note("joined the JACK server as client \"" + client + "\": connect a voice to " + client + ":" +
+                         JackDriver::kVoicePort + " and notes to " + client + ":" + JackDriver::kMidiPort);
+                } else if (!otherRateTold) {
+                    otherRateTold = true;
+                    note("a JACK server runs at " + std::to_string(int(joined->sampleRate())) + " Hz and this session at " +
+                         std::to_string(int(sampleRate)) + " Hz; start tessaly edit again to play through it");
+                }
+            }
         }
     }
 
@@ -254,12 +352,8 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
     }
     if (processor.statusFailures() > 0)
         note("the module refused " + std::to_string(processor.statusFailures()) + " blocks");
-    if (!options.saveStateFile.empty()) {
-        const std::vector<std::uint8_t> chunk = hosted.saveState();
-        FileBeside saved(options.saveStateFile);
-        saved.write(chunk);
-        saved.keep();
-    }
+    if (!options.saveStateFile.empty())
+        saveStateKeepingIt(hosted.saveState(), options.saveStateFile);
 }
 
 } // namespace Adapter

@@ -26,12 +26,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -216,6 +218,12 @@ public:
         jack_set_error_function([](const char*) {});
         jack_set_info_function([](const char*) {});
         ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+        start(logFile);
+    }
+    /// Starts the server (again, once stopped) under the same name.
+    void start(const std::string& logFile)
+    {
+        ready_ = false;
         jackd_ = std::make_unique<Child>(std::vector<std::string>{"jackd", "--no-realtime", "-n", name_, "-d", "dummy",
                                                                   "-r", std::to_string(kSampleRate), "-p", "256"},
                                          logFile, std::map<std::string, std::string>{});
@@ -628,7 +636,8 @@ TEST(TessalyEdit, WithoutAServerSaysSoProcessesUntilStoppedAndSavesTheStateItWas
     writeSine(voice, 4800);
     const std::string saved = work + "saved.state";
 
-    for (const int stop : {SIGTERM, SIGINT}) {
+    // SIGHUP is the terminal closing under the session.
+    for (const int stop : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(stop));
         fs::remove(saved);
         Child edit(editCommand({voice, "--set", "Amp Gain=0.25", "--save-state", saved}), work + "stderr.txt",
@@ -661,6 +670,87 @@ TEST(TessalyEdit, WithoutAServerSaysSoProcessesUntilStoppedAndSavesTheStateItWas
     EXPECT_NE(fromState, plain);
 }
 
+TEST(TessalyEdit, AStateThatCannotGoWhereItWasAskedIsKeptWhereTheMessageSays)
+{
+    TestSupport::TestHome home;
+    const std::string work = home.root() + "work/";
+    fs::create_directories(work);
+    const std::string voice = work + "voice.wav";
+    writeSine(voice, 4800);
+
+    // During the session the target's folder is removed, or a folder takes the target's name.
+    struct Case {
+        const char* what;
+        std::string target;
+        std::function<void()> spoil;
+        std::string keptIn;
+    };
+    const Case cases[] = {
+        {"the folder removed", work + "gone/s.state", [&] { fs::remove_all(work + "gone"); },
+         home.dataFolder() + "Halvorn/Tessaly/Kept States/s-kept-"},
+        {"a folder in its place", work + "s.state", [&] { fs::create_directories(work + "s.state"); }, work + "s-kept-"},
+    };
+    fs::create_directories(work + "gone");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Child edit(editCommand({voice, "--set", "Amp Gain=0.25", "--save-state", c.target}), work + "stderr.txt",
+                   aloneWithTheTestingModule());
+        ASSERT_TRUE(edit.waitForError("running without a window", 30.0)) << edit.errors();
+        c.spoil();
+        edit.signal(SIGTERM);
+        EXPECT_EQ(edit.waitForExit(30.0), 1) << edit.errors();
+        const std::string errors = edit.errors();
+        const std::string said = errors.substr(errors.rfind("tessaly: ", errors.size() - 2));
+        const std::size_t at = said.find("it is kept in ");
+        ASSERT_NE(at, std::string::npos) << said;
+        const std::string kept = said.substr(at + 14, said.find(" instead") - at - 14);
+        EXPECT_EQ(kept.rfind(c.keptIn, 0), 0u) << kept;
+        ASSERT_TRUE(fs::is_regular_file(kept)) << kept;
+
+        // The kept state gives a render what the session had.
+        Child render({TESSALY_ADAPTER_COMMAND, "render", voice, work + "out.wav", "--state", kept}, work + "render.txt",
+                     aloneWithTheTestingModule());
+        EXPECT_EQ(render.waitForExit(60.0), 0) << render.errors();
+        fs::remove(kept);
+    }
+}
+
+TEST(TessalyRender, EverySignalThatEndsARenderTakesItsUnfinishedFileWithIt)
+{
+    TestSupport::TestHome home;
+    const std::string work = home.root() + "work/";
+    fs::create_directories(work);
+    const std::string voice = work + "voice.wav";
+    writeSine(voice, 4800);
+    // SIGQUIT and the limits' signals would leave a core file.
+    rlimit previous{};
+    ::getrlimit(RLIMIT_CORE, &previous);
+    const rlimit none{0, previous.rlim_max};
+    ::setrlimit(RLIMIT_CORE, &none);
+
+    const auto unfinished = [&work] {
+        std::size_t count = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(work))
+            count += entry.path().filename().string().find(".tessaly-partial-") != std::string::npos;
+        return count;
+    };
+    for (const int stop : {SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGXCPU, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(stop));
+        // Ten minutes of tail: far longer than the test waits.
+        Child render({TESSALY_ADAPTER_COMMAND, "render", voice, work + "out.wav", "--tail", "600"}, work + "render.txt",
+                     aloneWithTheTestingModule());
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (unfinished() == 0 && render.running() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(unfinished(), 1u) << render.errors();
+        render.signal(stop);
+        EXPECT_EQ(render.waitForExit(30.0), 128 + stop) << "it ends as the signal ends it: " << render.errors();
+        EXPECT_EQ(unfinished(), 0u);
+        EXPECT_FALSE(fs::exists(work + "out.wav"));
+    }
+    ::setrlimit(RLIMIT_CORE, &previous);
+}
+
 TEST(TessalyEdit, AsAJackClientItVocodesTheVoiceAtThePitchOfEachNoteAndOutlivesTheServer)
 {
     if (!toolExists("jackd"))
@@ -680,26 +770,28 @@ TEST(TessalyEdit, AsAJackClientItVocodesTheVoiceAtThePitchOfEachNoteAndOutlivesT
     // A 130 Hz voice has no partial near either note: whatever sounds there comes from the carrier.
     constexpr int kFirstNote = 57, kSecondNote = 64;
     constexpr std::uint64_t kSecond = kSampleRate;
-    SingerClient singer(130.0, 60.0);
-    ASSERT_TRUE(singer.connected());
+    // Closed before the server goes: a client of a server that has gone cannot be closed safely.
+    std::optional<SingerClient> singer;
+    singer.emplace(130.0, 60.0);
+    ASSERT_TRUE(singer->connected());
     ASSERT_TRUE(edit.waitForError("playing as JACK client \"Tessaly\"", 60.0)) << edit.errors();
-    ASSERT_TRUE(singer.joinTessaly("Tessaly"));
-    singer.start();
-    ASSERT_TRUE(singer.waitForFrame(kSecond / 4, 30.0));
+    ASSERT_TRUE(singer->joinTessaly("Tessaly"));
+    singer->start();
+    ASSERT_TRUE(singer->waitForFrame(kSecond / 4, 30.0));
 
     // A client that overruns a cycle misses that cycle's MIDI (slow sanitizer builds do), so each message goes
     // out in three cycles in a row; and the instance may still be loading its patch, so the first note is
     // sent again until it sounds.
     auto sendThrice = [&singer](const std::vector<std::array<std::uint8_t, 3>>& messages) {
-        const std::uint64_t first = singer.send(messages);
-        singer.send(messages);
-        singer.send(messages);
+        const std::uint64_t first = singer->send(messages);
+        singer->send(messages);
+        singer->send(messages);
         return first;
     };
     const std::uint64_t firstOn = sendThrice({{0x90, kFirstNote, 100}});
     std::optional<std::uint64_t> sounding;
     for (int tries = 0; tries < 30 && !sounding; ++tries)
-        if (!(sounding = singer.waitForSound(firstOn, SingerClient::kSoundingLevel, 1.0)))
+        if (!(sounding = singer->waitForSound(firstOn, SingerClient::kSoundingLevel, 1.0)))
             sendThrice({{0x90, kFirstNote, 100}});
     ASSERT_TRUE(sounding.has_value()) << "the first note never sounded";
     // Each note is measured from half a second after it went out, over the first stretch the recording holds
@@ -709,8 +801,8 @@ TEST(TessalyEdit, AsAJackClientItVocodesTheVoiceAtThePitchOfEachNoteAndOutlivesT
     constexpr std::uint64_t firstLength = kSecond / 2, secondLength = kSecond / 2;
     const auto stretchFrom = [&singer](std::uint64_t from, std::uint64_t length) -> std::optional<std::uint64_t> {
         if (!kPlaysInRealTime)
-            return singer.waitForFrame(from + length, 30.0) ? std::optional<std::uint64_t>(from) : std::nullopt;
-        return singer.waitForWholeStretch(from, length, 30.0);
+            return singer->waitForFrame(from + length, 30.0) ? std::optional<std::uint64_t>(from) : std::nullopt;
+        return singer->waitForWholeStretch(from, length, 30.0);
     };
     const std::optional<std::uint64_t> firstWhole = stretchFrom(*sounding + kSecond / 2, firstLength);
     ASSERT_TRUE(firstWhole.has_value()) << "the session never played the first note for long without a missed cycle";
@@ -720,7 +812,7 @@ TEST(TessalyEdit, AsAJackClientItVocodesTheVoiceAtThePitchOfEachNoteAndOutlivesT
     ASSERT_TRUE(secondWhole.has_value()) << "the session never played the second note for long without a missed cycle";
     const std::uint64_t secondFrom = *secondWhole;
 
-    const std::vector<float>& out = singer.recorded();
+    const std::vector<float>& out = singer->recorded();
     EXPECT_LT(rmsDb(out, 0, firstOn), -100.0) << "no note, no carrier";
     if (kPlaysInRealTime) {
         EXPECT_GT(rmsDb(out, firstFrom, firstLength), -40.0);
@@ -732,11 +824,27 @@ TEST(TessalyEdit, AsAJackClientItVocodesTheVoiceAtThePitchOfEachNoteAndOutlivesT
             0.0, 5.0);
     }
 
-    // A server that goes away mid-session costs nothing: the blocks go on without it and the state is kept.
+    // A server that goes away mid-session costs nothing: the blocks go on without it and the state is kept;
+    // once it runs again the session joins it and plays through it as before.
+    singer.reset();
     server.stop();
     EXPECT_TRUE(edit.waitForError("the JACK server has gone away; processing silently in real time", 30.0))
         << edit.errors();
     EXPECT_TRUE(edit.running());
+    server.start(work + "jackd-again.txt");
+    ASSERT_TRUE(server.ready()) << server.log();
+    ASSERT_TRUE(edit.waitForError("joined the JACK server as client \"Tessaly\"", 30.0)) << edit.errors();
+    SingerClient again(130.0, 30.0);
+    ASSERT_TRUE(again.connected());
+    ASSERT_TRUE(again.joinTessaly("Tessaly"));
+    again.start();
+    ASSERT_TRUE(again.waitForFrame(kSecond / 4, 30.0));
+    const std::uint64_t againOn = again.send({{0x90, kFirstNote, 100}});
+    std::optional<std::uint64_t> soundsAgain;
+    for (int tries = 0; tries < 30 && !soundsAgain; ++tries)
+        if (!(soundsAgain = again.waitForSound(againOn, SingerClient::kSoundingLevel, 1.0)))
+            again.send({{0x90, kFirstNote, 100}});
+    EXPECT_TRUE(soundsAgain.has_value()) << "the session joined the server again but played nothing through it";
     edit.signal(SIGTERM);
     EXPECT_EQ(edit.waitForExit(30.0), 0) << edit.errors();
     EXPECT_TRUE(fs::exists(saved));
