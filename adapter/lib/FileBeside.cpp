@@ -5,16 +5,16 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <pthread.h>
 #include <filesystem>
 #include <fstream>
+#include <pthread.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,8 +48,8 @@ extern "C" void removeUnfinishedAndStop(int signalNumber)
 
 /// The signals whose default is to end the program, that another program or the terminal sends: a closed
 /// terminal, Ctrl-backslash, a timer, a reader that went away, a limit of time or size.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
-                                  SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+constexpr int kEndingSignals[]
+    = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
 
 /// Makes those signals remove the hidden files before the program stops, unless the signal is being
 /// ignored (a program started in the background keeps running) or already goes to us.

@@ -118,11 +118,11 @@ void saveStateKeepingIt(const std::vector<std::uint8_t>& chunk, const std::strin
         } catch (const AdapterError&) {
             continue;
         }
-        throw AdapterError("the state could not be saved: " + why + "; it is kept in " + place +
-                           " instead (start from it with --state)");
+        throw AdapterError("the state could not be saved: " + why + "; it is kept in " + place
+            + " instead (start from it with --state)");
     }
-    throw AdapterError("the state could not be saved: " + why + "; nor could it be kept beside " + target +
-                       " or in the user's content folder");
+    throw AdapterError("the state could not be saved: " + why + "; nor could it be kept beside " + target
+        + " or in the user's content folder");
 }
 
 /// SIGINT, SIGTERM and SIGHUP as a descriptor that becomes readable when any arrives. The handler only writes
@@ -181,7 +181,7 @@ private:
     int pipe_[2] = {-1, -1};
     struct sigaction previousInterrupt_ {};
     struct sigaction previousTerminate_ {};
-    struct sigaction previousHangUp_ {};
+    struct sigaction previousHangUp_ { };
 };
 
 } // namespace
@@ -323,12 +323,13 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
                     jack = std::move(joined);
                     blocksStop.jack = jack.get();
                     const std::string client = jack->clientName();
-                    note("joined the JACK server as client \"" + client + "\": connect a voice to " + client + ":" +
-                         JackDriver::kVoicePort + " and notes to " + client + ":" + JackDriver::kMidiPort);
+                    note("joined the JACK server as client \"" + client + "\": connect a voice to " + client + ":"
+                        + JackDriver::kVoicePort + " and notes to " + client + ":" + JackDriver::kMidiPort);
                 } else if (!otherRateTold) {
                     otherRateTold = true;
-                    note("a JACK server runs at " + std::to_string(int(joined->sampleRate())) + " Hz and this session at " +
-                         std::to_string(int(sampleRate)) + " Hz; start tessaly edit again to play through it");
+                    note("a JACK server runs at " + std::to_string(int(joined->sampleRate()))
+                        + " Hz and this session at " + std::to_string(int(sampleRate))
+                        + " Hz; start tessaly edit again to play through it");
                 }
             }
         }

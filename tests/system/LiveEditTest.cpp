@@ -698,14 +698,15 @@ TEST(TessalyEdit, AStateThatCannotGoWhereItWasAskedIsKeptWhereTheMessageSays)
     };
     const Case cases[] = {
         {"the folder removed", work + "gone/s.state", [&] { fs::remove_all(work + "gone"); },
-         home.dataFolder() + "Halvorn/Tessaly/Kept States/s-kept-"},
-        {"a folder in its place", work + "s.state", [&] { fs::create_directories(work + "s.state"); }, work + "s-kept-"},
+            home.dataFolder() + "Halvorn/Tessaly/Kept States/s-kept-"},
+        {"a folder in its place", work + "s.state", [&] { fs::create_directories(work + "s.state"); },
+            work + "s-kept-"},
     };
     fs::create_directories(work + "gone");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Child edit(editCommand({voice, "--set", "Amp Gain=0.25", "--save-state", c.target}), work + "stderr.txt",
-                   aloneWithTheTestingModule());
+            aloneWithTheTestingModule());
         ASSERT_TRUE(edit.waitForError("running without a window", 30.0)) << edit.errors();
         c.spoil();
         edit.signal(SIGTERM);
@@ -720,7 +721,7 @@ TEST(TessalyEdit, AStateThatCannotGoWhereItWasAskedIsKeptWhereTheMessageSays)
 
         // The kept state gives a render what the session had.
         Child render({TESSALY_ADAPTER_COMMAND, "render", voice, work + "out.wav", "--state", kept}, work + "render.txt",
-                     aloneWithTheTestingModule());
+            aloneWithTheTestingModule());
         EXPECT_EQ(render.waitForExit(60.0), 0) << render.errors();
         fs::remove(kept);
     }
@@ -749,7 +750,7 @@ TEST(TessalyRender, EverySignalThatEndsARenderTakesItsUnfinishedFileWithIt)
         SCOPED_TRACE(strsignal(stop));
         // Ten minutes of tail: far longer than the test waits.
         Child render({TESSALY_ADAPTER_COMMAND, "render", voice, work + "out.wav", "--tail", "600"}, work + "render.txt",
-                     aloneWithTheTestingModule());
+            aloneWithTheTestingModule());
         const auto deadline = Clock::now() + std::chrono::seconds(30);
         while (unfinished() == 0 && render.running() && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
