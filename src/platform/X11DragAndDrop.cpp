@@ -28,6 +28,8 @@ constexpr long kAcceptBit = 1;
 constexpr long kWantPositionsBit = 2;
 // A target that accepted a drop gets this long to say it is done with the data.
 constexpr int kFinishTimeoutMs = 3000;
+/// How long a release waits for the target's answer to the last position before taking the one it has.
+constexpr int kStatusTimeoutMs = 1000;
 // And a source this long to hand the data over.
 constexpr int kFetchTimeoutMs = 2000;
 constexpr int kMaxTreeDepth = 64;
@@ -156,6 +158,7 @@ bool X11DragAndDrop::handle(const XEvent& event)
             && static_cast<Window>(event.xclient.data.l[0]) == drag.target) {
             drag.accepted = (event.xclient.data.l[1] & kAcceptBit) != 0;
             drag.acceptedAction = static_cast<Atom>(event.xclient.data.l[4]);
+            drag.answerOwed = false;
             return true;
         }
         if (event.type == ClientMessage && event.xclient.message_type == finished_
@@ -413,6 +416,7 @@ void X11DragAndDrop::move(int rootX, int rootY, Time time)
         drag.targetVersion = std::min<int>(version, kProtocolVersion);
         drag.accepted = false;
         drag.acceptedAction = None;
+        drag.answerOwed = false;
         if (target) {
             std::vector<Atom> types;
             for (const auto& entry : drag.entries)
@@ -440,6 +444,7 @@ void X11DragAndDrop::move(int rootX, int rootY, Time time)
     const long action = static_cast<long>(actionFor(drag.allowed));
     sendX11ClientMessage(system_.display(), target, target, position_,
                          {sourceId, 0, packedPoint, static_cast<long>(time), action});
+    drag.answerOwed = true;
     system_.requestService();
 }
 
@@ -520,6 +525,10 @@ std::uint32_t X11DragAndDrop::run(X11Window& source, std::vector<WindowSystem::C
         system_.processEvents(20);
     }
 
+    // Let go before the target has answered the last position: its answer, not the one before, says whether
+    // the drop is taken (a slow target, or a loaded machine, must not lose a drop).
+    if (drag.released && drag.target && drag.answerOwed && connection.lock())
+        waitFor(system_, kStatusTimeoutMs, [&] { return !drag.answerOwed || !connection.lock(); });
     std::uint32_t result = 0;
     if (drag.target && connection.lock()) {
         if (drag.accepted) {

@@ -67,6 +67,8 @@ private:
         int targetVersion = 0;
         bool accepted = false;
         Atom acceptedAction = None;
+        /// A position has gone to the target that it has not answered yet.
+        bool answerOwed = false;
         bool released = false;
         bool finished = false;
         Atom finishedAction = None;

@@ -797,6 +797,37 @@ std::vector<Platform::WindowPoint> picturesOnScreen(int width, int height, int h
     return found;
 }
 
+TEST_F(X11WindowSystemTest, AButtonLetGoBeforeTheTargetHasAnsweredTheLastMoveWaitsForItsAnswer)
+{
+    std::vector<WindowEvent> sourceHeard, targetHeard;
+    const std::string type = "text/plain;charset=utf-8";
+    auto [source, target] = showDragWindows(sourceHeard, targetHeard, type);
+    ASSERT_TRUE(source && target);
+    target->setEventHandler([&, t = target.get()](const WindowEvent& e) {
+        targetHeard.push_back(e);
+        if (e.type == Type::DragEnter || e.type == Type::DragMotion || e.type == Type::Drop)
+            t->answerDrag(Platform::DragCopy);
+    });
+    // The release comes straight after the move into the target, before its answer to that move is back:
+    // on a loaded machine, or with a slow target, that is an ordinary drop.
+    for (int round = 0; round < 3; ++round) {
+        targetHeard.clear();
+        // The press is heard first, as a drag begun from a press handler has it.
+        runWhilePumping("xdotool mousemove --sync 150 150 mousedown 1");
+        system->processEvents(50);
+        auto letGo = std::async(std::launch::async,
+            [] { commandOutput("sleep 0.2; xdotool mousemove --sync 480 170 mouseup 1"); });
+        std::vector<Platform::WindowSystem::ClipboardEntry> list;
+        list.push_back({type, {'r', 'e', 'd'}});
+        EXPECT_EQ(system->runDrag(*source, std::move(list), Platform::DragCopy, {}), Platform::DragCopy) << round;
+        letGo.wait();
+        EXPECT_EQ(std::count_if(targetHeard.begin(), targetHeard.end(),
+                      [](const WindowEvent& e) { return e.type == Type::Drop; }),
+            1)
+            << round;
+    }
+}
+
 TEST_F(X11WindowSystemTest, ARefusedDragsPictureSlidesBackToWhereItBeganAndAnAcceptedOneGoesAtOnce)
 {
     std::vector<WindowEvent> sourceHeard, targetHeard;
