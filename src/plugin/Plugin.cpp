@@ -144,10 +144,8 @@ Plugin::Plugin(const PluginCore::CreationArguments& arguments)
     mainChannels_ = std::min(ChannelCountFor(channelConfig_), kMaxMainChannels);
 
     maxSubBlockSize_ = getDefinition().getMaxSubBlockSize();
-    SetMaxBlockSize(maxSubBlockSize_);
-    ServeProcessingLock(getProcessingLock());
     scratch_ = std::make_unique<Util::ScratchAllocator>(String("PluginMemoryPool"), 0);
-    ServeScratchFrom(scratch_.get());
+    elementHost_.serve(maxSubBlockSize_, getProcessingLock(), scratch_.get());
     fftPool_ = std::make_unique<Util::FFTPool>(String("PluginFFTPool"));
     taskQueue_ = std::make_unique<Util::TaskQueue>(true);
     // Read here, since the first read of the setting touches a file and a settle may come on the audio thread.
@@ -235,7 +233,7 @@ Plugin::~Plugin()
     dictionaryReader_.reset();
     taskQueue_.reset();
     fftPool_.reset();
-    ServeScratchFrom(nullptr);
+    elementHost_.serve(maxSubBlockSize_, getProcessingLock(), nullptr);
     scratch_.reset();
     pendingCommands_.clear();
     makerSettings_.reset();
@@ -338,14 +336,14 @@ void Plugin::requestLatencyUpdate(std::uint32_t context)
     if (context != kProcessingContext) {
         Atomic::Store(&latencyRequestProcessing_, 1u);
         updateLatency(context, true);
-        if (!reconfigureGuard_ && IsAudioRunning())
+        if (!reconfigureGuard_ && isProcessingActive())
             return; // the audio thread takes the request after its next block
         if (Atomic::CompareAndSwap(&latencyRequestProcessing_, 0u, 1u))
             updateLatency(kProcessingContext, true);
     } else {
         Atomic::Store(&latencyRequestUI_, 1u);
         updateLatency(kProcessingContext, true);
-        if (!reconfigureGuard_ && IsAudioRunning()) {
+        if (!reconfigureGuard_ && isProcessingActive()) {
             requestElementRefresh(); // the main thread's deferred work refreshes and takes the request
             return;
         }
@@ -413,7 +411,7 @@ void Plugin::prepareFFT(unsigned order) { fftPool_->Prepare(order); }
 IPP::FFTState_Float* Plugin::getFFT(unsigned order) { return fftPool_->Get(order); }
 std::uint8_t* Plugin::getFFTWorkBuffer() { return fftPool_->GetWorkBuffer(); }
 
-bool Plugin::IsAudioRunning() const
+bool Plugin::isProcessingActive() const
 {
     if (inBlock_)
         return true;
@@ -431,7 +429,7 @@ void Plugin::noteBlockTime()
     lastBlockTimeMs_ = std::max<std::uint64_t>(Util::Time::GetMonotonicMilliseconds(), 1);
 }
 
-bool Plugin::isIdleBetweenBlocks() const { return !inBlock_ && IsAudioRunning(); }
+bool Plugin::isIdleBetweenBlocks() const { return !inBlock_ && isProcessingActive(); }
 
 Atomic::CriticalSection* Plugin::getProcessingLock() { return &getThreadController().processingSection(); }
 
@@ -445,7 +443,7 @@ bool Plugin::canRunProcessingWork() const
     const std::uint32_t format = getFormatKind();
     if (format == kFormatDPMAS || format == kFormatAU)
         return true;
-    return !isOutsideProcessingCall() || hasConfigurationLock() || isRestoring() || !IsAudioRunning();
+    return !isOutsideProcessingCall() || hasConfigurationLock() || isRestoring() || !isProcessingActive();
 }
 
 void Plugin::addPendingCommand(DSP::Element* element, DSP::DSPCommand* command)
@@ -464,44 +462,6 @@ void Plugin::removePendingCommand(DSP::Element* element, DSP::DSPCommand* comman
 std::uint64_t Plugin::getSampleCount() const
 {
     return transform_ ? transform_->getSampleCount() + transform_->getBlockOffset() : 0;
-}
-
-void Plugin::SetSubBlockOffset(unsigned frames)
-{
-    if (transform_)
-        transform_->setBlockOffset(frames);
-}
-
-unsigned Plugin::GetSubBlockOffset() const { return transform_ ? transform_->getBlockOffset() : 0; }
-
-void Plugin::GetTransportFlagAndPosition(DSP::TransportFlagAndPosition& record) const
-{
-    const checked_value<std::int64_t> position = hostTime_.getSamplePosition();
-    record.position = position.m_val;
-    record.positionValid = position.m_bValid;
-    const checked_value<HostTime::PlayState> state = hostTime_.getPlayState();
-    if (!state.m_bValid) {
-        record.valueValid = false;
-        return;
-    }
-    record.value = state.m_val == HostTime::PlayState::Playing ? 1 : 0;
-    record.valueValid = true;
-}
-
-void Plugin::GetHostFlagAndRange(bool& looping, bool& loopingValid, checked_value<float>& loopStart,
-                                 checked_value<float>& loopEnd) const
-{
-    hostTime_.getLoopRange(looping, loopingValid, loopStart, loopEnd);
-}
-
-void Plugin::GetHostCounts(checked_value<int>& numerator, checked_value<int>& denominator) const
-{
-    hostTime_.getTimeSignature(numerator, denominator);
-}
-
-checked_value<double> Plugin::GetSamplesToNextBeat() const
-{
-    return hostTime_.getSamplesToNextBeat(static_cast<double>(sampleRate_));
 }
 
 Plugin::BusView Plugin::getChannelBufferView(std::uint32_t bus) const
@@ -790,7 +750,7 @@ void Plugin::process(std::uint32_t frames, float** channels, const TessalyTimeIn
         // The elements take blocks from the scratch stack and marks in the arena dozens of times a block, all on
         // this thread; holding both sections for the block turns each of those calls into a re-entry.
         Atomic::ScopedLock scratchSection(scratch_->GetSection());
-        Atomic::ScopedLock arenaSection(GetPoolAllocator().GetSection());
+        Atomic::ScopedLock arenaSection(elementHost_.GetPoolAllocator().GetSection());
         if (DSP::DSPSetImpl* set = getDSPSet())
             set->RunWaitingCommands();
         if (transform_)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "dsp/framework/ElementHost.h"
 #include "dsp/framework/ElementParam.h"
 #include "plugin/HostTime.h"
 #include "plugin/PluginCore.h"
 #include "plugin/PluginEditor.h"
+#include "plugin/PluginElementHost.h"
 #include "base/HistoryDelegate.h"
 #include "base/Trackable.h"
 
@@ -56,7 +56,7 @@ class PluginUICodeToken;
 /// Threads: every request runs with its context's section held (see PluginCore). Requests that hold
 /// both sections take the processing section first. The element-host queries are answered on whichever
 /// thread asks; inside a block that is the audio thread, where nothing here allocates.
-class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, public Util::HistoryDelegate {
+class Plugin : public PluginCore, public Trackable, public Util::HistoryDelegate {
 public:
     static constexpr std::uint32_t kActivityWindowMs = 2500;
     static constexpr std::uint32_t kReinstantiateMessage = 0x800523BB;
@@ -76,6 +76,8 @@ public:
     static void setFileWatchMaker(FileWatchMaker maker);
 
     DSP::TransformBase* getTransform() const { return transform_.get(); }
+    /// What the instance's elements are built with and ask of their surroundings.
+    DSP::ElementHost& getElementHost() { return elementHost_; }
     DSP::DSPSetImpl* getDSPSet() const;
     DSP::ParamSetBase* getParamSet() const;
     Util::ConfigFile& getSettings() const { return *settings_; }
@@ -134,6 +136,8 @@ public:
     std::uint8_t* getFFTWorkBuffer();
 
     // ---- Which thread may touch the processing side ----
+    /// True while a process or event call runs, or the last one started less than kActivityWindowMs ago.
+    bool isProcessingActive() const;
     Atomic::CriticalSection* getProcessingLock();
     bool hasConfigurationLock() const { return configurationLock_; }
     /// True while the instance is being built or rebuilt.
@@ -148,6 +152,8 @@ public:
 
     // ---- Editor side ----
     bool hasEditorView() const;
+    /// Whether an editor has a view, for readers off the main thread: the elements ask from the audio thread.
+    bool isEditorViewOpen() const { return editorViewOpen_.load(std::memory_order_acquire); }
     /// The open editor, or null.
     PluginEditor* getEditor() const { return editor_.get(); }
     void requestEditorRefresh();
@@ -261,51 +267,6 @@ public:
     std::int32_t queryElements(TessalyElementQueryBlock* block) override;
     std::int32_t storeHostValue(TessalyWordBlock* block) override;
 
-    // ---- DSP::ElementHost ----
-    void ReserveScratch(unsigned bytes) override { reserveScratch(bytes); }
-    void* TakeScratch(unsigned bytes) override { return allocateScratch(bytes); }
-    void GiveBackScratch(void* memory, unsigned bytes) override { releaseScratch(memory, bytes); }
-    unsigned GetScratchBytesInUse() const override { return getScratchUsed(); }
-    void PrepareFFT(unsigned order) override { prepareFFT(order); }
-    IPP::FFTState_Float* GetFFT(unsigned order) override { return getFFT(order); }
-    std::uint8_t* GetFFTWorkBuffer() override { return getFFTWorkBuffer(); }
-    bool IsAudioRunning() const override;
-    bool GetBlockFlagA() const override { return getBlockFlag1(); }
-    bool GetBlockFlagB() const override { return getBlockFlag2(); }
-    void NotifyStructureChanged() override {}
-    void NotifyLatencyChanged(unsigned context) override { requestLatencyUpdate(context); }
-    bool IsReconfiguring() const override { return isRestoring(); }
-    bool IsNotProcessingThread() const override { return isOutsideProcessingCall(); }
-    bool IsDSPAccessAllowed() const override { return canRunProcessingWork(); }
-    bool IsChangingState() const override { return hasConfigurationLock(); }
-    void CommandPosted(DSP::Element* element, DSP::DSPCommand* command) override { addPendingCommand(element, command); }
-    void CommandFinished(DSP::Element* element, DSP::DSPCommand* command) override
-    {
-        removePendingCommand(element, command);
-    }
-    void RequestDeferredRefresh() override { requestElementRefresh(); }
-    Util::TaskQueue* GetTaskQueue() override { return getTaskQueue(); }
-    std::int64_t GetBlockOffset() const override { return std::int64_t(getSampleCount()); }
-    void SetSubBlockOffset(unsigned frames) override;
-    unsigned GetSubBlockOffset() const override;
-    // Elements ask from the audio thread; the editor itself belongs to the main thread.
-    bool HasEditor() const override { return editorViewOpen_.load(std::memory_order_acquire); }
-    void GetTransportFlagAndPosition(DSP::TransportFlagAndPosition& record) const override;
-    checked_value<std::int64_t> GetSamplePosition() const override { return hostTime_.getSamplePosition(); }
-    void BeginParamGesture(const DSP::Element* element, const String& name) override { onParamBeginEdit(element, name); }
-    void EndParamGesture(const DSP::Element* element, const String& name) override { onParamEndEdit(element, name); }
-    void ParamChanged(const DSP::Element* element, const String& name) override { onParamChanged(element, name); }
-    unsigned GetTransportState() const override { return hostTime_.getTransportState(); }
-    checked_value<double> GetTempo() const override { return hostTime_.getTempo(); }
-    void GetHostFlagAndRange(bool& looping, bool& loopingValid, checked_value<float>& loopStart,
-                             checked_value<float>& loopEnd) const override;
-    void GetHostCounts(checked_value<int>& numerator, checked_value<int>& denominator) const override;
-    checked_value<std::int64_t> GetHostTimeValue1() const override { return getHostTimeValue1(); }
-    checked_value<std::int64_t> GetHostTimeValue2() const override { return getHostTimeValue2(); }
-    checked_value<std::int64_t> GetHostTimeValue3() const override { return getHostTimeValue3(); }
-    checked_value<double> GetSamplesToNextBeat() const override;
-    checked_value<std::int64_t> GetHostTimeValue4() const override { return getHostTimeValue4(); }
-
     // ---- Util::HistoryDelegate ----
     std::uint32_t historyStateSize() override { return getStateSize(); }
     std::uint32_t historyDefaultStateSize() override { return getDefaultStateSize(); }
@@ -320,7 +281,7 @@ public:
     void historyRefresh() override { requestEditorRefresh(); }
 
 private:
-    /// Stamps the start of a block for `IsAudioRunning`. Processing thread.
+    /// Stamps the start of a block for `isProcessingActive`. Processing thread.
     void noteBlockTime();
     /// At the first opening of an editor, tells the user that resources come from an override folder, if
     /// one is set. Main thread, inside the UI code token.
@@ -370,7 +331,9 @@ private:
     void applyStateDictionary(Util::Dictionary&& state);
     bool loadOlderState(std::uint32_t size, const char* text, std::uint32_t stateVersion);
 
-    // Creation order; the destructor releases in reverse.
+    // Creation order; the destructor releases in reverse. The element host comes first: elements keep
+    // pointers to it until the last of them is gone.
+    PluginElementHost elementHost_{*this};
     bool capture_ = false;
     bool reconfigureGuard_ = true;
     bool initialized_ = false;

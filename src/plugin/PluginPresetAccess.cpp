@@ -19,4 +19,4 @@ void PluginPresetAccess::setPresetFolderSetting(const String& folder) { plugin_-
 String PluginPresetAccess::getProductDataFolder() { return plugin_->getProductDataFolder(); }
 String PluginPresetAccess::getPresetFolderTemplate() const { return plugin_->getDefinition().getPresetFolderTemplate(); }
 String PluginPresetAccess::getProductFolderName() const { return plugin_->getDefinition().getContentFolderName(); }
-bool PluginPresetAccess::isProcessingActive() const { return plugin_->IsAudioRunning(); }
+bool PluginPresetAccess::isProcessingActive() const { return plugin_->isProcessingActive(); }

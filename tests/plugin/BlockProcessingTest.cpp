@@ -44,7 +44,7 @@ TEST(BlockProcessing, ALongHostBlockRunsAsSubBlocksOfAtMost8192WithoutAllocating
     }
     // The running count is that of the frames processed since the last settle.
     EXPECT_EQ(instance.plugin().getSampleCount(), 40000u);
-    EXPECT_TRUE(instance.plugin().IsNotProcessingThread()) << "outside a block";
+    EXPECT_TRUE(instance.plugin().getElementHost().IsNotProcessingThread()) << "outside a block";
 }
 
 TEST(BlockProcessing, TheTransformSeesTheHostsChannelsAndNothingPastThemWhateverTheLayoutWas)
@@ -88,12 +88,12 @@ TEST(BlockProcessing, ElementsSeeTheBlockAndAFrameCountOfZeroReachesNothing)
     TessalyProcessBlock empty{};
     EXPECT_EQ(instance.call(TESSALY_OP_PROCESS, 0, &empty), TESSALY_OK);
     EXPECT_EQ(instance.set().amp()->getBlockCount(), blocks);
-    EXPECT_TRUE(instance.plugin().IsAudioRunning());
+    EXPECT_TRUE(instance.plugin().getElementHost().IsAudioRunning());
 
     // Deactivation makes audio count as stopped at once.
     TessalyActivateBlock inactive{0, 0};
     instance.call(TESSALY_OP_ACTIVATE, 0, &inactive);
-    EXPECT_FALSE(instance.plugin().IsAudioRunning());
+    EXPECT_FALSE(instance.plugin().getElementHost().IsAudioRunning());
 }
 
 TEST(BlockProcessing, AudioCountsAsRunningForTwoAndAHalfSecondsAfterABlockAtAnyClockReading)
@@ -111,7 +111,7 @@ TEST(BlockProcessing, AudioCountsAsRunningForTwoAndAHalfSecondsAfterABlockAtAnyC
                  {100000LL, false}}) {
             clock.advanceMilliseconds(atMs - elapsedMs);
             elapsedMs = atMs;
-            EXPECT_EQ(instance.plugin().IsAudioRunning(), running) << atMs << " ms after a block at " << startMs;
+            EXPECT_EQ(instance.plugin().getElementHost().IsAudioRunning(), running) << atMs << " ms after a block at " << startMs;
         }
         Util::Time::OverrideClock(nullptr);
     }
@@ -187,12 +187,12 @@ TEST(BlockProcessing, DenormalsAreFlushedInsideABlockAndAnExceptionRestoresEvery
     instance.set().amp()->onBlock = nullptr;
     EXPECT_EQ(inside & kFlushBits, kFlushBits);
     EXPECT_EQ(_mm_getcsr(), outside);
-    EXPECT_TRUE(instance.plugin().IsNotProcessingThread());
-    EXPECT_FALSE(instance.plugin().GetBlockFlagA());
+    EXPECT_TRUE(instance.plugin().getElementHost().IsNotProcessingThread());
+    EXPECT_FALSE(instance.plugin().getElementHost().GetBlockFlagA());
     // The processing section was released on the way out: another thread can take it.
     std::thread([&] {
-        ASSERT_TRUE(instance.plugin().GetProcessingLock()->TryLock());
-        instance.plugin().GetProcessingLock()->Unlock();
+        ASSERT_TRUE(instance.plugin().getElementHost().GetProcessingLock()->TryLock());
+        instance.plugin().getElementHost().GetProcessingLock()->Unlock();
     }).join();
 }
 
@@ -204,7 +204,7 @@ TEST(BlockProcessing, TheHostPositionAdvancesBySubBlockWhileTheHostRecordStaysAs
     Plugin& plugin = instance.plugin();
     instance.set().amp()->onBlock = [&](unsigned) {
         if (seen < positions.size())
-            positions[seen++] = plugin.GetSamplePosition().ValueOr(-1);
+            positions[seen++] = plugin.getElementHost().GetSamplePosition().ValueOr(-1);
     };
     TessalyTimeInfo time{};
     time.tempo = 120.0;
@@ -219,6 +219,6 @@ TEST(BlockProcessing, TheHostPositionAdvancesBySubBlockWhileTheHostRecordStaysAs
     EXPECT_EQ(positions[2], 30000 + 16384);
     EXPECT_EQ(time.samplePosition, 30000.0) << "the host's record is never written";
     // Beats are measured from the block's start: 24000-sample beats at 48 kHz.
-    EXPECT_EQ(plugin.GetSamplesToNextBeat(), checked_value<double>(18000.0));
-    EXPECT_EQ(plugin.GetTempo(), checked_value<double>(120.0));
+    EXPECT_EQ(plugin.getElementHost().GetSamplesToNextBeat(), checked_value<double>(18000.0));
+    EXPECT_EQ(plugin.getElementHost().GetTempo(), checked_value<double>(120.0));
 }

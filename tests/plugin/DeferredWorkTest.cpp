@@ -35,7 +35,7 @@ TEST(DeferredWork, AnAudioSideLatencyRequestIsTakenByTheMainThread)
     // "Amp Latency" on the audio side, then the element says its latency changed.
     TessalyParamValueBlock latency{1, 48.0f};
     instance.call(TESSALY_OP_SET_ELEMENT_PARAM, 0, &latency);
-    instance.plugin().NotifyLatencyChanged(0);
+    instance.plugin().getElementHost().NotifyLatencyChanged(0);
     EXPECT_EQ(instance.plugin().getLatency(0), 48u);
     EXPECT_EQ(instance.plugin().getLatency(1), 0u) << "the UI side waits for its thread";
     Pump(100);

@@ -201,17 +201,17 @@ TEST(PluginServices, VersionTextHooksAndThreadAnswers)
     plugin.setParamChangeHook({});
 
     // Without recent blocks any thread may touch the processing side.
-    EXPECT_TRUE(plugin.IsDSPAccessAllowed());
-    EXPECT_FALSE(plugin.IsAudioRunning());
+    EXPECT_TRUE(plugin.getElementHost().IsDSPAccessAllowed());
+    EXPECT_FALSE(plugin.getElementHost().IsAudioRunning());
 
     int marker = 0;
     auto* element = instance.set().amp();
     auto* command = reinterpret_cast<DSP::DSPCommand*>(&marker);
-    plugin.CommandPosted(element, command);
-    plugin.CommandPosted(element, command);
-    plugin.CommandFinished(element, command);
-    plugin.CommandFinished(element, command);
-    plugin.CommandFinished(element, command); // no pair left: nothing happens
+    plugin.getElementHost().CommandPosted(element, command);
+    plugin.getElementHost().CommandPosted(element, command);
+    plugin.getElementHost().CommandFinished(element, command);
+    plugin.getElementHost().CommandFinished(element, command);
+    plugin.getElementHost().CommandFinished(element, command); // no pair left: nothing happens
 }
 
 namespace {
@@ -242,7 +242,7 @@ public:
         void pollPendingApply() override { ++counts.idles; }
         HubCounts& counts;
     };
-    HubTransform(Plugin* plugin, HubCounts& counts) : DSP::StudioTransformBase(plugin, 200), set(plugin), counts(counts) {}
+    HubTransform(Plugin* plugin, HubCounts& counts) : DSP::StudioTransformBase(plugin, 200), set(&plugin->getElementHost()), counts(counts) {}
     DSP::DSPSetImpl* getDSPSet() override { return &set; }
     bool countsTowardLatency(std::uint32_t, const String&, bool) override { return true; }
     bool isGlobalBypassed() override { return false; }

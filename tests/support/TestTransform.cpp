@@ -70,7 +70,7 @@ void TestDSPSet::SetAudioConfiguration(float sampleRate, DSP::ChannelConfig conf
 
 TestTransform::TestTransform(Plugin* plugin)
     : DSP::StudioTransformBase(plugin, 200)
-    , set_(plugin)
+    , set_(&plugin->getElementHost())
 {
     setAudioConfiguration(plugin->getChannelConfig(), plugin->getSampleRate());
 }

@@ -71,7 +71,7 @@ std::shared_ptr<const TalkboxImpulseSource> TalkboxImpulses(std::shared_ptr<BoxM
 } // namespace
 
 DSPSet::DSPSet(Plugin* plugin)
-    : DSPSetImpl(plugin)
+    : DSPSetImpl(plugin ? &plugin->getElementHost() : nullptr)
     , plugin_(plugin)
     , alerts_(plugin)
 {
