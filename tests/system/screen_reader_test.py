@@ -346,9 +346,14 @@ class TurnedOn(EditorSession):
         choices = parameter_line("Loomcraft Scale Type").split("choice of ")[1].split(", default")[0].split(" | ")
         combo = descendant(self.frame, "Pitch Scale", pyatspi.ROLE_COMBO_BOX)
         self.assertEqual(combo.queryText().getText(0, -1), "chromatic")
-        self.assertEqual(combo.childCount, 0)
+        # Closed, the box has its menu of choices below it, as a toolkit's has, but not on the screen.
+        showing = lambda: combo.childCount == 1 and not combo.clearCache() and \
+            combo[0].getState().contains(pyatspi.STATE_SHOWING)
+        self.assertEqual([(c.getRole(), c.getState().contains(pyatspi.STATE_SHOWING)) for c in combo],
+                         [(pyatspi.ROLE_MENU, False)])
+        self.assertEqual([item.name for item in combo[0]], choices)
         combo.queryAction().doAction(0)
-        self.assertTrue(until(lambda: combo.childCount == 1), "the open list stands under the box")
+        self.assertTrue(until(showing), "the open list stands under the box in its place")
         menu = combo[0]
         self.assertEqual(menu.getRole(), pyatspi.ROLE_MENU)
         self.assertEqual(menu.parent, combo)
@@ -358,7 +363,7 @@ class TurnedOn(EditorSession):
         self.assertEqual(selection.nSelectedChildren, 1)
         self.assertEqual(selection.getSelectedChild(0).name, "chromatic")
         self.assertTrue(selection.selectChild(choices.index("major")))
-        self.assertTrue(until(lambda: combo.childCount == 0), "choosing closes the list")
+        self.assertTrue(until(lambda: not showing()), "choosing closes the list")
         self.assertEqual(combo.queryText().getText(0, -1), "major")
         self.assertTrue(self.heard("object:children-changed:add", "Pitch Scale"))
         self.assertTrue(self.heard("object:children-changed:remove", "Pitch Scale"))
@@ -536,7 +541,7 @@ class AsAScreenReaderDoes(unittest.TestCase):
 
     LISTENED = ("focus:", "window:activate", "window:deactivate", "object:state-changed",
                 "object:property-change:accessible-value", "object:children-changed", "object:text-changed",
-                "object:text-caret-moved")
+                "object:text-caret-moved", "object:selection-changed")
     KEPT = ("KP_Enter",)
 
     @classmethod
@@ -814,6 +819,33 @@ class AsAScreenReaderDoes(unittest.TestCase):
         until(lambda: self.since(start, "window:activate", "Tessaly"))
 
 
+    def test_90_a_closed_combo_box_stepped_by_the_keys_tells_its_new_choice_as_a_toolkits_does(self):
+        choices = parameter_line("Loomcraft Scale Type").split("choice of ")[1].split(", default")[0].split(" | ")
+        combo = descendant(self.frame, "Pitch Scale", pyatspi.ROLE_COMBO_BOX)
+        start = len(self.events)
+        combo.queryComponent().grabFocus()
+        self.assertTrue(until(lambda: self.since(start, "focus:", "Pitch Scale")))
+        for key, step in (("Down", 1), ("Up", -1)):
+            chosen = combo.queryText().getText(0, -1)
+            after = choices[(choices.index(chosen) + step) % len(choices)]
+            start = len(self.events)
+            self.key(key)
+            self.assertTrue(until(lambda: self.since(start, "object:selection-changed", "Pitch Scale")),
+                            "the box's selection moved, as a toolkit's closed box tells a new choice")
+            self.assertFalse(self.fresh_state(combo).contains(pyatspi.STATE_EXPANDED), "the list stayed closed")
+            self.assertEqual(combo.name, "Pitch Scale", "the box keeps its name")
+            self.assertEqual(combo.queryText().getText(0, -1), after)
+            told = [e[0] for e in self.events[start:] if e[1] == "Pitch Scale" and e[0].startswith("object:text-changed")]
+            self.assertEqual(told, ["object:text-changed:delete", "object:text-changed:insert"], "its text replaced")
+            # What a reader speaks: down from the box's selection, through its menu, to the menu's choice.
+            menu = combo.querySelection().getSelectedChild(0)
+            self.assertEqual((menu.getRole(), menu.parent), (pyatspi.ROLE_MENU, combo))
+            self.assertEqual([c.name for c in menu], choices)
+            selection = menu.querySelection()
+            self.assertEqual([selection.getSelectedChild(i).name for i in range(selection.nSelectedChildren)], [after])
+            self.assertFalse(self.fresh_state(menu).contains(pyatspi.STATE_SHOWING), "the menu is closed")
+
+
 class SavedState(unittest.TestCase):
     """What a screen reader user changed is what the host would store: the parameters moved."""
 
@@ -828,7 +860,9 @@ class SavedState(unittest.TestCase):
             descendant(app[0], "Pitch Correction Switch", pyatspi.ROLE_CHECK_BOX).queryAction().doAction(0)
             combo = descendant(app[0], "Pitch Scale", pyatspi.ROLE_COMBO_BOX)
             combo.queryAction().doAction(0)
-            self.assertTrue(until(lambda: combo.childCount == 1))
+            # The open list takes the place of the closed box's menu.
+            self.assertTrue(until(lambda: combo.childCount == 1 and not combo.clearCache() and
+                                  combo[0].getState().contains(pyatspi.STATE_SHOWING)))
             combo[0].querySelection().selectChild(1)  # "major", second of the choices
             self.assertTrue(until(lambda: combo.queryText().getText(0, -1) == "major"))
         finally:

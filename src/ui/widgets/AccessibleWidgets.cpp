@@ -194,6 +194,11 @@ public:
     checked_value<unsigned> selectedIndex() override { return box_.getSelectedIndex(); }
     String labelText() override { return box_.getLabelText(); }
     void performPress() override { box_.performPress(); }
+    void choose(unsigned index) override
+    {
+        if (index < box_.getItems().size())
+            box_.selectAndNotify(index);
+    }
     // The selection is already the new one when this goes out.
     Signal<>* choiceSignal() override { return &box_.userSelectionStartedSignal(); }
 

@@ -21,6 +21,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace UI::Native {
 
@@ -170,6 +171,13 @@ bool isControl(AccessibleBusRole role)
     }
 }
 
+// A closed combo box still has its menu of choices below it, as a toolkit's does: the menu's key is the
+// box's window with item -2, its items -3, -4 and so on.
+constexpr int kClosedMenu = -2;
+bool isClosedMenuPart(int item) { return item <= kClosedMenu; }
+int closedMenuItemKey(std::size_t index) { return kClosedMenu - 1 - static_cast<int>(index); }
+std::size_t closedMenuItemIndex(int item) { return static_cast<std::size_t>(kClosedMenu - 1 - item); }
+
 Platform::AccessibleBusExtents extentsOf(const Rect& rect)
 {
     return {rect.left, rect.top, rect.right - rect.left + 1, rect.bottom - rect.top + 1};
@@ -191,6 +199,7 @@ public:
     /// Finds the node of `key`; false when its window or item is no longer in the tree.
     bool find(const Key& key)
     {
+        item = key.item;
         if (!server)
             return false;
         if (!key.window)
@@ -207,10 +216,18 @@ public:
         return node != nullptr;
     }
 
+    /// The closed combo box whose menu, or one of its choices, the id stands for; null otherwise.
+    AccessibleComboControl* closedMenuOf() const
+    {
+        auto* box = isClosedMenuPart(item) ? dynamic_cast<AccessibleComboBox*>(node) : nullptr;
+        return box ? box->control() : nullptr;
+    }
+
     HVFrameView* view;
     HeldFrame held;
     AccessibilityServer* server = nullptr;
     AccessibleNode* node = nullptr;
+    int item = -1;
 };
 
 struct AccessibleBusBridge::Listening final : Trackable {};
@@ -499,6 +516,7 @@ void AccessibleBusBridge::forgetView(const HVFrameView& view)
             reportedStates_.erase(it->second);
             reportedNames_.erase(it->second);
             reportedValues_.erase(it->second);
+            reportedTexts_.erase(it->second);
             if (focused_ == it->second)
                 focused_ = 0;
             it = ids_.erase(it);
@@ -631,6 +649,28 @@ bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
         out.interfaces = Component;
         return true;
     }
+    if (AccessibleComboControl* combo = resolved->closedMenuOf()) {
+        out.states = bit(AccessibleBusState::Enabled) | bit(AccessibleBusState::Sensitive);
+        out.interfaces = Component;
+        if (resolved->item == kClosedMenu) {
+            out.role = AccessibleBusRole::Menu;
+            out.interfaces |= Selection;
+        } else {
+            const std::size_t index = closedMenuItemIndex(resolved->item);
+            if (index >= combo->itemCount())
+                return false;
+            out.role = AccessibleBusRole::MenuItem;
+            out.name = combo->itemText(static_cast<unsigned>(index)).ToStdString();
+            // Visible but not showing, as a closed menu's items are.
+            out.states |= bit(AccessibleBusState::Selectable) | bit(AccessibleBusState::Visible);
+            const checked_value<unsigned> chosen = combo->selectedIndex();
+            if (chosen.m_bValid && chosen.m_val == index)
+                out.states |= bit(AccessibleBusState::Selected);
+        }
+        reportedStates_.try_emplace(id, out.states);
+        reportedNames_.try_emplace(id, out.name);
+        return true;
+    }
     AccessibleNode& node = *resolved->node;
     out.role = roleOf(node);
     // A button whose value is a number switches something on and off (an effect's switch): it reads as one.
@@ -716,6 +756,8 @@ bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
     // What a client first saw is what later changes are told against.
     reportedStates_.try_emplace(id, states);
     reportedNames_.try_emplace(id, out.name);
+    if (out.role == AccessibleBusRole::ComboBox)
+        reportedTexts_.try_emplace(id, textOf(node.attributeValue(String(A::Value))));
 
     out.interfaces = Component;
     if (!node.actionNames().empty())
@@ -724,7 +766,7 @@ bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
         out.interfaces |= Platform::AccessibleBusInterface::Value;
     if (readsAsText(node))
         out.interfaces |= Text;
-    if (hasSelection(node))
+    if (hasSelection(node) || out.role == AccessibleBusRole::ComboBox)
         out.interfaces |= Selection;
     if (hasValue(node) && !reportedValues_.count(id)) {
         const Platform::AccessibleBusValue now = value(id);
@@ -748,6 +790,8 @@ AccessibleBusBridge::Id AccessibleBusBridge::parent(Id id)
     AccessibleNode* node = resolved->node;
     if (!node)
         return 0;
+    if (resolved->closedMenuOf())
+        return idFor(Key{resolved->view, node->uiwindow(), resolved->item == kClosedMenu ? -1 : kClosedMenu});
     if (itemIndexOf(node) >= 0)
         return idFor(*resolved->view, node->parent());
     if (auto* popup = dynamic_cast<AccessibleComboBoxPopup*>(node)) {
@@ -774,6 +818,13 @@ std::vector<AccessibleBusBridge::Id> AccessibleBusBridge::children(Id id)
     const std::unique_ptr<Resolved> resolved = resolve(id);
     if (!resolved)
         return {};
+    if (AccessibleComboControl* combo = resolved->closedMenuOf()) {
+        std::vector<Id> list;
+        if (resolved->item == kClosedMenu)
+            for (unsigned index = 0; index < combo->itemCount(); ++index)
+                list.push_back(idFor(Key{resolved->view, resolved->node->uiwindow(), closedMenuItemKey(index)}));
+        return list;
+    }
     std::vector<AccessibleNode*> nodes;
     HVFrameView* nodesView = resolved->view;
     if (!resolved->node) {
@@ -784,6 +835,10 @@ std::vector<AccessibleBusBridge::Id> AccessibleBusBridge::children(Id id)
             if (AccessibleComboBoxPopup* list = findPopupNode(popup.server->getTopLevelNodes()))
                 nodes.push_back(list);
             nodesView = popupView;
+        } else {
+            const std::vector<Id> closed{idFor(Key{resolved->view, resolved->node->uiwindow(), kClosedMenu})};
+            reportedChildren_.try_emplace(id, closed);
+            return closed;
         }
     } else if (dynamic_cast<AccessibleComboBoxPopup*>(resolved->node)) {
         nodes = resolved->node->children();
@@ -875,7 +930,7 @@ std::vector<std::string> AccessibleBusBridge::actionNames(Id id)
     if (!resolved)
         return {};
     std::vector<std::string> names;
-    if (resolved->node)
+    if (resolved->node && !resolved->closedMenuOf())
         for (const String& name : resolved->node->actionNames())
             names.push_back(actionName(name));
     return names;
@@ -903,6 +958,8 @@ bool AccessibleBusBridge::doAction(Id id, std::size_t index)
     {
         const std::unique_ptr<Resolved> resolved = resolve(id);
         if (!resolved || !resolved->node)
+            return false;
+        if (resolved->closedMenuOf())
             return false;
         const std::vector<String> names = resolved->node->actionNames();
         if (index >= names.size())
@@ -990,6 +1047,10 @@ Platform::AccessibleBusTextRange AccessibleBusBridge::textSelection(Id id)
 std::vector<std::size_t> AccessibleBusBridge::selectedChildren(Id id)
 {
     const std::vector<Id> all = children(id);
+    // A combo box's one child, its menu, is what it has selected; the menu has the choice.
+    Platform::AccessibleBusObject object;
+    if (describe(id, object) && object.role == AccessibleBusRole::ComboBox)
+        return all.empty() ? std::vector<std::size_t>{} : std::vector<std::size_t>{0};
     std::vector<std::size_t> selected;
     const auto selectedState = accessibleBusStateBit(AccessibleBusState::Selected);
     for (std::size_t index = 0; index < all.size(); ++index) {
@@ -1010,7 +1071,9 @@ bool AccessibleBusBridge::selectChild(Id id, std::size_t index)
         const std::unique_ptr<Resolved> resolved = resolve(child);
         if (!resolved || !resolved->node)
             return false;
-        if (dynamic_cast<AccessibleComboBoxPopupItem*>(resolved->node) ||
+        if (AccessibleComboControl* combo = resolved->closedMenuOf())
+            combo->choose(static_cast<unsigned>(closedMenuItemIndex(resolved->item)));
+        else if (dynamic_cast<AccessibleComboBoxPopupItem*>(resolved->node) ||
             dynamic_cast<AccessibleFileExplorerRow*>(resolved->node))
             resolved->node->performAction(String(AccessibleAction::Press));
         else
@@ -1098,6 +1161,24 @@ void AccessibleBusBridge::announceChanges(Id id)
         name = object.name;
         bus_->nameChanged(id, name);
     }
+    if (object.role == AccessibleBusRole::ComboBox)
+        announceChoice(id);
+}
+
+void AccessibleBusBridge::announceChoice(Id id)
+{
+    const std::string now = text(id);
+    auto [told, fresh] = reportedTexts_.try_emplace(id, now);
+    if (fresh || told->second == now)
+        return;
+    const std::string old = std::exchange(told->second, now);
+    // Its text is replaced, and its selection moves, as a toolkit's closed box tells it: a reader follows the
+    // box's selection down through its menu to the new choice and speaks that.
+    if (!old.empty())
+        bus_->textChanged(id, false, 0, old);
+    if (!now.empty())
+        bus_->textChanged(id, true, 0, now);
+    bus_->selectionChanged(id);
 }
 
 void AccessibleBusBridge::windowChanged(const Window* window)

@@ -108,6 +108,8 @@ private:
     /// Tells the control that has the keyboard in a window that just became active, first giving the
     /// keyboard to one when none has it: a reader's user lands on something to read and to play.
     void announceFocusIn(HVFrameView& view);
+    /// Tells clients a combo box's new choice, unless it is the one they were told last.
+    void announceChoice(Id id);
     /// Tells clients a node's new value, unless it is the one they were told last.
     void announceValue(Id id);
     /// What a window shows changed (a value, a check, a highlighted row), whoever changed it: every object
