@@ -467,15 +467,17 @@ TEST_F(Editor, KeysTypedInThePresetBrowserReachItsList)
     presets->getFrame()->dispatchMouseEvent(UI::Frame::LeftUp, onRow, 0, 0);
     advance(1000);
 
-    for (const std::uint16_t key : {Platform::KeyCharacter::Return, Platform::KeyCharacter::Enter}) {
-        const std::size_t asked = system.getAskedQuestions().size();
-        system.typeKey(*host->getNativeWindow(), key);
-        pump();
-        ASSERT_EQ(system.getAskedQuestions().size(), asked + 1) << key << ": no rename started";
-        EXPECT_EQ(system.getAskedQuestions().back().kind, Platform::ModalRequest::Kind::InlineEdit) << key;
-        EXPECT_EQ(system.getAskedQuestions().back().text, "Take") << key;
-        EXPECT_TRUE(host->isShowing()) << key << ": the browser closed";
-    }
+    // The keypad's Enter renames the row; Return is not the list's and starts no rename.
+    const std::size_t asked = system.getAskedQuestions().size();
+    system.typeKey(*host->getNativeWindow(), Platform::KeyCharacter::Enter);
+    pump();
+    ASSERT_EQ(system.getAskedQuestions().size(), asked + 1) << "no rename started";
+    EXPECT_EQ(system.getAskedQuestions().back().kind, Platform::ModalRequest::Kind::InlineEdit);
+    EXPECT_EQ(system.getAskedQuestions().back().text, "Take");
+    EXPECT_TRUE(host->isShowing()) << "the browser closed";
+    system.typeKey(*host->getNativeWindow(), Platform::KeyCharacter::Return);
+    pump();
+    EXPECT_EQ(system.getAskedQuestions().size(), asked + 1) << "Return started a rename";
 }
 
 TEST_F(Editor, PresetsAndOptionsOpenAtTheEditorsCornerAndAPressBringsACoveredOneForward)
