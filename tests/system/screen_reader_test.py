@@ -323,8 +323,9 @@ class TurnedOn(EditorSession):
     def test_a_knob_stepped_through_its_actions_announces_its_new_value(self):
         knob = descendant(self.frame, "Distort Tone", pyatspi.ROLE_DIAL)
         value, action = knob.queryValue(), knob.queryAction()
-        self.assertEqual([action.getName(i) for i in range(action.nActions)], ["increment", "decrement"])
-        for index, sign in ((0, 1), (1, -1)):
+        # The first is what the Enter key does, as every control's first action is; the steps follow.
+        self.assertEqual([action.getName(i) for i in range(action.nActions)], ["activate", "increment", "decrement"])
+        for index, sign in ((1, 1), (2, -1)):
             start = value.currentValue
             before = len(self.events)
             self.assertTrue(action.doAction(index))
@@ -844,6 +845,38 @@ class AsAScreenReaderDoes(unittest.TestCase):
             selection = menu.querySelection()
             self.assertEqual([selection.getSelectedChild(i).name for i in range(selection.nSelectedChildren)], [after])
             self.assertFalse(self.fresh_state(menu).contains(pyatspi.STATE_SHOWING), "the menu is closed")
+
+
+    def test_91_every_control_has_a_first_action_that_does_what_the_enter_key_does(self):
+        controls = pyatspi.findAllDescendants(self.frame, lambda n: n.getState().contains(pyatspi.STATE_FOCUSABLE)
+                                              and n.getState().contains(pyatspi.STATE_SHOWING))
+        roles = {n.getRole() for n in controls}
+        self.assertTrue({pyatspi.ROLE_DIAL, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
+                         pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_PUSH_BUTTON} <= roles, roles)
+        for node in controls:
+            self.assertGreater(node.queryAction().nActions, 0, "%s %s" % (node.getRoleName(), node.name))
+        # A switch toggles, and is heard doing it.
+        for node in [n for n in controls if n.name.endswith(" Switch")][:3]:
+            on = self.fresh_state(node).contains(pyatspi.STATE_CHECKED)
+            for expected in (not on, on):
+                start = len(self.events)
+                node.queryAction().doAction(0)
+                self.assertTrue(until(lambda: self.since(start, "object:state-changed:checked", node.name,
+                                                         int(expected))), node.name)
+        # A dial's is the key itself, handed to it as the frame hands keys: it takes the keyboard.
+        dial = next(n for n in controls if n.getRole() == pyatspi.ROLE_DIAL)
+        self.assertEqual(dial.queryAction().getName(0), "activate")
+        start = len(self.events)
+        dial.queryAction().doAction(0)
+        self.assertTrue(until(lambda: self.since(start, "focus:", dial.name)), dial.name)
+        # A combo box opens its list.
+        combo = descendant(self.frame, "Pitch Scale", pyatspi.ROLE_COMBO_BOX)
+        start = len(self.events)
+        combo.queryAction().doAction(0)
+        self.assertTrue(until(lambda: self.since(start, "object:state-changed:expanded", "Pitch Scale", 1)))
+        start = len(self.events)
+        self.key("Escape")
+        self.assertTrue(until(lambda: self.since(start, "object:state-changed:expanded", "Pitch Scale", 0)))
 
 
 class SavedState(unittest.TestCase):

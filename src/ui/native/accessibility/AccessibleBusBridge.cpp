@@ -4,6 +4,7 @@
 #include "base/Trackable.h"
 #include "platform/RunLoop.h"
 #include "ui/core/Frame.h"
+#include "ui/core/VirtualKey.h"
 #include "ui/core/Window.h"
 #include "ui/native/HVFrameView.h"
 #include "ui/native/HostWindowBase.h"
@@ -159,6 +160,7 @@ bool isControl(AccessibleBusRole role)
 {
     switch (role) {
     case AccessibleBusRole::PushButton:
+    case AccessibleBusRole::ToggleButton:
     case AccessibleBusRole::CheckBox:
     case AccessibleBusRole::RadioButton:
     case AccessibleBusRole::Slider:
@@ -177,6 +179,25 @@ constexpr int kClosedMenu = -2;
 bool isClosedMenuPart(int item) { return item <= kClosedMenu; }
 int closedMenuItemKey(std::size_t index) { return kClosedMenu - 1 - static_cast<int>(index); }
 std::size_t closedMenuItemIndex(int item) { return static_cast<std::size_t>(kClosedMenu - 1 - item); }
+
+// Every control's first action does what the Enter key does to it. The model gives buttons, boxes and
+// items a press that does; a dial or a slider has only its steps, so it is given the key itself.
+constexpr const char* kEnterActionName = "activate";
+bool activatesByKey(AccessibleBusRole role) { return role == AccessibleBusRole::Dial || role == AccessibleBusRole::Slider; }
+
+/// The Enter key to `window` as the frame hands a key to the control that has the keyboard.
+void sendEnterKey(Window& window)
+{
+    Frame* frame = window.getFrame();
+    if (!frame)
+        return;
+    frame->setFocusWindow(&window);
+    if (frame->getFocusWindow() != &window)
+        return;
+    constexpr char kEnterCharacter = 3;
+    frame->dispatchKeyEvent(Frame::KeyDown, VirtualKey::Enter, kEnterCharacter, 0, false);
+    frame->dispatchKeyEvent(Frame::KeyUp, VirtualKey::Enter, kEnterCharacter, 0, false);
+}
 
 Platform::AccessibleBusExtents extentsOf(const Rect& rect)
 {
@@ -930,9 +951,12 @@ std::vector<std::string> AccessibleBusBridge::actionNames(Id id)
     if (!resolved)
         return {};
     std::vector<std::string> names;
-    if (resolved->node && !resolved->closedMenuOf())
+    if (resolved->node && !resolved->closedMenuOf()) {
+        if (activatesByKey(roleOf(*resolved->node)))
+            names.emplace_back(kEnterActionName);
         for (const String& name : resolved->node->actionNames())
             names.push_back(actionName(name));
+    }
     return names;
 }
 
@@ -961,10 +985,17 @@ bool AccessibleBusBridge::doAction(Id id, std::size_t index)
             return false;
         if (resolved->closedMenuOf())
             return false;
-        const std::vector<String> names = resolved->node->actionNames();
-        if (index >= names.size())
-            return false;
-        resolved->node->performAction(names[index]);
+        const bool byKey = activatesByKey(roleOf(*resolved->node));
+        if (byKey && index == 0) {
+            if (Window* window = resolved->node->uiwindow())
+                sendEnterKey(*window);
+        } else {
+            const std::vector<String> names = resolved->node->actionNames();
+            const std::size_t modelIndex = byKey ? index - 1 : index;
+            if (modelIndex >= names.size())
+                return false;
+            resolved->node->performAction(names[modelIndex]);
+        }
     }
     if (valueBefore && value(id).current != *valueBefore)
         announceValue(id);
