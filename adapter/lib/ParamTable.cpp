@@ -149,11 +149,30 @@ bool ParamTable::IsEverydaySetting(const ParamInfo& param)
 
 std::vector<std::string> ParamTable::nearest(const std::string& name, std::size_t count) const
 {
-    std::vector<std::string> names;
-    names.reserve(params_.size());
-    for (const ParamInfo& param : params_)
-        names.push_back(param.name);
-    return Nearest::Names(trimmed(name), names, count);
+    std::vector<std::string> all, everyday;
+    all.reserve(params_.size());
+    for (const ParamInfo& param : params_) {
+        all.push_back(param.name);
+        if (IsEverydaySetting(param))
+            everyday.push_back(param.name);
+    }
+    // A meter's or a display's name that merely shares a word ("Leq" for "Freq") would crowd out the settings
+    // a user shapes the sound with; it is offered only where it is what the user most likely meant.
+    const std::string typed = trimmed(name);
+    const std::vector<std::string> closest = Nearest::Names(typed, all, 1);
+    const bool closestIsEveryday
+        = !closest.empty() && std::find(everyday.begin(), everyday.end(), closest.front()) != everyday.end();
+    return Nearest::Names(typed, closestIsEveryday ? everyday : all, count);
+}
+
+std::string ParamTable::listingOf(const std::vector<std::string>& names) const
+{
+    const bool everyday = std::all_of(names.begin(), names.end(), [this](const std::string& name) {
+        const auto param = std::find_if(
+            params_.begin(), params_.end(), [&name](const ParamInfo& candidate) { return candidate.name == name; });
+        return param == params_.end() || IsEverydaySetting(*param);
+    });
+    return everyday ? "tessaly params" : "tessaly params --all";
 }
 
 std::vector<const ParamInfo*> ParamTable::filter(const std::vector<std::string>& words, bool everything) const
@@ -292,12 +311,14 @@ std::vector<std::pair<const ParamInfo*, float>> ParamTable::resolveAssignments(
             std::vector<std::string> names;
             for (std::size_t i = 0; i < found.size() && i < 3; ++i)
                 names.push_back(found[i]->name);
-            throw AdapterError("\"" + name + "\" begins " + std::to_string(found.size()) + " names, such as " +
-                               Nearest::QuotedList(names) + "; give more of the name (tessaly params lists them)");
+            throw AdapterError("\"" + name + "\" begins " + std::to_string(found.size()) + " names, such as "
+                + Nearest::QuotedList(names) + "; give more of the name (" + listingOf(names) + " lists them)");
         }
-        if (found.empty())
-            throw AdapterError("no parameter is named \"" + name + "\"; nearest: " + Nearest::QuotedList(nearest(name)) +
-                               " (tessaly params lists them)");
+        if (found.empty()) {
+            const std::vector<std::string> names = nearest(name);
+            throw AdapterError("no parameter is named \"" + name + "\"; nearest: " + Nearest::QuotedList(names) + " ("
+                + listingOf(names) + " lists them)");
+        }
         const ParamInfo* param = found.front();
         settings.emplace_back(param, ParseValue(*param, value));
     }

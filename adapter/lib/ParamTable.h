@@ -39,8 +39,12 @@ public:
     std::vector<const ParamInfo*> matching(const std::string& name) const;
     /// The one parameter that `name` means (see `matching`); null when it means none or several.
     const ParamInfo* find(const std::string& name) const;
-    /// Up to `count` names closest to `name`: those that contain it first, then by edit distance.
+    /// Up to `count` names closest to `name` (see Nearest::Names). They are everyday settings, those that
+    /// `tessaly params` lists, unless a meter's, a display's or the module's own setting is the closest of all.
     std::vector<std::string> nearest(const std::string& name, std::size_t count = 3) const;
+    /// The command that lists every one of `names`: "tessaly params", or "tessaly params --all" where one of
+    /// them is not an everyday setting.
+    std::string listingOf(const std::vector<std::string>& names) const;
     /// Parameters whose name, units or labels contain every one of `words` (case ignored); all for no
     /// words. Without `everything`, only everyday settings (see IsEverydaySetting).
     std::vector<const ParamInfo*> filter(const std::vector<std::string>& words, bool everything = true) const;

@@ -150,6 +150,35 @@ TEST(ParamTable, OffersTheNamesWhoseWordsBeginAsTheTypedWordsBeforeNamesThatAreM
         EXPECT_EQ(table.nearest(c.typed).front(), c.first) << c.typed;
 }
 
+TEST(ParamTable, OffersEverydaySettingsBeforeAMetersOrTheModulesOwnUnlessOneOfThoseIsTheClosest)
+{
+    std::vector<ParamInfo> params;
+    for (const char* name : {"Filter Cutoff Frequency", "Filter Enabled", "Filter Resonance", "Filter True Bypass",
+             "Level Meter Output Leq Weighting Filter", "Filter Is Processing"})
+        params.push_back(
+            ParamInfo{std::uint32_t(params.size()), name, "", {}, TESSALY_PARAM_FLOAT, 0, 0.0f, 1.0f, 0.0f});
+    const ParamTable table(params);
+    auto failure = [&table](const std::string& assignment) {
+        try {
+            table.resolveAssignments({assignment});
+        } catch (const AdapterError& error) {
+            return std::string(error.what());
+        }
+        return std::string();
+    };
+    using Names = std::vector<std::string>;
+    // "Freq" is two letters from the meter's "Leq": that alone must not put a meter among the suggestions.
+    EXPECT_EQ(table.nearest("Filter Freq"), (Names{"Filter Cutoff Frequency", "Filter Enabled", "Filter Resonance"}));
+    EXPECT_EQ(failure("Filter Freq=1"),
+        "no parameter is named \"Filter Freq\"; nearest: \"Filter Cutoff Frequency\", "
+        "\"Filter Enabled\", \"Filter Resonance\" (tessaly params lists them)");
+    // A name that only --all lists is offered where it is the closest, and the hint says where it is listed.
+    EXPECT_EQ(table.nearest("Filter Bypass").front(), "Filter True Bypass");
+    EXPECT_NE(failure("Filter Bypass=1").find("(tessaly params --all lists them)"), std::string::npos)
+        << failure("Filter Bypass=1");
+    EXPECT_NE(failure("Filter=1").find("(tessaly params lists them)"), std::string::npos) << failure("Filter=1");
+}
+
 TEST(ParamTable, ListsWhatMatchesEveryWordAndLeavesOutDisplaysAndBookkeepingUnlessAskedForAll)
 {
     const ParamTable table = sampleTable();
