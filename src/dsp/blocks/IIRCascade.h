@@ -46,6 +46,14 @@ void IIRFloat(uint32_t n, const float* src, float* dst, IIRState_Float* state) n
 /// and rounded back as it passes, so the result is that of converting, filtering and converting the
 /// block in three passes, without a buffer of doubles.
 void IIRFloatThroughDouble(uint32_t n, const float* src, float* dst, IIRState_Double* state) noexcept;
+/// IIRFloatThroughDouble of `n` (at least 2) samples through `first`, a cascade of two biquads, each output
+/// then offset by `offsets[i]` into `dst` (src and dst possibly the same); and in the same pass
+/// IIRFloatThroughDouble through `second`, one biquad, of the `ahead` samples at `chain` followed by the
+/// first `fed` (at most `n`) outputs written to dst, into `chain` from its start. The bits are those of
+/// the three passes one after another.
+void IIRTwoBiquadsThenBiquadFloatThroughDouble(uint32_t n, const float* src, const float* offsets, float* dst,
+                                               IIRState_Double* first, float* chain, uint32_t ahead, uint32_t fed,
+                                               IIRState_Double* second) noexcept;
 /// The general one-sample step of the float cascade.
 float IIRStepFloat(IIRState_Float* state, float x) noexcept;
 

@@ -44,6 +44,9 @@ public:
     unsigned GetSectionCount() const noexcept { return sections_; }
     unsigned GetChannelCount() const noexcept { return channels_; }
     bool HasEffect() const noexcept { return !doubleCascades_.empty() || !floatCascades_.empty(); }
+    /// Channel 0's state where the filter runs in double, for a caller that runs it beside other work
+    /// with the vector layer's cascades; null otherwise.
+    IPP::IIRState_Double* DoubleState() noexcept { return doubleCascades_.empty() ? nullptr : doubleCascades_[0]; }
 
 private:
     void processChannel(unsigned channel, unsigned count, const float* in, float* out) noexcept;

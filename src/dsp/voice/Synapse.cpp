@@ -130,6 +130,7 @@ Synapse::Synapse(ElementHost* host, float sampleRate, ChannelConfig config, unsi
     for (auto& buffer : voiceBuffers_)
         voicePointers_.push_back(buffer.data());
     mono_.assign(maxBlock, 0.0f);
+    noise_.assign(maxBlock, 0.0f);
     hopReadings_.assign(maxBlock / hop_ + 1, HopReading{});
     aliasInput_.assign(maxBlock + decimation_, 0.0f);
     const size_t verdictStride = (size_t{voices_} + kVerdictAlignment - 1) / kVerdictAlignment * kVerdictAlignment;
@@ -372,6 +373,50 @@ void Synapse::decimateChunk(unsigned frames, const float* mono) noexcept
         x[k] = ring_[at];
     std::copy(mono, mono + (groups * r - carried), x + carried);
     antiAlias_.ProcessBlock(groups * r, x, x);
+    sumGroups(groups, first);
+}
+
+bool Synapse::filterAndDecimateChunk(unsigned frames, const float* source, float* mono) noexcept
+{
+    // The input high-pass, the noise and the anti-alias filter in one pass, where the filters have the
+    // shapes it knows: each sample as the three passes one after another give it.
+    IPP::IIRState_Double* highPass = inputHighPass_.DoubleState();
+    IPP::IIRState_Double* alias = antiAlias_.DoubleState();
+    if (frames < 2 || highPass == nullptr || alias == nullptr || highPass->order != 2 || highPass->sections != 2 ||
+        alias->order != 2 || alias->sections > 1)
+        return false;
+    // The square wave's half periods, a run at a time.
+    float* noise = noise_.data();
+    for (unsigned i = 0; i < frames;) {
+        const unsigned phase = (noisePhase_ + i) % kNoisePeriod;
+        const float level = phase < kNoisePeriod / 2 ? kNoiseLevel : -kNoiseLevel;
+        const unsigned end = std::min(frames, i + kNoisePeriod / 2 - phase % (kNoisePeriod / 2));
+        std::fill(noise + i, noise + end, level);
+        i = end;
+    }
+    noisePhase_ = (noisePhase_ + frames) % kNoisePeriod;
+    // As decimateChunk: the groups this chunk completes, the carried samples first.
+    const unsigned length = ringLength();
+    const unsigned r = decimation_;
+    const unsigned carried = (pos_ + r - 1) % r;
+    const unsigned groups = (carried + frames) / r;
+    float* x = aliasInput_.data();
+    const unsigned first = pos_ >= carried ? pos_ - carried : pos_ + length - carried;
+    if (groups > 0)
+        for (unsigned k = 0, at = first; k < carried; ++k, at = at + 1 == length ? 0 : at + 1)
+            x[k] = ring_[at];
+    IPP::IIRTwoBiquadsThenBiquadFloatThroughDouble(frames, source, noise, mono, highPass, x, groups > 0 ? carried : 0,
+                                                   groups > 0 ? groups * r - carried : 0, alias);
+    if (groups > 0)
+        sumGroups(groups, first);
+    return true;
+}
+
+void Synapse::sumGroups(unsigned groups, unsigned first) noexcept
+{
+    const unsigned length = ringLength();
+    const unsigned r = decimation_;
+    float* x = aliasInput_.data();
     // Each group's sum goes where its first sample was read (the sums stay behind the groups still to be
     // added), and the prefilter takes the sums in one pass.
     unsigned g = 0;
@@ -580,14 +625,12 @@ void Synapse::processChunk(unsigned frames, float* const* channels, const float*
     if (channelCount == 0 || frames == 0)
         return;
     float* mono = mono_.data();
+    const float* source = mono;
     if (channelCount == 2 && stereoInput_ == unsigned(StereoInput::Sum) && mean != nullptr) {
         // The owner's mean may differ from the sum here only in the sign of a zero, where both channels
         // are -0. The high-pass carries such a difference only as the sign of a zero, and the noise below
         // leaves no zero whose sign could show: from there on the bits are the same.
-        if (inputHighPass_.HasEffect())
-            inputHighPass_.ProcessBlock(frames, mean, mono);
-        else
-            std::copy(mean, mean + frames, mono);
+        source = mean;
     } else {
         if (channelCount == 2 && stereoInput_ == unsigned(StereoInput::Right))
             std::copy(channels[1], channels[1] + frames, mono);
@@ -596,22 +639,26 @@ void Synapse::processChunk(unsigned frames, float* const* channels, const float*
             IPP::ScaleInPlace(frames, mono, 0.5f);
         } else
             std::copy(channels[0], channels[0] + frames, mono);
-        inputHighPass_.ProcessInPlace(frames, mono);
     }
-    // The square wave's half periods, each added in one run.
-    for (unsigned i = 0; i < frames;) {
-        const unsigned phase = (noisePhase_ + i) % kNoisePeriod;
-        const float level = phase < kNoisePeriod / 2 ? kNoiseLevel : -kNoiseLevel;
-        const unsigned end = std::min(frames, i + kNoisePeriod / 2 - phase % (kNoisePeriod / 2));
-        IPP::AddScalarInPlace(end - i, mono + i, level);
-        i = end;
-    }
-    noisePhase_ = (noisePhase_ + frames) % kNoisePeriod;
-
     // A hook may change the filters between samples, so with one each group is decimated as it completes.
     const bool decimatedAhead = !hook_;
-    if (decimatedAhead)
-        decimateChunk(frames, mono);
+    if (!decimatedAhead || !filterAndDecimateChunk(frames, source, mono)) {
+        if (inputHighPass_.HasEffect())
+            inputHighPass_.ProcessBlock(frames, source, mono);
+        else if (source != mono)
+            std::copy(source, source + frames, mono);
+        // The square wave's half periods, each added in one run.
+        for (unsigned i = 0; i < frames;) {
+            const unsigned phase = (noisePhase_ + i) % kNoisePeriod;
+            const float level = phase < kNoisePeriod / 2 ? kNoiseLevel : -kNoiseLevel;
+            const unsigned end = std::min(frames, i + kNoisePeriod / 2 - phase % (kNoisePeriod / 2));
+            IPP::AddScalarInPlace(end - i, mono + i, level);
+            i = end;
+        }
+        noisePhase_ = (noisePhase_ + frames) % kNoisePeriod;
+        if (decimatedAhead)
+            decimateChunk(frames, mono);
+    }
     // Verdicts that hold over the block are taken at its first sample only; a hook may change anything
     // between samples, so with one they are asked at every sample.
     const bool verdictsHeld = correction_ && !hook_ && (!mixer_ || mixer_->voicesAudibleHeldOverBlock()) &&

@@ -125,6 +125,11 @@ private:
     unsigned correct(Engine& engine, unsigned left, unsigned pos, bool verdictsHeld, bool& verdictsTaken);
     float decimate() noexcept;
     void decimateChunk(unsigned frames, const float* mono) noexcept;
+    /// The input high-pass from `source` into `mono`, the noise and decimateChunk in one pass; false where
+    /// the filters' shapes need the passes one by one (nothing is then done).
+    bool filterAndDecimateChunk(unsigned frames, const float* source, float* mono) noexcept;
+    /// decimateChunk's end: the anti-aliased groups summed, prefiltered and clipped into the decimated ring.
+    void sumGroups(unsigned groups, unsigned first) noexcept;
     /// Runs the tracker at each hop of the next `frames` samples into hopReadings_, from the decimated ring
     /// written ahead, and returns how many.
     unsigned readHopsAhead(unsigned frames) noexcept;
@@ -150,6 +155,8 @@ private:
     unsigned readPos_ = 0;
     IIRFilter inputHighPass_;
     std::vector<float> mono_;
+    /// The noise of a chunk, a sample at a time, for the one-pass input filters.
+    std::vector<float> noise_;
     struct ChannelMean {
         const float* mean = nullptr;
         unsigned frames = 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -194,6 +195,62 @@ TEST(IIRCascade, FloatsPassADoubleCascadeAsIfWidenedFilteredAndRoundedOneByOne)
             IPP::IIRFreeDouble(blocks);
             IPP::IIRFreeDouble(steps);
         }
+    }
+}
+
+TEST(IIRCascade, AChainOfTwoFiltersInOnePassGivesTheBitsOfThePassesOneByOne)
+{
+    // A two-section high-pass, an offset on each of its outputs, then a one-section filter over some
+    // samples carried ahead and the first `fed` outputs: the one pass against the three, call after call,
+    // so that both filters' states carry on alike. Kept apart, the one-pass form would catch a skew or an
+    // offset added in the wrong place, a sample fed twice or missed, and a state not stored.
+    const double highPass[] = {0.8, -1.5, 0.75, 1.0, -1.6, 0.68, 0.5, 0.3, -0.2, 1.0, -0.9, 0.25};
+    const double lowPass[] = {0.2, 0.4, 0.2, 1.0, -0.5, 0.3};
+    const auto input = randomSignal(600, 11);
+    struct Case {
+        uint32_t length, ahead, fed;
+        bool inPlace;
+    };
+    for (const Case c : {Case{2, 0, 0, false}, Case{2, 1, 2, true}, Case{5, 3, 2, false}, Case{64, 0, 64, true},
+                         Case{64, 3, 61, false}, Case{77, 2, 75, false}, Case{256, 1, 255, true}}) {
+        IPP::IIRState_Double *first = nullptr, *second = nullptr, *firstAlone = nullptr, *secondAlone = nullptr;
+        IPP::IIRInitBiquadDouble(&first, highPass, 2, nullptr);
+        IPP::IIRInitBiquadDouble(&firstAlone, highPass, 2, nullptr);
+        IPP::IIRInitBiquadDouble(&second, lowPass, 1, nullptr);
+        IPP::IIRInitBiquadDouble(&secondAlone, lowPass, 1, nullptr);
+        for (size_t at = 0; at + c.length <= input.size(); at += c.length) {
+            std::vector<float> offsets(c.length);
+            for (uint32_t i = 0; i < c.length; ++i)
+                offsets[i] = (at + i) % 3 == 0 ? -1e-3f : 2.5e-4f;
+            std::vector<float> carried(c.ahead);
+            for (uint32_t k = 0; k < c.ahead; ++k)
+                carried[k] = input[(at + 300 + k) % input.size()];
+            // The passes one by one.
+            std::vector<float> expected(c.length);
+            IPP::IIRFloatThroughDouble(c.length, input.data() + at, expected.data(), firstAlone);
+            for (uint32_t i = 0; i < c.length; ++i)
+                expected[i] += offsets[i];
+            std::vector<float> expectedChain = carried;
+            expectedChain.insert(expectedChain.end(), expected.begin(), expected.begin() + c.fed);
+            IPP::IIRFloatThroughDouble(uint32_t(expectedChain.size()), expectedChain.data(), expectedChain.data(),
+                                       secondAlone);
+            // The one pass.
+            std::vector<float> out(input.begin() + long(at), input.begin() + long(at + c.length)), separate(c.length);
+            float* dst = c.inPlace ? out.data() : separate.data();
+            std::vector<float> chain(c.ahead + c.fed + 4, 99.0f);
+            std::copy(carried.begin(), carried.end(), chain.begin());
+            IPP::IIRTwoBiquadsThenBiquadFloatThroughDouble(c.length, out.data(), offsets.data(), dst, first, chain.data(),
+                                                           c.ahead, c.fed, second);
+            for (uint32_t i = 0; i < c.length; ++i)
+                ASSERT_EQ(std::bit_cast<uint32_t>(dst[i]), std::bit_cast<uint32_t>(expected[i]))
+                    << "blocks of " << c.length << " at " << at << ", sample " << i;
+            for (size_t j = 0; j < expectedChain.size(); ++j)
+                ASSERT_EQ(std::bit_cast<uint32_t>(chain[j]), std::bit_cast<uint32_t>(expectedChain[j]))
+                    << "blocks of " << c.length << " at " << at << ", chained sample " << j;
+            EXPECT_EQ(chain[expectedChain.size()], 99.0f) << "written past the chain";
+        }
+        for (auto* state : {first, second, firstAlone, secondAlone})
+            IPP::IIRFreeDouble(state);
     }
 }
 
