@@ -298,6 +298,9 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
             throw AdapterError("waiting for events failed; the session ends");
         if (watched[0].revents & POLLIN)
             running = false;
+        if (loop)
+            for (const std::string& line : loop->takeNotices())
+                note(line);
         hosted.pump(0);
         if (options.blockTimes)
             processor.watchForStalls();
@@ -351,6 +354,9 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
             note("the blocks were not watched for time the machine took: " + processor.whyNotWatched());
         note("yardstick: " + yardstick->summary());
     }
+    if (loop && loop->framesMissed() > 0)
+        note("the voice file was read too slowly for " + std::to_string(loop->framesMissed())
+            + " frames of the session, which went without it; copy it to a faster disk");
     if (processor.statusFailures() > 0)
         note("the module refused " + std::to_string(processor.statusFailures()) + " blocks");
     if (!options.saveStateFile.empty())

@@ -3,17 +3,15 @@
 #include "AdapterError.h"
 #include "ContentInstaller.h"
 #include "FileBeside.h"
-#include "ParamTable.h"
 #include "HostedInstance.h"
 #include "MidiFile.h"
 #include "Nearest.h"
+#include "ParamTable.h"
 #include "PresetFile.h"
 #include "RenderAdvice.h"
 #include "SavedState.h"
-#include "Unreadable.h"
+#include "SoundSource.h"
 #include "WavHeader.h"
-
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,87 +32,12 @@ constexpr std::uint32_t kMaxBlockFrames = 65536;
 constexpr double kMaxTailSeconds = 600.0;
 constexpr std::uint32_t kPlayingTransport = 2;
 
-/// An open sound file, closed on every way out.
-class SoundFile {
-public:
-    SoundFile(const std::string& path, int mode, SF_INFO& info)
-        : file_(sf_open(path.c_str(), mode, &info))
-    {
-    }
-    ~SoundFile()
-    {
-        if (file_)
-            sf_close(file_);
-    }
-    SoundFile(const SoundFile&) = delete;
-    SoundFile& operator=(const SoundFile&) = delete;
-    SNDFILE* get() const { return file_; }
-    explicit operator bool() const { return file_ != nullptr; }
-    void close()
-    {
-        if (file_ && sf_close(file_) != 0) {
-            file_ = nullptr;
-            throw AdapterError("could not finish writing the output; check the free space and try again");
-        }
-        file_ = nullptr;
-    }
-
-private:
-    SNDFILE* file_;
-};
-
 std::string lowerExtension(const std::string& path)
 {
     std::string extension = fs::path(path).extension().string();
     for (char& c : extension)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return extension;
-}
-
-SF_INFO openForReading(const std::string& path, const char* role, std::unique_ptr<SoundFile>& file)
-{
-    SF_INFO info{};
-    file = std::make_unique<SoundFile>(path, SFM_READ, info);
-    if (!*file)
-        throw AdapterError("the " + std::string(role) + " " + path + " " + WhyUnreadable(path) +
-                           "; give a WAV, AIFF, FLAC or Ogg file");
-    if (info.channels < 1 || info.channels > 2)
-        throw AdapterError("the " + std::string(role) + " " + path + " has " + std::to_string(info.channels) +
-                           " channels; give a mono or stereo file");
-    return info;
-}
-
-/// The length in frames that a file's header gives where the data is shorter: libsndfile counts only the
-/// frames that are there for a WAV or AIFF file cut short, and says in its log what the header claimed.
-/// `frames` otherwise.
-sf_count_t headerFrames(SoundFile& file, sf_count_t frames)
-{
-    std::string log(16384, '\0');
-    sf_command(file.get(), SFC_GET_LOG_INFO, log.data(), int(log.size()));
-    log.resize(std::strlen(log.c_str()));
-    // AIFF: "*** Frame count read from 'COMM' chunk (441000) not equal to ...".
-    long long count = 0;
-    if (const std::size_t at = log.find("Frame count read from 'COMM' chunk ("); at != std::string::npos &&
-        std::sscanf(log.c_str() + at, "Frame count read from 'COMM' chunk (%lld)", &count) == 1 && count > frames)
-        return sf_count_t(count);
-    // WAV and the rest: "data : 882000 (should be 956)", bytes given against bytes there.
-    for (const char* chunk : {"\ndata : ", "\nSSND : "}) {
-        const std::size_t at = log.find(chunk);
-        long long given = 0, there = 0;
-        if (at != std::string::npos &&
-            std::sscanf(log.c_str() + at + std::strlen(chunk), "%lld (should be %lld)", &given, &there) == 2 &&
-            there >= 0 && given > there)
-            return there == 0 ? std::max<sf_count_t>(frames, 1)
-                              : sf_count_t(double(frames) * double(given) / double(there));
-    }
-    return frames;
-}
-
-std::string secondsText(std::uint64_t frames, int sampleRate)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f s", double(frames) / double(sampleRate));
-    return text;
 }
 
 /// Puts the parameters that the module keeps in the user's settings file (the editor's options) back to the
@@ -145,75 +68,6 @@ public:
 private:
     const HostedInstance& hosted_;
     std::vector<std::pair<std::uint32_t, float>> found_;
-};
-
-/// A sound file read block by block to where its data ends, whatever its header claims. A read that
-/// comes up short, or fails partway (a damaged or cut file, one cut while we read it), is the end.
-class SoundSource {
-public:
-    SoundSource(const std::string& path, const char* role)
-        : path_(path), role_(role)
-    {
-        info_ = openForReading(path, role, file_);
-        claimed_ = headerFrames(*file_, info_.frames);
-    }
-
-    const SF_INFO& info() const { return info_; }
-    /// The frames the header gives, at least the frames there; SF_COUNT_MAX where the file marks no end.
-    sf_count_t claimedFrames() const { return claimed_; }
-    bool ended() const { return ended_; }
-    /// The frames read so far; all the frames there are, once ended.
-    std::uint64_t framesRead() const { return read_; }
-
-    /// Reads up to `frames` frames into per-channel buffers, zero beyond the end; returns the frames read.
-    std::uint32_t readBlock(std::uint32_t frames, std::vector<std::vector<float>>& channels)
-    {
-        const int fileChannels = info_.channels;
-        std::uint32_t got = 0;
-        if (!ended_) {
-            interleaved_.resize(std::size_t(frames) * std::size_t(fileChannels));
-            const sf_count_t read = sf_readf_float(file_->get(), interleaved_.data(), frames);
-            failed_ = read < 0 || sf_error(file_->get()) != SF_ERR_NO_ERROR;
-            got = failed_ ? 0 : std::uint32_t(read);
-            read_ += got;
-            ended_ = failed_ || got < frames;
-        }
-        for (std::size_t c = 0; c < channels.size(); ++c) {
-            // A mono file feeds every channel; a stereo file feeds a mono instance its left channel.
-            const int source = std::min<int>(int(c), fileChannels - 1);
-            for (std::uint32_t i = 0; i < frames; ++i)
-                channels[c][i] =
-                    i < got ? interleaved_[std::size_t(i) * std::size_t(fileChannels) + std::size_t(source)] : 0.0f;
-        }
-        return got;
-    }
-
-    /// Once ended, what to tell the user when the data stopped before its header said it would; empty
-    /// when the file was whole.
-    std::string shortfall() const
-    {
-        const int rate = info_.samplerate;
-        const std::string at = "the " + role_ + " " + path_ + " ends at " + secondsText(read_, rate);
-        if (failed_)
-            return at + ", where it cannot be read further (it is damaged or cut short); rendered what is before it";
-        if (claimed_ == SF_COUNT_MAX)
-            return at + " with no end marked: it is cut short; rendered what is there";
-        if (read_ < std::uint64_t(std::max<sf_count_t>(claimed_, 0)))
-            return at + ", before the " + secondsText(std::uint64_t(claimed_), rate) +
-                   " its header gives: it is cut short; rendered what is there";
-        return {};
-    }
-
-private:
-    std::string path_;
-    std::string role_;
-    std::unique_ptr<SoundFile> file_;
-    SF_INFO info_{};
-    sf_count_t claimed_ = 0;
-    std::vector<float> interleaved_;
-    std::uint64_t read_ = 0;
-    bool ended_ = false;
-    bool failed_ = false;
 };
 
 } // namespace
@@ -292,12 +146,9 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
 
     // Every file is opened and every name and value checked before anything runs or is written.
     SoundSource input(options.input, "input");
+    input.refuseRateTheModuleCannotRun();
     const SF_INFO inputInfo = input.info();
     const int sampleRate = inputInfo.samplerate;
-    if (sampleRate < TESSALY_LOWEST_SAMPLE_RATE || sampleRate > TESSALY_HIGHEST_SAMPLE_RATE)
-        throw AdapterError("the input " + options.input + " runs at " + std::to_string(sampleRate) + " Hz, and Tessaly runs at "
-            + std::to_string(int(TESSALY_LOWEST_SAMPLE_RATE)) + " to " + std::to_string(int(TESSALY_HIGHEST_SAMPLE_RATE))
-            + " Hz; convert it to one of those rates (48000 Hz, say)");
 
     std::unique_ptr<SoundSource> sidechain;
     SF_INFO sideInfo{};
@@ -451,7 +302,7 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
         input.readBlock(frames, channels);
         if (input.ended() && !endedBefore) {
             renderFor(input.framesRead());
-            if (const std::string line = input.shortfall(); notice && !line.empty())
+            if (const std::string line = input.shortfall("rendered what is there"); notice && !line.empty())
                 notice(line);
         }
         if (sidechain)

@@ -135,6 +135,7 @@ public:
     Child& operator=(const Child&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     bool running()
     {
         if (pid_ <= 0 || exited_)
@@ -205,16 +206,16 @@ std::vector<std::string> editCommand(const std::vector<std::string>& arguments)
     return command;
 }
 
-void writeSine(const std::string& path, int frames)
+void writeSine(const std::string& path, int frames, int sampleRate = kSampleRate)
 {
     SF_INFO info{};
-    info.samplerate = kSampleRate;
+    info.samplerate = sampleRate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     std::vector<float> samples(static_cast<std::size_t>(frames));
     for (int i = 0; i < frames; ++i)
-        samples[std::size_t(i)] = 0.5f * float(std::sin(2.0 * M_PI * 220.0 * i / kSampleRate));
+        samples[std::size_t(i)] = 0.5f * float(std::sin(2.0 * M_PI * 220.0 * i / sampleRate));
     sf_writef_float(file, samples.data(), frames);
     sf_close(file);
 }
@@ -607,6 +608,7 @@ TEST(TessalyEdit, RefusesBadInputWithOneLineBeforePlayingAndChangesNoFile)
     TestSupport::writeFile(saved, "keep me");
     TestSupport::writeFile(work + "bad.state", "not a state at all");
     TestSupport::writeFile(work + "notes.txt", "not a sound");
+    writeSine(work + "slow.wav", 4, 1);
 
     struct Case {
         std::vector<std::string> arguments;
@@ -620,6 +622,7 @@ TEST(TessalyEdit, RefusesBadInputWithOneLineBeforePlayingAndChangesNoFile)
         {{"--state", work + "missing.state"}, "cannot read the state file"},
         {{work + "notes.txt"}, "is not a sound file this build reads"},
         {{work + "missing.wav"}, "missing.wav does not exist"},
+        {{work + "slow.wav"}, "runs at 1 Hz, and Tessaly runs at 8000 to 768000 Hz"},
         {{"--save-state", work + "no/such/folder/s.state"}, "not writable"},
     };
     for (const Case& c : cases) {
@@ -634,8 +637,8 @@ TEST(TessalyEdit, RefusesBadInputWithOneLineBeforePlayingAndChangesNoFile)
         EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
         EXPECT_EQ(TestSupport::readFile(saved), "keep me") << c.says;
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 4)
-        << "the saved state, the two bad files and standard error: nothing was left beside them";
+    EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 5)
+        << "the saved state, the three bad files and standard error: nothing was left beside them";
 }
 
 TEST(TessalyEdit, WithoutAServerSaysSoProcessesUntilStoppedAndSavesTheStateItWasGiven)
@@ -679,6 +682,56 @@ TEST(TessalyEdit, WithoutAServerSaysSoProcessesUntilStoppedAndSavesTheStateItWas
     EXPECT_FALSE(fromState.empty());
     EXPECT_EQ(fromState, fromValue);
     EXPECT_NE(fromState, plain);
+}
+
+TEST(TessalyEdit, AVoiceThroughAPipeThatClaimsAnHourPlaysAtOnceInLittleMemoryAndStopsWhenAsked)
+{
+    TestSupport::TestHome home;
+    const std::string work = home.root() + "work/";
+    fs::create_directories(work);
+    // One second of sound under a header that gives an hour, at another rate than the session's, through a
+    // pipe, where nothing tells how much really follows.
+    constexpr int kVoiceRate = 44100;
+    const std::string voice = work + "voice.wav";
+    SF_INFO info{};
+    info.samplerate = kVoiceRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(voice.c_str(), SFM_WRITE, &info);
+    const std::vector<float> second(kVoiceRate, 0.25f);
+    sf_writef_float(file, second.data(), kVoiceRate);
+    sf_close(file);
+    std::string bytes = TestSupport::readFile(voice);
+    const std::size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    const std::uint32_t hourBytes = 3600u * kVoiceRate * 2u;
+    for (int i = 0; i < 4; ++i)
+        bytes[data + 4 + std::size_t(i)] = char((hourBytes >> (8 * i)) & 0xFF);
+
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+    Child edit(editCommand({"/dev/fd/3"}), work + "stderr.txt", aloneWithTheTestingModule(), pipeEnds[0]);
+    ::close(pipeEnds[0]);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t wrote = ::write(pipeEnds[1], bytes.data() + at, bytes.size() - at);
+        ASSERT_GT(wrote, 0);
+        at += std::size_t(wrote);
+    }
+    ::close(pipeEnds[1]);
+
+    ASSERT_TRUE(edit.waitForError("running without a window", 30.0)) << edit.errors();
+    EXPECT_TRUE(edit.waitForError("/dev/fd/3 ends at 1.00 s, before the 3600.00 s its header gives: it is cut short; "
+                                  "the session plays what is there",
+        30.0))
+        << edit.errors();
+    // Held whole, the hour alone would take 635 MB.
+    const std::string status = TestSupport::readFile("/proc/" + std::to_string(edit.pid()) + "/status");
+    const std::size_t peak = status.find("VmHWM:");
+    ASSERT_NE(peak, std::string::npos);
+    EXPECT_LT(std::stol(status.substr(peak + 6)), 200L * 1024) << "kB at the most resident";
+    edit.signal(SIGINT);
+    EXPECT_EQ(edit.waitForExit(30.0), 0) << edit.errors();
+    EXPECT_EQ(edit.errors().find("read too slowly"), std::string::npos) << edit.errors();
 }
 
 TEST(TessalyEdit, AStateThatCannotGoWhereItWasAskedIsKeptWhereTheMessageSays)
