@@ -89,10 +89,23 @@ constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXY
 constexpr std::size_t kSuffixLetters = 6;
 constexpr auto kStaleAge = std::chrono::hours(24);
 
-/// ".NAME" + the mark beside `target`, to which six letters or digits are added.
+/// ".NAME" + the mark beside `target`, to which six letters or digits are added. A NAME near the longest
+/// the folder takes is cut short, at a whole character, so that the hidden name fits too.
 std::string hiddenStemBeside(const fs::path& target)
 {
-    return (target.parent_path() / ("." + target.filename().string() + FileBeside::kHiddenMark)).string();
+    const fs::path folder = target.parent_path();
+    long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (longest <= 0)
+        longest = NAME_MAX;
+    const std::size_t added = 1 + std::strlen(FileBeside::kHiddenMark) + kSuffixLetters;
+    std::string name = target.filename().string();
+    if (name.size() + added > std::size_t(longest)) {
+        std::size_t cut = std::size_t(longest) > added ? std::size_t(longest) - added : 0;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) // inside a UTF-8 character
+            --cut;
+        name.resize(cut);
+    }
+    return (folder / ("." + name + FileBeside::kHiddenMark)).string();
 }
 
 /// A hidden name of ours beside `target`, with a new random suffix each call.

@@ -225,6 +225,29 @@ TEST(FileBeside, RemovesOnlyItsOwnHiddenFilesOnceTheyAreADayOld)
     EXPECT_TRUE(fs::exists(folder + "elsewhere/.take.wav.tessaly-partial-Ab3xY9")) << "only in the folder written to";
 }
 
+TEST(FileBeside, WritesATargetWhoseNameIsAsLongAsTheFolderTakes)
+{
+    TestSupport::TestHome home;
+    const std::string folder = home.root() + "work/";
+    fs::create_directories(folder);
+    const std::string wide = "\xC3\xA9"; // a character of two bytes
+    for (const std::string& name : {std::string(231, 'a') + ".wav", std::string(228, 'b') + ".wav",
+             std::string(251, 'c') + ".wav", std::string(230, 'd') + wide + "xx.wav"}) {
+        ASSERT_LE(name.size(), 255u);
+        SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+        for (const bool replacing : {false, true}) {
+            FileBeside file(folder + name);
+            for (const std::string& hidden : hiddenFilesIn(folder))
+                EXPECT_EQ(hidden.find(wide.substr(0, 1) + "."), std::string::npos) << "not cut inside a character";
+            file.write({std::uint8_t(replacing)});
+            file.keep();
+            EXPECT_EQ(TestSupport::readFile(folder + name), std::string(1, char(replacing)));
+        }
+        EXPECT_EQ(hiddenFilesIn(folder), std::vector<std::string>{});
+        fs::remove(folder + name);
+    }
+}
+
 // As root every file may be written, so the checks run in a child that has become nobody.
 TEST(FileBeside, RefusesBeforehandATargetTheUserMayNotWriteOrReplace)
 {
