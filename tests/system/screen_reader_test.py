@@ -879,6 +879,43 @@ class AsAScreenReaderDoes(unittest.TestCase):
         self.assertTrue(until(lambda: self.since(start, "object:state-changed:expanded", "Pitch Scale", 0)))
 
 
+    def test_92_buttons_that_stay_down_read_as_toggles_and_a_groups_choices_as_radio_buttons(self):
+        def press_and_hear(node, before):
+            """Presses `node` by its action: it is heard going on, and `before` going off."""
+            start = len(self.events)
+            node.queryAction().doAction(0)
+            self.assertTrue(until(lambda: self.since(start, "object:state-changed:checked", node.name, 1)), node.name)
+            self.assertTrue(until(lambda: self.since(start, "object:state-changed:checked", before.name, 0)),
+                            before.name)
+
+        # Mono or poly, spectrum or XY pad: the one lit is checked. The model ties no group of them.
+        for pair in (("Mono Toggle", "Poly Toggle"), ("Wave Meter Toggle", "XY Toggle")):
+            nodes = [descendant(self.frame, name, pyatspi.ROLE_TOGGLE_BUTTON) for name in pair]
+            lit = [n for n in nodes if self.fresh_state(n).contains(pyatspi.STATE_CHECKED)]
+            self.assertEqual(len(lit), 1, pair)
+            self.assertEqual([r.getRelationType() for n in nodes for r in n.getRelationSet()], [], pair)
+            other = next(n for n in nodes if n not in lit)
+            press_and_hear(other, lit[0])
+            press_and_hear(lit[0], other)
+        # Key or custom scale, and the vocal range: radio buttons, each group one of the model's.
+        radios = pyatspi.findAllDescendants(self.frame, lambda n: n.getRole() == pyatspi.ROLE_RADIO_BUTTON)
+        groups = {}
+        for node in radios:
+            relations = [r for r in node.getRelationSet() if r.getRelationType() == pyatspi.RELATION_MEMBER_OF]
+            self.assertEqual(len(relations), 1, node.name)
+            members = tuple(relations[0].getTarget(i) for i in range(relations[0].getNTargets()))
+            self.assertIn(node, members, "a member of its own group")
+            groups.setdefault(members, []).append(node)
+        self.assertEqual(sorted(len(g) for g in groups), [2, 3])
+        for members, nodes in groups.items():
+            self.assertEqual(set(members), set(nodes), "every member names the same group")
+            chosen = [n for n in members if self.fresh_state(n).contains(pyatspi.STATE_CHECKED)]
+            self.assertEqual(len(chosen), 1, [n.name for n in members])
+            other = next(n for n in members if n not in chosen)
+            press_and_hear(other, chosen[0])
+            press_and_hear(chosen[0], other)
+
+
 class SavedState(unittest.TestCase):
     """What a screen reader user changed is what the host would store: the parameters moved."""
 

@@ -12,6 +12,7 @@
 #include "ui/widgets/ComboBoxPopup.h"
 #include "ui/widgets/Edit.h"
 #include "controller/Param.h"
+#include "ui/widgets/buttons/ButtonGroup.h"
 #include "ui/widgets/buttons/CheckBox.h"
 #include "ui/widgets/buttons/PushButton.h"
 #include "ui/widgets/buttons/RadioButton.h"
@@ -36,11 +37,42 @@ namespace {
 
 // ---- views of the widgets for their nodes --------------------------------------------------------
 
+/// The exclusive group that `button` was added to; null when none. A group is an object owned by the window
+/// it was made for, which holds the buttons or is one of their ancestors.
+const ButtonGroup* exclusiveGroupOf(Button& button)
+{
+    std::vector<Window*> members;
+    for (const Window* above = button.getParent(); above; above = above->getParent())
+        for (const Object* child : above->GetChildren()) {
+            const auto* group = dynamic_cast<const ButtonGroup*>(child);
+            if (!group || !group->isExclusive())
+                continue;
+            members.clear();
+            group->getButtons(members);
+            if (std::find(members.begin(), members.end(), &button) != members.end())
+                return group;
+        }
+    return nullptr;
+}
+
 class ButtonView final : public AccessibleButtonControl {
 public:
     explicit ButtonView(Button& button) : button_(button) {}
     bool isPressed() override { return button_.isPressed(); }
     void click() override { button_.click(); }
+    bool latches() override
+    {
+        const ButtonMode mode = button_.getMode();
+        return mode == ButtonMode::Sticky || mode == ButtonMode::ToggleOnMousePress ||
+               mode == ButtonMode::ToggleOnMouseRelease;
+    }
+    std::vector<Window*> choiceGroup() override
+    {
+        std::vector<Window*> members;
+        if (const ButtonGroup* group = exclusiveGroupOf(button_))
+            group->getButtons(members);
+        return members;
+    }
 
 private:
     Button& button_;

@@ -139,6 +139,13 @@ AccessibleBusRole roleOf(AccessibleNode& node)
     return AccessibleBusRole::Unknown;
 }
 
+/// The view of a button's node (a plain or a toggle button); null for any other node.
+AccessibleButtonControl* buttonControlOf(AccessibleNode& node)
+{
+    auto* button = dynamic_cast<AccessibleButton*>(&node);
+    return button ? button->control() : nullptr;
+}
+
 bool hasValue(AccessibleNode& node)
 {
     return dynamic_cast<AccessibleKnob*>(&node) || dynamic_cast<AccessibleSlider*>(&node);
@@ -700,6 +707,13 @@ bool AccessibleBusBridge::describe(Id id, Platform::AccessibleBusObject& out)
         if (!std::holds_alternative<bool>(switched) && number(switched))
             out.role = AccessibleBusRole::ToggleButton;
     }
+    // A button that stays down shows a setting, on or off; one of a group's choices is a radio button.
+    if (AccessibleButtonControl* button = buttonControlOf(node)) {
+        if (!button->choiceGroup().empty())
+            out.role = AccessibleBusRole::RadioButton;
+        else if (out.role == AccessibleBusRole::PushButton && button->latches())
+            out.role = AccessibleBusRole::ToggleButton;
+    }
     // The spoken title: a control's own caption or label where it has one, else the window's title.
     std::string name = textOf(node.attributeValue(String(A::Title)));
     if (out.role == AccessibleBusRole::Label)
@@ -1003,6 +1017,31 @@ bool AccessibleBusBridge::doAction(Id id, std::size_t index)
     announceChanges(id);
     scheduleChildCheck();
     return true;
+}
+
+std::vector<std::pair<Platform::AccessibleBusRelation, std::vector<AccessibleBusBridge::Id>>>
+AccessibleBusBridge::relations(Id id)
+{
+    std::vector<Window*> group;
+    HVFrameView* view = nullptr;
+    {
+        const std::unique_ptr<Resolved> resolved = resolve(id);
+        AccessibleButtonControl* button =
+            resolved && resolved->node && resolved->item == -1 ? buttonControlOf(*resolved->node) : nullptr;
+        if (!button)
+            return {};
+        group = button->choiceGroup();
+        view = resolved->view;
+    }
+    std::vector<Id> members;
+    for (Window* member : group) {
+        const Id memberId = idFor(Key{view, member, -1});
+        if (resolve(memberId))
+            members.push_back(memberId);
+    }
+    if (members.empty())
+        return {};
+    return {{Platform::AccessibleBusRelation::MemberOf, members}};
 }
 
 Platform::AccessibleBusValue AccessibleBusBridge::value(Id id)

@@ -72,6 +72,8 @@ public:
     std::vector<std::size_t> selectedChildren(Id id) override;
     bool selectChild(Id id, std::size_t index) override;
     Platform::AccessibleBusTextRange textSelection(Id id) override;
+    /// A choice button's group: the buttons it is one of, itself among them.
+    std::vector<std::pair<Platform::AccessibleBusRelation, std::vector<Id>>> relations(Id id) override;
     void registered() override;
 
 private:

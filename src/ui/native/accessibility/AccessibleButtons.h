@@ -13,6 +13,11 @@ public:
     virtual bool isPressed() = 0;
     /// A press and release, as the user's click.
     virtual void click() = 0;
+    /// True when a press leaves it down until something lets it go (a sticky or toggling button): being
+    /// pressed is then a setting that it shows, not a passing moment.
+    virtual bool latches() { return false; }
+    /// The buttons of the one-of-several choice it is part of, itself among them; empty when it is in none.
+    virtual std::vector<Window*> choiceGroup() { return {}; }
 };
 
 /// A check box or a radio button: a button with a selected state of its own.
