@@ -2,6 +2,7 @@
 
 #include "AdapterError.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace Adapter {
@@ -17,6 +18,14 @@ void putText(char (&field)[N], const std::string& text)
 }
 
 const char* const kLocation = "tessaly standalone";
+
+/// A rate as the user would write it: whole when it is whole.
+std::string rateText(float sampleRate)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", double(sampleRate));
+    return text;
+}
 
 } // namespace
 
@@ -44,6 +53,11 @@ HostedInstance::HostedInstance(const Module& module, const InstanceOptions& opti
 {
     if (options_.resourcePath.empty())
         options_.resourcePath = module_.folder();
+    // Refused by the module, the rate would only be "status 6"; refused here, no instance is made.
+    if (!(options_.sampleRate >= TESSALY_LOWEST_SAMPLE_RATE && options_.sampleRate <= TESSALY_HIGHEST_SAMPLE_RATE))
+        throw AdapterError("Tessaly runs at " + std::to_string(int(TESSALY_LOWEST_SAMPLE_RATE)) + " to "
+            + std::to_string(int(TESSALY_HIGHEST_SAMPLE_RATE)) + " Hz, not at " + rateText(options_.sampleRate)
+            + " Hz");
     *description_ = Describe(module_);
 
     auto create = std::make_unique<TessalyCreateBlock>();
@@ -60,9 +74,16 @@ HostedInstance::HostedInstance(const Module& module, const InstanceOptions& opti
         throw AdapterError(module_.path() + " could not make an instance (status " + std::to_string(status) +
                            "); it may have been built without its sound: rebuild it with ./run build");
 
-    TessalyConfigureBlock configure{options_.sampleRate, options_.channelConfig};
-    request(TESSALY_OP_CONFIGURE, 1, &configure, "the sample rate and channel layout");
-    refreshParams();
+    // The destructor does not run for an object that is not finished: the instance goes here instead.
+    try {
+        TessalyConfigureBlock configure{options_.sampleRate, options_.channelConfig};
+        request(TESSALY_OP_CONFIGURE, 1, &configure, "the sample rate and channel layout");
+        refreshParams();
+    } catch (...) {
+        module_.call(TESSALY_OP_DESTROY, 0, instance_, nullptr);
+        instance_ = nullptr;
+        throw;
+    }
 }
 
 HostedInstance::~HostedInstance()

@@ -207,6 +207,11 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
     std::string noServer;
     std::unique_ptr<JackDriver> jack = JackDriver::Connect(kClientName, noServer);
     const float sampleRate = jack ? float(jack->sampleRate()) : kRateWithoutServer;
+    if (sampleRate < TESSALY_LOWEST_SAMPLE_RATE || sampleRate > TESSALY_HIGHEST_SAMPLE_RATE)
+        throw AdapterError("the JACK server runs at " + std::to_string(long(sampleRate)) + " Hz, and Tessaly runs at "
+            + std::to_string(int(TESSALY_LOWEST_SAMPLE_RATE)) + " to "
+            + std::to_string(int(TESSALY_HIGHEST_SAMPLE_RATE))
+            + " Hz; start the server again at one of those rates (48000 Hz, say)");
 
     std::unique_ptr<VoiceLoop> loop;
     if (!options.input.empty())

@@ -133,6 +133,43 @@ TEST(ModuleProtocol, RunsALongBlockWithoutAllocating)
         EXPECT_EQ(buffer.left[i], 0.5f) << i;
 }
 
+TEST(ModuleProtocol, AnInstanceItCannotMakeIsRefusedInOneLineAndLeavesNothingBehind)
+{
+    struct Case {
+        float sampleRate;
+        std::uint32_t channelConfig;
+        const char* says;
+    };
+    const Case cases[] = {
+        {1.0f, TESSALY_CHANNELS_STEREO, "Tessaly runs at 8000 to 768000 Hz, not at 1 Hz"},
+        {7999.0f, TESSALY_CHANNELS_MONO, "Tessaly runs at 8000 to 768000 Hz, not at 7999 Hz"},
+        {1000000.0f, TESSALY_CHANNELS_STEREO, "Tessaly runs at 8000 to 768000 Hz, not at 1000000 Hz"},
+    };
+    const auto refuse = [](const Case& c) {
+        InstanceOptions options;
+        options.sampleRate = c.sampleRate;
+        options.channelConfig = c.channelConfig;
+        try {
+            HostedInstance hosted(testingModule(), options);
+            return std::string("made");
+        } catch (const Adapter::AdapterError& error) {
+            return std::string(error.what());
+        }
+    };
+    {
+        HostedInstance warm(testingModule(), InstanceOptions{});
+    } // what the module makes once for all
+    for (const Case& c : cases) {
+        refuse(c); // and what its first refusal makes
+        TestSupport::AllocationCounter counter;
+        {
+            const std::string said = refuse(c);
+            EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        }
+        EXPECT_EQ(counter.allocations(), counter.releases()) << c.says << ": the instance is left behind";
+    }
+}
+
 TEST(ModuleProtocol, AStateSurvivesANewInstanceAndDamagedStatesChangeNothing)
 {
     std::vector<std::uint8_t> chunk;
