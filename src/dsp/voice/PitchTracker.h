@@ -50,6 +50,8 @@ public:
     /// period earlier, over lags within an eighth of `lag()`, and reads where they match best. Where
     /// they match poorly (a consonant, a breath) it is `lag()` itself. Call after `analyze`.
     float currentLag(const float* ring, uint32_t ringLength, uint32_t end) noexcept;
+    /// True when `currentLag` last gave a reading of its own rather than `lag()`.
+    bool currentTaken() const noexcept { return currentValid_; }
     float clarity() const noexcept { return clarity_; }
     /// True when the last analysis did not take its frame's lag outright: the frame was too weak, and `lag()`
     /// is what the voice last had, or a blend of that and the frame's, rather than what the voice has now.

@@ -1,5 +1,7 @@
 #include "dsp/voice/Synapse.h"
 
+#include "dsp/voice/LagKernels.h"
+
 #include "dsp/blocks/BiquadDesign.h"
 #include "dsp/blocks/Vector.h"
 #include "dsp/framework/ElementHost.h"
@@ -27,6 +29,14 @@ constexpr unsigned kTrackerLagMargin = 3;
 // shorter span: two for voices below about 150 Hz, three above.
 constexpr float kNoteStepSpreadSeconds = 0.013f;
 constexpr float kNoteHeldBeforeStepSeconds = 0.1f;
+// The full-rate reading of the current period compares the newest whole periods, at least this long, with
+// the ones before, as the tracker does. It only sharpens the decimated reading: it gives way to it where the
+// stretches match poorly, and where its best match lies half a sample or more from it, which is then another
+// peak of a voice whose overtones move (speech), not the same one read more finely.
+constexpr float kFullRateComparedSeconds = 0.006f;
+constexpr int kFullRateMostSteps = 1;
+constexpr float kFullRateTrusted = 0.8f;
+constexpr float kFullRateReach = 0.5f;
 constexpr unsigned kTrackerHistory = 64;
 constexpr unsigned kTrackerLatticePeriod = 4;
 constexpr double kInputHighPassHz = 40.0;
@@ -122,6 +132,12 @@ Synapse::Synapse(ElementHost* host, float sampleRate, ChannelConfig config, unsi
     lent_ = std::make_unique<GranularSynthLent>(ring_, voices_, minLagFull_, maxLagFull_, maxDelay);
     lent_->setStepSpread(kNoteStepSpreadSeconds * sampleRate, kNoteHeldBeforeStepSeconds * sampleRate);
     psola_ = std::make_unique<GranularSynthPSOLA>(ring_, voices_, minLagFull_, maxLagFull_);
+    // The tracker's current reading reaches an eighth past its longest lag; the full-rate reading compares
+    // up to a period more than its shortest stretch, and reaches a lag and a step further back.
+    const float longestReading = 1.125f * float(maxLagFull_) + float(decimation_);
+    fullRateStretch_.assign(size_t(std::ceil(kFullRateComparedSeconds * sampleRate + 2.0f * longestReading)) +
+                                kFullRateMostSteps + 3,
+                            0.0f);
     engine_ = lent_.get();
 
     // The buffers exist before the setters run, since registration ends by running each one once.
@@ -332,6 +348,7 @@ void Synapse::OnReset()
     clipFollower_ = 0;
     pitchHz_ = 0;
     clarity_ = 0;
+    refinedFrom_ = 0;
     lent_->reset();
     psola_->reset();
     tracker_->reset();
@@ -496,13 +513,73 @@ Synapse::HopReading Synapse::readHop(unsigned pos, unsigned readPos, float* scra
     const uint32_t readEnd = (readPos / decimation_ + 1) % decimatedLength;
     HopReading reading;
     reading.lagFull = tracker_->currentLag(decimated_.data(), decimatedLength, readEnd) * float(decimation_);
+    if (decimation_ > 1 && tracker_->currentTaken())
+        reading.lagFull = fullRateLag(reading.lagFull, readPos);
     reading.pitchHz = rate_ / reading.lagFull;
     reading.clarity = tracker_->clarity();
     reading.lagHeld = tracker_->lagHeld();
     return reading;
 }
 
-unsigned Synapse::readHopsAhead(unsigned frames) noexcept
+float Synapse::fullRateLag(float lag, unsigned newest) noexcept
+{
+    // The tracker reads afresh every other hop and keeps its reading in between.
+    if (lag == refinedFrom_)
+        return refinedLag_;
+    const unsigned length = ringLength();
+    // Whole periods, so that where the stretch starts in the waveform's cycle moves the match's peak little.
+    const int n = int(std::lround(std::ceil(kFullRateComparedSeconds * rate_ / lag) * lag));
+    int tau = int(std::lround(lag));
+    const int reach = tau + kFullRateMostSteps + 1;
+    const unsigned span = unsigned(n + reach);
+    if (span > fullRateStretch_.size() || span > length)
+        return lag;
+    // The stretch in time order, its newest n samples at the end: in the ring where it lies in one piece,
+    // else unwrapped into a copy.
+    const unsigned start = (newest + 1 + length - span) % length;
+    const float* y = ring_.data() + start;
+    if (start + span > length) {
+        const unsigned head = length - start;
+        std::copy(ring_.data() + start, ring_.data() + length, fullRateStretch_.data());
+        std::copy(ring_.data(), ring_.data() + (span - head), fullRateStretch_.data() + head);
+        y = fullRateStretch_.data();
+    }
+    const float* recent = y + reach;
+    float left = 0, middle = 0, right = 0;
+    for (int steps = 0;; ++steps) {
+        float sums[5];
+        LagKernels::correlateNear(recent, recent - tau, unsigned(n), sums);
+        // sums[1] is the energy of the stretch tau back; those one sample further and nearer differ from it
+        // by a sample at each end.
+        const float further = sums[1] + recent[-tau - 1] * recent[-tau - 1] - recent[n - tau - 1] * recent[n - tau - 1];
+        const float nearer = sums[1] + recent[n - tau] * recent[n - tau] - recent[-tau] * recent[-tau];
+        if (!(sums[0] > 0.0f) || !(sums[1] > 0.0f) || !(further > 0.0f) || !(nearer > 0.0f))
+            return lag;
+        right = sums[2] / std::sqrt(sums[0] * further);
+        middle = sums[3] / std::sqrt(sums[0] * sums[1]);
+        left = sums[4] / std::sqrt(sums[0] * nearer);
+        if (steps == kFullRateMostSteps)
+            break;
+        if (right > middle)
+            ++tau;
+        else if (left > middle)
+            --tau;
+        else
+            break;
+    }
+    if (middle < kFullRateTrusted || right > middle || left > middle)
+        return lag;
+    const float d = 2.0f * middle - right - left;
+    const float offset = d > 1e-12f ? (right - left) / (2.0f * d) : 0.0f;
+    const float refined = float(tau) + std::clamp(offset, -0.5f, 0.5f);
+    if (!(std::fabs(refined - lag) < kFullRateReach))
+        return lag;
+    refinedFrom_ = lag;
+    refinedLag_ = refined;
+    return refinedLag_;
+}
+
+unsigned Synapse::readHopsAhead(unsigned frames, const float* mono) noexcept
 {
     const unsigned length = ringLength();
     // The ring holds whole hops and a hop is a power of two: hops come every hop_ samples from the first.
@@ -510,6 +587,12 @@ unsigned Synapse::readHopsAhead(unsigned frames) noexcept
     unsigned count = 0;
     if (first >= frames)
         return count;
+    // The full-rate reading of a hop reads the ring up to where the engines read then: the chunk's samples
+    // are put in place now rather than as each is stepped (the stepping writes the same values again). The
+    // ring's spare span keeps what they overwrite out of every reader's reach.
+    const unsigned head = std::min(frames, length - pos_);
+    std::copy(mono, mono + head, ring_.data() + pos_);
+    std::copy(mono + head, mono + frames, ring_.data());
     // One scratch run serves the chunk's analyses, one after another.
     const ScratchFloats scratch(*GetHost(), tracker_->scratchFloats(), 0, false);
     for (unsigned j = first; j < frames && count < hopReadings_.size(); j += hop_)
@@ -587,7 +670,7 @@ void Synapse::stepSamples(unsigned frames, const float* mono, bool decimatedAhea
     // Without a hook, which may reset the element between samples, the tracker reads the whole chunk's
     // hops first, from the decimated ring already written ahead.
     constexpr bool kHopsAhead = !kHooked;
-    const unsigned hopsRead = kHopsAhead ? readHopsAhead(frames) : 0;
+    const unsigned hopsRead = kHopsAhead ? readHopsAhead(frames, mono) : 0;
     unsigned nextHop = 0;
     for (unsigned j = 0; j < frames; ++j) {
         if (kHooked && hook_)

@@ -130,13 +130,18 @@ private:
     bool filterAndDecimateChunk(unsigned frames, const float* source, float* mono) noexcept;
     /// decimateChunk's end: the anti-aliased groups summed, prefiltered and clipped into the decimated ring.
     void sumGroups(unsigned groups, unsigned first) noexcept;
-    /// Runs the tracker at each hop of the next `frames` samples into hopReadings_, from the decimated ring
-    /// written ahead, and returns how many.
-    unsigned readHopsAhead(unsigned frames) noexcept;
+    /// Runs the tracker at each hop of the next `frames` samples (`mono`) into hopReadings_, from the
+    /// decimated ring written ahead, and returns how many.
+    unsigned readHopsAhead(unsigned frames, const float* mono) noexcept;
     /// The tracker's analysis and current period at the hop where the write position is `pos` and the
     /// engines read at `readPos`.
     /// `scratch` as the tracker's analysis takes it, or null.
     HopReading readHop(unsigned pos, unsigned readPos, float* scratch) noexcept;
+    /// The tracker's current period, `lag` samples at the full rate, read again in the full-rate ring around
+    /// that lag, for the stretch whose newest sample is `newest`. Between the decimated ring's samples the
+    /// reading wavers by a few hundredths of a sample from one hop to the next, and grains laid out at
+    /// periods that waver so spread noise between the harmonics of a steady note.
+    float fullRateLag(float lag, unsigned newest) noexcept;
     /// The prefilter and the clipping of one group's filtered sum.
     float decimatedFrom(float sum) noexcept;
     /// The clipping of one prefiltered sum.
@@ -175,6 +180,10 @@ private:
     float pitchHz_ = 0;
     float clarity_ = 0;
     std::vector<HopReading> hopReadings_;
+    /// The last of fullRateLag's readings and the decimated one it came from; its stretch where it wraps.
+    float refinedFrom_ = 0;
+    float refinedLag_ = 0;
+    std::vector<float> fullRateStretch_;
     VoiceMixerDelegate* mixer_ = nullptr;
     std::unique_ptr<GranularSynthLent> lent_;
     std::unique_ptr<GranularSynthPSOLA> psola_;

@@ -338,7 +338,9 @@ TEST(VocalElementVoices, CorrectedLeadLandsOnTheScale)
 TEST(VocalElementVoices, CorrectedLeadHoldsASteadyToneCleanAcrossEveryVocalRange)
 {
     // Nine notes over each range's span, from just above its lowest pitch to just below its highest, each
-    // sung 30 cents sharp or flat in turn. The chromatic scale takes every one to its own note.
+    // sung 30 cents sharp or flat in turn. The chromatic scale takes every one to its own note. Grains laid
+    // out at a period that wavers by a few hundredths of a sample from one reading to the next spread noise
+    // between the harmonics; the higher notes showed it first, up to -49 dB.
     struct Range {
         unsigned index;
         const char* name;
@@ -364,7 +366,7 @@ TEST(VocalElementVoices, CorrectedLeadHoldsASteadyToneCleanAcrossEveryVocalRange
             what << range.name << ", note " << note << " sung " << offsetCents << " cents off: " << centsOff
                  << " cents, " << m.betweenHarmonicsDb << " dB between harmonics";
             EXPECT_NEAR(centsOff, 0.0, 2.0) << what.str();
-            EXPECT_LE(m.betweenHarmonicsDb, -45.0) << what.str();
+            EXPECT_LE(m.betweenHarmonicsDb, -53.0) << what.str();
         }
     }
 }
