@@ -4,11 +4,13 @@
 #include "base/LCGRandom.h"
 #include "base/Path.h"
 #include "platform/Desktop.h"
+#include "platform/RunLoop.h"
 #include "platform/SystemQueries.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <unistd.h>
 
 namespace Util {
 
@@ -193,18 +195,46 @@ String FileURLFromPath(const String& absolutePath)
     return String(std::move(url));
 }
 
+namespace {
+
+/// The URL that `OpenURL` hands over for `text`; false when there is none.
+bool urlToOpen(const String& text, bool isFilePath, std::string& url)
+{
+    if (!isFilePath)
+        return makeURL(text.View(), url);
+    const String path = Path::NormalizeFile(Path::MakeAbsolute(text));
+    if (path.IsEmpty())
+        return false;
+    url = FileURLFromPath(path).ToStdString();
+    return true;
+}
+
+} // namespace
+
 bool OpenURL(const String& text, bool isFilePath)
 {
     std::string url;
-    if (isFilePath) {
-        const String path = Path::NormalizeFile(Path::MakeAbsolute(text));
-        if (path.IsEmpty())
-            return false;
-        url = FileURLFromPath(path).ToStdString();
-    } else if (!makeURL(text.View(), url)) {
+    return urlToOpen(text, isFilePath, url) && Platform::Desktop::openWithDesktop(url);
+}
+
+bool OpenURLWatched(const String& text, bool isFilePath, std::weak_ptr<void> owner, std::function<void()> failed)
+{
+    std::string url;
+    const int ended = urlToOpen(text, isFilePath, url) ? Platform::Desktop::openWithDesktopWatched(url) : -1;
+    if (ended < 0)
         return false;
-    }
-    return Platform::Desktop::openWithDesktop(url);
+    Platform::RunLoop& loop = Platform::RunLoop::shared();
+    const auto watcher = std::make_shared<Platform::RunLoop::Id>(0);
+    *watcher = loop.addDescriptor(ended, Platform::RunLoop::Watch::Readable,
+        [ended, watcher, owner = std::move(owner), failed = std::move(failed)] {
+            Platform::RunLoop::shared().removeDescriptor(*watcher);
+            if (!Platform::Desktop::openerSucceeded(ended) && !owner.expired() && failed)
+                failed();
+        });
+    // Unwatched, the opener still runs; only its failure goes unheard.
+    if (*watcher == 0)
+        ::close(ended);
+    return true;
 }
 
 namespace Help {

@@ -3,6 +3,8 @@
 #include "base/String.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 /// Questions about the machine and the host process, and small services of the system: unique file names and
 /// opening links with the user's programs. Nothing throws; failures give the null String, 0 or false. Any
@@ -46,6 +48,11 @@ String MakeUniqueFileName(const String& templatePath, bool removeExisting, unsig
 /// text must be a URL (blanks become "%20"). True when it could be handed over. Main thread: it waits until
 /// the opener has started.
 bool OpenURL(const String& text, bool isFilePath);
+
+/// As `OpenURL`, and should the desktop's opener then fail (where no program takes the file, say), `failed` is
+/// called at a pump of the shared run loop, unless `owner` has gone by then. The opener may run as long as the
+/// program it starts, so its end is watched, never waited for. Main thread only.
+bool OpenURLWatched(const String& text, bool isFilePath, std::weak_ptr<void> owner, std::function<void()> failed);
 
 /// The file URL of an absolute path, with the bytes a URL cannot hold escaped.
 String FileURLFromPath(const String& absolutePath);

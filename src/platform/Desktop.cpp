@@ -1,6 +1,7 @@
 #include "platform/Desktop.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -136,19 +137,30 @@ std::vector<std::string> searchPath(const char* variable, const char* fallback)
     return entries;
 }
 
-bool openWithDesktop(const std::string& target)
-{
-    const std::string program = findProgram("xdg-open");
-    // A leading '-' would read as one of the opener's options; no URL or absolute path starts with one.
-    if (program.empty() || target.empty() || target.front() == '-')
-        return false;
+namespace {
 
+// What a waiter writes once the opener has ended.
+constexpr char kOpenerSucceeded = 0;
+constexpr char kOpenerFailed = 1;
+
+/// Starts `program target` detached: a child in a session of its own starts it and exits at once, so neither a
+/// zombie nor a wait is left behind. With `endReport` at 0 or above, a waiter between the child and the opener
+/// waits for the opener and writes how it ended to `endReport`; init adopts and reaps the waiter. True when the
+/// opener's program started.
+bool startDetached(const std::string& program, const std::string& target, int endReport)
+{
     // The exec failure travels back through a close-on-exec pipe: the pipe closes silently when exec works.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
         return false;
 
     char* const arguments[] = {const_cast<char*>("xdg-open"), const_cast<char*>(target.c_str()), nullptr};
+    const auto runOpener = [&program, &arguments, &report] {
+        ::execve(program.c_str(), arguments, environ);
+        const int error = errno;
+        [[maybe_unused]] auto written = ::write(report[1], &error, sizeof error);
+        ::_exit(127);
+    };
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(report[0]);
@@ -158,14 +170,34 @@ bool openWithDesktop(const std::string& target)
     if (child == 0) {
         // Only async-signal-safe calls from here on: the host may run other threads.
         ::setsid();
-        const pid_t opener = ::fork();
-        if (opener == 0) {
-            ::execve(program.c_str(), arguments, environ);
-            const int error = errno;
-            [[maybe_unused]] auto written = ::write(report[1], &error, sizeof error);
-            ::_exit(127);
+        const pid_t next = ::fork();
+        if (next == 0 && endReport < 0)
+            runOpener();
+        if (next == 0) {
+            // The waiter. The host's own SIGCHLD handler has no business in it, and the opener must start with
+            // SIGPIPE as a shell would give it; a reader that has gone must not kill the waiter.
+            struct sigaction action { };
+            action.sa_handler = SIG_DFL;
+            ::sigaction(SIGCHLD, &action, nullptr);
+            const pid_t opener = ::fork();
+            if (opener == 0)
+                runOpener();
+            action.sa_handler = SIG_IGN;
+            ::sigaction(SIGPIPE, &action, nullptr);
+            ::close(report[1]);
+            int status = 0;
+            pid_t waited = -1;
+            if (opener > 0) {
+                do {
+                    waited = ::waitpid(opener, &status, 0);
+                } while (waited < 0 && errno == EINTR);
+            }
+            const char end
+                = waited == opener && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kOpenerSucceeded : kOpenerFailed;
+            [[maybe_unused]] auto written = ::write(endReport, &end, sizeof end);
+            ::_exit(0);
         }
-        ::_exit(opener < 0 ? 1 : 0);
+        ::_exit(next < 0 ? 1 : 0);
     }
     ::close(report[1]);
     int status = 0;
@@ -178,6 +210,49 @@ bool openWithDesktop(const std::string& target)
     } while (got < 0 && errno == EINTR);
     ::close(report[0]);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+}
+
+/// The opener's path for `target`; empty when there is none, or when `target` cannot be handed to it.
+std::string openerFor(const std::string& target)
+{
+    // A leading '-' would read as one of the opener's options; no URL or absolute path starts with one.
+    if (target.empty() || target.front() == '-')
+        return {};
+    return findProgram("xdg-open");
+}
+
+} // namespace
+
+bool openWithDesktop(const std::string& target)
+{
+    const std::string program = openerFor(target);
+    return !program.empty() && startDetached(program, target, -1);
+}
+
+int openWithDesktopWatched(const std::string& target)
+{
+    const std::string program = openerFor(target);
+    int end[2];
+    if (program.empty() || ::pipe2(end, O_CLOEXEC) != 0)
+        return -1;
+    const bool started = startDetached(program, target, end[1]);
+    ::close(end[1]);
+    if (!started) {
+        ::close(end[0]);
+        return -1;
+    }
+    return end[0];
+}
+
+bool openerSucceeded(int descriptor)
+{
+    char end = kOpenerFailed;
+    ssize_t got = 0;
+    do {
+        got = ::read(descriptor, &end, sizeof end);
+    } while (got < 0 && errno == EINTR);
+    ::close(descriptor);
+    return got == 1 && end == kOpenerSucceeded;
 }
 
 bool graphicalSessionAvailable()

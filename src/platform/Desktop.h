@@ -31,6 +31,15 @@ std::vector<std::string> searchPath(const char* variable, const char* fallback);
 /// The opener runs detached, so neither a zombie nor a wait is left behind. True when it could be started.
 bool openWithDesktop(const std::string& target);
 
+/// As `openWithDesktop`, for a caller that wants to hear how the opener ended (it fails where the desktop has
+/// no program for the target). Returns a descriptor that becomes readable once it has ended, or -1 when it could
+/// not be started. The opener may run as long as the program it starts, so the descriptor is for a run loop to
+/// watch, never to wait on; `openerSucceeded` reads it. Closing it unread leaves nothing behind either.
+int openWithDesktopWatched(const std::string& target);
+
+/// Whether the opener of a readable descriptor of `openWithDesktopWatched` ended with success; closes it.
+bool openerSucceeded(int descriptor);
+
 /// Whether a graphical session is reachable (DISPLAY or WAYLAND_DISPLAY is set).
 bool graphicalSessionAvailable();
 

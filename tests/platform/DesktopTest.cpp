@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,22 @@ TEST(Desktop, HandsTheTargetToTheOpenerAsOneArgumentWithoutAShell)
     EXPECT_FALSE(Platform::Desktop::openWithDesktop(""));
 }
 
+TEST(Desktop, AWatchedOpenerTellsOnceItEndsWhetherItSucceeded)
+{
+    // xdg-open ends with 3 where no program takes the target and 4 where the one it started failed.
+    for (const auto& [exitStatus, succeeded] : {std::pair{0, true}, {3, false}, {4, false}}) {
+        TestSupport::TestHome home;
+        TestSupport::FakeOpener opener(home, exitStatus);
+        const int ended = Platform::Desktop::openWithDesktopWatched("https://example.invalid/a b");
+        ASSERT_GE(ended, 0) << exitStatus;
+        pollfd ready{ended, POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 5000), 1) << exitStatus;
+        EXPECT_EQ(Platform::Desktop::openerSucceeded(ended), succeeded) << exitStatus;
+        EXPECT_EQ(opener.takeArguments(), "https://example.invalid/a b\n") << exitStatus;
+    }
+    EXPECT_EQ(Platform::Desktop::openWithDesktopWatched("--version"), -1);
+}
+
 TEST(Desktop, OpeningFailsWhenNoOpenerIsInstalled)
 {
     TestSupport::TestHome home;
@@ -64,6 +81,7 @@ TEST(Desktop, OpeningFailsWhenNoOpenerIsInstalled)
     const std::string saved = path ? path : "";
     setenv("PATH", (home.root() + "nowhere").c_str(), 1);
     EXPECT_FALSE(Platform::Desktop::openWithDesktop("https://example.invalid/"));
+    EXPECT_EQ(Platform::Desktop::openWithDesktopWatched("https://example.invalid/"), -1);
     setenv("PATH", saved.c_str(), 1);
 }
 

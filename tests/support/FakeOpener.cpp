@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace TestSupport {
@@ -17,11 +18,14 @@ constexpr int kWaitSteps = 500;
 constexpr auto kWaitStep = std::chrono::milliseconds(10);
 } // namespace
 
-FakeOpener::FakeOpener(const TestHome& home) : folder_(home.root() + "opener-bin/"), log_(home.root() + "opened.txt")
+FakeOpener::FakeOpener(const TestHome& home, int exitStatus)
+    : folder_(home.root() + "opener-bin-" + std::to_string(exitStatus) + "/")
+    , log_(home.root() + "opened.txt")
 {
     // Written to a side file and renamed, so that a reader never sees half a record.
-    writeFile(folder_ + "xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log_
-                                        + ".part'\nmv '" + log_ + ".part' '" + log_ + "'\n");
+    writeFile(folder_ + "xdg-open",
+        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log_ + ".part'\nmv '" + log_ + ".part' '"
+            + log_ + "'\nexit " + std::to_string(exitStatus) + "\n");
     ::chmod((folder_ + "xdg-open").c_str(), 0755);
     const char* path = std::getenv("PATH");
     savedPath_ = path ? path : "";

@@ -7,10 +7,11 @@ namespace TestSupport {
 class TestHome;
 
 /// Puts a stand-in for the desktop's link opener first on PATH for as long as it lives. It records the
-/// arguments it was started with, one a line. Main thread only: it changes the process environment.
+/// arguments it was started with, one a line, and ends with `exitStatus` (xdg-open's 3 where no program takes
+/// the target). Main thread only: it changes the process environment.
 class FakeOpener {
 public:
-    explicit FakeOpener(const TestHome& home);
+    explicit FakeOpener(const TestHome& home, int exitStatus = 0);
     ~FakeOpener();
     FakeOpener(const FakeOpener&) = delete;
     FakeOpener& operator=(const FakeOpener&) = delete;

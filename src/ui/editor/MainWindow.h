@@ -116,6 +116,8 @@ private:
     void connectClick(const String& windowName, void (MainWindow::*handler)());
     void connectPatchSelector(const String& modeName, unsigned mode);
     static void toggleDesigner(Window* window);
+    /// Says why Help shows no guide: it is missing, or no viewer could be started for it.
+    void sayHelpCannotOpen(bool guideExists);
 
     Signal<> helpRequestSignal_;
     std::unique_ptr<PluginPresetAccess> presetAccess;
@@ -143,6 +145,8 @@ private:
     Rect waveMeterRect{0, -1, 0, -1};
     Window* xyPadWindow = nullptr;
     LCToolTip* toolTip = nullptr;
+    // Gone with the window, so that a viewer failing after the editor closed says nothing.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace UI

@@ -70,11 +70,18 @@ void MainWindow::openHelp(int)
     String path = Util::Path::NormalizeFile(Util::GetDocumentsFolder()) + "/Halvorn/" + definition->getHelpFileName();
     path = Util::Path::MakeAbsolute(path);
     // The desktop's opener is started detached and cannot report a missing file, so the file is looked
-    // for first: a missing guide gets its own message instead of a viewer that never appears.
+    // for first: a missing guide gets its own message instead of a viewer that never appears. An opener that
+    // starts may still find no viewer for the guide; it says so when it ends, which the run loop hears.
     const bool exists = Util::File::Exists(path);
-    if (exists && Util::OpenURL(Util::Path::NormalizeFile(path), true))
+    if (exists
+        && Util::OpenURLWatched(Util::Path::NormalizeFile(path), true, alive_, [this] { sayHelpCannotOpen(true); }))
         return;
-    const String message = exists
+    sayHelpCannotOpen(exists);
+}
+
+void MainWindow::sayHelpCannotOpen(bool guideExists)
+{
+    const String message = guideExists
         ? String("An error occurred while trying to launch your pdf viewer to view the help documentation.  "
                  "Please contact Halvorn support for assistance.")
         : String("Help documentation could not be found. Please run the Tessaly installer to restore it.");

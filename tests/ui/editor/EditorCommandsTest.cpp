@@ -240,7 +240,9 @@ TEST_F(Editor, TheSelectorSwapsTheSpectrumAndThePadAndGivesTheSpectrumItsPlaceBa
 #include "base/SystemFolders.h"
 #include "support/FakeOpener.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace EditorTest {
 
@@ -302,6 +304,46 @@ TEST_F(Editor, HelpOpensTheGuideOrSaysWhyNot)
     EXPECT_EQ(system.getAskedQuestions().back().message,
               "An error occurred while trying to launch your pdf viewer to view the help documentation.  "
               "Please contact Halvorn support for assistance.");
+}
+
+TEST_F(Editor, HelpSaysSoWhenTheDesktopHasNoViewerForTheGuide)
+{
+    ASSERT_TRUE(open());
+    const std::string guide
+        = (std::filesystem::path(Util::GetDocumentsFolder().c_str()) / "Halvorn/Tessaly/Tessaly Help.pdf").string();
+    ASSERT_TRUE(TestSupport::writeFile(guide, "%PDF-1.4\n"));
+    const std::size_t before = system.getAskedQuestions().size();
+    // The opener's end comes back through the run loop, some time after it was started.
+    auto questionsWithin = [this](std::chrono::milliseconds wait, std::size_t enough) {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (system.getAskedQuestions().size() < enough && std::chrono::steady_clock::now() < until) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return system.getAskedQuestions().size();
+    };
+    {
+        TestSupport::FakeOpener viewer(home);
+        window().helpRequestSignal().emit();
+        EXPECT_NE(viewer.takeArguments().find("Help.pdf"), std::string::npos);
+        EXPECT_EQ(questionsWithin(std::chrono::milliseconds(300), before + 1), before) << "a viewer started";
+    }
+
+    constexpr int kNoProgramForTheFile = 3;
+    TestSupport::FakeOpener noViewer(home, kNoProgramForTheFile);
+    window().helpRequestSignal().emit();
+    EXPECT_NE(noViewer.takeArguments().find("Help.pdf"), std::string::npos);
+    ASSERT_EQ(questionsWithin(std::chrono::seconds(5), before + 1), before + 1) << "no viewer took the guide";
+    EXPECT_EQ(system.getAskedQuestions().back().title, "Unable to Launch Help");
+    EXPECT_EQ(system.getAskedQuestions().back().message,
+        "An error occurred while trying to launch your pdf viewer to view the help documentation.  "
+        "Please contact Halvorn support for assistance.");
+
+    // An editor closed before the opener ends hears nothing of it.
+    window().helpRequestSignal().emit();
+    EXPECT_NE(noViewer.takeArguments().find("Help.pdf"), std::string::npos);
+    close();
+    EXPECT_EQ(questionsWithin(std::chrono::milliseconds(300), before + 2), before + 1);
 }
 
 } // namespace EditorTest
