@@ -135,6 +135,9 @@ public:
     const std::vector<char>& getForbiddenCharacters() const { return forbiddenCharacters_; }
     /// A committed name that would leave its folder or that the user could not have typed.
     bool isAcceptableName(const String& name) const;
+    /// Why a file or folder cannot take `name` (ending in `extension` on the disk), in words for the user;
+    /// empty when it can: not acceptable, only blanks (a blank row), or longer than a name may be.
+    String whyNameIsRefused(const String& name, const String& extension) const;
 
     // ---- public state --------------------------------------------------------------------------
     bool editable = false;
@@ -142,6 +145,8 @@ public:
     checked_value<String> flaggedPath;
 
 protected:
+    /// Says in a message box why what the user asked cannot be done.
+    static void tellWhy(const char* title, const String& message);
     /// Rows, scroll bar and redraw after the model changed.
     void rebuild();
     const FileExplorerRow* rowAtIndex(checked_value<unsigned> row) const;

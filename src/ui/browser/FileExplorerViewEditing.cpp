@@ -28,6 +28,11 @@ bool askYesNo(const char* title, const String& message)
     return Native::askYesNo(nullptr, String(title), message, false, 0, kQuestionStyle);
 }
 
+/// The warning look of what cannot be done.
+constexpr unsigned kRefusalStyle = 2;
+// The longest name, in bytes, that the file systems of the preset folders take.
+constexpr unsigned kLongestName = 255;
+
 } // namespace
 
 void FileExplorerView::reload()
@@ -52,6 +57,32 @@ bool FileExplorerView::isAcceptableName(const String& name) const
     return true;
 }
 
+void FileExplorerView::tellWhy(const char* title, const String& message)
+{
+    Native::showMessageBox(nullptr, String(title), message, 0, kRefusalStyle);
+}
+
+String FileExplorerView::whyNameIsRefused(const String& name, const String& extension) const
+{
+    if (name.Trimmed().IsEmpty())
+        return String("A name of only spaces would show as a blank row: type a name.");
+    if (name == String(".") || name == String(".."))
+        return String("A name cannot be . or .. : type another.");
+    if (!isAcceptableName(name)) {
+        String shown("/");
+        for (char c : forbiddenCharacters_)
+            if (c != '/') {
+                shown += ' ';
+                shown += c;
+            }
+        return String("A name cannot hold any of these: %1").Arg(shown);
+    }
+    if (name.Length() + extension.Length() > kLongestName)
+        return String("The name is too long: a name may have at most %1 letters (fewer with accented ones).")
+            .Arg(kLongestName - extension.Length());
+    return {};
+}
+
 String FileExplorerView::renameRow(unsigned rowIndex, bool)
 {
     if (rowIndex >= rows_.size())
@@ -69,8 +100,12 @@ String FileExplorerView::renameRow(unsigned rowIndex, bool)
     const Native::InlineEditorPurpose purpose(String("Rename ") + row.name);
     const bool confirmed
         = Native::runInlineEditor(frame, centre, text, checked_value<int>(w - s), forbiddenCharacters_, false, 0);
-    if (!confirmed || text == row.name || text.IsEmpty() || !isAcceptableName(text))
+    if (!confirmed || text == row.name || text.IsEmpty())
         return row.path;
+    if (const String why = whyNameIsRefused(text, row.folder ? String() : model_.firstExtension()); !why.IsEmpty()) {
+        tellWhy("Name Not Changed", why);
+        return row.path;
+    }
 
     const String dir = Util::Path::Normalize(Util::Path::Directory(Util::Path::MakeAbsolute(row.path)));
     const String oldPath = row.path;
@@ -85,8 +120,11 @@ String FileExplorerView::renameRow(unsigned rowIndex, bool)
         && !askOkCancel("Overwrite?", String("Do you want to overwrite %1 ?").Arg(newPath)))
         return oldPath;
 
-    if (!Util::File::Rename(oldAbsolute, newAbsolute))
+    if (!Util::File::Rename(oldAbsolute, newAbsolute)) {
+        tellWhy(
+            "Name Not Changed", String("%1 could not be renamed: check that its folder may be written.").Arg(row.name));
         return oldPath;
+    }
 
     if (row.folder) {
         replacePathIn(expandedFolders_, oldPath, newPath);

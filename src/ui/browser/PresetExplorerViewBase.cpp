@@ -160,8 +160,13 @@ checked_value<String> PresetExplorerViewBase::newPreset(
     adjustNewPresetValues(values);
     working->getValues() = values;
     // Nothing was written: selecting and renaming a file that is not there would only mislead.
-    if (!file->save(path, working->getValues(), true))
+    if (!file->save(path, working->getValues(), true)) {
+        tellWhy("Preset Not Saved",
+            String("The new preset could not be saved in %1: check that the disk has room and that the folder may "
+                   "be written.")
+                .Arg(Util::Path::Normalize(folder)));
         return {};
+    }
 
     const String shown = Util::Path::NormalizeFile(path);
     clearSelectedFiles();

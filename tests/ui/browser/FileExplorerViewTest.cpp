@@ -100,7 +100,8 @@ TEST_F(ExplorerView, ACommittedNameThatWouldLeaveItsFolderIsRefused)
     }
     EXPECT_TRUE(fs::exists(root + "/Take.xml"));
     EXPECT_FALSE(fs::exists(presetFolder() + "/x.xml"));
-    EXPECT_TRUE(system.getAskedQuestions().size() == 6u) << "only the six edits were shown";
+    EXPECT_EQ(system.getAskedQuestions().size(), 12u) << "only the six edits were shown, each refusal saying why";
+    EXPECT_EQ(askedTitles(), std::vector<std::string>(6, "Name Not Changed"));
 }
 
 TEST_F(ExplorerView, ARenamedFileLeavesTheSelectionSoDeleteCannotReachItsOldName)

@@ -199,15 +199,51 @@ TEST_F(PresetWindowTest, AnUpdateThatCannotBeSavedKeepsTheEditsUnsaved)
     EXPECT_NE(readBytes(presetPath("Lead.xml")), before);
 }
 
-TEST_F(PresetWindowTest, ANewPresetThatCannotBeSavedIsNeitherSelectedNorRenamed)
+TEST_F(PresetWindowTest, ANewPresetThatCannotBeSavedIsNeitherSelectedNorRenamedAndTheUserIsToldWhy)
 {
     open();
     std::filesystem::create_directories(presetPath(".New Preset.xml.saving/blocker"));
     const auto asked = system.getAskedQuestions().size();
     window->getAddButton()->clickedSignal().emit();
     EXPECT_FALSE(std::filesystem::exists(presetPath("New Preset.xml")));
-    EXPECT_EQ(system.getAskedQuestions().size(), asked) << "no rename was offered";
+    const std::vector<Platform::ModalRequest> requests = system.getAskedQuestions();
+    ASSERT_EQ(requests.size(), asked + 1) << "no rename was offered, only why";
+    EXPECT_EQ(requests.back().kind, Platform::ModalRequest::Kind::Alert);
+    EXPECT_EQ(requests.back().title, "Preset Not Saved");
+    EXPECT_NE(requests.back().message.find("check that the disk has room"), std::string::npos)
+        << requests.back().message;
     EXPECT_NE(view().lastSelected().ValueOr(String()), String(presetPath("New Preset.xml")));
+}
+
+TEST_F(PresetWindowTest, ANameANewPresetCannotTakeIsRefusedSayingWhyAndTheNewPresetKeepsItsOwn)
+{
+    struct Case {
+        std::string name;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"   ", "only spaces would show as a blank row"},
+        {std::string(300, 'a'), "too long: a name may have at most 251 letters"},
+        {"Lead?", "cannot hold any of these: / \\ : * ? \" < > |"},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        answerEdit(c.name);
+        window->getAddButton()->clickedSignal().emit();
+        poll();
+        const std::vector<Platform::ModalRequest> requests = system.getAskedQuestions();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().title, "Name Not Changed");
+        EXPECT_NE(requests.back().message.find(c.says), std::string::npos) << requests.back().message;
+        EXPECT_TRUE(std::filesystem::exists(presetPath("New Preset.xml")));
+        std::filesystem::remove(presetPath("New Preset.xml"));
+        poll();
+    }
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(presetFolder()))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 0u) << "no file under a name it could not take";
 }
 
 TEST_F(PresetWindowTest, TheHubForgetsPresetsThatWentWithADeletedOrRenamedFolder)
