@@ -231,9 +231,7 @@ public:
     }
     const float* next()
     {
-        for (std::uint32_t i = 0; i < frames_; ++i)
-            block_[i] = (*voice_)[(position_ + i) % voice_->size()];
-        position_ += frames_;
+        position_ = Bench::copyLooped(*voice_, position_, frames_, block_.data());
         return block_.data();
     }
 
@@ -366,9 +364,8 @@ public:
     const float* block() override
     {
         std::memcpy(input_.data(), voice_.next(), frames_ * sizeof(float));
-        for (std::uint32_t i = 0; i < frames_; ++i)
-            carrierLeft_[i] = carrierRight_[i] = chord_[(position_ + i) % chord_.size()];
-        position_ += frames_;
+        position_ = Bench::copyLooped(chord_, position_, frames_, carrierLeft_.data());
+        std::copy_n(carrierLeft_.begin(), frames_, carrierRight_.begin());
         for (auto& fat1 : fat1_)
             fat1->run(frames_);
         vocoder_.run(frames_);

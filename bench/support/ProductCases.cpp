@@ -5,6 +5,7 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -158,6 +159,20 @@ std::unique_ptr<Adapter::HostedInstance> makeInstance(const std::vector<Setting>
     return hosted;
 }
 
+std::size_t copyLooped(const std::vector<float>& voice, std::size_t from, std::uint32_t frames, float* out)
+{
+    // In runs up to the voice's end: a division for every sample would weigh on the side that is timed.
+    for (std::uint32_t done = 0; done < frames;) {
+        const auto run = static_cast<std::uint32_t>(std::min<std::size_t>(frames - done, voice.size() - from));
+        std::copy_n(voice.begin() + static_cast<std::ptrdiff_t>(from), run, out + done);
+        done += run;
+        from += run;
+        if (from == voice.size())
+            from = 0;
+    }
+    return from;
+}
+
 Player::Player(Adapter::HostedInstance& hosted, std::uint32_t blockFrames, const std::vector<float>& voice)
     : hosted_(&hosted)
     , voice_(&voice)
@@ -169,14 +184,12 @@ Player::Player(Adapter::HostedInstance& hosted, std::uint32_t blockFrames, const
 
 void Player::block(bool silent)
 {
-    const std::vector<float>& voice = *voice_;
     const auto frames = static_cast<std::uint32_t>(left_.size());
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        const float sample = silent ? 0.0f : voice[(position_ + i) % voice.size()];
-        left_[i] = sample;
-        right_[i] = sample;
-    }
-    position_ += frames;
+    if (silent)
+        std::fill(left_.begin(), left_.end(), 0.0f);
+    else
+        position_ = copyLooped(*voice_, position_, frames, left_.data());
+    std::copy(left_.begin(), left_.end(), right_.begin());
     float* channels[2] = {left_.data(), right_.data()};
     if (!chordStruck_) {
         std::int32_t messages[3];

@@ -46,6 +46,10 @@ const std::vector<Setting>& everything();
 /// `missing` (and skipped).
 std::unique_ptr<Adapter::HostedInstance> makeInstance(const std::vector<Setting>& settings, std::string& missing);
 
+/// Copies `frames` samples of `voice` from `from` on into `out`, going round to its start, and gives the
+/// position after them.
+std::size_t copyLooped(const std::vector<float>& voice, std::size_t from, std::uint32_t frames, float* out);
+
 /// Feeds an instance blocks of a voice (the speech unless told otherwise, or silence) on both channels, and
 /// strikes the chord in the first block and holds it.
 class Player {
