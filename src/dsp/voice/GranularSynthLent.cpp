@@ -39,6 +39,15 @@ constexpr float kMostShiftStepLn = 0.01f;
 constexpr float kLargestSpreadStepLn = 0.12f;
 constexpr float kFewestStepParts = 2.0f;
 constexpr float kMostStepParts = 3.0f;
+// The marker reads a peak between samples through a low-pass at half the band (a reader for half the
+// rate). A reader of the whole band passes a bright voice's top octave whole at a sample and weakened half
+// way between two, so a peak read there moved by a hundredth of a sample with where it fell between
+// samples; on a steady tone whose period is no whole number of samples that alternated from one period to
+// the next, and the grains cut at the marks sounded a subharmonic 55 to 60 dB down. Below 12 kHz (at 48 kHz)
+// the low-pass reads every step alike, and what it leaves out does not decide where a voice's peak lies.
+// Four zero crossings at the halved rate reach as far as the whole band's eight, so a mark is found as soon.
+constexpr float kMarkReaderCrossings = 4.0f;
+constexpr float kMarkReaderBandShare = 2.0f;
 // The marker counts offsets in floats, which hold every whole number below this exactly.
 constexpr size_t kLongestRing = size_t{1} << 24;
 
@@ -186,6 +195,7 @@ GranularSynthLent::GranularSynthLent(std::span<const float> inputRing, uint32_t 
 {
     if (inputRing.size() >= kLongestRing)
         throw std::length_error("the grain engine's ring holds fewer than 2^24 samples");
+    markReader_.Init(false, kMarkReaderCrossings, kMarkReaderBandShare, 1.0f);
     historySpan_ = uint32_t(std::ceil(std::max(0.0f, maxDelaySamples)));
     // Marks are at least a shortest lag apart; the ring is sized for ranges down to a quarter of the
     // construction's, and drops its oldest mark rather than grow when it is full.

@@ -122,7 +122,7 @@ public:
     void tick(uint32_t o) noexcept override
     {
         const uint32_t length = ringLength();
-        marker_.advance(ring_.data(), length, o, period_, finestReader());
+        marker_.advance(ring_.data(), length, o, period_, markReader_);
         if (staysFor_ != 0 && o == stayNext_ && marker_.grainStart() == stayGrainStart_) {
             --staysFor_;
             stayNext_ = o + 1 >= length ? o + 1 - length : o + 1;
@@ -307,6 +307,8 @@ private:
     float stepHeldSamples_ = 0;
     bool periodHeld_ = false;
     GranuleMarker marker_;
+    /// Reads the ring between samples where the marker refines a peak: see kMarkReaderBandShare.
+    Resampler markReader_;
 
     // Marks: a ring of fixed capacity, oldest first.
     std::vector<Mark> marks_;

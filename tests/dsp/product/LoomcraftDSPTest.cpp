@@ -340,7 +340,10 @@ TEST(VocalElementVoices, CorrectedLeadHoldsASteadyToneCleanAcrossEveryVocalRange
     // Nine notes over each range's span, from just above its lowest pitch to just below its highest, each
     // sung 30 cents sharp or flat in turn. The chromatic scale takes every one to its own note. Grains laid
     // out at a period that wavers by a few hundredths of a sample from one reading to the next spread noise
-    // between the harmonics; the higher notes showed it first, up to -49 dB.
+    // between the harmonics; the higher notes showed it first, up to -49 dB. Grains cut at marks that move
+    // by a hundredth of a sample with where a peak falls between samples sound a subharmonic: -54 dB at
+    // 698 Hz, -55 at 622. The lowest note of the low range, 49 Hz, reads -57.6 dB either way, about where
+    // a peer corrector leaves it.
     struct Range {
         unsigned index;
         const char* name;
@@ -365,8 +368,9 @@ TEST(VocalElementVoices, CorrectedLeadHoldsASteadyToneCleanAcrossEveryVocalRange
             std::ostringstream what;
             what << range.name << ", note " << note << " sung " << offsetCents << " cents off: " << centsOff
                  << " cents, " << m.betweenHarmonicsDb << " dB between harmonics";
+            std::printf("[ figures  ] %s\n", what.str().c_str());
             EXPECT_NEAR(centsOff, 0.0, 2.0) << what.str();
-            EXPECT_LE(m.betweenHarmonicsDb, -53.0) << what.str();
+            EXPECT_LE(m.betweenHarmonicsDb, noteHz < 60.0 ? -57.0 : -62.0) << what.str();
         }
     }
 }
