@@ -14,7 +14,7 @@ endif()
 # NaN tests and exact float comparisons carry meaning: no contraction, no fast math.
 add_compile_options(-ffp-contract=off -Wall -Wextra -Wno-unused-parameter)
 # Every function in a section of its own, so that the module's link can lay out the code a live block runs
-# side by side (src/plugin/module/CMakeLists.txt). It changes where code lies, never what it computes.
+# side by side (src/module/CMakeLists.txt). It changes where code lies, never what it computes.
 add_compile_options(-ffunction-sections)
 # clang (the fuzz build) also flags members and constants that are only set, which gcc never reports;
 # the two compilers are held to the same set.
