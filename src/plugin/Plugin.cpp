@@ -1,6 +1,7 @@
 #include "plugin/Plugin.h"
 
 #include "base/Atomic.h"
+#include "base/BufferProfiler.h"
 #include "base/ConfigFile.h"
 #include "base/ContextBase.h"
 #include "base/CriticalSection.h"
@@ -8,15 +9,15 @@
 #include "base/DictionaryIO.h"
 #include "base/File.h"
 #include "base/Path.h"
-#include "base/Resources.h"
-#include "base/ScratchAllocator.h"
-#include "base/BufferProfiler.h"
 #include "base/PerfLog.h"
 #include "base/PoolAllocator.h"
+#include "base/Resources.h"
+#include "base/ScratchAllocator.h"
+#include "base/SimpleTimer.h"
 #include "base/SystemInfo.h"
 #include "base/TaskQueue.h"
-#include "base/Time.h"
 #include "base/Thread.h"
+#include "base/Time.h"
 #include "dsp/blocks/ChannelConfig.h"
 #include "dsp/blocks/FFTPool.h"
 #include "dsp/blocks/FloatingPointGuard.h"
@@ -24,15 +25,13 @@
 #include "dsp/framework/DSPSetImpl.h"
 #include "dsp/framework/Element.h"
 #include "dsp/framework/ElementState.h"
+#include "platform/RunLoop.h"
 #include "plugin/PluginAnalytics.h"
 #include "plugin/PluginDefinition.h"
 #include "plugin/PluginFactoryImpl.h"
 #include "plugin/PluginInternal.h"
 #include "plugin/PluginUICodeToken.h"
 #include "plugin/TransformBase.h"
-#include "platform/RunLoop.h"
-#include "ui/core/SimpleTimer.h"
-#include "ui/draw/HotDraw.h"
 
 #include <algorithm>
 #include <array>
@@ -920,10 +919,10 @@ std::int32_t Plugin::queryElements(TessalyElementQueryBlock* block)
                                      block->settleHookData, (block->resetFlag & 0xFF) != 0);
         return TESSALY_OK;
     case 3:
-        UI::hotDrawMode = static_cast<int>(block->hotDrawMode);
+        PluginFactoryImpl::getInstance().setHotDrawMode(block->hotDrawMode);
         return TESSALY_OK;
     case 4:
-        UI::hotDrawTextOnly = (block->textOnly & 0xFF) != 0;
+        PluginFactoryImpl::getInstance().setHotDrawTextOnly((block->textOnly & 0xFF) != 0);
         return TESSALY_OK;
     case 5:
         ProcessDrawSettings().textObserver = block->textObserver;

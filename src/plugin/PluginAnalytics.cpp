@@ -5,7 +5,6 @@
 #include "plugin/HostEnvironment.h"
 #include "plugin/PluginDefinition.h"
 #include "services/AnalyticsManager.h"
-#include "ui/core/CommandManager.h"
 
 #include <mutex>
 
@@ -100,24 +99,3 @@ void PluginAnalytics::postEvent(const Analytics::Hit& hit) { manager_->sendHit(h
 
 void PluginAnalytics::flush() { manager_->flush(); }
 
-void PluginAnalytics::registerCommands(Command::CommandManager& commands)
-{
-    Command::CommandManager::connectCommand(
-        commands.registerCommand(Command::EnableAnalyticsCommand::kCommandID), this,
-        [this](const Command::CommandInvocation& invocation) {
-            const auto* command = dynamic_cast<const Command::EnableAnalyticsCommand*>(&invocation);
-            if (!command)
-                return false;
-            setEnabled(command->enable);
-            return true;
-        });
-    Command::CommandManager::connectCommand(
-        commands.registerCommand(Command::PostEventCommand::kCommandID), this,
-        [this](const Command::CommandInvocation& invocation) {
-            const auto* command = dynamic_cast<const Command::PostAnalyticsHitCommand*>(&invocation);
-            if (!command)
-                return false;
-            postEvent(command->hit);
-            return true;
-        });
-}

@@ -3,7 +3,6 @@
 #include "base/String.h"
 #include "base/Trackable.h"
 #include "services/AnalyticsHit.h"
-#include "ui/core/CommandInvocation.h"
 
 #include <memory>
 #include <optional>
@@ -12,21 +11,6 @@ class PluginDefinition;
 namespace Analytics {
 class AnalyticsManager;
 }
-namespace Command {
-class CommandManager;
-
-/// A "Post Event" that carries the whole usage-statistics hit to send.
-class PostAnalyticsHitCommand final : public PostEventCommand {
-public:
-    explicit PostAnalyticsHitCommand(Analytics::Hit hit, void* argument = nullptr)
-        : PostEventCommand(hit.action, argument)
-        , hit(std::move(hit))
-    {
-    }
-
-    Analytics::Hit hit;
-};
-} // namespace Command
 namespace Util {
 class ConfigFile;
 }
@@ -35,8 +19,9 @@ class ConfigFile;
 /// processor count when they changed since last reported; told when the instance's editor opens for the first
 /// time, which reports the days since the editor was last opened and the host; flushed when the instance is
 /// uninitialised. The editor's "Enable Analytics" and "Post Event" commands land in `setEnabled` and
-/// `postEvent`. Nothing leaves the machine without the user's stored permission and a configured tracking id
-/// and collection host. Main thread, or the thread that builds the instance; one at a time.
+/// `postEvent` (the editor wires them: `Command::registerAnalyticsCommands`). Nothing leaves the machine without
+/// the user's stored permission and a configured tracking id and collection host. Main thread, or the thread
+/// that builds the instance; one at a time.
 class PluginAnalytics : public Trackable {
 public:
     /// Where hits go in place of the build's settings.
@@ -60,10 +45,6 @@ public:
     /// Sends the hit at once (dropped while disabled).
     void postEvent(const Analytics::Hit& hit);
     void flush();
-
-    /// Registers "Enable Analytics" and "Post Event" on an editor's commands, handled here for as long as this
-    /// object lives. The editor calls it when it makes its canvas. A "Post Event" without a hit is not handled.
-    void registerCommands(Command::CommandManager& commands);
 
     /// The host as reported: its name in lower case and its version ("host 1.2"); empty for a nameless host.
     static String hostText();

@@ -2,7 +2,7 @@
 
 #include "base/Resources.h"
 #include "base/SystemFolders.h"
-#include "ui/core/Translator.h"
+#include "base/Translator.h"
 
 PluginDefinition::PluginDefinition()
     : translator_(std::make_shared<Language::Translator>())

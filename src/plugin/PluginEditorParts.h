@@ -2,6 +2,7 @@
 
 #include "plugin/PluginEditor.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace UI {
@@ -20,4 +21,9 @@ public:
     virtual void setCanvasTheme(UI::Canvas* canvas) = 0;
     /// A new editor for `plugin`, opened as `placement` says, or null when it cannot be made.
     virtual std::unique_ptr<PluginEditor> createEditor(Plugin& plugin, const PluginEditor::Placement& placement) = 0;
+    /// The drawing diagnostics that flash what gets drawn, process-wide: the mode as the host's drawing request
+    /// numbers it (0 off, 1 while Caps Lock is down, 2 while the pointer is in the screen's top-left corner,
+    /// 3 always), and whether only text flashes.
+    virtual void setHotDrawMode(std::uint32_t mode) {}
+    virtual void setHotDrawTextOnly(bool textOnly) {}
 };

@@ -97,6 +97,18 @@ void PluginFactoryImpl::setEditorParts(std::unique_ptr<PluginEditorParts> parts)
     editorParts_ = std::move(parts);
 }
 
+void PluginFactoryImpl::setHotDrawMode(std::uint32_t mode)
+{
+    if (editorParts_)
+        editorParts_->setHotDrawMode(mode);
+}
+
+void PluginFactoryImpl::setHotDrawTextOnly(bool textOnly)
+{
+    if (editorParts_)
+        editorParts_->setHotDrawTextOnly(textOnly);
+}
+
 namespace UI {
 std::uint32_t GetDefaultColour(unsigned index)
 {

@@ -38,6 +38,9 @@ public:
     void setPluginMaker(PluginMaker maker);
     void setEditorParts(std::unique_ptr<PluginEditorParts> parts);
     bool hasEditorParts() const { return editorParts_ != nullptr; }
+    /// Hands the drawing diagnostics' switches to the editor parts (see PluginEditorParts); nothing without them.
+    void setHotDrawMode(std::uint32_t mode);
+    void setHotDrawTextOnly(bool textOnly);
 
 private:
     PluginDefinitionImpl definition_;

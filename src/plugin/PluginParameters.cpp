@@ -2,6 +2,7 @@
 
 #include "base/Atomic.h"
 #include "base/Thread.h"
+#include "base/Translator.h"
 #include "dsp/blocks/FloatingPointGuard.h"
 #include "dsp/framework/DSPSetImpl.h"
 #include "dsp/framework/Element.h"
@@ -9,7 +10,6 @@
 #include "plugin/ParamSetImpl.h"
 #include "plugin/PluginDefinition.h"
 #include "plugin/PluginInternal.h"
-#include "ui/core/Translator.h"
 
 #include <algorithm>
 #include <array>

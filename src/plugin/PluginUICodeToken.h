@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/core/CanvasUICodeToken.h"
+#include "base/CanvasUICodeToken.h"
 
 #include <atomic>
 #include <functional>

@@ -7,7 +7,6 @@
 #include "plugin/PluginAnalytics.h"
 #include "services/AnalyticsHit.h"
 #include "services/GoogleAnalyticsDispatcher.h"
-#include "ui/core/CommandManager.h"
 
 #include <gtest/gtest.h>
 
@@ -160,7 +159,7 @@ TEST(PluginAnalyticsWiring, WithPermissionTheFirstRunSendsFourHitsAndASecondRunT
     EXPECT_EQ(countContaining(requests, "&cd1=" + id), 4u);
 }
 
-TEST(PluginAnalyticsWiring, TheEditorCommandsSwitchTheStatisticsAndPostAtOnce)
+TEST(PluginAnalyticsWiring, SwitchingTheStatisticsOffDropsHitsAndOnPostsThemAtOnce)
 {
     TestSupport::TestHome home;
     {
@@ -175,29 +174,26 @@ TEST(PluginAnalyticsWiring, TheEditorCommandsSwitchTheStatisticsAndPostAtOnce)
         Instance instance;
         PluginAnalytics& analytics = instance.plugin().getAnalytics();
         ASSERT_TRUE(analytics.isEnabled());
-        Command::CommandManager commands;
-        analytics.registerCommands(commands);
 
         Analytics::Hit hit;
         hit.category = "Options";
         hit.action = "Dropped";
         hit.value = 1;
         hit.type = checked_value<int>(Analytics::Hit::Event);
-        EXPECT_TRUE(commands.invoke(Command::EnableAnalyticsCommand(false)));
+        analytics.setEnabled(false);
         EXPECT_FALSE(analytics.isEnabled());
-        EXPECT_TRUE(commands.invoke(Command::PostAnalyticsHitCommand(hit)));
+        analytics.postEvent(hit);
 
         hit.action = "Posted";
-        EXPECT_TRUE(commands.invoke(Command::EnableAnalyticsCommand(true)));
-        EXPECT_FALSE(commands.invoke(Command::PostEventCommand("Plain text"))) << "no hit, nothing to send";
-        EXPECT_TRUE(commands.invoke(Command::PostAnalyticsHitCommand(hit)));
+        analytics.setEnabled(true);
+        EXPECT_TRUE(analytics.isEnabled());
+        analytics.postEvent(hit);
         server.waitForRequests(1);
     }
     const std::vector<std::string> requests = requestsUpToMarker(server, 1);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(countContaining(requests, "&ec=Options&ea=Posted&ev=1"), 1u);
     EXPECT_EQ(countContaining(requests, "Dropped"), 0u);
-    EXPECT_EQ(countContaining(requests, "Plain"), 0u);
 }
 
 TEST(PluginAnalyticsWiring, AnInstanceWhoseHitsGetNoAnswerEndsPromptlyAndLeavesNoSender)

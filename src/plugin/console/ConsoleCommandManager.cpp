@@ -1,6 +1,6 @@
 #include "plugin/console/ConsoleCommandManager.h"
 
-#include "ui/core/SimpleTimer.h"
+#include "base/SimpleTimer.h"
 
 #include <utility>
 

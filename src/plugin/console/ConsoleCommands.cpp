@@ -9,9 +9,9 @@
 #include "base/Path.h"
 #include "base/Resources.h"
 #include "base/SystemInfo.h"
+#include "plugin/PluginFactoryImpl.h"
 #include "plugin/console/ConsoleCommandManager.h"
 #include "services/Http.h"
-#include "ui/draw/HotDraw.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -135,26 +135,28 @@ void Manager::consoleCommandParamPanel()
 
 void Manager::consoleCommandHotDraw(const String& line)
 {
+    PluginFactoryImpl& factory = PluginFactoryImpl::getInstance();
     const std::vector<String> words = line.Simplified().Split(' ');
     if (words.size() == 3 && words[0].ToLower() == "hotdraw" && words[1].ToLower() == "textonly") {
         // The digit is compared as typed.
         if (words[2] == "0")
-            UI::hotDrawTextOnly = false;
+            factory.setHotDrawTextOnly(false);
         else if (words[2] == "1")
-            UI::hotDrawTextOnly = true;
+            factory.setHotDrawTextOnly(true);
         return;
     }
     if (words.size() != 2 || words[0].ToLower() != "hotdraw")
         return;
+    // The modes as the host's drawing request numbers them (PluginEditorParts::setHotDrawMode).
     const String mode = words[1].ToLower();
     if (mode == "off")
-        UI::hotDrawMode = static_cast<int>(UI::HotDrawMode::Off);
+        factory.setHotDrawMode(0);
     else if (mode == "caps")
-        UI::hotDrawMode = static_cast<int>(UI::HotDrawMode::WhileCapsLock);
+        factory.setHotDrawMode(1);
     else if (mode == "cursor")
-        UI::hotDrawMode = static_cast<int>(UI::HotDrawMode::WhilePointerInCorner);
+        factory.setHotDrawMode(2);
     else if (mode == "on")
-        UI::hotDrawMode = static_cast<int>(UI::HotDrawMode::Always);
+        factory.setHotDrawMode(3);
 }
 
 void Manager::consoleCommandPreset(const String& line)

@@ -1,12 +1,12 @@
 #include "ui/core/Canvas.h"
 
+#include "base/CanvasUICodeToken.h"
 #include "base/ConfigFile.h"
 #include "base/Path.h"
 #include "base/PropertySerializer.h"
 #include "base/Resources.h"
 #include "base/StyleSheet.h"
 #include "base/TestAutomationTargets.h"
-#include "ui/core/CanvasUICodeToken.h"
 #include "ui/core/CommandManager.h"
 #include "ui/core/Design.h"
 #include "ui/core/Frame.h"

@@ -1,6 +1,7 @@
 #include "ui/design/PaletteEditor.h"
 
 #include "base/Clipboard.h"
+#include "base/SimpleTimer.h"
 #include "controller/BoolParamMemory.h"
 #include "controller/FloatParamMemory.h"
 #include "controller/Param.h"
@@ -10,7 +11,6 @@
 #include "ui/core/Frame.h"
 #include "ui/core/HostWindow.h"
 #include "ui/core/Palette.h"
-#include "ui/core/SimpleTimer.h"
 #include "ui/draw/DrawContext.h"
 #include "ui/draw/Screenshot.h"
 #include "ui/native/HostWindowBase.h"

@@ -2,6 +2,7 @@
 
 #include "base/Clipboard.h"
 #include "base/ConfigFile.h"
+#include "base/SimpleTimer.h"
 #include "controller/BoolParamConfigFile.h"
 #include "controller/BoolParamMemory.h"
 #include "controller/FloatParamConfigFile.h"
@@ -11,7 +12,6 @@
 #include "ui/core/FrameScreenshot.h"
 #include "ui/core/HostWindow.h"
 #include "ui/design/DesignAid.h"
-#include "ui/core/SimpleTimer.h"
 #include "ui/design/DesignSession.h"
 #include "ui/draw/AGGInlineRenderer.h"
 #include "ui/draw/DIBits.h"

@@ -1,8 +1,8 @@
 #include "ui/editor/FileChangeChecker.h"
 
 #include "base/File.h"
+#include "base/SimpleTimer.h"
 #include "plugin/Plugin.h"
-#include "ui/core/SimpleTimer.h"
 
 #include <algorithm>
 

@@ -15,6 +15,8 @@
 #include "ui/design/DesignAid.h"
 #include "ui/design/DesignAid.h"
 #include "ui/design/PaletteEditor.h"
+#include "ui/draw/HotDraw.h"
+#include "ui/editor/AnalyticsCommands.h"
 #include "ui/editor/FileChangeChecker.h"
 #include "ui/editor/MainWindow.h"
 #include "ui/native/Alerts.h"
@@ -92,7 +94,7 @@ std::unique_ptr<ProductEditor> ProductEditor::open(Plugin& plugin, const Placeme
         state->canvas->setUICodeToken(plugin.getUICodeToken());
         state->canvas->activateOnClick = placement.activateOnClick;
         // Once per canvas: a rebuild keeps the canvas and its commands. The statistics outlive the canvas.
-        plugin.getAnalytics().registerCommands(*state->canvas->commandManager);
+        Command::registerAnalyticsCommands(*state->canvas->commandManager, plugin.getAnalytics());
     }
     Canvas* canvas = state->canvas.get();
 
@@ -175,6 +177,9 @@ void ProductEditorParts::setCanvasTheme(Canvas* canvas)
     if (canvas)
         prepareProductCanvas(*canvas);
 }
+
+void ProductEditorParts::setHotDrawMode(std::uint32_t mode) { hotDrawMode = static_cast<int>(mode); }
+void ProductEditorParts::setHotDrawTextOnly(bool textOnly) { hotDrawTextOnly = textOnly; }
 
 std::unique_ptr<PluginEditor> ProductEditorParts::createEditor(Plugin& plugin, const PluginEditor::Placement& placement)
 {

@@ -54,6 +54,8 @@ class ProductEditorParts final : public PluginEditorParts {
 public:
     void setCanvasTheme(Canvas* canvas) override;
     std::unique_ptr<PluginEditor> createEditor(Plugin& plugin, const PluginEditor::Placement& placement) override;
+    void setHotDrawMode(std::uint32_t mode) override;
+    void setHotDrawTextOnly(bool textOnly) override;
 };
 
 /// Gives a canvas the product's look: fonts, the canvas's and the product's widget kinds, the product palette,

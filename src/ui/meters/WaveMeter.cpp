@@ -1,8 +1,8 @@
 #include "ui/meters/WaveMeter.h"
 
+#include "base/SimpleTimer.h"
 #include "base/Time.h"
 #include "ui/core/Canvas.h"
-#include "ui/core/SimpleTimer.h"
 #include "ui/draw/DIBits.h"
 #include "ui/draw/Image.h"
 

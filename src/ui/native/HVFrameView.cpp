@@ -1,8 +1,8 @@
 #include "ui/native/HVFrameView.h"
 
+#include "base/CanvasUICodeToken.h"
 #include "platform/RunLoop.h"
 #include "ui/core/AccessibilityServerRoot.h"
-#include "ui/core/CanvasUICodeToken.h"
 #include "ui/core/Frame.h"
 #include "ui/native/HostWindowBase.h"
 #include "ui/native/Keyboard.h"

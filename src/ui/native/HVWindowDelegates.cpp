@@ -1,6 +1,6 @@
 #include "ui/native/HVWindowDelegates.h"
 
-#include "ui/core/CanvasUICodeToken.h"
+#include "base/CanvasUICodeToken.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/native/HVFrameView.h"

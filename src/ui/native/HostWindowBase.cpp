@@ -2,11 +2,11 @@
 
 #include "ui/native/Menu.h"
 
+#include "base/CanvasUICodeToken.h"
 #include "base/ConfigFile.h"
+#include "base/SimpleTimer.h"
 #include "ui/core/Canvas.h"
-#include "ui/core/CanvasUICodeToken.h"
 #include "ui/core/Frame.h"
-#include "ui/core/SimpleTimer.h"
 #include "ui/draw/DrawContext.h"
 #include "ui/native/ApplicationDelegate.h"
 #include "ui/native/Keyboard.h"

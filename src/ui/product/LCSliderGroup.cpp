@@ -1,12 +1,12 @@
 #include "ui/product/LCSliderGroup.h"
 
+#include "base/SimpleTimer.h"
 #include "base/Time.h"
 #include "controller/Param.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Cursor.h"
 #include "ui/core/Frame.h"
 #include "ui/core/PropertyTypes.h"
-#include "ui/core/SimpleTimer.h"
 #include "ui/product/EnabledController.h"
 #include "ui/product/LCSlider.h"
 #include "ui/widgets/display/Text.h"

@@ -1,5 +1,6 @@
 #include "ui/product/PixmapKnob.h"
 
+#include "base/SimpleTimer.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Cursor.h"
 #include "ui/core/EnumPropertyTypes.h"
@@ -7,7 +8,6 @@
 #include "ui/core/HostWindow.h"
 #include "ui/core/MouseWheel.h"
 #include "ui/core/PropertyTypes.h"
-#include "ui/core/SimpleTimer.h"
 #include "ui/core/TickClock.h"
 #include "ui/draw/DrawContext.h"
 #include "ui/draw/Image.h"

@@ -7,9 +7,9 @@
 #include "base/Folder.h"
 #include "base/Path.h"
 #include "base/Resources.h"
+#include "plugin/PluginFactoryImpl.h"
 #include "support/CommandOutput.h"
 #include "support/TestHome.h"
-#include "ui/draw/HotDraw.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +117,7 @@ TEST(ConsoleCommands, HotDrawWordsSetTheProcessSwitches)
 {
     struct Case {
         const char* line;
-        int mode;
+        std::uint32_t mode;
         bool textOnly;
     };
     const Case cases[] = {
@@ -125,14 +125,28 @@ TEST(ConsoleCommands, HotDrawWordsSetTheProcessSwitches)
         {"hotdraw off", 0, false},         {"hotdraw textonly 1", 0, true}, {"hotdraw textonly yes", 0, true},
         {"hotdraw textonly 0", 0, false},  {"hotdraw", 0, false},           {"hotdraw on now", 0, false},
     };
+    // The switches belong to the editor layer; a stand-in for its parts records them.
+    struct Switches final : PluginEditorParts {
+        void setCanvasTheme(UI::Canvas*) override {}
+        std::unique_ptr<PluginEditor> createEditor(Plugin&, const PluginEditor::Placement&) override { return nullptr; }
+        void setHotDrawMode(std::uint32_t mode) override { *modeSeen = mode; }
+        void setHotDrawTextOnly(bool textOnly) override { *textOnlySeen = textOnly; }
+        std::uint32_t* modeSeen = nullptr;
+        bool* textOnlySeen = nullptr;
+    };
+    std::uint32_t mode = 0;
+    bool textOnly = false;
+    auto switches = std::make_unique<Switches>();
+    switches->modeSeen = &mode;
+    switches->textOnlySeen = &textOnly;
+    PluginFactoryImpl::getInstance().setEditorParts(std::move(switches));
     Console console;
-    UI::hotDrawMode = 0;
-    UI::hotDrawTextOnly = false;
     for (const Case& c : cases) {
         console.manager.execute(c.line);
-        EXPECT_EQ(UI::hotDrawMode, c.mode) << c.line;
-        EXPECT_EQ(UI::hotDrawTextOnly, c.textOnly) << c.line;
+        EXPECT_EQ(mode, c.mode) << c.line;
+        EXPECT_EQ(textOnly, c.textOnly) << c.line;
     }
+    PluginFactoryImpl::getInstance().setEditorParts(nullptr);
 }
 
 TEST(ConsoleCommands, PresetWordsReachTheDelegate)

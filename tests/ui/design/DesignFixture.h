@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CanvasUICodeToken.h"
 #include "base/ConfigFile.h"
 #include "base/Resources.h"
 #include "platform/HeadlessWindowSystem.h"
@@ -8,7 +9,6 @@
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
 #include "ui/core/Canvas.h"
-#include "ui/core/CanvasUICodeToken.h"
 #include "ui/core/Frame.h"
 #include "ui/core/Window.h"
 #include "ui/design/DesignAid.h"

@@ -10,6 +10,7 @@
 #include "ui/core/WindowFactoryRegistration.h"
 #include "ui/draw/DIBits.h"
 #include "ui/draw/MemoryDrawContext.h"
+#include "ui/editor/AnalyticsCommands.h"
 #include "ui/editor/LCOptionsWindow.h"
 #include "ui/editor/OptionsTab.h"
 #include "ui/editor/Updater.h"
@@ -287,7 +288,7 @@ TEST_F(OptionsDialogTest, AnOptOutSurvivesClosingAnotherInstancesEditor)
 {
     instance.plugin().getSettings().SetBool(Options::kAnalyticsKey, true);
     InstanceTest::Instance second(48000.0f, TESSALY_CHANNELS_STEREO, true);
-    instance.plugin().getAnalytics().registerCommands(*canvas->commandManager);
+    Command::registerAnalyticsCommands(*canvas->commandManager, instance.plugin().getAnalytics());
 
     LCOptionsWindow& mine = open(instance);
     LCOptionsWindow& theirs = open(second);

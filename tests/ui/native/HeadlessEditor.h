@@ -1,12 +1,12 @@
 #pragma once
 
+#include "base/CanvasUICodeToken.h"
 #include "base/ConfigFile.h"
 #include "platform/HeadlessWindowSystem.h"
 #include "platform/RunLoop.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
 #include "ui/core/Canvas.h"
-#include "ui/core/CanvasUICodeToken.h"
 #include "ui/native/PlatformSupport.h"
 #include "ui/native/SystemHostWindow.h"
 

@@ -1,7 +1,7 @@
 #include "ui/native/accessibility/AccessibleNode.h"
 
+#include "base/CanvasUICodeToken.h"
 #include "ui/core/Canvas.h"
-#include "ui/core/CanvasUICodeToken.h"
 #include "ui/core/Frame.h"
 #include "ui/core/Window.h"
 #include "ui/native/accessibility/AccessibilityServer.h"

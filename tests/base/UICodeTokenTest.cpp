@@ -1,7 +1,7 @@
+#include "base/CanvasUICodeToken.h"
 #include "base/CriticalSection.h"
+#include "base/SimpleTimer.h"
 #include "platform/RunLoop.h"
-#include "ui/core/CanvasUICodeToken.h"
-#include "ui/core/SimpleTimer.h"
 
 #include <gtest/gtest.h>
 

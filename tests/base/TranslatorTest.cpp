@@ -1,4 +1,4 @@
-#include "ui/core/Translator.h"
+#include "base/Translator.h"
 
 #include <gtest/gtest.h>
 

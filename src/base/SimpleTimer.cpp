@@ -1,8 +1,8 @@
-#include "ui/core/SimpleTimer.h"
+#include "base/SimpleTimer.h"
 
+#include "base/CanvasUICodeToken.h"
 #include "base/CriticalSection.h"
 #include "platform/RunLoop.h"
-#include "ui/core/CanvasUICodeToken.h"
 
 #include <atomic>
 #include <chrono>

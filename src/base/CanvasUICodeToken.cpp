@@ -1,4 +1,4 @@
-#include "ui/core/CanvasUICodeToken.h"
+#include "base/CanvasUICodeToken.h"
 
 #include "base/Atomic.h"
 

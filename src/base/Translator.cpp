@@ -1,4 +1,4 @@
-#include "ui/core/Translator.h"
+#include "base/Translator.h"
 
 namespace Language {
 
