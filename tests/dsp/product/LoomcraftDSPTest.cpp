@@ -820,25 +820,32 @@ TEST(VocalElementVoices, AHarmonyOfRecordedSpeechPeaksNoHigherThanTheSpeaker)
 {
     // Each word starts from a breath or from silence. The harmony's level is matched to the singer's, and
     // a harmony voice comes in a little after him: matched against the singer of the same moment, the start
-    // of every word was lifted until the harmony had caught up, above the speaker's own peaks.
+    // of every word was lifted until the harmony had caught up, above the speaker's own peaks. Each vowel's
+    // start also moves where the harmony reads its source; over the half minute of prompts, onset after
+    // onset, a reading that drifted would come to read input not yet written.
     std::string announcements = "sox";
     for (const char* channel : {"Front_Center", "Front_Left", "Front_Right", "Rear_Center", "Rear_Left", "Rear_Right"})
         announcements += std::string(" /usr/share/sounds/alsa/") + channel + ".wav";
-    const auto input = speech(announcements + " -t wav -", "peaks");
-    ASSERT_GT(input.size(), 96000u) << "sox and alsa-utils are needed";
+    const std::pair<const char*, std::string> recordings[] = {
+        {"announcements", announcements + " -t wav -"},
+        {"prompts", "sox /usr/share/asterisk/sounds/en_US_f_Allison/demo-instruct.wav -t wav - trim 0 30"}};
     const auto peak = [](const std::vector<float>& x) {
         float p = 0;
         for (const float v : x)
             p = std::max(p, std::abs(v));
         return 20 * std::log10(double(p));
     };
-    VocalRig rig(48000.0f, kMono, false);
-    harmonyAlone(rig, 1);
-    const auto out = rig.run(input, 512);
-    std::printf("[ figures  ] announcements: harmony peaks %+.1f dB against the speaker's, level %+.1f dB\n",
-                peak(out) - peak(input), dbfs(out, 0) - dbfs(input, 0));
-    EXPECT_LE(peak(out) - peak(input), 1.0);
-    EXPECT_NEAR(dbfs(out, 0) - dbfs(input, 0), 0.0, 1.5);
+    for (const auto& [name, command] : recordings) {
+        const auto input = speech(command, std::string("peaks-") + name);
+        ASSERT_GT(input.size(), 96000u) << name << ": sox, alsa-utils and asterisk-core-sounds-en-wav are needed";
+        VocalRig rig(48000.0f, kMono, false);
+        harmonyAlone(rig, 1);
+        const auto out = rig.run(input, 512);
+        std::printf("[ figures  ] %s: harmony peaks %+.1f dB against the speaker's, level %+.1f dB\n", name,
+                    peak(out) - peak(input), dbfs(out, 0) - dbfs(input, 0));
+        EXPECT_LE(peak(out) - peak(input), 1.0) << name;
+        EXPECT_NEAR(dbfs(out, 0) - dbfs(input, 0), 0.0, 1.5) << name;
+    }
 }
 
 TEST(VocalElementVoices, HarmonyVoiceSingsAThirdAboveInTheScale)
