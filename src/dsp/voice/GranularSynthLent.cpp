@@ -23,6 +23,8 @@ constexpr float kLookBackFactor = 1.7f;
 constexpr float kGuessedShiftLn = 0.05776227f;
 // A shifted grain lined up with a copy still starts at least this share of a period behind the read position.
 constexpr float kLineUpMarginPeriods = 0.2f;
+// A grain kept in step with the last one moves back by whole periods, at most this many, to stay that far behind.
+constexpr int kMostStepsBack = 4;
 // Ended grains' slots are given back this many at a time (or all at once when every grain has ended):
 // in short blocks a grain ends in nearly every block, and each compaction moves every grain after it.
 constexpr size_t kEndedBeforeCompacting = 8;
@@ -247,6 +249,7 @@ void GranularSynthLent::setVoiceActive(uint32_t voice, bool active) noexcept
     v.gliding = false;
     v.hasLastShift = false;
     v.stepPartLn = 0.0f;
+    v.lastAtOnsetPeriod = false;
     if (active) {
         v.scheduled = false;
         v.continuing = false;
@@ -285,6 +288,7 @@ void GranularSynthLent::reset() noexcept
     clearMarks();
     clarity_ = 0;
     periodHeld_ = false;
+    onsetPeriod_ = 0;
     ticks_ = 0;
     blockIndex_ = 0;
     rendered_ = 0;
@@ -296,6 +300,7 @@ void GranularSynthLent::reset() noexcept
         v.scheduled = false;
         v.continuing = false;
         v.lastWasPassThrough = false;
+        v.lastAtOnsetPeriod = false;
         v.hasRun = false;
         v.fading = false;
         v.hasPassThroughPeriod = false;
@@ -414,7 +419,7 @@ void GranularSynthLent::keepMoment() noexcept
         changeFirst_ = below(changeFirst_ + 1, historyLength_);
         --changeCount_;
     }
-    changes_[below(changeFirst_ + changeCount_, historyLength_)] = {momentTicks_, {period_, clarity_, periodHeld_}};
+    changes_[below(changeFirst_ + changeCount_, historyLength_)] = {momentTicks_, {period_, clarity_, periodHeld_, onsetPeriod_}};
     ++changeCount_;
 }
 
@@ -499,7 +504,11 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
         }
     }
     const Moment moment = momentAt(std::min(uint32_t(ageOf(mark.index, o)), historyLength_ - 1));
-    const float p = moment.period;
+    const bool unshifted = e == 1.0f || (moment.held && std::fabs(lnE) < kGuessedShiftLn);
+    // A shifted voice while the period is held: the held period is what an earlier voice had, and grains laid
+    // out from it garble the first periods of every vowel. The period the newest stretch has takes its place.
+    const bool atOnsetPeriod = !unshifted && moment.held && moment.onsetPeriod > 0.0f;
+    const float p = atOnsetPeriod ? moment.onsetPeriod : moment.period;
     const float q = moment.clarity;
 
     if (!(p / e >= kShortestShiftedPeriod)) {
@@ -510,7 +519,6 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
         return;
     }
 
-    const bool unshifted = e == 1.0f || (moment.held && std::fabs(lnE) < kGuessedShiftLn);
     const bool passThrough = unshifted && v.formantRatio == 1.0f && (!v.hasLastDelay || v.lastDelay == v.delay);
     Grain& grain = takeGrain();
     grain.gain = v.gain;
@@ -589,7 +597,31 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
             v.sourceOffset = float(d);
             v.lineUp = false;
         }
-        grain.sourceStart = wrap(double(mark.position) + v.sourceOffset);
+        double source = double(mark.position) + v.sourceOffset;
+        if ((atOnsetPeriod || v.lastAtOnsetPeriod) && v.hasRun && !v.lastWasPassThrough) {
+            // The marks were found at the held period, a spacing the voice does not have: at the onset period
+            // each grain reads a whole number of periods from the last one, the nearest to the newest mark.
+            // Once the period is the voice's own again, the marks are read that far from where they lie, so
+            // the grains keep in step with those before; that offset is less than a period, measured from
+            // the marks themselves at every onset, so onset after onset it never adds up.
+            const double length = ringLength();
+            const double margin = double(kLineUpMarginPeriods * p) + double(finestReader().GetReach());
+            const auto behind = [&](double from) {
+                return std::remainder(double(o) - (from + (counter - t) * shiftedRate), length);
+            };
+            source = double(mark.position);
+            double d = std::remainder(double(v.lastSourceStart) - source, length);
+            d -= double(p) * std::round(d / double(p));
+            if (!atOnsetPeriod && d > double(kLineUpMarginPeriods * p))
+                d -= double(p);
+            for (int back = 0; back < kMostStepsBack && behind(source + d) < margin; ++back)
+                d -= double(p);
+            source += d;
+            if (!atOnsetPeriod)
+                v.sourceOffset = float(d);
+        }
+        v.lastAtOnsetPeriod = atOnsetPeriod;
+        grain.sourceStart = wrap(source);
         grain.length = u;
         grain.rise = kOverlapShare * u;
         grain.fall = kOverlapShare * u;

@@ -159,6 +159,15 @@ public:
         periodHeld_ = held;
         momentChanged_ = true;
     }
+    /// The period read from the newest stretch alone while the period given is held (0 when none is read).
+    /// A voice shifted by a semitone or more lays its grains out at it, a whole number of these periods
+    /// apart in the source, until the held period is the voice's own again: the held one is another
+    /// voice's, and the marks found with it lie any share of a period apart.
+    void setOnsetPeriod(float periodSamples) noexcept
+    {
+        onsetPeriod_ = periodSamples;
+        momentChanged_ = true;
+    }
     void setVoiceGain(uint32_t voice, float gain) noexcept override { voices_[voice].gain = gain; }
     void setVoiceActive(uint32_t voice, bool active) noexcept override;
     void setVoicesActive(uint32_t count, const bool* active) noexcept override
@@ -224,6 +233,8 @@ private:
         float lastSourceStart = 0;
         bool continuing = false;
         bool lastWasPassThrough = false;
+        /// The last grain was laid out at the onset period, its source a whole number of them from the one before.
+        bool lastAtOnsetPeriod = false;
         bool hasRun = false;
         float fadeEnd = 0;
         /// How far the last copy grain read behind the read position.
@@ -271,6 +282,7 @@ private:
         float period = 0;
         float clarity = 0;
         bool held = false;
+        float onsetPeriod = 0;
     };
     /// The moment the tracker's readings took at `tick`, counted from the last clear of the marks.
     struct MomentChange {
@@ -306,6 +318,7 @@ private:
     float stepSpreadSamples_ = 0;
     float stepHeldSamples_ = 0;
     bool periodHeld_ = false;
+    float onsetPeriod_ = 0;
     GranuleMarker marker_;
     /// Reads the ring between samples where the marker refines a peak: see kMarkReaderBandShare.
     Resampler markReader_;

@@ -46,6 +46,17 @@ constexpr float kCurrentLagShortestSeconds = 0.006f;
 constexpr float kCurrentLagTrusted = 0.8f;
 constexpr uint32_t kCurrentLagEvery = 2;
 constexpr int kMostCurrentLagSteps = 32;
+// The onset's period: each lag compares at least this many milliseconds and this share of the lag, so that a
+// voice is read from about one and a half of its periods, and counts where the stretches correlate this
+// well; the shortest lag within this share of the best match is the period, not a multiple of it.
+constexpr float kOnsetLagShortestSeconds = 0.003f;
+constexpr float kOnsetLagShare = 0.6f;
+constexpr float kOnsetLagTrusted = 0.9f;
+constexpr float kOnsetLagNearBest = 0.9f;
+// The first comparison sums the stretch in groups of this many samples, and only a match at least this
+// good there is read again at the full resolution.
+constexpr int kOnsetGroup = 4;
+constexpr float kOnsetGroupedTrusted = 0.8f;
 
 float positionOf(float rate, float lag) noexcept
 {
@@ -66,6 +77,9 @@ PitchTracker::PitchTracker(uint32_t minLag, uint32_t maxLag, bool useDP, uint32_
     lagValues_.reserve(size_t{maxLag} + 1);
     window_.reserve(n);
     recent_.reserve(currentLagSpan(maxLag));
+    recentEnergy_.reserve(size_t{currentLagSpan(maxLag)} + 1);
+    onsetMatch_.reserve(size_t{maxLag} + 2);
+    onsetGrouped_.reserve(size_t{currentLagSpan(maxLag)});
     lagWeight_.reserve(size_t{maxLag} + 1);
     continuity_.reserve(maxLag);
     weighted_.reserve(maxLag);
@@ -113,6 +127,9 @@ void PitchTracker::configure(uint32_t minLag, uint32_t maxLag, uint32_t hop)
     scratchFloats_ = scratchFloatsFor(std::max(capacityLag_, maxLag));
     lagValues_.assign(size_t{maxLag} + 1, 0.0f);
     recent_.resize(currentLagSpan(maxLag));
+    recentEnergy_.resize(recent_.size() + 1);
+    onsetMatch_.assign(size_t{maxLag} + 2, 0.0f);
+    onsetGrouped_.resize(recent_.size());
     window_.resize(n);
     for (uint32_t i = 0; i < n; ++i)
         window_[i] = float(1.0 - std::cos(2.0 * std::numbers::pi * (i + 0.5) / n));
@@ -479,6 +496,94 @@ float PitchTracker::currentLag(const float* ring, uint32_t ringLength, uint32_t 
     current_ = float(tau) + std::clamp(offset, -0.5f, 0.5f);
     currentValid_ = true;
     return current_;
+}
+
+float PitchTracker::onsetLag(const float* ring, uint32_t ringLength, uint32_t end) noexcept
+{
+    const int lowest = std::max(2, int(minLag_));
+    const int highest = int(maxLag_);
+    const int shortest = int(std::ceil(kOnsetLagShortestSeconds * rate_));
+    const auto compared = [&](int tau) { return std::max(shortest, int(std::ceil(kOnsetLagShare * float(tau)))); };
+    // The stretch reaches one lag past the longest, for the match either side of it.
+    const int span = compared(highest + 1) + highest + 1;
+    if (lowest >= highest || size_t(span) > recent_.size() || uint32_t(span) > ringLength)
+        return 0.0f;
+    const uint32_t start = uint32_t((int64_t(end) - int64_t(span)) % int64_t(ringLength) + ringLength) % ringLength;
+    const uint32_t head = std::min(uint32_t(span), ringLength - start);
+    float* y = recent_.data();
+    std::copy(ring + start, ring + start + head, y);
+    std::copy(ring, ring + (uint32_t(span) - head), y + head);
+    // Silence, or the clipped floor of the decimated signal: nothing to read.
+    double newestEnergy = 0.0;
+    for (int i = span - shortest; i < span; ++i)
+        newestEnergy += double(y[i]) * double(y[i]);
+    if (!(newestEnergy > 0.0))
+        return 0.0f;
+
+    // Every lag is first compared on the stretch summed in groups, counted from its newest sample: a
+    // breath or a consonant, most of what a held lag meets, is turned away there at a sixteenth of the
+    // work, and a voice's period is then read at the full resolution near the lag found.
+    const int groups = span / kOnsetGroup;
+    float* c = onsetGrouped_.data();
+    for (int g = 0; g < groups; ++g) {
+        const float* from = y + (span - (groups - g) * kOnsetGroup);
+        float sum = 0.0f;
+        for (int k = 0; k < kOnsetGroup; ++k)
+            sum += from[k];
+        c[g] = sum;
+    }
+    double* energy = recentEnergy_.data();
+    energy[0] = 0.0;
+    for (int g = 0; g < groups; ++g)
+        energy[g + 1] = energy[g] + double(c[g]) * double(c[g]);
+    const auto normalised = [](const float* x, int n, int tau, const double* e, int last) {
+        const double a = e[last] - e[last - n];
+        const double b = e[last - tau] - e[last - n - tau];
+        return a > 0.0 && b > 0.0 ? float(double(IPP::DotProduct(uint32_t(n), x + (last - n), x + (last - n - tau))) /
+                                          std::sqrt(a * b))
+                                  : 0.0f;
+    };
+    const int coarseLowest = std::max(2, lowest / kOnsetGroup);
+    const int coarseHighest = (highest + kOnsetGroup - 1) / kOnsetGroup;
+    const auto coarseCompared = [&](int tau) {
+        return std::max(2, (compared(tau * kOnsetGroup) + kOnsetGroup - 1) / kOnsetGroup);
+    };
+    float* match = onsetMatch_.data();
+    float best = 0.0f;
+    for (int tau = coarseLowest - 1; tau <= coarseHighest + 1; ++tau) {
+        const int n = coarseCompared(tau);
+        match[tau] = n + tau <= groups ? normalised(c, n, tau, energy, groups) : 0.0f;
+        if (tau >= coarseLowest && tau <= coarseHighest)
+            best = std::max(best, match[tau]);
+    }
+    if (best < kOnsetGroupedTrusted)
+        return 0.0f;
+    int coarse = 0;
+    for (int tau = coarseLowest; tau <= coarseHighest && coarse == 0; ++tau)
+        if (match[tau] >= kOnsetLagNearBest * best && match[tau] >= match[tau - 1] && match[tau] >= match[tau + 1])
+            coarse = tau;
+    if (coarse == 0)
+        return 0.0f;
+
+    // The period at the full resolution: the best match within a group of the lag found.
+    energy[0] = 0.0;
+    for (int i = 0; i < span; ++i)
+        energy[i + 1] = energy[i] + double(y[i]) * double(y[i]);
+    const int from = std::max(lowest, coarse * kOnsetGroup - kOnsetGroup);
+    const int to = std::min(highest, coarse * kOnsetGroup + kOnsetGroup);
+    if (from > to)
+        return 0.0f;
+    for (int tau = from - 1; tau <= to + 1; ++tau)
+        match[tau] = normalised(y, compared(tau), tau, energy, span);
+    int tau = from;
+    for (int t = from + 1; t <= to; ++t)
+        if (match[t] > match[tau])
+            tau = t;
+    if (match[tau] < kOnsetLagTrusted || match[tau] < match[tau - 1] || match[tau] < match[tau + 1])
+        return 0.0f;
+    const float d = 2.0f * match[tau] - match[tau + 1] - match[tau - 1];
+    const float offset = d > 1e-12f ? (match[tau + 1] - match[tau - 1]) / (2.0f * d) : 0.0f;
+    return float(tau) + std::clamp(offset, -0.5f, 0.5f);
 }
 
 void PitchTracker::gate() noexcept

@@ -52,6 +52,13 @@ public:
     float currentLag(const float* ring, uint32_t ringLength, uint32_t end) noexcept;
     /// True when `currentLag` last gave a reading of its own rather than `lag()`.
     bool currentTaken() const noexcept { return currentValid_; }
+    /// While the lag is held, the period of a voice that has just begun, from the newest stretch alone: the
+    /// newest samples against those one lag earlier, each over at least a few milliseconds and most of its
+    /// period. Every lag of the range is compared on the stretch summed in groups of four, the shortest that
+    /// matches nearly as well as the best one is taken, and the period is then read at the full resolution
+    /// within a group of it. 0 where nothing matches well (silence, a consonant, a breath). It changes
+    /// nothing the other readings give. Call after `analyze`.
+    float onsetLag(const float* ring, uint32_t ringLength, uint32_t end) noexcept;
     float clarity() const noexcept { return clarity_; }
     /// True when the last analysis did not take its frame's lag outright: the frame was too weak, and `lag()`
     /// is what the voice last had, or a blend of that and the frame's, rather than what the voice has now.
@@ -123,8 +130,13 @@ private:
     float silentZeroLag_ = 0;
     /// The analysis's value at each lag up to the longest, for an analysis without scratch.
     std::vector<float> lagValues_;
-    /// The newest samples in time order, for `currentLag`.
+    /// The newest samples in time order, for `currentLag` and `onsetLag`.
     std::vector<float> recent_;
+    /// For `onsetLag`: the running energy of `recent_` (or of its grouped sums) from its start, each lag's
+    /// match, and the grouped sums.
+    std::vector<double> recentEnergy_;
+    std::vector<float> onsetMatch_;
+    std::vector<float> onsetGrouped_;
     float current_ = 0;
     bool currentValid_ = false;
     uint32_t currentCountdown_ = 0;

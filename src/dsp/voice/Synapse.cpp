@@ -352,6 +352,8 @@ void Synapse::OnReset()
     lent_->reset();
     psola_->reset();
     tracker_->reset();
+    onsetLag_ = 0;
+    onsetSearchIn_ = 0;
     for (auto& buffer : voiceBuffers_)
         std::fill(buffer.begin(), buffer.end(), 0.0f);
     noisePhase_ = 0;
@@ -518,6 +520,18 @@ Synapse::HopReading Synapse::readHop(unsigned pos, unsigned readPos, float* scra
     reading.pitchHz = rate_ / reading.lagFull;
     reading.clarity = tracker_->clarity();
     reading.lagHeld = tracker_->lagHeld();
+    if (!reading.lagHeld) {
+        onsetLag_ = 0;
+        onsetSearchIn_ = 0;
+    } else if (onsetLag_ > 0.0f || onsetSearchIn_ == 0) {
+        // Most held hops are a breath or a consonant, in which the search finds nothing: until it finds a
+        // voice it looks every few hops, then at every hop.
+        onsetLag_ = tracker_->onsetLag(decimated_.data(), decimatedLength, readEnd) * float(decimation_);
+        onsetSearchIn_ = kOnsetSearchEvery - 1;
+    } else {
+        --onsetSearchIn_;
+    }
+    reading.onsetLagFull = onsetLag_;
     return reading;
 }
 
@@ -688,6 +702,7 @@ void Synapse::stepSamples(unsigned frames, const float* mono, bool decimatedAhea
             engine.setPeriod(reading.lagFull);
             engine.setClarity(clarity_);
             lent_->setPeriodHeld(reading.lagHeld);
+            lent_->setOnsetPeriod(reading.onsetLagFull);
         }
         if (correction_) {
             if (corrected == 0)

@@ -100,6 +100,8 @@ private:
         float pitchHz = 0;
         float clarity = 0;
         bool lagHeld = true;
+        /// The period of a voice that has just begun, while the lag is held; 0 when none is read.
+        float onsetLagFull = 0;
     };
 
     void registerParams();
@@ -179,6 +181,11 @@ private:
     IIRFilter prefilterHighPass_;
     float pitchHz_ = 0;
     float clarity_ = 0;
+    /// The onset's period last read while the lag is held, and the hops until it is looked for again
+    /// while none is found.
+    static constexpr unsigned kOnsetSearchEvery = 3;
+    float onsetLag_ = 0;
+    unsigned onsetSearchIn_ = 0;
     std::vector<HopReading> hopReadings_;
     /// The last of fullRateLag's readings and the decimated one it came from; its stretch where it wraps.
     float refinedFrom_ = 0;

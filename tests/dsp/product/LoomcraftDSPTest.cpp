@@ -582,49 +582,65 @@ std::vector<float> vowel(double hz, double rate, std::size_t frames)
     return x;
 }
 
-TEST(VocalElementVoices, CorrectedLeadIsAVoiceFromTheFirstPeriodsOfEveryVowel)
+/// One vowel, then another at another pitch after a pause or after a fricative, at 48 kHz.
+struct TwoVowels {
+    unsigned range;
+    double firstHz, secondHz;
+    bool fricative;
+};
+
+std::vector<float> twoVowels(const TwoVowels& c, double rate)
 {
-    // One vowel, then another at another pitch after a pause or after a fricative. The tracker still holds
-    // the first vowel's period when the second begins, and a shifted voice laid out from that guess, or a
-    // shifted voice that takes over from a plain copy out of step with it, garbles the vowel's start.
-    struct Case {
-        unsigned range;
-        double firstHz, secondHz;
-        bool fricative;
-    };
+    const auto silence = [&](double seconds) { return std::vector<float>(std::size_t(seconds * rate), 0.0f); };
+    std::vector<float> input = silence(0.2);
+    const auto append = [&](const std::vector<float>& part) { input.insert(input.end(), part.begin(), part.end()); };
+    append(vowel(c.firstHz, rate, std::size_t(0.3 * rate)));
+    if (c.fricative) {
+        // Differenced white noise, as the hiss of an "s".
+        std::vector<float> hiss = noise(std::size_t(0.12 * rate), 7);
+        for (std::size_t i = hiss.size() - 1; i > 0; --i)
+            hiss[i] = 0.4f * (hiss[i] - hiss[i - 1]);
+        append(hiss);
+    } else {
+        append(silence(0.15));
+    }
+    append(vowel(c.secondHz, rate, std::size_t(0.35 * rate)));
+    append(silence(0.2));
+    return input;
+}
+
+constexpr TwoVowels kTwoVowelsCases[] = {{0, 160, 105, false}, {0, 160, 105, true}, {0, 90, 130, true},
+                                         {1, 150, 220, false}, {1, 150, 220, true}, {1, 260, 180, false}};
+
+/// Renders each of kTwoVowelsCases through a rig set up by `setUp` (given the range) and expects at most
+/// `mostBroken[range]` of its voiced frames broken.
+template <class SetUp>
+void expectEveryVowelAVoiceFromItsFirstPeriods(const char* who, SetUp setUp, std::array<double, 2> mostBroken)
+{
     constexpr double kRate = 48000;
-    const auto silence = [](double seconds) { return std::vector<float>(std::size_t(seconds * kRate), 0.0f); };
-    for (const Case c : {Case{0, 160, 105, false}, Case{0, 160, 105, true}, Case{0, 90, 130, true},
-                         Case{1, 150, 220, false}, Case{1, 150, 220, true}, Case{1, 260, 180, false}}) {
-        std::vector<float> input = silence(0.2);
-        const auto append = [&](const std::vector<float>& part) {
-            input.insert(input.end(), part.begin(), part.end());
-        };
-        append(vowel(c.firstHz, kRate, std::size_t(0.3 * kRate)));
-        if (c.fricative) {
-            // Differenced white noise, as the hiss of an "s".
-            std::vector<float> hiss = noise(std::size_t(0.12 * kRate), 7);
-            for (std::size_t i = hiss.size() - 1; i > 0; --i)
-                hiss[i] = 0.4f * (hiss[i] - hiss[i - 1]);
-            append(hiss);
-        } else {
-            append(silence(0.15));
-        }
-        append(vowel(c.secondHz, kRate, std::size_t(0.35 * kRate)));
-        append(silence(0.2));
+    for (const TwoVowels& c : kTwoVowelsCases) {
+        const std::vector<float> input = twoVowels(c, kRate);
         VocalRig rig(float(kRate), kMono, false);
-        leadAlone(rig, c.range);
+        setUp(rig, c.range);
         const auto out = rig.run(input, 512);
         const double lowestHz = std::array{45.0, 100.0, 170.0}[c.range];
         const auto breakup = VoiceTests::voicedBreakup(input, out, kRate, lowestHz);
         std::ostringstream what;
-        what << c.firstHz << " then " << c.secondHz << " Hz after " << (c.fricative ? "a fricative" : "a pause")
-             << ", range " << c.range << ": " << 100 * breakup.share << " % of " << breakup.voicedFrames
-             << " voiced frames broken";
+        what << who << ", " << c.firstHz << " then " << c.secondHz << " Hz after "
+             << (c.fricative ? "a fricative" : "a pause") << ", range " << c.range << ": " << 100 * breakup.share
+             << " % of " << breakup.voicedFrames << " voiced frames broken";
         std::printf("[ figures  ] %s\n", what.str().c_str());
         EXPECT_GT(breakup.voicedFrames, 40u) << what.str();
-        EXPECT_LE(breakup.share, 0.02) << what.str();
+        EXPECT_LE(breakup.share, mostBroken[c.range]) << what.str();
     }
+}
+
+TEST(VocalElementVoices, CorrectedLeadIsAVoiceFromTheFirstPeriodsOfEveryVowel)
+{
+    // The tracker still holds the first vowel's period when the second begins, and a shifted voice laid out
+    // from that guess, or a shifted voice that takes over from a plain copy out of step with it, garbles the
+    // vowel's start.
+    expectEveryVowelAVoiceFromItsFirstPeriods("lead", leadAlone, {0.02, 0.02});
 }
 
 TEST(VocalElementVoices, WithCorrectionOffTheLeadBecomesTheSingerWithinATenthOfASecond)
@@ -814,6 +830,16 @@ TEST(VocalElementVoices, AHarmonyOfBreathOrHissKeepsTheLevelOfWhatItIsMadeFrom)
             std::printf("[ figures  ] %s, range %u: harmony %+.1f dB against its input\n", c.name, range, gainDb);
             EXPECT_NEAR(gainDb, 0.0, 1.5) << c.name << ", range " << range;
         }
+}
+
+TEST(VocalElementVoices, AHarmonyIsAVoiceFromTheFirstPeriodsOfEveryVowel)
+{
+    // A harmony voice cannot play the vowel's start through as the lead does: it is a third away from its
+    // first period. Laid out from the period the tracker still holds, an earlier vowel's or a hiss's, its
+    // grains garble that start until the tracker has taken the new one (8 to 12 % of the frames). A low
+    // voice's period is read from the newest one and a half of its periods, up to 16 ms, and the grains
+    // before it still break a frame.
+    expectEveryVowelAVoiceFromItsFirstPeriods("harmony", harmonyAlone, {0.06, 0.02});
 }
 
 TEST(VocalElementVoices, AHarmonyOfRecordedSpeechPeaksNoHigherThanTheSpeaker)
