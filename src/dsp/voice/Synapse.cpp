@@ -560,9 +560,11 @@ float Synapse::fullRateLag(float lag, unsigned newest) noexcept
     }
     const float* recent = y + reach;
     float left = 0, middle = 0, right = 0;
+    // A step carries three of the five sums over to the next lag, as the tracker's own reading does: the
+    // kernels add each product in the same lanes and order, so they are the sums the next lag would give.
+    float sums[5];
+    LagKernels::correlateNear(recent, recent - tau, unsigned(n), sums);
     for (int steps = 0;; ++steps) {
-        float sums[5];
-        LagKernels::correlateNear(recent, recent - tau, unsigned(n), sums);
         // sums[1] is the energy of the stretch tau back; those one sample further and nearer differ from it
         // by a sample at each end.
         const float further = sums[1] + recent[-tau - 1] * recent[-tau - 1] - recent[n - tau - 1] * recent[n - tau - 1];
@@ -574,12 +576,19 @@ float Synapse::fullRateLag(float lag, unsigned newest) noexcept
         left = sums[4] / std::sqrt(sums[0] * nearer);
         if (steps == kFullRateMostSteps)
             break;
-        if (right > middle)
+        if (right > middle) {
             ++tau;
-        else if (left > middle)
+            sums[4] = sums[3];
+            sums[3] = sums[2];
+            LagKernels::correlateStep(recent, recent - tau, unsigned(n), -1, sums[1], sums[2]);
+        } else if (left > middle) {
             --tau;
-        else
+            sums[2] = sums[3];
+            sums[3] = sums[4];
+            LagKernels::correlateStep(recent, recent - tau, unsigned(n), 1, sums[1], sums[4]);
+        } else {
             break;
+        }
     }
     if (middle < kFullRateTrusted || right > middle || left > middle)
         return lag;
