@@ -32,15 +32,14 @@ constexpr size_t kNoneEnded = SIZE_MAX;
 // A correction's step to the next note of the scale, or a step there and back as a wavering pitch crosses
 // the midpoint between two notes, is spread over a few grains: a single period cut at the new note among
 // the old note's is heard, and reads, as a break in the voice. A step out of a shift that has held for a
-// while is cut into equal parts, as many as the grains of the spread's span hold, but two at least, which
-// keeps neighbouring periods within about 3 % for a semitone, and three at most, so that the step is as
-// quick as a hard-tuned voice is expected to be. While the shift keeps moving (speech, whose target flickers
-// between notes) a grain moves it by at most about 17 cents. Steps larger than a whole tone (a new
-// interval, a note played from the keyboard) are taken at once, as they come.
+// while is cut into two equal parts, which keeps neighbouring periods within about 3 % for a semitone and
+// the step as quick as a hard-tuned voice is expected to be (a third part, above 150 Hz, made it slower
+// than a peer corrector's quickest step by more than a period). While the shift keeps moving (speech,
+// whose target flickers between notes) a grain moves it by at most about 17 cents. Steps larger than a
+// whole tone (a new interval, a note played from the keyboard) are taken at once, as they come.
 constexpr float kMostShiftStepLn = 0.01f;
 constexpr float kLargestSpreadStepLn = 0.12f;
-constexpr float kFewestStepParts = 2.0f;
-constexpr float kMostStepParts = 3.0f;
+constexpr float kStepParts = 2.0f;
 // The marker reads a peak between samples through a low-pass at half the band (a reader for half the
 // rate). A reader of the whole band passes a bright voice's top octave whole at a sample and weakened half
 // way between two, so a peak read there moved by a hundredth of a sample with where it fell between
@@ -474,9 +473,7 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
         // the spread has met, so a step that grows as it is taken (a target that moves on meanwhile) is not
         // left behind.
         if (v.stepPartLn > 0.0f || v.shiftHeldFor >= stepHeldSamples_) {
-            const float parts = std::clamp(std::ceil(stepSpreadSamples_ / std::max(period_, 1.0f)),
-                                           kFewestStepParts, kMostStepParts);
-            v.stepPartLn = std::max({v.stepPartLn, kMostShiftStepLn, step / parts});
+            v.stepPartLn = std::max({v.stepPartLn, kMostShiftStepLn, step / kStepParts});
         }
         const float part = std::max(kMostShiftStepLn, v.stepPartLn);
         lnE = std::clamp(lnE, v.lastShiftLn - part, v.lastShiftLn + part);

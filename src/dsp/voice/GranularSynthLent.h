@@ -187,13 +187,9 @@ public:
     /// The exponent s of the formant rate E^s G; 0 keeps the formants in place.
     void setVoiceFormantExponent(uint32_t voice, float exponent) noexcept { voices_[voice].formantExponent = exponent; }
     void setVoiceFormantRatio(uint32_t voice, float ratio) noexcept { voices_[voice].formantRatio = ratio; }
-    /// A step of the shift to a neighbouring note, after the shift has held for `heldSamples`, is spread
-    /// over as many grains as fit in `spreadSamples` (two to three); other steps move about 17 cents a grain.
-    void setStepSpread(float spreadSamples, float heldSamples) noexcept
-    {
-        stepSpreadSamples_ = spreadSamples;
-        stepHeldSamples_ = heldSamples;
-    }
+    /// A step of the shift to a neighbouring note, after the shift has held for `heldSamples`, is taken in
+    /// two grains; other steps move about 17 cents a grain.
+    void setStepHeld(float heldSamples) noexcept { stepHeldSamples_ = heldSamples; }
     /// Off: marks fall every period whatever the waveform.
     void setDetectPeaks(bool enabled) noexcept;
     /// Off: every tick looks at the marks and at every active voice, and the marker weighs every sample
@@ -314,8 +310,7 @@ private:
     float maxDelay_ = 0;
     float period_ = 0;
     float clarity_ = 0;
-    /// In samples: see setStepSpread.
-    float stepSpreadSamples_ = 0;
+    /// In samples: see setStepHeld.
     float stepHeldSamples_ = 0;
     bool periodHeld_ = false;
     float onsetPeriod_ = 0;

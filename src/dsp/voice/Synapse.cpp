@@ -25,9 +25,7 @@ constexpr float kRingSpareSeconds = 0.8f;
 constexpr float kLowestVoiceHz = 45.0f;
 constexpr float kHighestVoiceHz = 650.0f;
 constexpr unsigned kTrackerLagMargin = 3;
-// A correction's step to the next note out of a note held this long is spread over the grains of the
-// shorter span: two for voices below about 150 Hz, three above.
-constexpr float kNoteStepSpreadSeconds = 0.013f;
+// A correction's step to the next note out of a note held this long is taken in two grains.
 constexpr float kNoteHeldBeforeStepSeconds = 0.1f;
 // The full-rate reading of the current period compares the newest whole periods, at least this long, with
 // the ones before, as the tracker does. It only sharpens the decimated reading: it gives way to it where the
@@ -130,7 +128,7 @@ Synapse::Synapse(ElementHost* host, float sampleRate, ChannelConfig config, unsi
                                               true, kTrackerHistory, kTrackerLatticePeriod,
                                               sampleRate / float(decimation_));
     lent_ = std::make_unique<GranularSynthLent>(ring_, voices_, minLagFull_, maxLagFull_, maxDelay);
-    lent_->setStepSpread(kNoteStepSpreadSeconds * sampleRate, kNoteHeldBeforeStepSeconds * sampleRate);
+    lent_->setStepHeld(kNoteHeldBeforeStepSeconds * sampleRate);
     psola_ = std::make_unique<GranularSynthPSOLA>(ring_, voices_, minLagFull_, maxLagFull_);
     // The tracker's current reading reaches an eighth past its longest lag; the full-rate reading compares
     // up to a period more than its shortest stretch, and reaches a lag and a step further back.

@@ -473,9 +473,10 @@ TEST(VocalElementVoices, CorrectedLeadChangesNoteWithoutABrokenPeriod)
     // them once, and the correction moves its output up a semitone there. One period cut at the new note
     // among the old note's reads as a break in the voice; the change should take a few periods, each much
     // like its neighbours. The glide itself changes a period by well under a thousandth. At the quickest
-    // correction, the default, the change is still a hard-tuned step: from 10 % to 90 % of the way within two
-    // periods of the lower note and 4 ms (a plain cut between the two notes reads one and a half to two
-    // periods by this measure).
+    // correction, the default, the change is still a hard-tuned step: from 10 % to 90 % of the way within one
+    // and a half periods of the lower note and 4 ms (a plain cut between the two notes reads one and a half
+    // to two periods by this measure, as does a peer corrector's quickest step), also in the low range at
+    // 165 Hz, where a period is shorter than half the span a step out of a held note is spread over.
     struct Range {
         unsigned index;
         const char* name;
@@ -484,8 +485,9 @@ TEST(VocalElementVoices, CorrectedLeadChangesNoteWithoutABrokenPeriod)
     constexpr double kRate = 48000, kFromCents = 10, kToCents = 90, kGlideStart = 0.3, kGlideSeconds = 1.0;
     constexpr std::size_t kFrames = 76800, kMeasuredFrom = 9600;
     constexpr double kMostStepLn = 0.03;
-    for (const Range range : {Range{0, "low", 45}, Range{1, "mid", 57}, Range{2, "high", 64}}) {
+    for (const Range range : {Range{0, "low", 45}, Range{0, "low", 52}, Range{1, "mid", 57}, Range{2, "high", 64}}) {
         const double noteHz = TestSupport::noteHz(range.note);
+        const std::string label = std::string(range.name) + " at " + std::to_string(int(std::lround(noteHz))) + " Hz";
         const auto input = gliding(
             [&](std::size_t i) {
                 const double along = std::clamp((double(i) / kRate - kGlideStart) / kGlideSeconds, 0.0, 1.0);
@@ -529,12 +531,12 @@ TEST(VocalElementVoices, CorrectedLeadChangesNoteWithoutABrokenPeriod)
                 steepest = std::abs(std::log(periods[k] / periods[k - 1]));
                 where = k;
             }
-        ASSERT_GT(periods.size(), 100u) << range.name;
+        ASSERT_GT(periods.size(), 100u) << label;
         std::printf("[ figures  ] note change in %s: steepest step between neighbouring periods %.1f %%\n",
-                    range.name, 100 * steepest);
-        EXPECT_NEAR(kRate / periods.front(), noteHz, noteHz * 0.01) << range.name;
-        EXPECT_NEAR(kRate / periods.back(), TestSupport::noteHz(range.note + 1), noteHz * 0.01) << range.name;
-        EXPECT_LE(steepest, kMostStepLn) << range.name << ": period " << where << " of " << periods.size() << " is "
+                    label.c_str(), 100 * steepest);
+        EXPECT_NEAR(kRate / periods.front(), noteHz, noteHz * 0.01) << label;
+        EXPECT_NEAR(kRate / periods.back(), TestSupport::noteHz(range.note + 1), noteHz * 0.01) << label;
+        EXPECT_LE(steepest, kMostStepLn) << label << ": period " << where << " of " << periods.size() << " is "
                                          << periods[where] << " samples after " << periods[where - 1];
         // Around the steepest step, the times at which the periods pass 10 % and 90 % of the way from the old
         // note's to the new one's, between the middles of the two periods either side.
@@ -551,9 +553,9 @@ TEST(VocalElementVoices, CorrectedLeadChangesNoteWithoutABrokenPeriod)
             return before + (after - before) * (b != a ? std::clamp((share - a) / (b - a), 0.0, 1.0) : 0.0);
         };
         const double stepMs = 1000 * (passes(0.9) - passes(0.1)) / kRate;
-        const double mostMs = 1000 * 2 * oldPeriod / kRate + 4;
-        std::printf("[ figures  ] note change in %s: 10 to 90 %% in %.1f ms\n", range.name, stepMs);
-        EXPECT_LE(stepMs, mostMs) << range.name << ": the step at the quickest correction takes longer than " << mostMs
+        const double mostMs = 1000 * 1.5 * oldPeriod / kRate + 4;
+        std::printf("[ figures  ] note change in %s: 10 to 90 %% in %.1f ms\n", label.c_str(), stepMs);
+        EXPECT_LE(stepMs, mostMs) << label << ": the step at the quickest correction takes longer than " << mostMs
                                   << " ms";
     }
 }
