@@ -5,8 +5,8 @@
 #include "dsp/blocks/CrossfadeBypass.h"
 #include "dsp/blocks/MultichannelBufferView.h"
 #include "dsp/blocks/PartConvNoLock.h"
-#include "dsp/framework/DSPCommand.h"
 #include "dsp/framework/ElementHost.h"
+#include "dsp/framework/PendingLoadCommand.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,8 +42,7 @@ struct Convolve::Impl {
     String impulsesFolder;
     std::shared_ptr<BoxModelsLoader::BoxModelsLoader> loader;
     unsigned impulse = 0;
-    unsigned requestedImpulse = 0;
-    bool loadRequested = false;
+    PendingLoad impulseLoad;
     /// The impulse waiting for the crossfade to reach the dry side; once installed it holds the impulse it
     /// replaced until it moves to `retired`. Only swapped on the audio thread, never released there.
     std::shared_ptr<PreparedImpulses> pendingImpulse;
@@ -73,40 +72,26 @@ struct Convolve::Impl {
     float* dryPiece[MultichannelBufferView<float>::kMaxChannels] = {};
 };
 
-/// Lives as long as the element: picks up an impulse request on the audio thread and loads it on the UI thread.
-class Convolve::LoadFromDSPThreadPingPongCommand final : public DSPCommand {
+/// Lives as long as the element: picks up an impulse request on the audio thread and loads it on the UI thread,
+/// and takes replaced impulses up with it to be freed there.
+class Convolve::LoadFromDSPThreadPingPongCommand final : public PendingLoadCommand<Convolve> {
 public:
     explicit LoadFromDSPThreadPingPongCommand(Convolve* element)
-        : element_(element)
+        : PendingLoadCommand(element, element->impl_->impulseLoad, &Convolve::setImpulseUIThread)
+        , element_(element)
     {
     }
-    bool executeDSP() override
-    {
-        Impl& d = *element_->impl_;
-        if (d.loadRequested) {
-            index_ = d.requestedImpulse;
-            pending_ = true;
-            d.loadRequested = false;
-        }
-        if (d.retired && !retired_)
-            std::swap(retired_, d.retired);
-        return true;
-    }
-    bool executeUI() override
-    {
-        retired_.reset();
-        if (pending_) {
-            element_->setImpulseUIThread(index_);
-            pending_ = false;
-        }
-        return true;
-    }
-    void markDone() override { }
 
 private:
+    void collectDSP() override
+    {
+        Impl& d = *element_->impl_;
+        if (d.retired && !retired_)
+            std::swap(retired_, d.retired);
+    }
+    void releaseUI() override { retired_.reset(); }
+
     Convolve* element_;
-    unsigned index_ = 0;
-    bool pending_ = false;
     std::shared_ptr<PreparedImpulses> retired_;
 };
 
@@ -151,8 +136,7 @@ void Convolve::registerParams()
     Impl& d = *impl_;
     RegisterEnumParamFn(
         kImpulse, String("Impulse"), {0, kImpulseCount - 1}, 0, kImpulseLabels, &d.impulse, [this](unsigned index) {
-            impl_->requestedImpulse = index;
-            impl_->loadRequested = true;
+            impl_->impulseLoad.request(index);
         });
     RegisterFloatParamFn(kWetDry, String("Wet/Dry"), {0.0f, 100.0f}, 50.0f, &d.wetDry, {});
     RegisterFloatParamFn(kSpread, String("Spread"), {0.0f, 100.0f}, 50.0f, &d.spread, {});

@@ -4,7 +4,6 @@
 #include "base/ScratchAllocator.h"
 #include "dsp/blocks/ToneControl.h"
 #include "dsp/effects/waveshaper/Waveshaper.h"
-#include "dsp/framework/DSPCommand.h"
 #include "dsp/framework/ElementHost.h"
 
 #include <array>
@@ -36,35 +35,12 @@ unsigned RoundedFrames(float seconds, float rate) { return static_cast<unsigned>
 
 /// Lives as long as the element, going up and down: on the audio thread it picks up a waveshape
 /// request, on the UI thread it builds the waveshape.
-class Distort::LoadFromDSPThreadPingPongCommand final : public DSPCommand {
+class Distort::LoadFromDSPThreadPingPongCommand final : public PendingLoadCommand<Distort> {
 public:
     explicit LoadFromDSPThreadPingPongCommand(Distort* element)
-        : element_(element)
+        : PendingLoadCommand(element, element->waveshapeLoad_, &Distort::setWaveshapeUIThread)
     {
     }
-    bool executeDSP() override
-    {
-        if (element_->loadRequested_) {
-            index_ = element_->requestedWaveshape_;
-            pending_ = true;
-            element_->loadRequested_ = false;
-        }
-        return true;
-    }
-    bool executeUI() override
-    {
-        if (pending_) {
-            element_->setWaveshapeUIThread(index_);
-            pending_ = false;
-        }
-        return true;
-    }
-    void markDone() override { }
-
-private:
-    Distort* element_;
-    unsigned index_ = 0;
-    bool pending_ = false;
 };
 
 Distort::Distort(ElementHost* host, ChannelConfig config, std::shared_ptr<ElementDispatcher> global, float sampleRate)
@@ -119,8 +95,7 @@ void Distort::SetDrive(float driveDb)
 void Distort::SetWaveshape(unsigned index)
 {
     crossfader_.SetChangeFunction([this, index](CrossfadeBypass*) {
-        requestedWaveshape_ = index;
-        loadRequested_ = true;
+        waveshapeLoad_.request(index);
     });
     crossfader_.BeginChange();
 }

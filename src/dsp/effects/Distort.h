@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/CrossfadeBypass.h"
 #include "dsp/effects/LoomcraftElement.h"
+#include "dsp/framework/PendingLoadCommand.h"
 
 #include <memory>
 #include <vector>
@@ -64,8 +65,8 @@ private:
 
     unsigned waveshape_ = 3;
     unsigned activeWaveshape_ = 3;
-    unsigned requestedWaveshape_ = 0;
-    bool loadRequested_ = false;
+    /// The waveshape the audio thread asked for, built on the UI thread by a PendingLoadCommand.
+    PendingLoad waveshapeLoad_;
     float wetDry_ = 50.0f;
     float drive_ = 6.0f;
     float tone_ = 50.0f;
