@@ -16,11 +16,8 @@ add_compile_options(-ffp-contract=off -Wall -Wextra -Wno-unused-parameter)
 # Every function in a section of its own, so that the module's link can lay out the code a live block runs
 # side by side (src/module/CMakeLists.txt). It changes where code lies, never what it computes.
 add_compile_options(-ffunction-sections)
-# clang (the fuzz build) also flags members and constants that are only set, which gcc never reports;
-# the two compilers are held to the same set.
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_compile_options(-Wno-unused-private-field -Wno-unused-const-variable)
-endif()
+# clang's -Wall flags constants that nothing reads and private members that are only ever set (gcc has no check
+# for the members); the fuzz build, which is clang's, holds the tree to both.
 if(TESSALY_WERROR)
   add_compile_options(-Werror)
   # gcc 12 at -O3 reports overlapping copies inside its own std::string code that cannot happen (a known

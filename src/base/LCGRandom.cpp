@@ -4,11 +4,7 @@
 
 namespace Util {
 
-void LCGRandom::Seed(checked_value<unsigned> seed)
-{
-    Reseed(seed);
-    scale_ = 1.0f / 32767.0f;
-}
+void LCGRandom::Seed(checked_value<unsigned> seed) { Reseed(seed); }
 
 void LCGRandom::Reseed(checked_value<unsigned> seed)
 {

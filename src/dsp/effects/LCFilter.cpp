@@ -27,7 +27,7 @@ unsigned BlockScratchBytes(unsigned channels, unsigned frames)
 
 constexpr float kMinCutoffHz = 20.0f;
 constexpr float kMaxCutoffHz = 18000.0f;
-constexpr float kGlideSeconds = 0.02f;
+constexpr double kGlideSeconds = 0.02;
 constexpr float kFadeSeconds = 0.1f;
 constexpr float kLowPassMakeUp = 2.5118864f; // +8 dB
 constexpr float kLadderResonance = 4.0f;
@@ -40,7 +40,7 @@ unsigned RoundedFrames(float seconds, float rate) { return static_cast<unsigned>
 struct LCFilter::Impl {
     Impl(unsigned channels, float rate)
         : sampleRate(rate)
-        , smoothingCoefficient(static_cast<float>(1.0 - std::exp(-1.0 / (0.02 * static_cast<double>(rate)))))
+        , smoothingCoefficient(static_cast<float>(1.0 - std::exp(-1.0 / (kGlideSeconds * static_cast<double>(rate)))))
     {
         for (unsigned c = 0; c < channels; ++c) {
             lowpassLadders.push_back(std::make_unique<Filter::NonlinearLadder>(rate));

@@ -25,7 +25,6 @@ constexpr int kSwatchOutlineInset = 2;
 
 ComboBoxPopup::ComboBoxPopup(Native::HostWindow* hostWindow, ComboBox* comboBox)
     : Window(hostWindow ? hostWindow->getFrame() : nullptr, nullptr, String("%1 Popup").Arg(comboBox->getName()))
-    , hostWindow_(hostWindow)
     , comboBox_(comboBox)
 {
     AddStyleClass(kPopupStyleClass);

@@ -77,7 +77,6 @@ private:
 
     Signal<unsigned> chosen_;
     Signal<> keyHoverChanged_;
-    Native::HostWindow* hostWindow_ = nullptr;
     ComboBox* comboBox_ = nullptr;
     checked_value<unsigned> hoverIndex_;
 };

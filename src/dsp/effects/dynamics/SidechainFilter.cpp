@@ -50,7 +50,7 @@ unsigned SidechainFilter::sectionsFor(uint32_t mode, int32_t slopeIndex) noexcep
 }
 
 SidechainFilter::SidechainFilter(unsigned channels, IIRDesignSet* designSet, float sampleRate)
-    : sampleRate_(sampleRate), channels_(channels)
+    : channels_(channels)
 {
     design_ = designSet != nullptr ? makeDesign(0, designSet, sampleRate) : std::make_shared<IIRDesign>(sampleRate);
     coefficients_.reserve(kMaxSections * kValuesPerSection);

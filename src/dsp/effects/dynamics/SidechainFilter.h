@@ -71,7 +71,6 @@ private:
     Chain* chainFor(unsigned sections) noexcept;
     void resetChain(unsigned sections) noexcept;
 
-    float sampleRate_ = 0.0f;
     unsigned channels_ = 0;
     uint32_t filterMode_ = None;
     int32_t slopeIndex_ = 1;

@@ -213,8 +213,7 @@ void RepeaterLoopSource::setLength(std::uint32_t length)
 }
 
 GrainPool::GrainPool(std::uint32_t channels, std::uint32_t grainsPerChannel)
-    : channels_(channels)
-    , grains_(static_cast<std::size_t>(channels) * grainsPerChannel)
+    : grains_(static_cast<std::size_t>(channels) * grainsPerChannel)
 {
     active_.reserve(grains_.size());
     free_.reserve(grains_.size());
@@ -261,8 +260,7 @@ void GrainPool::releaseAll()
 
 GrainRenderer::GrainRenderer(
     std::uint32_t channels, const Interpolator* interpolator, GrainPlayer* player, float coefficient)
-    : channels_(channels)
-    , interpolator_(interpolator)
+    : interpolator_(interpolator)
     , sinc_(dynamic_cast<const WindowedSincInterpolator*>(interpolator))
     , player_(player)
     , level_{1.0f, 1.0f, coefficient}

@@ -230,7 +230,6 @@ public:
     std::size_t freeCount() const { return free_.size(); }
 
 private:
-    std::uint32_t channels_;
     std::vector<Grain> grains_;
     std::vector<Grain*> active_;
     std::vector<Grain*> free_;
@@ -277,7 +276,6 @@ private:
     static constexpr unsigned kWeightSlotBits = 10;
     std::vector<CachedWeight> weights_ = std::vector<CachedWeight>(1u << kWeightSlotBits);
 
-    std::uint32_t channels_;
     const Interpolator* interpolator_;
     // The interpolator when it is the windowed sinc, read without a virtual call; else null.
     const WindowedSincInterpolator* sinc_;

@@ -21,7 +21,6 @@ double RepeatShredderExtractor::DivisionFraction(unsigned division)
 RepeatShredderExtractor::RepeatShredderExtractor(
     unsigned channels, std::uint32_t longFade, std::uint32_t shortFade, float sampleRate, double maxCaptureSamples)
     : channels_(channels)
-    , sampleRate_(sampleRate)
     , grainLength_(std::round(0.005 * sampleRate))
     , pendingGrainLength_(grainLength_)
     , hop_(grainLength_ * 0.5)

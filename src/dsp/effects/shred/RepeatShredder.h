@@ -87,7 +87,6 @@ private:
     unsigned mode_ = 1;
     unsigned division_ = 0;
     unsigned repeatRows_ = 0;
-    float sampleRate_;
     double grainLength_;
     double pendingGrainLength_;
     double hop_;

@@ -11,7 +11,6 @@
 namespace DSP {
 
 EnvelopeMatcher::EnvelopeMatcher(float sampleRate)
-    : sampleRate_(sampleRate)
 {
     modulatorFollower_.Configure(sampleRate, kFollowSeconds);
     carrierFollower_.Configure(sampleRate, kFollowSeconds);

@@ -38,7 +38,6 @@ private:
     static constexpr float kLevelOffset = 0.01f;
     static constexpr uint32_t kStretchFrames = 128;
 
-    float sampleRate_ = 44100.0f;
     RmsFollower modulatorFollower_;
     RmsFollower carrierFollower_;
     float ceiling_ = 15.8489323f; // +24 dB

@@ -20,8 +20,7 @@ using OscillatorMath::WrapPhase;
 } // namespace
 
 SynthLFO::SynthLFO(float sampleRate)
-    : samplePeriod_(1.0f / sampleRate)
-    , sampleRate_(sampleRate)
+    : sampleRate_(sampleRate)
     , random_(std::make_shared<Util::Random>(0.0f, kDrawHigh))
 {
     heldValue_ = draw();

@@ -46,7 +46,6 @@ private:
     float heldValue_ = 0.0f;
     std::shared_ptr<Smoother> smoother_;
     float phase_ = 0.0f;
-    float samplePeriod_ = 1.0f / 44100.0f;
     float sampleRate_ = 44100.0f;
     std::shared_ptr<Util::Random> random_;
 };

@@ -552,7 +552,7 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame(ProcessingMemoryPool* s
     float* const spectraMemory = frameScratch ? frame + r.fftSize : nullptr;
 
     const int32_t cutoff = r.frameCutoff;
-    const auto taperStart = int32_t(std::floor(float(3 * cutoff) / 4.0f));
+    const auto taperStart = int32_t(std::floor(float(cutoff) * kLiftedShare));
     // The taper depends on the cutoff alone, which holds while the pitch does: its cosines are
     // computed again only when the cutoff moves.
     if (cutoff != r.taperCutoff) {

@@ -335,7 +335,7 @@ TalkboxModeProcessor::TalkboxModeProcessor(ElementHost* host, uint32_t voices, u
                                            std::shared_ptr<const TalkboxImpulseSource> impulses,
                                            const String& impulseFolder, float sampleRate, uint32_t maxBlockFrames)
     : dct_(sampleRate, int32_t(std::max(channels, 1u)), int32_t(maxBlockFrames)),
-      channels_(std::clamp(channels, 1u, kMaxChannels)), maxBlockFrames_(maxBlockFrames)
+      channels_(std::clamp(channels, 1u, kMaxChannels))
 {
     carrier_.Init(voices, channels_, sampleRate, maxBlockFrames);
     SpeakerStage::Create(speaker_, channels_, host, std::move(impulses), impulseFolder, sampleRate, maxBlockFrames);

@@ -166,7 +166,6 @@ private:
     uint32_t appliedLatencyMode_ = 0;
     uint32_t requestedLatencyMode_ = 0;
     uint32_t channels_ = 0;
-    uint32_t maxBlockFrames_ = 0;
 };
 
 } // namespace DSP

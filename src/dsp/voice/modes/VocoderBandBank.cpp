@@ -59,7 +59,6 @@ float HighestFilterFrequency(float sampleRate) noexcept { return kHighestFractio
 VocoderBand::VocoderBand(ElementHost& host, uint32_t channels, uint32_t maxBlock, float sampleRate)
     : sampleRate_(sampleRate)
     , channels_(channels)
-    , maxBlock_(maxBlock)
     , voicePeak_(1)
 {
     voiceBandPass_.Resize(1);

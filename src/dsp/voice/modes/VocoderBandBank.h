@@ -51,7 +51,6 @@ private:
 
     float sampleRate_ = 44100.0f;
     uint32_t channels_ = 1;
-    uint32_t maxBlock_ = 0;
     float voiceCoefficient_ = 0.0f;
     float voiceDamping_ = 1.0f;
     float carrierCoefficient_ = 0.0f;

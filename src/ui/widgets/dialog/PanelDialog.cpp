@@ -55,7 +55,6 @@ PanelDialog::PanelDialog(Frame* frame, Window* parent, const String& name, const
     : Base(frame, parent, String("Dialog %1").Arg(name))
     , caption_(caption)
     , frameMode_(frameMode)
-    , reserved_(reserved)
     , noCaption_(noCaption)
 {
     borderBox_ = new Box(frame, this, String("Border Box"), true, DynamicLayout::Internal);

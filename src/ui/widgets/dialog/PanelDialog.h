@@ -128,7 +128,6 @@ private:
     Line* captionLine_ = nullptr;
     String caption_;
     int frameMode_ = 0;
-    bool reserved_ = false;
     bool noCaption_ = false;
     State state_ = StateHidden;
     checked_value<Point> zoomOrigin_;
