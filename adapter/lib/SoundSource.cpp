@@ -12,11 +12,36 @@ namespace Adapter {
 
 namespace {
 
-/// The length in frames that a file's header gives where the data is shorter: libsndfile counts only the
-/// frames that are there for a WAV or AIFF file cut short, and says in its log what the header claimed.
-/// `frames` otherwise.
-sf_count_t headerFrames(SoundFile& file, sf_count_t frames)
+/// The bytes a frame of `info`'s encoding takes where every sample has the same width; 0 for one that packs
+/// samples into blocks or codes them.
+sf_count_t bytesPerFrame(const SF_INFO& info)
 {
+    switch (info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+        return info.channels;
+    case SF_FORMAT_PCM_16:
+        return 2 * info.channels;
+    case SF_FORMAT_PCM_24:
+        return 3 * info.channels;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+        return 4 * info.channels;
+    case SF_FORMAT_DOUBLE:
+        return 8 * info.channels;
+    default:
+        return 0;
+    }
+}
+
+/// The length in frames that a file's header gives where the data is shorter: libsndfile counts only the
+/// whole frames that are there for a WAV or AIFF file cut short, and says in its log what the header claimed.
+/// `frames` otherwise.
+sf_count_t headerFrames(SoundFile& file, const SF_INFO& info)
+{
+    const sf_count_t frames = info.frames;
     std::string log(16384, '\0');
     sf_command(file.get(), SFC_GET_LOG_INFO, log.data(), int(log.size()));
     log.resize(std::strlen(log.c_str()));
@@ -31,9 +56,13 @@ sf_count_t headerFrames(SoundFile& file, sf_count_t frames)
         long long given = 0, there = 0;
         if (at != std::string::npos
             && std::sscanf(log.c_str() + at + std::strlen(chunk), "%lld (should be %lld)", &given, &there) == 2
-            && there >= 0 && given > there)
+            && there >= 0 && given > there) {
+            // Scaled by the bytes there, a cut inside the last frame would give back the frames there.
+            if (const sf_count_t frameBytes = bytesPerFrame(info); frameBytes > 0)
+                return std::max<sf_count_t>(given / frameBytes, frames + 1);
             return there == 0 ? std::max<sf_count_t>(frames, 1)
-                              : sf_count_t(double(frames) * double(given) / double(there));
+                              : std::max<sf_count_t>(sf_count_t(double(frames) * double(given) / double(there)), frames + 1);
+        }
     }
     return frames;
 }
@@ -78,7 +107,7 @@ SoundSource::SoundSource(const std::string& path, const std::string& role)
     if (info_.channels < 1 || info_.channels > 2)
         throw AdapterError("the " + role + " " + path + " has " + std::to_string(info_.channels)
             + " channels; give a mono or stereo file");
-    claimed_ = headerFrames(*file_, info_.frames);
+    claimed_ = headerFrames(*file_, info_);
 }
 
 void SoundSource::refuseRateTheModuleCannotRun() const
@@ -120,9 +149,14 @@ std::string SoundSource::shortfall(const std::string& done) const
         return at + ", where it cannot be read further (it is damaged or cut short); " + done;
     if (claimed_ == SF_COUNT_MAX)
         return at + " with no end marked: it is cut short; " + done;
-    if (read_ < std::uint64_t(std::max<sf_count_t>(claimed_, 0)))
-        return at + ", before the " + SecondsText(std::uint64_t(claimed_), rate)
-            + " its header gives: it is cut short; " + done;
+    if (const std::uint64_t claimed = std::uint64_t(std::max<sf_count_t>(claimed_, 0)); read_ < claimed) {
+        const std::string claimedText = SecondsText(claimed, rate);
+        // A few frames short, both lengths read the same in seconds: the frames tell them apart.
+        const std::string before = claimedText != SecondsText(read_, rate)
+            ? ", before the " + claimedText
+            : " (" + std::to_string(read_) + " frames), before the " + std::to_string(claimed) + " frames";
+        return at + before + " its header gives: it is cut short; " + done;
+    }
     return {};
 }
 

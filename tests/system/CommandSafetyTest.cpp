@@ -280,8 +280,9 @@ TEST(TessalyCommandSafety, RendersToWhereTheInputsDataEndsWhateverItsHeaderClaim
     TestSupport::TestHome home;
     const std::string work = workFolder(home);
     // Each file's header gives its length, or far more, and the data stops sooner: a WAV, an AIFF, an Ogg
-    // and a FLAC file cut short, and a WAV that gives the length a writer into a pipe gives (it cannot go
-    // back to mend it), read from a file and from a pipe.
+    // and a FLAC file cut short, a WAV and an AIFF short of only the last byte of their last frame or of a
+    // few frames, which end where a second rounds to the same figure as the header's, and a WAV that gives
+    // the length a writer into a pipe gives (it cannot go back to mend it), read from a file and from a pipe.
     const std::string placeholder = writeVoiceIn(work + "placeholder.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     {
         std::string bytes = TestSupport::readFile(placeholder);
@@ -296,17 +297,24 @@ TEST(TessalyCommandSafety, RendersToWhereTheInputsDataEndsWhateverItsHeaderClaim
         std::string pipedFrom; // empty: read from the file
         const char* says;
         double keep = 0.6; // of the file's bytes
+        std::uintmax_t bytesOff = 0; // from the end, in place of keeping a part
     };
+    const char* lastFrames = "(47999 frames), before the 48000 frames its header gives";
     const Case cases[] = {
         {writeVoiceIn(work + "cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16), "", "before the 1.00 s its header gives"},
         {writeVoiceIn(work + "cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24), "", "before the 1.00 s its header gives"},
         {writeVoiceIn(work + "cut.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 5), "", "with no end marked", 0.85},
         {writeVoiceIn(work + "cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16), "", "cannot be read further"},
+        {writeVoiceIn(work + "byte.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16), "", lastFrames, 1.0, 1},
+        {writeVoiceIn(work + "byte.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24), "", lastFrames, 1.0, 1},
+        {writeVoiceIn(work + "frames.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24), "", "(47996 frames), before the 48000 frames", 1.0, 12},
         {placeholder, "", "its header gives"},
         {"/dev/stdin", placeholder, "its header gives"},
     };
     for (const Case& c : cases)
-        if (c.pipedFrom.empty() && c.input != placeholder)
+        if (c.bytesOff > 0)
+            fs::resize_file(c.input, fs::file_size(c.input) - c.bytesOff);
+        else if (c.pipedFrom.empty() && c.input != placeholder)
             cutTo(c.input, c.keep);
 
     for (const Case& c : cases) {
