@@ -38,12 +38,19 @@ const char* kindName(std::uint32_t kind)
     }
 }
 
+/// Gives the user the factory content they lack. What cannot be installed (a read-only documents folder, say)
+/// is said in one line ending in `goingOn`, and the command does its work without it.
+void installContent(const Adapter::Module& module, const std::string& goingOn)
+{
+    std::string notInstalled;
+    Adapter::ContentInstaller::InstallForUser(module.folder() + "Content", &notInstalled);
+    if (!notInstalled.empty())
+        std::cerr << "tessaly: " << notInstalled << goingOn << "\n";
+}
+
 void listParams(const Adapter::Module& module, const std::vector<std::string>& words, bool everything)
 {
-    std::vector<std::string> notInstalled;
-    Adapter::ContentInstaller::InstallForUser(module.folder() + "Content", &notInstalled);
-    for (const std::string& line : notInstalled)
-        std::cerr << "tessaly: " << line << "\n";
+    installContent(module, "");
     Adapter::HostedInstance hosted(module, Adapter::InstanceOptions{});
     const Adapter::ParamTable& params = hosted.params();
     const std::vector<const Adapter::ParamInfo*> found = params.filter(words, everything);
@@ -97,7 +104,8 @@ void listParams(const Adapter::Module& module, const std::vector<std::string>& w
 
 void listPresets(const Adapter::Module& module)
 {
-    Adapter::ContentInstaller::InstallForUser(module.folder() + "Content");
+    // The factory's presets are listed from the module's own content where they could not be installed.
+    installContent(module, "; listing the presets there are");
     const std::vector<Adapter::PresetFile::Entry> presets = Adapter::PresetFile::List(Adapter::OfflineRender::PresetFolders(module));
     if (presets.empty())
         throw Adapter::AdapterError("there are no presets yet in " + Adapter::ContentInstaller::UserPresetFolder());

@@ -75,17 +75,72 @@ void writeRecord(const fs::path& path, const Record& record)
         fs::remove(partial, error);
 }
 
-/// Throws `problem`, or keeps it in `notInstalled` where the caller goes on without what failed.
-void failed(const std::string& problem, std::vector<std::string>* notInstalled)
+/// "a", "a and b", "a, b and c".
+std::string spokenList(const std::vector<std::string>& items)
 {
-    if (!notInstalled)
-        throw AdapterError(problem);
-    notInstalled->push_back(problem);
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
 }
 
+/// The copies from the factory folder that failed. Where the command can do its work without them, they are
+/// said in one line once all were tried: they mostly share a cause (a folder that cannot be written), and
+/// a line for each would bury the command's own output. Otherwise the first one throws.
+class Failures {
+public:
+    Failures(const fs::path& factoryFolder, std::string* notInstalled)
+        : factoryFolder_(factoryFolder)
+        , notInstalled_(notInstalled)
+    {
+    }
+
+    void add(const fs::path& target)
+    {
+        targets_.push_back(target);
+        if (!notInstalled_)
+            throw AdapterError(line());
+    }
+
+    /// Gives `notInstalled` the line, or empty when everything was copied.
+    void tell() const
+    {
+        if (notInstalled_)
+            *notInstalled_ = targets_.empty() ? std::string() : line();
+    }
+
+private:
+    /// "cannot copy Tessaly Help.pdf and Global Presets into /…/Documents/Halvorn/Tessaly from /…/Content;
+    /// check that /…/Documents/Halvorn/Tessaly is writable", each folder once.
+    std::string line() const
+    {
+        std::vector<fs::path> folders;
+        for (const fs::path& target : targets_)
+            if (std::find(folders.begin(), folders.end(), target.parent_path()) == folders.end())
+                folders.push_back(target.parent_path());
+        std::vector<std::string> parts;
+        for (const fs::path& folder : folders) {
+            std::vector<std::string> names;
+            for (const fs::path& target : targets_)
+                if (target.parent_path() == folder)
+                    names.push_back(target.filename().string());
+            parts.push_back(spokenList(names) + " into " + folder.string());
+        }
+        std::vector<std::string> folderNames;
+        for (const fs::path& folder : folders)
+            folderNames.push_back(folder.string());
+        return "cannot copy " + spokenList(parts) + " from " + factoryFolder_.string() + "; check that "
+            + spokenList(folderNames) + (folders.size() == 1 ? " is" : " are") + " writable";
+    }
+
+    fs::path factoryFolder_;
+    std::string* notInstalled_;
+    std::vector<fs::path> targets_;
+};
+
 /// Copies `source` onto `target` through a hidden file beside it renamed into place, so the user never
-/// sees half a document. False when it could not (see `failed`).
-bool copyFile(const fs::path& source, const fs::path& target, std::vector<std::string>* notInstalled)
+/// sees half a document. False when it could not.
+bool copyFile(const fs::path& source, const fs::path& target, Failures& failures)
 {
     std::error_code error;
     const fs::path parent = target.parent_path();
@@ -98,9 +153,7 @@ bool copyFile(const fs::path& source, const fs::path& target, std::vector<std::s
         fs::rename(partial, target, error);
     if (error) {
         fs::remove(partial, error);
-        failed("cannot copy " + source.string() + " to " + target.string() + "; check that " + parent.string()
-                + " is writable",
-            notInstalled);
+        failures.add(target);
         return false;
     }
     return true;
@@ -112,7 +165,7 @@ bool copyFile(const fs::path& source, const fs::path& target, std::vector<std::s
 /// factory's is known to be its copy; a missing or different one is taken as the user's choice. True when
 /// it copied.
 bool refreshFile(const fs::path& source, const fs::path& target, const std::string& key, Record& record,
-    bool restoreRemoved, bool adopting, std::vector<std::string>* notInstalled)
+    bool restoreRemoved, bool adopting, Failures& failures)
 {
     const std::string sourceHash = hashOf(source);
     if (sourceHash.empty())
@@ -134,7 +187,7 @@ bool refreshFile(const fs::path& source, const fs::path& target, const std::stri
             record.emplace(key, kUsersOwn);
         return false;
     }
-    if (!copyFile(source, target, notInstalled))
+    if (!copyFile(source, target, failures))
         return false;
     record[key] = sourceHash;
     return true;
@@ -180,7 +233,7 @@ std::string ContentInstaller::UserPresetFolder()
 }
 
 std::vector<std::string> ContentInstaller::InstallForUser(const std::string& factoryFolder,
-                                                          std::vector<std::string>* notInstalled)
+                                                          std::string* notInstalled)
 {
     return InstallMissing(factoryFolder, UserContentFolder(), UserPresetFolder(), notInstalled);
 }
@@ -188,12 +241,15 @@ std::vector<std::string> ContentInstaller::InstallForUser(const std::string& fac
 std::vector<std::string> ContentInstaller::InstallMissing(const std::string& factoryFolder,
                                                           const std::string& userFolder,
                                                           const std::string& presetFolder,
-                                                          std::vector<std::string>* notInstalled)
+                                                          std::string* notInstalled)
 {
     std::vector<std::string> copied;
+    Failures failures(factoryFolder, notInstalled);
     std::error_code error;
-    if (!fs::is_directory(factoryFolder, error))
+    if (!fs::is_directory(factoryFolder, error)) {
+        failures.tell();
         return copied;
+    }
 
     // "<documents>/Halvorn/Tessaly/" is the parent of the preset folder.
     const fs::path documents = fs::path(presetFolder).parent_path().parent_path();
@@ -222,7 +278,7 @@ std::vector<std::string> ContentInstaller::InstallMissing(const std::string& fac
             for (const fs::path& file : filesBelow(entry.path()))
                 for (const fs::path& destination : {documents, fs::path(userFolder)})
                     any = refreshFile(entry.path() / file, destination / file.filename(), keyOf(destination / file.filename()),
-                              record, true, adopting, notInstalled)
+                              record, true, adopting, failures)
                         || any;
             if (any)
                 copied.push_back(name);
@@ -235,7 +291,7 @@ std::vector<std::string> ContentInstaller::InstallMissing(const std::string& fac
             // factory's new files; what the user changed or removed stays so.
             bool any = false;
             for (const fs::path& file : filesBelow(entry.path()))
-                any = refreshFile(entry.path() / file, target / file, keyOf(target / file), record, false, adopting, notInstalled) || any;
+                any = refreshFile(entry.path() / file, target / file, keyOf(target / file), record, false, adopting, failures) || any;
             if (any)
                 copied.push_back(name);
             continue;
@@ -250,9 +306,7 @@ std::vector<std::string> ContentInstaller::InstallMissing(const std::string& fac
             fs::rename(partial, target, error);
         if (error) {
             fs::remove_all(partial, error);
-            failed("cannot copy the factory content " + entry.path().string() + " to " + target.string()
-                    + "; check that " + parent.string() + " is writable",
-                notInstalled);
+            failures.add(target);
             continue;
         }
         for (const fs::path& file : filesBelow(target))
@@ -263,6 +317,7 @@ std::vector<std::string> ContentInstaller::InstallMissing(const std::string& fac
         fs::create_directories(userFolder, error);
         writeRecord(recordPath, record);
     }
+    failures.tell();
     return copied;
 }
 

@@ -33,15 +33,16 @@ public:
     /// when that is missing, and refreshes the factory's own copies in the folders the user has; returns the
     /// names of the factory folders that anything was copied from. A missing factory folder copies nothing (an
     /// instance starts without its content). A half-copied folder is removed again so the next run tries
-    /// afresh. A copy that fails throws AdapterError; given `notInstalled`, it is said there in one line
-    /// instead and the rest is still copied, for a command that can do its work without it.
+    /// afresh. A copy that fails throws AdapterError; given `notInstalled`, the rest is still copied and every
+    /// copy that failed is said there in one line instead (empty when none did), for a command that can do
+    /// its work without them.
     static std::vector<std::string> InstallMissing(const std::string& factoryFolder, const std::string& userFolder,
                                                    const std::string& presetFolder,
-                                                   std::vector<std::string>* notInstalled = nullptr);
+                                                   std::string* notInstalled = nullptr);
 
     /// `InstallMissing` into the current user's folders.
     static std::vector<std::string> InstallForUser(const std::string& factoryFolder,
-                                                   std::vector<std::string>* notInstalled = nullptr);
+                                                   std::string* notInstalled = nullptr);
 };
 
 } // namespace Adapter

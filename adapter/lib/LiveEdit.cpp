@@ -217,10 +217,10 @@ void LiveEdit::Run(const Module& module, const EditOptions& options)
     if (!options.input.empty())
         loop = std::make_unique<VoiceLoop>(options.input, sampleRate);
 
-    std::vector<std::string> notInstalled;
+    std::string notInstalled;
     ContentInstaller::InstallForUser(module.folder() + "Content", &notInstalled);
-    for (const std::string& line : notInstalled)
-        note(line + "; the session goes on without it");
+    if (!notInstalled.empty())
+        note(notInstalled + "; the session goes on without it");
     InstanceOptions instanceOptions;
     instanceOptions.sampleRate = sampleRate;
     instanceOptions.channelConfig = TESSALY_CHANNELS_STEREO;

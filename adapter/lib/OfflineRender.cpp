@@ -201,11 +201,10 @@ void OfflineRender::Run(const Module& module, const RenderOptions& options, cons
 
     // What cannot be installed (a read-only documents folder, say) is said, and the render goes on with what
     // there is: a preset it is given is found among the factory's as well.
-    std::vector<std::string> notInstalled;
+    std::string notInstalled;
     ContentInstaller::InstallForUser(module.folder() + "Content", &notInstalled);
-    for (const std::string& line : notInstalled)
-        if (notice)
-            notice(line + "; rendering without it");
+    if (notice && !notInstalled.empty())
+        notice(notInstalled + "; rendering without it");
     std::unique_ptr<PresetFile> preset;
     PresetFile::Located presetFound;
     if (!options.preset.empty()) {

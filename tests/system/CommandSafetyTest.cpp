@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -369,21 +370,77 @@ TEST(TessalyCommandSafety, ARenderLeavesTheUsersSettingsAsItFoundThem)
     EXPECT_EQ(TestSupport::readFile(settingsFile), found);
 }
 
-TEST(TessalyCommandSafety, ContentThatCannotBeInstalledIsSaidAndTheRenderGoesOn)
+TEST(TessalyCommandSafety, ContentThatCannotBeInstalledIsSaidInOneLineAndTheCommandGoesOn)
 {
-    TestSupport::TestHome home;
-    const std::string work = workFolder(home);
-    const std::string voice = writeVoice(work + "voice.wav", 4800);
-    // A documents "folder" that is a file cannot be written into, even by root.
-    fs::remove_all(home.documentsFolder());
-    TestSupport::writeFile(home.root() + "home/Documents", "not a folder");
-    const CommandRun run = tessaly(home, "render " + voice + " " + work + "out.wav --preset \"Corrected Lead\"",
-                                   TESSALY_PRODUCT_MODULE, kSmallFiles);
-    ASSERT_EQ(run.status, 0) << run.errors;
-    EXPECT_NE(run.errors.find("Documents"), std::string::npos) << run.errors;
-    EXPECT_NE(run.errors.find("rendering without it"), std::string::npos) << run.errors;
-    int channels = 0;
-    sf_count_t frames = 0;
-    readSamples(work + "out.wav", channels, frames);
-    EXPECT_EQ(frames, 4800);
+    const std::string preset = R"(<?xml version="1.0" standalone="yes" ?>
+<Tessaly PresetVer="1" PluginVer="1000" PluginBuild="14">
+    <Amp Enabled="1">
+        <Param ElementID="Amp" ParamID="Gain" Value="0.5" />
+    </Amp>
+</Tessaly>
+)";
+    // A "folder" that is a file cannot be written into, even by root; a read-only documents folder (a
+    // read-only mount, or one that is not the user's) stops anyone else.
+    struct Case {
+        const char* fixture;
+        std::function<void(const TestSupport::TestHome&)> make;
+        const char* unwritable; // the folder the line names, below the home's root
+        bool usersPreset;       // the user's own preset stays listed
+        bool evenForRoot = true;
+    };
+    const std::string users = "Halvorn/Tessaly/Global Presets/Mine.xml";
+    const std::vector<Case> cases = {
+        {"documents folder that is a file",
+            [](const TestSupport::TestHome& home) {
+                fs::remove_all(home.documentsFolder());
+                TestSupport::writeFile(home.root() + "home/Documents", "not a folder");
+            },
+            "home/Documents/Halvorn/Tessaly", false},
+        {"content folder that is a file",
+            [&](const TestSupport::TestHome& home) {
+                TestSupport::writeFile(home.documentsFolder() + users, preset);
+                TestSupport::writeFile(home.dataFolder() + "Halvorn/Tessaly", "not a folder");
+            },
+            "data/Halvorn/Tessaly", true},
+        {"read-only documents folder",
+            [&](const TestSupport::TestHome& home) {
+                TestSupport::writeFile(home.documentsFolder() + users, preset);
+                for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home.documentsFolder()))
+                    if (entry.is_directory())
+                        ::chmod(entry.path().c_str(), 0555);
+                ::chmod(home.documentsFolder().c_str(), 0555);
+            },
+            "home/Documents/Halvorn/Tessaly", true, false},
+    };
+    for (const Case& c : cases) {
+        if (!c.evenForRoot && ::geteuid() == 0)
+            continue;
+        TestSupport::TestHome home;
+        const std::string work = workFolder(home);
+        const std::string voice = writeVoice(work + "voice.wav", 4800);
+        c.make(home);
+        const CommandRun render = tessaly(home, "render " + voice + " " + work + "out.wav --preset \"Corrected Lead\"",
+                                          TESSALY_PRODUCT_MODULE, kSmallFiles);
+        const CommandRun presets = tessaly(home, "presets", TESSALY_PRODUCT_MODULE, kSmallFiles);
+        if (fs::is_directory(home.documentsFolder())) { // writable again, to be removed
+            ::chmod(home.documentsFolder().c_str(), 0700);
+            for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home.documentsFolder()))
+                ::chmod(entry.path().c_str(), 0700);
+        }
+        for (const CommandRun* run : {&render, &presets}) {
+            EXPECT_EQ(run->status, 0) << c.fixture << ": " << run->errors;
+            EXPECT_TRUE(oneLine(run->errors)) << c.fixture << ": " << run->errors;
+            EXPECT_NE(run->errors.find("cannot copy"), std::string::npos) << c.fixture << ": " << run->errors;
+            EXPECT_NE(run->errors.find(home.root() + c.unwritable), std::string::npos) << c.fixture << ": " << run->errors;
+        }
+        EXPECT_NE(render.errors.find("rendering without it"), std::string::npos) << c.fixture << ": " << render.errors;
+        int channels = 0;
+        sf_count_t frames = 0;
+        readSamples(work + "out.wav", channels, frames);
+        EXPECT_EQ(frames, 4800) << c.fixture;
+        // The factory's presets are listed from where they are, and the user's own beside them.
+        EXPECT_NE(presets.output.find("Corrected Lead\t"), std::string::npos) << c.fixture << ": " << presets.output;
+        EXPECT_EQ(presets.output.find("Mine\t" + home.documentsFolder() + users) != std::string::npos, c.usersPreset)
+            << c.fixture << ": " << presets.output;
+    }
 }
