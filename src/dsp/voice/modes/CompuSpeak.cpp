@@ -1,8 +1,11 @@
 #include "dsp/voice/modes/CompuSpeak.h"
 
 #include "dsp/blocks/CrossfadeBypass.h"
+#include "dsp/blocks/Vector.h"
+#include "dsp/framework/DryDelayLine.h"
 #include "dsp/voice/modes/EnvelopeMatcher.h"
 #include "dsp/voice/modes/LpcAnalyzer.h"
+#include "dsp/voice/modes/ScratchBlocks.h"
 #include "dsp/voice/modes/StateVariableFilter.h"
 
 #include <algorithm>
@@ -44,18 +47,19 @@ CompuSpeak::LpcSettings settingsFor(size_t index) noexcept
                           : (index == kRead ? CompuSpeak::LpcSettings::Read() : CompuSpeak::LpcSettings::Spell());
 }
 
+struct Tuning {
+    float gainSmoothing, glide, coefficientSmoothing, voicingSmoothing;
+    double noiseLn;
+};
+constexpr std::array<Tuning, 3> kTunings = {{
+    {0.004f, 0.02f, 0.005f, 0.03f, -0.6907755},   // spell
+    {0.005f, 0.0f, 0.005f, 0.03f, -0.6907755},    // math
+    {0.022f, 0.014f, 0.016f, 0.032f, -1.1512926}, // read
+}};
+
 /// The per-model tuning, applied in a fixed order.
 void tune(CompuSpeak::LpcAnalyzer& analyzer, size_t index)
 {
-    struct Tuning {
-        float gainSmoothing, glide, coefficientSmoothing, voicingSmoothing;
-        double noiseLn;
-    };
-    static constexpr std::array<Tuning, 3> kTunings = {{
-        {0.004f, 0.02f, 0.005f, 0.03f, -0.6907755},   // spell
-        {0.005f, 0.0f, 0.005f, 0.03f, -0.6907755},    // math
-        {0.022f, 0.014f, 0.016f, 0.032f, -1.1512926}, // read
-    }};
     const Tuning& t = kTunings[index];
     analyzer.setGainSmoothingTime(t.gainSmoothing);
     analyzer.setUpdatePeriod(0.0f);
@@ -70,12 +74,26 @@ void tune(CompuSpeak::LpcAnalyzer& analyzer, size_t index)
     analyzer.setVoicedNoise(0.0f);
 }
 
+/// Host samples by which a model's resynthesis follows the voice's level. A frame's analysis shapes the
+/// carrier only once the frame is complete, until the next one is; the conversion back adds its latency;
+/// and the gain and the coefficients move to each frame's values over their smoothing times.
+uint32_t resynthesisLag(const CompuSpeak::LpcAnalyzer& analyser, size_t index, float sampleRate)
+{
+    const Tuning& t = kTunings[index];
+    const double seconds = double(analyser.getSettings().windowLength) / double(analyser.getAnalysisRate()) +
+                           double(t.gainSmoothing) + double(t.coefficientSmoothing);
+    return analyser.latencyForSettings(analyser.getSettings()) + uint32_t(std::lround(seconds * double(sampleRate)));
+}
+
 } // namespace
 
 struct CompuSpeak::Impl {
     std::array<std::unique_ptr<LpcAnalyzer>, 3> analysers;
     std::unique_ptr<CrossfadeBypass> modeFader;
     std::unique_ptr<EnvelopeMatcher> envelopeMatcher;
+    // The voice as the level match hears it: as far behind as the current model's resynthesis follows it.
+    std::unique_ptr<DryDelayLine> matchedVoice;
+    std::array<uint32_t, 3> matchDelays{};
     uint32_t maxBlockFrames = 0;
     CompuSpeakMode currentMode = CompuSpeakMode::Spell;
     CompuSpeakMode requestedMode = CompuSpeakMode::Spell;
@@ -94,6 +112,12 @@ CompuSpeak::CompuSpeak(uint32_t channels, uint32_t maxBlockFrames, float sampleR
     m.modeFader->Create(channels, fade, 0, fade);
     EnvelopeMatcher::Create(m.envelopeMatcher, sampleRate);
     m.maxBlockFrames = maxBlockFrames;
+    // Measured as it comes, the voice's level would rise at an onset while the resynthesis is still
+    // silent, and the ratio would reach the ceiling just as the resynthesis comes in.
+    for (size_t i = 0; i < m.analysers.size(); ++i)
+        m.matchDelays[i] = resynthesisLag(*m.analysers[i], i, sampleRate);
+    m.matchedVoice = std::make_unique<DryDelayLine>(*std::max_element(m.matchDelays.begin(), m.matchDelays.end()));
+    m.matchedVoice->SetDelay(m.matchDelays[analyserIndex(m.currentMode)]);
 
     const double piOverRate = std::numbers::pi / double(sampleRate);
     for (auto* stage : {&m.highPass.states, &m.highShelf.states}) {
@@ -126,7 +150,17 @@ void CompuSpeak::Process(const MultichannelBufferView<const float>& voice, const
         Filter::ProcessSvfHighPassThenHighShelf(io.GetRecord(c).frames, io.GetChannelPointers()[c],
                                                 m.highPass.states[c].state, m.highPass, m.highShelf.states[c].state,
                                                 m.highShelf);
-    EnvelopeMatcher::Process(*m.envelopeMatcher, voice, ioRead, io, host);
+    const uint32_t frames = io.GetNumFrames();
+    ScratchFloats heard(host, frames, 0, false);
+    const uint32_t given = voice.GetNumChannels() > 0 ? std::min(voice.GetNumFrames(), frames) : 0;
+    if (given > 0)
+        IPP::Copy32(given, voice.GetChannelPointers()[0], heard.Data());
+    if (given < frames)
+        IPP::Zero32(frames - given, heard.Data() + given);
+    m.matchedVoice->Process(frames, heard.Data());
+    float* heardChannels[1] = {heard.Data()};
+    EnvelopeMatcher::Process(*m.envelopeMatcher, MultichannelBufferView<const float>(1, frames, heardChannels), ioRead,
+                             io, host);
     m.modeFader->Process(io.GetNumFrames(), io.GetChannelPointers());
 }
 
@@ -141,6 +175,7 @@ void CompuSpeak::SetMode(LoomcraftConstants::CompuSpeakMode mode)
         for (auto& analyser : s.analysers)
             analyser->reset();
         s.currentMode = s.requestedMode;
+        s.matchedVoice->SetDelay(s.matchDelays[analyserIndex(s.currentMode)]);
         const double ln = s.currentMode == CompuSpeakMode::Math ? kMathShelfLn : kOtherShelfLn;
         s.highShelf.gainRoot = std::sqrt(std::exp(ln));
         s.highShelf.g = Filter::FastTan(kShelfHz * s.highShelf.states[0].piOverSampleRate) * s.highShelf.gainRoot;
@@ -176,6 +211,7 @@ void CompuSpeak::Reset()
         analyser->reset();
     m.modeFader->Reset();
     EnvelopeMatcher::Reset(*m.envelopeMatcher);
+    m.matchedVoice->Clear();
     for (auto& state : m.highPass.states)
         state.state.Zero();
     for (auto& state : m.highShelf.states)
@@ -195,7 +231,8 @@ uint32_t CompuSpeak::MaxLatency() const
 
 uint32_t CompuSpeak::GetScratchSize() const
 {
-    uint32_t bytes = EnvelopeMatcher::GetScratchSize(impl_->maxBlockFrames);
+    // The delayed voice is taken once the analyser has given its scratch back.
+    uint32_t bytes = EnvelopeMatcher::GetScratchSize(impl_->maxBlockFrames) + ScratchRuns::RunBytes(impl_->maxBlockFrames);
     for (const auto& analyser : impl_->analysers)
         bytes = std::max(bytes, analyser->getScratchSize());
     return bytes;

@@ -109,6 +109,44 @@ TEST(CompuSpeak, ControlsReachEveryModel)
     }
 }
 
+TEST(CompuSpeak, AVoiceComingInAfterSilenceIsNoLouderThanItsSteadySound)
+{
+    // A sung note that starts hard after silence, on a carrier that plays throughout as a synthesizer
+    // does: the output's peak over the first 100 ms is held against its peak once the note is steady.
+    struct Case {
+        Mode mode;
+        float rate;
+    };
+    constexpr double kSilenceSeconds = 0.25, kVoiceSeconds = 0.55, kOnsetSeconds = 0.1, kMostAboveDb = 3.0;
+    for (const Case c : {Case{Mode::Spell, 44100}, {Mode::Math, 44100}, {Mode::Read, 44100}, {Mode::Spell, 48000},
+                         {Mode::Math, 48000}, {Mode::Read, 48000}}) {
+        TestSupport::TestElementHost host;
+        CompuSpeak core(1, 8192, c.rate);
+        host.ReserveScratch(core.GetScratchSize());
+        core.SetMode(c.mode);
+        const auto silence = uint32_t(kSilenceSeconds * c.rate);
+        std::vector<float> voice(silence, 0.0f);
+        // The harmonics up to 6 kHz: the models analyse below that.
+        const std::vector<float> sung = VoiceTests::bandLimitedSaw(size_t(kVoiceSeconds * c.rate), 150.0, c.rate, 0.5, 40);
+        voice.insert(voice.end(), sung.begin(), sung.end());
+        std::vector<float> io = VoiceTests::bandLimitedSaw(voice.size(), 110.0, c.rate, 0.3, 54);
+        runCore(core, host, io, voice, 512);
+
+        const auto peak = [&io](size_t from, size_t to) {
+            float most = 0.0f;
+            for (size_t i = from; i < to; ++i)
+                most = std::max(most, std::fabs(io[i]));
+            return double(most);
+        };
+        const size_t onset = silence + core.LatencyForMode(c.mode);
+        const auto steadyFrom = onset + size_t(2.0 * kOnsetSeconds * c.rate);
+        const double steady = peak(steadyFrom, io.size());
+        ASSERT_GT(steady, 0.05) << "model " << int(c.mode) << " at " << c.rate << " Hz";
+        EXPECT_LT(20.0 * std::log10(peak(onset, onset + size_t(kOnsetSeconds * c.rate)) / steady), kMostAboveDb)
+            << "model " << int(c.mode) << " at " << c.rate << " Hz";
+    }
+}
+
 TEST(CompuSpeakModeProcessor, SpeaksWithTheVoiceFormantOnASidechain)
 {
     TestSupport::TestElementHost host;
