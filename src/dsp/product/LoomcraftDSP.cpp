@@ -96,6 +96,9 @@ LoomcraftDSP::Impl::Impl(LoomcraftDSP& owner, ElementHost* elementHost, ChannelC
     const float maxVoiceDelay = (kMaxFollowDelayMs + kMaxTimeLfoMs) * 0.001f * sampleRate * 1.05f;
     synapse = std::make_unique<Synapse::Synapse>(host, sampleRate, config, voices + 1, &correctionDelegate,
                                                  kSynapseAnalysisDepth, maxVoiceDelay);
+    // Voice 0 is the lead; the others sing harmonies, whose notes a copy of the singer would not sing.
+    for (unsigned voice = 1; voice <= voices; ++voice)
+        synapse->setVoiceCopiesWhileHeld(voice, false);
     perVoiceSettings.resize(voices);
 
     voiceEnvelopeFollower.Configure(sampleRate, 1.0f, 1000.0f, 8000.0f);

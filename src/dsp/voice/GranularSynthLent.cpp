@@ -501,7 +501,7 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
         }
     }
     const Moment moment = momentAt(std::min(uint32_t(ageOf(mark.index, o)), historyLength_ - 1));
-    const bool unshifted = e == 1.0f || (moment.held && std::fabs(lnE) < kGuessedShiftLn);
+    const bool unshifted = e == 1.0f || (v.copiesWhileHeld && moment.held && std::fabs(lnE) < kGuessedShiftLn);
     // A shifted voice while the period is held: the held period is what an earlier voice had, and grains laid
     // out from it garble the first periods of every vowel. The period the newest stretch has takes its place.
     const bool atOnsetPeriod = !unshifted && moment.held && moment.onsetPeriod > 0.0f;

@@ -190,6 +190,10 @@ public:
     /// A step of the shift to a neighbouring note, after the shift has held for `heldSamples`, is taken in
     /// two grains; other steps move about 17 cents a grain.
     void setStepHeld(float heldSamples) noexcept { stepHeldSamples_ = heldSamples; }
+    /// On (the default): while the period is held the voice plays through unshifted when its shift is
+    /// under a semitone, as a corrected lead does. Off for a voice that sings a note of its own, a harmony:
+    /// a copy sings the singer's note instead, a semitone off for a harmony a semitone away.
+    void setVoiceCopiesWhileHeld(uint32_t voice, bool copies) noexcept { voices_[voice].copiesWhileHeld = copies; }
     /// Off: marks fall every period whatever the waveform.
     void setDetectPeaks(bool enabled) noexcept;
     /// Off: every tick looks at the marks and at every active voice, and the marker weighs every sample
@@ -243,6 +247,8 @@ private:
         /// The last copy grain played a shift of less than a semitone through, its period a guess; the shift
         /// then glides in over the fade that ends the copy.
         bool heldPassThrough = false;
+        /// See setVoiceCopiesWhileHeld.
+        bool copiesWhileHeld = true;
         bool gliding = false;
         /// The shift of the voice's last shifted grain, as a natural log, while the next one may step from it.
         float lastShiftLn = 0;

@@ -844,6 +844,44 @@ TEST(VocalElementVoices, AHarmonyIsAVoiceFromTheFirstPeriodsOfEveryVowel)
     expectEveryVowelAVoiceFromItsFirstPeriods("harmony", harmonyAlone, {0.06, 0.02});
 }
 
+TEST(VocalElementVoices, AHarmonyASemitoneAwayIsNoCopyOfTheSingerWhileTheTrackerHolds)
+{
+    // At a vowel's start the tracker still holds the period it had, and a lead shifted by less than a
+    // semitone plays the singer through unshifted until it has the new one. A harmony a semitone up or down
+    // is shifted by less than that whenever the correction leans the other way; played through, it sang the
+    // singer's note, a copy of the voice, in the vowel's first frames (and in 7 % of the voiced frames of a
+    // recorded speaker). Each 20 ms frame of the second vowel's first 120 ms is held against the input at
+    // every delay up to 15 ms.
+    constexpr double kRate = 48000;
+    constexpr std::size_t kFrame = 960, kHop = 240, kMostDelay = 720;
+    for (const float interval : {11.0f, 13.0f})
+        for (const TwoVowels& c : kTwoVowelsCases) {
+            const std::vector<float> input = twoVowels(c, kRate);
+            VocalRig rig(float(kRate), kMono, false);
+            harmonyAlone(rig, c.range);
+            rig.set("Auto-Harmony Voice Chromatic 1 Interval", interval);
+            const auto out = rig.run(input, 512);
+            const auto from = std::size_t((0.5 + (c.fricative ? 0.12 : 0.15)) * kRate);
+            int copies = 0;
+            for (std::size_t at = from; at < from + std::size_t(0.12 * kRate); at += kHop) {
+                double best = 0;
+                for (std::size_t delay = 0; delay <= kMostDelay; delay += 2) {
+                    double xy = 0, xx = 0, yy = 0;
+                    for (std::size_t i = 0; i < kFrame; ++i) {
+                        const double x = input[at - delay + i], y = out[at + i];
+                        xy += x * y;
+                        xx += x * x;
+                        yy += y * y;
+                    }
+                    best = std::max(best, xy / std::sqrt(xx * yy + 1e-30));
+                }
+                copies += best > 0.98;
+            }
+            EXPECT_EQ(copies, 0) << (interval == 11.0f ? "a semitone up, " : "a semitone down, ") << c.firstHz
+                                 << " then " << c.secondHz << " Hz, range " << c.range;
+        }
+}
+
 TEST(VocalElementVoices, AHarmonyOfRecordedSpeechPeaksNoHigherThanTheSpeaker)
 {
     // Each word starts from a breath or from silence. The harmony's level is matched to the singer's, and
