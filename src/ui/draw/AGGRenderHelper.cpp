@@ -186,7 +186,7 @@ struct AGGRenderHelperRGBA::Impl {
 
 AGGRenderHelperRGBA::AGGRenderHelperRGBA(std::uint32_t* pixels, int widthPx, int heightPx, int strideWords,
                                          float scale)
-    : impl_(std::make_unique<Impl>()) {
+    : impl_(std::make_shared<Impl>()) {
     impl_->buffer.attach(reinterpret_cast<agg::int8u*>(pixels), static_cast<unsigned>(std::max(widthPx, 0)),
                          static_cast<unsigned>(std::max(heightPx, 0)), strideWords * 4);
     impl_->plainFormat.attach(impl_->buffer);
@@ -197,13 +197,26 @@ AGGRenderHelperRGBA::AGGRenderHelperRGBA(std::uint32_t* pixels, int widthPx, int
     impl_->height = heightPx;
 }
 
+AGGRenderHelperRGBA::AGGRenderHelperRGBA(const std::shared_ptr<AGGRenderHelperRGBA>& shared)
+    : impl_(shared ? shared->impl_ : nullptr) {}
+
 AGGRenderHelperRGBA::~AGGRenderHelperRGBA() = default;
 
-void AGGRenderHelperRGBA::setClipSource(std::function<Rect()> clip) { impl_->clipSource = std::move(clip); }
-void AGGRenderHelperRGBA::setOriginSource(std::function<Point()> origin) { impl_->originSource = std::move(origin); }
-float AGGRenderHelperRGBA::getScale() const { return impl_->scale; }
+void AGGRenderHelperRGBA::setClipSource(std::function<Rect()> clip) {
+    if (impl_)
+        impl_->clipSource = std::move(clip);
+}
+
+void AGGRenderHelperRGBA::setOriginSource(std::function<Point()> origin) {
+    if (impl_)
+        impl_->originSource = std::move(origin);
+}
+
+float AGGRenderHelperRGBA::getScale() const { return impl_ ? impl_->scale : 1.0f; }
 
 void AGGRenderHelperRGBA::drawLine(std::uint32_t colour, float x1, float y1, float x2, float y2, float width) {
+    if (!impl_)
+        return;
     impl_->begin();
     impl_->startKey(Shape::Line).add(x1).add(y1).add(x2).add(y2).add(width);
     if (impl_->replayStored(colour))
@@ -216,7 +229,7 @@ void AGGRenderHelperRGBA::drawLine(std::uint32_t colour, float x1, float y1, flo
 void AGGRenderHelperRGBA::drawDashedPolyline(const float* xs, const float* ys, int count, std::uint32_t colour,
                                              bool fit, float width, float dashLength, float gapLength, float dashStart,
                                              float gamma) {
-    if (count < 2)
+    if (!impl_ || count < 2)
         return;
     impl_->begin();
     impl_->useGamma(gamma);
@@ -249,7 +262,7 @@ void AGGRenderHelperRGBA::drawDashedPolyline(const float* xs, const float* ys, i
 
 void AGGRenderHelperRGBA::strokePolyline(const float* xs, const float* ys, int count, std::uint32_t colour,
                                          float width, float gamma) {
-    if (count < 2)
+    if (!impl_ || count < 2)
         return;
     impl_->begin();
     impl_->useGamma(gamma);
@@ -264,7 +277,7 @@ void AGGRenderHelperRGBA::strokePolyline(const float* xs, const float* ys, int c
 }
 
 void AGGRenderHelperRGBA::fillPolygon(const float* xs, const float* ys, int count, std::uint32_t colour) {
-    if (count < 3)
+    if (!impl_ || count < 3)
         return;
     impl_->begin();
     impl_->startKey(Shape::Polygon).addArray(xs, static_cast<std::size_t>(count)).addArray(ys, static_cast<std::size_t>(count));
@@ -276,6 +289,8 @@ void AGGRenderHelperRGBA::fillPolygon(const float* xs, const float* ys, int coun
 }
 
 void AGGRenderHelperRGBA::fillRect(const Rect& rect, std::uint32_t colour) {
+    if (!impl_)
+        return;
     Rect r(std::min(rect.left, rect.right), std::max(rect.left, rect.right), std::min(rect.top, rect.bottom),
            std::max(rect.top, rect.bottom));
     r = Rect::scaled(r, impl_->scale);
@@ -292,6 +307,8 @@ void AGGRenderHelperRGBA::fillRect(const Rect& rect, std::uint32_t colour) {
 
 void AGGRenderHelperRGBA::strokeCircle(std::uint32_t colour, float cx, float cy, float lineWidth, float radius,
                                        float gamma) {
+    if (!impl_)
+        return;
     impl_->begin();
     impl_->useGamma(gamma);
     impl_->startKey(Shape::StrokedCircle).add(cx).add(cy).add(lineWidth).add(radius);
@@ -303,6 +320,8 @@ void AGGRenderHelperRGBA::strokeCircle(std::uint32_t colour, float cx, float cy,
 }
 
 void AGGRenderHelperRGBA::fillCircle(std::uint32_t colour, float cx, float cy, float radius) {
+    if (!impl_)
+        return;
     impl_->begin();
     impl_->startKey(Shape::FilledCircle).add(cx).add(cy).add(radius);
     if (impl_->replayStored(colour))
@@ -313,6 +332,8 @@ void AGGRenderHelperRGBA::fillCircle(std::uint32_t colour, float cx, float cy, f
 
 void AGGRenderHelperRGBA::strokeArc(std::uint32_t colour, float cx, float cy, float lineWidth, float radius,
                                     float startAngle, float endAngle, float gamma) {
+    if (!impl_)
+        return;
     impl_->begin();
     impl_->useGamma(gamma);
     impl_->startKey(Shape::Arc).add(cx).add(cy).add(lineWidth).add(radius).add(startAngle).add(endAngle);
@@ -346,6 +367,8 @@ void roundedPath(agg::path_storage& path, double left, double top, double right,
 } // namespace
 
 void AGGRenderHelperRGBA::strokeRoundedRect(const Rect& rect, std::uint32_t colour, float radius, float lineWidth) {
+    if (!impl_)
+        return;
     impl_->begin();
     impl_->startKey(Shape::StrokedRoundedRect).add(rect).add(radius).add(lineWidth);
     if (impl_->replayStored(colour))
@@ -357,6 +380,8 @@ void AGGRenderHelperRGBA::strokeRoundedRect(const Rect& rect, std::uint32_t colo
 }
 
 void AGGRenderHelperRGBA::fillRoundedRect(const Rect& rect, std::uint32_t colour, float radius) {
+    if (!impl_)
+        return;
     impl_->begin();
     impl_->startKey(Shape::FilledRoundedRect).add(rect).add(radius);
     if (impl_->replayStored(colour))

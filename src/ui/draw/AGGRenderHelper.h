@@ -41,9 +41,14 @@ public:
     void strokeRoundedRect(const Rect& rect, std::uint32_t colour, float radius, float lineWidth);
     void fillRoundedRect(const Rect& rect, std::uint32_t colour, float radius);
 
+protected:
+    /// Draws over the buffer of `shared`, with its state, clip and origin; over a null one it draws nothing.
+    explicit AGGRenderHelperRGBA(const std::shared_ptr<AGGRenderHelperRGBA>& shared);
+
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    // Shared with the helpers made over this one's buffer (see AGGInlineRenderer); null draws nothing.
+    std::shared_ptr<Impl> impl_;
 };
 
 /// Gamma that sharpens (positive contrast) or softens small outline text; 1 at contrast 0.
