@@ -1,6 +1,7 @@
 #include "dsp/voice/HarmonyDelegate.h"
 
 #include "dsp/blocks/MusicalScale.h"
+#include "dsp/voice/HarmonyLanes.h"
 
 #include <algorithm>
 #include <array>
@@ -20,21 +21,15 @@
 namespace DSP::AutoHarmonize {
 namespace {
 
-// 2^23 / ln 2 and the exponent bias, slightly lowered so that the two approximations invert each other.
-constexpr float kLogScale = 12102203.0f;
-constexpr float kLogOffset = 1065292800.0f;
-// The bit pattern of +infinity.
-constexpr float kInfinityBits = 2139095040.0f;
+using namespace HarmonyLanes;
+
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kOctavesPerCent = 0.01f * 0.083333336f;
 constexpr float kImmediateAmount = 1e-6f;
 constexpr int kSemitones = 12;
 
-// The per-sample state of all voices sits in lanes of four, so that one pass of vector arithmetic
-// advances every voice; the padding lanes compute values that nobody reads.
-using Lanes = float __attribute__((vector_size(16)));
-using IntLanes = int32_t __attribute__((vector_size(16)));
-constexpr unsigned kLaneWidth = 4;
+// The per-sample state of all voices sits in lanes of four (HarmonyLanes.h), so that one pass of vector
+// arithmetic advances every voice; the padding lanes compute values that nobody reads.
 // The first voice, the lead wherever the delegate serves, has a group to itself: while it is heard
 // alone every other group can rest, and its own, with no oscillator turning, can stand still.
 constexpr unsigned kLeadPadding = kLaneWidth - 1;
@@ -43,36 +38,6 @@ constexpr unsigned groupOf(unsigned voice) noexcept { return laneOf(voice) / kLa
 // Rounded up to whole eight-lane registers, so that the wider step leaves no group of four behind.
 constexpr unsigned kLaneGroups =
     (HarmonyDelegate::kMaxVoices + kLeadPadding + 2 * kLaneWidth - 1) / (2 * kLaneWidth) * 2;
-
-Lanes splat(float x) noexcept { return Lanes{x, x, x, x}; }
-
-/// int64_t(std::nearbyint(x)): the conversion instruction rounds in the current mode as nearbyint does,
-/// without a library call per voice and sample.
-inline int64_t roundToSample(float x) noexcept
-{
-#if defined(__SSE__) && defined(__x86_64__)
-    return _mm_cvtss_si64(_mm_set_ss(x));
-#else
-    return int64_t(std::nearbyint(x));
-#endif
-}
-
-/// `fastExp` on four lanes, with the same results: the clamps replace its two early returns.
-Lanes fastExpLanes(Lanes y) noexcept
-{
-    const Lanes zero = splat(0.0f);
-    const Lanes infinity = splat(kInfinityBits);
-    Lanes bits = y * splat(kLogScale) + splat(kLogOffset);
-    bits = bits > zero ? bits : zero;
-    bits = bits >= infinity ? infinity : bits;
-    return reinterpret_cast<Lanes>(__builtin_convertvector(bits, IntLanes));
-}
-
-/// `fastLn` on four lanes, with the same results.
-Lanes fastLnLanes(Lanes x) noexcept
-{
-    return (__builtin_convertvector(reinterpret_cast<IntLanes>(x), Lanes) - splat(kLogOffset)) / splat(kLogScale);
-}
 
 /// How far back a voice can read its ratios.
 struct Voice {
