@@ -177,12 +177,16 @@ void CompuSpeak::LpcAnalyzer::synthesize(float* const* io, uint32_t ioChannels, 
         const uint32_t segment = std::min(s.samplesToUpdate, n - pos);
         const float* applied = s.appliedCoefficients.data();
         const float scale = LpcLatticeState::Rotations(applied, p, rotations);
+        // The noise is drawn sample by sample across the channels: drawn channel by channel, its order
+        // would follow where the blocks happen to cut a segment, and a stereo render would change with
+        // the host's block size.
+        for (uint32_t i = pos; i < pos + segment; ++i) {
+            const float m = mix[i];
+            for (uint32_t c = 0; c < channels; ++c)
+                io[c][i] = gauss() * (m * env[i]) + (1.0f - m) * io[c][i];
+        }
         for (uint32_t c = 0; c < channels; ++c) {
             float* x = io[c] + pos;
-            for (uint32_t i = 0; i < segment; ++i) {
-                const float m = mix[pos + i];
-                x[i] = gauss() * (m * env[pos + i]) + (1.0f - m) * x[i];
-            }
             s.lattice[c].process(x, segment, applied, rotations, scale);
             for (uint32_t i = 0; i < segment; ++i)
                 x[i] *= gains[pos + i];

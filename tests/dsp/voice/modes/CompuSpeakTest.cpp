@@ -147,6 +147,43 @@ TEST(CompuSpeak, AVoiceComingInAfterSilenceIsNoLouderThanItsSteadySound)
     }
 }
 
+TEST(CompuSpeak, AStereoRenderDoesNotDependOnTheBlockSize)
+{
+    // A sung stretch, then a breathy one that the models voice with noise, on a stereo carrier. Each
+    // model at each block size must give the render made in blocks of 512 frames, bit for bit.
+    constexpr float kHostRate = 48000.0f;
+    constexpr uint32_t kFrames = 36000;
+    std::vector<float> voice = VoiceTests::bandLimitedSaw(kFrames / 2, 150.0, kHostRate, 0.5, 40);
+    const std::vector<float> breath = resonantNoise(kFrames / 2, 2500.0, kHostRate, 3, 0.9);
+    voice.insert(voice.end(), breath.begin(), breath.end());
+    const std::vector<float> left = VoiceTests::bandLimitedSaw(kFrames, 110.0, kHostRate, 0.3, 54);
+    const std::vector<float> right = whiteNoise(kFrames, 5);
+    const auto render = [&](Mode model, uint32_t block) {
+        TestSupport::TestElementHost host;
+        CompuSpeak core(2, 4096, kHostRate);
+        host.ReserveScratch(core.GetScratchSize());
+        core.SetMode(model);
+        std::vector<float> l = left, r = right;
+        for (size_t at = 0; at < kFrames; at += block) {
+            const auto n = uint32_t(std::min<size_t>(block, kFrames - at));
+            float* io[2] = {l.data() + at, r.data() + at};
+            const float* v[1] = {voice.data() + at};
+            core.Process(
+                DSP::MultichannelBufferView<const float>(1, n, v), DSP::MultichannelBufferView<float>(2, n, io), host);
+        }
+        return std::pair{l, r};
+    };
+    for (const Mode model : {Mode::Spell, Mode::Math, Mode::Read}) {
+        const auto reference = render(model, 512);
+        ASSERT_GT(rms(reference.second, kFrames / 2, kFrames), 1e-3) << "model " << int(model);
+        for (const uint32_t block : {32u, 64u, 97u, 256u, 4096u}) {
+            const auto got = render(model, block);
+            EXPECT_EQ(got.first, reference.first) << "model " << int(model) << ", left, blocks of " << block;
+            EXPECT_EQ(got.second, reference.second) << "model " << int(model) << ", right, blocks of " << block;
+        }
+    }
+}
+
 TEST(CompuSpeakModeProcessor, SpeaksWithTheVoiceFormantOnASidechain)
 {
     TestSupport::TestElementHost host;
