@@ -242,10 +242,6 @@ struct TalkboxDctProcessor::Resolution {
     DataTail carrierSpectra;
     std::vector<float> envelope;
     std::vector<float> gains;
-    /// Each bin's smoothed envelope, all following at one rate: a plain array, so that a frame's update
-    /// runs as one vector loop.
-    std::vector<float> binLevels;
-    float binCoefficient = 1.0f;
     RunningExp<float> pitchSmoother;
     FrameQueue queue;
     std::vector<float> lastGain;
@@ -319,8 +315,6 @@ void TalkboxDctProcessor::buildResolution(Resolution& r, int32_t shift)
     restartSteps(r);
 
     const float frameRate = sampleRate_ / float(r.hop);
-    r.binLevels.assign(size_t(r.bins), 0.0f);
-    r.binCoefficient = TimeConstantCoefficient(kBinSmoothingSeconds, frameRate);
     r.pitchSmoother.initial = kDefaultPitchHz;
     r.pitchSmoother.value = kDefaultPitchHz;
     r.pitchSmoother.setTimeConstant(kPitchSmoothingSeconds, frameRate);
@@ -354,7 +348,6 @@ void TalkboxDctProcessor::Reset()
     r.tracker->reset();
     r.history.Reset(0.0f);
     r.historyWrite = 0;
-    std::fill(r.binLevels.begin(), r.binLevels.end(), 0.0f);
     r.pitchSmoother.reset();
     r.queue.Reset();
     restartSteps(r);
@@ -570,22 +563,9 @@ TESSALY_AVX2_CLONES void TalkboxDctProcessor::shapeFrame(ProcessingMemoryPool* s
     // Two over the point count (not over the interval count): the envelope's level rests on this scale.
     IPP::ScaleInPlace(bins, cep, 2.0f / float(bins));
     IPP::ExpInPlace(bins, cep);
-    float* levels = r.binLevels.data();
-    const float binCoefficient = r.binCoefficient;
-    // Eight bins a step, each as the plain update rounds it.
-    uint32_t k = 0;
-    for (; k + 8 <= bins; k += 8) {
-        Floats8 level, e;
-        load8(level, levels + k);
-        load8(e, cep + k);
-        const Floats8 next = level + binCoefficient * (e - level);
-        store8(levels + k, next);
-        store8(cep + k, next);
-    }
-    for (; k < bins; ++k) {
-        levels[k] = levels[k] + binCoefficient * (cep[k] - levels[k]);
-        cep[k] = levels[k];
-    }
+    // Each frame's envelope is imposed as it is, unsmoothed from frame to frame: power smoothed across
+    // frames let a vowel's shape outweigh a consonant up to 40 dB quieter after it for several frames, so
+    // the consonant took the vowel's colour; the transform's overlapping windows already join the frames.
 
     // Per-bin amplitude gains, shared by every carrier channel; the fourth root is two square roots.
     const float depth = settings.envelopeDepthPercent / 100.0f;

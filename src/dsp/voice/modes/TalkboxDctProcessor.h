@@ -54,7 +54,7 @@ public:
 
     /// Makes the resolution of the current latency shift the active one (building it if needed).
     void Configure();
-    /// Clears all signal state: overlap buffers, pitch history, envelope smoothing, the frame queue.
+    /// Clears all signal state: overlap buffers, pitch history, the frame queue.
     void Reset();
 
     /// Reconfigures for the shift and resets.
@@ -109,7 +109,6 @@ public:
     static constexpr float kAnalysisSeconds = 0.05f;
     static constexpr int32_t kOverlap = 8;
     static constexpr float kDefaultPitchHz = 200.0f;
-    static constexpr float kBinSmoothingSeconds = 0.01f;
     static constexpr float kPitchSmoothingSeconds = 0.1f;
     static constexpr float kConfidentClarity = 0.5f;
     static constexpr float kLowestPitchHz = 80.0f;

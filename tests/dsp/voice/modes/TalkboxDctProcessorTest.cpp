@@ -142,6 +142,30 @@ TEST(TalkboxDctProcessor, PutsTheVoiceFormantOnANoiseCarrierAndShiftsIt)
     EXPECT_NEAR(spectralPeakHz(up, kRate, settled, 400.0, 3500.0), 2000.0, 250.0);
 }
 
+TEST(TalkboxDctProcessor, AConsonantAfterALouderVowelTakesItsOwnColourAtOnce)
+{
+    // A vowel's formant at 500 Hz, then a hiss at 4 kHz 20 dB quieter, as an "s" follows a vowel.
+    const auto vowelFrames = uint32_t(0.4 * kRate), hissFrames = uint32_t(0.2 * kRate);
+    std::vector<float> voice = resonantNoise(vowelFrames, 500.0, kRate, 21);
+    const double vowelLevel = rms(voice, 0, voice.size());
+    std::vector<float> hiss = resonantNoise(hissFrames, 4000.0, kRate, 22, 0.98);
+    const double hissScale = 0.1 * vowelLevel / rms(hiss, 0, hiss.size());
+    for (const float h : hiss)
+        voice.push_back(float(h * hissScale));
+    const std::vector<float> carrier = whiteNoise(uint32_t(voice.size()), 23);
+
+    TalkboxDctProcessor stage(kRate, 1, 8192);
+    const std::vector<float> out = run(stage, voice, carrier, 512);
+    // From 20 ms into the hiss on (past the analysis window's reach back into the vowel), in the output's time.
+    const size_t latency = stage.latencySamples(0);
+    for (const double ms : {20.0, 40.0, 60.0}) {
+        const size_t at = vowelFrames + latency + size_t(ms / 1000.0 * kRate);
+        const double hissBand = powerAt(out, 4000.0, kRate, at, 512);
+        const double vowelBand = powerAt(out, 500.0, kRate, at, 512);
+        EXPECT_GT(hissBand, 3.0 * vowelBand) << ms << " ms into the hiss";
+    }
+}
+
 TEST(TalkboxDctProcessor, LifterFollowsTheVoicePitchAndFallsBackTo200Hz)
 {
     TalkboxDctProcessor stage(kRate, 1, 8192);
