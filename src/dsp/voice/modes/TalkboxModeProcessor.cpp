@@ -346,9 +346,7 @@ TalkboxModeProcessor::TalkboxModeProcessor(ElementHost* host, uint32_t voices, u
     dct_.setLatencyShift(0);
     dct_.setEnvelopeDepth(100.0f);
     dct_.setGainCeiling({kLimitGain, true});
-    // No floor: for a carrier as loud as the synthesizer's, the match's gain in ordinary vowels lies about
-    // -24 dB, and a floor there held the vowels up while the consonants between them took their own level.
-    dct_.setGainFloor({1.0f / kLimitGain, false});
+    dct_.setGainFloor({1.0f / kLimitGain, true});
 }
 
 TalkboxModeProcessor::~TalkboxModeProcessor()

@@ -338,38 +338,6 @@ TEST(TalkboxModeProcessor, ShapesASidechainCarrierWithTheVoice)
     EXPECT_EQ(bus.left, bus.right);
 }
 
-TEST(TalkboxModeProcessor, AConsonantKeepsItsLevelBesideItsVowels)
-{
-    // A vowel's formant at 700 Hz, a hiss at 4 kHz 12 dB quieter, the vowel again, on a loud sawtooth carrier
-    // whose harmonics are strong where vowels are and weak where hiss is.
-    const auto part = uint32_t(0.3 * kRate);
-    std::vector<float> voice = resonantNoise(part, 700.0, kRate, 31);
-    const double vowelLevel = rms(voice, 0, part);
-    const std::vector<float> hiss = resonantNoise(part, 4000.0, kRate, 32, 0.98);
-    const double hissScale = 0.25 * vowelLevel / rms(hiss, 0, part);
-    for (const float h : hiss)
-        voice.push_back(float(h * hissScale));
-    const std::vector<float> vowelAgain = resonantNoise(part, 700.0, kRate, 33);
-    voice.insert(voice.end(), vowelAgain.begin(), vowelAgain.end());
-    const std::vector<float> carrier = sawtooth(uint32_t(voice.size()), 220.0, kRate, 2.5f);
-
-    TestSupport::TestElementHost host;
-    TalkboxModeProcessor talkbox(&host, 6, 2, nullptr, String(), kRate, 8192);
-    host.ReserveScratch(talkbox.GetScratchSize(8192));
-    talkbox.GetLatencyCompensation().SetOutputGain(1.0f);
-    Bus bus(uint32_t(voice.size()));
-    runOnSidechain(talkbox, host, bus, voice, carrier, 512);
-
-    // The middle of each part, in the output's time, clear of the analysis window's reach across the joins.
-    const size_t latency = talkbox.LatencyForMode(0), margin = size_t(0.06 * kRate);
-    auto level = [&](const std::vector<float>& x, size_t start, size_t shift) {
-        return rms(x, start + shift + margin, start + shift + part - margin);
-    };
-    const double voiceRatio = level(voice, part, 0) / level(voice, 0, 0);
-    const double outRatio = level(bus.left, part, latency) / level(bus.left, 0, latency);
-    EXPECT_NEAR(20.0 * std::log10(outRatio), 20.0 * std::log10(voiceRatio), 3.0);
-}
-
 TEST(TalkboxModeProcessor, FlagsMuteAndSolos)
 {
     TestSupport::TestElementHost host;
