@@ -40,7 +40,7 @@ inline void Glide(float& current, float target, float coefficient)
 
 struct Convolve::Impl {
     String impulsesFolder;
-    std::shared_ptr<BoxModelsLoader::BoxModelsLoader> loader;
+    ImpulseReader reader;
     unsigned impulse = 0;
     PendingLoad impulseLoad;
     /// The impulse waiting for the crossfade to reach the dry side; once installed it holds the impulse it
@@ -95,14 +95,14 @@ private:
     std::shared_ptr<PreparedImpulses> retired_;
 };
 
-Convolve::Convolve(ElementHost* host, ChannelConfig config, std::shared_ptr<BoxModelsLoader::BoxModelsLoader> loader,
-    String impulsesFolder, std::shared_ptr<ElementDispatcher> global, float sampleRate)
+Convolve::Convolve(ElementHost* host, ChannelConfig config, ImpulseReader reader, String impulsesFolder,
+    std::shared_ptr<ElementDispatcher> global, float sampleRate)
     : LoomcraftElement(host, String("Convolve"), sampleRate, config, std::move(global), false)
     , impl_(std::make_unique<Impl>())
 {
     Impl& d = *impl_;
     const unsigned channels = GetNumChannels();
-    d.loader = std::move(loader);
+    d.reader = std::move(reader);
     d.crossfader.Create(channels, RoundedFrames(kFadeSeconds, sampleRate), 0, RoundedFrames(kFadeSeconds, sampleRate));
     for (unsigned c = 0; c < channels; ++c) {
         d.convolvers.push_back(std::make_unique<PartConvNoLock>(
@@ -158,7 +158,7 @@ void Convolve::setImpulseUIThread(unsigned index)
     const float rate = GetSampleRate();
     const String path = Util::Path::Join(
         Util::Path::JoinFolder(d.impulsesFolder, String("Convolve")), String(ImpulseFileName(index)));
-    Impulse samples = LoadImpulseFile(d.loader.get(), path, 0, kMaxImpulseFrames, rate);
+    Impulse samples = d.reader ? d.reader(path, kMaxImpulseFrames, rate) : Impulse();
     if (samples.empty())
         return;
     // The convolvers' configuration never changes, so preparing here races with nothing on the audio thread.
@@ -261,6 +261,62 @@ void Convolve::processInPlace(unsigned int frames, float* const* channels)
     d.crossfader.Process(frames, channels);
 
     host.FreeScratch(dryMemory, 2 * bytes);
+}
+
+namespace {
+/// Shares an impulse's channels out to k convolvers: one channel to every convolver, a channel to each,
+/// or, for one convolver, the mean of all channels (mixed down in place). Calls give(i, length, samples)
+/// for each convolver, with no samples for an empty channel; false, giving nothing, when the counts do
+/// not pair.
+template <typename Give> bool ShareImpulse(std::size_t k, Impulse& impulse, Give&& give)
+{
+    std::size_t c = impulse.size();
+    if (!impulse.empty() && k != 1 && k != c && c != 1)
+        return false;
+    if (c >= 2 && k == 1) {
+        std::vector<float>& first = impulse[0];
+        for (std::size_t ch = 1; ch < c; ++ch) {
+            const std::size_t n = std::min(first.size(), impulse[ch].size());
+            for (std::size_t i = 0; i < n; ++i)
+                first[i] += impulse[ch][i];
+        }
+        const float share = 1.0f / static_cast<float>(c);
+        for (float& v : first)
+            v *= share;
+        c = 1;
+    }
+    for (std::size_t i = 0; i < k; ++i) {
+        const std::vector<float>* samples = nullptr;
+        if (c == 1)
+            samples = &impulse[0];
+        else if (c != 0)
+            samples = &impulse[i];
+        const float* data = samples != nullptr && !samples->empty() ? samples->data() : nullptr;
+        const auto length = samples != nullptr ? static_cast<std::uint32_t>(samples->size()) : 0u;
+        give(i, length, data);
+    }
+    return true;
+}
+} // namespace
+
+void Convolve::SetImpulse(std::span<PartConvNoLock* const> convolvers, Impulse& impulse)
+{
+    ShareImpulse(convolvers.size(), impulse, [&](std::size_t i, std::uint32_t length, const float* data) {
+        convolvers[i]->SetImpulse(length, data != nullptr ? &data : nullptr, true, true);
+    });
+}
+
+Convolve::PreparedImpulses Convolve::PrepareImpulse(std::span<const PartConvNoLock* const> convolvers, Impulse& impulse)
+{
+    PreparedImpulses prepared;
+    prepared.reserve(convolvers.size());
+    const bool paired
+        = ShareImpulse(convolvers.size(), impulse, [&](std::size_t i, std::uint32_t length, const float* data) {
+              prepared.push_back(convolvers[i]->PrepareImpulse(length, data != nullptr ? &data : nullptr));
+          });
+    if (!paired)
+        prepared.clear();
+    return prepared;
 }
 
 } // namespace DSP

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "base/String.h"
 #include "dsp/blocks/PartConvNoLock.h"
-#include "dsp/effects/BoxModelsLoader.h"
 #include "dsp/effects/LoomcraftElement.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
 
 namespace DSP {
+
+/// An impulse response: one vector of samples per channel, all at one sample rate.
+using Impulse = std::vector<std::vector<float>>;
 
 /// The convolution effect: every channel convolved with one of eight impulse files, the stereo width of
 /// the result narrowed by "Spread", and a wet/dry mix. A new impulse is read and converted on the UI
@@ -18,10 +22,11 @@ namespace DSP {
 /// the output is crossfaded to the dry signal; the impulses it replaces go back to the UI thread to be
 /// released.
 ///
-/// The static loaders read impulse files for this element and for the talkbox.
+/// The element reads no files itself: the reader it is built with decodes them (and tells the user what is
+/// wrong with one), and the element only shares the decoded channels out to its convolvers.
 ///
-/// Threads: setters, processing, reset and the commands' audio parts on the audio thread; the loaders and
-/// `setImpulseUIThread` on the UI thread (or the thread building the talkbox); `SetImpulse` on the audio thread.
+/// Threads: setters, processing, reset and the commands' audio parts on the audio thread; the reader and
+/// `setImpulseUIThread` on the UI thread; `SetImpulse` on the audio thread (or the thread building the talkbox).
 class Convolve final : public LoomcraftElement {
 public:
     static constexpr unsigned kImpulse = 4;
@@ -29,12 +34,14 @@ public:
     static constexpr unsigned kSpread = 6;
     static constexpr unsigned kImpulseCount = 8;
     static constexpr std::uint32_t kMaxImpulseFrames = 288000;
-    static constexpr std::uint32_t kMaxBoxModelSamples = 1000000;
-    static constexpr float kBoxModelRate = 44100.0f;
-    static constexpr std::uint32_t kBoxModelMagic = 7321432;
 
-    Convolve(ElementHost* host, ChannelConfig config, std::shared_ptr<BoxModelsLoader::BoxModelsLoader> loader,
-        String impulsesFolder, std::shared_ptr<ElementDispatcher> global, float sampleRate);
+    /// Decodes the impulse file at `path` at the sample rate, each channel cut to `maxFrames`; empty on any
+    /// failure, which leaves the impulse in use as it is. UI thread.
+    using ImpulseReader = std::function<Impulse(const String& path, std::uint32_t maxFrames, float sampleRate)>;
+
+    /// Without a reader no impulse is ever loaded, and the signal stays unconvolved.
+    Convolve(ElementHost* host, ChannelConfig config, ImpulseReader reader, String impulsesFolder,
+        std::shared_ptr<ElementDispatcher> global, float sampleRate);
     ~Convolve() override;
 
     /// UI thread: loads impulse `index` from the folder and sends it to the audio thread.
@@ -43,14 +50,6 @@ public:
     static const char* ImpulseFileName(unsigned index);
     bool AreConvolversReady() const;
 
-    /// Dispatches on the extension: box-model files, else audio files. Empty on any failure.
-    static Impulse LoadImpulseFile(const BoxModelsLoader::BoxModelsLoader* loader, const String& path,
-        std::uint32_t modelIndex, std::uint32_t maxFrames, float sampleRate);
-    /// One model of a box-model file at the target rate; no samples on any failure.
-    static std::vector<float> LoadBoxModelFile(
-        const BoxModelsLoader::BoxModelsLoader* loader, const String& path, std::uint32_t modelIndex, float sampleRate);
-    static Impulse LoadAudioFileImpulse(
-        const BoxModelsLoader::BoxModelsLoader* loader, const String& path, std::uint32_t maxFrames, float sampleRate);
     /// Installs an impulse: one channel in every convolver, two channels in two, or their mean in one.
     /// Mixes down in place inside `impulse`.
     static void SetImpulse(std::span<PartConvNoLock* const> convolvers, Impulse& impulse);

@@ -4,7 +4,6 @@
 #include "dsp/blocks/IIRDesignSet.h"
 #include "dsp/blocks/InputGuard.h"
 #include "dsp/blocks/Vector.h"
-#include "dsp/effects/Convolve.h"
 #include "dsp/framework/ElementHost.h"
 #include "dsp/product/LoomcraftDSPImpl.h"
 #include "dsp/product/WeightedVoiceSum.h"
@@ -54,19 +53,6 @@ constexpr float kHarmonyLevelDelaySeconds = 0.01f;
 
 unsigned RoundSamples(double samples) { return static_cast<unsigned>(std::lround(samples)); }
 
-/// The talkbox speaker impulse as the convolution element reads and installs its own impulses.
-std::shared_ptr<const TalkboxImpulseSource> ConvolutionImpulseSource()
-{
-    auto source = std::make_shared<TalkboxImpulseSource>();
-    source->load = [](const String& path, uint32_t maxFrames, float sampleRate) {
-        return Convolve::LoadImpulseFile(nullptr, path, 0, maxFrames, sampleRate);
-    };
-    source->install = [](std::span<PartConvNoLock* const> convolvers, TalkboxImpulseSource::Impulse& impulse) {
-        Convolve::SetImpulse(convolvers, impulse);
-    };
-    return source;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -109,9 +95,8 @@ LoomcraftDSP::Impl::Impl(LoomcraftDSP& owner, ElementHost* elementHost, ChannelC
     harmonyModulatorDelay.SetDelay(RoundSamples(kHarmonyLevelDelaySeconds * sampleRate));
 
     vocoder = std::make_unique<VocoderModeProcessor>(*host, voices, channelCount, maxBlockFrames, sampleRate);
-    auto impulses = options.talkboxImpulses ? options.talkboxImpulses : ConvolutionImpulseSource();
-    talkbox = std::make_unique<TalkboxModeProcessor>(host, voices, channelCount, std::move(impulses),
-                                                     options.talkboxImpulseFolder, sampleRate, maxBlockFrames);
+    talkbox = std::make_unique<TalkboxModeProcessor>(
+        host, voices, channelCount, options.talkboxImpulses, options.talkboxImpulseFolder, sampleRate, maxBlockFrames);
     compuSpeak = std::make_unique<CompuSpeakModeProcessor>(voices, channelCount, maxBlockFrames, sampleRate);
 
     const unsigned outputFade = RoundSamples(kOutputFadeSeconds * sampleRate);

@@ -65,8 +65,8 @@ public:
         std::map<unsigned, SynthPatch::PatchFolder>* patchFolders = nullptr;
         /// Shared with the dynamics stages; a new set is made when null.
         std::shared_ptr<IIRDesignSet> filterDesigns;
-        /// How the talkbox reads and installs its speaker impulse; when null the element uses the
-        /// convolution element's file reader and installer.
+        /// How the talkbox reads and installs its speaker impulse (the instance's impulse files); when null
+        /// the talkbox has no speaker impulse.
         std::shared_ptr<const TalkboxImpulseSource> talkboxImpulses;
         /// The impulses folder, ending in '/', whose "Talkbox/talkboximpulse.wav" is the talkbox speaker
         /// (empty: no speaker impulse).

@@ -4,7 +4,6 @@
 #include "base/SystemFolders.h"
 #include "controller/Param.h"
 #include "dsp/blocks/IIRDesignSet.h"
-#include "dsp/effects/BoxModelsLoader.h"
 #include "dsp/effects/Convolve.h"
 #include "dsp/effects/Distort.h"
 #include "dsp/effects/GlobalElement.h"
@@ -16,7 +15,6 @@
 #include "dsp/meter/Spectrum.h"
 #include "dsp/product/LoomcraftDSP.h"
 #include "dsp/voice/WavetableManager.h"
-#include "dsp/voice/modes/TalkboxModeProcessor.h"
 #include "platform/RunLoop.h"
 #include "plugin/Plugin.h"
 #include "plugin/PluginEditor.h"
@@ -53,19 +51,6 @@ Meter::Level::LevelOptions OutputLevelOptions()
     options.enableLufs = checked_value<bool>(false);
     options.cubicInterpolation = checked_value<bool>(false);
     return options;
-}
-
-// The talkbox reads its speaker impulse with the convolution effect's reader, so both accept the same files.
-std::shared_ptr<const TalkboxImpulseSource> TalkboxImpulses(std::shared_ptr<BoxModelsLoader::BoxModelsLoader> loader)
-{
-    auto source = std::make_shared<TalkboxImpulseSource>();
-    source->load = [loader](const String& path, std::uint32_t maxFrames, float sampleRate) {
-        return Convolve::LoadImpulseFile(loader.get(), path, 0, maxFrames, sampleRate);
-    };
-    source->install = [](std::span<PartConvNoLock* const> convolvers, TalkboxImpulseSource::Impulse& impulse) {
-        Convolve::SetImpulse(convolvers, impulse);
-    };
-    return source;
 }
 
 } // namespace
@@ -158,15 +143,17 @@ void DSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config)
         options.voicesPerMode = kVoicesPerMode;
         options.patchFolders = &patchFolders_;
         options.filterDesigns = filterDesigns_;
-        options.talkboxImpulses = TalkboxImpulses(boxModels_);
+        options.talkboxImpulses = ImpulseFiles::TalkboxSource(boxModels_);
         options.talkboxImpulseFolder = impulses;
         options.global = global_;
         return std::make_shared<LoomcraftDSP>(host, sampleRate, config, std::move(options));
     });
     productElements_.push_back(vocal_);
 
-    buildElement<Convolve>(String("Convolve"), convolve_, sampleRate, config,
-        [&] { return std::make_shared<Convolve>(host, config, boxModels_, impulses, global_, sampleRate); });
+    buildElement<Convolve>(String("Convolve"), convolve_, sampleRate, config, [&] {
+        return std::make_shared<Convolve>(
+            host, config, ImpulseFiles::ReaderFor(boxModels_), impulses, global_, sampleRate);
+    });
     productElements_.push_back(convolve_);
     buildElement<LoomcraftElements::LCDelay>(String("Delay"), delay_, sampleRate, config,
         [&] { return std::make_shared<LoomcraftElements::LCDelay>(host, config, global_, sampleRate); });

@@ -2,9 +2,9 @@
 
 #include "base/String.h"
 #include "base/Trackable.h"
-#include "dsp/effects/BoxModelsLoader.h"
 #include "dsp/framework/DSPSetImpl.h"
 #include "dsp/product/SynthPatch.h"
+#include "plugin/product/BoxModelsLoader.h"
 
 #include <atomic>
 #include <functional>

@@ -1,6 +1,7 @@
 #include "dsp/effects/Convolve.h"
 #include "EffectBlock.h"
 #include "dsp/blocks/PartConvNoLock.h"
+#include "plugin/product/BoxModelsLoader.h"
 #include "support/TestElementHost.h"
 #include "support/TestHome.h"
 
@@ -150,14 +151,14 @@ TEST_F(ImpulseFiles, AudioFilesLoadConvertAndNormalise)
     // A quiet mono file at the target rate comes back unchanged.
     const auto quiet = DecayingNoise(1000, 1, 0.05);
     WriteWav(folder + "quiet.wav", {quiet}, 48000);
-    Impulse mono = Convolve::LoadAudioFileImpulse(&loader, String(folder + "quiet.wav"), 288000, kRate);
+    Impulse mono = DSP::ImpulseFiles::LoadAudioFileImpulse(&loader, String(folder + "quiet.wav"), 288000, kRate);
     ASSERT_EQ(mono.size(), 1u);
     ASSERT_EQ(mono[0].size(), 1000u);
     EXPECT_EQ(mono[0][10], quiet[10] / 32768.0f);
 
     // A loud stereo file at 48 kHz for 44.1 kHz: n x 44100 / 48000 frames, loudest channel at norm 1.
     WriteWav(folder + "loud.wav", {DecayingNoise(4800, 2, 1.8), DecayingNoise(4800, 3, 0.9)}, 48000);
-    Impulse stereo = Convolve::LoadImpulseFile(&loader, String(folder + "loud.wav"), 0, 288000, 44100.0f);
+    Impulse stereo = DSP::ImpulseFiles::LoadImpulseFile(&loader, String(folder + "loud.wav"), 0, 288000, 44100.0f);
     ASSERT_EQ(stereo.size(), 2u);
     EXPECT_EQ(stereo[0].size(), 4410u);
     EXPECT_EQ(stereo[1].size(), 4410u);
@@ -168,7 +169,8 @@ TEST_F(ImpulseFiles, AudioFilesLoadConvertAndNormalise)
 
     // A long file is cut to the limit.
     WriteWav(folder + "long.wav", {std::vector<std::int16_t>(300000, 10)}, 48000);
-    EXPECT_EQ(Convolve::LoadAudioFileImpulse(&loader, String(folder + "long.wav"), 288000, kRate)[0].size(), 288000u);
+    EXPECT_EQ(DSP::ImpulseFiles::LoadAudioFileImpulse(&loader, String(folder + "long.wav"), 288000, kRate)[0].size(),
+        288000u);
     EXPECT_TRUE(alerts.titles.empty());
 
     struct Refusal {
@@ -189,7 +191,8 @@ TEST_F(ImpulseFiles, AudioFilesLoadConvertAndNormalise)
              Refusal{"text.txt", "Invalid Audio File", "The format of file 'text.txt' is not supported."}}) {
         alerts.titles.clear();
         alerts.messages.clear();
-        EXPECT_TRUE(Convolve::LoadAudioFileImpulse(&loader, String(folder + refusal.file), 288000, kRate).empty());
+        EXPECT_TRUE(
+            DSP::ImpulseFiles::LoadAudioFileImpulse(&loader, String(folder + refusal.file), 288000, kRate).empty());
         ASSERT_EQ(alerts.titles.size(), 1u) << refusal.file;
         EXPECT_EQ(alerts.titles[0], refusal.title);
         EXPECT_EQ(alerts.messages[0], refusal.message);
@@ -199,9 +202,10 @@ TEST_F(ImpulseFiles, AudioFilesLoadConvertAndNormalise)
     alerts.titles.clear();
     std::ofstream(folder + "plain") << "x";
     for (const char* file : {"plain", "x.wrackbox", "missing.wav"})
-        EXPECT_TRUE(Convolve::LoadAudioFileImpulse(&loader, String(folder + file), 288000, kRate).empty()) << file;
+        EXPECT_TRUE(DSP::ImpulseFiles::LoadAudioFileImpulse(&loader, String(folder + file), 288000, kRate).empty())
+            << file;
     DSP::BoxModelsLoader::BoxModelsLoader silent(nullptr);
-    EXPECT_TRUE(Convolve::LoadAudioFileImpulse(&silent, String(folder + "four.wav"), 288000, kRate).empty());
+    EXPECT_TRUE(DSP::ImpulseFiles::LoadAudioFileImpulse(&silent, String(folder + "four.wav"), 288000, kRate).empty());
     EXPECT_TRUE(alerts.titles.empty());
 }
 
@@ -250,7 +254,7 @@ TEST_F(ImpulseFiles, RefusesFilesThatCannotBePlayedAsTheyAre)
         WriteRawWav(path, fields);
         alerts.titles.clear();
         alerts.messages.clear();
-        EXPECT_TRUE(Convolve::LoadImpulseFile(&loader, String(path), 0, 288000, kRate).empty()) << file.name;
+        EXPECT_TRUE(DSP::ImpulseFiles::LoadImpulseFile(&loader, String(path), 0, 288000, kRate).empty()) << file.name;
         EXPECT_EQ(alerts.titles, std::vector<std::string>{file.title}) << file.name;
         if (file.title == invalid) {
             EXPECT_EQ(alerts.messages, std::vector<std::string>{"The format of file 'broken.wav' is not supported."})
@@ -271,7 +275,8 @@ TEST_F(ImpulseFiles, RefusesFilesThatCannotBePlayedAsTheyAre)
     for (const WavFields& fields : {pcm16, float32, pcm8}) {
         WriteRawWav(folder + "good.wav", fields);
         alerts.titles.clear();
-        const Impulse impulse = Convolve::LoadImpulseFile(&loader, String(folder + "good.wav"), 0, 288000, kRate);
+        const Impulse impulse
+            = DSP::ImpulseFiles::LoadImpulseFile(&loader, String(folder + "good.wav"), 0, 288000, kRate);
         ASSERT_EQ(impulse.size(), 1u) << fields.bits << " bits";
         EXPECT_EQ(impulse[0].size(), 400u);
         EXPECT_TRUE(alerts.titles.empty());
@@ -288,27 +293,31 @@ TEST(ImpulseLoading, BoxModelsSelectByIndexAndFailEmpty)
 
     const std::vector<std::vector<float>> models = {{1.0f, 2.0f}, {0.5f, 0.25f, 0.125f}};
     WriteBoxModels(folder + "a.wrackbox", 2, models);
-    Impulse second = Convolve::LoadImpulseFile(&loader, String(folder + "a.wrackbox"), 1, 288000, 44100.0f);
+    Impulse second = DSP::ImpulseFiles::LoadImpulseFile(&loader, String(folder + "a.wrackbox"), 1, 288000, 44100.0f);
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0], models[1]);
 
     WriteBoxModels(folder + "old.wrackbox", 1, models);
-    EXPECT_TRUE(Convolve::LoadImpulseFile(&loader, String(folder + "old.wrackbox"), 0, 288000, 44100.0f).empty());
+    EXPECT_TRUE(
+        DSP::ImpulseFiles::LoadImpulseFile(&loader, String(folder + "old.wrackbox"), 0, 288000, 44100.0f).empty());
     ASSERT_EQ(alerts.titles.size(), 1u);
     EXPECT_EQ(alerts.titles[0], "Error Reading File");
 
     // A model cut short, or one past the end, gives no impulse at all, so the one in use stays.
     WriteBoxModels(folder + "cut.wrackbox", 2, models, 4);
-    EXPECT_TRUE(Convolve::LoadImpulseFile(&loader, String(folder + "cut.wrackbox"), 1, 288000, 44100.0f).empty());
-    EXPECT_TRUE(Convolve::LoadImpulseFile(&loader, String(folder + "a.wrackbox"), 5, 288000, 44100.0f).empty());
+    EXPECT_TRUE(
+        DSP::ImpulseFiles::LoadImpulseFile(&loader, String(folder + "cut.wrackbox"), 1, 288000, 44100.0f).empty());
+    EXPECT_TRUE(
+        DSP::ImpulseFiles::LoadImpulseFile(&loader, String(folder + "a.wrackbox"), 5, 288000, 44100.0f).empty());
 
     // Long models are cut to the convolver's capacity.
     WriteBoxModels(folder + "long.wrackbox", 2, {std::vector<float>(300000, 0.001f)});
     EXPECT_EQ(
-        Convolve::LoadImpulseFile(&loader, String(folder + "long.wrackbox"), 0, 288000, 44100.0f)[0].size(), 288000u);
+        DSP::ImpulseFiles::LoadImpulseFile(&loader, String(folder + "long.wrackbox"), 0, 288000, 44100.0f)[0].size(),
+        288000u);
 
     alerts.titles.clear();
-    EXPECT_TRUE(Convolve::LoadBoxModelFile(&loader, String(folder + "none.wrackbox"), 0, 44100.0f).empty());
+    EXPECT_TRUE(DSP::ImpulseFiles::LoadBoxModelFile(&loader, String(folder + "none.wrackbox"), 0, 44100.0f).empty());
     ASSERT_EQ(alerts.titles.size(), 1u);
     EXPECT_EQ(alerts.titles[0], "File Not Found");
 }
@@ -358,7 +367,7 @@ TEST(Convolve, MatchesDirectConvolutionAtFullSpreadForAnyBlockSize)
 
     for (unsigned block : {1u, 127u, 512u}) {
         TestSupport::TestElementHost host;
-        Convolve convolve(&host, kStereo, nullptr, String(folder), nullptr, kRate);
+        Convolve convolve(&host, kStereo, DSP::ImpulseFiles::ReaderFor(nullptr), String(folder), nullptr, kRate);
         ASSERT_TRUE(convolve.AreConvolversReady()) << "the first impulse loads while the host is idle";
         convolve.SetBoolParamValue(DSP::kUIThread, DSP::LoomcraftElement::kEnabled, true);
         convolve.SetFloatParamValue(DSP::kUIThread, Convolve::kWetDry, 100.0f);
@@ -400,7 +409,7 @@ TEST(Convolve, SpreadNarrowsOnlyStereoAndMissingFilesChangeNothing)
     RecordingAlerts alerts;
     auto loader = std::make_shared<DSP::BoxModelsLoader::BoxModelsLoader>(&alerts);
     TestSupport::TestElementHost host;
-    Convolve convolve(&host, kStereo, loader, String(folder), nullptr, kRate);
+    Convolve convolve(&host, kStereo, DSP::ImpulseFiles::ReaderFor(loader), String(folder), nullptr, kRate);
     EXPECT_TRUE(convolve.GetRegistrationProblems().empty());
     EXPECT_FALSE(convolve.AreConvolversReady()) << "no file: the signal stays unconvolved";
     EXPECT_TRUE(alerts.titles.empty());
@@ -420,7 +429,7 @@ TEST(Convolve, SpreadNarrowsOnlyStereoAndMissingFilesChangeNothing)
     EXPECT_NEAR(block.samples[0][100], 0.4f, 1e-6) << "spread 0 leaves the mid in both channels";
     EXPECT_NEAR(block.samples[1][100], 0.4f, 1e-6);
 
-    Convolve mono(&host, kMono, loader, String(folder), nullptr, kRate);
+    Convolve mono(&host, kMono, DSP::ImpulseFiles::ReaderFor(loader), String(folder), nullptr, kRate);
     mono.SetBoolParamValue(DSP::kUIThread, DSP::LoomcraftElement::kEnabled, true);
     mono.SetFloatParamValue(DSP::kUIThread, Convolve::kSpread, 0.0f);
     Block single(1, 512, 0.6f);
@@ -441,7 +450,7 @@ TEST(Convolve, LoadsThroughTheUIThreadAndSwapsBehindADryCrossfade)
 
     TestSupport::TestElementHost host;
     host.SetAudioRunning(true);
-    Convolve convolve(&host, kMono, nullptr, String(folder), nullptr, kRate);
+    Convolve convolve(&host, kMono, DSP::ImpulseFiles::ReaderFor(nullptr), String(folder), nullptr, kRate);
     convolve.SetBoolParamValue(DSP::kUIThread, DSP::LoomcraftElement::kEnabled, true);
     convolve.SetFloatParamValue(DSP::kUIThread, Convolve::kWetDry, 100.0f);
     EXPECT_FALSE(convolve.AreConvolversReady()) << "nothing is loaded on the constructing call";
@@ -476,7 +485,7 @@ TEST(Convolve, ASwapFadesThroughEachChannelsOwnDrySignalInBlocksOfAnySize)
 
     TestSupport::TestElementHost host;
     host.SetAudioRunning(true);
-    Convolve convolve(&host, kStereo, nullptr, String(folder), nullptr, kRate);
+    Convolve convolve(&host, kStereo, DSP::ImpulseFiles::ReaderFor(nullptr), String(folder), nullptr, kRate);
     convolve.SetBoolParamValue(DSP::kUIThread, DSP::LoomcraftElement::kEnabled, true);
     convolve.SetFloatParamValue(DSP::kUIThread, Convolve::kWetDry, 100.0f);
     convolve.SetFloatParamValue(DSP::kUIThread, Convolve::kSpread, 100.0f);

@@ -4,6 +4,7 @@
 #include "dsp/effects/LCFilter.h"
 #include "dsp/effects/Shred.h"
 #include "dsp/effects/waveshaper/Waveshaper.h"
+#include "plugin/product/BoxModelsLoader.h"
 #include "support/AllocationCounter.h"
 #include "support/TestElementHost.h"
 #include "support/TestHome.h"
@@ -61,7 +62,7 @@ struct FourEffects {
     FourEffects(TestSupport::TestElementHost& host, const std::string& folder)
         : distort(&host, kStereo, nullptr, kRate)
         , filter(&host, kStereo, nullptr, kRate)
-        , convolve(&host, kStereo, nullptr, String(folder), nullptr, kRate)
+        , convolve(&host, kStereo, DSP::ImpulseFiles::ReaderFor(nullptr), String(folder), nullptr, kRate)
         , shred(&host, kStereo, nullptr, kRate)
     {
     }
@@ -211,13 +212,23 @@ TEST(Effects, AnyLargestBlockFitsInTheScratchReservedForIt)
         const char* name;
         Maker make;
     } effects[] = {
-        {"distort", [](DSP::ElementHost& h, DSP::ChannelConfig c) { return std::make_unique<DSP::Distort>(&h, c, nullptr, kRate); }},
-        {"filter", [](DSP::ElementHost& h, DSP::ChannelConfig c) { return std::make_unique<DSP::LCFilter>(&h, c, nullptr, kRate); }},
+        {"distort",
+            [](DSP::ElementHost& h, DSP::ChannelConfig c) {
+                return std::make_unique<DSP::Distort>(&h, c, nullptr, kRate);
+            }},
+        {"filter",
+            [](DSP::ElementHost& h, DSP::ChannelConfig c) {
+                return std::make_unique<DSP::LCFilter>(&h, c, nullptr, kRate);
+            }},
         {"convolve",
             [&folder](DSP::ElementHost& h, DSP::ChannelConfig c) {
-                return std::make_unique<DSP::Convolve>(&h, c, nullptr, String(folder), nullptr, kRate);
+                return std::make_unique<DSP::Convolve>(
+                    &h, c, DSP::ImpulseFiles::ReaderFor(nullptr), String(folder), nullptr, kRate);
             }},
-        {"shred", [](DSP::ElementHost& h, DSP::ChannelConfig c) { return std::make_unique<DSP::Shred>(&h, c, nullptr, kRate); }},
+        {"shred",
+            [](DSP::ElementHost& h, DSP::ChannelConfig c) {
+                return std::make_unique<DSP::Shred>(&h, c, nullptr, kRate);
+            }},
     };
     for (const auto& effect : effects)
         for (const unsigned channels : {1u, 2u})

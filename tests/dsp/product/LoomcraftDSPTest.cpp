@@ -17,6 +17,8 @@
 #include "dsp/voice/WavetableManager.h"
 #include "dsp/voice/modes/TalkboxModeProcessor.h"
 
+#include "plugin/product/BoxModelsLoader.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,6 +117,7 @@ struct VocalRig {
             wavetables = std::make_shared<Instrument::WavetableManager>([tables] { return tables; }, sampleRate);
             options.wavetableManager = wavetables;
             options.patchFolders = &folders;
+            options.talkboxImpulses = DSP::ImpulseFiles::TalkboxSource(nullptr);
             options.talkboxImpulseFolder = String((root + "Impulses/").c_str());
         }
         element = std::make_unique<LoomcraftDSP>(&host, sampleRate, config, options);

@@ -1,16 +1,16 @@
-// Reading impulse responses from box-model and audio files, and installing them into convolvers.
+// Reading impulse responses from box-model and audio files.
 
-#include "audio/decode/FileType.h"
 #include "audio/clip/Clip.h"
+#include "audio/decode/FileType.h"
 #include "base/Exception.h"
 #include "base/File.h"
 #include "base/FileStream.h"
 #include "base/OperationStatus.h"
 #include "base/Path.h"
 #include "base/SystemFolders.h"
-#include "dsp/blocks/PartConvNoLock.h"
 #include "dsp/blocks/Resampler.h"
-#include "dsp/effects/Convolve.h"
+#include "dsp/voice/modes/TalkboxModeProcessor.h"
+#include "plugin/product/BoxModelsLoader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +70,7 @@ void Resample(std::vector<float>& samples, std::uint32_t fromRate, std::uint32_t
 }
 } // namespace
 
-Impulse Convolve::LoadImpulseFile(const BoxModelsLoader::BoxModelsLoader* loader, const String& path,
+Impulse ImpulseFiles::LoadImpulseFile(const BoxModelsLoader::BoxModelsLoader* loader, const String& path,
     std::uint32_t modelIndex, std::uint32_t maxFrames, float sampleRate)
 {
     if (Util::Path::Equals(path, String()))
@@ -87,7 +87,7 @@ Impulse Convolve::LoadImpulseFile(const BoxModelsLoader::BoxModelsLoader* loader
     return LoadAudioFileImpulse(loader, path, maxFrames, sampleRate);
 }
 
-std::vector<float> Convolve::LoadBoxModelFile(
+std::vector<float> ImpulseFiles::LoadBoxModelFile(
     const BoxModelsLoader::BoxModelsLoader* loader, const String& path, std::uint32_t modelIndex, float sampleRate)
 {
     ImpulseAlertTarget* alerts = loader != nullptr ? loader->GetAlertTarget() : nullptr;
@@ -139,7 +139,7 @@ std::vector<float> Convolve::LoadBoxModelFile(
     return output;
 }
 
-Impulse Convolve::LoadAudioFileImpulse(
+Impulse ImpulseFiles::LoadAudioFileImpulse(
     const BoxModelsLoader::BoxModelsLoader* loader, const String& path, std::uint32_t maxFrames, float sampleRate)
 {
     const String extension = DottedExtension(path);
@@ -250,59 +250,24 @@ Impulse Convolve::LoadAudioFileImpulse(
     return impulse;
 }
 
-namespace {
-/// Shares an impulse's channels out to k convolvers: one channel to every convolver, a channel to each,
-/// or, for one convolver, the mean of all channels (mixed down in place). Calls give(i, length, samples)
-/// for each convolver, with no samples for an empty channel; false, giving nothing, when the counts do
-/// not pair.
-template <typename Give> bool ShareImpulse(std::size_t k, Impulse& impulse, Give&& give)
+Convolve::ImpulseReader ImpulseFiles::ReaderFor(std::shared_ptr<BoxModelsLoader::BoxModelsLoader> loader)
 {
-    std::size_t c = impulse.size();
-    if (!impulse.empty() && k != 1 && k != c && c != 1)
-        return false;
-    if (c >= 2 && k == 1) {
-        std::vector<float>& first = impulse[0];
-        for (std::size_t ch = 1; ch < c; ++ch) {
-            const std::size_t n = std::min(first.size(), impulse[ch].size());
-            for (std::size_t i = 0; i < n; ++i)
-                first[i] += impulse[ch][i];
-        }
-        const float share = 1.0f / static_cast<float>(c);
-        for (float& v : first)
-            v *= share;
-        c = 1;
-    }
-    for (std::size_t i = 0; i < k; ++i) {
-        const std::vector<float>* samples = nullptr;
-        if (c == 1)
-            samples = &impulse[0];
-        else if (c != 0)
-            samples = &impulse[i];
-        const float* data = samples != nullptr && !samples->empty() ? samples->data() : nullptr;
-        const auto length = samples != nullptr ? static_cast<std::uint32_t>(samples->size()) : 0u;
-        give(i, length, data);
-    }
-    return true;
-}
-} // namespace
-
-void Convolve::SetImpulse(std::span<PartConvNoLock* const> convolvers, Impulse& impulse)
-{
-    ShareImpulse(convolvers.size(), impulse, [&](std::size_t i, std::uint32_t length, const float* data) {
-        convolvers[i]->SetImpulse(length, data != nullptr ? &data : nullptr, true, true);
-    });
+    return [loader = std::move(loader)](const String& path, std::uint32_t maxFrames, float sampleRate) {
+        return LoadImpulseFile(loader.get(), path, 0, maxFrames, sampleRate);
+    };
 }
 
-Convolve::PreparedImpulses Convolve::PrepareImpulse(std::span<const PartConvNoLock* const> convolvers, Impulse& impulse)
+std::shared_ptr<const TalkboxImpulseSource> ImpulseFiles::TalkboxSource(
+    std::shared_ptr<BoxModelsLoader::BoxModelsLoader> loader)
 {
-    PreparedImpulses prepared;
-    prepared.reserve(convolvers.size());
-    const bool paired = ShareImpulse(convolvers.size(), impulse, [&](std::size_t i, std::uint32_t length, const float* data) {
-        prepared.push_back(convolvers[i]->PrepareImpulse(length, data != nullptr ? &data : nullptr));
-    });
-    if (!paired)
-        prepared.clear();
-    return prepared;
+    auto source = std::make_shared<TalkboxImpulseSource>();
+    source->load = [loader = std::move(loader)](const String& path, std::uint32_t maxFrames, float sampleRate) {
+        return LoadImpulseFile(loader.get(), path, 0, maxFrames, sampleRate);
+    };
+    source->install = [](std::span<PartConvNoLock* const> convolvers, TalkboxImpulseSource::Impulse& impulse) {
+        Convolve::SetImpulse(convolvers, impulse);
+    };
+    return source;
 }
 
 } // namespace DSP
