@@ -56,20 +56,28 @@ struct VoiceValues {
         const ParamInfo* found = param(shortName);
         return found ? valueOf(*found) : absent;
     }
-    bool modeOn(const std::string& mode) const
+    bool modeSwitchedOn(const std::string& mode) const
     {
-        if (value(mode + " Mode Enabled", 0.0f) < 0.5f || value(mode + " Mode Gain", 0.0f) <= 0.0f)
-            return false;
-        // The harmonizer sounds through its voices, each with a gain of its own.
-        if (mode != kHarmonizer)
-            return true;
+        return value(mode + " Mode Enabled", 0.0f) >= 0.5f && value(mode + " Mode Gain", 0.0f) > 0.0f;
+    }
+    /// The harmonizer sounds through its voices, each with a gain of its own: with every one at 0 it is silent.
+    bool harmonyVoicesSilent() const
+    {
         bool anyVoice = false, voiceGains = false;
         for (int voiceNumber = 1; voiceNumber <= kHarmonyVoices; ++voiceNumber) {
-            const ParamInfo* gain = param("Auto-Harmony Voice " + std::to_string(voiceNumber) + " Gain");
+            const ParamInfo* gain = param(harmonyVoiceGain(voiceNumber));
             voiceGains = voiceGains || gain;
             anyVoice = anyVoice || (gain && valueOf(*gain) > 0.0f);
         }
-        return anyVoice || !voiceGains;
+        return voiceGains && !anyVoice;
+    }
+    bool modeOn(const std::string& mode) const
+    {
+        return modeSwitchedOn(mode) && (mode != kHarmonizer || !harmonyVoicesSilent());
+    }
+    static std::string harmonyVoiceGain(int voiceNumber)
+    {
+        return "Auto-Harmony Voice " + std::to_string(voiceNumber) + " Gain";
     }
     /// In "MIDI Mode" the voice modes play the notes given, and without notes they are silent.
     bool modeHeard(const std::string& mode, bool notes) const
@@ -124,10 +132,21 @@ std::vector<std::string> Unheard(const ParamTable& params, const ValueOf& valueO
             std::begin(kModes), std::end(kModes), [&voice](const char* mode) { return voice.modeOn(mode); });
         const std::string leadName = ParamTable::WithoutNote(leadWet->name);
         const std::string mixName = ParamTable::WithoutNote(wetDry->name);
-        notices.push_back("nothing is heard: " + quoted(leadName) + " is 0, "
-            + (waiting ? "the voice modes wait for the notes of a --midi file while " + quoted(std::string(kVoiceElement) + "MIDI Mode") + " is on"
-                       : std::string("no voice mode is on with its gain above 0"))
-            + ", and " + quoted(mixName) + " is " + number(wetDry->maximum, "%g") + ", all wet, which leaves out the dry voice; add --set "
+        // The harmonizer is on with its gain up, and only its voices' gains keep it silent.
+        const bool voicesSilent = !waiting && voice.modeSwitchedOn(kHarmonizer) && voice.harmonyVoicesSilent();
+        const std::string firstVoiceGain = std::string(kVoiceElement) + VoiceValues::harmonyVoiceGain(1);
+        std::string cause;
+        if (waiting)
+            cause = "the voice modes wait for the notes of a --midi file while "
+                + quoted(std::string(kVoiceElement) + "MIDI Mode") + " is on";
+        else if (voicesSilent)
+            cause = "the harmonizer is on, but every harmony voice is at gain 0 (\"" + std::string(kVoiceElement)
+                + "Auto-Harmony Voice 1 Gain\" to " + std::to_string(kHarmonyVoices) + ")";
+        else
+            cause = "no voice mode is on with its gain above 0";
+        notices.push_back("nothing is heard: " + quoted(leadName) + " is 0, " + cause + ", and " + quoted(mixName)
+            + " is " + number(wetDry->maximum, "%g") + ", all wet, which leaves out the dry voice; add --set "
+            + (voicesSilent ? quoted(firstVoiceGain + "=" + kFullModeGain) + " for the harmony, --set " : std::string())
             + quoted(leadName + "=" + kFullModeGain) + " for the corrected voice, or --set " + quoted(mixName + "=0")
             + " for the voice as it is");
     } else {

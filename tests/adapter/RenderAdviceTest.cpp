@@ -95,7 +95,13 @@ TEST(RenderAdvice, SaysWhichGivenSettingsCannotBeHeard)
         {"the harmonizer off, the rest as it was", {{"Loomcraft Harmonizer Mode Enabled", 0.0f}}, "", "",
             {silence + "no voice mode is on with its gain above 0, " + remedy}},
         {"every harmony voice at 0", {{"Loomcraft Auto-Harmony Voice 1 Gain", 0.0f}}, "", "",
-            {silence + "no voice mode is on"}},
+            {silence + "the harmonizer is on, but every harmony voice is at gain 0 (\"Loomcraft Auto-Harmony Voice 1 "
+             "Gain\" to 6), and \"Loomcraft Lead Voice Wet/Dry\" is 100, all wet, which leaves out the dry voice; add "
+             "--set \"Loomcraft Auto-Harmony Voice 1 Gain=100\" for the harmony, --set \"Loomcraft Lead Voice Wet "
+             "Gain=100\" for the corrected voice"}},
+        {"the harmony voices at 0 and the harmonizer off",
+            {{"Loomcraft Auto-Harmony Voice 1 Gain", 0.0f}, {"Loomcraft Harmonizer Mode Enabled", 0.0f}}, "", "",
+            {silence + "no voice mode is on with its gain above 0, " + remedy}},
         {"a second harmony voice", {{"Loomcraft Auto-Harmony Voice 1 Gain", 0.0f}, {"Loomcraft Auto-Harmony Voice 6 Gain", 50.0f}},
             "", "", {}},
         {"MIDI Mode without notes", {{"Loomcraft MIDI Mode", 1.0f}}, "", "",
