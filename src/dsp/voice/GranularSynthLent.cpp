@@ -532,8 +532,12 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
         const Grain* previous = nullptr;
         bool continues = false;
         if (!v.lastWasPassThrough && v.hasRun && v.hasLastNormalGrain && v.lastNormalGrain < activeGrains_) {
+            // A grain stays in the pool, marked active, until the block that ends its window is rendered:
+            // one whose window and lifetime have already run out at this tick is as ended as it would be
+            // after a shorter block, and is not continued.
             const Grain& candidate = grains_[v.lastNormalGrain];
-            if (candidate.active && candidate.voice == k)
+            if (candidate.active && candidate.voice == k &&
+                (counter < double(candidate.windowEnd) || double(rendered_) + counter < double(candidate.lifetimeEnd)))
                 previous = &candidate;
         }
         if (previous) {
@@ -541,7 +545,8 @@ void GranularSynthLent::startGrain(uint32_t k, uint32_t o) noexcept
             grain.rise = previous->fall;
             start = previous->sourcePosition + (counter - previous->startIndex) * previous->rate;
             continues = true;
-        } else if (!v.lastWasPassThrough && v.hasRun && lastEnded_[k].valid && lastEnded_[k].endsAt > rendered_) {
+        } else if (!v.lastWasPassThrough && v.hasRun && lastEnded_[k].valid &&
+                   double(lastEnded_[k].endsAt) > double(rendered_) + counter) {
             // Its window has ended, so it has been rendered at least once and reads from the block's start.
             const EndedGrain& ended = lastEnded_[k];
             grain.rise = ended.fall;

@@ -1475,6 +1475,44 @@ TEST(VocalElementBlocks, BlocksOfOne37And8192FramesAgree)
     }
 }
 
+TEST(VocalElementBlocks, ACorrectedLeadOfRecordedSpeechSoundsTheSameAtEveryBlockSize)
+{
+    // A pass-through grain may continue the voice's last shifted grain only while that grain's window or
+    // lifetime lasts. A grain stays in the pool until the block that ends its window is rendered, so in a
+    // long block one long over was taken up again, and the copy jumped to where it would have read.
+    const auto input =
+        speech("sox /usr/share/asterisk/sounds/en_US_f_Allison/demo-instruct.wav -t wav - trim 0 12", "blocks");
+    ASSERT_GT(input.size(), 480000u) << "sox and asterisk-core-sounds-en-wav are needed";
+    const auto render = [&](unsigned blockFrames) {
+        VocalRig rig(48000.0f, kMono, false);
+        rig.set("Lead Voice Wet/Dry (Lead Voice Gain In TDSP)", 100);
+        rig.set("Lead Voice Wet Gain (how much of lead voice goes to wet signal)", 100);
+        rig.set("Harmonizer Mode Enabled", 0);
+        rig.set("Vocoder Mode Enabled", 0);
+        rig.set("Talkbox Mode Enabled", 0);
+        rig.set("CompuSpeak Mode Enabled", 0);
+        rig.set("Scale Type", 1);
+        return rig.run(input, blockFrames);
+    };
+    const auto reference = render(512);
+    double energy = 0;
+    for (const float x : reference)
+        energy += double(x) * x;
+    ASSERT_GT(energy, 0.0);
+    // Grain times are kept from each block's start, so their rounding differs with the block size by far
+    // less than this bound; the jump the fault made came to within a few dB of the signal.
+    constexpr double kMostDifferenceDb = -40.0;
+    for (const unsigned frames : {64u, 256u, 1024u, 2048u, 2100u, 4096u, 8192u}) {
+        const auto out = render(frames);
+        double error = 0;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            error += (double(out[i]) - reference[i]) * (double(out[i]) - reference[i]);
+        const double differenceDb = 10.0 * std::log10(error / energy + 1e-30);
+        std::printf("[ figures  ] %u-frame blocks: %.1f dB from 512\n", frames, differenceDb);
+        EXPECT_LT(differenceDb, kMostDifferenceDb) << frames << "-frame blocks";
+    }
+}
+
 TEST(VocalElementBlocks, TheNoteVoicesPitchViewsFollowEveryBlock)
 {
     // The correction reads the note voices through views that are kept from block to block while they

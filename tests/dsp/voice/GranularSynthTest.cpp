@@ -492,8 +492,9 @@ TEST(GranularSynthLent, AVoiceBackAtUnityContinuesItsLastShiftedGrainOnlyWhileTh
     };
     // The last shifted grain (a 1.25 shift of a 282-sample period) starts up to 226 samples before the
     // voice goes off; its window is about 450 samples long and it lives about 2 330. Here its life runs
-    // out once the voice has been off 2 290 samples: back one sample sooner, it is still there to continue.
-    for (const auto c : {Case{100, true}, Case{1200, true}, Case{2289, true}, Case{2290, false}, Case{4000, false}}) {
+    // out once the voice has been off 2 289 samples, at that tick whatever the block: back one sample sooner,
+    // it is still there to continue, though by then little of it is left to read.
+    for (const auto c : {Case{100, true}, Case{1200, true}, Case{2288, true}, Case{2289, false}, Case{4000, false}}) {
         EngineRun host;
         host.block = 32;
         GranularSynthLent engine(host.ring, 1, kMinLag, kMaxLag, 4800.0f);
@@ -517,7 +518,7 @@ TEST(GranularSynthLent, AVoiceBackAtUnityContinuesItsLastShiftedGrainOnlyWhileTh
             energy += wanted * wanted;
         }
         if (c.continues) {
-            EXPECT_GT(error / energy, 1e-2) << "off for " << c.gap << " samples";
+            EXPECT_GT(error / energy, 1e-3) << "off for " << c.gap << " samples";
         } else {
             EXPECT_LT(error / energy, 1e-4) << "off for " << c.gap << " samples";
         }
