@@ -727,11 +727,12 @@ struct AccessibilityBus::State {
         } else if (method == "GetRelationSet") {
             const auto relations = tree.relations(id);
             out.container(DBUS_TYPE_ARRAY, "(ua(so))", [&](Writer& list) {
-                for (const auto& [relation, targets] : relations)
+                // Each relation by name, not by a structured binding: clang 14 cannot capture one in a lambda.
+                for (const auto& relation : relations)
                     list.container(DBUS_TYPE_STRUCT, nullptr, [&](Writer& entry) {
-                        entry.uint32(static_cast<std::uint32_t>(relation));
+                        entry.uint32(static_cast<std::uint32_t>(relation.first));
                         entry.container(DBUS_TYPE_ARRAY, "(so)", [&](Writer& objects) {
-                            for (Id target : targets)
+                            for (Id target : relation.second)
                                 writeReference(objects, target);
                         });
                     });
