@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <utility>
 #include <iostream>
 #include <new>
 #include <unistd.h>
@@ -155,9 +156,11 @@ int main(int argc, char** argv)
     renderCommand->add_option("--preset", render.preset,
         "Preset to start from: a name that tessaly presets lists (\"Harmony\", \"Mine/Harmony\"), or a file");
     renderCommand->add_option("--save-state", render.saveStateFile, "Where to save the state afterwards");
-    renderCommand->add_option("--tempo", render.tempoBpm, "Tempo in beats per minute (default 120)");
-    renderCommand->add_option("--block", render.blockFrames, "Frames per block (default 512)");
-    renderCommand->add_option("--tail", render.tailSeconds, "Seconds rendered after the input ends (default 0)");
+    // The numbers are read after parsing, so that a mistake in one says what the option takes.
+    std::vector<std::pair<std::string, std::string>> renderNumbers = {{"--tempo", ""}, {"--block", ""}, {"--tail", ""}};
+    renderCommand->add_option("--tempo", renderNumbers[0].second, "Tempo in beats per minute (default 120)");
+    renderCommand->add_option("--block", renderNumbers[1].second, "Frames per block (default 512)");
+    renderCommand->add_option("--tail", renderNumbers[2].second, "Seconds rendered after the input ends (default 0)");
     renderCommand->add_flag("--mono", render.mono, "Render in mono (a stereo input gives its left channel); stereo otherwise");
 
     Adapter::EditOptions edit;
@@ -208,6 +211,19 @@ int main(int argc, char** argv)
     } catch (const CLI::ParseError& error) {
         std::cerr << "tessaly: " << error.what() << "; see " << Adapter::CommandLine::HelpFor(command) << "\n";
         return 2;
+    }
+
+    if (*renderCommand) {
+        for (const auto& [option, text] : renderNumbers) {
+            const std::string mistake = text.empty() && !renderCommand->count(option)
+                ? std::string()
+                : Adapter::OfflineRender::ReadNumberOption(option, text, render);
+            if (!mistake.empty()) {
+                // A value refused, as a --set value is: the same status.
+                std::cerr << "tessaly: " << mistake << "; see " << Adapter::CommandLine::HelpFor(command) << "\n";
+                return 1;
+            }
+        }
     }
 
     try {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +32,25 @@ constexpr std::uint32_t kMaxBlockFrames = 65536;
 // Ten minutes is far beyond any echo or reverberation; a tail of hours only fills the disk.
 constexpr double kMaxTailSeconds = 600.0;
 constexpr std::uint32_t kPlayingTransport = 2;
+
+/// What `--block`, `--tail` and `--tempo` take, in words.
+std::string NumberTaken(const std::string& option)
+{
+    if (option == "--block")
+        return "1 to " + std::to_string(kMaxBlockFrames) + " frames";
+    if (option == "--tail")
+        return "0 to " + std::to_string(int(kMaxTailSeconds)) + " seconds";
+    return "a number of beats per minute above 0";
+}
+
+bool NumberInRange(const std::string& option, double value)
+{
+    if (option == "--block")
+        return value >= 1.0 && value <= double(kMaxBlockFrames);
+    if (option == "--tail")
+        return value >= 0.0 && value <= kMaxTailSeconds;
+    return std::isfinite(value) && value > 0.0;
+}
 
 std::string lowerExtension(const std::string& path)
 {
@@ -134,15 +154,35 @@ std::vector<std::string> OfflineRender::PresetFolders(const Module& module)
     return {ContentInstaller::UserPresetFolder(), module.folder() + "Content/" + ContentInstaller::kFactoryPresetFolderName};
 }
 
+std::string OfflineRender::ReadNumberOption(const std::string& option, const std::string& text, RenderOptions& options)
+{
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    const std::string takes = option + " takes " + NumberTaken(option) + "; ";
+    if (text.empty() || end == text.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(value))
+        return takes + "\"" + text + "\" is not a number";
+    if (!NumberInRange(option, value))
+        return takes + text + " is outside";
+    if (option == "--block") {
+        if (value != std::floor(value))
+            return takes + text + " is not a whole number";
+        options.blockFrames = std::uint32_t(value);
+    } else if (option == "--tail") {
+        options.tailSeconds = value;
+    } else {
+        options.tempoBpm = value;
+    }
+    return {};
+}
+
 void OfflineRender::Run(const Module& module, const RenderOptions& options, const RenderProgress& progress,
                         const RenderNotice& notice)
 {
-    if (options.blockFrames < 1 || options.blockFrames > kMaxBlockFrames)
-        throw AdapterError("--block takes 1 to " + std::to_string(kMaxBlockFrames) + " frames");
-    if (!std::isfinite(options.tailSeconds) || options.tailSeconds < 0.0 || options.tailSeconds > kMaxTailSeconds)
-        throw AdapterError("--tail takes 0 to " + std::to_string(int(kMaxTailSeconds)) + " seconds");
-    if (!std::isfinite(options.tempoBpm) || options.tempoBpm <= 0.0)
-        throw AdapterError("--tempo takes a number of beats per minute above 0");
+    for (const auto& [option, value] : {std::pair{"--block", double(options.blockFrames)},
+             {"--tail", options.tailSeconds}, {"--tempo", options.tempoBpm}})
+        if (!NumberInRange(option, value))
+            throw AdapterError(option + (" takes " + NumberTaken(option)));
 
     // Every file is opened and every name and value checked before anything runs or is written.
     SoundSource input(options.input, "input");

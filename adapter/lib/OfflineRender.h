@@ -47,6 +47,10 @@ public:
     static void Run(const Module& module, const RenderOptions& options, const RenderProgress& progress = {},
                     const RenderNotice& notice = {});
 
+    /// Reads the text given to `--tempo`, `--block` or `--tail` into `options`. Gives the mistake, saying what
+    /// the option takes, when the text is no number in the option's range; empty when it is one.
+    static std::string ReadNumberOption(const std::string& option, const std::string& text, RenderOptions& options);
+
     /// Where `--preset NAME` looks: the user's preset folder, then the module's factory presets.
     static std::vector<std::string> PresetFolders(const Module& module);
 

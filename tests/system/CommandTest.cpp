@@ -324,6 +324,15 @@ TEST(TessalyCommand, ReportsCommandLineMistakesInOneLineThatSaysWhatToTypeInstea
         {"render " + voice + " " + out + " --sidechain " + work + "none.wav", "the side-chain " + work + "none.wav does not exist"},
         {"render " + voice + " " + out + " --set 'Amp Gain=2 dB'", "give it in x, not \"dB\""},
         {"render " + voice + " " + out + " --state " + work + "preset.xml", "is a preset, not a state; give it with --preset"},
+        {"render " + voice + " " + out + " --tail 700", "--tail takes 0 to 600 seconds; 700 is outside; see tessaly render --help"},
+        {"render " + voice + " " + out + " --tempo 0", "--tempo takes a number of beats per minute above 0; 0 is outside; see "
+                                                      "tessaly render --help"},
+        {"render " + voice + " " + out + " --tempo x", "--tempo takes a number of beats per minute above 0; \"x\" is not a "
+                                                      "number; see tessaly render --help"},
+        {"render " + voice + " " + out + " --block=0", "--block takes 1 to 65536 frames; 0 is outside; see tessaly render --help"},
+        {"render " + voice + " " + out + " --block 1.5", "--block takes 1 to 65536 frames; 1.5 is not a whole number; see "
+                                                        "tessaly render --help"},
+        {"render " + voice + " " + out + " --tail ''", "--tail takes 0 to 600 seconds; \"\" is not a number"},
     };
     for (const Case& c : cases) {
         const CommandRun run = tessaly(home, c.arguments);
