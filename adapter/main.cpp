@@ -92,8 +92,13 @@ void listParams(const Adapter::Module& module, const std::vector<std::string>& w
         std::cout << param->name << "\t" << kindName(param->kind);
         if (param->kind == TESSALY_PARAM_CHOICE) {
             std::cout << " of";
-            for (std::size_t i = 0; i < param->labels.size(); ++i)
+            // Where the editor shows other words, they are given too: --set takes either.
+            const std::vector<std::string> shown = Adapter::ParamTable::ShownLabels(*param);
+            for (std::size_t i = 0; i < param->labels.size(); ++i) {
                 std::cout << (i ? " | " : " ") << param->labels[i];
+                if (i < shown.size() && shown[i] != param->labels[i])
+                    std::cout << " (editor: " << shown[i] << ")";
+            }
         } else if (param->kind == TESSALY_PARAM_FLOAT) {
             std::cout << " from " << param->minimum << " to " << param->maximum;
         }

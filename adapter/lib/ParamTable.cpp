@@ -2,6 +2,7 @@
 
 #include "AdapterError.h"
 #include "Nearest.h"
+#include "ui/editor/XYPadTargetNames.h"
 
 #include <algorithm>
 #include <cctype>
@@ -73,6 +74,14 @@ std::string quoted(const std::string& text)
 ParamTable::ParamTable(std::vector<ParamInfo> params)
     : params_(std::move(params))
 {
+}
+
+std::vector<std::string> ParamTable::ShownLabels(const ParamInfo& param)
+{
+    for (const char* target : UI::kXYPadTargetParams)
+        if (param.name == target && param.kind == TESSALY_PARAM_CHOICE && param.labels.size() == UI::kXYPadShownTargetCount)
+            return {std::begin(UI::kXYPadShownTargets), std::end(UI::kXYPadShownTargets)};
+    return {};
 }
 
 ParamTable ParamTable::FromRecords(const std::vector<TessalyElementParamInfo>& records)
@@ -209,6 +218,10 @@ float ParamTable::ParseValue(const ParamInfo& param, const std::string& text)
         const std::string sharp = SharpForFlat(lowered);
         for (std::size_t i = 0; i < param.labels.size(); ++i)
             if (lower(param.labels[i]) == lowered || (!sharp.empty() && lower(param.labels[i]) == sharp))
+                return float(i);
+        const std::vector<std::string> shown = ShownLabels(param);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (lower(shown[i]) == lowered)
                 return float(i);
         char* end = nullptr;
         errno = 0;

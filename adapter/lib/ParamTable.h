@@ -55,6 +55,10 @@ public:
     /// `name` without a trailing parenthesised note: "Wet Gain (how much)" is "Wet Gain".
     static std::string WithoutNote(const std::string& name);
 
+    /// The editor's own text for each of a choice's labels, where it shows other words; empty for most
+    /// choices. `--set` takes either; states and presets keep the choice's index, so neither text is stored.
+    static std::vector<std::string> ShownLabels(const ParamInfo& param);
+
     /// The plain value that `text` means for `param`: a number inside its range, a label of a choice (or its
     /// index), or on/off for a switch. Throws AdapterError naming the parameter, what it takes and `text`.
     /// A number may carry the parameter's unit ("-6 dB", "300 ms") or a larger one ("2.25 kHz", "0.3 s"), and

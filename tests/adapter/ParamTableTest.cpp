@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 using Adapter::AdapterError;
 using Adapter::ParamInfo;
@@ -93,6 +96,28 @@ TEST(ParamTable, RefusesValuesWithAMessageThatSaysWhatIsTaken)
         EXPECT_NE(message.find(c.says), std::string::npos) << c.text << ": " << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << "one line";
     }
+}
+
+TEST(ParamTable, TakesAnXYPadTargetByTheLabelTheEditorShowsAsWellAsByItsOwn)
+{
+    // The element's own labels, as states keep them; the editor shows other words for most.
+    std::vector<std::string> labels = {"plurina gain", "bytelon gain", "vocoder gain"};
+    for (std::size_t i = labels.size(); i < 33; ++i)
+        labels.push_back("target " + std::to_string(i));
+    labels[27] = "transform width";
+    std::vector<ParamInfo> params;
+    for (const char* name : {"Loomcraft XY Pad Target X", "Loomcraft XY Pad Target Y", "Other Target"})
+        params.push_back(
+            ParamInfo{std::uint32_t(params.size()), name, "", labels, TESSALY_PARAM_CHOICE, 0, 0.0f, 32.0f, 0.0f});
+    const ParamTable table(params);
+    const ParamInfo& x = *table.find("Loomcraft XY Pad Target X");
+    for (const auto& [text, index] : {std::pair{"plurina gain", 0.0f}, {"harmonizer gain", 0.0f}, {"Computer Gain", 1.0f},
+             {"vocoder gain", 2.0f}, {"transform width", 27.0f}, {"space spread", 27.0f}, {"delay mix", 32.0f}, {"5", 5.0f}})
+        EXPECT_EQ(ParamTable::ParseValue(x, text), index) << text;
+    EXPECT_EQ(ParamTable::ParseValue(*table.find("Loomcraft XY Pad Target Y"), "harmonizer gain"), 0.0f);
+    EXPECT_EQ(x.labels, labels) << "what states keep is left as it is";
+    EXPECT_TRUE(ParamTable::ShownLabels(*table.find("Other Target")).empty());
+    EXPECT_NE(failureOf(*table.find("Other Target"), "harmonizer gain"), "");
 }
 
 TEST(ParamTable, FindsANameByItsStartOrWithoutItsNoteIgnoringCase)

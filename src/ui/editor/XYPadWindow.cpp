@@ -1,4 +1,5 @@
 #include "ui/editor/XYPadWindow.h"
+#include "ui/editor/XYPadTargetNames.h"
 
 #include "controller/EnumToFloat.h"
 #include "controller/Param.h"
@@ -50,45 +51,7 @@ const char* const kTargetPaths[XYPadWindow::kTargetCount] = {
     "dsp.Delay.Delay Wet Dry",
 };
 
-// What the boxes offer, in the same order: each target under the name of its panel and knob in the editor, so
-// that a musician finds the control the pad moves (the computer voice's panel shortened to fit the boxes; the
-// formant scaling, which no panel shows, under its parameter's name). The vocal element's own choice names use words the editor
-// shows nowhere; the stored choice is the index, so only the text differs.
-const char* const kTargetLabels[XYPadWindow::kTargetCount] = {
-    "harmonizer gain",
-    "computer gain",
-    "vocoder gain",
-    "talkbox gain",
-    "dry voice gain",
-    "harmonizer timbre",
-    "formant scaling",
-    "harmonizer human",
-    "vocoder shift",
-    "vocoder bands",
-    "vocoder speed",
-    "computer bits",
-    "computer bytes",
-    "computer bats",
-    "talkbox drive",
-    "talkbox box",
-    "talkbox shift",
-    "output mix",
-    "filter cutoff",
-    "filter resonance",
-    "filter mix",
-    "distortion drive",
-    "distortion tone",
-    "distortion mix",
-    "shred tempo",
-    "shred length",
-    "shred mix",
-    "space spread",
-    "space mix",
-    "delay time",
-    "delay spread",
-    "delay repeat",
-    "delay mix",
-};
+static_assert(kXYPadShownTargetCount == XYPadWindow::kTargetCount, "a shown name for every target");
 
 constexpr value_range<float> kFreeRange{0.0f, 100.0f};
 
@@ -184,7 +147,7 @@ void XYPadWindow::showTargetLabels(LCCombobox& combo)
         return;
     std::vector<String> labels;
     labels.reserve(kTargetCount);
-    for (const char* label : kTargetLabels)
+    for (const char* label : kXYPadShownTargets)
         labels.emplace_back(label);
     combo.setItems(labels);
     // New items clear the selection; the parameter still holds it.
