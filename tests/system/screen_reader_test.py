@@ -700,6 +700,8 @@ class AsAScreenReaderDoes(unittest.TestCase):
         knobs = pyatspi.findAllDescendants(self.frame, lambda n: n.getRole() == pyatspi.ROLE_DIAL)
         checks = {n.name: self.fresh_state(n).contains(pyatspi.STATE_CHECKED) for n in switches}
         values = {n.name: n.queryValue().currentValue for n in knobs}
+        boxes = pyatspi.findAllDescendants(self.frame, lambda n: n.getRole() == pyatspi.ROLE_COMBO_BOX)
+        choices = [box.queryText().getText(0, -1) for box in boxes]
         start = len(self.events)
         self.click("Presets", pyatspi.ROLE_PUSH_BUTTON)
         self.assertTrue(until(lambda: self.since(start, "window:activate", "Presets")), "the browser is announced")
@@ -730,6 +732,15 @@ class AsAScreenReaderDoes(unittest.TestCase):
                 changed += 1
                 self.assertTrue(self.since(start, "object:property-change:accessible-value", node.name), node.name)
         self.assertGreater(changed, 0, "the preset changed something")
+        # A closed box whose choice the preset set says nothing that draws a reader to it or its menu: the
+        # keyboard stayed in the browser.
+        self.assertNotEqual([box.queryText().getText(0, -1) for box in boxes], choices,
+                            "the preset set a choice of %s" % [box.name for box in boxes])
+        drawn = [(e[0], e[1]) for e in told if e[0] in (
+            "focus:", "object:state-changed:selected", "object:state-changed:focused", "object:selection-changed",
+            "object:active-descendant-changed") and e[3].getRole() in (
+            pyatspi.ROLE_MENU, pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_COMBO_BOX)]
+        self.assertEqual(drawn, [], "a closed box changed from elsewhere draws no reader to its choice")
         # Back to the editor: its window and a control are told again.
         start = len(self.events)
         descendant(self.frame, "Presets", pyatspi.ROLE_PUSH_BUTTON).queryAction().doAction(0)

@@ -1204,6 +1204,10 @@ void AccessibleBusBridge::announceChanges(Id id)
         // An item that gains the focus is told as a focus move, below.
         if (item && (object.states & focusedBit))
             changed &= ~focusedBit;
+        // A reader follows a menu item's selection: a closed box's menu follows a choice set from elsewhere
+        // (a preset, automation) without a word, so that the reader stays where it is.
+        if (key && isClosedMenuPart(key->item) && focused_ != idFor(Key{key->view, key->window, -1}))
+            changed = 0;
         for (std::uint32_t state = 0; state < 64; ++state)
             if ((changed >> state) & 1u)
                 bus_->stateChanged(id, static_cast<AccessibleBusState>(state), ((object.states >> state) & 1u) != 0);
@@ -1242,6 +1246,10 @@ void AccessibleBusBridge::announceChoice(Id id)
     if (fresh || told->second == now)
         return;
     const std::string old = std::exchange(told->second, now);
+    // Only the box that has the focus tells its new choice: one set from elsewhere (a preset, automation)
+    // leaves a reader where it is.
+    if (focused_ != id)
+        return;
     // Its text is replaced, and its selection moves, as a toolkit's closed box tells it: a reader follows the
     // box's selection down through its menu to the new choice and speaks that.
     if (!old.empty())
